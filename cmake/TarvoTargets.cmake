@@ -51,5 +51,9 @@ function(tarvo_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})
-  set_property(GLOBAL APPEND PROPERTY TARVO_BENCHMARKS ${name})
+  # The benchmark library's DoNotOptimize clobbers values when the caller is built with
+  # -fsanitize=undefined (GCC 12); benchmarks keep AddressSanitizer only.
+  if(TARVO_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
