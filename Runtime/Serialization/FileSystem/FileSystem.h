@@ -1,0 +1,129 @@
+#pragma once
+// The one registry of file-system handlers: mounted handlers first (newest wins), then the root
+// handler (the local handler, or a chain with the player data archive in front of it).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialization/FileSystem/FileEntry.h"
+
+class LocalFileSystemHandler;
+class MemoryFileSystem;
+
+// Writer-preferring reader/writer lock: one state word (active readers bits 0-20, waiting
+// readers bits 21-41, writers from bit 42) and two counting semaphores.
+class ReadWriteLock
+{
+public:
+    ReadWriteLock();
+    ~ReadWriteLock();
+    ReadWriteLock(const ReadWriteLock&) = delete;
+    ReadWriteLock& operator=(const ReadWriteLock&) = delete;
+
+    void ReadLock();
+    void ReadUnlock();
+    void WriteLock();
+    void WriteUnlock();
+
+private:
+    struct Semaphores;
+    std::atomic<uint64_t> m_State;
+    Semaphores* m_Semaphores;
+};
+
+// Asks an ordered list of handlers, newest first. Does not own them.
+class HandlerChain : public FileSystemHandler
+{
+public:
+    void AddHandler(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
+
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
+    bool ReadAt(FileEntry&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
+    bool Read(FileEntry&, uint64_t, void*, uint64_t*) override { return false; }
+    bool WriteAt(FileEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(FileEntry&, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Close(FileEntry&) override { return true; }
+    bool Seek(FileEntry&, int64_t, FileSeekOrigin) override { return false; }
+    uint64_t GetPosition(FileEntry&) override { return 0; }
+    bool SetLength(FileEntry&, uint64_t) override { return false; }
+    uint64_t GetSize(FileEntry& entry) override;
+
+    bool HandlesPath(const char* path) override;
+    std::string ToAbsolutePath(const char* path) override;
+    bool IsAbsolutePath(const char* path) override;
+    void Attach(FileEntry& entry) override { entry.SetHandlers(this, this); }
+    const char* GetName() const override { return "Chain"; }
+    bool GetParentPath(const char* path, std::string& parent) override;
+    const char* GetFileName(const char* path) override;
+    bool IsDirectory(FileEntry& entry) override;
+    bool IsSymbolicLink(FileEntry& entry) override;
+    FileTime GetModificationTime(FileEntry& entry) override;
+    bool IsLocked(FileEntry& entry) override;
+    bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values) override;
+    bool CreateFile(FileEntry& entry) override;
+    bool CreateDirectory(FileEntry& entry) override;
+    bool Delete(FileEntry& entry, bool recursive) override;
+    bool DeleteRecursive(FileEntry& entry) override { return Delete(entry, true); }
+    bool GetRealPath(FileEntry& entry, FileEntry& out) override;
+    bool Lock(FileEntry& entry, FileLockMode mode) override;
+    bool Copy(FileEntry& from, FileEntry& to) override;
+    bool Move(FileEntry& from, FileEntry& to) override;
+    bool Enumerate(FileEntry& entry, FileListing& list, bool recursive, void* userData, uint32_t filter) override;
+    bool Touch(FileEntry&) override { return false; }
+    bool Exists(FileEntry& entry) override;
+
+private:
+    FileSystemHandler* FirstExisting(FileEntry& entry);
+    std::vector<FileSystemHandler*> m_Handlers;
+};
+
+class FileSystem
+{
+public:
+    FileSystem();
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    FileSystemHandler* FindHandler(const char* path);
+    bool Mount(FileSystemHandler* handler);
+    bool Unmount(FileSystemHandler* handler);
+    std::string ResolvePath(const char* path);
+    bool IsAbsolutePath(const char* path);
+
+    // Puts an archive handler in front of the local handler. Archive mounting is not available in
+    // this build yet: the archive is looked up and a missing one is reported as such.
+    bool InstallPlayerDataArchive(const char* mountRoot, const char* archivePath);
+
+    MemoryFileSystem* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+
+    bool DeletePath(const char* path, bool recursive);
+    bool Enumerate(const FileEntry& entry, FileListing& list, bool recursive, uint32_t filter);
+
+    std::string SetCurrentDirectory(const char* path);
+    std::string GetCurrentDirectory() const;
+
+    LocalFileSystemHandler* GetLocalFileSystem() const { return m_LocalHandler; }
+    std::string GetApplicationFolder();
+    std::string GetLastErrorText();
+    bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
+
+private:
+    FileSystemHandler* m_RootHandler;
+    LocalFileSystemHandler* m_LocalHandler;
+    MemoryFileSystem* m_MemoryFileSystem;
+    HandlerChain* m_Chain;
+    std::vector<FileSystemHandler*> m_Mounted;
+    ReadWriteLock m_Lock;
+    std::recursive_mutex m_MemoryMutex;
+    int32_t m_MemoryAcquisitions;
+};
+
+FileSystem& GetFileSystem();
+// True once CreateFileSystem ran (and DestroyFileSystem did not).
+bool HasFileSystem();
+void CreateFileSystem();
+void DestroyFileSystem();

@@ -1,0 +1,20 @@
+#pragma once
+// Standard folders of the platform layer. On Linux: the bundle is the folder holding "Data"
+// (the executable's folder unless set), Documents and Library live under the application home
+// ($XDG_DATA_HOME/tarvo3d, else ~/.local/share/tarvo3d), Caches under $XDG_CACHE_HOME/tarvo3d
+// (else ~/.cache/tarvo3d). Folders are created when first asked for.
+#include <string>
+
+std::string GetPlatformBundlePath();
+std::string GetPlatformDocumentsPath();
+std::string GetPlatformLibraryPath();
+std::string GetPlatformCachesPath();
+
+// Overrides for the host options and tests. An empty text restores the default. Setting the
+// application home puts Documents, Library and Caches all below it.
+void SetPlatformBundlePath(const char* path);
+void SetPlatformApplicationHome(const char* path);
+
+// Excludes a file from backups. Linux has no backup exclusion: a "user." extended attribute is
+// set where the file system supports it; without that support the call still succeeds.
+bool SetNoBackupFlag(const char* path, bool on);
