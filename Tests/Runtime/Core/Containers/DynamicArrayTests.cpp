@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+
+namespace
+{
+TEST(DynamicArray, PushBackDoubles)
+{
+    dynamic_array<int> a;
+    EXPECT_EQ(kMemDynamicArray, a.get_memory_label());
+    const size_t expected[] = {1, 2, 4, 4, 8};
+    for (int i = 0; i < 5; ++i)
+    {
+        a.push_back(i);
+        EXPECT_EQ(expected[i], a.capacity());
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(i, a[i]);
+}
+
+TEST(DynamicArray, BorrowedMemory)
+{
+    int external[3] = {7, 8, 9};
+    {
+        dynamic_array<int> a;
+        a.assign_external(external, external + 3);
+        EXPECT_FALSE(a.owns_data());
+        EXPECT_EQ(3u, a.capacity());
+        a.push_back(10);
+        EXPECT_TRUE(a.owns_data());
+        EXPECT_EQ(6u, a.capacity());
+        EXPECT_EQ(4u, a.size());
+        EXPECT_EQ(7, a[0]);
+        EXPECT_EQ(10, a[3]);
+        a[0] = 1;
+    }
+    EXPECT_EQ(7, external[0]);
+    {
+        // Destroying a borrowed array frees nothing (ASan would report a bad free).
+        dynamic_array<int> b;
+        b.assign_external(external, external + 3);
+    }
+}
+
+TEST(DynamicArray, ResizeUninitializedGrowth)
+{
+    struct Case
+    {
+        size_t n;
+        bool exact;
+        size_t expected;
+    };
+    const Case cases[] = {{10, false, 16}, {10, true, 10}, {20, false, 20}, {8, false, 8}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<int> a;
+        a.reserve(8);
+        a.resize_uninitialized(c.n, c.exact);
+        EXPECT_EQ(c.expected, a.capacity()) << c.n;
+        EXPECT_EQ(c.n, a.size());
+    }
+}
+
+TEST(DynamicArray, CopyAssignAndLabels)
+{
+    dynamic_array<int> a(kMemSerialization);
+    for (int i = 0; i < 5; ++i)
+        a.push_back(i);
+    dynamic_array<int> copy(a);
+    EXPECT_EQ(kMemSerialization, copy.get_memory_label());
+    EXPECT_EQ(5u, copy.capacity());
+    EXPECT_TRUE(copy == a);
+
+    dynamic_array<int> assigned(kMemTempAlloc);
+    assigned = a;
+    EXPECT_EQ(kMemTempAlloc, assigned.get_memory_label());
+    EXPECT_TRUE(assigned == a);
+
+    const int* before = a.data();
+    a = a;
+    EXPECT_EQ(before, a.data());
+    EXPECT_EQ(5u, a.size());
+
+    a.resize_initialized(7, 42);
+    EXPECT_EQ(42, a[6]);
+    a.clear_dealloc();
+    EXPECT_EQ(nullptr, a.data());
+    EXPECT_EQ(0u, a.capacity());
+}
+
+TEST(DynamicArray, InsertEraseAndSelfReferences)
+{
+    dynamic_array<int> a = {1, 2, 3, 4};
+    a.insert(a.begin() + 1, a.begin() + 2, a.end()); // insert part of itself
+    EXPECT_TRUE((a == dynamic_array<int>{1, 3, 4, 2, 3, 4}));
+    a.erase(a.begin(), a.begin() + 2);
+    EXPECT_TRUE((a == dynamic_array<int>{4, 2, 3, 4}));
+    a.erase_swap_back(a.begin());
+    EXPECT_TRUE((a == dynamic_array<int>{4, 2, 3}));
+    a.push_back(a[0]); // value from inside the array while growing
+    EXPECT_EQ(4, a.back());
+}
+
+TEST(DynamicArray, NonTrivialElements)
+{
+    dynamic_array<core::string> a;
+    for (int i = 0; i < 20; ++i)
+        a.push_back(core::string(20 + i, static_cast<char>('a' + i)));
+    a.push_back(a[0]);
+    dynamic_array<core::string> b(a);
+    a.erase(a.begin() + 3);
+    a.insert(a.begin(), core::string("front"));
+    EXPECT_EQ(core::string("front"), a[0]);
+    EXPECT_EQ(21u, a.size());
+    EXPECT_EQ(21u, b.size());
+    EXPECT_EQ(core::string(20, 'a'), b.back());
+    a.resize(2);
+    EXPECT_EQ(2u, a.size());
+}
+}
