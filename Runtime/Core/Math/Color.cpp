@@ -1,0 +1,150 @@
+#include "Runtime/Core/Math/Color.h"
+
+namespace
+{
+int (*g_ActiveColorSpaceSource)() = nullptr;
+
+struct NamedColor
+{
+    const char* name;
+    ColorRGBA32 color;
+};
+
+// Matched in this order; the first match wins.
+const NamedColor kNamedColors[] = {
+    {"red", {0xff, 0x00, 0x00, 0xff}},       {"cyan", {0x00, 0xff, 0xff, 0xff}},
+    {"blue", {0x00, 0x00, 0xff, 0xff}},      {"darkblue", {0x00, 0x00, 0xa0, 0xff}},
+    {"lightblue", {0xad, 0xd8, 0xe6, 0xff}}, {"purple", {0x80, 0x00, 0x80, 0xff}},
+    {"yellow", {0xff, 0xff, 0x00, 0xff}},    {"lime", {0x00, 0xff, 0x00, 0xff}},
+    {"fuchsia", {0xff, 0x00, 0xff, 0xff}},   {"white", {0xff, 0xff, 0xff, 0xff}},
+    {"silver", {0xc0, 0xc0, 0xc0, 0xff}},    {"grey", {0x80, 0x80, 0x80, 0xff}},
+    {"black", {0x00, 0x00, 0x00, 0xff}},     {"orange", {0xff, 0xa5, 0x00, 0xff}},
+    {"brown", {0xa5, 0x2a, 0x2a, 0xff}},     {"maroon", {0x80, 0x00, 0x00, 0xff}},
+    {"green", {0x00, 0x80, 0x00, 0xff}},     {"olive", {0x80, 0x80, 0x00, 0xff}},
+    {"navy", {0x00, 0x00, 0x80, 0xff}},      {"teal", {0x00, 0x80, 0x80, 0xff}},
+    {"aqua", {0x00, 0xff, 0xff, 0xff}},      {"magenta", {0xff, 0x00, 0xff, 0xff}},
+};
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+char ToLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+}
+
+uint8_t NormalizedFloatToByte(float v)
+{
+    // NaN compares false both ways and would reach the cast; treat it as 0.
+    if (!(v > 0.0f))
+        return 0;
+    return (uint8_t)(int)(Clamp01(v) * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
+{
+    return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b), NormalizedFloatToByte(a));
+}
+
+ColorRGBAf KelvinToColor(float kelvin)
+{
+    const float t = kelvin < 1000.0f ? 1.0f : (kelvin < 40000.0f ? kelvin : 40000.0f) / 1000.0f;
+    float r, g, b;
+    if (t < 6.57f)
+    {
+        r = 1.0f;
+        g = (414.271f * t + -399.809f + 111.543f * t * t) / (164.143f * t + 2779.24f + 84.7356f * t * t);
+    }
+    else
+    {
+        r = (0.216422f * t + 1.35651f + 0.000633715f * t * t) / (0.918711f * t + -3.24223f);
+        g = (734.616f * t + 1370.38f + 0.689955f * t * t) / (1699.87f * t + -4625.69f);
+    }
+    if (t <= 6.57f)
+        b = (348.963f - 523.53f * t + 183.62f * t * t) / (2848.82f - 214.52f * t + 78.8614f * t * t);
+    else
+        b = 1.0f;
+    return ColorRGBAf(Clamp01(r), Clamp01(g), Clamp01(b), 1.0f);
+}
+
+bool ParseColorString(std::string_view s, ColorRGBA32& out)
+{
+    out = ColorRGBA32(0xff, 0xff, 0xff, 0xff);
+    if (s.empty() || s[0] != '#')
+    {
+        for (const NamedColor& named : kNamedColors)
+        {
+            if (EqualsIgnoreCase(s, named.name))
+            {
+                out = named.color;
+                return true;
+            }
+        }
+        return false;
+    }
+    const size_t length = s.size();
+    if (length > 9)
+        return false;
+    for (size_t i = 1; i < length; ++i)
+        if (HexDigitValue(s[i]) < 0)
+            return false;
+
+    char digits[8];
+    size_t pairs;
+    if (length == 4 || length == 5)
+    {
+        // Short form: every digit doubled.
+        for (size_t i = 1; i < length; ++i)
+            digits[(i - 1) * 2] = digits[(i - 1) * 2 + 1] = s[i];
+        pairs = length - 1;
+    }
+    else if (length == 7 || length == 9)
+    {
+        for (size_t i = 1; i < length; ++i)
+            digits[i - 1] = s[i];
+        pairs = length / 2;
+    }
+    else
+    {
+        return false;
+    }
+    uint8_t bytes[4] = {0xff, 0xff, 0xff, 0xff};
+    for (size_t p = 0; p < pairs; ++p)
+        bytes[p] = (uint8_t)(HexDigitValue(digits[p * 2]) * 16 + HexDigitValue(digits[p * 2 + 1]));
+    out = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
+    return true;
+}
+
+int GetActiveColorSpace()
+{
+    return g_ActiveColorSpaceSource ? g_ActiveColorSpaceSource() : -1;
+}
+
+void SetActiveColorSpaceSource(int (*source)())
+{
+    g_ActiveColorSpaceSource = source;
+}
