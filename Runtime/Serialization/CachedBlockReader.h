@@ -1,0 +1,192 @@
+#pragma once
+// Block cache for reading: a cacher hands out fixed-size blocks of a source (file, memory array,
+// block list); the cursor walks over them with an inline fast path and bounds checks. A block
+// that cannot be read, or that lies past the end of the source, never hands out stale bytes: the
+// cursor zero-fills, raises its out-of-bounds flag and logs the corrupted-file message once.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
+struct AsyncReadRequest;
+class ResourceImage;
+
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() = default;
+    // Copies size bytes at position straight into destination; false when not all could be read.
+    virtual bool ReadUncached(void* destination, uint64_t position, uint64_t size) = 0;
+    // Makes a block available; [start, end) are its valid bytes. False when the block cannot be
+    // read (start == end then).
+    virtual bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) = 0;
+    virtual void ReleaseBlock(uint64_t block) = 0;
+    virtual uint64_t GetBlockSize() const = 0;
+    virtual std::string GetSourceName() const = 0;
+    virtual uint64_t GetSourceLength() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+// Copies a byte range out of any cacher block by block; false when a block is missing or short.
+bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t position, uint64_t size);
+
+// A file read through the AsyncReadManager with two block slots (optional read-ahead).
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead);
+    ~FileCacherRead() override;
+
+    bool ReadUncached(void* destination, uint64_t position, uint64_t size) override;
+    bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
+    void ReleaseBlock(uint64_t block) override;
+    uint64_t GetBlockSize() const override { return m_BlockSize; }
+    std::string GetSourceName() const override { return m_Path; }
+    uint64_t GetSourceLength() const override { return m_FileSize; }
+
+private:
+    struct Slot
+    {
+        uint8_t* data = nullptr;
+        int64_t block = -1;
+        int locked = 0;
+        AsyncReadRequest* request = nullptr;
+    };
+    // Starts loading a block into a slot; false when the block lies past the end or the
+    // synchronous read failed (the slot is then empty).
+    bool Load(Slot& slot, uint64_t block, bool wait);
+    void WaitFor(Slot& slot);
+
+    MemLabel m_Label;
+    uint64_t m_BlockSize;
+    uint64_t m_FileSize;
+    std::string m_Path;
+    bool m_ReadAhead;
+    Slot m_Slots[2];
+    AsyncReadRequest* m_UncachedRequest;
+};
+
+// Equal-size memory blocks (the output of a BlockMemoryCacheWriter).
+class MemoryCacherReadBlocks : public CacheReaderBase
+{
+public:
+    MemoryCacherReadBlocks(uint8_t** blocks, int64_t length, uint64_t blockSize)
+        : m_Blocks(blocks), m_Length(length < 0 ? 0 : length), m_BlockSize(blockSize) {}
+
+    bool ReadUncached(void* destination, uint64_t position, uint64_t size) override
+    {
+        return ReadThroughBlocks(*this, destination, position, size);
+    }
+    bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
+    void ReleaseBlock(uint64_t) override {}
+    uint64_t GetBlockSize() const override { return m_BlockSize; }
+    std::string GetSourceName() const override { return "none"; }
+    uint64_t GetSourceLength() const override { return static_cast<uint64_t>(m_Length); }
+    void* GetAddressOfMemory() override { return m_Blocks ? m_Blocks[0] : nullptr; }
+
+private:
+    uint8_t** m_Blocks;
+    int64_t m_Length;
+    uint64_t m_BlockSize;
+};
+
+// A byte array in memory, in 256-byte blocks.
+class MemoryCacheReader : public CacheReaderBase
+{
+public:
+    explicit MemoryCacheReader(const std::vector<uint8_t>& data) : m_Data(&data), m_LockCount(0) {}
+
+    bool ReadUncached(void* destination, uint64_t position, uint64_t size) override;
+    bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
+    void ReleaseBlock(uint64_t) override { --m_LockCount; }
+    uint64_t GetBlockSize() const override { return kBlockSize; }
+    std::string GetSourceName() const override { return "MemoryStream"; }
+    uint64_t GetSourceLength() const override { return m_Data->size(); }
+    void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Data->data()); }
+
+    static constexpr uint64_t kBlockSize = 256;
+
+private:
+    const std::vector<uint8_t>* m_Data;
+    int m_LockCount;
+};
+
+class CachedBlockReader
+{
+public:
+    CachedBlockReader() = default;
+    CachedBlockReader(const CachedBlockReader&) = delete;
+    CachedBlockReader& operator=(const CachedBlockReader&) = delete;
+
+    // Starts reading the range [position, position + size) of the cacher.
+    void Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    // Ends reading and answers the final absolute position.
+    uint64_t End();
+
+    template<typename T>
+    inline void Read(T& value)
+    {
+        if (static_cast<size_t>(m_CacheEnd - m_Cache) >= sizeof(T))
+        {
+            memcpy(&value, m_Cache, sizeof(T));
+            m_Cache += sizeof(T);
+        }
+        else
+            Read(&value, sizeof(T));
+    }
+    inline void ReadByte(uint8_t& value) { Read(value); }
+    // Positioned reads of 1, 4 and 8 bytes.
+    inline void ReadAt1(uint64_t position, uint8_t& value) { ReadAtPosition(position, value); }
+    inline void ReadAt(uint64_t position, uint32_t& value) { ReadAtPosition(position, value); }
+    inline void ReadAt8(uint64_t position, uint64_t& value) { ReadAtPosition(position, value); }
+
+    // Slow path: reads across block boundaries.
+    void Read(void* destination, uint64_t size);
+    // Any size; whole blocks bypass the cache.
+    void ReadLarge(void* destination, uint64_t size);
+    void Skip(uint64_t count);
+    void Align();
+    void SeekBlock(uint64_t position);
+    // False (with the flag raised and the message logged once) when the range is out of bounds.
+    bool CheckBounds(uint64_t position, uint64_t size);
+
+    uint64_t GetPosition() const
+    {
+        return static_cast<uint64_t>(m_Cache - m_CacheStart) + static_cast<uint64_t>(m_Block) * m_BlockSize + m_ParkOffset;
+    }
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    CacheReaderBase* GetCacher() const { return m_Cacher; }
+
+    ResourceImage* m_ResourceImageGroup[3] = {nullptr, nullptr, nullptr};
+
+private:
+    template<typename T>
+    inline void ReadAtPosition(uint64_t position, T& value)
+    {
+        const uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
+        if (m_Held && position >= blockStart && position - blockStart <= static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
+            m_Cache = m_CacheStart + (position - blockStart);
+        else
+            SeekBlock(position);
+        Read(value);
+    }
+    void Park(uint64_t position);
+    void Fail();
+
+    uint8_t* m_Cache = nullptr;
+    uint8_t* m_CacheStart = nullptr;
+    uint8_t* m_CacheEnd = nullptr;
+    CacheReaderBase* m_Cacher = nullptr;
+    int64_t m_Block = -1;
+    uint64_t m_BlockSize = 1;
+    uint64_t m_MinimumPosition = 0;
+    uint64_t m_MaximumPosition = 0;
+    bool m_OutOfBounds = false;
+    bool m_Held = false;
+    // Offset inside the current block while no block is held.
+    uint64_t m_ParkOffset = 0;
+    uint8_t m_Empty = 0;
+};

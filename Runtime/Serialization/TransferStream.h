@@ -1,0 +1,242 @@
+#pragma once
+// The three stream kinds: BinaryStreamWriter, BinaryStreamReader and SwappedBinaryStreamReader.
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/LabelAllocator.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/StreamReadCursor.h"
+#include "Runtime/Serialization/TransferBase.h"
+
+// Translation of stored references, relative to the persistent manager's active stream.
+// Without a persistent manager both give 0.
+int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
+void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
+
+class BinaryStreamWriter : public TransferBase
+{
+public:
+    // Appends to `target`; `basePosition` is the absolute position of target[0] (alignment is absolute).
+    BinaryStreamWriter(uint32_t flags, LabelVector<uint8_t>& target, uint64_t basePosition = 0)
+        : TransferBase(flags, kMemDefault), m_Target(&target), m_Base(basePosition) {}
+
+    static constexpr bool IsWriting() { return true; }
+
+    uint64_t GetPosition() const { return m_Base + m_Target->size(); }
+
+    template<typename T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
+    {
+        (void)name;
+        if constexpr (SerializableBasic<T>)
+            WriteBytes(&data, sizeof(T));
+        else
+            TransferValueContents(data, *this);
+        if (metaFlags & kAlignBytesFlag)
+            Align();
+    }
+    template<typename T>
+    void TransferRoot(T& object, const char*) { object.Transfer(*this); }
+
+    template<typename T>
+    void TransferBasicData(T& data) { WriteBytes(&data, sizeof(T)); }
+
+    template<typename C>
+    void TransferSTLStyleArray(C& data, uint32_t)
+    {
+        int32_t count = static_cast<int32_t>(data.size());
+        WriteBytes(&count, 4);
+        using E = std::remove_cv_t<std::remove_reference_t<decltype(*data.begin())>>;
+        if constexpr (IsBasicElementArray<C>())
+            WriteBytes(data.data(), sizeof(E) * data.size());
+        else
+            for (auto& e : data)
+                Transfer(e, "data");
+    }
+    template<typename M>
+    void TransferSTLStyleMap(M& data, uint32_t)
+    {
+        int32_t count = static_cast<int32_t>(data.size());
+        WriteBytes(&count, 4);
+        for (auto& kv : data)
+        {
+            std::pair<typename M::key_type, typename M::mapped_type> p(kv.first, kv.second);
+            Transfer(p, "data");
+        }
+    }
+    template<typename P>
+    void TransferPPtrContents(P& pptr)
+    {
+        int32_t fileID;
+        int64_t pathID;
+        const int32_t id = pptr.GetInstanceID();
+        if (NeedsInstanceIDRemapping())
+            TransferInstanceIDToFileAndPathID(id, fileID, pathID);
+        else
+        {
+            fileID = id;
+            pathID = 0;
+        }
+        WriteBytes(&fileID, 4);
+        WriteBytes(&pathID, 8);
+    }
+    void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0) { WriteBytes(byteSize, 4); }
+    void TransferTypelessData(uint32_t byteSize, const void* data)
+    {
+        WriteBytes(data, byteSize);
+        Align();
+    }
+    void Align()
+    {
+        static const uint8_t zeros[4] = {0, 0, 0, 0};
+        const uint64_t pad = (4 - (GetPosition() & 3)) & 3;
+        WriteBytes(zeros, pad);
+    }
+    void WriteBytes(const void* data, size_t n)
+    {
+        if (n == 0)
+            return;
+        const size_t old = m_Target->size();
+        m_Target->resize(old + n);
+        memcpy(m_Target->data() + old, data, n);
+    }
+
+private:
+    LabelVector<uint8_t>* m_Target;
+    uint64_t m_Base;
+};
+
+// Shared body of the two stream readers; `kSwap` reverses every scalar.
+template<typename Derived, bool kSwap>
+class StreamReaderBase : public TransferBase
+{
+public:
+    StreamReaderBase(uint32_t flags, MemLabel label) : TransferBase(flags, label) {}
+
+    static constexpr bool IsReading() { return true; }
+
+    StreamReadCursor& GetCursor() { return m_Cursor; }
+
+    template<typename T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
+    {
+        (void)name;
+        if constexpr (SerializableBasic<T>)
+            TransferBasicData(data);
+        else
+            TransferValueContents(data, Self());
+        if (metaFlags & kAlignBytesFlag)
+            Align();
+    }
+    template<typename T>
+    void TransferRoot(T& object, const char*) { object.Transfer(Self()); }
+
+    template<typename T>
+    inline void TransferBasicData(T& data)
+    {
+        m_Cursor.ReadValue(data);
+        if constexpr (kSwap)
+            SwapEndianBytes(data);
+    }
+
+    template<typename C>
+    void TransferSTLStyleArray(C& data, uint32_t)
+    {
+        int32_t count;
+        TransferBasicData(count);
+        using E = std::remove_cv_t<std::remove_reference_t<decltype(*data.begin())>>;
+        const uint64_t remaining = m_Cursor.Remaining();
+        // A stored count is checked against the bytes left before anything is allocated.
+        const uint64_t minElementSize = IsBasicElementArray<C>() ? sizeof(E) : 1;
+        if (count < 0 || static_cast<uint64_t>(count) * minElementSize > remaining)
+        {
+            m_Cursor.MarkCorrupted();
+            data.resize(0);
+            return;
+        }
+        data.resize(static_cast<size_t>(count));
+        if constexpr (IsBasicElementArray<C>())
+        {
+            m_Cursor.Read(data.data(), sizeof(E) * static_cast<size_t>(count));
+            if constexpr (kSwap && sizeof(E) > 1)
+                for (auto& e : data)
+                    SwapEndianBytes(e);
+        }
+        else
+        {
+            for (auto& e : data)
+            {
+                Transfer(e, "data");
+                if (m_Cursor.IsOutOfBounds())
+                    break;
+            }
+        }
+    }
+    template<typename M>
+    void TransferSTLStyleMap(M& data, uint32_t)
+    {
+        int32_t count;
+        TransferBasicData(count);
+        data.clear();
+        if (count < 0 || static_cast<uint64_t>(count) > m_Cursor.Remaining())
+        {
+            m_Cursor.MarkCorrupted();
+            return;
+        }
+        for (int32_t i = 0; i < count && !m_Cursor.IsOutOfBounds(); ++i)
+        {
+            std::pair<typename M::key_type, typename M::mapped_type> p{};
+            Transfer(p, "data");
+            data.insert(std::move(p));
+        }
+    }
+    template<typename P>
+    void TransferPPtrContents(P& pptr)
+    {
+        int32_t fileID;
+        int64_t pathID;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+        if (NeedsInstanceIDRemapping())
+            pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
+        else
+            pptr.SetInstanceID(fileID);
+    }
+    void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
+    {
+        TransferBasicData(*byteSize);
+        if (*byteSize > m_Cursor.Remaining())
+        {
+            m_Cursor.MarkCorrupted();
+            *byteSize = 0;
+        }
+    }
+    // A null destination skips the payload.
+    void TransferTypelessData(uint32_t byteSize, void* data)
+    {
+        if (data)
+            m_Cursor.Read(data, byteSize);
+        else
+            m_Cursor.Skip(byteSize);
+        Align();
+    }
+    void Align() { m_Cursor.Align(); }
+
+protected:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    StreamReadCursor m_Cursor;
+};
+
+class BinaryStreamReader : public StreamReaderBase<BinaryStreamReader, false>
+{
+public:
+    BinaryStreamReader(uint32_t flags, MemLabel label = kMemDefault) : StreamReaderBase(flags, label) {}
+};
+
+class SwappedBinaryStreamReader : public StreamReaderBase<SwappedBinaryStreamReader, true>
+{
+public:
+    SwappedBinaryStreamReader(uint32_t flags, MemLabel label = kMemDefault) : StreamReaderBase(flags, label) {}
+};
