@@ -27,22 +27,22 @@ uint64_t WaitingReaders(uint64_t s) { return (s >> kWaitingReaderShift) & kCount
 uint64_t Writers(uint64_t s) { return (s >> kWriterShift) & kCounterMask; }
 }
 
-struct ReadWriteLock::Semaphores
+struct FileSystem::ReadWriteLock::Semaphores
 {
     std::counting_semaphore<> readers{0};
     std::counting_semaphore<> writers{0};
 };
 
-ReadWriteLock::ReadWriteLock() : m_State(0), m_Semaphores(TARVO_NEW(Semaphores, kMemFile)())
+FileSystem::ReadWriteLock::ReadWriteLock() : m_State(0), m_Semaphores(TARVO_NEW(Semaphores, kMemFile)())
 {
 }
 
-ReadWriteLock::~ReadWriteLock()
+FileSystem::ReadWriteLock::~ReadWriteLock()
 {
     TARVO_DELETE(m_Semaphores, kMemFile);
 }
 
-void ReadWriteLock::ReadLock()
+void FileSystem::ReadWriteLock::ReadLock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed), next;
     do
@@ -54,21 +54,21 @@ void ReadWriteLock::ReadLock()
         m_Semaphores->readers.acquire();
 }
 
-void ReadWriteLock::ReadUnlock()
+void FileSystem::ReadWriteLock::ReadUnlock()
 {
     const uint64_t old = m_State.fetch_sub(kActiveReaderOne, std::memory_order_release);
     if (ActiveReaders(old) == 1 && Writers(old) != 0)
         m_Semaphores->writers.release();
 }
 
-void ReadWriteLock::WriteLock()
+void FileSystem::ReadWriteLock::WriteLock()
 {
     const uint64_t old = m_State.fetch_add(kWriterOne, std::memory_order_acquire);
     if (ActiveReaders(old) != 0 || Writers(old) != 0)
         m_Semaphores->writers.acquire();
 }
 
-void ReadWriteLock::WriteUnlock()
+void FileSystem::ReadWriteLock::WriteUnlock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed), next;
     uint64_t released;
@@ -89,15 +89,15 @@ namespace
 {
 struct ReadLockScope
 {
-    explicit ReadLockScope(ReadWriteLock& l) : lock(l) { lock.ReadLock(); }
+    explicit ReadLockScope(FileSystem::ReadWriteLock& l) : lock(l) { lock.ReadLock(); }
     ~ReadLockScope() { lock.ReadUnlock(); }
-    ReadWriteLock& lock;
+    FileSystem::ReadWriteLock& lock;
 };
 struct WriteLockScope
 {
-    explicit WriteLockScope(ReadWriteLock& l) : lock(l) { lock.WriteLock(); }
+    explicit WriteLockScope(FileSystem::ReadWriteLock& l) : lock(l) { lock.WriteLock(); }
     ~WriteLockScope() { lock.WriteUnlock(); }
-    ReadWriteLock& lock;
+    FileSystem::ReadWriteLock& lock;
 };
 }
 

@@ -12,27 +12,6 @@
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 
-// Writer-preferring reader/writer lock: one state word (active readers bits 0-20, waiting
-// readers bits 21-41, writers from bit 42) and two counting semaphores.
-class ReadWriteLock
-{
-public:
-    ReadWriteLock();
-    ~ReadWriteLock();
-    ReadWriteLock(const ReadWriteLock&) = delete;
-    ReadWriteLock& operator=(const ReadWriteLock&) = delete;
-
-    void ReadLock();
-    void ReadUnlock();
-    void WriteLock();
-    void WriteUnlock();
-
-private:
-    struct Semaphores;
-    std::atomic<uint64_t> m_State;
-    Semaphores* m_Semaphores;
-};
-
 // Asks an ordered list of handlers, newest first. Does not own them.
 class HandlerChain : public FileSystemHandler
 {
@@ -82,6 +61,27 @@ private:
 class FileSystem
 {
 public:
+    // Writer-preferring reader/writer lock: one state word (active readers bits 0-20, waiting
+    // readers bits 21-41, writers from bit 42) and two counting semaphores.
+    class ReadWriteLock
+    {
+    public:
+        ReadWriteLock();
+        ~ReadWriteLock();
+        ReadWriteLock(const ReadWriteLock&) = delete;
+        ReadWriteLock& operator=(const ReadWriteLock&) = delete;
+    
+        void ReadLock();
+        void ReadUnlock();
+        void WriteLock();
+        void WriteUnlock();
+    
+    private:
+        struct Semaphores;
+        std::atomic<uint64_t> m_State;
+        Semaphores* m_Semaphores;
+    };
+
     FileSystem();
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;

@@ -1,0 +1,57 @@
+#pragma once
+// File reads on the background read thread (queued) or at once on the caller's thread, with a
+// cache of ten open files (least recently used replaced).
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+enum AsyncReadStatus : int
+{
+    ReadDone = 0,
+    ReadQueued = 1,
+    ReadFailed = 2,
+    ReadIdle = 3,
+};
+
+// Owned by the requester, which keeps it alive until the read finished.
+struct AsyncReadRequest
+{
+    std::string fileName;
+    void* buffer = nullptr;
+    uint64_t size = 0;
+    uint64_t offset = 0;
+    std::atomic<int> status{ReadIdle};
+    // Non-zero: the worker fails the request without touching the file.
+    std::atomic<int> cancelled{0};
+    void* userData = nullptr;
+    bool waiter = false;
+};
+
+class AsyncReadManager
+{
+public:
+    AsyncReadManager();
+    ~AsyncReadManager();
+    AsyncReadManager(const AsyncReadManager&) = delete;
+    AsyncReadManager& operator=(const AsyncReadManager&) = delete;
+
+    void Request(AsyncReadRequest& request);
+    // Blocks until the request is no longer queued.
+    void Wait(AsyncReadRequest& request);
+    void ReadNow(AsyncReadRequest& request);
+    void CloseFile(const char* path);
+
+    static constexpr int kOpenFileCount = 10;
+    // Inspection of the open-file cache.
+    bool IsFileOpen(const char* path);
+    int GetOpenFileCount();
+
+private:
+    struct Impl;
+    Impl* m_Impl;
+};
+
+void CreateAsyncReadManager();
+// Stops the read thread. Requests it did not take any more end ReadFailed and their waiters wake.
+void DestroyAsyncReadManager();
+AsyncReadManager* GetAsyncReadManager();
