@@ -26,6 +26,87 @@ void FreeWithLabelNoExcept(void* block, MemLabel label) noexcept;
 // count * size overflows.
 void* CheckedCalloc(size_t count, size_t size);
 
+class BaseAllocator;
+class StackAllocator;
+template<class Alloc>
+class TLSAllocator;
+class Mutex;
+
+// Maps labels to allocators. One instance per process (GetMemoryManager); it and the allocators it
+// creates live in static storage, so it works before any heap exists and can be torn down last.
+// Until the main thread attaches (and again after shut-down) every label is served by the
+// fallback heap.
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+
+    MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    void* Allocate(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+    void* Reallocate(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+    void Deallocate(void* block, MemLabel label);
+
+    BaseAllocator* GetAllocatorContainingPtr(const void* block);
+    void FreeByOwner(void* block);
+    // Label for copies that another thread may free: TempAlloc becomes TempJobAlloc.
+    MemLabel GetCrossThreadLabel(MemLabel label) const;
+
+    // Main-thread start-up: creates the allocator set and the main thread's 1 MB stack allocator.
+    void InitializeMainThread();
+    void AttachThread(size_t tempBlockSize);
+    // On the main thread this shuts the manager down (everything goes to the fallback heap).
+    void DetachThread();
+    void Shutdown();
+    void EndFrame(bool final);
+    void EndFrameForThread();
+    void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file);
+
+    // Custom labels: binds an allocator to a free slot; -1 when every slot is taken.
+    MemLabel RegisterCustomAllocator(BaseAllocator* allocator);
+    void UnregisterCustomAllocator(MemLabel label);
+
+    // Inspection.
+    BaseAllocator* GetAllocatorForLabel(MemLabel label) const;
+    BaseAllocator* GetFallbackHeap() const { return m_FallbackHeap; }
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    BaseAllocator* GetAllocator(int index) const { return m_Allocators[index]; }
+    bool AllocatorsCreated() const { return m_AllocatorsCreated; }
+    bool IsRoutingActive() const { return m_RoutingActive; }
+    bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
+    int GetPreStartupTempAllocationCount() const { return m_PreStartupTempCount; }
+
+private:
+    struct LabelRoute
+    {
+        BaseAllocator* allocator;
+        MemLabel crossThreadLabel;
+    };
+
+    void CreateAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    BaseAllocator* SelectAllocator(MemLabel label) const;
+    BaseAllocator* CustomAllocator(MemLabel label) const;
+
+    int m_AllocatorCount;
+    bool m_AllocatorsCreated;
+    bool m_RoutingActive;
+    bool m_DebugAllocatorMode;
+    TLSAllocator<StackAllocator>* m_TLSAllocator;
+    BaseAllocator* m_FallbackHeap;
+    int m_PreStartupTempCount;
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    Mutex* m_CustomSlotMutex;
+    uint64_t m_CustomSlots[kMemCustomLabelSlots];
+    uint64_t m_CustomFreeHead;
+    LabelRoute m_Routes[kMemLabelCount];
+};
+
+MemoryManager& GetMemoryManager();
+void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file);
+
 // Call-site convenience. Engine call sites pass an empty file name and their own line.
 #define TARVO_MALLOC(label, size) MallocWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, "", __LINE__)
 #define TARVO_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, "", __LINE__)

@@ -1,0 +1,3 @@
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.inl"
+
+template class DynamicHeapAllocator<LowLevelAllocator>;

@@ -1,0 +1,115 @@
+#pragma once
+// Allocators for short-lived memory: a per-thread stack allocator behind label TempAlloc (found
+// through one TLS allocator), and a lock-free linear allocator behind label TempJobAlloc whose
+// blocks any thread may free.
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+class StackAllocator : public BaseAllocator
+{
+public:
+    StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name);
+    ~StackAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* block, size_t size, int alignment) override;
+    void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
+    bool Contains(const void* block) const override;
+    size_t GetBlockSize(const void* block) const override;
+    void EndFrame(bool final) override;
+
+    MemLabel GetOverflowLabel() const { return m_OverflowLabel; }
+    size_t GetStackBlockSize() const { return m_BlockSize; }
+    void SetRequestedBlockSize(size_t size) { m_RequestedBlockSize = size; }
+    bool IsEmpty() const { return m_Top == nullptr; }
+    // True when the block lies in this stack's own memory (not in the overflow allocator).
+    bool InOwnBlock(const void* block) const { return block >= m_Block && block < m_Block + m_BlockSize; }
+
+private:
+    char* FreePosition() const;
+    BaseAllocator* OverflowAllocator() const;
+
+    char* m_Block;
+    size_t m_BlockSize;
+    size_t m_RequestedBlockSize;
+    MemLabel m_OverflowLabel;
+    char* m_Top;
+};
+
+template<class Alloc>
+class TLSAllocator : public BaseAllocator
+{
+public:
+    static constexpr int kMaxThreads = 128;
+
+    explicit TLSAllocator(const char* name);
+    ~TLSAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* block, size_t size, int alignment) override;
+    void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
+    bool Contains(const void* block) const override;
+    size_t GetBlockSize(const void* block) const override;
+    bool IsAvailable() const override;
+    bool CheckIntegrity() override { return true; }
+    size_t GetUsedBytes() const override;
+    size_t GetReservedBytes() const override;
+    size_t GetOverheadBytes() const override;
+    size_t GetPeakUsedBytes() const override { return 0; }
+    int GetAllocationCount() const override { return 0; }
+    void AttachThread(BaseAllocator* threadAllocator) override;
+    void DetachThread() override;
+    void EndFrame(bool final) override;
+
+    // The calling thread's allocator, or null.
+    Alloc* GetCurrentAllocator() const;
+
+private:
+    Alloc* m_ThreadAllocators[kMaxThreads];
+};
+
+extern template class TLSAllocator<StackAllocator>;
+
+class ThreadsafeLinearAllocator : public BaseAllocator
+{
+public:
+    ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name);
+    ~ThreadsafeLinearAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* block, size_t size, int alignment) override;
+    void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
+    bool Contains(const void* block) const override;
+    size_t GetBlockSize(const void* block) const override;
+    size_t GetUsedBytes() const override;
+    size_t GetReservedBytes() const override;
+    void EndFrame(bool final) override;
+
+    int GetBlockCount() const { return __atomic_load_n(&m_BlockCount, __ATOMIC_ACQUIRE); }
+    int GetOverflowCount() const { return __atomic_load_n(&m_OverflowCount, __ATOMIC_ACQUIRE); }
+
+private:
+    struct BlockRecord
+    {
+        char* memory;
+        int usedBytes;
+        int liveCount;
+    };
+
+    bool AddOrReuseBlock(int expectedCurrent);
+
+    BlockRecord* m_Blocks;
+    int m_CurrentBlock;
+    int m_BlockCount;
+    int m_OverflowCount;
+    int m_BlockSize;
+    int m_MaxBlocks;
+    Mutex m_Mutex;
+    int m_FrameIndex;
+    int m_FrameLiveCounts[4];
+    bool m_LeakReported;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Counting semaphore of the platform (starts at 0, no time-out). Signal and wait may come from any
+// thread; reset and destroy must not overlap with them.
+#include <semaphore.h>
+
+struct PlatformSemaphore
+{
+    sem_t semaphore;
+    bool created = false;
+};
+
+void CreateDispatchSemaphore(PlatformSemaphore* holder);
+void DestroyDispatchSemaphore(PlatformSemaphore* holder);
+void WaitDispatchSemaphore(PlatformSemaphore* holder);
+void SignalDispatchSemaphore(PlatformSemaphore* holder);
+// Drops pending signals: the count is 0 again.
+void ResetDispatchSemaphore(PlatformSemaphore* holder);

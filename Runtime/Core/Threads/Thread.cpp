@@ -1,0 +1,197 @@
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sched.h>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+namespace
+{
+ThreadID g_MainThreadID;
+bool g_MainThreadRecorded = false;
+
+// Before main only the main thread runs, so the first query made there records it.
+struct RecordMainThreadID
+{
+    RecordMainThreadID() { SetMainThreadID(pthread_self()); }
+} g_RecordMainThreadID;
+}
+
+ThreadID GetCurrentThreadID()
+{
+    return pthread_self();
+}
+
+ThreadID GetMainThreadID()
+{
+    if (!g_MainThreadRecorded)
+        SetMainThreadID(pthread_self());
+    return g_MainThreadID;
+}
+
+void SetMainThreadID(ThreadID id)
+{
+    g_MainThreadID = id;
+    g_MainThreadRecorded = true;
+}
+
+bool IsMainThread()
+{
+    return pthread_equal(GetMainThreadID(), pthread_self()) != 0;
+}
+
+void SleepSeconds(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    const double whole = std::floor(seconds);
+    const long micros = static_cast<long>((seconds - whole) * 1000000.0);
+    timespec request = {static_cast<time_t>(whole), micros * 1000L};
+    timespec remaining;
+    while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
+        request = remaining;
+}
+
+void SetCurrentThreadName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    char shortName[16];
+    strncpy(shortName, name, sizeof(shortName) - 1);
+    shortName[sizeof(shortName) - 1] = '\0';
+    pthread_setname_np(pthread_self(), shortName);
+}
+
+int ComputeSchedulingPriority(int priority, int defaultPriority, int minPriority, int maxPriority)
+{
+    switch (priority)
+    {
+        case kHighPriority:
+            return maxPriority;
+        case kNormalPriority:
+            return defaultPriority;
+        case kBelowNormalPriority:
+            return minPriority + (defaultPriority - minPriority) / 2;
+        default:
+            return minPriority;
+    }
+}
+
+Thread::Thread()
+    : m_Thread(), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr), m_Running(false), m_QuitRequested(false),
+      m_Priority(kNormalPriority), m_TempAllocatorSize(0x10000), m_Name(nullptr)
+{
+}
+
+Thread::~Thread()
+{
+}
+
+void* Thread::ThreadMain(void* data)
+{
+    Thread* thread = static_cast<Thread*>(data);
+    GetMemoryManager().AttachThread(thread->m_TempAllocatorSize);
+    if (thread->m_Name != nullptr)
+        SetCurrentThreadName(thread->m_Name);
+    void* result = thread->m_Entry(thread->m_UserData);
+    __atomic_store_n(&thread->m_Running, false, __ATOMIC_SEQ_CST);
+    GetMemoryManager().DetachThread();
+    return result;
+}
+
+bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int processor)
+{
+    __atomic_store_n(&m_QuitRequested, false, __ATOMIC_SEQ_CST);
+    m_Entry = entry;
+    m_UserData = userData;
+    m_Processor = processor;
+    __atomic_store_n(&m_Running, true, __ATOMIC_SEQ_CST);
+
+    pthread_attr_t attr;
+    pthread_attr_t* attrPtr = nullptr;
+    if (stackSize != 0 && pthread_attr_init(&attr) == 0)
+    {
+        pthread_attr_setstacksize(&attr, stackSize);
+        attrPtr = &attr;
+    }
+    pthread_t handle;
+    const int result = pthread_create(&handle, attrPtr, &Thread::ThreadMain, this);
+    if (attrPtr != nullptr)
+        pthread_attr_destroy(attrPtr);
+    if (result != 0)
+    {
+        __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
+        m_Thread = pthread_t();
+        char message[128];
+        snprintf(message, sizeof(message), "Could not start thread '%s': error %d", m_Name ? m_Name : "", result);
+        ErrorString(message);
+        return false;
+    }
+    m_Thread = handle;
+
+    int policy = 0;
+    sched_param param;
+    if (pthread_getschedparam(m_Thread, &policy, &param) == 0)
+        m_DefaultPriority = param.sched_priority;
+    if (m_Priority != kNormalPriority)
+        ApplyPriority();
+    return true;
+}
+
+void Thread::ApplyPriority()
+{
+    int policy = 0;
+    sched_param param;
+    if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
+        return;
+    const int target = ComputeSchedulingPriority(m_Priority, m_DefaultPriority, sched_get_priority_min(policy), sched_get_priority_max(policy));
+    if (target != param.sched_priority)
+    {
+        param.sched_priority = target;
+        pthread_setschedparam(m_Thread, policy, &param);
+    }
+}
+
+void Thread::SignalQuit()
+{
+    __atomic_store_n(&m_QuitRequested, true, __ATOMIC_SEQ_CST);
+}
+
+void Thread::WaitForExit(bool signalQuit)
+{
+    if (IsRunning() && signalQuit)
+        SignalQuit();
+    const pthread_t none = pthread_t();
+    if (m_Thread != none && pthread_equal(m_Thread, pthread_self()))
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", m_Name ? m_Name : "");
+        ErrorString(message);
+    }
+    if (m_Thread != none)
+    {
+        const int result = pthread_join(m_Thread, nullptr);
+        if (result != 0)
+        {
+            char message[64];
+            snprintf(message, sizeof(message), "Error joining threads: %d", result);
+            ErrorString(message);
+        }
+        m_Thread = none;
+    }
+    __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
+}
+
+void Thread::SetPriority(int priority)
+{
+    if (priority == m_Priority)
+        return;
+    m_Priority = priority;
+    if (IsRunning() && m_Thread != pthread_t())
+        ApplyPriority();
+}
