@@ -1,26 +1,320 @@
-// Minimal console routing; the full log (handlers, stack-trace settings, console hook, re-entry
-// guard) replaces this.
+// The engine log: mode -> log type, stack-trace settings, the log-message callbacks, the console
+// format and hook, the per-thread re-entry guard and log-once.
 #include "Runtime/Core/Logging/Log.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+#include <tuple>
 
-void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t, int32_t)
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Containers/StlAllocator.h"
+#include "Runtime/Core/Strings/String.h"
+
+namespace
 {
-    char errorText[32] = "";
-    if (errorNumber != 0)
-        snprintf(errorText, sizeof errorText, "Error: %i ", errorNumber);
-    // An empty stack trace always gives the line-break form.
-    fprintf(stdout, "%s %s(%sFilename: %s Line: %i)%s", message ? message : "", "\n", errorText, file ? file : "", line, "\n\n");
-    fflush(stdout);
+const char kNoStackTraceText[] = "Stacktrace is not supported on this platform.";
+
+int s_StackTraceLogTypes[kStackTraceLogTypeCount] = {1, 1, 1, 0, 1, 1};
+ConsoleHook s_ConsoleHook = nullptr;
+StackTraceProvider s_StackTraceProvider = nullptr;
+FILE* s_ConsoleFile = nullptr;
+// Set while this thread is inside the handler: a report raised from a log callback, the console
+// hook or anything below them is dropped instead of recursing.
+thread_local bool t_InsideLogHandler = false;
+// Static initialisation runs on the main thread.
+const pthread_t s_MainThread = pthread_self();
+
+void WriteToConsoleFormat(int consoleType, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteToConsoleFormat(int consoleType, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteToConsole(consoleType, format, args);
+    va_end(args);
+}
+}
+
+LogType LogTypeFromMode(uint32_t mode)
+{
+    if (mode & 0x20000)
+        return kLogTypeException;
+    if (mode & 0x102951)
+        return kLogTypeError;
+    if (mode & 0x200002)
+        return kLogTypeAssert;
+    if (mode & 0x1280)
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+int ConsoleTypeFromMode(uint32_t mode)
+{
+    if (mode & 0x404)
+        return 3;
+    if (mode & 0x280)
+        return 2;
+    if (mode & 0x200002)
+        return 1;
+    return 0;
+}
+
+void SetConsoleHook(ConsoleHook hook)
+{
+    s_ConsoleHook = hook;
+}
+
+ConsoleHook GetConsoleHook()
+{
+    return s_ConsoleHook;
+}
+
+void SetStackTraceProvider(StackTraceProvider provider)
+{
+    s_StackTraceProvider = provider;
+}
+
+void SetAllStackTraceLogTypes(int value)
+{
+    for (int& v : s_StackTraceLogTypes)
+        v = value;
+}
+
+void SetStackTraceLogType(int logType, int value)
+{
+    if (logType >= 0 && logType < kStackTraceLogTypeCount)
+        s_StackTraceLogTypes[logType] = value;
+}
+
+int GetStackTraceLogType(int logType)
+{
+    return (logType >= 0 && logType < kStackTraceLogTypeCount) ? s_StackTraceLogTypes[logType] : 0;
+}
+
+int ParseStackTraceLogType(const char* value)
+{
+    if (value == nullptr)
+        return -1;
+    if (strcmp(value, "None") == 0)
+        return kStackTraceLogNone;
+    if (strcmp(value, "ScriptOnly") == 0)
+        return kStackTraceLogScriptOnly;
+    if (strcmp(value, "Full") == 0)
+        return kStackTraceLogFull;
+    return -1;
+}
+
+bool ApplyStackTraceLogTypeArgument(const char* value)
+{
+    const int parsed = ParseStackTraceLogType(value);
+    if (parsed < 0)
+        return false;
+    SetAllStackTraceLogTypes(parsed);
+    return true;
+}
+
+void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID)
+{
+    LogEntry entry;
+    entry.message = message ? message : "";
+    entry.errorNumber = errorNumber;
+    entry.file = file ? file : "";
+    entry.line = line;
+    entry.mode = mode;
+    entry.instanceID = instanceID;
+
+    core::string stackTrace;
+    core::string processedStackTrace;
+    core::string fileString;
+    if ((mode & kLogModeNoStackTrace) == 0)
+    {
+        const int setting = s_StackTraceLogTypes[LogTypeFromMode(mode)];
+        if (setting == kStackTraceLogFull)
+        {
+            // Borrowed: no allocation, so the allocator can report through here safely.
+            stackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
+            processedStackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
+        }
+        else if (setting == kStackTraceLogScriptOnly && s_StackTraceProvider != nullptr && !t_InsideLogHandler)
+        {
+            fileString.assign_external(entry.file);
+            core::string messageString;
+            messageString.assign_external(entry.message);
+            s_StackTraceProvider(messageString, processedStackTrace, stackTrace, errorNumber, fileString, &entry.line, mode, instanceID);
+            entry.file = fileString.c_str();
+        }
+    }
+    entry.stackTrace = stackTrace.c_str();
+    entry.processedStackTrace = processedStackTrace.c_str();
+    DefaultLogHandler(entry);
+}
+
+void DefaultLogHandler(const LogEntry& entry)
+{
+    const LogType logType = LogTypeFromMode(entry.mode);
+    if (t_InsideLogHandler)
+        return;
+    t_InsideLogHandler = true;
+
+    const char* message = entry.message ? entry.message : "";
+    const char* processed = entry.processedStackTrace ? entry.processedStackTrace : "";
+    GetGlobalCallbacks().logMessage.Invoke(message, processed, static_cast<int>(logType), pthread_equal(pthread_self(), s_MainThread) != 0);
+
+    // Console text: the message, then a line break and the stack trace when one is present.
+    char local[1024];
+    core::string heapText(kMemLog);
+    const char* consoleText = message;
+    if (entry.stackTrace != nullptr)
+    {
+        const size_t messageLength = strlen(message);
+        const size_t traceLength = strlen(entry.stackTrace);
+        if (messageLength + traceLength + 2 <= sizeof(local))
+        {
+            memcpy(local, message, messageLength);
+            local[messageLength] = '\n';
+            memcpy(local + messageLength + 1, entry.stackTrace, traceLength + 1);
+            consoleText = local;
+        }
+        else
+        {
+            heapText.reserve(messageLength + traceLength + 1);
+            heapText.assign(message, messageLength);
+            heapText.push_back('\n');
+            heapText.append(entry.stackTrace, traceLength);
+            consoleText = heapText.c_str();
+        }
+    }
+
+    const int consoleType = ConsoleTypeFromMode(entry.mode);
+    if (s_StackTraceLogTypes[logType] != 0 || (entry.mode & 0x300) != 0)
+    {
+        char errorText[32] = "";
+        if (entry.errorNumber != 0)
+            snprintf(errorText, sizeof errorText, "Error: %i ", entry.errorNumber);
+        const bool lineBreak = strchr(consoleText, '\n') != nullptr;
+        WriteToConsoleFormat(consoleType, "%s %s(%sFilename: %s Line: %i)%s", consoleText, lineBreak ? "\n" : "", errorText,
+                             entry.file ? entry.file : "", entry.line, lineBreak ? "\n\n" : "\n");
+    }
+    else
+    {
+        WriteToConsoleFormat(consoleType, "%s\n", message);
+    }
+    t_InsideLogHandler = false;
+}
+
+void WriteToConsole(int consoleType, const char* format, va_list args)
+{
+    if (s_ConsoleHook != nullptr)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int keep = s_ConsoleHook(consoleType, format, copy);
+        va_end(copy);
+        if ((keep & 1) == 0)
+            return;
+    }
+    if (s_ConsoleFile == nullptr)
+        s_ConsoleFile = stdout;
+    if (s_ConsoleFile == nullptr)
+        return;
+    vfprintf(s_ConsoleFile, format, args);
+    fflush(s_ConsoleFile);
 }
 
 void PrintToConsole(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vfprintf(stdout, format, args);
+    WriteToConsole(kConsoleTypePrint, format, args);
     va_end(args);
-    fflush(stdout);
+}
+
+void PrintLinesToConsole(const char* text, int maxLineLength)
+{
+    if (text == nullptr)
+        return;
+    const size_t maximum = maxLineLength < 0 ? 1023 : static_cast<size_t>(maxLineLength);
+    if (maximum == 0)
+        return;
+    while (*text == '\r' || *text == '\n')
+        ++text;
+    char piece[1024];
+    core::string bigPiece(kMemLog);
+    while (*text != 0)
+    {
+        const size_t lineLength = strcspn(text, "\r\n");
+        const size_t n = lineLength < maximum ? lineLength : maximum;
+        const char* out;
+        if (n < sizeof piece)
+        {
+            memcpy(piece, text, n);
+            piece[n] = 0;
+            out = piece;
+        }
+        else
+        {
+            bigPiece.assign(text, n);
+            out = bigPiece.c_str();
+        }
+        PrintToConsole("%s\n", out);
+        text += n;
+        if (n == lineLength)
+        {
+            while (*text == '\r' || *text == '\n')
+                ++text;
+        }
+    }
+}
+
+namespace
+{
+struct LogOnceKey
+{
+    core::string message;
+    uint32_t mode;
+    int32_t instanceID;
+
+    bool operator<(const LogOnceKey& o) const
+    {
+        if (instanceID != o.instanceID)
+            return instanceID < o.instanceID;
+        if (mode != o.mode)
+            return mode < o.mode;
+        return message < o.message;
+    }
+};
+
+typedef std::set<LogOnceKey, std::less<LogOnceKey>, stl_allocator<LogOnceKey, kMemUtility>> LogOnceHistory;
+
+// Guarded by a lock: any thread may report once (the loading thread does).
+std::mutex& LogOnceMutex()
+{
+    static std::mutex* s_Mutex = new std::mutex();
+    return *s_Mutex;
+}
+
+LogOnceHistory& GetLogOnceHistory()
+{
+    static LogOnceHistory* s_History = new LogOnceHistory();
+    return *s_History;
+}
+}
+
+void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
+{
+    {
+        std::lock_guard<std::mutex> lock(LogOnceMutex());
+        LogOnceKey key{core::string(message ? message : "", strlen(message ? message : ""), kMemUtility), mode, instanceID};
+        if (!GetLogOnceHistory().insert(std::move(key)).second)
+            return;
+    }
+    LogMessage(message, 0, "", 0, mode, instanceID);
+}
+
+void ClearLogMessageOnceHistory()
+{
+    std::lock_guard<std::mutex> lock(LogOnceMutex());
+    GetLogOnceHistory().clear();
 }
