@@ -1,0 +1,89 @@
+#pragma once
+// One-dimensional managed arrays: header, bounds pointer (always null), int32 length at byte 24,
+// elements from byte 32. The runtime class of an array is its header class ("T[]").
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "Platform/Qorvex/New.h"
+
+namespace System
+{
+class Array : public Object
+{
+    QV_CLASS(Array, Object)
+public:
+    int32_t get_Length() const { return m_Length; }
+    int32_t Length() const { return m_Length; }
+    void* ElementAddress(int32_t i, int32_t elementSize) { return reinterpret_cast<char*>(this) + 32 + ptrdiff_t(i) * elementSize; }
+    // Creates a zero-filled array of a class known at run time.
+    static Array* CreateInstance(const qv::TypeInfo* elementClass, int32_t length);
+
+protected:
+    Array() : m_Bounds(nullptr), m_Length(0), m_Pad(0) {}
+    void* m_Bounds;
+    int32_t m_Length;
+    int32_t m_Pad;
+};
+static_assert(sizeof(Array) == 32);
+}
+
+namespace qv
+{
+[[noreturn]] void ThrowIndexOutOfRange();
+[[noreturn]] void ThrowArrayTypeMismatch();
+[[noreturn]] void ThrowOverflow();
+
+template<class T>
+class Array final : public System::Array
+{
+public:
+    using Self = Array;
+    using Element = T;
+    explicit Array(Uninit) {}
+
+    T* Data() { return std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 32)); }
+    const T* Data() const { return std::launder(reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + 32)); }
+    T& operator[](int32_t i)
+    {
+        if (uint32_t(i) >= uint32_t(m_Length))
+            ThrowIndexOutOfRange();
+        return Data()[i];
+    }
+    const T& operator[](int32_t i) const
+    {
+        if (uint32_t(i) >= uint32_t(m_Length))
+            ThrowIndexOutOfRange();
+        return Data()[i];
+    }
+    T* begin() { return Data(); }
+    T* end() { return Data() + m_Length; }
+
+    static Array* New(int32_t length) { return New(length, ArrayClassOf(TypeOf<T>())); }
+    static Array* New(int32_t length, const TypeInfo* arrayClass);
+};
+
+template<class T>
+struct TypeOfTraits<Array<T>>
+{
+    static const TypeInfo* Get() { return ArrayClassOf(TypeOf<T>()); }
+};
+
+void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs);
+
+
+template<class T>
+Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
+{
+    static_assert(std::is_trivially_destructible_v<T>);
+    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T), kIsRefType<T> || !std::is_trivially_copyable_v<T> || std::is_class_v<T>);
+    ThreadState::Get().pendingClass = arrayClass;
+    auto* a = ::new (mem) Array(Uninit{});
+    a->m_Length = length;
+    return a;
+}
+
+// Reference element store with the covariance check of managed arrays: an array seen through a
+// base element class (C# covariance) is handled as System::Array, never through another Array<T>.
+void StoreElement(System::Array* a, int32_t i, System::Object* value);
+}

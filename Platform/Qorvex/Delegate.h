@@ -1,0 +1,224 @@
+#pragma once
+// Delegates, multicast invocation lists and field-like events.
+//
+//   struct Handler : qv::DelegateOf<void(qv::Ref<System::Object>)> { QV_DELEGATE(Handler, void(qv::Ref<System::Object>)) };
+//   auto d = qv::MakeDelegate<Handler, &Face::OnHit>(face);       // method identity = &qv::MethodOf<&Face::OnHit>
+//   auto l = qv::MakeDelegateFromLambda<Handler>([x](qv::Ref<System::Object> o) { ... });   // capture by value
+#include <atomic>
+#include <type_traits>
+
+#include "Platform/Qorvex/Array.h"
+#include "Platform/Qorvex/Reflection.h"
+
+namespace System
+{
+class Delegate : public Object
+{
+    QV_CLASS(Delegate, Object)
+public:
+    Object* get_Target() const { return m_Target; }
+    const qv::MethodInfo* get_Method() const { return m_Method; }
+    bool Equals(Object* other) override;
+    int32_t GetHashCode() override;
+    // Appends b's invocation list to a's; null operands give the other.
+    static Delegate* Combine(Delegate* a, Delegate* b);
+    // Removes the last occurrence of value's invocation list; null when nothing remains.
+    static Delegate* Remove(Delegate* source, Delegate* value);
+    // Single delegates in call order.
+    qv::Array<qv::Ref<Delegate>>* GetInvocationList();
+    int32_t InvocationCount() const { return m_List ? m_List->Length() : 1; }
+    Delegate* InvocationAt(int32_t i) { return m_List ? (*m_List)[i].get() : this; }
+
+    // For the class library and the runtime only.
+    void Bind(Object* target, const qv::MethodInfo* method, void* fn)
+    {
+        m_Target = target;
+        m_Method = method;
+        m_Fn = fn;
+    }
+    void* RawFunction() const { return m_Fn; }
+
+protected:
+    Delegate() : m_Target(nullptr), m_Method(nullptr), m_Fn(nullptr), m_List(nullptr) {}
+    bool SameSingle(const Delegate* other) const;
+
+    Object* m_Target;
+    const qv::MethodInfo* m_Method;
+    void* m_Fn;   // typed call thunk
+    qv::Array<qv::Ref<Delegate>>* m_List;   // null: single
+};
+
+class MulticastDelegate : public Delegate
+{
+    QV_CLASS(MulticastDelegate, Delegate)
+protected:
+    MulticastDelegate() = default;
+};
+}
+
+namespace qv
+{
+template<class Sig>
+class DelegateOf;
+
+template<class R, class... A>
+class DelegateOf<R(A...)> : public System::MulticastDelegate
+{
+public:
+    using Fn = R (*)(System::Object* target, A... args);
+    explicit DelegateOf(Uninit u) : MulticastDelegate(u) {}
+
+    // Runs the invocation list in order; an exception stops it. The result is the last call's.
+    R Invoke(A... args)
+    {
+        if (m_List == nullptr)
+            return reinterpret_cast<Fn>(m_Fn)(m_Target, args...);
+        Ref<Array<Ref<System::Delegate>>> list = m_List;
+        int32_t n = list->Length();
+        for (int32_t i = 0; i + 1 < n; ++i)
+        {
+            System::Delegate* d = list->Data()[i].get();
+            static_cast<DelegateOf*>(d)->Invoke(args...);
+        }
+        return static_cast<DelegateOf*>(list->Data()[n - 1].get())->Invoke(args...);
+    }
+    R operator()(A... args) { return Invoke(args...); }
+
+protected:
+    DelegateOf() = default;
+};
+
+// Declares a delegate class inside its body; the signature repeats the base's.
+#define QV_DELEGATE(Name, ...)                                                \
+public:                                                                       \
+    using Self = Name;                                                        \
+    using Super = ::System::MulticastDelegate;                                \
+    static ::qv::TypeInfo s_Type;                                             \
+    explicit Name(::qv::Uninit u) : ::qv::DelegateOf<__VA_ARGS__>(u) {}       \
+                                                                              \
+private:
+
+#define QV_DEFINE_DELEGATE(Cls, Ns, Name)                                                                          \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,   \
+                               ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, nullptr, nullptr,  \
+                               nullptr, nullptr, ::qv::UninitConstructorOf<Cls>(), nullptr);
+
+template<class D, class Sig>
+struct DelegateThunks;
+template<class D, class R, class... A>
+struct DelegateThunks<D, R(A...)>
+{
+    template<auto M>
+    static R CallMember(System::Object* target, A... args)
+    {
+        using C = typename FnTraits<decltype(M)>::Class;
+        return (FromObject<C>(target)->*M)(args...);
+    }
+    template<auto M>
+    static R CallStatic(System::Object*, A... args)
+    {
+        return M(args...);
+    }
+};
+
+template<class D, class R, class... A>
+R (*SignatureProbe(DelegateOf<R(A...)>*))(A...);
+
+template<class D>
+Ref<D> NewDelegateObject(System::Object* target, const MethodInfo* method, void* fn)
+{
+    Ref<D> d = New<D>(Uninit{});
+    d->Bind(target, method, fn);
+    return d;
+}
+
+// A delegate to a member function (target non-null) or a static function (target null).
+template<class D, auto M, class C = void>
+Ref<D> MakeDelegate(C* target = nullptr)
+{
+    using Probe = decltype(SignatureProbe<D>(static_cast<D*>(nullptr)));
+    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D> {
+        using Thunks = DelegateThunks<D, R(A...)>;
+        if constexpr (FnTraits<decltype(M)>::kStatic)
+            return NewDelegateObject<D>(nullptr, &MethodOf<M>, reinterpret_cast<void*>(&Thunks::template CallStatic<M>));
+        else
+        {
+            if (target == nullptr)
+                ThrowArgumentNull("target");
+            return NewDelegateObject<D>(ToObject(target), &MethodOf<M>,
+                                        reinterpret_cast<void*>(&Thunks::template CallMember<M>));
+        }
+    }(Probe(nullptr));
+}
+
+// Closure objects hold the lambda (captured by value) on the collector's heap.
+class ClosureBase : public System::Object
+{
+public:
+    using Self = ClosureBase;
+    explicit ClosureBase(Uninit u) : Object(u) {}
+};
+extern TypeInfo g_ClosureType;
+
+template<class F>
+class Closure final : public ClosureBase
+{
+public:
+    Closure(Uninit u, const F& f) : ClosureBase(u), m_F(f) {}
+    F m_F;
+    template<class R, class... A>
+    static R Call(System::Object* target, A... args)
+    {
+        return static_cast<Closure*>(target)->m_F(args...);
+    }
+};
+
+template<class D, class F>
+Ref<D> MakeDelegateFromLambda(const F& f)
+{
+    static_assert(std::is_trivially_destructible_v<F>, "capture managed references and plain values by value only");
+    using Probe = decltype(SignatureProbe<D>(static_cast<D*>(nullptr)));
+    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D> {
+        void* mem = Heap::Alloc(sizeof(Closure<F>), true);
+        ThreadState::Get().pendingClass = &g_ClosureType;
+        auto* c = ::new (mem) Closure<F>(Uninit{}, f);
+        constexpr auto call = &Closure<F>::template Call<R, A...>;
+        return NewDelegateObject<D>(c, &MethodOf<call>, reinterpret_cast<void*>(call));
+    }(Probe(nullptr));
+}
+
+// Atomic read-modify-write of a reference field (handler lists are updated by CAS loops).
+template<class T, class F>
+void CasUpdate(T*& field, F&& update)
+{
+    std::atomic_ref<T*> ref(field);
+    T* current = ref.load(std::memory_order_acquire);
+    for (;;)
+    {
+        T* next = update(current);
+        if (ref.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
+    }
+}
+
+// A field-like event.
+template<class D>
+struct Event
+{
+    D* list = nullptr;
+    void Add(Ref<D> handler)
+    {
+        CasUpdate(list, [&](D* c) { return static_cast<D*>(System::Delegate::Combine(c, handler.get())); });
+    }
+    void Remove(Ref<D> handler)
+    {
+        CasUpdate(list, [&](D* c) { return static_cast<D*>(System::Delegate::Remove(c, handler.get())); });
+    }
+    template<class... A>
+    void Raise(A&&... args)
+    {
+        if (D* l = std::atomic_ref<D*>(list).load(std::memory_order_acquire))
+            l->Invoke(std::forward<A>(args)...);
+    }
+};
+}

@@ -1,0 +1,358 @@
+#define GC_THREADS 1
+#define GC_NO_THREAD_REDIRECTS 1
+#include <gc/gc.h>
+
+#include "Platform/Qorvex/Heap.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "Platform/Qorvex/Exception.h"
+#include "Runtime/Core/Logging/Log.h"
+
+namespace qv
+{
+namespace
+{
+std::atomic<bool> s_Started{false};
+std::atomic<int> s_TortureInterval{0};
+std::atomic<uint32_t> s_TortureCounter{0};
+thread_local ThreadState* t_State = nullptr;
+
+void Finalize(void* obj, void*)
+{
+    auto* o = static_cast<System::Object*>(obj);
+    try
+    {
+        o->Finalize();
+    }
+    catch (System::Exception* e)
+    {
+        LogMessage("Exception in a finalizer", 0, "", __LINE__, kLogModeError, 0);
+        (void)e;
+    }
+}
+
+void WarnProc(char* msg, GC_word arg)
+{
+    // Large-allocation and blacklisting notes are not engine errors.
+    (void)msg;
+    (void)arg;
+}
+}
+
+bool Start()
+{
+    if (s_Started.load(std::memory_order_acquire))
+        return true;
+    static std::mutex startLock;
+    std::lock_guard<std::mutex> lock(startLock);
+    if (s_Started.load(std::memory_order_relaxed))
+        return true;
+    GC_set_all_interior_pointers(1);   // interface references point inside objects
+    GC_set_java_finalization(1);
+    GC_set_finalize_on_demand(1);
+    GC_INIT();
+    GC_allow_register_threads();
+    GC_set_warn_proc(WarnProc);
+    GC_expand_hp(16u << 20);
+    if (const char* torture = std::getenv("QV_GC_TORTURE"))
+        s_TortureInterval.store(std::atoi(torture), std::memory_order_relaxed);
+    s_Started.store(true, std::memory_order_release);
+    ThreadState* state = AttachCurrentThread();
+    if (state == nullptr)
+        return false;
+    state->isMain = true;
+    return true;
+}
+
+bool IsStarted()
+{
+    return s_Started.load(std::memory_order_acquire);
+}
+
+namespace Heap
+{
+void* Alloc(size_t size, bool hasRefs)
+{
+    int torture = s_TortureInterval.load(std::memory_order_relaxed);
+    if (torture > 0 && s_TortureCounter.fetch_add(1, std::memory_order_relaxed) % uint32_t(torture) == 0)
+        GC_gcollect();
+    void* p;
+    if (hasRefs)
+        p = GC_MALLOC(size);
+    else
+    {
+        p = GC_MALLOC_ATOMIC(size);
+        if (p != nullptr)
+            std::memset(p, 0, size);
+    }
+    if (p == nullptr)
+    {
+        std::fprintf(stderr, "Managed heap exhausted (%zu bytes requested)\n", size);
+        std::abort();
+    }
+    return p;
+}
+
+void* AllocRoot(size_t size)
+{
+    void* p = GC_MALLOC_UNCOLLECTABLE(size);
+    if (p == nullptr)
+    {
+        std::fprintf(stderr, "Managed heap exhausted (%zu bytes requested)\n", size);
+        std::abort();
+    }
+    return p;
+}
+
+void FreeRoot(void* p)
+{
+    GC_FREE(p);
+}
+
+void RegisterFinalizer(System::Object* o)
+{
+    GC_register_finalizer_no_order(o, &Finalize, nullptr, nullptr, nullptr);
+}
+
+void Collect()
+{
+    GC_gcollect();
+}
+
+int InvokeFinalizers()
+{
+    return GC_invoke_finalizers();
+}
+
+size_t HeapSize()
+{
+    return GC_get_heap_size();
+}
+
+int TortureInterval()
+{
+    return s_TortureInterval.load(std::memory_order_relaxed);
+}
+
+void SetTortureInterval(int n)
+{
+    s_TortureInterval.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+}
+}
+
+ThreadState* ThreadState::Current()
+{
+    return t_State;
+}
+
+ThreadState& ThreadState::Get()
+{
+    ThreadState* s = t_State;
+    if (s == nullptr)
+    {
+        std::fprintf(stderr, "Managed code on a thread that is not attached to the runtime\n");
+        std::abort();
+    }
+    return *s;
+}
+
+ThreadState* AttachCurrentThread()
+{
+    if (t_State != nullptr)
+        return t_State;
+    if (!s_Started.load(std::memory_order_acquire))
+        return nullptr;
+    if (!GC_thread_is_registered())
+    {
+        GC_stack_base base;
+        if (GC_get_stack_base(&base) != GC_SUCCESS)
+            return nullptr;
+        int r = GC_register_my_thread(&base);
+        if (r != GC_SUCCESS && r != GC_DUPLICATE)
+            return nullptr;
+    }
+    auto* state = static_cast<ThreadState*>(GC_MALLOC_UNCOLLECTABLE(sizeof(ThreadState)));
+    if (state == nullptr)
+        return nullptr;
+    std::memset(static_cast<void*>(state), 0, sizeof(ThreadState));
+    t_State = state;
+    return state;
+}
+
+void DetachCurrentThread()
+{
+    ThreadState* state = t_State;
+    if (state == nullptr || state->isMain)
+        return;
+    t_State = nullptr;
+    GC_FREE(state);
+    GC_unregister_my_thread();
+}
+
+bool IsCurrentThreadAttached()
+{
+    return t_State != nullptr;
+}
+
+const TypeInfo* TakePendingClass()
+{
+    ThreadState& s = ThreadState::Get();
+    const TypeInfo* t = s.pendingClass;
+    if (t == nullptr)
+    {
+        std::fprintf(stderr, "Managed object constructed outside qv::New\n");
+        std::abort();
+    }
+    s.pendingClass = nullptr;
+    return t;
+}
+
+void NoteThrown(System::Object* exception)
+{
+    ThreadState* s = t_State;
+    if (s == nullptr)
+        return;
+    s->thrown[s->thrownNext % 8] = exception;
+    s->thrownNext++;
+}
+
+int32_t IdentityHash(const void* object)
+{
+    // The collector never moves objects, so the address is stable; mix it so that the low
+    // alignment bits do not all read zero.
+    uint64_t v = reinterpret_cast<uintptr_t>(object);
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdull;
+    v ^= v >> 33;
+    return int32_t(v & 0x7fffffff);
+}
+
+// ---- GC handles --------------------------------------------------------------------------
+// Strong slots live in uncollectable scanned chunks (roots); weak slots in uncollectable atomic
+// chunks holding hidden pointers registered as disappearing links. Handle = index * 2 + (strong).
+namespace
+{
+constexpr uint32_t kChunkSlots = 1024;
+constexpr uint32_t kMaxChunks = 4096;
+
+struct HandleTable
+{
+    void** chunks[kMaxChunks];   // in static storage, but the slots are what matter
+    uint32_t chunkCount = 0;
+    int32_t freeHead = -1;       // free list threaded through the slots' free-next array
+    int32_t* freeNext[kMaxChunks];
+    uint32_t used = 0;
+};
+
+std::mutex s_HandleLock;
+HandleTable s_Strong;
+HandleTable s_Weak;
+
+int32_t AllocSlot(HandleTable& t, bool atomic)
+{
+    if (t.freeHead < 0)
+    {
+        if (t.chunkCount == kMaxChunks)
+            return -1;
+        size_t bytes = kChunkSlots * sizeof(void*);
+        void** chunk = static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
+        auto* next = static_cast<int32_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots * sizeof(int32_t)));
+        if (chunk == nullptr || next == nullptr)
+            return -1;
+        std::memset(static_cast<void*>(chunk), 0, bytes);
+        uint32_t base = t.chunkCount * kChunkSlots;
+        for (uint32_t i = 0; i < kChunkSlots; ++i)
+            next[i] = i + 1 < kChunkSlots ? int32_t(base + i + 1) : -1;
+        t.chunks[t.chunkCount] = chunk;
+        t.freeNext[t.chunkCount] = next;
+        t.chunkCount++;
+        t.freeHead = int32_t(base);
+    }
+    int32_t index = t.freeHead;
+    t.freeHead = t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+    t.used++;
+    return index;
+}
+
+void** SlotOf(HandleTable& t, int32_t index)
+{
+    if (index < 0 || uint32_t(index) / kChunkSlots >= t.chunkCount)
+        return nullptr;
+    return &t.chunks[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+}
+
+void ReleaseSlot(HandleTable& t, int32_t index)
+{
+    t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] = t.freeHead;
+    t.freeHead = index;
+    t.used--;
+}
+
+void* ReadWeak(void* slot)
+{
+    GC_hidden_pointer h = *static_cast<GC_hidden_pointer*>(slot);
+    return h == 0 ? nullptr : GC_REVEAL_POINTER(h);
+}
+}
+
+int32_t NewHandle(System::Object* target, HandleKind kind)
+{
+    std::lock_guard<std::mutex> lock(s_HandleLock);
+    bool strong = kind == HandleKind::Strong;
+    HandleTable& t = strong ? s_Strong : s_Weak;
+    int32_t index = AllocSlot(t, !strong);
+    if (index < 0)
+        return kInvalidHandle;
+    void** slot = SlotOf(t, index);
+    if (strong)
+        *slot = target;
+    else
+    {
+        *reinterpret_cast<GC_hidden_pointer*>(slot) = target ? GC_HIDE_POINTER(target) : 0;
+        if (target != nullptr)
+            GC_general_register_disappearing_link(slot, target);
+    }
+    return index * 2 + (strong ? 1 : 0);
+}
+
+System::Object* HandleTarget(int32_t handle)
+{
+    if (handle < 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(s_HandleLock);
+    bool strong = (handle & 1) != 0;
+    void** slot = SlotOf(strong ? s_Strong : s_Weak, handle >> 1);
+    if (slot == nullptr)
+        return nullptr;
+    if (strong)
+        return static_cast<System::Object*>(*slot);
+    return static_cast<System::Object*>(GC_call_with_alloc_lock(&ReadWeak, slot));
+}
+
+void FreeHandle(int32_t handle)
+{
+    if (handle < 0)
+        return;
+    std::lock_guard<std::mutex> lock(s_HandleLock);
+    bool strong = (handle & 1) != 0;
+    HandleTable& t = strong ? s_Strong : s_Weak;
+    void** slot = SlotOf(t, handle >> 1);
+    if (slot == nullptr)
+        return;
+    if (!strong && *slot != nullptr)
+        GC_unregister_disappearing_link(slot);
+    *slot = nullptr;
+    ReleaseSlot(t, handle >> 1);
+}
+
+size_t LiveHandleCount()
+{
+    std::lock_guard<std::mutex> lock(s_HandleLock);
+    return s_Strong.used + s_Weak.used;
+}
+}

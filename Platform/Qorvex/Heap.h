@@ -1,0 +1,69 @@
+#pragma once
+// The collector's heap, attached threads and GC handles. Only Platform/Qorvex/*.cpp include the
+// collector's own header.
+#include <cstddef>
+#include <cstdint>
+
+#include "Platform/Qorvex/Object.h"
+
+namespace qv
+{
+// Starts the collector on the calling (main) thread and attaches it. Idempotent. Returns false
+// when the collector could not start.
+bool Start();
+bool IsStarted();
+
+namespace Heap
+{
+// Zeroed memory for a managed object. `hasRefs` false gives memory the collector does not scan.
+// Under QV_GC_TORTURE=n, every n-th allocation first runs a full collection.
+void* Alloc(size_t size, bool hasRefs);
+// Scanned memory the collector never frees (roots); released with FreeRoot.
+void* AllocRoot(size_t size);
+void FreeRoot(void* p);
+// Finalizers run only when invoked (main thread), never from the collector itself.
+void RegisterFinalizer(System::Object* o);
+void Collect();
+int InvokeFinalizers();
+size_t HeapSize();
+// The torture interval in effect (0 = off).
+int TortureInterval();
+void SetTortureInterval(int n);
+}
+
+// Per-thread runtime state, in scanned memory that is never collected.
+struct ThreadState
+{
+    const TypeInfo* pendingClass;
+    void* pendingNative;
+    System::Object* thrown[8];   // last exceptions thrown: alive while C++ unwinds them
+    uint32_t thrownNext;
+    System::Object* managedThread;
+    bool isMain;
+
+    static ThreadState* Current();   // null when the thread is not attached
+    static ThreadState& Get();       // aborts when the thread is not attached
+};
+
+// Attaches the calling thread (idempotent): afterwards it may hold managed references on its stack
+// and run managed code.
+ThreadState* AttachCurrentThread();
+void DetachCurrentThread();
+bool IsCurrentThreadAttached();
+
+// GC handles: 32-bit, -1 for none. A strong handle keeps its target alive (and at its address: the
+// collector never moves objects); a weak handle's target reads null once the object is collected.
+enum class HandleKind : int32_t
+{
+    Weak = 0,
+    Strong = 2,
+};
+constexpr int32_t kInvalidHandle = -1;
+int32_t NewHandle(System::Object* target, HandleKind kind);
+System::Object* HandleTarget(int32_t handle);
+void FreeHandle(int32_t handle);
+size_t LiveHandleCount();
+
+// Records an exception being thrown so that it stays visible while C++ unwinds it.
+void NoteThrown(System::Object* exception);
+}

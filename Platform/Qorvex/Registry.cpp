@@ -1,0 +1,592 @@
+// Class registry, descriptors, type objects, casts and run-time object creation.
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Platform/Qorvex/Array.h"
+#include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Platform/Qorvex/Statics.h"
+#include "Platform/Qorvex/Type.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+namespace qv
+{
+struct TypeObjectAccess
+{
+    static void Bind(System::Type* t, const TypeInfo* c) { t->m_Class = c; }
+};
+
+namespace
+{
+std::recursive_mutex& RegistryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+struct AssemblyList
+{
+    Assembly* items[64];
+    uint32_t count = 0;
+};
+AssemblyList s_Assemblies;
+
+// Name without a trailing ".dll"/".exe".
+std::string StripAssemblyName(const char* name)
+{
+    std::string s(name ? name : "");
+    if (s.size() > 4)
+    {
+        std::string tail = s.substr(s.size() - 4);
+        if (tail == ".dll" || tail == ".exe")
+            s.resize(s.size() - 4);
+    }
+    return s;
+}
+}
+
+void* AllocMeta(size_t bytes)
+{
+    void* p = TARVO_MALLOC(kMemScriptingNativeRuntime, bytes);
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void FreeMeta(void* p)
+{
+    if (p != nullptr)
+        TARVO_FREE(kMemScriptingNativeRuntime, p);
+}
+
+Assembly* GetOrCreateAssembly(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    std::string key = StripAssemblyName(name);
+    for (uint32_t i = 0; i < s_Assemblies.count; ++i)
+        if (StripAssemblyName(s_Assemblies.items[i]->name) == key)
+            return s_Assemblies.items[i];
+    if (s_Assemblies.count == 64)
+        return nullptr;
+    auto* a = static_cast<Assembly*>(AllocMeta(sizeof(Assembly)));
+    size_t n = std::strlen(name);
+    char* copy = static_cast<char*>(AllocMeta(n + 1));
+    std::memcpy(copy, name, n);
+    a->name = copy;
+    s_Assemblies.items[s_Assemblies.count++] = a;
+    return a;
+}
+
+const Assembly* FindAssembly(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    std::string key = StripAssemblyName(name);
+    for (uint32_t i = 0; i < s_Assemblies.count; ++i)
+        if (StripAssemblyName(s_Assemblies.items[i]->name) == key)
+            return s_Assemblies.items[i];
+    return nullptr;
+}
+
+void RegisterType(Assembly* assembly, TypeInfo& type)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    if (type.assembly != nullptr || assembly == nullptr)
+        return;
+    type.assembly = assembly;
+    AppendMeta(assembly->types, &type);
+    if (type.declaringType != nullptr)
+        AppendMeta(const_cast<TypeInfo*>(type.declaringType)->nested, static_cast<const TypeInfo*>(&type));
+}
+
+void EnsureDescribed(const TypeInfo* type)
+{
+    if (type == nullptr || type->registered)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    auto* t = const_cast<TypeInfo*>(type);
+    if (t->registered)
+        return;
+    t->registered = true;   // before describing: a describe body may name its own class
+    if (t->describe != nullptr)
+        t->describe(*t);
+}
+
+const TypeInfo* FindClass(const Assembly* assembly, const char* ns, const char* name)
+{
+    if (assembly == nullptr || ns == nullptr || name == nullptr)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    for (const TypeInfo* t : assembly->types)
+        if (t->declaringType == nullptr && std::strcmp(t->name, name) == 0 && std::strcmp(t->ns, ns) == 0)
+            return t;
+    return nullptr;
+}
+
+const TypeInfo* FindClassByPath(const Assembly* assembly, const char* ns, const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    const char* slash = std::strchr(path, '/');
+    if (slash == nullptr)
+        return FindClass(assembly, ns, path);
+    std::string outer(path, slash);
+    const TypeInfo* t = FindClass(assembly, ns, outer.c_str());
+    const char* rest = slash + 1;
+    while (t != nullptr)
+    {
+        const char* next = std::strchr(rest, '/');
+        std::string part = next ? std::string(rest, next) : std::string(rest);
+        const TypeInfo* found = nullptr;
+        for (const TypeInfo* n : t->nested)
+            if (part == n->name)
+                found = n;
+        t = found;
+        if (next == nullptr)
+            break;
+        rest = next + 1;
+    }
+    return t;
+}
+
+void AddField(TypeInfo& t, const FieldInfo& f)
+{
+    AppendMeta(t.fields, f);
+}
+void AddMethod(TypeInfo& t, const MethodInfo* m)
+{
+    AppendMeta(t.methods, m);
+}
+void AddFieldAttribute(TypeInfo& t, uint32_t fieldIndex, const AttributeUse& use)
+{
+    FieldInfo& f = t.fields.items[fieldIndex];
+    auto* items = static_cast<AttributeUse*>(AllocMeta(sizeof(AttributeUse) * (f.attributeCount + 1)));
+    for (uint32_t i = 0; i < f.attributeCount; ++i)
+        items[i] = f.attributes[i];
+    items[f.attributeCount] = use;
+    f.attributes = items;
+    f.attributeCount++;
+}
+void AddMethodAttribute(const MethodInfo* method, const AttributeUse& use)
+{
+    auto* m = const_cast<MethodInfo*>(method);
+    auto* items = static_cast<AttributeUse*>(AllocMeta(sizeof(AttributeUse) * (m->attributeCount + 1)));
+    for (uint32_t i = 0; i < m->attributeCount; ++i)
+        items[i] = m->attributes[i];
+    items[m->attributeCount] = use;
+    m->attributes = items;
+    m->attributeCount++;
+}
+
+void SetEnumEntries(TypeInfo& t, const EnumEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        AppendMeta(t.enumEntries, entries[i]);
+}
+
+// ---- descriptor queries ------------------------------------------------------------------------
+bool FieldInfo::HasAttribute(const TypeInfo* attr) const
+{
+    for (uint32_t i = 0; i < attributeCount; ++i)
+        if (attributes[i].type != nullptr && attributes[i].type->HasParent(attr))
+            return true;
+    return false;
+}
+
+bool MethodInfo::HasAttribute(const TypeInfo* attr) const
+{
+    for (uint32_t i = 0; i < attributeCount; ++i)
+        if (attributes[i].type != nullptr && attributes[i].type->HasParent(attr))
+            return true;
+    return false;
+}
+
+bool TypeInfo::HasParent(const TypeInfo* base) const
+{
+    for (const TypeInfo* t = this; t != nullptr; t = t->parent)
+        if (t == base)
+            return true;
+    return false;
+}
+
+bool TypeInfo::IsSubclassOf(const TypeInfo* base) const
+{
+    if (base == nullptr)
+        return false;
+    if (HasParent(base))
+        return true;
+    if (!base->IsInterface())
+        return false;
+    for (const TypeInfo* t = this; t != nullptr; t = t->parent)
+    {
+        EnsureDescribed(t);
+        for (const InterfaceImpl& i : t->interfaces)
+            if (i.type == base || (i.type != nullptr && i.type != this && i.type->IsSubclassOf(base)))
+                return true;
+    }
+    return false;
+}
+
+bool TypeInfo::HasAttribute(const TypeInfo* attr) const
+{
+    EnsureDescribed(this);
+    for (const AttributeUse& a : attributes)
+        if (a.type != nullptr && a.type->HasParent(attr))
+            return true;
+    return false;
+}
+
+int32_t TypeInfo::ArrayElementSize() const
+{
+    const TypeInfo* t = this;
+    if (t->IsEnum() && t->element != nullptr)
+        t = t->element;
+    switch (t->elementKind)
+    {
+        case kElemVoid: return 0;
+        case kElemBoolean:
+        case kElemI1:
+        case kElemU1: return 1;
+        case kElemChar:
+        case kElemI2:
+        case kElemU2: return 2;
+        case kElemI4:
+        case kElemU4:
+        case kElemR4: return 4;
+        case kElemValueType: return int32_t(t->instanceSize) - 16;
+        case kElemI8:
+        case kElemU8:
+        case kElemR8:
+        case kElemI:
+        case kElemU:
+        case kElemString:
+        case kElemClass:
+        case kElemObject:
+        case kElemSZArray:
+        case kElemGenericInst:
+        case kElemArray:
+        case kElemPtr: return 8;
+        default: return -1;
+    }
+}
+
+const FieldInfo* TypeInfo::FindField(const char* fieldName) const
+{
+    for (const TypeInfo* t = this; t != nullptr; t = t->parent)
+    {
+        EnsureDescribed(t);
+        for (const FieldInfo& f : t->fields)
+            if (std::strcmp(f.name, fieldName) == 0)
+                return &f;
+    }
+    return nullptr;
+}
+
+void TypeInfo::RunClassInit() const
+{
+    if (classInit == nullptr)
+    {
+        const_cast<TypeInfo*>(this)->initState.store(2, std::memory_order_release);
+        return;
+    }
+    // Recursive: a static constructor may touch its own class (C# allows that on one thread).
+    static std::recursive_mutex initLock;
+    std::lock_guard<std::recursive_mutex> lock(initLock);
+    auto& state = const_cast<TypeInfo*>(this)->initState;
+    if (state.load(std::memory_order_acquire) != 0)
+        return;
+    state.store(1, std::memory_order_relaxed);
+    try
+    {
+        classInit();
+    }
+    catch (...)
+    {
+        state.store(0, std::memory_order_release);
+        throw;
+    }
+    state.store(2, std::memory_order_release);
+}
+
+const MethodInfo* FindMethod(const TypeInfo* type, const char* name, int paramCount)
+{
+    for (const TypeInfo* t = type; t != nullptr; t = t->parent)
+    {
+        EnsureDescribed(t);
+        for (const MethodInfo* m : t->methods)
+            if (std::strcmp(m->name, name) == 0 && (paramCount < 0 || uint32_t(paramCount) == m->paramCount))
+                return m;
+    }
+    return nullptr;
+}
+
+namespace
+{
+bool SameSignature(const MethodInfo* a, const MethodInfo* b)
+{
+    if (a->paramCount != b->paramCount || !a->IsInstance() || !b->IsInstance())
+        return false;
+    for (uint32_t i = 0; i < a->paramCount; ++i)
+        if (a->params[i] != b->params[i])
+            return false;
+    return true;
+}
+}
+
+const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* method)
+{
+    if (type == nullptr || method == nullptr)
+        return method;
+    const TypeInfo* declaring = method->declaring;
+    // Explicit implementations are registered under "Namespace.Interface.Method".
+    std::string qualified;
+    if (declaring != nullptr && declaring->IsInterface())
+        qualified = FullNameOf(declaring) + "." + method->name;
+    for (const TypeInfo* t = type; t != nullptr; t = t->parent)
+    {
+        if (t == declaring)
+            return method;
+        EnsureDescribed(t);
+        for (const MethodInfo* m : t->methods)
+        {
+            if (!SameSignature(m, method))
+                continue;
+            if (std::strcmp(m->name, method->name) == 0 || (!qualified.empty() && qualified == m->name))
+                return m;
+        }
+    }
+    return method;
+}
+
+std::string FullNameOf(const TypeInfo* type)
+{
+    if (type == nullptr)
+        return std::string();
+    if (type->IsArray())
+        return FullNameOf(type->element) + "[]";
+    std::string s;
+    if (type->declaringType != nullptr)
+        s = FullNameOf(type->declaringType) + "+";
+    else if (type->ns != nullptr && type->ns[0] != 0)
+        s = std::string(type->ns) + ".";
+    return s + type->name;
+}
+
+// ---- arrays ----------------------------------------------------------------------------------
+const TypeInfo* ArrayClassOf(const TypeInfo* element)
+{
+    const TypeInfo* existing = element->arrayClass.load(std::memory_order_acquire);
+    if (existing != nullptr)
+        return existing;
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    existing = element->arrayClass.load(std::memory_order_acquire);
+    if (existing != nullptr)
+        return existing;
+    size_t nameLength = std::strlen(element->name);
+    // Scanned, never freed: the descriptor keeps its System.Type object alive.
+    void* mem = Heap::AllocRoot(sizeof(TypeInfo) + nameLength + 3);
+    char* name = static_cast<char*>(mem) + sizeof(TypeInfo);
+    std::memcpy(name, element->name, nameLength);
+    std::memcpy(name + nameLength, "[]", 3);
+    bool atomic = element->elementKind != kElemValueType && element->ArrayElementSize() != 8;
+    if (element->elementKind == kElemValueType && (element->flags & kTypeAtomic))
+        atomic = true;
+    auto* t = ::new (mem) TypeInfo(name, element->ns, &System::Array::s_Type, 32, kTypeArray | (atomic ? kTypeAtomic : 0u),
+                                   kTypeAttrPublic | kTypeAttrSealed, kElemSZArray, nullptr, element, nullptr, nullptr,
+                                   nullptr, nullptr);
+    t->assembly = element->assembly;
+    t->registered = true;
+    t->initState.store(2, std::memory_order_relaxed);
+    element->arrayClass.store(t, std::memory_order_release);
+    return t;
+}
+
+void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs)
+{
+    (void)arrayClass;
+    if (length < 0)
+        ThrowOverflow();
+    size_t bytes = 32 + size_t(length) * elementSize;
+    if (elementSize != 0 && size_t(length) > (size_t(1) << 40) / elementSize)
+        ThrowOverflow();
+    return Heap::Alloc(bytes, hasRefs);
+}
+
+// ---- type objects -----------------------------------------------------------------------------
+System::Type* GetTypeObject(const TypeInfo* type)
+{
+    if (type == nullptr)
+        return nullptr;
+    System::Object* existing = type->typeObject.load(std::memory_order_acquire);
+    if (existing != nullptr)
+        return static_cast<System::Type*>(existing);
+    Ref<System::Type> t = New<System::Type>(Uninit{});
+    TypeObjectAccess::Bind(t.get(), type);
+    System::Object* expected = nullptr;
+    if (type->typeObject.compare_exchange_strong(expected, t.get(), std::memory_order_acq_rel))
+        return t.get();
+    return static_cast<System::Type*>(expected);
+}
+
+const TypeInfo* ClassFromTypeObject(System::Object* typeObject)
+{
+    if (typeObject == nullptr || typeObject->GetClass() != &System::Type::s_Type)
+        return nullptr;
+    return static_cast<System::Type*>(typeObject)->Class();
+}
+
+// ---- casts and creation --------------------------------------------------------------------------
+bool IsInstanceOf(const System::Object* o, const TypeInfo* type)
+{
+    if (o == nullptr || type == nullptr)
+        return false;
+    const TypeInfo* c = o->GetClass();
+    if (c == type)
+        return true;
+    if (c->IsArray() && type->IsArray())
+    {
+        // Covariance between reference element classes.
+        const TypeInfo* a = c->element;
+        const TypeInfo* b = type->element;
+        return !a->IsValueType() && !b->IsValueType() && a->IsSubclassOf(b);
+    }
+    return c->IsSubclassOf(type);
+}
+
+System::Object* NewUninit(const TypeInfo* type)
+{
+    if (type == nullptr || type->constructUninit == nullptr)
+        return nullptr;
+    type->EnsureClassInit();
+    void* mem = Heap::Alloc(type->instanceSize, (type->flags & kTypeAtomic) == 0);
+    ThreadState::Get().pendingClass = type;
+    type->constructUninit(mem);
+    auto* o = static_cast<System::Object*>(mem);
+    if (type->flags & kTypeHasFinalizer)
+        Heap::RegisterFinalizer(o);
+    return o;
+}
+
+void RunConstructor(System::Object* o)
+{
+    if (o == nullptr)
+        ThrowNullReference();
+    const TypeInfo* type = o->GetClass();
+    if (type->construct == nullptr)
+        return;
+    ThreadState::Get().pendingClass = type;
+    type->construct(o);
+}
+
+// ---- statics ------------------------------------------------------------------------------------
+namespace
+{
+struct StaticsEntry
+{
+    const TypeInfo* type;
+    void* block;
+    size_t size;
+};
+MetaList<StaticsEntry> s_Statics;
+std::mutex s_StaticsLock;
+}
+
+void RegisterStaticsBlock(const TypeInfo* type, void* block, size_t size)
+{
+    std::lock_guard<std::mutex> lock(s_StaticsLock);
+    AppendMeta(s_Statics, StaticsEntry{type, block, size});
+}
+
+void ForEachStaticsBlock(void (*fn)(const TypeInfo*, void*, size_t, void*), void* user)
+{
+    std::lock_guard<std::mutex> lock(s_StaticsLock);
+    for (const StaticsEntry& e : s_Statics)
+        fn(e.type, e.block, e.size, user);
+}
+}
+
+QV_DEFINE_ABSTRACT_TYPE(System::Array, "System", "Array") {}
+
+void qv::StoreElement(System::Array* a, int32_t i, System::Object* value)
+{
+    if (a == nullptr)
+        ThrowNullReference();
+    if (uint32_t(i) >= uint32_t(a->Length()))
+        ThrowIndexOutOfRange();
+    const TypeInfo* element = a->GetClass()->element;
+    if (element == nullptr || element->IsValueType())
+        ThrowArrayTypeMismatch();
+    if (value != nullptr && !IsInstanceOf(value, element))
+        ThrowArrayTypeMismatch();
+    *static_cast<System::Object**>(a->ElementAddress(i, 8)) = value;
+}
+
+System::Array* System::Array::CreateInstance(const qv::TypeInfo* elementClass, int32_t length)
+{
+    int32_t size = elementClass->ArrayElementSize();
+    if (size <= 0)
+        qv::ThrowArgument("Array of a class without a value size");
+    const qv::TypeInfo* arrayClass = qv::ArrayClassOf(elementClass);
+    void* mem = qv::AllocArrayMemory(arrayClass, length, size_t(size), (arrayClass->flags & qv::kTypeAtomic) == 0);
+    qv::ThreadState::Get().pendingClass = arrayClass;
+    auto* a = ::new (mem) qv::Array<uint8_t>(qv::Uninit{});
+    reinterpret_cast<int32_t*>(reinterpret_cast<char*>(a) + 24)[0] = length;
+    return a;
+}
+
+// ---- System.Object, System.Type, the engine object base ---------------------------------------------
+QV_DEFINE_TYPE(System::Object, "System", "Object") {}
+
+System::String* System::Object::ToString()
+{
+    return String::FromUtf8(qv::FullNameOf(GetClass()));
+}
+
+QV_DEFINE_TYPE_FULL(System::Type, "System", "Type", nullptr, 0u, qv::kTypeAttrPublic | qv::kTypeAttrAbstract)
+{
+    t.Method<&System::Type::get_Name>("get_Name");
+    t.Method<&System::Type::get_FullName>("get_FullName");
+    t.Method<&System::Type::get_Namespace>("get_Namespace");
+}
+
+System::String* System::Type::ToString()
+{
+    return get_FullName();
+}
+System::String* System::Type::get_Name()
+{
+    return String::FromUtf8(m_Class->IsArray() ? std::string(m_Class->name) : std::string(m_Class->name));
+}
+System::String* System::Type::get_FullName()
+{
+    return String::FromUtf8(qv::FullNameOf(m_Class));
+}
+System::String* System::Type::get_Namespace()
+{
+    return String::FromUtf8(m_Class->ns ? m_Class->ns : "");
+}
+System::Type* System::Type::get_BaseType()
+{
+    return qv::GetTypeObject(m_Class->parent);
+}
+bool System::Type::IsSubclassOf(Type* other)
+{
+    return other != nullptr && other->m_Class != m_Class && m_Class->HasParent(other->m_Class);
+}
+bool System::Type::IsAssignableFrom(Type* other)
+{
+    return other != nullptr && other->m_Class->IsSubclassOf(m_Class);
+}
+bool System::Type::get_IsValueType() const
+{
+    return m_Class->IsValueType();
+}
+
+QV_DEFINE_ABSTRACT_TYPE(qv::EngineObject, "Qorvex", "EngineObject") {}
+
+qv::EngineObject::EngineObject() : m_NativeObjectPtr(ThreadState::Get().pendingNative)
+{
+    // A script instance is bound before its constructor runs: the runtime hands the native pointer
+    // over through the thread state.
+    ThreadState::Get().pendingNative = nullptr;
+}

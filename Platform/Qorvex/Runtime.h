@@ -1,0 +1,15 @@
+#pragma once
+// Everything managed code needs of the runtime core.
+#include "Platform/Qorvex/Array.h"
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Delegate.h"
+#include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Iterator.h"
+#include "Platform/Qorvex/New.h"
+#include "Platform/Qorvex/Object.h"
+#include "Platform/Qorvex/Primitives.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Platform/Qorvex/Statics.h"
+#include "Platform/Qorvex/String.h"
+#include "Platform/Qorvex/Type.h"

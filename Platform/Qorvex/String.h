@@ -1,0 +1,65 @@
+#pragma once
+// Immutable managed strings: 16-byte header, int32 length (UTF-16 code units) at byte 16, the
+// characters from byte 20 and a terminating 0 that is not counted. Allocated without scanning.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Platform/Qorvex/Object.h"
+
+namespace System
+{
+class String final : public Object
+{
+    QV_CLASS(String, Object)
+public:
+    int32_t Length() const { return m_Length; }
+    const char16_t* Chars() const { return &m_FirstChar; }
+    char16_t* MutableChars() { return &m_FirstChar; }   // only while building a new string
+    std::u16string_view View() const { return std::u16string_view(Chars(), size_t(m_Length)); }
+    char16_t operator[](int32_t i) const;   // IndexOutOfRangeException outside [0, Length)
+
+    String* ToString() override { return this; }
+    bool Equals(Object* other) override;
+    int32_t GetHashCode() override;
+
+    // Allocation. Lengths are UTF-16 units.
+    static String* Allocate(int32_t length);
+    static String* FromUtf16(const char16_t* chars, int32_t length);
+    static String* FromUtf16(std::u16string_view s) { return FromUtf16(s.data(), int32_t(s.size())); }
+    // Lenient: code points above U+FFFF become surrogate pairs; an illegal sequence gives the
+    // empty string.
+    static String* FromUtf8(const char* utf8, size_t byteCount);
+    static String* FromUtf8(std::string_view s) { return FromUtf8(s.data(), s.size()); }
+    static String* Empty();
+    // Lenient UTF-16 to UTF-8 (an unpaired surrogate is encoded as it is).
+    std::string ToUtf8() const;
+
+    static bool Equals(const String* a, const String* b);
+
+private:
+    explicit String(int32_t length) : m_Length(length), m_FirstChar(0) {}
+    int32_t m_Length;
+    char16_t m_FirstChar;
+};
+}
+
+namespace qv
+{
+using String = System::String;
+// Equality of managed strings (ordinal, null-aware).
+inline bool StringEquals(Ref<String> a, Ref<String> b)
+{
+    return String::Equals(a.get(), b.get());
+}
+String* InternLiteral(const char16_t* chars, size_t length);
+}
+
+// A managed string literal: interned on first use and kept in static storage (scanned), so
+// nothing is allocated at program load and one literal always gives the same object.
+#define QV_STR(literal)                                                                           \
+    ([]() -> ::System::String* {                                                                 \
+        static ::System::String* s_Literal = ::qv::InternLiteral(literal, sizeof(literal) / sizeof(char16_t) - 1); \
+        return s_Literal;                                                                        \
+    }())

@@ -1,0 +1,80 @@
+#pragma once
+// Small managed classes the runtime tests work on.
+#include "Platform/Qorvex/Runtime.h"
+
+namespace QvTest
+{
+class IShape
+{
+    QV_INTERFACE(IShape)
+public:
+    virtual int32_t Sides() = 0;
+
+protected:
+    ~IShape() = default;
+};
+
+class Node : public System::Object
+{
+    QV_CLASS(Node, System::Object)
+public:
+    Node() : value(7), next(nullptr), name(nullptr), flag(false) {}
+    int32_t value;
+    Node* next;
+    System::String* name;
+    bool flag;
+    virtual int32_t Describe() { return 1; }
+    int32_t Add(int32_t a, int32_t b) { return a + b + value; }
+    void Fail() { qv::ThrowInvalidOperation("boom"); }
+    void SetOut(qv::Ref<System::String>& out) { out = QV_STR(u"out"); }
+    static float Half(float x) { return x / 2; }
+};
+
+class Square final : public Node, public IShape
+{
+    QV_CLASS(Square, Node)
+public:
+    Square() : side(2.5) {}
+    double side;
+    int32_t Describe() override { return 4; }
+    int32_t Sides() override { return 4; }
+};
+
+class Faulty : public System::Object
+{
+    QV_CLASS(Faulty, System::Object)
+public:
+    Faulty() = default;
+    static void StaticConstructor();
+    static int s_Attempts;
+};
+
+struct Pair
+{
+    QV_STRUCT(Pair)
+    int32_t a;
+    float b;
+    int64_t c;
+    int32_t d;
+};
+
+class Finalized : public System::Object
+{
+    QV_CLASS(Finalized, System::Object)
+public:
+    Finalized() = default;
+    static constexpr bool kHasFinalizer = true;
+    void Finalize() override { s_Finalized++; }
+    static int s_Finalized;
+};
+
+class Engineish : public qv::EngineObject
+{
+    QV_CLASS(Engineish, qv::EngineObject)
+public:
+    Engineish() : extra(1) {}
+    int32_t extra;
+};
+
+qv::Assembly* RegisterTestAssembly();
+}

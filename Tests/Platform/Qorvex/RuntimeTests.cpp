@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Platform/Qorvex/Corlib.h"
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Tests/Platform/Qorvex/QorvexTestTypes.h"
+
+using namespace QvTest;
+using qv::New;
+using qv::Ref;
+
+namespace
+{
+template<class T>
+int32_t ReadInt32At(T* p, size_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(p) + offset, 4);
+    return v;
+}
+
+TEST(QorvexLayout, StringArrayBoxAndEngineObjectOffsets)
+{
+    Ref<System::String> s = System::String::FromUtf8("abc");
+    EXPECT_EQ(ReadInt32At(s.get(), 16), 3);
+    EXPECT_EQ(reinterpret_cast<const char*>(s->Chars()) - reinterpret_cast<const char*>(s.get()), 20);
+    EXPECT_EQ(s->Chars()[3], 0);   // terminated, not counted
+
+    Ref<qv::Array<int32_t>> a = qv::Array<int32_t>::New(5);
+    a->Data()[2] = 42;
+    EXPECT_EQ(ReadInt32At(a.get(), 24), 5);
+    EXPECT_EQ(ReadInt32At(a.get(), 32 + 2 * 4), 42);
+    EXPECT_STREQ(a->GetClass()->name, "Int32[]");
+
+    int32_t v = 1234;
+    System::Object* box = qv::BoxOf(v);
+    EXPECT_EQ(ReadInt32At(box, 16), 1234);
+    EXPECT_EQ(box->GetClass(), &qv::g_Int32Type);
+
+    qv::ThreadState::Get().pendingNative = reinterpret_cast<void*>(0x1234);
+    Ref<Engineish> e = New<Engineish>();
+    void* native;
+    std::memcpy(&native, reinterpret_cast<const char*>(e.get()) + 16, 8);
+    EXPECT_EQ(native, reinterpret_cast<void*>(0x1234));
+    EXPECT_TRUE(bool(e));
+    e->m_NativeObjectPtr = nullptr;
+    EXPECT_TRUE(e == nullptr) << "an engine object without its native side equals null";
+    EXPECT_FALSE(e.IsNull()) << "but it is still a valid reference";
+}
+
+TEST(QorvexObjects, ClassIsSetBeforeDerivedConstructorsAndUninitLeavesFieldsZero)
+{
+    Ref<Square> sq = New<Square>();
+    EXPECT_EQ(sq->GetClass(), &Square::s_Type);
+    EXPECT_EQ(sq->value, 7);
+    EXPECT_EQ(sq->side, 2.5);
+
+    System::Object* raw = qv::NewUninit(&Square::s_Type);
+    ASSERT_NE(raw, nullptr);
+    auto* uninit = static_cast<Square*>(raw);
+    EXPECT_EQ(uninit->value, 0) << "no constructor runs";
+    EXPECT_EQ(uninit->side, 0.0);
+    qv::RunConstructor(raw);
+    EXPECT_EQ(uninit->value, 7);
+    EXPECT_EQ(uninit->GetClass(), &Square::s_Type);
+}
+
+TEST(QorvexObjects, CastsAcrossClassesAndInterfaces)
+{
+    Ref<Node> n = New<Square>();
+    EXPECT_TRUE(qv::Is<Square>(n));
+    EXPECT_TRUE(qv::Is<IShape>(n));
+    Ref<IShape> shape = qv::Cast<IShape>(n);
+    EXPECT_EQ(shape->Sides(), 4);
+    Ref<Node> plain = New<Node>();
+    EXPECT_TRUE(qv::As<Square>(plain).IsNull());
+    System::Exception* e = qv::Catch([&] { qv::Cast<Square>(plain); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::InvalidCastException::s_Type);
+    std::string text = e->get_Message()->ToUtf8();
+    EXPECT_NE(text.find("QvTest.Node"), std::string::npos);
+    EXPECT_NE(text.find("QvTest.Square"), std::string::npos);
+}
+
+TEST(QorvexObjects, NullDereferenceAndBoundsRaiseManagedExceptions)
+{
+    Ref<Node> none;
+    System::Exception* e = qv::Catch([&] { none->value = 1; });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
+
+    Ref<qv::Array<int32_t>> a = qv::Array<int32_t>::New(2);
+    for (int32_t index : {-1, 2, 1000})
+    {
+        e = qv::Catch([&] { (*a)[index] = 0; });
+        ASSERT_NE(e, nullptr) << index;
+        EXPECT_EQ(e->GetClass(), &System::IndexOutOfRangeException::s_Type);
+    }
+}
+
+TEST(QorvexObjects, ArrayCovarianceStoreCheck)
+{
+    auto* squares = qv::Array<Ref<Square>>::New(2);
+    // Seen as an array of Node, storing a plain Node must fail.
+    EXPECT_TRUE(qv::IsInstanceOf(squares, qv::ArrayClassOf(&Node::s_Type)));
+    EXPECT_FALSE(qv::IsInstanceOf(qv::Array<Ref<Node>>::New(1), qv::ArrayClassOf(&Square::s_Type)));
+    Ref<Square> sq = New<Square>();
+    qv::StoreElement(squares, 0, sq.get());
+    EXPECT_EQ((*squares)[0].get(), sq.get());
+    System::Exception* e = qv::Catch([&] { qv::StoreElement(squares, 1, New<Node>().get()); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::ArrayTypeMismatchException::s_Type);
+}
+
+TEST(QorvexBoxing, UnboxNeedsTheExactClass)
+{
+    System::Object* b = qv::BoxOf(2.5f);
+    EXPECT_EQ(qv::Unbox<float>(b), 2.5f);
+    System::Exception* e = qv::Catch([&] { qv::Unbox<double>(b); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::InvalidCastException::s_Type);
+    e = qv::Catch([&] { qv::Unbox<int32_t>(nullptr); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
+    // NaN equals NaN and +0 equals -0 for boxed floats.
+    EXPECT_TRUE(qv::BoxOf(std::nanf(""))->Equals(qv::BoxOf(std::nanf(""))));
+    EXPECT_TRUE(qv::BoxOf(0.0)->Equals(qv::BoxOf(-0.0)));
+    EXPECT_EQ(qv::BoxOf(0.0)->GetHashCode(), qv::BoxOf(-0.0)->GetHashCode());
+    EXPECT_EQ(qv::BoxOf(int32_t(-5))->ToString()->ToUtf8(), "-5");
+}
+
+TEST(QorvexStrings, Utf8RoundTripKeepsSurrogatePairs)
+{
+    const char* text = "a\xC3\xA9\xF0\x9F\x98\x80z";   // a, e-acute, U+1F600, z
+    Ref<System::String> s = System::String::FromUtf8(text);
+    ASSERT_EQ(s->Length(), 5);
+    EXPECT_EQ(s->Chars()[1], 0x00E9);
+    EXPECT_EQ(s->Chars()[2], 0xD83D);
+    EXPECT_EQ(s->Chars()[3], 0xDE00);
+    EXPECT_EQ(s->ToUtf8(), text);
+    EXPECT_EQ(System::String::FromUtf8("\x80")->Length(), 0) << "an illegal sequence gives the empty string";
+    char16_t lone = 0xD800;
+    EXPECT_EQ(System::String::FromUtf16(&lone, 1)->ToUtf8().size(), 3u) << "a lone surrogate becomes 3 bytes";
+}
+
+TEST(QorvexStrings, LiteralsAreInternedAndEqualityIsOrdinal)
+{
+    System::String* a = QV_STR(u"hello");
+    System::String* b = QV_STR(u"hello");
+    EXPECT_EQ(a, b);
+    Ref<System::String> c = System::String::FromUtf8("hello");
+    EXPECT_NE(a, c.get());
+    EXPECT_TRUE(qv::StringEquals(a, c));
+    EXPECT_TRUE(a->Equals(c.get()));
+    EXPECT_EQ(a->GetHashCode(), c->GetHashCode());
+    EXPECT_FALSE(qv::StringEquals(a, nullptr));
+    EXPECT_TRUE(qv::StringEquals(nullptr, nullptr));
+}
+
+// ---- GC --------------------------------------------------------------------------------------
+TEST(QorvexGC, StrongHandleKeepsObjectAtItsAddress)
+{
+    int32_t handle;
+    uintptr_t address;
+    {
+        Ref<Node> n = New<Node>();
+        n->value = 99;
+        address = reinterpret_cast<uintptr_t>(n.get()) ^ 0x5a5a;   // hide from the stack scan
+        handle = qv::NewHandle(n.get(), qv::HandleKind::Strong);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 200; ++j)
+            New<Node>();
+        qv::Heap::Collect();
+    }
+    auto* target = static_cast<Node*>(qv::HandleTarget(handle));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(target), address ^ 0x5a5a);
+    EXPECT_EQ(target->value, 99);
+    qv::FreeHandle(handle);
+    EXPECT_EQ(qv::HandleTarget(handle), nullptr);
+}
+
+TEST(QorvexGC, WeakTargetReadsNullAfterLastReferenceGoes)
+{
+    // The object lives only on a helper thread's stack; once that thread has detached, nothing
+    // references it.
+    int32_t weak = qv::kInvalidHandle;
+    int32_t weakKept = qv::kInvalidHandle;
+    int32_t strong = qv::kInvalidHandle;
+    std::thread([&] {
+        qv::AttachCurrentThread();
+        Ref<Node> gone = New<Node>();
+        Ref<Node> kept = New<Node>();
+        weak = qv::NewHandle(gone.get(), qv::HandleKind::Weak);
+        weakKept = qv::NewHandle(kept.get(), qv::HandleKind::Weak);
+        strong = qv::NewHandle(kept.get(), qv::HandleKind::Strong);
+        EXPECT_EQ(qv::HandleTarget(weak), gone.get());
+        qv::DetachCurrentThread();
+    }).join();
+    qv::Heap::Collect();
+    qv::Heap::Collect();
+    EXPECT_EQ(qv::HandleTarget(weak), nullptr);
+    EXPECT_NE(qv::HandleTarget(weakKept), nullptr) << "a strongly held object keeps its weak handles";
+    EXPECT_EQ(qv::HandleTarget(weakKept), qv::HandleTarget(strong));
+    qv::FreeHandle(weak);
+    qv::FreeHandle(weakKept);
+    qv::FreeHandle(strong);
+}
+
+TEST(QorvexGC, AttachedThreadStackIsARoot)
+{
+    std::atomic<int> phase{0};
+    int32_t weak = qv::kInvalidHandle;
+    bool intact = false;
+    std::thread worker([&] {
+        qv::AttachCurrentThread();
+        Ref<Node> mine = New<Node>();
+        mine->name = System::String::FromUtf8("kept by the stack");
+        weak = qv::NewHandle(mine.get(), qv::HandleKind::Weak);
+        phase = 1;
+        while (phase.load() != 2)
+            std::this_thread::yield();
+        intact = mine->name->ToUtf8() == "kept by the stack" && mine->value == 7;
+        qv::DetachCurrentThread();
+    });
+    while (phase.load() != 1)
+        std::this_thread::yield();
+    qv::Heap::Collect();
+    EXPECT_NE(qv::HandleTarget(weak), nullptr);
+    phase = 2;
+    worker.join();
+    EXPECT_TRUE(intact);
+    qv::FreeHandle(weak);
+}
+
+TEST(QorvexGC, FinalizersRunOnlyWhenInvoked)
+{
+    Finalized::s_Finalized = 0;
+    int32_t weak[4];
+    std::thread([&] {
+        qv::AttachCurrentThread();
+        for (int i = 0; i < 4; ++i)
+            weak[i] = qv::NewHandle(New<Finalized>().get(), qv::HandleKind::Weak);
+        qv::DetachCurrentThread();
+    }).join();
+    qv::Heap::Collect();
+    qv::Heap::Collect();
+    EXPECT_EQ(Finalized::s_Finalized, 0);
+    int collected = 0;
+    for (int32_t h : weak)
+    {
+        collected += qv::HandleTarget(h) == nullptr;
+        qv::FreeHandle(h);
+    }
+    EXPECT_GE(collected, 1);
+    qv::Heap::InvokeFinalizers();
+    EXPECT_EQ(Finalized::s_Finalized, collected);
+}
+
+TEST(QorvexGC, ExceptionSurvivesCollectionWhileUnwinding)
+{
+    struct Collector
+    {
+        ~Collector() { qv::Heap::Collect(); }
+    };
+    System::Exception* e = qv::Catch([] {
+        Collector c;
+        qv::Raise(New<System::InvalidOperationException>(System::String::FromUtf8("kept alive")));
+    });
+    ASSERT_NE(e, nullptr);
+    for (int i = 0; i < 100; ++i)
+        System::String::FromUtf8("filler filler filler");
+    EXPECT_EQ(e->get_Message()->ToUtf8(), "kept alive");
+}
+
+// ---- calls and exceptions ----------------------------------------------------------------------
+TEST(QorvexCalls, InvokeBoxesResultsAndReturnsExceptions)
+{
+    Ref<Node> n = New<Node>();
+    const qv::MethodInfo* add = qv::FindMethod(&Node::s_Type, "Add", 2);
+    ASSERT_NE(add, nullptr);
+    int32_t a = 2, b = 3;
+    void* args[] = {&a, &b};
+    System::Exception* exc = nullptr;
+    System::Object* r = qv::Invoke(add, n.get(), args, &exc);
+    EXPECT_EQ(exc, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetClass(), &qv::g_Int32Type);
+    EXPECT_EQ(qv::Unbox<int32_t>(r), 12);
+
+    const qv::MethodInfo* fail = qv::FindMethod(&Node::s_Type, "Fail", 0);
+    r = qv::Invoke(fail, n.get(), nullptr, &exc);
+    EXPECT_EQ(r, nullptr);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->GetClass(), &System::InvalidOperationException::s_Type);
+    EXPECT_EQ(exc->get_Message()->ToUtf8(), "boom");
+
+    Ref<System::String> out;
+    void* outArgs[] = {&out};
+    qv::Invoke(qv::FindMethod(&Node::s_Type, "SetOut", 1), n.get(), outArgs, &exc);
+    EXPECT_TRUE(qv::StringEquals(out, QV_STR(u"out")));
+
+    float x = 3;
+    void* halfArgs[] = {&x};
+    r = qv::Invoke(qv::FindMethod(&Node::s_Type, "Half", 1), nullptr, halfArgs, &exc);
+    EXPECT_EQ(qv::Unbox<float>(r), 1.5f);
+
+    r = qv::Invoke(add, nullptr, args, &exc);
+    ASSERT_NE(exc, nullptr) << "an instance method without a target raises";
+    EXPECT_EQ(exc->GetClass(), &System::NullReferenceException::s_Type);
+}
+
+int32_t RaisingInternalCall(int32_t v)
+{
+    if (v < 0)
+        qv::ThrowArgument("negative");
+    return v * 2;
+}
+
+TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
+{
+    qv::RegisterInternalCall("QvTest.Calls::Double", reinterpret_cast<const void*>(&RaisingInternalCall));
+    static const void* slot = nullptr;
+    auto call = [](int32_t v) {
+        return qv::ResolveInternalCallOrThrow<int32_t (*)(int32_t)>(slot, "QvTest.Calls::Double(System.Int32)")(v);
+    };
+    EXPECT_EQ(call(4), 8);
+    bool caught = false;
+    try
+    {
+        call(-1);
+    }
+    catch (System::ArgumentException* e)
+    {
+        caught = e->get_Message()->ToUtf8() == "negative";
+    }
+    EXPECT_TRUE(caught);
+
+    static const void* missing = nullptr;
+    System::Exception* e = qv::Catch([] {
+        qv::ResolveInternalCallOrThrow<void (*)()>(missing, "QvTest.Calls::Nothing()");
+    });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetClass(), &System::MissingMethodException::s_Type);
+    EXPECT_EQ(e->get_Message()->ToUtf8(), "QvTest.Calls::Nothing()");
+}
+
+TEST(QorvexCalls, StaticConstructorFailureRetriesAndCreatesNothing)
+{
+    int before = Faulty::s_Attempts;
+    System::Exception* e = qv::Catch([] { qv::NewUninit(&Faulty::s_Type); });
+    ASSERT_NE(e, nullptr);
+    e = qv::Catch([] { New<Faulty>(); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Faulty::s_Attempts, before + 2);
+}
+
+// ---- reflection ----------------------------------------------------------------------------------
+TEST(QorvexReflection, FieldsInDeclarationOrderWithHeaderInclusiveOffsets)
+{
+    qv::EnsureDescribed(&Node::s_Type);
+    const auto& f = Node::s_Type.fields;
+    ASSERT_EQ(f.size(), 4u);
+    const char* names[] = {"value", "next", "name", "flag"};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(f[i].name, names[i]);
+    EXPECT_EQ(f[0].offset, 16u);
+    EXPECT_EQ(f[1].offset, 24u);
+    Ref<Node> n = New<Node>();
+    EXPECT_EQ(ReadInt32At(n.get(), f[0].offset), 7);
+    EXPECT_EQ(f[0].type, &qv::g_Int32Type);
+    EXPECT_EQ(f[1].type, &Node::s_Type);
+    EXPECT_EQ(f[2].type, &System::String::s_Type);
+    EXPECT_EQ(f[2].flags & qv::kFieldAttrAccessMask, uint32_t(qv::kFieldAttrPrivate));
+    EXPECT_TRUE(f[2].HasAttribute(&System::Object::s_Type));
+    EXPECT_FALSE(f[0].HasAttribute(&System::Object::s_Type));
+    // Value types report offsets as inside their box.
+    qv::EnsureDescribed(&Pair::s_Type);
+    EXPECT_EQ(Pair::s_Type.fields[0].offset, 16u);
+    EXPECT_EQ(Pair::s_Type.fields[2].offset, 24u);
+    EXPECT_EQ(Node::s_Type.FindField("value"), &f[0]);
+    EXPECT_NE(Square::s_Type.FindField("flag"), nullptr) << "field lookup searches the bases";
+}
+
+TEST(QorvexReflection, InterfacesAnswerIsSubclassOfButNotHasParent)
+{
+    EXPECT_TRUE(Square::s_Type.IsSubclassOf(&IShape::s_Type));
+    EXPECT_FALSE(Square::s_Type.HasParent(&IShape::s_Type));
+    EXPECT_TRUE(Square::s_Type.HasParent(&Node::s_Type));
+    EXPECT_TRUE(Square::s_Type.HasParent(&Square::s_Type));
+    EXPECT_FALSE(Node::s_Type.IsSubclassOf(&IShape::s_Type));
+    EXPECT_TRUE(IShape::s_Type.IsInterface());
+}
+
+TEST(QorvexReflection, ArrayElementSizes)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        int32_t size;
+    } cases[] = {
+        {&qv::g_BooleanType, 1}, {&qv::g_ByteType, 1}, {&qv::g_CharType, 2}, {&qv::g_Int16Type, 2},
+        {&qv::g_Int32Type, 4},   {&qv::g_SingleType, 4}, {&qv::g_DoubleType, 8}, {&qv::g_Int64Type, 8},
+        {&Node::s_Type, 8},      {&System::String::s_Type, 8}, {&qv::g_VoidType, 0}, {&Pair::s_Type, 24},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.type->ArrayElementSize(), c.size) << c.type->name;
+    EXPECT_EQ(Pair::s_Type.instanceSize, 40u);
+}
+
+TEST(QorvexReflection, VirtualLookupFindsOverridesAndInterfaceImplementations)
+{
+    const qv::MethodInfo* baseDescribe = qv::FindMethod(&Node::s_Type, "Describe", 0);
+    const qv::MethodInfo* found = qv::FindVirtualMethod(&Square::s_Type, baseDescribe);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->declaring, &Square::s_Type);
+    EXPECT_EQ(qv::FindVirtualMethod(&Node::s_Type, baseDescribe), baseDescribe);
+    const qv::MethodInfo* sides = qv::FindMethod(&IShape::s_Type, "Sides", 0);
+    EXPECT_EQ(qv::FindVirtualMethod(&Square::s_Type, sides)->declaring, &Square::s_Type);
+
+    const qv::MethodInfo* moveNext = qv::FindMethod(&System::Collections::IEnumerator::s_Type, "MoveNext", 0);
+    const qv::MethodInfo* impl = qv::FindVirtualMethod(&qv::IteratorEnumerator::s_Type, moveNext);
+    EXPECT_STREQ(impl->name, "System.Collections.IEnumerator.MoveNext") << "explicit names are found";
+}
+
+TEST(QorvexReflection, TypeObjectsAreStableAndLookupsByName)
+{
+    System::Type* t1 = qv::GetTypeObject(&Square::s_Type);
+    qv::Heap::Collect();
+    EXPECT_EQ(qv::GetTypeObject(&Square::s_Type), t1);
+    EXPECT_EQ(qv::ClassFromTypeObject(t1), &Square::s_Type);
+    EXPECT_EQ(qv::ClassFromTypeObject(nullptr), nullptr);
+    EXPECT_EQ(t1->get_FullName()->ToUtf8(), "QvTest.Square");
+    const qv::TypeInfo* arr = qv::ArrayClassOf(&Square::s_Type);
+    EXPECT_EQ(qv::GetTypeObject(arr), qv::GetTypeObject(qv::ArrayClassOf(&Square::s_Type)));
+
+    const qv::Assembly* a = qv::FindAssembly("QvTest");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(qv::FindAssembly("QvTest.exe"), a);
+    EXPECT_EQ(qv::FindClass(a, "QvTest", "Square"), &Square::s_Type);
+    EXPECT_EQ(qv::FindClass(a, "qvtest", "Square"), nullptr);
+    EXPECT_EQ(qv::FindClass(qv::Corlib(), "System", "Int32"), &qv::g_Int32Type);
+    EXPECT_EQ(qv::FindClass(qv::Corlib(), "System.Collections", "IEnumerator"), &System::Collections::IEnumerator::s_Type);
+}
+}
