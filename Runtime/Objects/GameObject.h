@@ -1,0 +1,178 @@
+#pragma once
+// GameObject (the scene entity: layer, tag, own active flag, ordered component list whose first
+// entry is the transform) and Component (anything that can sit in that list).
+#include <cstdint>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Objects/Object.h"
+
+class GameObject;
+class Transform;
+struct MessageDescriptor;
+struct MessageData;
+
+class Component : public EditorExtension
+{
+    TARVO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+public:
+    explicit Component(MemLabel label) : EditorExtension(label) {}
+    ~Component() override;
+
+    void OnAfterLoad(uint32_t) override {}
+    void CheckConsistency() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    // Operations components add, in this order.
+    virtual uint32_t GetMessageMask() const { return 0; }
+    virtual void OnMessageMaskChanged(uint32_t /*newMask*/) {}
+    virtual void WillDestroy() {}
+    virtual void Deactivate(int /*mode*/) {}
+    virtual bool HasEnabledFlag() const { return false; }
+    virtual bool GetEnabled() const { return true; }
+    virtual void SetEnabled(bool enabled);
+
+    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
+    bool IsActive() const;
+
+    void SendMessage(const MessageDescriptor& message, MessageData& data);
+    // Delivers to this component alone when its class handles the message.
+    void InvokeMessage(const MessageDescriptor& message, MessageData& data);
+
+private:
+    GameObject* m_GameObject = nullptr;
+};
+
+struct ComponentPair
+{
+    int32_t typeIndex = -1;
+    Component* component = nullptr;
+
+    static ComponentPair FromComponent(Component* c)
+    {
+        return {static_cast<int32_t>(c->GetTypeRecord()->runtimeTypeIndex), c};
+    }
+};
+
+// Membership in one of the two active lists (tagged, untagged): a circular list with a head each.
+struct GameObjectListNode
+{
+    GameObjectListNode* next = nullptr;
+    GameObjectListNode* prev = nullptr;
+    GameObject* owner = nullptr;
+
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+    void InsertAfter(GameObjectListNode& head);
+};
+
+struct GameObjectActiveLists
+{
+    GameObjectListNode tagged;
+    GameObjectListNode untagged;
+};
+GameObjectActiveLists* GetGameObjectActiveLists();
+
+enum GameObjectActivationState : uint32_t
+{
+    kGameObjectIdle = 0,
+    kActivatingChildren = 1,
+    kActivatingComponents = 2,
+    kDeactivatingChildren = 4,
+    kDeactivatingComponents = 8,
+    kBeingDestroyed = 16,
+};
+
+class GameObject : public EditorExtension
+{
+    TARVO_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+public:
+    explicit GameObject(MemLabel label);
+    ~GameObject() override;
+
+    void OnAfterLoad(uint32_t mode) override;
+    void ResetDefaults() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void SetHideFlags(uint32_t flags) override;
+
+    // Activity
+    bool IsActive() const;
+    bool IsSelfActive() const { return m_IsActive; }
+    void SetActive(bool active);
+    void Activate();
+    void Deactivate(int mode);
+    void ActivateAwakeRecursively(int mode);
+    void RefreshActivation();
+    void UpdateActiveList();
+    uint32_t GetActivationState() const { return m_ActivationState; }
+
+    // Components
+    size_t GetComponentCount() const { return m_Component.size(); }
+    Component& GetComponentAtIndex(size_t i) const { return *m_Component[i].component; }
+    const dynamic_array<ComponentPair>& GetComponentContainer() const { return m_Component; }
+    void AddComponentInternal(Component* component);
+    void AddComponentAtFront(Component* component);
+    void AppendComponentPair(Component* component);
+    void FinalizeAddedComponent(Component* component);
+    void RemoveComponentAtIndex(size_t index);
+    void ReplaceTransform(Transform* newTransform);
+    int GetComponentIndex(const Component* component) const;
+    Component* QueryComponentByType(const TypeRecord* type) const;
+    Component* QueryComponentExactType(const TypeRecord* type) const;
+    Transform* QueryTransform() const;
+    template<typename T>
+    T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+
+    // Messages
+    void SendMessage(const MessageDescriptor& message, MessageData& data);
+    bool WillHandleMessage(const MessageDescriptor& message);
+    void UpdateMessageMask();
+    uint32_t GetMessageMask() const { return m_MessageMask; }
+
+    // Properties
+    uint32_t GetLayer() const { return m_Layer; }
+    void SetLayer(uint32_t layer);
+    uint16_t GetTag() const { return m_Tag; }
+    void SetTag(uint32_t tag);
+    static void CopyPropertiesForClone(const GameObject& source, GameObject& target);
+
+    // Lifecycle
+    void WillDestroyGameObject();
+    bool IsInActiveList() const { return m_ActiveListNode.IsLinked(); }
+    bool IsInTaggedList() const;
+
+    // Serialization support (the transfer routines live with serialization): raw field access.
+    void SetLayerFromData(uint32_t layer) { m_Layer = layer; }
+    void SetTagFromData(uint16_t tag) { m_Tag = tag; }
+    void SetSelfActiveFromData(bool active) { m_IsActive = active; }
+    dynamic_array<ComponentPair>& GetComponentContainerInternal() { return m_Component; }
+
+private:
+    friend class ActivationPass;
+    void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
+    void InsertComponentPair(size_t index, Component* component);
+
+    dynamic_array<ComponentPair> m_Component;
+    uint32_t m_Layer = 0;
+    uint16_t m_Tag = 0;
+    bool m_IsActive = false;
+    mutable uint8_t m_CachedActivity = 255;
+    uint32_t m_ActivationState = kGameObjectIdle;
+    uint32_t m_MessageMask = 0;
+    core::string m_Name;
+    GameObjectListNode m_ActiveListNode;
+};
+
+// The awake-queue index of a class (0..15): the scripting bridge's per-class table when installed,
+// else the class rules (managers 0, game objects 1, transforms 2, textures 3, ... scripts 15).
+// Shared by game-object activation and the loaders' after-load queue.
+int GetAwakeQueueIndex(const TypeRecord* type);
+void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type));
+
+// Game-object class callbacks (create and free the active lists).
+void GameObjectClassInit();
+void GameObjectClassCleanup();

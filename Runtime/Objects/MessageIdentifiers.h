@@ -1,0 +1,73 @@
+#pragma once
+// Every engine message of this program, declared in one place so that message IDs do not depend
+// on which modules are linked. RegisterBuiltinMessages runs from the object model's static start-up.
+#include "Runtime/Objects/MessageHandler.h"
+
+extern MessageDescriptor kForceRecreateCollider;
+extern MessageDescriptor kOnAnimatorMoveBuiltin;
+extern MessageDescriptor kOnCompositeColliderAdded;
+extern MessageDescriptor kOnCompositeColliderRemoved;
+extern MessageDescriptor kOnDidAddComponent;
+extern MessageDescriptor kOnDidDeleteMotion;
+extern MessageDescriptor kOnDidModifyAnimatorController;
+extern MessageDescriptor kOnDidModifyAvatar;
+extern MessageDescriptor kOnDidModifyMesh;
+extern MessageDescriptor kOnDidModifyMeshBounds;
+extern MessageDescriptor kOnDidModifyMeshDelete;
+extern MessageDescriptor kOnDidModifyMotion;
+extern MessageDescriptor kOnDidModifyOverrideClip;
+extern MessageDescriptor kOnDidRemoveComponent;
+extern MessageDescriptor kOnLayersChanged;
+extern MessageDescriptor kOnMeshFilterChanged;
+extern MessageDescriptor kOnSetPolygon2D;
+extern MessageDescriptor kOnSpriteTilingPropertyChange;
+extern MessageDescriptor kOnApplicationFocus;
+extern MessageDescriptor kOnApplicationPause;
+extern MessageDescriptor kOnApplicationQuit;
+extern MessageDescriptor kOnBecameInvisible;
+extern MessageDescriptor kOnBecameVisible;
+extern MessageDescriptor kOnBeforeTransformParentChanged;
+extern MessageDescriptor kOnCanvasGroupChanged;
+extern MessageDescriptor kOnCanvasHierarchyChanged;
+extern MessageDescriptor kOnConnectedToServer;
+extern MessageDescriptor kOnControllerColliderHit;
+extern MessageDescriptor kOnDisconnectedFromMasterServer;
+extern MessageDescriptor kOnDisconnectedFromServer;
+extern MessageDescriptor kOnFailedToConnect;
+extern MessageDescriptor kOnFailedToConnectToMasterServer;
+extern MessageDescriptor kOnJointBreak;
+extern MessageDescriptor kOnJointBreak2D;
+extern MessageDescriptor kOnLevelWasLoaded;
+extern MessageDescriptor kOnMasterServerEvent;
+extern MessageDescriptor kOnParticleCollision;
+extern MessageDescriptor kOnParticleTrigger;
+extern MessageDescriptor kOnPlayerConnected;
+extern MessageDescriptor kOnPlayerDisconnected;
+extern MessageDescriptor kOnRectTransformDimensionsChange;
+extern MessageDescriptor kOnRectTransformRemoved;
+extern MessageDescriptor kOnServerInitialized;
+extern MessageDescriptor kOnTerrainChanged;
+extern MessageDescriptor kOnTransformChildrenChanged;
+extern MessageDescriptor kOnTransformParentChanged;
+extern MessageDescriptor kOnTriggerEnter;
+extern MessageDescriptor kOnTriggerEnter2D;
+extern MessageDescriptor kOnTriggerExit;
+extern MessageDescriptor kOnTriggerExit2D;
+extern MessageDescriptor kOnTriggerStay2D;
+extern MessageDescriptor kOnPostRender;
+extern MessageDescriptor kOnPreCull;
+extern MessageDescriptor kOnPreRender;
+extern MessageDescriptor kOnTransformChanged;
+extern MessageDescriptor kOnCollisionEnter;
+extern MessageDescriptor kOnCollisionEnter2D;
+extern MessageDescriptor kOnCollisionExit;
+extern MessageDescriptor kOnCollisionExit2D;
+extern MessageDescriptor kOnCollisionStay;
+extern MessageDescriptor kOnCollisionStay2D;
+extern MessageDescriptor kOnTriggerStay;
+extern MessageDescriptor kOnDidVelocityChange;
+extern MessageDescriptor kOnAnimatorIK;
+extern MessageDescriptor kOnAnimatorMove;
+extern MessageDescriptor kOnWillRenderObject;
+
+void RegisterBuiltinMessages();

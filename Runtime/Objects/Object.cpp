@@ -1,0 +1,487 @@
+#include "Runtime/Objects/Object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/ObjectEvents.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Objects/OpenHashTable.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+using InstanceIDToObjectMap = OpenHashTable<int32_t, Object*, IntegerKeyTraits>;
+
+constexpr uint32_t kInstanceIDMapInitialBuckets = 0x20000;
+
+InstanceIDToObjectMap* g_IDToObject = nullptr;
+Mutex g_ObjectRegistryLock; // recursive
+std::atomic<int64_t> g_LowestInstanceID{-10};
+std::atomic<uint32_t> g_DisallowedOperationFlags{0};
+bool g_IsGamePlaying = true;
+ObjectPersistenceHooks* g_PersistenceHooks = nullptr;
+ObjectScriptingHooks* g_ScriptingHooks = nullptr;
+
+// Writers hold the registry lock; the main thread reads without it, any other thread takes it
+// so that it never sees a table in the middle of a rebuild.
+bool OnObjectRegistryMainThread()
+{
+    return IsMainThread();
+}
+
+Object* LookupNoLock(int32_t instanceID)
+{
+    if (g_IDToObject == nullptr)
+        return nullptr;
+    InstanceIDToObjectMap::Bucket* b = g_IDToObject->Find(instanceID);
+    return b ? b->value : nullptr;
+}
+
+Object* Lookup(int32_t instanceID)
+{
+    if (OnObjectRegistryMainThread())
+        return LookupNoLock(instanceID);
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    return LookupNoLock(instanceID);
+}
+
+int32_t NextLowestInstanceID()
+{
+    return static_cast<int32_t>(g_LowestInstanceID.fetch_sub(2) - 2);
+}
+} // namespace
+
+void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label)
+{
+    return MallocWithLabel(size, alignment > kDefaultMemoryAlignment ? alignment : kDefaultMemoryAlignment, label, kAllocateOptionNone, "", __LINE__);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+void SetObjectPersistenceHooks(ObjectPersistenceHooks* hooks)
+{
+    g_PersistenceHooks = hooks;
+}
+
+ObjectPersistenceHooks* GetObjectPersistenceHooks()
+{
+    return g_PersistenceHooks;
+}
+
+void SetObjectScriptingHooks(ObjectScriptingHooks* hooks)
+{
+    g_ScriptingHooks = hooks;
+}
+
+ObjectScriptingHooks* GetObjectScriptingHooks()
+{
+    return g_ScriptingHooks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object
+
+struct ObjectLayout
+{
+    static int InstanceIDOffset()
+    {
+        alignas(Object) static unsigned char storage[sizeof(Object)];
+        Object* o = reinterpret_cast<Object*>(storage);
+        return static_cast<int>(reinterpret_cast<unsigned char*>(&o->m_InstanceID) - storage);
+    }
+};
+
+int GetInstanceIDOffset()
+{
+    return ObjectLayout::InstanceIDOffset();
+}
+
+Object::Object(MemLabel label)
+    : m_InstanceID(0), m_Header((static_cast<uint32_t>(label) & kLabelMask) | kTypeIndexMask), m_EventIndex(nullptr)
+{
+}
+
+Object::~Object() = default;
+
+void Object::SetHideFlags(uint32_t flags)
+{
+    m_Header = (m_Header & ~kHideFlagsMask) | ((flags & 0x7f) << kHideFlagsShift);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Header |= kPersistentBit;
+    else
+        m_Header &= ~kPersistentBit;
+}
+
+void Object::SetManagedWrapper(void* managedObject)
+{
+    if (managedObject != nullptr)
+    {
+        if (g_ScriptingHooks == nullptr)
+            return;
+        m_ManagedWrapper.handle = g_ScriptingHooks->AcquireStrongHandle(managedObject);
+        m_ManagedWrapper.weakness = 2;
+        m_ManagedWrapper.cachedObject = managedObject;
+        return;
+    }
+    if (!m_ManagedWrapper.HasTarget())
+        return;
+    if (g_ScriptingHooks != nullptr)
+    {
+        void* managed = m_ManagedWrapper.weakness == 2 ? m_ManagedWrapper.cachedObject : g_ScriptingHooks->GetHandleTarget(m_ManagedWrapper.handle);
+        // From here on managed code treats the object as destroyed.
+        if (managed != nullptr)
+            g_ScriptingHooks->SetCachedNativePointer(managed, nullptr);
+        g_ScriptingHooks->ReleaseHandle(m_ManagedWrapper.handle);
+    }
+    m_ManagedWrapper = ScriptingGCHandle();
+}
+
+void Object::InsertIntoInstanceIDMap(Object* object)
+{
+    g_IDToObject->Insert(object->m_InstanceID, object);
+}
+
+Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
+{
+    object->m_InstanceID = NextLowestInstanceID();
+    object->SetRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
+    InsertIntoInstanceIDMap(object);
+    return object;
+}
+
+Object* Object::AllocateAndAssignInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    return AllocateAndAssignInstanceIDNoLock(object);
+}
+
+void Object::RegisterInstanceIDNoLock(Object* object)
+{
+    object->SetRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
+    InsertIntoInstanceIDMap(object);
+}
+
+void Object::RegisterInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    RegisterInstanceIDNoLock(object);
+}
+
+Object* Object::Produce(const TypeRecord* type, int32_t instanceID, MemLabel label, ObjectCreationMode mode)
+{
+    if (type == nullptr || type->factory == nullptr)
+        return nullptr;
+    Object* object = type->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+    if (instanceID == 0)
+    {
+        if (mode == kCreateObjectDefaultNoLock)
+            AllocateAndAssignInstanceIDNoLock(object);
+        else
+            AllocateAndAssignInstanceID(object);
+        return object;
+    }
+    object->m_InstanceID = instanceID;
+    object->SetRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
+    if (mode == kCreateObjectDefault)
+    {
+        Mutex::AutoLock lock(g_ObjectRegistryLock);
+        InsertIntoInstanceIDMap(object);
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        InsertIntoInstanceIDMap(object);
+    return object;
+}
+
+void Object::TearDown(Object* object)
+{
+    if (object->m_EventIndex != nullptr)
+        InvokeAndReleaseObjectEvents(object, kObjectEventDestroyed);
+    if (g_IDToObject != nullptr)
+        g_IDToObject->Erase(object->m_InstanceID);
+    object->ReleaseBeforeDestroy();
+    object->m_InstanceID = 0;
+    if (object->m_ManagedWrapper.HasTarget())
+        object->SetManagedWrapper(nullptr);
+}
+
+void Object::DeleteAfterTearDown(Object* object)
+{
+    if (object == nullptr)
+        return;
+    // The label comes from the object itself, read before the destructor runs.
+    const MemLabel label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry start-up
+
+void LockObjectRegistry()
+{
+    g_ObjectRegistryLock.Lock();
+}
+
+void UnlockObjectRegistry()
+{
+    g_ObjectRegistryLock.Unlock();
+}
+
+void RegisterObjectType(TypeRegistry& registry)
+{
+    if (g_IDToObject == nullptr)
+        g_IDToObject = TARVO_NEW(InstanceIDToObjectMap, kMemBaseObject)(kMemSTL, kInstanceIDMapInitialBuckets);
+    TypeRegistrationRecord r = {};
+    r.record = {nullptr, nullptr, "Object", "", 0, sizeof(Object), kRuntimeTypeIndexUnassigned, 0, true, false, false, nullptr, 0};
+    r.liveRecord = &TypeContainer<Object>::rtti;
+    RegisterType(registry, r);
+}
+
+void RegisterNonObjectTypes(TypeRegistry& registry)
+{
+    RegisterNonObjectType(registry, 100000, &TypeContainer<int>::rtti, "int", "");
+    RegisterNonObjectType(registry, 100001, &TypeContainer<bool>::rtti, "bool", "");
+    RegisterNonObjectType(registry, 100002, &TypeContainer<float>::rtti, "float", "");
+    RegisterNonObjectType(registry, 100011, &TypeContainer<void>::rtti, "void", "");
+    RegisterNonObjectType(registry, 100010, &TypeContainer<Polygon2D>::rtti, "Polygon2D", "");
+    RegisterNonObjectType(registry, 100005, &TypeContainer<Vector3f>::rtti, "Vector3f", "");
+    RegisterNonObjectType(registry, 100009, &TypeContainer<AudioMixerLiveUpdateBool>::rtti, "AudioMixerLiveUpdateBool", "");
+    RegisterNonObjectType(registry, 100008, &TypeContainer<AudioMixerLiveUpdateFloat>::rtti, "AudioMixerLiveUpdateFloat", "");
+    RegisterNonObjectType(registry, 100004, &TypeContainer<Collision>::rtti, "Collision", "");
+    RegisterNonObjectType(registry, 100007, &TypeContainer<Collision2D>::rtti, "Collision2D", "");
+    RegisterNonObjectType(registry, 100003, &TypeContainer<ManagedObjectType>::rtti, "ManagedObject", "");
+    RegisterNonObjectType(registry, 100006, &TypeContainer<RootMotionData>::rtti, "RootMotionData", "");
+}
+
+void InitializeObjectRegistry()
+{
+    if (GetTypeRegistry() != nullptr)
+        return;
+    CreateTypeRegistry();
+    RegisterObjectType(*GetTypeRegistry());
+}
+
+void CleanupObjectRegistry()
+{
+    if (g_IDToObject != nullptr)
+    {
+        TARVO_DELETE(g_IDToObject, kMemBaseObject);
+        g_IDToObject = nullptr;
+    }
+    DestroyTypeRegistry();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+int32_t AllocateNextLowestInstanceID()
+{
+    return NextLowestInstanceID();
+}
+
+Object* InstanceIDToObjectNoLoad(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return Lookup(instanceID);
+}
+
+Object* DereferencePPtr(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* o = Lookup(instanceID))
+        return o;
+    return LoadObjectByInstanceID(instanceID);
+}
+
+Object* LoadObjectByInstanceID(int32_t instanceID)
+{
+    // Run-time IDs and 0 never belong to a file: the persistent manager is not asked.
+    if (instanceID <= 0 || g_PersistenceHooks == nullptr)
+        return nullptr;
+    return g_PersistenceHooks->LoadObject(instanceID);
+}
+
+Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags)
+{
+    if ((flags & kInstanceIDResolveThreadSafe) == 0)
+    {
+        if (instanceID == 0)
+            return nullptr;
+        if (Object* o = Lookup(instanceID))
+            return o;
+        return LoadObjectByInstanceID(instanceID);
+    }
+    if (instanceID == 0)
+        return nullptr;
+    {
+        Mutex::AutoLock lock(g_ObjectRegistryLock);
+        if (Object* o = LookupNoLock(instanceID))
+            return o;
+    }
+    if (instanceID <= 0 || g_PersistenceHooks == nullptr)
+        return nullptr;
+    return g_PersistenceHooks->FindLoadingThreadObject(instanceID);
+}
+
+Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread)
+{
+    if (!loadingThread)
+        return InstanceIDToObjectThreadSafe(instanceID, 0);
+    if (instanceID == 0)
+        return nullptr;
+    if (instanceID < 0)
+        return InstanceIDToObjectThreadSafe(instanceID, kInstanceIDResolveThreadSafe);
+    return g_PersistenceHooks ? g_PersistenceHooks->PreallocateObjectThreaded(instanceID) : nullptr;
+}
+
+bool IsObjectAvailable(int32_t instanceID)
+{
+    if (instanceID != 0 && Lookup(instanceID) != nullptr)
+        return true;
+    return instanceID > 0 && g_PersistenceHooks != nullptr && g_PersistenceHooks->IsObjectAvailable(instanceID);
+}
+
+bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileIndex, int64_t* pathID)
+{
+    if (g_PersistenceHooks == nullptr || instanceID <= 0)
+    {
+        *fileIndex = -1;
+        *pathID = 0;
+        return false;
+    }
+    return g_PersistenceHooks->InstanceIDToFileAndPathID(instanceID, fileIndex, pathID);
+}
+
+bool FileAndPathIDToInstanceID(int32_t fileIndex, int64_t pathID, int32_t* instanceID)
+{
+    if (g_PersistenceHooks == nullptr)
+    {
+        *instanceID = 0;
+        return false;
+    }
+    return g_PersistenceHooks->FileAndPathIDToInstanceID(fileIndex, pathID, instanceID);
+}
+
+void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (instanceIDs[i] != 0 && LookupNoLock(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+}
+
+size_t GetInstanceIDMapSize()
+{
+    return g_IDToObject ? g_IDToObject->size() : 0;
+}
+
+size_t GetInstanceIDMapBucketCount()
+{
+    return g_IDToObject ? g_IDToObject->bucket_count() : 0;
+}
+
+void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), void* user)
+{
+    if (g_IDToObject == nullptr)
+        return;
+    g_IDToObject->ForEach([&](int32_t, Object* o) {
+        if (o != nullptr)
+            visit(o, user);
+    });
+}
+
+namespace objects_internal
+{
+void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*), void* user)
+{
+    if (g_IDToObject == nullptr)
+        return;
+    g_IDToObject->ForEach([&](int32_t, Object* o) {
+        if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
+            append(o, user);
+    });
+}
+
+void SortObjectsByInstanceID(Object** objects, size_t count)
+{
+    std::sort(objects, objects + count, [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void SortInstanceIDs(int32_t* ids, size_t count)
+{
+    std::sort(ids, ids + count);
+}
+
+void ResetInstanceIDCounterForTests()
+{
+    g_LowestInstanceID = -10;
+}
+} // namespace objects_internal
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void DestroyObjectNoLock(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Object::TearDown(object);
+    Object::DeleteAfterTearDown(object);
+}
+
+void DestroyObjectLocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    DestroyObjectNoLock(object);
+}
+
+void DestroySingleObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    if (object->IsPersistent() && g_PersistenceHooks != nullptr)
+        g_PersistenceHooks->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    DestroyObjectNoLock(object);
+}
+
+void DestroyObjectByInstanceID(int32_t instanceID)
+{
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    if (g_PersistenceHooks != nullptr)
+        g_PersistenceHooks->MakeObjectUnpersistent(instanceID, 0);
+    DestroyObjectNoLock(LookupNoLock(instanceID));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flags
+
+uint32_t GetDisallowedOperationFlags()
+{
+    return g_DisallowedOperationFlags.load(std::memory_order_relaxed);
+}
+
+uint32_t SetDisallowedOperationFlags(uint32_t flags)
+{
+    return g_DisallowedOperationFlags.exchange(flags, std::memory_order_relaxed);
+}
+
+bool IsGamePlaying()
+{
+    return g_IsGamePlaying;
+}

@@ -1,0 +1,220 @@
+#pragma once
+// Root of every native engine class: instance ID, header word (label, hide flags, persistent bit,
+// runtime type index), listener list and managed wrapper; creation, the instance-ID map, lookups
+// and the fixed destruction order.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/TypeRecord.h"
+
+class BinaryStreamWriter;
+class BinaryStreamReader;
+class PPtrRemapper;
+class TypeTreeBuilder;
+class SwappedBinaryStreamReader;
+class VersionTolerantReader;
+struct EventListenerNode;
+class ObjectPersistenceHooks;
+class ObjectScriptingHooks;
+class TypeRegistry;
+
+// Declares the class identity of a native class: its live record and the type-record override.
+#define TARVO_DECLARE_OBJECT_CLASS(Name, BaseName)                                \
+public:                                                                             \
+    using Super = BaseName;                                                         \
+    static const TypeRecord* GetClassTypeRecord() { return TypeOf<Name>(); }        \
+    const TypeRecord* GetTypeRecord() const override { return TypeOf<Name>(); }     \
+                                                                                    \
+private:
+
+void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label);
+// Factory body for concrete classes: allocate the object size with the label and construct.
+template<typename T>
+Object* ProduceObjectOfClass(MemLabel label, ObjectCreationMode)
+{
+    return new (TarvoObjectAllocate(sizeof(T), alignof(T), label)) T(label);
+}
+
+// The managed wrapper: a GC handle (none = all ones), its weakness (0 none, 1 weak, 2 strong)
+// and the managed object pointer, cached for strong handles only.
+struct ScriptingGCHandle
+{
+    uintptr_t handle = ~uintptr_t(0);
+    int32_t weakness = 0;
+    void* cachedObject = nullptr;
+
+    bool HasTarget() const { return handle != ~uintptr_t(0); }
+};
+
+class Object
+{
+public:
+    explicit Object(MemLabel label);
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Virtual operations, in this order for every class.
+    virtual void ReleaseBeforeDestroy() {}
+    virtual void OnAfterLoad(uint32_t /*mode*/) {}
+    virtual void PrepareLoadedData() {}
+    virtual void CheckConsistency() {}
+    virtual void ResetDefaults() {}
+    virtual void ResetWithContext() {}
+    virtual const TypeRecord* GetTypeRecord() const { return TypeOf<Object>(); }
+    virtual const char* GetName() const { return ""; }
+    virtual void SetName(const char* /*name*/) {}
+    virtual bool ClassFlag() const { return false; }
+    virtual void SetHideFlags(uint32_t flags);
+    virtual size_t GetMemoryUsage() const { return 0; }
+    virtual void SetManagedWrapper(void* managedObject);
+    virtual bool HasInstanceDefinedLayout() const { return false; }
+    // The six transfer operations; each class's templated transfer routine is called with the
+    // matching transfer kind. The base transfers nothing.
+    virtual void TransferBinaryStreamWriter(BinaryStreamWriter&) {}
+    virtual void TransferBinaryStreamReader(BinaryStreamReader&) {}
+    virtual void TransferPPtrRemapper(PPtrRemapper&) {}
+    virtual void TransferTypeTreeBuilder(TypeTreeBuilder&) {}
+    virtual void TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader&) {}
+    virtual void TransferVersionTolerantReader(VersionTolerantReader&) {}
+    virtual void EmptyHook() {}
+
+    static const TypeRecord* GetClassTypeRecord() { return TypeOf<Object>(); }
+
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    MemLabel GetMemoryLabel() const { return static_cast<MemLabel>(m_Header & kLabelMask); }
+    uint32_t GetHideFlags() const { return (m_Header >> kHideFlagsShift) & 0x7f; }
+    bool IsPersistent() const { return (m_Header & kPersistentBit) != 0; }
+    void SetIsPersistent(bool persistent);
+    uint32_t GetRuntimeTypeIndex() const { return m_Header >> kTypeIndexShift; }
+    const char* GetClassName() const { return GetTypeRecord()->className; }
+    bool IsDerivedFrom(const TypeRecord* base) const { return GetRuntimeTypeIndex() - base->runtimeTypeIndex < base->descendantCount; }
+    template<typename T>
+    bool IsDerivedFrom() const { return IsDerivedFrom(TypeOf<T>()); }
+
+    EventListenerNode*& GetEventIndex() { return m_EventIndex; }
+    const ScriptingGCHandle& GetManagedWrapper() const { return m_ManagedWrapper; }
+
+    // Creation through the class's factory; null for no record, an abstract class or a failed
+    // factory. Instance ID 0 takes the next run-time ID.
+    static Object* Produce(const TypeRecord* type, int32_t instanceID, MemLabel label, ObjectCreationMode mode);
+    static Object* AllocateAndAssignInstanceID(Object* object);
+    static Object* AllocateAndAssignInstanceIDNoLock(Object* object);
+    static void RegisterInstanceID(Object* object);
+    static void RegisterInstanceIDNoLock(Object* object);
+    // Sets the ID of an object that is not registered yet (the persistent manager's objects).
+    void SetInstanceIDBeforeRegistration(int32_t instanceID) { m_InstanceID = instanceID; }
+
+    // Tear-down steps without freeing, and the free of an object already torn down.
+    static void TearDown(Object* object);
+    static void DeleteAfterTearDown(Object* object);
+
+protected:
+    void SetRuntimeTypeIndex(uint32_t index) { m_Header = (m_Header & ~kTypeIndexMask) | (index << kTypeIndexShift); }
+
+private:
+    friend struct ObjectLayout;
+    static void InsertIntoInstanceIDMap(Object* object);
+
+    static constexpr uint32_t kLabelMask = 0x7ff;
+    static constexpr uint32_t kHideFlagsShift = 13;
+    static constexpr uint32_t kHideFlagsMask = 0x7fu << kHideFlagsShift;
+    static constexpr uint32_t kPersistentBit = 1u << 20;
+    static constexpr uint32_t kTypeIndexShift = 21;
+    static constexpr uint32_t kTypeIndexMask = 0x7ffu << kTypeIndexShift;
+
+    int32_t m_InstanceID;
+    uint32_t m_Header;
+    EventListenerNode* m_EventIndex;
+    ScriptingGCHandle m_ManagedWrapper;
+};
+
+class EditorExtension : public Object
+{
+    TARVO_DECLARE_OBJECT_CLASS(EditorExtension, Object)
+public:
+    explicit EditorExtension(MemLabel label) : Object(label) {}
+    ~EditorExtension() override {}
+};
+
+// Byte offset of the instance ID inside every native object; managed code reads IDs there.
+int GetInstanceIDOffset();
+
+// Registry start-up and shut-down: the class registry, the instance-ID map and class Object.
+void InitializeObjectRegistry();
+void CleanupObjectRegistry();
+void RegisterObjectType(TypeRegistry& registry);
+void RegisterNonObjectTypes(TypeRegistry& registry);
+// The recursive lock around every write to the instance-ID map.
+void LockObjectRegistry();
+void UnlockObjectRegistry();
+
+// Instance IDs.
+int32_t AllocateNextLowestInstanceID();
+Object* InstanceIDToObjectNoLoad(int32_t instanceID); // map only, never loads
+Object* LoadObjectByInstanceID(int32_t instanceID);
+enum InstanceIDResolveFlags : uint32_t
+{
+    kInstanceIDResolveThreadSafe = 1,
+};
+Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags);
+Object* ResolvePPtrForRead(int32_t instanceID, bool loadingThread);
+bool IsObjectAvailable(int32_t instanceID);
+bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileIndex, int64_t* pathID);
+bool FileAndPathIDToInstanceID(int32_t fileIndex, int64_t pathID, int32_t* instanceID);
+void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
+size_t GetInstanceIDMapSize();
+size_t GetInstanceIDMapBucketCount();
+
+// Objects of a class and its subclasses (main thread, no lock). Sorted by instance ID on request.
+template<typename Array>
+void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort);
+template<typename Array>
+void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort);
+// Visits every live object of the map in bucket order.
+void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), void* user);
+
+// Destruction; every form ignores null.
+void DestroySingleObject(Object* object);
+void DestroyObjectByInstanceID(int32_t instanceID);
+void DestroyObjectLocked(Object* object);
+void DestroyObjectNoLock(Object* object);
+
+// Operations refused or downgraded while callbacks of certain kinds run.
+enum DisallowedOperationFlags : uint32_t
+{
+    kDisallowDestroyImmediate = 1u << 0,
+    kDisallowSendMessage = 1u << 2,
+};
+uint32_t GetDisallowedOperationFlags();
+uint32_t SetDisallowedOperationFlags(uint32_t flags);
+bool IsGamePlaying();
+
+// --- template bodies -------------------------------------------------------------------------
+namespace objects_internal
+{
+void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*), void* user);
+void SortObjectsByInstanceID(Object** objects, size_t count);
+void SortInstanceIDs(int32_t* ids, size_t count);
+void ResetInstanceIDCounterForTests();
+}
+
+template<typename Array>
+void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort)
+{
+    const size_t first = result.size();
+    objects_internal::CollectObjectsOfType(type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o); }, &result);
+    if (sort && result.size() > first)
+        objects_internal::SortObjectsByInstanceID(reinterpret_cast<Object**>(&result[0]) + first, result.size() - first);
+}
+
+template<typename Array>
+void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort)
+{
+    const size_t first = result.size();
+    objects_internal::CollectObjectsOfType(type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o->GetInstanceID()); }, &result);
+    if (sort && result.size() > first)
+        objects_internal::SortInstanceIDs(&result[0] + first, result.size() - first);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Persistent reference: in memory just the target's instance ID (0 = null). Dereferencing a live ID
+// answers the object; a positive ID that is not loaded goes to the persistent manager through
+// ObjectPersistenceHooks; 0 and run-time IDs never reach it.
+#include <cstdint>
+
+#include "Runtime/Objects/Object.h"
+
+// Map lookup, then a load for positive IDs only.
+Object* DereferencePPtr(int32_t instanceID);
+
+template<typename T>
+class PPtr
+{
+public:
+    using IsPPtrTag = void;
+    PPtr() = default;
+    explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
+    PPtr(const T* object) : m_InstanceID(object ? object->GetInstanceID() : 0) {}
+
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
+    bool IsNull() const { return m_InstanceID == 0; }
+
+    // The object, or null when the ID is 0, unknown or of another class.
+    T* Dereference() const
+    {
+        Object* o = DereferencePPtr(m_InstanceID);
+        if (o == nullptr || !o->IsDerivedFrom(TypeOf<T>()))
+            return nullptr;
+        return static_cast<T*>(o);
+    }
+    operator T*() const { return Dereference(); }
+    T* operator->() const { return Dereference(); }
+    T& operator*() const { return *Dereference(); }
+
+    bool operator==(const PPtr& o) const { return m_InstanceID == o.m_InstanceID; }
+    bool operator!=(const PPtr& o) const { return m_InstanceID != o.m_InstanceID; }
+
+private:
+    int32_t m_InstanceID = 0;
+};
+
+// PPtr<Object> needs no class test.
+template<>
+inline Object* PPtr<Object>::Dereference() const
+{
+    return DereferencePPtr(m_InstanceID);
+}

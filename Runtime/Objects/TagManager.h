@@ -1,0 +1,73 @@
+#pragma once
+// Tags, layers and sorting layers: names to numbers and back, the built-in names and the project's
+// own names read from the global managers file.
+#include <cstdint>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Objects/GameManager.h"
+
+struct SortingLayerEntry
+{
+    core::string name;
+    uint32_t uniqueID = 0;
+};
+
+class TagManager : public GlobalGameManager
+{
+    TARVO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr int kBuiltinLayerCount = 8;
+    static constexpr uint32_t kFirstProjectTag = 20000;
+    static constexpr uint32_t kLastWrittenProjectTag = 30000;
+
+    explicit TagManager(MemLabel label);
+    ~TagManager() override;
+
+    bool ClassFlag() const override { return true; }
+    void ResetDefaults() override;
+
+    int32_t StringToTag(const core::string& name) const;
+    const core::string& TagToString(uint32_t tag) const;
+    int32_t NameToLayer(const core::string& name) const;
+    const core::string& LayerToString(uint32_t layer) const;
+
+    uint32_t GetSortingLayerUniqueIDFromValue(int32_t value) const;
+    int32_t GetSortingLayerValueFromUniqueID(uint32_t uniqueID) const;
+    bool IsSortingLayerUniqueIDValid(uint32_t uniqueID) const;
+
+    void RegisterTag(uint32_t tag, const core::string& name);
+    void RegisterLayer(uint32_t layer, const core::string& name);
+    void EnsureDefaultSortingLayer();
+
+    // Pieces the transfer routine works with.
+    dynamic_array<SortingLayerEntry>& GetSortingLayersInternal() { return m_SortingLayers; }
+    const dynamic_array<SortingLayerEntry>& GetSortingLayers() const { return m_SortingLayers; }
+    int32_t GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }
+    // After reading: ensure "Default" exists and locate it.
+    void FinishReadingSortingLayers();
+    // Project tags 20000..30000 in ascending value, for writing; empty names skipped on request.
+    void GetProjectTagNames(dynamic_array<core::string>& out, bool skipEmpty) const;
+    // Reading project names: tags numbered from 20000 in order; layers 8..min(count, 32) - 1.
+    void RegisterProjectTags(const dynamic_array<core::string>& names);
+    void RegisterProjectLayers(const dynamic_array<core::string>& names);
+
+private:
+    struct NameValue
+    {
+        core::string name;
+        uint32_t value;
+    };
+    static size_t LowerBoundByName(const dynamic_array<NameValue>& map, const core::string& name);
+    static size_t LowerBoundByValue(const dynamic_array<NameValue>& map, uint32_t value);
+
+    dynamic_array<NameValue> m_NameToTag;  // sorted by name
+    dynamic_array<NameValue> m_TagToName;  // sorted by value
+    dynamic_array<NameValue> m_NameToLayer; // sorted by name
+    core::string m_LayerNames[kLayerCount];
+    dynamic_array<SortingLayerEntry> m_SortingLayers;
+    int32_t m_DefaultSortingLayerIndex = 0;
+};
+
+TagManager& GetTagManager();

@@ -1,0 +1,107 @@
+#pragma once
+// Shared set-up of the object-model tests: the engine's start-up sequence once per process, plus a
+// few test classes that record what happens to them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
+
+// Index and descendant count of every registered class right after the engine's own classes were
+// numbered, before the test classes joined the tree.
+struct ClassTableSnapshot
+{
+    std::map<std::string, std::pair<uint32_t, uint32_t>> indices;
+    size_t count = 0;
+};
+const ClassTableSnapshot& GetEngineClassTableSnapshot();
+
+// Everything the recording test classes report, in order.
+std::vector<std::string>& TestEventLog();
+
+// Captures the engine log (console) between construction and Text().
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string Text();
+    int Count(const std::string& needle);
+
+private:
+    bool m_Done = false;
+    std::string m_Text;
+};
+
+// A component that logs its after-load, deactivation and the messages it handles.
+class RecordingComponent : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(RecordingComponent, Component)
+public:
+    explicit RecordingComponent(MemLabel label) : Component(label) {}
+    void OnAfterLoad(uint32_t mode) override;
+    void Deactivate(int mode) override;
+    uint32_t GetMessageMask() const override { return m_Mask; }
+    void OnMessageMaskChanged(uint32_t mask) override;
+
+    std::string tag;
+    uint32_t m_Mask = 0;
+    // Called from Deactivate / OnAfterLoad(8) when set.
+    void (*onDeactivate)(RecordingComponent*) = nullptr;
+    void (*onAwake)(RecordingComponent*) = nullptr;
+};
+
+// Registers no handler of its own: handles messages through inheritance.
+class InheritingComponent : public RecordingComponent
+{
+    TARVO_DECLARE_OBJECT_CLASS(InheritingComponent, RecordingComponent)
+public:
+    explicit InheritingComponent(MemLabel label) : RecordingComponent(label) {}
+};
+
+// Registers its own handler for a message its base handles too.
+class OverridingComponent : public RecordingComponent
+{
+    TARVO_DECLARE_OBJECT_CLASS(OverridingComponent, RecordingComponent)
+public:
+    explicit OverridingComponent(MemLabel label) : RecordingComponent(label) {}
+};
+
+// Registers a handler with the wrong parameter type.
+class WrongParameterComponent : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(WrongParameterComponent, Component)
+public:
+    explicit WrongParameterComponent(MemLabel label) : Component(label) {}
+};
+
+// A behaviour whose class has script callbacks.
+class ScriptedComponent : public Behaviour
+{
+    TARVO_DECLARE_OBJECT_CLASS(ScriptedComponent, Behaviour)
+public:
+    explicit ScriptedComponent(MemLabel label) : Behaviour(label) {}
+    bool scriptHasMethod = false;
+};
+
+// Log text captured while the environment built the message matrix.
+const std::string& BuildLogText();
+
+// Convenience: a registered game object with a transform, named, optionally active.
+GameObject* MakeGameObject(const char* name, bool active);
+template<typename T>
+T* AddComponent(GameObject* go, const char* tag = "")
+{
+    T* c = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if constexpr (std::is_base_of_v<RecordingComponent, T>)
+        c->tag = tag;
+    go->AddComponentInternal(c);
+    return c;
+}
+// Destroys the game object, its components and its children's subtrees.
+void DestroyGameObjectTree(GameObject* go);
