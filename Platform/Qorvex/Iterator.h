@@ -83,6 +83,13 @@ struct IteratorPromise
         return {};
     }
     template<class T>
+        requires std::is_class_v<T>
+    std::suspend_always yield_value(T* v) noexcept
+    {
+        current = ToObjectPtr(v);
+        return {};
+    }
+    template<class T>
         requires std::is_arithmetic_v<T>
     std::suspend_always yield_value(T v)
     {
