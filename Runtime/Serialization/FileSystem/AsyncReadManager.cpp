@@ -71,6 +71,8 @@ struct AsyncReadManager::Impl
 {
     std::mutex queueMutex;
     std::condition_variable completed;
+    std::condition_variable noWaiters;
+    int waiters = 0;
     std::vector<AsyncReadRequest*> queue;
     std::counting_semaphore<> work{0};
     bool quit = false;
@@ -148,9 +150,14 @@ AsyncReadManager::~AsyncReadManager()
     {
         std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
         left.swap(m_Impl->queue);
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_Impl->queueMutex);
         for (AsyncReadRequest* request : left)
             request->status.store(ReadFailed, std::memory_order_release);
         m_Impl->completed.notify_all();
+        // Waiters leave before the lock they wait on goes away.
+        m_Impl->noWaiters.wait(lock, [this] { return m_Impl->waiters == 0; });
     }
     {
         std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
@@ -181,8 +188,11 @@ void AsyncReadManager::Wait(AsyncReadRequest& request)
         return;
     std::unique_lock<std::mutex> lock(m_Impl->queueMutex);
     request.waiter = true;
+    ++m_Impl->waiters;
     m_Impl->completed.wait(lock, [&] { return request.status.load(std::memory_order_acquire) != ReadQueued; });
     request.waiter = false;
+    if (--m_Impl->waiters == 0)
+        m_Impl->noWaiters.notify_all();
 }
 
 void AsyncReadManager::ReadNow(AsyncReadRequest& request)

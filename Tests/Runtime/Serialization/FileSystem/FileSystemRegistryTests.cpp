@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Serialization/FileSystem/FileSystem.h"
+#include "Runtime/Serialization/FileSystem/FileUtilities.h"
+#include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
+#include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
+
+TEST(FileSystemRegistry, LastMountedHandlerWinsAndUnmountRestoresTheOther)
+{
+    FileSystem& fs = GetFileSystem();
+    MemoryFileSystem first("mem:");
+    MemoryFileSystem second("mem:");
+    EXPECT_FALSE(fs.Mount(nullptr));
+    ASSERT_TRUE(fs.Mount(&first));
+    EXPECT_FALSE(fs.Mount(&first));
+    ASSERT_TRUE(fs.Mount(&second));
+
+    EXPECT_EQ(fs.FindHandler("mem:/a"), &second);
+    EXPECT_EQ(FileEntry("mem:/a").GetHandler(), &second);
+    EXPECT_TRUE(fs.Unmount(&second));
+    EXPECT_FALSE(fs.Unmount(&second));
+    EXPECT_EQ(fs.FindHandler("mem:/a"), &first);
+    EXPECT_TRUE(fs.Unmount(&first));
+    // Unclaimed paths go to the root handler, the local one.
+    EXPECT_EQ(fs.FindHandler("mem:/a"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
+    EXPECT_STREQ(fs.GetLocalFileSystem()->GetName(), "Local");
+}
+
+TEST(FileSystemRegistry, MemoryFileSystemIsMountedWhileAcquired)
+{
+    FileSystem& fs = GetFileSystem();
+    MemoryFileSystem* mem = fs.AcquireMemoryFileSystem();
+    fs.AcquireMemoryFileSystem();
+    EXPECT_EQ(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_EQ(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_NE(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+}
+
+TEST(FileSystemRegistry, ResolvePathKeepsPathsAMountedHandlerCallsAbsolute)
+{
+    FileSystem& fs = GetFileSystem();
+    std::string previous = fs.SetCurrentDirectory("/data");
+    MemoryFileSystem mem("mem:");
+    fs.Mount(&mem);
+    EXPECT_EQ(fs.ResolvePath("mem:/a/b"), "mem:/a/b");
+    EXPECT_EQ(fs.ResolvePath("x"), "/data/x");
+    EXPECT_EQ(fs.ResolvePath("/abs/y"), "/abs/y");
+    EXPECT_TRUE(fs.IsAbsolutePath("mem:/q"));
+    EXPECT_FALSE(fs.IsAbsolutePath("q"));
+    fs.Unmount(&mem);
+    fs.SetCurrentDirectory(previous.c_str());
+}
+
+TEST(FileEntry, OverLongPathsAreRefusedNotCut)
+{
+    std::string longPath = "/tmp/" + std::string(1100, 'a');
+    FileEntry entry(longPath);
+    EXPECT_EQ(entry.GetHandler(), nullptr);
+    EXPECT_EQ(entry.GetError(), kFileErrorFailed);
+    EXPECT_STREQ(entry.GetPath(), "");
+    EXPECT_FALSE(entry.Exists());
+    EXPECT_FALSE(entry.Delete(true));
+    FileAccessor accessor;
+    EXPECT_FALSE(accessor.Open(longPath.c_str(), kFileOpenWrite));
+
+    // The longest path an entry holds is still bound.
+    std::string fits = "/tmp/" + std::string(kFileEntryPathCapacity - 1 - 5, 'b');
+    FileEntry fitting(fits);
+    EXPECT_NE(fitting.GetHandler(), nullptr);
+    EXPECT_EQ(std::string(fitting.GetPath()), fits);
+}
+
+TEST(FileEntry, BackslashesBecomeForwardSlashes)
+{
+    FileEntry entry("C:\\dir\\sub\\file.txt");
+    EXPECT_STREQ(entry.GetPath(), "C:/dir/sub/file.txt");
+}
+
+TEST(FileAccessor, CloseWithoutOpenAnswersTrue)
+{
+    FileAccessor accessor;
+    EXPECT_TRUE(accessor.Close());
+}
+
+TEST(ListFilter, SkipsByKindHiddennessSpecialNamesAndTemporaryFiles)
+{
+    struct Case
+    {
+        const char* name;
+        bool directory;
+        bool hidden;
+        uint32_t filter;
+        bool kept;
+    } cases[] = {
+        {"a", false, false, 0, true},
+        {".a", false, true, 0, true},
+        {"dir", true, false, kListSkipDirectories, false},
+        {".dir", true, true, kListSkipDirectories, true},
+        {".dir", true, true, kListSkipHiddenDirectories, false},
+        {"file", false, false, kListSkipFiles, false},
+        {".file", false, true, kListSkipFiles, true},
+        {".file", false, true, kListSkipHiddenFiles, false},
+        {".dot", false, false, kListSkipSpecialNames, false},
+        {"CVS", true, false, kListSkipSpecialNames, false},
+        {"cvsroot", false, false, kListSkipSpecialNames, true},
+        {"backup~", false, false, kListSkipSpecialNames, false},
+        {"data.TMP", false, false, kListSkipTemporaryFiles, false},
+        {"data.TMP", true, false, kListSkipTemporaryFiles, true},
+        {"data.tmpx", false, false, kListSkipTemporaryFiles, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListFilterAccepts(c.name, c.directory, c.hidden, c.filter), c.kept) << c.name << " filter " << c.filter;
+}
+
+TEST(FileTime, PacksSecondsIntoTheEngineLayout)
+{
+    EXPECT_EQ(FileTimeFromSeconds(1), 1ull << 32);
+    EXPECT_EQ(FileTimeFromSeconds(0x0000123400000005ll), (5ull << 32) | 0x1234ull);
+}
+
+TEST(ReadWriteLock, WritersExcludeReadersAndEachOther)
+{
+    FileSystem::ReadWriteLock lock;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<bool> violated{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                if ((i + t) % 5 == 0)
+                {
+                    lock.WriteLock();
+                    if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                        violated = true;
+                    writers.fetch_sub(1);
+                    lock.WriteUnlock();
+                }
+                else
+                {
+                    lock.ReadLock();
+                    readers.fetch_add(1);
+                    if (writers.load() != 0)
+                        violated = true;
+                    readers.fetch_sub(1);
+                    lock.ReadUnlock();
+                }
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE(violated.load());
+}
+
+TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
+{
+    FileSystem& fs = GetFileSystem();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"), std::string::npos);
+    EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
+}
