@@ -112,7 +112,11 @@ public:
     static void DeleteAfterTearDown(Object* object);
 
 protected:
-    void SetRuntimeTypeIndex(uint32_t index) { m_Header = (m_Header & ~kTypeIndexMask) | (index << kTypeIndexShift); }
+    // Classes without an index (not registered) keep the all-ones value.
+    void SetRuntimeTypeIndex(uint32_t index)
+    {
+        m_Header = (m_Header & ~kTypeIndexMask) | ((index < 2047 ? index : 2047u) << kTypeIndexShift);
+    }
 
 private:
     friend struct ObjectLayout;

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ObjectTestSupport.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Objects/OpenHashTable.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+// Records every call the object model makes into the persistent manager.
+class RecordingPersistence : public ObjectPersistenceHooks
+{
+public:
+    std::vector<std::string> calls;
+    Object* answer = nullptr;
+
+    Object* LoadObject(int32_t id) override
+    {
+        calls.push_back("load:" + std::to_string(id));
+        return answer;
+    }
+    Object* FindLoadingThreadObject(int32_t id) override
+    {
+        calls.push_back("loading-thread:" + std::to_string(id));
+        return answer;
+    }
+    Object* PreallocateObjectThreaded(int32_t id) override
+    {
+        calls.push_back("preallocate:" + std::to_string(id));
+        return answer;
+    }
+    bool IsObjectAvailable(int32_t id) override
+    {
+        calls.push_back("available:" + std::to_string(id));
+        return false;
+    }
+    bool InstanceIDToFileAndPathID(int32_t, int32_t*, int64_t*) override { return false; }
+    bool FileAndPathIDToInstanceID(int32_t, int64_t, int32_t*) override { return false; }
+    void MakeObjectUnpersistent(int32_t id, int mode) override
+    {
+        calls.push_back("unpersist:" + std::to_string(id) + ":" + std::to_string(mode));
+    }
+};
+
+class PersistenceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetObjectPersistenceHooks(&hooks); }
+    void TearDown() override { SetObjectPersistenceHooks(nullptr); }
+    RecordingPersistence hooks;
+};
+
+// Each destruction step leaves a trace that the test compares with the fixed order.
+std::vector<std::string>* g_Steps = nullptr;
+
+class RecordingScripting : public ObjectScriptingHooks
+{
+public:
+    std::vector<std::string> calls;
+    void Record(const std::string& s) { (g_Steps ? *g_Steps : calls).push_back(s); }
+    Object* nativePointer = reinterpret_cast<Object*>(1);
+
+    uintptr_t AcquireStrongHandle(void*) override
+    {
+        Record("acquire");
+        return 42;
+    }
+    void ReleaseHandle(uintptr_t handle) override { Record("release:" + std::to_string(handle)); }
+    void* GetHandleTarget(uintptr_t) override { return nullptr; }
+    void SetCachedNativePointer(void*, Object* native) override
+    {
+        Record("clear-native");
+        nativePointer = native;
+    }
+};
+
+Object* NewComponent()
+{
+    return Object::Produce(TypeOf<Component>(), 0, kMemBaseObject, kCreateObjectDefault);
+}
+
+
+class TracingObject : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(TracingObject, Component)
+public:
+    explicit TracingObject(MemLabel label) : Component(label) {}
+    ~TracingObject() override
+    {
+        g_Steps->push_back("destructor id=" + std::to_string(GetInstanceID()));
+    }
+    void ReleaseBeforeDestroy() override
+    {
+        const int32_t id = GetInstanceID();
+        g_Steps->push_back(std::string("release-before-destroy in-map=") + (InstanceIDToObjectNoLoad(id) ? "yes" : "no") +
+                           " id-set=" + (id != 0 ? "yes" : "no"));
+    }
+};
+} // namespace
+
+TEST(Object, InstanceIDSitsAtByteOffsetEight)
+{
+    EXPECT_EQ(8, GetInstanceIDOffset());
+}
+
+TEST(Object, RunTimeInstanceIDsCountDownByTwoFromMinusTwelve)
+{
+    objects_internal::ResetInstanceIDCounterForTests();
+    Object* a = NewComponent();
+    Object* b = NewComponent();
+    EXPECT_EQ(-12, a->GetInstanceID());
+    EXPECT_EQ(-14, b->GetInstanceID());
+    const int32_t reserved = AllocateNextLowestInstanceID();
+    Object* c = NewComponent();
+    EXPECT_EQ(-16, reserved);
+    EXPECT_EQ(-18, c->GetInstanceID());
+    EXPECT_EQ(a, InstanceIDToObjectNoLoad(-12));
+    EXPECT_EQ(TypeOf<Component>()->runtimeTypeIndex, a->GetRuntimeTypeIndex());
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(-12));
+}
+
+TEST(Object, ProduceRefusesAbstractAndUnknownClasses)
+{
+    EXPECT_EQ(nullptr, Object::Produce(nullptr, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::Produce(TypeOf<Behaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::Produce(FindOrCreatePlaceholderType(7777), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+TEST(Object, ProduceWithAGivenIDHonoursTheCreationMode)
+{
+    Object* registered = Object::Produce(TypeOf<Component>(), 5001, kMemBaseObject, kCreateObjectDefault);
+    Object* deferred = Object::Produce(TypeOf<Component>(), 5003, kMemBaseObject, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(registered, InstanceIDToObjectNoLoad(5001));
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(5003));
+    EXPECT_EQ(TypeOf<Component>()->runtimeTypeIndex, deferred->GetRuntimeTypeIndex());
+    Object::RegisterInstanceID(deferred);
+    EXPECT_EQ(deferred, InstanceIDToObjectNoLoad(5003));
+
+    // A second registration of the same ID keeps the first object.
+    Object* impostor = Object::Produce(TypeOf<Component>(), 5001, kMemBaseObject, kCreateObjectFromNonMainThread);
+    Object::RegisterInstanceID(impostor);
+    EXPECT_EQ(registered, InstanceIDToObjectNoLoad(5001));
+    Object::DeleteAfterTearDown(impostor); // never in the map under its own pointer
+    DestroySingleObject(registered);
+    DestroySingleObject(deferred);
+}
+
+TEST(Object, HideFlagsKeepSevenBitsAndLeaveTheRestOfTheHeader)
+{
+    Object* o = Object::Produce(TypeOf<Component>(), 0, kMemResource, kCreateObjectDefault);
+    o->SetIsPersistent(true);
+    const uint32_t typeIndex = o->GetRuntimeTypeIndex();
+    o->SetHideFlags(0xff);
+    EXPECT_EQ(0x7fu, o->GetHideFlags());
+    EXPECT_EQ(kMemResource, o->GetMemoryLabel());
+    EXPECT_TRUE(o->IsPersistent());
+    EXPECT_EQ(typeIndex, o->GetRuntimeTypeIndex());
+    o->SetIsPersistent(false);
+    DestroySingleObject(o);
+}
+
+TEST(Object, FreshObjectHasNoIDAndAnUnassignedTypeIndex)
+{
+    Component* c = new (TarvoObjectAllocate(sizeof(Component), alignof(Component), kMemBaseObject)) Component(kMemBaseObject);
+    EXPECT_EQ(0, c->GetInstanceID());
+    EXPECT_EQ(2047u, c->GetRuntimeTypeIndex());
+    EXPECT_EQ(0u, c->GetHideFlags());
+    EXPECT_FALSE(c->IsPersistent());
+    Object::DeleteAfterTearDown(c);
+}
+
+TEST_F(PersistenceFixture, NullAndRunTimePPtrsNeverReachThePersistentManager)
+{
+    EXPECT_EQ(nullptr, PPtr<Object>().Dereference());
+    EXPECT_EQ(nullptr, PPtr<Object>(-4000000).Dereference());
+    EXPECT_EQ(nullptr, InstanceIDToObjectThreadSafe(0, kInstanceIDResolveThreadSafe));
+    EXPECT_EQ(nullptr, ResolvePPtrForRead(0, true));
+    EXPECT_FALSE(IsObjectAvailable(0));
+    EXPECT_TRUE(hooks.calls.empty()) << hooks.calls.front();
+}
+
+TEST_F(PersistenceFixture, UnknownPositiveIDsAskThePersistentManager)
+{
+    Object* live = NewComponent();
+    EXPECT_EQ(live, PPtr<Component>(live->GetInstanceID()).Dereference());
+    EXPECT_TRUE(hooks.calls.empty());
+
+    hooks.answer = live;
+    EXPECT_EQ(live, PPtr<Object>(987654).Dereference());
+    EXPECT_EQ(nullptr, PPtr<GameObject>(987654).Dereference()); // wrong class answers null
+    EXPECT_EQ(live, InstanceIDToObjectThreadSafe(987654, kInstanceIDResolveThreadSafe));
+    EXPECT_EQ(live, ResolvePPtrForRead(987654, true));
+    EXPECT_FALSE(IsObjectAvailable(987654));
+    const std::vector<std::string> expected = {"load:987654", "load:987654", "loading-thread:987654", "preallocate:987654", "available:987654"};
+    EXPECT_EQ(expected, hooks.calls);
+    DestroySingleObject(live);
+}
+
+TEST_F(PersistenceFixture, DestroyDetachesPersistentObjectsFromTheirFile)
+{
+    Object* persistent = Object::Produce(TypeOf<Component>(), 6001, kMemBaseObject, kCreateObjectDefault);
+    persistent->SetIsPersistent(true);
+    Object* runtime = NewComponent();
+    const int32_t runtimeID = runtime->GetInstanceID();
+    DestroySingleObject(persistent);
+    DestroySingleObject(runtime); // not persistent: no call
+    DestroyObjectByInstanceID(runtimeID); // by ID: always forwarded, nothing left to destroy
+    const std::vector<std::string> expected = {"unpersist:6001:1", "unpersist:" + std::to_string(runtimeID) + ":0"};
+    EXPECT_EQ(expected, hooks.calls);
+}
+
+TEST(Object, DestructionRunsItsStepsInOrder)
+{
+    std::vector<std::string> steps;
+    g_Steps = &steps;
+    RecordingScripting scripting;
+    SetObjectScriptingHooks(&scripting);
+
+    auto* o = new (TarvoObjectAllocate(sizeof(TracingObject), alignof(TracingObject), kMemBaseObject)) TracingObject(kMemBaseObject);
+    Object::AllocateAndAssignInstanceID(o);
+    int managed = 0;
+    o->SetManagedWrapper(&managed);
+    EXPECT_EQ(2, o->GetManagedWrapper().weakness);
+    DestroySingleObject(o);
+
+    const std::vector<std::string> expected = {"acquire", "release-before-destroy in-map=no id-set=yes", "clear-native", "release:42", "destructor id=0"};
+    EXPECT_EQ(expected, steps);
+    EXPECT_EQ(nullptr, scripting.nativePointer);
+    SetObjectScriptingHooks(nullptr);
+    g_Steps = nullptr;
+}
+
+TEST(Object, ClearingAnAbsentWrapperDoesNothing)
+{
+    RecordingScripting scripting;
+    SetObjectScriptingHooks(&scripting);
+    Object* o = NewComponent();
+    o->SetManagedWrapper(nullptr);
+    EXPECT_TRUE(scripting.calls.empty());
+    DestroySingleObject(o);
+    EXPECT_TRUE(scripting.calls.empty());
+    SetObjectScriptingHooks(nullptr);
+}
+
+TEST(Object, FindObjectsOfTypeSortsByInstanceID)
+{
+    Object* loaded = Object::Produce(TypeOf<Transform>(), 7001, kMemBaseObject, kCreateObjectDefault);
+    Object* a = Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* b = Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* other = NewComponent();
+
+    std::vector<Object*> found;
+    FindObjectsOfType(TypeOf<Transform>(), found, true);
+    ASSERT_EQ(3u, found.size());
+    EXPECT_EQ(b, found[0]); // most negative first, file objects last
+    EXPECT_EQ(a, found[1]);
+    EXPECT_EQ(loaded, found[2]);
+
+    std::vector<int32_t> ids;
+    FindObjectIDsOfType(TypeOf<Component>(), ids, true);
+    EXPECT_EQ(4u, ids.size());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (Object* o : {loaded, a, b, other})
+        DestroySingleObject(o);
+}
+
+TEST(Object, ZeroLoadedInstanceIDsClearsOnlyLiveIDs)
+{
+    Object* live = NewComponent();
+    int32_t ids[] = {live->GetInstanceID(), 123457, 0};
+    ZeroLoadedInstanceIDs(ids, 3);
+    EXPECT_EQ(0, ids[0]);
+    EXPECT_EQ(123457, ids[1]);
+    DestroySingleObject(live);
+}
+
+TEST(Object, DisallowedOperationFlagsSwapAndRestore)
+{
+    const uint32_t previous = SetDisallowedOperationFlags(kDisallowSendMessage);
+    EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), GetDisallowedOperationFlags());
+    EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), SetDisallowedOperationFlags(previous));
+    EXPECT_TRUE(IsGamePlaying());
+}
+
+TEST(OpenHashTable, RequestedSizeRoundsUpToAPowerOfTwoOfAtLeast32)
+{
+    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> big(kMemTempAlloc, 0x20000);
+    EXPECT_EQ(131072u, big.bucket_count());
+    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> odd(kMemTempAlloc, 33);
+    EXPECT_EQ(64u, odd.bucket_count());
+    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> tiny(kMemTempAlloc, 1);
+    EXPECT_EQ(32u, tiny.bucket_count());
+}
+
+// The table behind the instance-ID map, on a small scale.
+TEST(OpenHashTable, DuplicateKeysKeepTheFirstValueAndErasedBucketsAreReused)
+{
+    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> map(kMemTempAlloc);
+    bool inserted = false;
+    map.Insert(10, 1, &inserted);
+    EXPECT_TRUE(inserted);
+    map.Insert(10, 2, &inserted);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(1, map.Find(10)->value);
+
+    EXPECT_TRUE(map.Erase(10));
+    EXPECT_EQ(nullptr, map.Find(10));
+    EXPECT_EQ(1u, map.deleted_count());
+    map.Insert(10, 3);
+    EXPECT_EQ(0u, map.deleted_count()); // the tombstone took the new entry
+    EXPECT_EQ(3, map.Find(10)->value);
+    EXPECT_FALSE(map.Erase(11));
+}
+
+TEST(OpenHashTable, GrowsAtHalfAndShrinksNeverBelow32)
+{
+    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> map(kMemTempAlloc);
+    for (int i = 0; i < 16; ++i)
+        map.Insert(i, i);
+    EXPECT_EQ(32u, map.bucket_count()); // exactly half full is allowed
+    map.Insert(16, 16);
+    EXPECT_EQ(64u, map.bucket_count());
+    for (int i = 17; i < 1000; ++i)
+        map.Insert(i, i);
+    EXPECT_EQ(2048u, map.bucket_count());
+    for (int i = 0; i < 999; ++i)
+        map.Erase(i);
+    map.Insert(5000, 1); // the next insertion shrinks
+    EXPECT_EQ(32u, map.bucket_count());
+    EXPECT_EQ(2u, map.size());
+    EXPECT_EQ(999, map.Find(999)->value);
+    EXPECT_EQ(1, map.Find(5000)->value);
+}
