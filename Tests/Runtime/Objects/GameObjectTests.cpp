@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "ObjectTestSupport.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+
+namespace
+{
+class GameObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestEventLog().clear(); }
+    void TearDown() override
+    {
+        for (GameObject* go : roots)
+            DestroyGameObjectTree(go);
+    }
+    GameObject* Root(const char* name, bool active)
+    {
+        roots.push_back(MakeGameObject(name, active));
+        return roots.back();
+    }
+    static GameObject* Child(GameObject* parent, const char* name, bool active)
+    {
+        GameObject* go = MakeGameObject(name, active);
+        go->QueryTransform()->SetParent(parent->QueryTransform());
+        return go;
+    }
+    std::vector<GameObject*> roots;
+};
+
+GameObject* g_Target = nullptr;
+} // namespace
+
+TEST_F(GameObjectTest, ChildUnderInactiveParentIsInactiveUntilTheParentActivates)
+{
+    GameObject* parent = Root("parent", false);
+    GameObject* child = Child(parent, "child", true);
+    EXPECT_TRUE(child->IsSelfActive());
+    EXPECT_FALSE(child->IsActive());
+    AddComponent<RecordingComponent>(parent, "p");
+    AddComponent<RecordingComponent>(child, "c");
+    TestEventLog().clear();
+
+    parent->Activate();
+    EXPECT_TRUE(parent->IsActive());
+    EXPECT_TRUE(child->IsActive());
+    // One awake queue for the whole pass: the child's component first within the bucket.
+    const std::vector<std::string> expected = {"c:awake:8", "p:awake:8"};
+    EXPECT_EQ(expected, TestEventLog());
+}
+
+TEST_F(GameObjectTest, DeactivationReachesTheDeepestDescendantsFirst)
+{
+    GameObject* root = Root("root", true);
+    GameObject* mid = Child(root, "mid", true);
+    GameObject* leaf = Child(mid, "leaf", true);
+    AddComponent<RecordingComponent>(root, "root");
+    AddComponent<RecordingComponent>(mid, "mid");
+    AddComponent<RecordingComponent>(leaf, "leaf");
+    TestEventLog().clear();
+
+    root->Deactivate(0);
+    const std::vector<std::string> expected = {"leaf:deactivate:0", "mid:deactivate:0", "root:deactivate:0"};
+    EXPECT_EQ(expected, TestEventLog());
+    EXPECT_FALSE(leaf->IsActive());
+    EXPECT_TRUE(leaf->IsSelfActive());
+    EXPECT_FALSE(root->IsInActiveList());
+    EXPECT_FALSE(leaf->IsInActiveList());
+}
+
+TEST_F(GameObjectTest, ActivationFromDeactivateIsRefusedButFromAwakeItWorks)
+{
+    GameObject* go = Root("reentrant", true);
+    auto* c = AddComponent<RecordingComponent>(go, "c");
+    g_Target = go;
+    c->onDeactivate = [](RecordingComponent*) { g_Target->SetActive(true); };
+    {
+        LogCapture log;
+        go->SetActive(false);
+        EXPECT_EQ(1, log.Count("GameObject is already being activated or deactivated."));
+    }
+    EXPECT_FALSE(go->IsActive());
+    EXPECT_FALSE(go->IsSelfActive()); // the refused call changed nothing
+
+    // OnAfterLoad(8) runs after the pass: activating another object from there works.
+    c->onDeactivate = nullptr;
+    GameObject* other = Root("other", false);
+    g_Target = other;
+    c->onAwake = [](RecordingComponent*) { g_Target->SetActive(true); };
+    {
+        LogCapture log;
+        go->SetActive(true);
+        EXPECT_EQ(0, log.Count("already being activated"));
+    }
+    EXPECT_TRUE(other->IsActive());
+    g_Target = nullptr;
+}
+
+TEST_F(GameObjectTest, BeingDestroyedRefusesActivationAndKeepsTheMaskEmpty)
+{
+    GameObject* go = Root("doomed", false);
+    auto* c = AddComponent<RecordingComponent>(go, "c");
+    c->m_Mask = 1u << kOnTransformChanged.messageID;
+    go->UpdateMessageMask();
+    EXPECT_EQ(c->m_Mask, go->GetMessageMask());
+    go->WillDestroyGameObject();
+    TestEventLog().clear();
+    go->UpdateMessageMask();
+    EXPECT_EQ(0u, go->GetMessageMask());
+    EXPECT_TRUE(TestEventLog().empty()); // no OnMessageMaskChanged
+    LogCapture log;
+    go->Activate();
+    EXPECT_EQ(1, log.Count("GameObjects can not be made active when they are being destroyed."));
+    EXPECT_FALSE(go->IsActive());
+}
+
+TEST_F(GameObjectTest, PersistentGameObjectsAreNeverActive)
+{
+    GameObject* prefab = Root("prefab", false);
+    prefab->SetIsPersistent(true);
+    prefab->SetSelfActiveFromData(true);
+    prefab->OnAfterLoad(3);
+    EXPECT_FALSE(prefab->IsActive());
+    prefab->SetIsPersistent(false);
+}
+
+TEST_F(GameObjectTest, SetLayerChecksTheRange)
+{
+    GameObject* go = Root("layers", true);
+    AddComponent<RecordingComponent>(go, "c");
+    TestEventLog().clear();
+    go->SetLayer(31);
+    EXPECT_EQ(31u, go->GetLayer());
+    const std::vector<std::string> expected = {"c:layers"};
+    EXPECT_EQ(expected, TestEventLog());
+    LogCapture log;
+    go->SetLayer(32);
+    EXPECT_EQ(1, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(31u, go->GetLayer());
+}
+
+TEST_F(GameObjectTest, TagsMoveActiveObjectsBetweenLists)
+{
+    GameObject* active = Root("active", true);
+    GameObject* inactive = Root("inactive", false);
+    EXPECT_TRUE(active->IsInActiveList());
+    EXPECT_FALSE(active->IsInTaggedList());
+    active->SetTag(5);
+    EXPECT_TRUE(active->IsInTaggedList());
+    active->SetTag(0);
+    EXPECT_TRUE(active->IsInActiveList());
+    EXPECT_FALSE(active->IsInTaggedList());
+    inactive->SetTag(5);
+    EXPECT_FALSE(inactive->IsInActiveList());
+    EXPECT_EQ(5, inactive->GetTag());
+}
+
+TEST_F(GameObjectTest, RemovingAComponentTellsTheOthersOnly)
+{
+    GameObject* go = Root("host", true);
+    AddComponent<RecordingComponent>(go, "a");
+    auto* b = AddComponent<RecordingComponent>(go, "b");
+    AddComponent<RecordingComponent>(go, "c");
+    TestEventLog().clear();
+    go->RemoveComponentAtIndex(static_cast<size_t>(go->GetComponentIndex(b)));
+    const std::vector<std::string> expected = {"a:removed:b", "c:removed:b"};
+    EXPECT_EQ(expected, TestEventLog());
+    EXPECT_EQ(nullptr, b->GetGameObjectPtr());
+    EXPECT_STREQ("RecordingComponent", b->GetName()); // detached: the class name
+    DestroySingleObject(b);
+}
+
+TEST_F(GameObjectTest, AddedComponentsAreFinalised)
+{
+    GameObject* go = Root("host", true);
+    go->SetHideFlags(3);
+    auto* a = AddComponent<RecordingComponent>(go, "a");
+    EXPECT_EQ(go, a->GetGameObjectPtr());
+    EXPECT_EQ(3u, a->GetHideFlags());
+    EXPECT_STREQ("host", a->GetName());
+    a->SetName("renamed");
+    EXPECT_STREQ("renamed", go->GetName());
+    ASSERT_FALSE(TestEventLog().empty());
+    EXPECT_EQ("a:awake:8", TestEventLog().back()); // active game object: mode 8
+
+    GameObject* idle = Root("idle", false);
+    auto* b = AddComponent<RecordingComponent>(idle, "b");
+    EXPECT_EQ("b:awake:0", TestEventLog().back());
+    // By range: the transform comes first; exact: only the class itself.
+    EXPECT_EQ(idle->QueryTransform(), idle->QueryComponentByType(TypeOf<Component>()));
+    EXPECT_EQ(b, idle->QueryComponentExactType(TypeOf<RecordingComponent>()));
+    EXPECT_EQ(nullptr, idle->QueryComponentExactType(TypeOf<Component>()));
+    EXPECT_EQ(b, idle->QueryComponentByType(TypeOf<RecordingComponent>()));
+}
+
+TEST_F(GameObjectTest, MessageMaskIsTheUnionOfTheComponents)
+{
+    GameObject* go = Root("mask", true);
+    auto* a = AddComponent<RecordingComponent>(go, "a");
+    auto* b = AddComponent<RecordingComponent>(go, "b");
+    a->m_Mask = 1;
+    b->m_Mask = 4;
+    TestEventLog().clear();
+    go->UpdateMessageMask();
+    EXPECT_EQ(5u, go->GetMessageMask());
+    const std::vector<std::string> expected = {"a:mask:5", "b:mask:5"};
+    EXPECT_EQ(expected, TestEventLog());
+    TestEventLog().clear();
+    go->UpdateMessageMask(); // unchanged: nobody is told
+    EXPECT_TRUE(TestEventLog().empty());
+}
+
+TEST_F(GameObjectTest, SetEnabledOnAClassWithoutTheFlagWarns)
+{
+    GameObject* go = Root("host", true);
+    LogCapture log;
+    go->QueryTransform()->SetEnabled(false);
+    EXPECT_EQ(1, log.Count("Component of class 'Transform' does not support SetEnabled calls. Do not call SetEnabled on this class."));
+    EXPECT_TRUE(go->QueryTransform()->GetEnabled());
+}
+
+TEST_F(GameObjectTest, ReplaceTransformKeepsTheHierarchyPlace)
+{
+    GameObject* parent = Root("parent", true);
+    GameObject* go = Child(parent, "go", true);
+    GameObject* child = Child(go, "child", true);
+    Transform* old = go->QueryTransform();
+    old->SetLocalPosition(Vector3f(1, 2, 3));
+    auto* replacement = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->ReplaceTransform(replacement);
+    EXPECT_EQ(replacement, go->QueryTransform());
+    EXPECT_EQ(parent->QueryTransform(), replacement->GetParent());
+    EXPECT_EQ(replacement, &parent->QueryTransform()->GetChild(0));
+    EXPECT_EQ(replacement, child->QueryTransform()->GetParent());
+    EXPECT_EQ(Vector3f(1, 2, 3), replacement->GetLocalPosition());
+}
+
+TEST_F(GameObjectTest, CloneCopiesPropertiesAndForgetsTheCachedActivity)
+{
+    GameObject* source = Root("source", true);
+    source->SetLayer(4);
+    source->SetTag(7);
+    GameObject* target = Root("target", false);
+    GameObject::CopyPropertiesForClone(*source, *target);
+    EXPECT_EQ(4u, target->GetLayer());
+    EXPECT_EQ(7, target->GetTag());
+    EXPECT_STREQ("source", target->GetName());
+    EXPECT_TRUE(target->IsSelfActive());
+    EXPECT_TRUE(target->IsActive()); // recomputed, not the stale "inactive"
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ObjectTestSupport.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+TEST(MessageRegistry, MaskMessagesComeFirstInNameOrder)
+{
+    ASSERT_EQ(66u, GetMessageCount());
+    EXPECT_EQ(12, GetMaskMessageCount());
+    const char* const maskOrder[] = {"OnAnimatorIK",        "OnAnimatorMove",    "OnCollisionEnter",    "OnCollisionEnter2D",
+                                     "OnCollisionExit",     "OnCollisionExit2D", "OnCollisionStay",     "OnCollisionStay2D",
+                                     "OnDidVelocityChange", "OnTransformChanged", "OnTriggerStay",      "OnWillRenderObject"};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_STREQ(maskOrder[i], GetMessageDescriptor(i)->name) << i;
+    EXPECT_STREQ("ForceRecreateCollider", GetMessageDescriptor(12)->name);
+    EXPECT_EQ(12, kForceRecreateCollider.messageID);
+    for (int i = 13; i < 66; ++i)
+    {
+        EXPECT_EQ(0u, GetMessageDescriptor(i)->options & kUseComponentMessageMask);
+        EXPECT_LT(strcmp(GetMessageDescriptor(i - 1)->name, GetMessageDescriptor(i)->name), 0) << i;
+        EXPECT_EQ(i, GetMessageDescriptor(i)->messageID);
+    }
+    EXPECT_EQ(nullptr, GetMessageDescriptor(66));
+}
+
+TEST(MessageRegistry, DuplicateDeclarationsKeepTheirOwnIDsAndReportConflicts)
+{
+    // Three extra declarations of one name: one identical, one with other options, one with another
+    // parameter; numbering them again reports exactly the two conflicts. Names sort last.
+    static MessageDescriptor same, otherOptions, otherParameter;
+    RegisterMessage(same, "ZzTestMessage", kSendToScripts, TypeOf<int>(), nullptr);
+    static MessageDescriptor original;
+    RegisterMessage(original, "ZzTestMessage", kSendToScripts, TypeOf<int>(), nullptr);
+    LogCapture quiet;
+    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+    EXPECT_EQ(0, quiet.Count("ZzTestMessage"));
+    EXPECT_NE(same.messageID, original.messageID);
+    quiet.Text();
+
+    RegisterMessage(otherOptions, "ZzTestMessage", kMessageOptionNone, TypeOf<int>(), nullptr);
+    RegisterMessage(otherParameter, "ZzTestMessage", kSendToScripts, TypeOf<float>(), nullptr);
+    LogCapture log;
+    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+    EXPECT_EQ(1, log.Count("There are conflicting options of the message: ZzTestMessage"));
+    EXPECT_EQ(1, log.Count("There are conflicting definitions of the message: ZzTestMessage. The parameter of one message has to be the "
+                           "same across all definitions of that message."));
+    // The built-in messages keep their IDs: the extra ones sort after all of them.
+    EXPECT_EQ(12, kForceRecreateCollider.messageID);
+    EXPECT_GE(otherParameter.messageID, 66);
+    EXPECT_STREQ("ZzTestMessage", GetMessageDescriptor(static_cast<int>(GetMessageCount()) - 1)->name);
+}
+
+class MessageDelivery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestEventLog().clear();
+        go = MakeGameObject("receiver", true);
+    }
+    void TearDown() override { DestroyGameObjectTree(go); }
+
+    void Send(const MessageDescriptor& m, MessageData data = MessageData())
+    {
+        go->SendMessage(m, data);
+    }
+    GameObject* go = nullptr;
+};
+
+TEST_F(MessageDelivery, InheritedHandlersReachSubclassesAndOwnHandlersWin)
+{
+    AddComponent<RecordingComponent>(go, "base");
+    AddComponent<InheritingComponent>(go, "inherits");
+    AddComponent<OverridingComponent>(go, "overrides");
+    TestEventLog().clear();
+    Send(kOnTransformChanged, MessageData::FromInt(7));
+    const std::vector<std::string> expected = {"base:tc:7", "inherits:tc:7", "overrides:override-tc"};
+    EXPECT_EQ(expected, TestEventLog());
+}
+
+TEST_F(MessageDelivery, HandlerWithAWrongParameterTypeIsRefused)
+{
+    const MessageHandler& h = GetMessageHandler();
+    const uint32_t wrong = TypeOf<WrongParameterComponent>()->runtimeTypeIndex;
+    char expected[512];
+    snprintf(expected, sizeof expected,
+             "The message: OnTransformChanged in the class with type index: %u uses a parameter type that is different from the message's "
+             "parameter type: float != int.",
+             wrong);
+    EXPECT_NE(std::string::npos, BuildLogText().find(expected)) << BuildLogText();
+    EXPECT_FALSE(h.HasMessageCallback(wrong, kOnTransformChanged.messageID));
+
+    AddComponent<WrongParameterComponent>(go);
+    TestEventLog().clear();
+    Send(kOnTransformChanged, MessageData::FromInt(1));
+    EXPECT_TRUE(TestEventLog().empty());
+}
+
+TEST_F(MessageDelivery, ClassesWithoutHandlersReceiveNothing)
+{
+    const MessageHandler& h = GetMessageHandler();
+    EXPECT_FALSE(h.HasMessageCallback(TypeOf<Transform>()->runtimeTypeIndex, kOnTransformChanged.messageID));
+    EXPECT_FALSE(h.HasMessageCallback(TypeOf<Transform>()->runtimeTypeIndex, -1));
+    EXPECT_FALSE(h.HasMessageCallback(5000, kOnTransformChanged.messageID));
+    EXPECT_FALSE(go->WillHandleMessage(kOnTransformChanged));
+}
+
+TEST_F(MessageDelivery, ScriptCallbacksTakeEveryScriptMessageAndAskTheScript)
+{
+    const MessageHandler& h = GetMessageHandler();
+    const uint32_t scripted = TypeOf<ScriptedComponent>()->runtimeTypeIndex;
+    EXPECT_TRUE(h.HasMessageCallback(scripted, kOnApplicationPause.messageID));   // option 1
+    EXPECT_FALSE(h.HasMessageCallback(scripted, kOnDidAddComponent.messageID));   // option 0
+    auto* s = AddComponent<ScriptedComponent>(go);
+    EXPECT_FALSE(go->WillHandleMessage(kOnApplicationPause)); // the script lacks the method
+    s->scriptHasMethod = true;
+    EXPECT_TRUE(go->WillHandleMessage(kOnApplicationPause));
+    TestEventLog().clear();
+    Send(kOnApplicationPause, MessageData::FromBool(true));
+    const std::vector<std::string> expected = {"script:OnApplicationPause"};
+    EXPECT_EQ(expected, TestEventLog());
+}
+
+TEST_F(MessageDelivery, InvokeMessageReachesOnlyTheOneComponent)
+{
+    auto* a = AddComponent<RecordingComponent>(go, "a");
+    AddComponent<RecordingComponent>(go, "b");
+    TestEventLog().clear();
+    MessageData d = MessageData::FromInt(3);
+    a->InvokeMessage(kOnTransformChanged, d);
+    const std::vector<std::string> expected = {"a:tc:3"};
+    EXPECT_EQ(expected, TestEventLog());
+}
