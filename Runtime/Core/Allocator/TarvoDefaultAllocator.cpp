@@ -118,6 +118,11 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
     const size_t oldGap = AllocationHeader::GetGap(block);
     void* oldSystemBlock = AllocationHeader::GetSystemBlock(block);
     TARVO_UNPOISON_SYSTEM_BLOCK(oldSystemBlock);
+    // The bytes still sit behind the old gap until they are moved; a smaller alignment than the
+    // old one must not cut them off.
+    const size_t keep = oldGap + 8 + (size < oldSize ? size : oldSize);
+    if (systemSize < keep)
+        systemSize = keep;
     UnregisterBlock(block, oldSize);
     char* newSystemBlock = static_cast<char*>(LLAlloc::Realloc(oldSystemBlock, systemSize));
     if (newSystemBlock == nullptr)

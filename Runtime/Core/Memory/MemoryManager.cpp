@@ -42,9 +42,12 @@ T* StaticNew(Args&&... args)
 constexpr size_t kFallbackPoolSize = 0x100000;
 constexpr size_t kMainThreadTempSize = 0x100000;
 
+// At least 16 and a multiple of 16; alignments that are no power of two (48) go up to the next
+// one, since the allocators align by masking.
 size_t RoundAlignment(size_t alignment)
 {
-    return ((alignment == 0 ? 0 : alignment - 1) | 15) + 1;
+    const size_t rounded = ((alignment == 0 ? 0 : alignment - 1) | 15) + 1;
+    return (rounded & (rounded - 1)) == 0 ? rounded : size_t(1) << (64 - __builtin_clzll(rounded));
 }
 
 bool CheckOverflow(size_t size, size_t alignment, uint32_t options)
