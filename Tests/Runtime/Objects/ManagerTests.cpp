@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ObjectTestSupport.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+class PlayerSettings;
+class InputManager;
+class BuildSettings;
+class GraphicsSettings;
+class QualitySettings;
+class RuntimeInitializeOnLoadManager;
+class AudioManager;
+class PreloadData;
+
+namespace
+{
+// A global manager object that reports one of the registered manager classes as its own.
+class FakeGlobalManager : public GlobalGameManager
+{
+public:
+    FakeGlobalManager(MemLabel label, const TypeRecord* type) : GlobalGameManager(label), m_Type(type) {}
+    const TypeRecord* GetTypeRecord() const override { return m_Type; }
+
+private:
+    const TypeRecord* m_Type;
+};
+
+class FakePreloadData : public Object
+{
+public:
+    explicit FakePreloadData(MemLabel label) : Object(label) {}
+    const TypeRecord* GetTypeRecord() const override { return TypeOf<PreloadData>(); }
+};
+
+Object* Register(Object* o)
+{
+    return Object::AllocateAndAssignInstanceID(o);
+}
+
+Object* MakeManager(const TypeRecord* type)
+{
+    return Register(new (TarvoObjectAllocate(sizeof(FakeGlobalManager), alignof(FakeGlobalManager), kMemBaseObject))
+                        FakeGlobalManager(kMemBaseObject, type));
+}
+
+// A global managers "file": local identifier -> object, plus the assets file.
+class FakeManagersFile : public ManagerLoaderHooks
+{
+public:
+    std::map<int64_t, Object*> managers;
+    std::map<int64_t, Object*> assets;
+    std::vector<int32_t> preloadList;
+    std::vector<std::string> calls;
+    int completeLoadResult = 0;
+
+    int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
+    {
+        auto& file = std::string(path) == "globalgamemanagers" ? managers : assets;
+        auto it = file.find(localID);
+        return it != file.end() ? it->second->GetInstanceID() : 0;
+    }
+    bool GetPreloadDataAssetInstanceIDs(Object*, const int32_t** ids, size_t* count) override
+    {
+        *ids = preloadList.data();
+        *count = preloadList.size();
+        return true;
+    }
+    void LoadObjects(const int32_t*, size_t count) override { calls.push_back("load-objects:" + std::to_string(count)); }
+    int LoadFileCompletely(const char* path) override
+    {
+        calls.push_back(std::string("load-file:") + path);
+        return completeLoadResult;
+    }
+};
+
+class ManagerTable : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearManagerContext();
+        SetManagerLoaderHooks(&file);
+        const TypeRecord* startup[] = {TypeOf<PlayerSettings>(), TypeOf<InputManager>(), nullptr, nullptr, nullptr, nullptr,
+                                       TypeOf<GraphicsSettings>(), nullptr, nullptr, nullptr, TypeOf<BuildSettings>(),
+                                       TypeOf<QualitySettings>()};
+        for (int i = 0; i < 12; ++i)
+            if (startup[i] != nullptr)
+                file.managers[i + 1] = Own(MakeManager(startup[i]));
+        file.managers[20] = Own(MakeManager(TypeOf<RuntimeInitializeOnLoadManager>()));
+    }
+    void TearDown() override
+    {
+        SetManagerLoaderHooks(nullptr);
+        for (Object* o : owned)
+            DestroySingleObject(o);
+        ClearManagerContext();
+    }
+    Object* Own(Object* o)
+    {
+        owned.push_back(o);
+        return o;
+    }
+    FakeManagersFile file;
+    std::vector<Object*> owned;
+};
+} // namespace
+
+TEST_F(ManagerTable, StartupLoaderFillsTheSixEssentialManagers)
+{
+    EXPECT_EQ("", std::string(LoadGlobalManagersForStartup("globalgamemanagers").c_str()));
+    for (int index : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager})
+    {
+        EXPECT_TRUE(HasManagerByIndex(index)) << index;
+        EXPECT_EQ(file.managers[index + 1], GetManagerByIndex(index));
+    }
+    EXPECT_FALSE(HasManagerByIndex(kTagManager));
+}
+
+TEST_F(ManagerTable, StartupLoaderNamesTheFirstManagerOfTheWrongClass)
+{
+    file.managers[2] = Own(MakeManager(TypeOf<AudioManager>())); // local ID 2 should be the input manager
+    const core::string error = LoadGlobalManagersForStartup("globalgamemanagers");
+    EXPECT_STREQ("Failed to load InputManager (internal index #1).\r\nMost likely data file is corrupted, or built with mismatching\r\n"
+                 "editor and platform support versions.",
+                 error.c_str());
+    EXPECT_TRUE(HasManagerByIndex(kPlayerSettings));
+    EXPECT_FALSE(HasManagerByIndex(kInputManager));
+    EXPECT_FALSE(HasManagerByIndex(kBuildSettings)); // later indices are not loaded
+}
+
+TEST_F(ManagerTable, LoadAllHonoursTheMaskAndNeedsPreloadData)
+{
+    file.managers[4] = Own(MakeManager(TypeOf<AudioManager>()));
+    EXPECT_STREQ("PreloadData is missing. It should always be there.",
+                 LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 1u << kAudioManager).c_str());
+    EXPECT_TRUE(HasManagerByIndex(kAudioManager));
+    EXPECT_FALSE(HasManagerByIndex(kPlayerSettings));
+
+    file.assets[1] = Own(Register(new (TarvoObjectAllocate(sizeof(FakePreloadData), alignof(FakePreloadData), kMemBaseObject))
+                                      FakePreloadData(kMemBaseObject)));
+    file.preloadList = {11, 12, 13};
+    EXPECT_STREQ("", LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0xffffffffu).c_str());
+    const std::vector<std::string> expected = {"load-objects:3", "load-file:globalgamemanagers.assets"};
+    EXPECT_EQ(expected, file.calls);
+    EXPECT_TRUE(HasManagerByIndex(kPlayerSettings));
+
+    file.completeLoadResult = 1;
+    EXPECT_STREQ("PlayerInitEngineGraphics: Loading game manager assets failed",
+                 LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0).c_str());
+}
+
+TEST_F(ManagerTable, DestroyedManagersLeaveTheTable)
+{
+    Object* m = MakeManager(TypeOf<AudioManager>());
+    SetManagerByIndex(kAudioManager, m);
+    SetManagerByIndex(kScriptMapper, m);
+    EXPECT_STREQ("AudioManager", m->GetName()); // global managers are named after their class
+    DestroySingleObject(m);
+    EXPECT_FALSE(HasManagerByIndex(kAudioManager));
+    EXPECT_FALSE(HasManagerByIndex(kScriptMapper));
+}
+
+TEST(ManagerContextTypes, RegisteredClassesFillTheirSlots)
+{
+    const ManagerContext& ctx = GetManagerContext();
+    EXPECT_EQ(TypeOf<TagManager>(), ctx.managerTypes[kTagManager]);
+    EXPECT_EQ(FindTypeByName("RenderSettings"), ctx.managerTypes[kRenderSettings]);
+    EXPECT_EQ(nullptr, ctx.managerTypes[kNavMeshSettings]); // no such class here
+    EXPECT_EQ(nullptr, ctx.managerTypes[kTarvoAdsManager]);
+}
+
+class TagManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault)); }
+    void TearDown() override { DestroySingleObject(tags); }
+    static dynamic_array<core::string> Names(std::initializer_list<const char*> names)
+    {
+        dynamic_array<core::string> out;
+        for (const char* n : names)
+            out.push_back(core::string(n));
+        return out;
+    }
+    TagManager* tags = nullptr;
+};
+
+TEST_F(TagManagerTest, BuiltInNamesLookUpBothWays)
+{
+    struct TagRow
+    {
+        const char* name;
+        int32_t tag;
+    };
+    for (TagRow r : {TagRow{"Untagged", 0}, {"Respawn", 1}, {"Finish", 2}, {"EditorOnly", 3}, {"MainCamera", 5}, {"Player", 6}, {"GameController", 7},
+                     {"NoSuchTag", -1}})
+    {
+        EXPECT_EQ(r.tag, tags->StringToTag(core::string(r.name))) << r.name;
+        if (r.tag >= 0)
+        {
+            EXPECT_STREQ(r.name, tags->TagToString(static_cast<uint32_t>(r.tag)).c_str());
+        }
+    }
+    EXPECT_TRUE(tags->TagToString(4).empty());
+    EXPECT_EQ(2, tags->NameToLayer(core::string("Ignore Raycast")));
+    EXPECT_EQ(5, tags->NameToLayer(core::string("UI")));
+    EXPECT_EQ(-1, tags->NameToLayer(core::string("Nope")));
+    EXPECT_STREQ("Water", tags->LayerToString(4).c_str());
+    EXPECT_TRUE(tags->LayerToString(3).empty());
+    LogCapture log;
+    EXPECT_TRUE(tags->LayerToString(32).empty());
+    EXPECT_EQ(1, log.Count("Layer index out of bounds"));
+    EXPECT_STREQ("TagManager", tags->GetName());
+    EXPECT_TRUE(tags->ClassFlag());
+}
+
+TEST_F(TagManagerTest, ProjectTagsAreNumberedFrom20000AndWrittenBack)
+{
+    tags->RegisterProjectTags(Names({"Enemy", "Pickup"}));
+    EXPECT_EQ(20000, tags->StringToTag(core::string("Enemy")));
+    EXPECT_EQ(20001, tags->StringToTag(core::string("Pickup")));
+    dynamic_array<core::string> written;
+    tags->GetProjectTagNames(written, false);
+    ASSERT_EQ(2u, written.size());
+    EXPECT_STREQ("Enemy", written[0].c_str());
+    EXPECT_STREQ("Pickup", written[1].c_str());
+}
+
+TEST_F(TagManagerTest, DuplicateProjectTagKeepsTheFirstValue)
+{
+    LogCapture log;
+    tags->RegisterProjectTags(Names({"Twin", "Twin"}));
+    EXPECT_EQ(1, log.Count("Default GameObject Tag: Twin already registered"));
+    EXPECT_EQ(20000, tags->StringToTag(core::string("Twin")));
+    EXPECT_STREQ("Twin", tags->TagToString(20001).c_str());
+}
+
+TEST_F(TagManagerTest, ProjectLayersNeverRenameTheBuiltInRange)
+{
+    dynamic_array<core::string> layers;
+    for (int i = 0; i < 40; ++i)
+        layers.push_back(core::string(i == 3 ? "Three" : i == 8 ? "Eight" : i == 35 ? "Beyond" : ""));
+    tags->RegisterProjectLayers(layers);
+    EXPECT_TRUE(tags->LayerToString(3).empty());
+    EXPECT_EQ(-1, tags->NameToLayer(core::string("Three")));
+    EXPECT_EQ(8, tags->NameToLayer(core::string("Eight")));
+    EXPECT_EQ(-1, tags->NameToLayer(core::string("Beyond")));
+    EXPECT_EQ(9, tags->NameToLayer(core::string(""))); // the first unnamed project layer listed
+}
+
+TEST_F(TagManagerTest, SortingLayerValuesAreRelativeToDefault)
+{
+    dynamic_array<SortingLayerEntry>& layers = tags->GetSortingLayersInternal();
+    layers.clear();
+    layers.push_back(SortingLayerEntry{core::string("back"), 7});
+    layers.push_back(SortingLayerEntry{core::string("Default"), 0});
+    layers.push_back(SortingLayerEntry{core::string("front"), 9});
+    tags->FinishReadingSortingLayers();
+    EXPECT_EQ(1, tags->GetDefaultSortingLayerIndex());
+    EXPECT_EQ(-1, tags->GetSortingLayerValueFromUniqueID(7));
+    EXPECT_EQ(0, tags->GetSortingLayerValueFromUniqueID(0));
+    EXPECT_EQ(1, tags->GetSortingLayerValueFromUniqueID(9));
+    EXPECT_EQ(0, tags->GetSortingLayerValueFromUniqueID(12345));
+    EXPECT_EQ(7u, tags->GetSortingLayerUniqueIDFromValue(-1));
+    EXPECT_EQ(0u, tags->GetSortingLayerUniqueIDFromValue(5));
+    EXPECT_EQ(0u, tags->GetSortingLayerUniqueIDFromValue(-2000000000));
+    EXPECT_TRUE(tags->IsSortingLayerUniqueIDValid(9));
+    EXPECT_FALSE(tags->IsSortingLayerUniqueIDValid(8));
+}
+
+TEST_F(TagManagerTest, DataWithoutDefaultGetsItInFront)
+{
+    dynamic_array<SortingLayerEntry>& layers = tags->GetSortingLayersInternal();
+    layers.clear();
+    layers.push_back(SortingLayerEntry{core::string("only"), 3});
+    tags->FinishReadingSortingLayers();
+    ASSERT_EQ(2u, tags->GetSortingLayers().size());
+    EXPECT_STREQ("Default", tags->GetSortingLayers()[0].name.c_str());
+    EXPECT_EQ(1, tags->GetSortingLayerValueFromUniqueID(3));
+}
