@@ -20,6 +20,8 @@ public:
     Exception* get_InnerException() const { return m_InnerException; }
     int32_t get_HResult() const { return m_HResult; }
     void set_HResult(int32_t v) { m_HResult = v; }
+    // For the runtime's exception factory (exceptions made by class name).
+    void InternalSetMessage(String* message) { m_Message = message; }
     String* ToString() override;
     // Return addresses captured when thrown (best effort).
     int32_t TraceCount() const { return m_TraceCount; }

@@ -24,6 +24,7 @@ namespace qv
 Assembly* GetOrCreateAssembly(const char* name);
 const Assembly* FindAssembly(const char* name);
 const Assembly* Corlib();
+void ForEachRegisteredClass(void (*fn)(const TypeInfo*, void*), void* user);
 void RegisterType(Assembly* assembly, TypeInfo& type);
 // Exact, case-sensitive; nested classes are not found this way.
 const TypeInfo* FindClass(const Assembly* assembly, const char* ns, const char* name);

@@ -112,6 +112,14 @@ void EnsureDescribed(const TypeInfo* type)
         t->describe(*t);
 }
 
+void ForEachRegisteredClass(void (*fn)(const TypeInfo*, void*), void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    for (uint32_t i = 0; i < s_Assemblies.count; ++i)
+        for (const TypeInfo* t : s_Assemblies.items[i]->types)
+            fn(t, user);
+}
+
 const TypeInfo* FindClass(const Assembly* assembly, const char* ns, const char* name)
 {
     if (assembly == nullptr || ns == nullptr || name == nullptr)
