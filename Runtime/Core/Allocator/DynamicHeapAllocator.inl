@@ -331,7 +331,8 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* block, size_t size, int al
         {
             oldSize = tlsf::BlockSize(block);
             const size_t align = static_cast<size_t>(alignment < 1 ? 1 : alignment);
-            if (void* result = tlsf::ReallocInPlace(pool->tlsf, block, AlignSize(size, align)))
+            void* result = IsPointerAligned(block, align) ? tlsf::ReallocInPlace(pool->tlsf, block, AlignSize(size, align)) : nullptr;
+            if (result != nullptr)
             {
                 m_UsedBytes += tlsf::BlockSize(result);
                 m_UsedBytes -= oldSize;

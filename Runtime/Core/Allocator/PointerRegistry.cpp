@@ -42,10 +42,31 @@ PointerRegistry::PointerRegistry() : m_Top(), m_OverheadBytes(0)
 {
 }
 
+namespace
+{
+void FreeSubtree(void* node, int level)
+{
+    if (level < kInnerLevels)
+    {
+        void** children = static_cast<void**>(node);
+        for (int i = 0; i < kLevels[level].childCount; ++i)
+            if (children[i] != nullptr)
+                FreeSubtree(children[i], level + 1);
+    }
+    free(node);
+}
+}
+
 PointerRegistry::~PointerRegistry()
 {
-    // Blocks still registered belong to their holders; the nodes die with the registry only when
-    // empty, so nothing is freed here.
+    // Blocks still registered belong to their holders; only the bookkeeping goes.
+    for (Node*& top : m_Top)
+    {
+        if (top != nullptr)
+            FreeSubtree(top, 0);
+        top = nullptr;
+    }
+    m_OverheadBytes = 0;
 }
 
 bool PointerRegistry::Add(const void* p)

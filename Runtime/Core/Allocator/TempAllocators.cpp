@@ -426,7 +426,7 @@ bool ThreadsafeLinearAllocator::AddOrReuseBlock(int expectedCurrent)
 
 void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
 {
-    const size_t align = static_cast<size_t>(alignment < 1 ? 1 : alignment);
+    const size_t align = static_cast<size_t>(alignment < 16 ? 16 : alignment);
     size_t need;
     if (__builtin_add_overflow(size, align + 15, &need))
         return nullptr;
@@ -471,6 +471,16 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
         }
     }
     char* block = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + align + 15) & ~(align - 1));
+    if (overflow)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (!m_OverflowBlocks.Add(block))
+        {
+            FreeWithLabel(raw, kMemTempOverflow);
+            __atomic_sub_fetch(&m_OverflowCount, 1, __ATOMIC_ACQ_REL);
+            return nullptr;
+        }
+    }
     const int frame = __atomic_load_n(&m_FrameIndex, __ATOMIC_ACQUIRE);
     uint64_t* header = LinearHeader(block);
     header[0] = size;
@@ -506,6 +516,10 @@ void ThreadsafeLinearAllocator::Deallocate(void* block)
     if (word & 0x100)
     {
         const size_t offset = static_cast<size_t>((word >> 9) & 0x7FFFFF);
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            m_OverflowBlocks.Remove(block);
+        }
         FreeWithLabel(static_cast<char*>(block) - offset, kMemTempOverflow);
         __atomic_sub_fetch(&m_OverflowCount, 1, __ATOMIC_ACQ_REL);
         return;
@@ -553,8 +567,8 @@ bool ThreadsafeLinearAllocator::Contains(const void* block) const
     }
     if (__atomic_load_n(&m_OverflowCount, __ATOMIC_ACQUIRE) >= 1)
     {
-        BaseAllocator* overflow = GetMemoryManager().GetAllocatorForLabel(kMemTempOverflow);
-        return overflow && overflow != this && overflow->Contains(block);
+        Mutex::AutoLock lock(m_Mutex);
+        return m_OverflowBlocks.Contains(block);
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // through one TLS allocator), and a lock-free linear allocator behind label TempJobAlloc whose
 // blocks any thread may free.
 #include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Allocator/PointerRegistry.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -108,8 +109,11 @@ private:
     int m_OverflowCount;
     int m_BlockSize;
     int m_MaxBlocks;
-    Mutex m_Mutex;
+    mutable Mutex m_Mutex;
     int m_FrameIndex;
     int m_FrameLiveCounts[4];
     bool m_LeakReported;
+    // Blocks served by the overflow label: they start inside their label-3 block, so that
+    // allocator cannot tell they are there.
+    PointerRegistry m_OverflowBlocks;
 };

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Core/Allocator/AllocationHeader.h"
+#include "Runtime/Core/Allocator/PointerRegistry.h"
+#include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
+
+namespace
+{
+bool IsAligned(const void* p, size_t alignment)
+{
+    return reinterpret_cast<uintptr_t>(p) % alignment == 0;
+}
+
+void Fill(void* block, size_t size, unsigned seed)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(seed + i * 7);
+}
+
+bool Check(const void* block, size_t size, unsigned seed)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != static_cast<unsigned char>(seed + i * 7))
+            return false;
+    return true;
+}
+}
+
+TEST(TarvoDefaultAllocator, HeaderRecordsSizeAndGap)
+{
+    TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
+    for (int alignment : {16, 32, 64, 256})
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            const size_t size = 1 + i * 13;
+            char* block = static_cast<char*>(allocator.Allocate(size, alignment));
+            ASSERT_NE(block, nullptr);
+            ASSERT_TRUE(IsAligned(block, alignment));
+            EXPECT_EQ(allocator.GetBlockSize(block), size);
+            uint64_t header;
+            memcpy(&header, block - 8, 8);
+            EXPECT_EQ(header >> 1, size);
+            const size_t gap = AllocationHeader::GetGap(block);
+            EXPECT_EQ((header & 1) != 0, gap != 0);
+            if (gap != 0)
+            {
+                EXPECT_LT(gap, static_cast<size_t>(alignment));
+                const unsigned char* fill = reinterpret_cast<unsigned char*>(block - 8 - gap);
+                for (size_t k = 0; k < gap - 4; ++k)
+                    ASSERT_EQ(fill[k], 0xAA);
+            }
+            allocator.Deallocate(block);
+        }
+    }
+}
+
+TEST(TarvoDefaultAllocator, ReallocationKeepsContentsWhenTheGapChanges)
+{
+    TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
+    size_t size = 24;
+    char* block = static_cast<char*>(allocator.Allocate(size, 64));
+    Fill(block, size, 3);
+    const int alignments[] = {256, 16, 128, 32, 64, 16};
+    const size_t sizes[] = {4000, 100, 70000, 50, 3000, 10};
+    for (int step = 0; step < 6; ++step)
+    {
+        char* moved = static_cast<char*>(allocator.Reallocate(block, sizes[step], alignments[step]));
+        ASSERT_NE(moved, nullptr);
+        ASSERT_TRUE(IsAligned(moved, alignments[step]));
+        const size_t kept = size < sizes[step] ? size : sizes[step];
+        ASSERT_TRUE(Check(moved, kept, 3)) << "step " << step;
+        size = sizes[step];
+        Fill(moved, size, 3);
+        EXPECT_FALSE(allocator.Contains(block == moved ? nullptr : block));
+        EXPECT_TRUE(allocator.Contains(moved));
+        block = moved;
+    }
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    EXPECT_EQ(allocator.GetUsedBytes(), size);
+    allocator.Deallocate(block);
+}
+
+TEST(TarvoDefaultAllocator, CountersFollowTheLiveBlocks)
+{
+    TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
+    void* a = allocator.Allocate(100, 16);
+    void* b = allocator.Allocate(300, 16);
+    EXPECT_EQ(allocator.GetAllocationCount(), 2);
+    EXPECT_EQ(allocator.GetUsedBytes(), 400u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 400u + 2 * 23);
+    allocator.Deallocate(b);
+    EXPECT_EQ(allocator.GetUsedBytes(), 100u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 400u);
+    allocator.Deallocate(a);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u); // every registry node was released
+}
+
+TEST(TarvoDefaultAllocator, OwnershipIsAnsweredWithoutTouchingForeignMemory)
+{
+    TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
+    void* own = allocator.Allocate(64, 16);
+    void* foreign = malloc(64);
+    int local = 0;
+    EXPECT_TRUE(allocator.Contains(own));
+    EXPECT_FALSE(allocator.Contains(foreign));
+    EXPECT_FALSE(allocator.Contains(&local));
+    EXPECT_FALSE(allocator.Contains(static_cast<char*>(own) + 16));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    EXPECT_FALSE(allocator.TryDeallocate(foreign));
+    EXPECT_TRUE(allocator.TryDeallocate(own));
+    EXPECT_FALSE(allocator.Contains(own));
+    free(foreign);
+}
+
+TEST(PointerRegistry, TracksAddressesAcrossTheWholeUserSpace)
+{
+    PointerRegistry registry;
+    // Addresses typical of the brk heap, mmap regions and stacks on x86-64, and many 4 GiB windows.
+    std::vector<uintptr_t> addresses = {0x1000, 0x55d0'1234'5670, 0x7f12'3456'7890, 0x7ffd'ffff'fff0, 0x0000'7fff'ffff'fff0};
+    for (uintptr_t window = 0; window < 64; ++window)
+        addresses.push_back((window << 32) | 0x100);
+    for (uintptr_t address : addresses)
+        ASSERT_TRUE(registry.Add(reinterpret_cast<void*>(address)));
+    for (uintptr_t address : addresses)
+    {
+        EXPECT_TRUE(registry.Contains(reinterpret_cast<void*>(address)));
+        EXPECT_FALSE(registry.Contains(reinterpret_cast<void*>(address + 16)));
+    }
+    EXPECT_FALSE(registry.Add(reinterpret_cast<void*>(uintptr_t(1) << 56)));
+    for (uintptr_t address : addresses)
+        ASSERT_TRUE(registry.Remove(reinterpret_cast<void*>(address)));
+    EXPECT_FALSE(registry.Remove(reinterpret_cast<void*>(addresses[0])));
+    EXPECT_EQ(registry.GetOverheadBytes(), 0u);
+}
+
+TEST(PointerRegistry, LeafIsFreedWithTheLastBlockOfItsRange)
+{
+    PointerRegistry registry;
+    const uintptr_t base = 0x7f00'0000'2000; // 8 KB aligned: one leaf maps 8 KB
+    registry.Add(reinterpret_cast<void*>(base));
+    registry.Add(reinterpret_cast<void*>(base + 0x1ff0));
+    registry.Add(reinterpret_cast<void*>(base + 0x2000)); // next leaf
+    const size_t full = registry.GetOverheadBytes();
+    registry.Remove(reinterpret_cast<void*>(base));
+    EXPECT_EQ(registry.GetOverheadBytes(), full);
+    registry.Remove(reinterpret_cast<void*>(base + 0x1ff0));
+    EXPECT_EQ(registry.GetOverheadBytes(), full - 136);
+}
+
+TEST(PointerRegistry, AgreesWithAReferenceSetUnderRandomUse)
+{
+    PointerRegistry registry;
+    std::set<uintptr_t> reference;
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        // A few clustered regions so that nodes are shared and released.
+        const uintptr_t region = (random() % 4) << 36;
+        const uintptr_t address = region | ((random() % 50000) << 4);
+        if (random() % 3 == 0)
+            EXPECT_EQ(registry.Remove(reinterpret_cast<void*>(address)), reference.erase(address) == 1);
+        else
+        {
+            registry.Add(reinterpret_cast<void*>(address));
+            reference.insert(address);
+        }
+    }
+    for (int i = 0; i < 5000; ++i)
+    {
+        const uintptr_t address = ((random() % 4) << 36) | ((random() % 50000) << 4);
+        EXPECT_EQ(registry.Contains(reinterpret_cast<void*>(address)), reference.count(address) == 1);
+    }
+    for (uintptr_t address : reference)
+        registry.Remove(reinterpret_cast<void*>(address));
+    EXPECT_EQ(registry.GetOverheadBytes(), 0u);
+}
+
+TEST(IphoneNewLabelAllocator, OwnsOnlyItsOwnBlocks)
+{
+    IphoneNewLabelAllocator allocator;
+    EXPECT_STREQ(allocator.GetName(), "IOS new_delete");
+    void* own = allocator.Allocate(40, 16);
+    void* aligned = allocator.Allocate(40, 64);
+    void* foreign = malloc(40);
+    EXPECT_TRUE(IsAligned(aligned, 64));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    EXPECT_TRUE(allocator.Contains(own));
+    // A block from malloc elsewhere is not this allocator's: the system heap is never asked
+    // about pointers it may not have handed out.
+    EXPECT_FALSE(allocator.Contains(foreign));
+    EXPECT_GE(allocator.GetBlockSize(own), 40u);
+    Fill(own, 40, 9);
+    void* grown = allocator.Reallocate(own, 4000, 16);
+    EXPECT_TRUE(Check(grown, 40, 9));
+    EXPECT_FALSE(allocator.Contains(own));
+    allocator.Deallocate(grown);
+    allocator.Deallocate(aligned);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    free(foreign);
+}
+
+TEST(DebugAllocator, BlocksEndRightBeforeTheGuardPage)
+{
+    DebugAllocator allocator("ALLOC_DEBUG");
+    const size_t page = static_cast<size_t>(getpagesize());
+    for (size_t size : {16u, 64u, 4096u, 10000u})
+    {
+        char* block = static_cast<char*>(allocator.Allocate(size, 16));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block + size) % page, 0u) << size;
+        EXPECT_TRUE(allocator.Contains(block));
+        EXPECT_EQ(allocator.GetBlockSize(block), size);
+        memset(block, 1, size);
+        allocator.Deallocate(block);
+    }
+    int local = 0;
+    void* foreign = malloc(32);
+    EXPECT_FALSE(allocator.Contains(&local));
+    EXPECT_FALSE(allocator.Contains(foreign));
+    free(foreign);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+}
+
+TEST(DebugAllocator, ReallocationCopiesTheContents)
+{
+    DebugAllocator allocator("ALLOC_DEBUG");
+    char* block = static_cast<char*>(allocator.Allocate(100, 16));
+    Fill(block, 100, 5);
+    char* grown = static_cast<char*>(allocator.Reallocate(block, 9000, 64));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(IsAligned(grown, 64));
+    EXPECT_TRUE(Check(grown, 100, 5));
+    allocator.Deallocate(grown);
+}
+
+TEST(DebugAllocatorDeathTest, GuardModesDecideWhetherAnOverrunFaults)
+{
+    DebugAllocator readOnly("ALLOC_DEBUG");
+    readOnly.SetGuardMode(1);
+    volatile char* a = static_cast<volatile char*>(readOnly.Allocate(32, 16));
+    EXPECT_EQ(a[32], 0); // readable guard page
+    EXPECT_DEATH(a[32] = 1, "");
+    readOnly.Deallocate(const_cast<char*>(a));
+
+    DebugAllocator inaccessible("ALLOC_DEBUG");
+    volatile char* b = static_cast<volatile char*>(inaccessible.Allocate(32, 16));
+    EXPECT_DEATH((void)b[32], "");
+    inaccessible.Deallocate(const_cast<char*>(b));
+
+    DebugAllocator open("ALLOC_DEBUG");
+    open.SetGuardMode(0);
+    volatile char* c = static_cast<volatile char*>(open.Allocate(32, 16));
+    c[32] = 1;
+    EXPECT_EQ(c[32], 1);
+    open.Deallocate(const_cast<char*>(c));
+}
