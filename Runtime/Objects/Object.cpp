@@ -31,7 +31,11 @@ ObjectScriptingHooks* g_ScriptingHooks = nullptr;
 // so that it never sees a table in the middle of a rebuild.
 bool OnObjectRegistryMainThread()
 {
-    return IsMainThread();
+    // A thread never changes its identity; ask once per thread.
+    static thread_local int8_t t_IsMainThread = -1;
+    if (t_IsMainThread < 0)
+        t_IsMainThread = IsMainThread() ? 1 : 0;
+    return t_IsMainThread != 0;
 }
 
 Object* LookupNoLock(int32_t instanceID)

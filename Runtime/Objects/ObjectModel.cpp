@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ObjectModel.h"
 
+#include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -28,4 +29,10 @@ void ObjectModelStaticCleanup()
     CleanupObjectRegistry();
     CleanupMessageList();
     g_ObjectModelInitialized = false;
+}
+
+namespace
+{
+// Runs from the engine's static start-up, in registry order 0; clean-up in reverse at shut-down.
+const StaticInitRegistrar s_ObjectModelRegistrar([](void*) { ObjectModelStaticInit(); }, [](void*) { ObjectModelStaticCleanup(); }, 0, nullptr);
 }
