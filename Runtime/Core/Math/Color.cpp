@@ -1,5 +1,9 @@
 #include "Runtime/Core/Math/Color.h"
 
+#include <cstring>
+
+#include "Runtime/Core/Format/Format.h"
+
 namespace
 {
 int (*g_ActiveColorSpaceSource)() = nullptr;
@@ -36,19 +40,9 @@ int HexDigitValue(char c)
     return -1;
 }
 
-char ToLowerAscii(char c)
+bool EqualsIgnoreCase(std::string_view a, const char* name)
 {
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
+    return a.size() == std::strlen(name) && StrNICmp(a.data(), name, a.size()) == 0;
 }
 
 float Clamp01(float v)
