@@ -407,8 +407,7 @@ bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& v, Vector3f& out) con
     const float w = m_Data[3] * v.x + m_Data[7] * v.y + m_Data[11] * v.z + m_Data[15];
     if (std::fabs(w) > 1e-7f)
     {
-        const float inv = 1.0f / w;
-        out = p * inv;
+        out = p / w;
         return true;
     }
     out = Vector3f(0, 0, 0);
