@@ -1,0 +1,153 @@
+#include "Runtime/Core/Strings/CommonString.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Hashes/Hashes.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
+
+namespace
+{
+struct PoolEntry
+{
+    uint32_t hash;
+    const char* name;
+};
+
+struct CommonStringPool
+{
+    MemLabel label;
+    dynamic_array<PoolEntry, 8> buckets[kCommonStringBucketCount];
+
+    CommonStringPool() : label(kMemString)
+    {
+        for (auto& b : buckets)
+            b.set_memory_label(kMemString);
+    }
+};
+
+CommonStringPool* s_Pool = nullptr;
+
+void CreatePoolStatic(void*) { CreateCommonStringPool(); }
+void DestroyPoolStatic(void*) { DestroyCommonStringPool(); }
+StaticInitRegistrar s_PoolInit(CreatePoolStatic, DestroyPoolStatic, 0);
+
+CommonStringPool* GetPool()
+{
+    if (s_Pool == nullptr)
+    {
+        static const bool s_Created = (CreateCommonStringPool(), true);
+        (void)s_Created;
+    }
+    return s_Pool;
+}
+
+const char* FindInBlockLinear(const char* name)
+{
+    for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
+        if (strcmp(p, name) == 0)
+            return p;
+    return nullptr;
+}
+}
+
+void CreateCommonStringPool()
+{
+    if (s_Pool != nullptr)
+        return;
+    CommonStringPool* pool = TARVO_NEW(CommonStringPool, kMemString)();
+    for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
+    {
+        const uint32_t hash = HashStringFNV1a(p);
+        pool->buckets[hash % kCommonStringBucketCount].push_back(PoolEntry{hash, p});
+    }
+    for (auto& b : pool->buckets)
+        b.shrink_to_fit();
+    s_Pool = pool;
+}
+
+void DestroyCommonStringPool()
+{
+    TARVO_DELETE(s_Pool, kMemString);
+    s_Pool = nullptr;
+}
+
+const char* FindCommonString(const char* name)
+{
+    if (name == nullptr || IsCommonString(name))
+        return name;
+    const CommonStringPool* pool = GetPool();
+    if (pool == nullptr)
+        return FindInBlockLinear(name);
+    const uint32_t hash = HashStringFNV1a(name);
+    for (const PoolEntry& e : pool->buckets[hash % kCommonStringBucketCount])
+        if (e.hash == hash && strcmp(e.name, name) == 0)
+            return e.name;
+    return nullptr;
+}
+
+namespace
+{
+struct HeapHeader
+{
+    uint32_t count;
+    MemLabel label;
+};
+
+inline HeapHeader* HeaderOf(const char* text)
+{
+    return reinterpret_cast<HeapHeader*>(const_cast<char*>(text) - sizeof(HeapHeader));
+}
+}
+
+void InternedString::Create(const char* text, MemLabel label)
+{
+    Release();
+    if (text == nullptr)
+        return;
+    if (const char* builtin = FindCommonString(text))
+    {
+        m_Text = builtin;
+        return;
+    }
+    const size_t length = strlen(text);
+    char* block = static_cast<char*>(MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
+    HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
+    header->count = 1;
+    header->label = label;
+    memcpy(block + sizeof(HeapHeader), text, length + 1);
+    m_Text = block + sizeof(HeapHeader);
+}
+
+void InternedString::Assign(const InternedString& other)
+{
+    const char* text = other.m_Text;
+    if (text != nullptr && !IsCommonString(text))
+        __atomic_add_fetch(&HeaderOf(text)->count, 1, __ATOMIC_SEQ_CST);
+    Release();
+    m_Text = text;
+}
+
+void InternedString::Release()
+{
+    const char* text = m_Text;
+    m_Text = nullptr;
+    if (text == nullptr || IsCommonString(text))
+        return;
+    HeapHeader* header = HeaderOf(text);
+    if (__atomic_sub_fetch(&header->count, 1, __ATOMIC_SEQ_CST) == 0)
+        FreeWithLabel(header, header->label);
+}
+
+void InternedString::InitEmpty()
+{
+    Release();
+    m_Text = kCommonStringEmpty;
+}
+
+uint32_t InternedString::GetRefCount() const
+{
+    if (m_Text == nullptr || IsCommonString(m_Text))
+        return 0;
+    return __atomic_load_n(&HeaderOf(m_Text)->count, __ATOMIC_SEQ_CST);
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Core/Hashes/Hashes.h"
+#include "Runtime/Core/Strings/CommonString.h"
+
+namespace
+{
+TEST(CommonString, BlockOffsetsAreFileFormat)
+{
+    struct Case
+    {
+        uint32_t offset;
+        const char* name;
+    };
+    // A sample across the block; every name's offset follows from the ones before it.
+    const Case cases[] = {
+        {0, "AABB"},          {49, "Array"},          {106, "data"},          {222, "int"},
+        {427, "m_Name"},      {633, "PPtr<Object>"},  {795, "size"},          {840, "string"},
+        {997, "Vector3f"},    {1015, "m_ScriptingClassIdentifier"}, {1042, "Gradient"}, {1051, "Type*"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_STREQ(c.name, kCommonStringBlock + c.offset);
+        EXPECT_EQ(kCommonStringBlock + c.offset, FindCommonString(c.name)) << c.name;
+    }
+    EXPECT_EQ(1058, static_cast<int>(kCommonStringEnd - kCommonStringBegin));
+    EXPECT_EQ(0, kCommonStringBlock[1057]);
+    int names = 0;
+    for (const char* p = kCommonStringBegin; p < kCommonStringEnd - 1; p += strlen(p) + 1)
+        ++names;
+    EXPECT_EQ(101, names);
+    EXPECT_EQ(997u, GetCommonStringOffset(kCommonString_Vector3f));
+    EXPECT_EQ(222u, GetCommonStringOffset(kCommonString_int));
+    EXPECT_EQ(934u, GetCommonStringOffset(kCommonString_unsigned_int));
+}
+
+TEST(CommonString, Lookup)
+{
+    const char* v = FindCommonString("Vector3f");
+    EXPECT_EQ(kCommonStringBlock + 997, v);
+    EXPECT_EQ(v, FindCommonString(v));
+    EXPECT_EQ(nullptr, FindCommonString("vector3f"));
+    EXPECT_EQ(nullptr, FindCommonString(nullptr));
+    EXPECT_EQ(kCommonStringEmpty, FindCommonString(""));
+    EXPECT_EQ(0x95E97E5Eu, HashStringFNV1a("int"));
+    EXPECT_EQ(2u, HashStringFNV1a("int") % 20);
+    EXPECT_EQ(0x71B2E6BFu, HashStringFNV1a("Vector3f"));
+    EXPECT_EQ(7u, HashStringFNV1a("Vector3f") % 20);
+}
+
+TEST(CommonString, InternedStrings)
+{
+    InternedString a("MyCustomName", kMemString);
+    InternedString b("MyCustomName", kMemString);
+    EXPECT_NE(a.c_str(), b.c_str());
+    EXPECT_EQ(1u, a.GetRefCount());
+    EXPECT_EQ(1u, b.GetRefCount());
+    {
+        InternedString c;
+        c.Assign(a);
+        EXPECT_EQ(a.c_str(), c.c_str());
+        EXPECT_EQ(2u, a.GetRefCount());
+    }
+    EXPECT_EQ(1u, a.GetRefCount());
+
+    InternedString builtin("Transform", kMemString);
+    EXPECT_TRUE(builtin.IsBuiltin());
+    EXPECT_EQ(kCommonStringBlock + 884, builtin.c_str());
+    builtin.Release();
+    EXPECT_EQ(nullptr, builtin.c_str());
+
+    InternedString empty("", kMemString);
+    EXPECT_EQ(kCommonStringEmpty, empty.c_str());
+    InternedString init;
+    init.InitEmpty();
+    EXPECT_STREQ("", init.c_str());
+    EXPECT_TRUE(init.IsBuiltin());
+}
+}
