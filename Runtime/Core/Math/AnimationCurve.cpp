@@ -542,7 +542,7 @@ bool AnimationCurveTpl<T>::CutRange(AnimationCurveTpl& destination, float begin,
     int fa = NearestKeyIndex(a);
     int fb = NearestKeyIndex(b);
 
-    KeyArray temp(kMemTempAlloc);
+    KeyArray temp(kMemAnimation);
     temp.reserve(fb - fa + 3 > 3 ? (size_t)(fb - fa + 3) : 3);
 
     auto interpolatedAt = [this](float time) {

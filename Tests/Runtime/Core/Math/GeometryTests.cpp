@@ -288,7 +288,7 @@ TEST(Geometry, FrustumBoxCasterPoints)
     Vector3f c[8];
     GetFrustumCornersFromMatrix(Matrix4x4f::identity, c); // the cube [-1, 1]^3
     const MinMaxAABB box(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
-    dynamic_array<Vector3f> points(kMemTempAlloc);
+    dynamic_array<Vector3f> points(kMemDefault);
     CalculateFrustumBoxCasterPoints(c, Vector3f(0, -1, 0), box, points);
     ASSERT_FALSE(points.empty());
     // Every point lies inside the box; the extruded ones reach the top face (against the direction).
@@ -307,7 +307,7 @@ TEST(Geometry, FrustumBoxCasterPoints)
 
     // A frustum entirely outside the box leaves the output unchanged.
     const MinMaxAABB far(Vector3f(10, 10, 10), Vector3f(11, 11, 11));
-    dynamic_array<Vector3f> none(kMemTempAlloc);
+    dynamic_array<Vector3f> none(kMemDefault);
     CalculateFrustumBoxCasterPoints(c, Vector3f(0, -1, 0), far, none);
     EXPECT_TRUE(none.empty());
 }
