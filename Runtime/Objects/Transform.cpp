@@ -9,22 +9,27 @@ Transform::Transform(MemLabel label) : Component(label), m_Children(label), m_Lo
 Transform::~Transform()
 {
     // Never leave a parent or children pointing at freed memory.
-    if (m_Father != nullptr)
-    {
-        dynamic_array<Transform*>& siblings = m_Father->m_Children;
-        for (size_t i = 0; i < siblings.size(); ++i)
-        {
-            if (siblings[i] == this)
-            {
-                for (size_t j = i + 1; j < siblings.size(); ++j)
-                    siblings[j - 1] = siblings[j];
-                siblings.pop_back();
-                break;
-            }
-        }
-    }
+    RemoveFromParent();
     for (size_t i = 0; i < m_Children.size(); ++i)
         m_Children[i]->m_Father = nullptr;
+}
+
+void Transform::RemoveFromParent()
+{
+    if (m_Father == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = m_Father->m_Children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+    {
+        if (siblings[i] == this)
+        {
+            for (size_t j = i + 1; j < siblings.size(); ++j)
+                siblings[j - 1] = siblings[j];
+            siblings.pop_back();
+            break;
+        }
+    }
+    m_Father = nullptr;
 }
 
 Transform& Transform::GetRoot()
@@ -40,20 +45,7 @@ void Transform::SetParent(Transform* parent)
     for (Transform* p = parent; p != nullptr; p = p->m_Father)
         if (p == this)
             return; // a transform cannot become its own descendant
-    if (m_Father != nullptr)
-    {
-        dynamic_array<Transform*>& siblings = m_Father->m_Children;
-        for (size_t i = 0; i < siblings.size(); ++i)
-        {
-            if (siblings[i] == this)
-            {
-                for (size_t j = i + 1; j < siblings.size(); ++j)
-                    siblings[j - 1] = siblings[j];
-                siblings.pop_back();
-                break;
-            }
-        }
-    }
+    RemoveFromParent();
     m_Father = parent;
     if (parent != nullptr)
         parent->m_Children.push_back(this);

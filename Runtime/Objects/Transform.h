@@ -23,6 +23,8 @@ public:
     // Re-links the transform under a new parent (null: root) at the end of its children, then
     // refreshes the activation of the game object.
     void SetParent(Transform* parent);
+    // Unlinks from the parent without touching activation (destruction).
+    void RemoveFromParent();
 
     TransformHierarchy* GetHierarchy() const { return m_Hierarchy; }
     int32_t GetHierarchyIndex() const { return m_HierarchyIndex; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ObjectTestSupport.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 
 namespace
@@ -247,4 +248,93 @@ TEST_F(GameObjectTest, CloneCopiesPropertiesAndForgetsTheCachedActivity)
     EXPECT_STREQ("source", target->GetName());
     EXPECT_TRUE(target->IsSelfActive());
     EXPECT_TRUE(target->IsActive()); // recomputed, not the stale "inactive"
+}
+
+TEST_F(GameObjectTest, AddComponentPutsTransformsFirstAndAnnouncesNewComponents)
+{
+    GameObject* go = MakeGameObject("bare", false);
+    roots.push_back(go);
+    Transform* original = go->QueryTransform();
+    go->RemoveComponentAtIndex(0);
+    DestroySingleObject(original);
+    AddComponent<RecordingComponent>(go, "listener");
+    TestEventLog().clear();
+
+    Component* t = AddComponent(*go, TypeOf<Transform>());
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(t, &go->GetComponentAtIndex(0));
+    Component* second = AddComponent(*go, TypeOf<InheritingComponent>());
+    EXPECT_EQ(second, &go->GetComponentAtIndex(2));
+    // The announcement reaches every component present, the new one included.
+    // (a recording component made by class has an empty tag)
+    const std::vector<std::string> expected = {"listener:added:Transform", ":awake:0", "listener:added:", ":added:"};
+    EXPECT_EQ(expected, TestEventLog());
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, AddComponent(*go, TypeOf<Behaviour>()));
+    EXPECT_EQ(1, log.Count("Cannot add component of type 'Behaviour' because it is abstract. Add component of type that is derived from "
+                           "'Behaviour' instead."));
+    EXPECT_EQ(nullptr, AddComponent(*go, TypeOf<GameObject>())); // not a component
+    EXPECT_EQ(3u, go->GetComponentCount());
+}
+
+TEST_F(GameObjectTest, DestroyObjectCheckedRemovesAComponentAndTellsTheRest)
+{
+    GameObject* go = Root("host", true);
+    AddComponent<RecordingComponent>(go, "stays");
+    auto* leaving = AddComponent<RecordingComponent>(go, "leaves");
+    const int32_t id = leaving->GetInstanceID();
+    TestEventLog().clear();
+    DestroyObjectChecked(leaving, false);
+    const std::vector<std::string> expected = {"leaves:deactivate:1", "stays:removed:leaves"};
+    EXPECT_EQ(expected, TestEventLog());
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id));
+    EXPECT_EQ(2u, go->GetComponentCount());
+
+    LogCapture log;
+    DestroyObjectChecked(go->QueryTransform(), false);
+    EXPECT_EQ(1, log.Count("Can't destroy Transform component of 'host'. If you want to destroy the game object, please call 'Destroy' on the "
+                           "game object instead. Destroying the Transform component is not allowed."));
+    EXPECT_NE(nullptr, go->QueryTransform());
+}
+
+TEST_F(GameObjectTest, DestroyObjectCheckedTakesTheWholeHierarchy)
+{
+    GameObject* root = Root("root", true);
+    GameObject* child = Child(root, "child", true);
+    GameObject* grandchild = Child(child, "grandchild", true);
+    auto* c = AddComponent<RecordingComponent>(grandchild, "deep");
+    const int32_t ids[] = {root->GetInstanceID(), child->GetInstanceID(), grandchild->GetInstanceID(), c->GetInstanceID(),
+                           grandchild->QueryTransform()->GetInstanceID()};
+    roots.clear();
+    DestroyObjectChecked(root, false);
+    for (int32_t id : ids)
+        EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id)) << id;
+}
+
+TEST_F(GameObjectTest, DestroyIsRefusedWhileImmediateDestructionIsDisallowed)
+{
+    GameObject* go = Root("guarded", true);
+    const uint32_t previous = SetDisallowedOperationFlags(kDisallowDestroyImmediate);
+    {
+        LogCapture log;
+        DestroyObjectChecked(go, false);
+        EXPECT_EQ(1, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                               "OnValidate. You must use Destroy instead."));
+    }
+    SetDisallowedOperationFlags(previous);
+    EXPECT_EQ(go, InstanceIDToObjectNoLoad(go->GetInstanceID()));
+}
+
+TEST_F(GameObjectTest, SendMessageToEveryoneReachesActiveGameObjectsOnly)
+{
+    GameObject* on = Root("on", true);
+    GameObject* off = Root("off", false);
+    AddComponent<RecordingComponent>(on, "on");
+    AddComponent<RecordingComponent>(off, "off");
+    TestEventLog().clear();
+    MessageData data;
+    SendMessageToEveryone(kOnLayersChanged, data);
+    const std::vector<std::string> expected = {"on:layers"};
+    EXPECT_EQ(expected, TestEventLog());
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/Log.h"
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -31,6 +32,13 @@ void OnDidRemoveHandler(void* receiver, int, MessageData& data)
     Object* removed = static_cast<Object*>(data.value.objectValue);
     std::string what = removed->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(removed)->tag : removed->GetClassName();
     TestEventLog().push_back(TagOf(receiver) + ":removed:" + what);
+}
+
+void OnDidAddHandler(void* receiver, int, MessageData& data)
+{
+    Object* added = static_cast<Object*>(data.value.objectValue);
+    std::string what = added->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(added)->tag : added->GetClassName();
+    TestEventLog().push_back(TagOf(receiver) + ":added:" + what);
 }
 
 void OnTransformChangedHandler(void* receiver, int, MessageData& data)
@@ -79,6 +87,7 @@ void RegisterTestHandlers()
     h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnLayersChanged, &OnLayersChangedHandler, nullptr);
     h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnDidRemoveComponent, &OnDidRemoveHandler, TypeOf<Component>());
     h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnTransformChanged, &OnTransformChangedHandler, TypeOf<int>());
+    h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnDidAddComponent, &OnDidAddHandler, TypeOf<Component>());
     h.RegisterMessageCallback(TypeOf<OverridingComponent>(), kOnTransformChanged, &OverridingTransformChangedHandler, TypeOf<int>());
     h.RegisterMessageCallback(TypeOf<WrongParameterComponent>(), kOnTransformChanged, &WrongParameterHandler, TypeOf<float>());
     h.SetScriptCallbacks(TypeOf<ScriptedComponent>(), &ScriptDispatch, &ScriptCanHandle);
@@ -216,24 +225,11 @@ GameObject* MakeGameObject(const char* name, bool active)
 
 void DestroyGameObjectTree(GameObject* go)
 {
-    if (go == nullptr)
+    if (go == nullptr || InstanceIDToObjectNoLoad(go->GetInstanceID()) != go)
         return;
-    if (Transform* t = go->QueryTransform())
-    {
-        while (t->GetChildrenCount() > 0)
-        {
-            GameObject* child = t->GetChild(t->GetChildrenCount() - 1).GetGameObjectPtr();
-            t->GetChild(t->GetChildrenCount() - 1).SetParent(nullptr);
-            DestroyGameObjectTree(child);
-        }
-    }
-    go->WillDestroyGameObject();
-    while (go->GetComponentCount() > 0)
-    {
-        Component* c = &go->GetComponentAtIndex(go->GetComponentCount() - 1);
-        go->GetComponentContainerInternal().pop_back();
-        c->SetGameObjectInternal(nullptr);
-        DestroySingleObject(c);
-    }
-    DestroySingleObject(go);
+    // A test may have started the destruction itself; the checked form would refuse a second one.
+    if (go->GetActivationState() & kBeingDestroyed)
+        DestroyGameObjectHierarchy(*go);
+    else
+        DestroyObjectChecked(go, false);
 }
