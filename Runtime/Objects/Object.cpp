@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Objects/ObjectEvents.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/OpenHashTable.h"
 #include "Runtime/Objects/PPtr.h"
@@ -150,6 +150,12 @@ void Object::SetManagedWrapper(void* managedObject)
     m_ManagedWrapper = ScriptingGCHandle();
 }
 
+void Object::InvokeEvent(int eventKind)
+{
+    if (m_EventIndex != nullptr)
+        EventManager::InvokeEvents(m_EventIndex, this, eventKind);
+}
+
 void Object::InsertIntoInstanceIDMap(Object* object)
 {
     g_IDToObject->Insert(object->m_InstanceID, object);
@@ -211,7 +217,10 @@ Object* Object::Produce(const TypeRecord* type, int32_t instanceID, MemLabel lab
 void Object::TearDown(Object* object)
 {
     if (object->m_EventIndex != nullptr)
-        InvokeAndReleaseObjectEvents(object, kObjectEventDestroyed);
+    {
+        EventManager::InvokeEvents(object->m_EventIndex, object, kEventWillDestroy);
+        EventManager::ReleaseAll(object->m_EventIndex);
+    }
     if (g_IDToObject != nullptr)
         g_IDToObject->Erase(object->m_InstanceID);
     object->ReleaseBeforeDestroy();

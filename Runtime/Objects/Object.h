@@ -94,7 +94,9 @@ public:
     template<typename T>
     bool IsDerivedFrom() const { return IsDerivedFrom(TypeOf<T>()); }
 
+    // The listener list (event manager): notified with an event kind; tear-down sends kind 2.
     EventListenerNode*& GetEventIndex() { return m_EventIndex; }
+    void InvokeEvent(int eventKind);
     const ScriptingGCHandle& GetManagedWrapper() const { return m_ManagedWrapper; }
 
     // Creation through the class's factory; null for no record, an abstract class or a failed

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
+#include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/OpenHashTable.h"
 #include "Runtime/Objects/PPtr.h"
@@ -228,13 +229,53 @@ TEST(Object, DestructionRunsItsStepsInOrder)
     int managed = 0;
     o->SetManagedWrapper(&managed);
     EXPECT_EQ(2, o->GetManagedWrapper().weakness);
+    EventManager::AddEvent(o->GetEventIndex(), [](void*, Object* sender, int kind) {
+        g_Steps->push_back("event kind=" + std::to_string(kind) + (InstanceIDToObjectNoLoad(sender->GetInstanceID()) ? " in-map" : " gone"));
+    }, nullptr);
     DestroySingleObject(o);
 
-    const std::vector<std::string> expected = {"acquire", "release-before-destroy in-map=no id-set=yes", "clear-native", "release:42", "destructor id=0"};
+    const std::vector<std::string> expected = {"acquire", "event kind=2 in-map", "release-before-destroy in-map=no id-set=yes", "clear-native", "release:42", "destructor id=0"};
     EXPECT_EQ(expected, steps);
     EXPECT_EQ(nullptr, scripting.nativePointer);
     SetObjectScriptingHooks(nullptr);
     g_Steps = nullptr;
+}
+
+namespace
+{
+std::vector<int>* g_Heard = nullptr;
+void* g_Victim = nullptr;
+
+void Listener(void* user, Object*, int)
+{
+    g_Heard->push_back(static_cast<int>(reinterpret_cast<intptr_t>(user)));
+}
+
+void RemovingListener(void* user, Object* sender, int kind)
+{
+    Listener(user, sender, kind);
+    EventManager::RemoveEvent(sender->GetEventIndex(), &Listener, g_Victim);
+}
+} // namespace
+
+TEST(Object, TearDownNotifiesListenersNewestFirstAndHonoursRemovals)
+{
+    std::vector<int> heard;
+    g_Heard = &heard;
+    Object* o = NewComponent();
+    EventManager::AddEvent(o->GetEventIndex(), &Listener, reinterpret_cast<void*>(1));
+    EventManager::AddEvent(o->GetEventIndex(), &Listener, reinterpret_cast<void*>(2));
+    EventManager::AddEvent(o->GetEventIndex(), &Listener, reinterpret_cast<void*>(3));
+    o->InvokeEvent(0);
+    EXPECT_EQ((std::vector<int>{3, 2, 1}), heard);
+    heard.clear();
+
+    // The newest listener removes the oldest during the destruction notice: it is not called.
+    g_Victim = reinterpret_cast<void*>(1);
+    EventManager::AddEvent(o->GetEventIndex(), &RemovingListener, reinterpret_cast<void*>(4));
+    DestroySingleObject(o);
+    EXPECT_EQ((std::vector<int>{4, 3, 2}), heard);
+    g_Heard = nullptr;
 }
 
 TEST(Object, ClearingAnAbsentWrapperDoesNothing)
