@@ -157,40 +157,33 @@ public:
 
     void push_back(const T& value)
     {
-        if (m_size + 1 > capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
-            T copy(value); // the value may live in this array
-            grow_one();
-            new (m_data + m_size) T(std::move(copy));
+            new (m_data + m_size) T(value);
+            ++m_size;
         }
         else
-            new (m_data + m_size) T(value);
-        ++m_size;
+            emplace_back_grow(value);
     }
     void push_back(T&& value)
     {
-        if (m_size + 1 > capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
-            T moved(std::move(value));
-            grow_one();
-            new (m_data + m_size) T(std::move(moved));
+            new (m_data + m_size) T(std::move(value));
+            ++m_size;
         }
         else
-            new (m_data + m_size) T(std::move(value));
-        ++m_size;
+            emplace_back_grow(std::move(value));
     }
     template<typename... Args>
     T& emplace_back(Args&&... args)
     {
-        if (m_size + 1 > capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
-            T made(std::forward<Args>(args)...);
-            grow_one();
-            new (m_data + m_size) T(std::move(made));
-        }
-        else
             new (m_data + m_size) T(std::forward<Args>(args)...);
-        return m_data[m_size++];
+            return m_data[m_size++];
+        }
+        return emplace_back_grow(std::forward<Args>(args)...);
     }
     // Appends one default element and returns it.
     T& push_back() { return emplace_back(); }
@@ -378,6 +371,15 @@ private:
                 m_data[i].~T();
             }
         }
+    }
+    // The new element is built first: its arguments may refer into this array.
+    template<typename... Args>
+    T& emplace_back_grow(Args&&... args)
+    {
+        T made(std::forward<Args>(args)...);
+        grow_one();
+        new (m_data + m_size) T(std::move(made));
+        return m_data[m_size++];
     }
     void grow_one()
     {
