@@ -204,7 +204,7 @@ void Component::InvokeMessage(const MessageDescriptor& message, MessageData& dat
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(MemLabel label) : EditorExtension(label), m_Component(label), m_Name(label)
+GameObject::GameObject(MemLabel label) : EditorExtension(label), m_Component(label)
 {
     m_ActiveListNode.owner = this;
 }
@@ -222,7 +222,8 @@ void GameObject::ResetDefaults()
 
 void GameObject::SetName(const char* name)
 {
-    m_Name = core::string(name ? name : "", strlen(name ? name : ""), GetMemoryLabel());
+    // Built-in names share the common block; others get a counted copy under the object's label.
+    m_Name.Create(name ? name : "", GetMemoryLabel());
 }
 
 void GameObject::SetHideFlags(uint32_t flags)

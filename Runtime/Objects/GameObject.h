@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Objects/Object.h"
 
 class GameObject;
@@ -95,7 +95,7 @@ public:
 
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;
-    const char* GetName() const override { return m_Name.c_str(); }
+    const char* GetName() const override { return m_Name.c_str() ? m_Name.c_str() : ""; }
     void SetName(const char* name) override;
     void SetHideFlags(uint32_t flags) override;
 
@@ -163,7 +163,7 @@ private:
     mutable uint8_t m_CachedActivity = 255;
     uint32_t m_ActivationState = kGameObjectIdle;
     uint32_t m_MessageMask = 0;
-    core::string m_Name;
+    InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ObjectTestSupport.h"
@@ -378,4 +380,42 @@ TEST(OpenHashTable, GrowsAtHalfAndShrinksNeverBelow32)
     EXPECT_EQ(2u, map.size());
     EXPECT_EQ(999, map.Find(999)->value);
     EXPECT_EQ(1, map.Find(5000)->value);
+}
+
+TEST(Object, OtherThreadsFindObjectsWhileTheMainThreadRebuildsTheMap)
+{
+    std::vector<Object*> stable;
+    for (int i = 0; i < 64; ++i)
+        stable.push_back(NewComponent());
+    std::atomic<bool> stop{false};
+    std::atomic<int> misses{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+    {
+        readers.emplace_back([&] {
+            while (!stop.load())
+                for (Object* o : stable)
+                    if (PPtr<Object>(o->GetInstanceID()).Dereference() != o)
+                        misses.fetch_add(1);
+        });
+    }
+    // Grow and shrink the table several times under the readers.
+    std::vector<Object*> extra;
+    for (int round = 0; round < 4; ++round)
+    {
+        std::vector<Object*> churn;
+        for (int i = 0; i < 3000; ++i)
+            churn.push_back(NewComponent());
+        for (Object* o : churn)
+            DestroySingleObject(o);
+        extra.push_back(NewComponent()); // the next insertion shrinks
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(0, misses.load());
+    for (Object* o : stable)
+        DestroySingleObject(o);
+    for (Object* o : extra)
+        DestroySingleObject(o);
 }
