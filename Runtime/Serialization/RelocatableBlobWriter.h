@@ -1,0 +1,135 @@
+#pragma once
+// Transfer target that flattens a tree of native structures (structures holding pointers to
+// arrays and to further structures) into one byte block that can be copied anywhere: every
+// pointer becomes a signed offset from its own position, and every pointed-to block is appended
+// behind what is already written, aligned. The structures' own field functions drive it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/TransferBase.h"
+
+// What writing one pointer did, so that its pointee can later be folded onto an earlier copy.
+struct BlobPointerRecord
+{
+    uint64_t pointerPosition;  // absolute position of the offset field in the target
+    uint64_t targetPosition;   // where the pointee's block starts
+    uint64_t targetSizeBefore; // target size before the pointee's block was added
+};
+
+// Fills all three fields of the record of a null pointer.
+constexpr uint64_t kBlobNullPointerRecordValue = 0xFFFFF;
+
+class RelocatableBlobWriter : public TransferBase
+{
+public:
+    struct BlockContext
+    {
+        uint64_t offset;        // of the block in the target
+        uint64_t position;      // write position inside the block
+        const void* sourceData; // the native data the block was made from
+        uint64_t size;
+    };
+
+    // `target` is filled, not owned. Flag kSwapEndianess writes every multi-byte value and offset
+    // byte-reversed; target platforms 19, 24, 25 and -2 use 8-byte offsets, all others 4.
+    RelocatableBlobWriter(dynamic_array<uint8_t>& target, uint32_t flags, int targetPlatform);
+
+    static constexpr bool IsWriting() { return true; }
+
+    int GetTargetPlatform() const { return m_TargetPlatform; }
+    bool Uses64BitOffsets() const { return m_Use64BitOffsets; }
+    bool ShouldSwapEndian() const { return m_Swap; }
+    uint32_t GetOffsetSize() const { return m_Use64BitOffsets ? 8u : 4u; }
+    dynamic_array<uint8_t>& GetTarget() { return *m_Target; }
+
+    // Set while the next transferred value starts a block of its own (the root, or the pointee
+    // of a non-null pointer just written).
+    bool IsBeginningNextBlock() const { return m_BeginNext; }
+
+    bool GetShareIdenticalData() const { return m_ShareIdenticalData; }
+    void SetShareIdenticalData(bool share) { m_ShareIdenticalData = share; }
+
+    // Field functions ask these. Pointer debugging is never on here (it would align structure
+    // blocks to 16 instead of 8).
+    static constexpr bool IsPointerDebugEnabled() { return false; }
+    RelocatableBlobWriter& GetBlobWriter() { return *this; }
+
+    // Set once a block could not be opened or a write fell outside its block (the caller's size
+    // pass disagreed with its writes); such writes are dropped and logged once.
+    bool HasError() const { return m_Error; }
+
+    // Opens a block of `size` bytes at the target's size rounded up to `alignment`; the padding
+    // and the block are zero-filled.
+    void BeginBlock(uint64_t size, const void* sourceData, size_t alignment);
+    void EndBlock();
+    size_t GetBlockDepth() const { return m_Blocks.size(); }
+    const BlockContext* GetCurrentBlock() const { return m_Blocks.empty() ? nullptr : &m_Blocks.back(); }
+
+    // Advances the write position so that block offset + position is a multiple of `alignment`.
+    void AlignCurrentField(size_t alignment);
+
+    // Stores `size` bytes at the current position (reversed when swapping and `size` > 1) and
+    // advances past them.
+    void WriteValueBytes(const void* data, size_t size);
+    template<typename T>
+    void WriteValue(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
+        WriteValueBytes(&value, sizeof(T));
+    }
+
+    // Writes a pointer field at the current position: the offset to where the pointee's block
+    // will start (the target size rounded up to `alignment`, which the pointee's BeginBlock must
+    // use), or 0 for null. A non-null pointer makes the next transferred value open that block.
+    void WriteOffsetPointer(bool nonNull, BlobPointerRecord* record, size_t alignment);
+
+    // Stores `value` at absolute `position` as 8 bytes with 64-bit offsets, else its low 4 bytes.
+    void WriteOffset(uint64_t position, int64_t value);
+
+    // After a pointee's block has ended: when sharing is on and an identical run of bytes already
+    // exists at a multiple of `step`, points the pointer there and drops the new bytes.
+    void ShareIdenticalData(const BlobPointerRecord& record, size_t step);
+
+    // The pattern of every field: a field that is a block root opens its block (`blobSize` from the
+    // caller's size pass), then the field is aligned and written by `write`, then its block ends.
+    template<typename WriteFunction>
+    void TransferField(uint64_t blobSize, const void* sourceData, size_t alignment, WriteFunction&& write)
+    {
+        const bool beginsBlock = m_BeginNext;
+        if (beginsBlock)
+            BeginBlock(blobSize, sourceData, alignment);
+        AlignCurrentField(alignment);
+        write();
+        if (beginsBlock)
+            EndBlock();
+    }
+
+    // Plain values: aligned to their own size (bool and char to 1).
+    template<typename T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
+    {
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "structures and pointers go through their own field functions");
+        (void)name;
+        (void)metaFlags;
+        TransferField(sizeof(T), &data, alignof(T), [&] { WriteValue(data); });
+    }
+
+private:
+    void SetError(const char* message);
+
+    dynamic_array<uint8_t>* m_Target;
+    int m_TargetPlatform;
+    bool m_BeginNext;
+    bool m_ShareIdenticalData;
+    bool m_Use64BitOffsets;
+    bool m_Swap;
+    bool m_Error;
+    dynamic_array<BlockContext> m_Blocks;
+};
+
+// The name the animation runtime's field functions use for this transfer kind.
+typedef RelocatableBlobWriter BlobWriter;
