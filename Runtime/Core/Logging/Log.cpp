@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 #include <set>
 #include <tuple>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -24,8 +24,6 @@ FILE* s_ConsoleFile = nullptr;
 // Set while this thread is inside the handler: a report raised from a log callback, the console
 // hook or anything below them is dropped instead of recursing.
 thread_local bool t_InsideLogHandler = false;
-// Static initialisation runs on the main thread.
-const pthread_t s_MainThread = pthread_self();
 
 void WriteToConsoleFormat(int consoleType, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteToConsoleFormat(int consoleType, const char* format, ...)
@@ -160,7 +158,7 @@ void DefaultLogHandler(const LogEntry& entry)
 
     const char* message = entry.message ? entry.message : "";
     const char* processed = entry.processedStackTrace ? entry.processedStackTrace : "";
-    GetGlobalCallbacks().logMessage.Invoke(message, processed, static_cast<int>(logType), pthread_equal(pthread_self(), s_MainThread) != 0);
+    GetGlobalCallbacks().logMessage.Invoke(message, processed, static_cast<int>(logType), IsMainThread());
 
     // Console text: the message, then a line break and the stack trace when one is present.
     char local[1024];
