@@ -86,7 +86,9 @@ public:
     void Enqueue(AtomicNode* node);
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // Returns a node carrying the payload of the oldest item; it is not the node that was
-    // enqueued (that one became the queue's dummy). The caller owns the returned node.
+    // enqueued (that one became the queue's dummy). The caller owns the returned node; while
+    // other consumers run they may still read it, so it goes back to a node pool rather than
+    // to the system heap.
     AtomicNode* Dequeue();
 
 private:

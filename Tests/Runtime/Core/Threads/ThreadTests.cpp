@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
+{
+    Mutex mutex;
+    mutex.Lock();
+    EXPECT_TRUE(mutex.TryLock()); // the owner may lock again
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = mutex.TryLock(); }).join();
+    EXPECT_FALSE(otherGotIt);
+    mutex.Unlock();
+    std::thread([&] { otherGotIt = mutex.TryLock(); }).join();
+    EXPECT_FALSE(otherGotIt); // still held once
+    mutex.Unlock();
+    std::thread([&] {
+        otherGotIt = mutex.TryLock();
+        if (otherGotIt)
+            mutex.Unlock();
+    }).join();
+    EXPECT_TRUE(otherGotIt);
+    mutex.WaitForRelease();
+}
+
+TEST(Mutex, GuardsACounterAcrossThreads)
+{
+    Mutex mutex;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                Mutex::AutoLock lock(mutex);
+                Mutex::AutoLock again(mutex);
+                ++counter;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(ReadWriteLock, ReadersShareAndWritersExclude)
+{
+    ReadWriteLock lock;
+    // Two readers hold the lock at the same time.
+    std::atomic<int> inside{0};
+    std::atomic<bool> bothInside{false};
+    auto reader = [&] {
+        ReadWriteLock::AutoReadLock read(lock);
+        ++inside;
+        while (!bothInside.load())
+        {
+            if (inside.load() == 2)
+                bothInside = true;
+        }
+    };
+    std::thread a(reader), b(reader);
+    a.join();
+    b.join();
+    EXPECT_TRUE(bothInside.load());
+
+    // Writers see a consistent pair; readers never see it torn.
+    long first = 0, second = 0;
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                ReadWriteLock::AutoWriteLock write(lock);
+                ++first;
+                ++second;
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                ReadWriteLock::AutoReadLock read(lock);
+                if (first != second)
+                    torn = true;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(first, 40000);
+}
+
+namespace
+{
+struct NameProbe
+{
+    char name[32] = "";
+    bool hadTempAllocator = false;
+    Thread* self = nullptr;
+};
+
+void* ReadNameAndTempAllocator(void* data)
+{
+    NameProbe* probe = static_cast<NameProbe*>(data);
+    pthread_getname_np(pthread_self(), probe->name, sizeof(probe->name));
+    probe->hadTempAllocator = GetMemoryManager().GetAllocatorForLabel(kMemTempAlloc)->IsAvailable();
+    void* block = MallocWithLabel(1000, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+    FreeWithLabel(block, kMemTempAlloc);
+    return reinterpret_cast<void*>(7);
+}
+
+void* WaitForQuit(void* data)
+{
+    Thread* thread = static_cast<Thread*>(data);
+    while (!thread->IsQuitSignaled())
+        SleepSeconds(0.0005);
+    return nullptr;
+}
+
+void* JoinSelf(void* data)
+{
+    static_cast<Thread*>(data)->WaitForExit(false);
+    // The failed self-join dropped the handle; nobody else will join this thread.
+    pthread_detach(pthread_self());
+    return nullptr;
+}
+}
+
+TEST(Thread, NamedThreadsGetTheirNameCutTo15CharactersAndATempAllocator)
+{
+    NameProbe probe;
+    Thread thread;
+    thread.SetName("BatchDeleteObjects");
+    ASSERT_TRUE(thread.Run(&ReadNameAndTempAllocator, &probe, 0));
+    thread.WaitForExit();
+    EXPECT_STREQ(probe.name, "BatchDeleteObje");
+    EXPECT_TRUE(probe.hadTempAllocator);
+    EXPECT_FALSE(thread.IsRunning());
+
+    // The same object runs again after the join, with a stack size of its own.
+    thread.SetName("Loader");
+    ASSERT_TRUE(thread.Run(&ReadNameAndTempAllocator, &probe, 256 * 1024));
+    thread.WaitForExit();
+    EXPECT_STREQ(probe.name, "Loader");
+}
+
+TEST(Thread, QuitIsSignalledByWaitForExit)
+{
+    Thread thread;
+    ASSERT_TRUE(thread.Run(&WaitForQuit, &thread, 0));
+    EXPECT_TRUE(thread.IsRunning());
+    thread.WaitForExit(true);
+    EXPECT_FALSE(thread.IsRunning());
+    thread.WaitForExit(true); // nothing left to join
+}
+
+TEST(Thread, JoiningItselfIsReported)
+{
+    ConsoleCapture capture;
+    Thread thread;
+    thread.SetName("Selfish");
+    ASSERT_TRUE(thread.Run(&JoinSelf, &thread, 0));
+    // Wait until the thread finished its own (failing) join, then join it for real.
+    while (thread.IsRunning())
+        SleepSeconds(0.0005);
+    EXPECT_TRUE(capture.Contains("***Thread 'Selfish' tried to join itself!***"));
+    EXPECT_TRUE(capture.Contains("Error joining threads: "));
+}
+
+namespace
+{
+void* Nothing(void*)
+{
+    return nullptr;
+}
+
+void FailedStartChild()
+{
+    // Leave no room for a new thread's stack.
+    rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    long pages = 0, resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    CHILD_CHECK(statm != nullptr && fscanf(statm, "%ld %ld", &pages, &resident) == 2);
+    fclose(statm);
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(getpagesize()) + 16 * 1024 * 1024;
+    CHILD_CHECK(setrlimit(RLIMIT_AS, &limit) == 0);
+    ConsoleCapture capture;
+    Thread thread;
+    thread.SetName("Worker");
+    CHILD_CHECK(!thread.Run(&Nothing, nullptr, 512u * 1024u * 1024u));
+    CHILD_CHECK(!thread.IsRunning());
+    CHILD_CHECK(capture.Contains("Could not start thread 'Worker'"));
+    thread.WaitForExit(); // must not hang or join garbage
+    _exit(0);
+}
+}
+
+TEST(Thread, FailedStartIsReportedAsFailure)
+{
+    EXPECT_EXIT(FailedStartChild(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Thread, SchedulingPriorityFollowsTheEngineLevels)
+{
+    EXPECT_EQ(ComputeSchedulingPriority(kBelowNormalPriority, 31, 15, 47), 23);
+    EXPECT_EQ(ComputeSchedulingPriority(kHighPriority, 31, 15, 47), 47);
+    EXPECT_EQ(ComputeSchedulingPriority(kNormalPriority, 31, 15, 47), 31);
+    EXPECT_EQ(ComputeSchedulingPriority(kLowPriority, 31, 15, 47), 15);
+    EXPECT_EQ(ComputeSchedulingPriority(3, 31, 15, 47), 15);
+    // Under SCHED_OTHER the range is 0..0: priority changes are no-ops.
+    Thread thread;
+    thread.SetPriority(kBelowNormalPriority);
+    ASSERT_TRUE(thread.Run(&WaitForQuit, &thread, 0));
+    thread.SetPriority(kHighPriority);
+    EXPECT_EQ(thread.GetPriority(), kHighPriority);
+    thread.WaitForExit(true);
+}
+
+TEST(Thread, MainThreadIsKnown)
+{
+    EXPECT_TRUE(IsMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = IsMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
+}
+
+TEST(PlatformSemaphore, CountsSignalsAndResetDropsThem)
+{
+    PlatformSemaphore semaphore;
+    CreateDispatchSemaphore(&semaphore);
+    SignalDispatchSemaphore(&semaphore);
+    SignalDispatchSemaphore(&semaphore);
+    WaitDispatchSemaphore(&semaphore);
+    WaitDispatchSemaphore(&semaphore);
+    int value = -1;
+    sem_getvalue(&semaphore.semaphore, &value);
+    EXPECT_EQ(value, 0);
+
+    // A third wait blocks until the next signal.
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        WaitDispatchSemaphore(&semaphore);
+        woke = true;
+    });
+    SignalDispatchSemaphore(&semaphore);
+    waiter.join();
+    EXPECT_TRUE(woke.load());
+
+    SignalDispatchSemaphore(&semaphore);
+    ResetDispatchSemaphore(&semaphore);
+    sem_getvalue(&semaphore.semaphore, &value);
+    EXPECT_EQ(value, 0);
+    DestroyDispatchSemaphore(&semaphore);
+    DestroyDispatchSemaphore(&semaphore); // a second destroy does nothing
+}
+
+namespace
+{
+std::atomic<int> g_Destroyed{0};
+
+struct Shared : ThreadSharedObject
+{
+    ~Shared() override { ++g_Destroyed; }
+};
+
+struct Mixin
+{
+    virtual ~Mixin() {}
+    long padding = 0;
+};
+
+// The shared base is not the first base: the block starts elsewhere.
+struct SharedSecond : Mixin, ThreadSharedObject
+{
+    ~SharedSecond() override { ++g_Destroyed; }
+};
+
+struct Operation : AsyncOperation
+{
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1; }
+    ~Operation() override { ++g_Destroyed; }
+};
+}
+
+TEST(ThreadSharedObject, TheLastOfSeveralHoldersDestroysOnce)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        g_Destroyed = 0;
+        Shared* shared = TARVO_NEW(Shared, kMemDefault)();
+        shared->Retain();
+        std::thread a([shared] { shared->Release(kMemDefault); });
+        std::thread b([shared] { shared->Release(kMemDefault); });
+        a.join();
+        b.join();
+        ASSERT_EQ(g_Destroyed.load(), 1);
+    }
+    g_Destroyed = 0;
+    SharedSecond* second = TARVO_NEW(SharedSecond, kMemBaseObject)();
+    BaseAllocator* owner = GetMemoryManager().GetAllocatorForLabel(kMemBaseObject);
+    const int count = owner->GetAllocationCount();
+    static_cast<ThreadSharedObject*>(second)->Release(kMemBaseObject);
+    EXPECT_EQ(g_Destroyed.load(), 1);
+    EXPECT_EQ(owner->GetAllocationCount(), count - 1);
+}
+
+TEST(ThreadSharedObject, AsyncOperationDefaults)
+{
+    g_Destroyed = 0;
+    Operation* operation = new Operation;
+    EXPECT_EQ(operation->GetPriority(), 0);
+    operation->SetPriority(5);
+    EXPECT_EQ(operation->GetPriority(), 0);
+    EXPECT_TRUE(operation->GetAllowSceneActivation());
+    operation->SetAllowSceneActivation(false);
+    EXPECT_TRUE(operation->GetAllowSceneActivation());
+    operation->Retain();
+    operation->Release();
+    EXPECT_EQ(g_Destroyed.load(), 0);
+    operation->Release();
+    EXPECT_EQ(g_Destroyed.load(), 1);
+}
