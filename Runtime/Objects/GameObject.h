@@ -15,6 +15,7 @@ struct MessageData;
 class Component : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
 public:
     explicit Component(MemLabel label) : EditorExtension(label) {}
     ~Component() override;
@@ -89,6 +90,7 @@ enum GameObjectActivationState : uint32_t
 class GameObject : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
 public:
     explicit GameObject(MemLabel label);
     ~GameObject() override;

@@ -30,6 +30,19 @@ public:                                                                         
 private:
 
 void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label);
+// The six transfer operations of a class with serialized fields; each calls the class's own
+// templated transfer routine with the matching transfer kind (bodies live with serialization).
+#define TARVO_DECLARE_TRANSFER_OVERRIDES                                        \
+public:                                                                         \
+    void TransferBinaryStreamWriter(BinaryStreamWriter& t) override;            \
+    void TransferBinaryStreamReader(BinaryStreamReader& t) override;            \
+    void TransferPPtrRemapper(PPtrRemapper& t) override;                        \
+    void TransferTypeTreeBuilder(TypeTreeBuilder& t) override;                  \
+    void TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t) override; \
+    void TransferVersionTolerantReader(VersionTolerantReader& t) override;      \
+                                                                                \
+private:
+
 // Factory body for concrete classes: allocate the object size with the label and construct.
 template<typename T>
 Object* ProduceObjectOfClass(MemLabel label, ObjectCreationMode)

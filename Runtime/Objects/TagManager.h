@@ -16,6 +16,7 @@ struct SortingLayerEntry
 class TagManager : public GlobalGameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
 public:
     static constexpr int kLayerCount = 32;
     static constexpr int kBuiltinLayerCount = 8;
