@@ -539,6 +539,16 @@ void GameObject::SetLayer(uint32_t layer)
     SendMessage(kOnLayersChanged, data);
 }
 
+void GameObject::SetLayerFromData(uint32_t layer)
+{
+    if (layer >= 32)
+    {
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]", GetInstanceID());
+        layer = 0;
+    }
+    m_Layer = layer;
+}
+
 void GameObject::SetTag(uint32_t tag)
 {
     m_Tag = static_cast<uint16_t>(tag);

@@ -148,7 +148,8 @@ public:
     bool IsInTaggedList() const;
 
     // Serialization support (the transfer routines live with serialization): raw field access.
-    void SetLayerFromData(uint32_t layer) { m_Layer = layer; }
+    // Layers index 32-bit masks elsewhere: a value from data outside 0..31 is refused (layer 0).
+    void SetLayerFromData(uint32_t layer);
     void SetTagFromData(uint16_t tag) { m_Tag = tag; }
     void SetSelfActiveFromData(bool active) { m_IsActive = active; }
     dynamic_array<ComponentPair>& GetComponentContainerInternal() { return m_Component; }

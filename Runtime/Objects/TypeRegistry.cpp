@@ -1,11 +1,10 @@
 #include "Runtime/Objects/TypeRegistry.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -302,7 +301,7 @@ const TypeRecord* FindTypeByPersistentClassID(int32_t persistentTypeID)
 
 const TypeRecord* FindOrCreatePlaceholderType(int32_t persistentTypeID)
 {
-    return FindOrCreatePlaceholderType(*g_TypeRegistry, persistentTypeID);
+    return g_TypeRegistry ? FindOrCreatePlaceholderType(*g_TypeRegistry, persistentTypeID) : nullptr;
 }
 
 const TypeRecord* FindTypeByName(TypeRegistry& registry, const char* name, int caseInsensitive)
@@ -313,7 +312,7 @@ const TypeRecord* FindTypeByName(TypeRegistry& registry, const char* name, int c
     {
         const TypeRecord* found = nullptr;
         registry.nameMap.ForEach([&](const char* key, TypeRecord* r) {
-            if (found == nullptr && strcasecmp(key, name) == 0)
+            if (found == nullptr && StrICmp(key, name) == 0)
                 found = r;
         });
         return found;

@@ -138,6 +138,11 @@ TEST_F(GameObjectTest, SetLayerChecksTheRange)
     go->SetLayer(32);
     EXPECT_EQ(1, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     EXPECT_EQ(31u, go->GetLayer());
+    // A layer read from data is checked as well: it is later used as a shift count.
+    LogCapture fromData;
+    go->SetLayerFromData(0xffffffffu);
+    EXPECT_EQ(0u, go->GetLayer());
+    EXPECT_EQ(1, fromData.Count("The layer needs to be in the range [0...31]"));
 }
 
 TEST_F(GameObjectTest, TagsMoveActiveObjectsBetweenLists)

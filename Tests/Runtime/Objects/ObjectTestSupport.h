@@ -24,7 +24,7 @@ const ClassTableSnapshot& GetEngineClassTableSnapshot();
 // Everything the recording test classes report, in order.
 std::vector<std::string>& TestEventLog();
 
-// Captures the engine log (console) between construction and Text().
+// Captures the engine log (console) from construction until the first Text() or Count().
 class LogCapture
 {
 public:
