@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 class BinaryStreamWriter;
@@ -49,17 +50,6 @@ Object* ProduceObjectOfClass(MemLabel label, ObjectCreationMode)
 {
     return new (TarvoObjectAllocate(sizeof(T), alignof(T), label)) T(label);
 }
-
-// The managed wrapper: a GC handle (none = all ones), its weakness (0 none, 1 weak, 2 strong)
-// and the managed object pointer, cached for strong handles only.
-struct ScriptingGCHandle
-{
-    uintptr_t handle = ~uintptr_t(0);
-    int32_t weakness = 0;
-    void* cachedObject = nullptr;
-
-    bool HasTarget() const { return handle != ~uintptr_t(0); }
-};
 
 class Object
 {
