@@ -475,6 +475,8 @@ void DestroySingleObject(Object* object)
 
 void DestroyObjectByInstanceID(int32_t instanceID)
 {
+    if (instanceID == 0)
+        return;
     Mutex::AutoLock lock(g_ObjectRegistryLock);
     if (g_PersistenceHooks != nullptr)
         g_PersistenceHooks->MakeObjectUnpersistent(instanceID, 0);
