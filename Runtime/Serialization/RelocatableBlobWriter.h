@@ -32,6 +32,7 @@ public:
         uint64_t position;      // write position inside the block
         const void* sourceData; // the native data the block was made from
         uint64_t size;
+        uint64_t referrerPosition; // offset field of the pointer that made this block, if any
     };
 
     // `target` is filled, not owned. Flag kSwapEndianess writes every multi-byte value and offset
@@ -91,7 +92,9 @@ public:
     void WriteOffset(uint64_t position, int64_t value);
 
     // After a pointee's block has ended: when sharing is on and an identical run of bytes already
-    // exists at a multiple of `step`, points the pointer there and drops the new bytes.
+    // exists at a multiple of `step`, points the pointer there and drops the new bytes. Only a copy
+    // that lies wholly in bytes kept and never written again counts, and a pointee that itself
+    // holds a folded pointer is never folded (its copy would point elsewhere).
     void ShareIdenticalData(const BlobPointerRecord& record, size_t step);
 
     // The pattern of every field: a field that is a block root opens its block (`blobSize` from the
@@ -120,6 +123,8 @@ public:
 
 private:
     void SetError(const char* message);
+    bool ReserveInBlock(size_t size, uint64_t& position);
+    bool IsFinalRange(uint64_t begin, uint64_t end, uint64_t pointerPosition) const;
 
     dynamic_array<uint8_t>* m_Target;
     int m_TargetPlatform;
@@ -128,7 +133,9 @@ private:
     bool m_Use64BitOffsets;
     bool m_Swap;
     bool m_Error;
+    uint64_t m_PendingReferrer;
     dynamic_array<BlockContext> m_Blocks;
+    dynamic_array<uint64_t> m_FoldedPointers; // offset fields redirected to earlier bytes
 };
 
 // The name the animation runtime's field functions use for this transfer kind.
