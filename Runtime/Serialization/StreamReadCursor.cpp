@@ -22,7 +22,8 @@ void StreamReadCursor::ReadSlow(void* dst, size_t n)
     const size_t copy = inside < n ? inside : n;
     if (copy)
         memcpy(dst, m_Cur, copy);
-    memset(static_cast<uint8_t*>(dst) + copy, 0, n - copy);
+    if (n > copy)
+        memset(static_cast<uint8_t*>(dst) + copy, 0, n - copy);
     m_Cur += copy;
     Overrun(n - copy);
 }

@@ -45,6 +45,8 @@ public:
     }
     inline void Read(void* dst, size_t n)
     {
+        if (n == 0)
+            return;
         if (static_cast<size_t>(m_End - m_Cur) >= n && m_Overrun == 0)
         {
             memcpy(dst, m_Cur, n);
@@ -76,7 +78,8 @@ public:
     {
         if (!Seek(position))
         {
-            memset(dst, 0, n);
+            if (n)
+                memset(dst, 0, n);
             return;
         }
         Read(dst, n);

@@ -116,3 +116,25 @@ inline TestSample MakeFilledSample(int seed)
     s.blob = {1, 2, 3, 4, 5};
     return s;
 }
+
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
+// Reads a plain (non-Object) test class out of a serialized file.
+template<typename T>
+class TestTarget : public SerializedObjectTarget
+{
+public:
+    TestTarget(T& object, const char* className) : m_Object(object), m_ClassName(className) {}
+    const char* GetClassName() const override { return m_ClassName; }
+    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(m_Object, m_ClassName, tree, flags); }
+    void Read(BinaryStreamReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
+    void Read(SwappedBinaryStreamReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
+    void Read(VersionTolerantReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
+
+private:
+    T& m_Object;
+    const char* m_ClassName;
+};

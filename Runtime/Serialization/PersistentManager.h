@@ -1,0 +1,123 @@
+#pragma once
+// The one place that knows which object lives in which serialized file: streams by path, the
+// file-ID tables of every open file and the instance-ID remapper.
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "Runtime/Serialization/LabelAllocator.h"
+#include "Runtime/Serialization/SerializedFile.h"
+
+struct StreamEntry
+{
+    SerializedFile* file = nullptr;
+    int64_t highestPathID = 0;
+    LabelVector<int64_t>* destroyed = nullptr;
+    int loadError = 0;
+};
+
+template<typename K, typename V>
+using LabelMap = std::map<K, V, std::less<K>, LabelAllocator<std::pair<const K, V>>>;
+
+// Persistent objects get positive even instance IDs 2, 4, 6... in the order they are first asked
+// for; a preallocated range maps a whole stream to base + 2 x path ID without map entries.
+class InstanceIDRemapper
+{
+public:
+    InstanceIDRemapper();
+    // 0 for stream -1, and 0 (with an error) when no instance ID is left.
+    int32_t GetOrCreate(int stream, int64_t pathID);
+    bool Lookup(int32_t instanceID, int& stream, int64_t& pathID) const;
+    void Remove(int32_t instanceID);
+    void RemoveStream(int stream, LabelVector<int32_t>& removed);
+    // Binds an instance ID of a live object to a location (used when writing files).
+    bool Bind(int32_t instanceID, int stream, int64_t pathID);
+    // Reserves base + 2 x path ID for every path ID up to `highestPathID`; false when the range
+    // would leave the positive int range (the stream then loads without preallocation).
+    bool Preallocate(int stream, int64_t highestPathID, int32_t& base);
+    void ClearPreallocation();
+    int32_t GetLastAllocated() const { return m_LastAllocated; }
+
+private:
+    LabelMap<std::pair<int, int64_t>, int32_t> m_ByLocation;
+    LabelMap<int32_t, std::pair<int, int64_t>> m_ByInstanceID;
+    int32_t m_LastAllocated;
+    int32_t m_PreallocatedBase;
+    int32_t m_PreallocatedEnd;
+    int m_PreallocatedStream;
+};
+
+class PersistentManager
+{
+public:
+    PersistentManager();
+    virtual ~PersistentManager();
+
+    virtual int InsertPathName(const char* path, bool create) = 0;
+    virtual const char* GetPathName(int stream) const = 0;
+    int InsertFileIdentifier(const FileIdentifier& id, bool create) { return InsertPathName(id.path.c_str(), create); }
+    FileIdentifier GetFileIdentifier(int stream) const;
+
+    // Opens the stream's file on first use; null for an unknown stream.
+    StreamEntry* GetStreamData(int stream);
+    SerializedFile* GetSerializedFile(const char* path);
+    bool LoadExternalStream(const char* path, const char* resolvedPath, uint32_t options, uint32_t readOffset = 0,
+                            uint64_t readEnd = ~uint64_t(0));
+    bool IsStreamLoaded(const char* path);
+    bool IsStreamOpen(const char* path);
+    void UnloadStream(const char* path, bool freeDestroyedList);
+    int UnloadUnusedStreams();
+    LabelString GetLoadErrorMessage(const char* path);
+    void SetPathRemap(const char* path, const char* target);
+
+    // Translation relative to the active stream (the file being read or written).
+    int32_t FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
+    void InstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
+    int32_t GetInstanceIDFromPath(const char* path, int64_t pathID);
+    bool InstanceIDToStreamAndPathID(int32_t instanceID, int& stream, int64_t& pathID);
+    // Writing: binds a live object's ID to (stream, path ID) before any bytes are written.
+    bool BindForWrite(int32_t instanceID, int stream, int64_t pathID);
+    void SetActiveStream(int stream) { m_ActiveStream = stream; }
+    int GetActiveStream() const { return m_ActiveStream; }
+    void ListStoredObjects(const char* path, LabelVector<int64_t>& out);
+    // Path IDs destroyed while their file stayed open are never produced again.
+    void MarkDestroyed(int32_t instanceID);
+    void ForgetStream(const char* path);
+    InstanceIDRemapper& GetRemapper() { return m_Remapper; }
+    // Adds a file-ID table entry of stream `s` for stream `g` (external number `fileID`).
+    void SetFileIDMapping(int s, int g, int32_t fileID);
+
+    void Lock() { m_Mutex.lock(); }
+    void Unlock() { m_Mutex.unlock(); }
+
+protected:
+    void AddStream();
+    void BuildFileIDTables(int stream);
+
+    LabelVector<StreamEntry> m_Streams;
+    LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
+    LabelVector<LabelMap<int32_t, int>> m_LocalToGlobal;
+    InstanceIDRemapper m_Remapper;
+    LabelVector<std::pair<LabelString, LabelString>> m_PathRemaps;
+    int m_ActiveStream;
+    LabelVector<LabelString> m_ExternalStreamNames;
+    std::recursive_mutex m_Mutex;
+    std::recursive_mutex m_ExternalNamesMutex;
+};
+
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    PathNamePersistentManager();
+    int InsertPathName(const char* path, bool create) override;
+    const char* GetPathName(int stream) const override;
+
+private:
+    LabelMap<LabelString, int> m_PathToStream;
+    LabelVector<LabelString> m_Paths;
+};
+
+PersistentManager* GetPersistentManagerPtr();
+PersistentManager& GetPersistentManager();
+// Installs the process's manager (start-up) or removes it (null, shutdown).
+void SetPersistentManager(PersistentManager* manager);

@@ -1,0 +1,715 @@
+#include "Runtime/Serialization/SerializedFile.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/SerializedFileSource.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
+namespace
+{
+constexpr uint32_t kHeaderSize = 20;
+constexpr uint32_t kWindowSize = 256 * 1024;
+
+uint32_t ReadBE32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Human-readable byte count ("4.00 GB").
+void FormatBytes(uint64_t bytes, char* out, size_t size)
+{
+    const char* units[] = {"B", "KB", "MB", "GB", "TB"};
+    double v = static_cast<double>(bytes);
+    int u = 0;
+    while (v >= 1024.0 && u < 4)
+    {
+        v /= 1024.0;
+        ++u;
+    }
+    if (u == 0)
+        snprintf(out, size, "%" PRIu64 " B", bytes);
+    else
+        snprintf(out, size, "%.2f %s", v, units[u]);
+}
+
+int32_t RemapObsoleteClassID(int32_t id)
+{
+    if (id < 0)
+        return -1;
+    switch (id)
+    {
+        case 241: return 240;
+        case 243: return 273;
+        case 245: return 272;
+        case 1011:
+        case 1012: return 319;
+        case 1046:
+        case 1052:
+        case 1053:
+        case 1054: return 1055;
+        default: return id;
+    }
+}
+
+// Smallest stored size of one object-table entry of a version (before alignment padding).
+uint64_t MinObjectEntrySize(int v)
+{
+    uint64_t n = (v >= 14 ? 8 : 4) + 12;
+    if (v <= 15)
+        n += 2;
+    if (v <= 10)
+        n += 2;
+    if (v >= 11 && v <= 16)
+        n += 2;
+    if (v == 15 || v == 16)
+        n += 1;
+    return n;
+}
+
+bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
+{
+    return count >= 0 && static_cast<uint64_t>(count) * minRecordSize <= c.Remaining();
+}
+}
+
+const char* GetSerializedFileEngineVersion()
+{
+    return "5.6.7f1";
+}
+
+void SerializedObjectTarget::ReportLayoutMismatch(uint32_t expected, uint64_t read)
+{
+    char message[512];
+    const char* name = GetClassName();
+    if (name && name[0])
+        snprintf(message, sizeof message, "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
+                 static_cast<int>(read), static_cast<int>(expected));
+    else
+        snprintf(message, sizeof message, "Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
+                 static_cast<int>(read), static_cast<int>(expected));
+    ErrorString(message);
+}
+
+SerializedFile::SerializedFile(MemLabel label)
+    : m_Label(label), m_Source(nullptr), m_ReadOffset(0), m_ReadEnd(0), m_Options(0), m_Version(0), m_BuildTarget(-2),
+      m_BigEndian(false), m_TypeTreesPresent(false), m_Types(LabelAllocator<FileTypeRecord>(label)),
+      m_Objects(LabelAllocator<SerializedObjectEntry>(label)), m_ScriptReferences(LabelAllocator<SerializedScriptReference>(label)),
+      m_Externals(LabelAllocator<FileIdentifier>(label)), m_VersionString(LabelAllocator<char>(label)),
+      m_Window(LabelAllocator<uint8_t>(label)), m_WindowStart(0), m_RefCount(1)
+{
+}
+
+SerializedFile::~SerializedFile()
+{
+    for (FileTypeRecord& t : m_Types)
+        TARVO_DELETE(t.tree, kMemTypeTree);
+    TARVO_DELETE(m_Source, kMemFile);
+}
+
+void SerializedFile::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        const MemLabel label = m_Label;
+        TARVO_DELETE(this, label);
+    }
+}
+
+const char* SerializedFile::GetSourceName() const
+{
+    return m_Source ? m_Source->GetName() : "";
+}
+
+int SerializedFile::OpenForReading(const char* path, uint32_t options, uint32_t readOffset, uint64_t readEnd)
+{
+    FileSerializedFileSource* source = TARVO_NEW(FileSerializedFileSource, kMemFile)();
+    if (!source->Open(path))
+    {
+        m_Source = source;
+        return kSerializedFileInvalid;
+    }
+    return OpenForReading(source, options, readOffset, readEnd);
+}
+
+int SerializedFile::OpenForReading(SerializedFileSource* source, uint32_t options, uint32_t readOffset, uint64_t readEnd)
+{
+    m_Source = source;
+    m_ReadOffset = readOffset;
+    const uint64_t length = source->GetLength();
+    if (length >= (uint64_t(1) << 32))
+    {
+        char size[32], limit[32], message[1200];
+        FormatBytes(length, size, sizeof size);
+        FormatBytes(0xFFFFFFFFull, limit, sizeof limit);
+        snprintf(message, sizeof message,
+                 "Serialized file size of %s (%" PRIu64 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
+                 " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing "
+                 "asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
+                 size, length, source->GetName(), limit, uint64_t(0xFFFFFFFF));
+        ErrorString(message);
+        return kSerializedFileTooLarge;
+    }
+    // A read end beyond the source would let the header checks pass for bytes that do not exist.
+    m_ReadEnd = readEnd == ~uint64_t(0) || readEnd > length ? length : readEnd;
+    m_Options = options | 0x100;
+    m_BigEndian = (options & kSwapEndianess) != 0;
+    return ReadHeader();
+}
+
+int SerializedFile::ReadHeader()
+{
+    if (m_ReadEnd < kHeaderSize || m_ReadOffset > m_ReadEnd - kHeaderSize)
+        return kSerializedFileInvalid;
+    uint8_t header[kHeaderSize];
+    if (!m_Source->Read(m_ReadOffset, header, kHeaderSize))
+        return kSerializedFileInvalid;
+    const uint32_t metadataSize = ReadBE32(header);
+    const uint32_t fileSize = ReadBE32(header + 4);
+    const uint32_t version = ReadBE32(header + 8);
+    uint32_t dataOffset = ReadBE32(header + 12);
+    if (metadataSize == 0xFFFFFFFF || version < 2)
+        return kSerializedFileInvalid;
+    if (version > static_cast<uint32_t>(kSerializedFileNewestVersion))
+        return kSerializedFileTooNew;
+    m_Version = static_cast<int>(version);
+    if (uint64_t(m_ReadOffset) + fileSize > m_ReadEnd)
+        return kSerializedFileInvalid;
+    uint8_t endianness;
+    uint64_t metadataPosition, metadataLength, objectLimit;
+    if (version >= 9)
+    {
+        if (dataOffset > fileSize || fileSize == 0 || fileSize == 0xFFFFFFFF)
+            return kSerializedFileInvalid;
+        // The metadata must lie inside the file before anything is allocated for it.
+        if (uint64_t(kHeaderSize) + metadataSize > fileSize)
+            return kSerializedFileInvalid;
+        endianness = header[16];
+        metadataPosition = kHeaderSize;
+        metadataLength = metadataSize;
+        objectLimit = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || fileSize < metadataSize)
+            return kSerializedFileInvalid;
+        const uint32_t m = fileSize - metadataSize;
+        if (m < kHeaderSize)
+            return kSerializedFileInvalid;
+        if (!m_Source->Read(uint64_t(m_ReadOffset) + m, &endianness, 1))
+            return kSerializedFileInvalid;
+        metadataPosition = uint64_t(m) + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        objectLimit = m;
+    }
+    if (endianness > 1)
+        return kSerializedFileInvalid;
+    m_BigEndian = endianness == 1;
+
+    LabelVector<uint8_t> metadata{LabelAllocator<uint8_t>(kMemSerialization)};
+    metadata.resize(static_cast<size_t>(metadataLength));
+    if (!m_Source->Read(m_ReadOffset + metadataPosition, metadata.data(), metadata.size()))
+        return kSerializedFileInvalid;
+    ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
+    if (!ReadMetadata(c, dataOffset, objectLimit))
+        return kSerializedFileInvalid;
+    // Objects must not overlap the header and metadata of a file that has them in front.
+    if (version >= 9 && !m_Objects.empty() && uint64_t(kHeaderSize) + metadataSize > dataOffset)
+        return kSerializedFileInvalid;
+    RemapObsoleteTypes();
+    return kSerializedFileOK;
+}
+
+bool SerializedFile::ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32_t& rawClassID)
+{
+    const int v = m_Version;
+    int32_t classID;
+    if (!c.Read(classID))
+        return false;
+    rawClassID = classID;
+    record.classID = (v <= 15 && classID < 0) ? -1 : classID;
+    if (v >= 16)
+    {
+        uint8_t stripped;
+        if (!c.Read(stripped))
+            return false;
+        record.stripped = stripped != 0;
+    }
+    if (v >= 17 && !c.Read(record.scriptIndex))
+        return false;
+    if (v >= 13)
+    {
+        if (classID == kGameBehaviourClassID || classID == -1 || (v <= 15 && classID < 0))
+            for (uint32_t& w : record.scriptIDHash)
+                if (!c.Read(w))
+                    return false;
+        for (uint32_t& w : record.typeHash)
+            if (!c.Read(w))
+                return false;
+    }
+    if (m_TypeTreesPresent)
+    {
+        record.tree = TARVO_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
+        const bool ok = (v == 10 || v >= 12) ? ReadTypeTreeFlat(*record.tree, c) : ReadTypeTreeRecursive(*record.tree, c, v);
+        if (!ok)
+            return c.Fail();
+    }
+    return true;
+}
+
+uint32_t SerializedFile::FindOrAddType(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex)
+{
+    for (size_t i = 0; i < m_Types.size(); ++i)
+    {
+        const FileTypeRecord& t = m_Types[i];
+        if (t.classID == classID && t.stripped == stripped && t.scriptIndex == scriptIndex)
+            if (sourceIndex < 0 || m_Types[static_cast<size_t>(sourceIndex)].classID == classID)
+                return static_cast<uint32_t>(i);
+    }
+    FileTypeRecord added;
+    added.classID = classID;
+    added.stripped = stripped;
+    added.scriptIndex = scriptIndex;
+    m_Types.push_back(added);
+    const uint32_t index = static_cast<uint32_t>(m_Types.size() - 1);
+    if (sourceIndex < 0)
+        return index;
+    const FileTypeRecord& source = m_Types[static_cast<size_t>(sourceIndex)];
+    if ((source.typeHash[0] | source.typeHash[1] | source.typeHash[2] | source.typeHash[3]) == 0)
+        return index;
+    FileTypeRecord& target = m_Types[index];
+    memcpy(target.typeHash, source.typeHash, sizeof target.typeHash);
+    if (source.tree)
+    {
+        target.tree = TARVO_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
+        target.tree->CopyFrom(*source.tree);
+    }
+    return index;
+}
+
+int16_t SerializedFile::FindOrAddScriptReference(const SerializedScriptReference& ref)
+{
+    for (size_t i = 0; i < m_ScriptReferences.size(); ++i)
+        if (m_ScriptReferences[i].fileIndex == ref.fileIndex && m_ScriptReferences[i].pathID == ref.pathID)
+            return static_cast<int16_t>(i);
+    if (m_ScriptReferences.size() >= 0x7FFF)
+        return -1;
+    m_ScriptReferences.push_back(ref);
+    return static_cast<int16_t>(m_ScriptReferences.size() - 1);
+}
+
+bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart, uint32_t byteSize,
+                                            SerializedScriptReference& out)
+{
+    if (record.tree == nullptr)
+        return false;
+    uint64_t sum = 0;
+    TypeTreeIterator root(record.tree, 0);
+    TypeTreeIterator field = root.Children();
+    for (; !field.IsNull(); field = field.Next())
+    {
+        if (strcmp(field.Name(), "m_Script") == 0)
+            break;
+        if (field->m_ByteSize == -1)
+            return false;
+        sum += static_cast<uint64_t>(field->m_ByteSize);
+        if (field->m_MetaFlag & 0x4000)
+            sum = (sum + 3) & ~uint64_t(3);
+    }
+    if (field.IsNull() || sum + 8 > byteSize)
+        return false;
+    int32_t values[2];
+    if (!m_Source->Read(uint64_t(m_ReadOffset) + dataOffset + byteStart + sum, values, 8))
+        return false;
+    if (m_BigEndian)
+    {
+        SwapEndianBytes(values[0]);
+        SwapEndianBytes(values[1]);
+    }
+    out.fileIndex = values[0];
+    out.pathID = values[1];
+    return true;
+}
+
+bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit)
+{
+    const int v = m_Version;
+    const char* versionString = "";
+    size_t versionLength = 0;
+    if (v >= 7 && !c.ReadCString(versionString, versionLength))
+        return false;
+    m_VersionString.assign(versionString, versionLength);
+    if (v >= 8)
+    {
+        uint32_t target;
+        if (!c.Read(target))
+            return false;
+        m_BuildTarget = static_cast<int32_t>(target);
+        if (target != kSerializedFileBuildTarget)
+        {
+            char message[512];
+            snprintf(message, sizeof message,
+                     "The file can not be loaded because it was created for another build target that is not compatible with this "
+                     "platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's "
+                     "Build target is: %d\n",
+                     static_cast<int>(target));
+            ErrorString(message);
+            return false;
+        }
+    }
+    m_TypeTreesPresent = true;
+    if (v >= 13)
+    {
+        uint8_t present;
+        if (!c.Read(present))
+            return false;
+        m_TypeTreesPresent = present != 0;
+    }
+    int32_t typeCount;
+    if (!c.Read(typeCount) || !CountFits(typeCount, 4, c))
+        return false;
+    m_Types.resize(static_cast<size_t>(typeCount));
+    std::map<int32_t, uint32_t, std::less<int32_t>, LabelAllocator<std::pair<const int32_t, uint32_t>>> classToType{
+        LabelAllocator<int>(kMemTempAlloc)};
+    for (int32_t i = 0; i < typeCount; ++i)
+    {
+        int32_t raw;
+        if (!ReadTypeRecord(c, m_Types[static_cast<size_t>(i)], raw))
+            return false;
+        if (v <= 15)
+            classToType[raw] = static_cast<uint32_t>(i);
+    }
+    if (v >= 7 && v <= 13 && !c.Skip(4))
+        return false;
+
+    int32_t objectCount;
+    if (!c.Read(objectCount) || !CountFits(objectCount, MinObjectEntrySize(v), c))
+        return false;
+    m_Objects.reserve(static_cast<size_t>(objectCount));
+    LabelVector<uint8_t> firstSeen{LabelAllocator<uint8_t>(kMemTempAlloc)};
+    firstSeen.resize(static_cast<size_t>(typeCount), 0);
+    LabelVector<int16_t> entryScripts{LabelAllocator<int16_t>(kMemTempAlloc)};
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectEntry e;
+        if (v >= 14)
+        {
+            if (!c.Align4() || !c.Read(e.pathID))
+                return false;
+        }
+        else
+        {
+            int32_t id32;
+            if (!c.Read(id32))
+                return false;
+            e.pathID = id32;
+        }
+        uint32_t type;
+        int16_t entryClass = -1, scriptIndex = -1;
+        uint8_t stripped = 0;
+        if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
+            return false;
+        if (v <= 15 && !c.Read(entryClass))
+            return false;
+        if (v <= 10 && !c.Skip(2))
+            return false;
+        if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
+            return false;
+        if ((v == 15 || v == 16) && !c.Read(stripped))
+            return false;
+
+        uint32_t typeIndex;
+        if (v >= 16)
+        {
+            if (type >= m_Types.size())
+                return false;
+            typeIndex = type;
+        }
+        else
+        {
+            if (m_Types.empty())
+                return false;
+            auto it = classToType.find(static_cast<int32_t>(type));
+            typeIndex = it == classToType.end() ? 0 : it->second;
+            if (m_Types[typeIndex].classID == -1)
+            {
+                m_Types[typeIndex].needsCompare = false;
+                m_Types[typeIndex].classID = entryClass;
+            }
+            else if (m_Types[typeIndex].classID != entryClass)
+            {
+                typeIndex = FindOrAddType(entryClass, stripped != 0, scriptIndex, typeIndex);
+                m_Types[typeIndex].needsCompare = false;
+            }
+        }
+        if (v <= 10 && m_Types[typeIndex].classID == kGameBehaviourClassID)
+        {
+            SerializedScriptReference script;
+            if (!ExtractScriptReference(m_Types[typeIndex], dataOffset, e.byteStart, e.byteSize, script))
+            {
+                ErrorString("Script extraction failure");
+                return false;
+            }
+            scriptIndex = FindOrAddScriptReference(script);
+        }
+        if (v <= 16)
+        {
+            if (typeIndex < firstSeen.size() && !firstSeen[typeIndex])
+            {
+                firstSeen[typeIndex] = 1;
+                m_Types[typeIndex].stripped = stripped != 0;
+                m_Types[typeIndex].scriptIndex = scriptIndex;
+            }
+            if (m_Types[typeIndex].stripped != (stripped != 0))
+            {
+                char message[1200];
+                snprintf(message, sizeof message, "Invalid serialized file. File: \"%s\"", GetSourceName());
+                ErrorString(message);
+                return false;
+            }
+            if (m_Types[typeIndex].scriptIndex != scriptIndex)
+                typeIndex = FindOrAddType(m_Types[typeIndex].classID, stripped != 0, scriptIndex, typeIndex);
+        }
+        const uint64_t start = uint64_t(e.byteStart) + dataOffset;
+        if (start > 0xFFFFFFFFull || start + e.byteSize > 0xFFFFFFFFull || start + e.byteSize > objectLimit)
+            return false;
+        // The table is searched by binary search: it must be strictly ascending.
+        if (!m_Objects.empty() && e.pathID <= m_Objects.back().pathID)
+            return false;
+        e.byteStart = static_cast<uint32_t>(start);
+        e.typeIndex = typeIndex;
+        m_Objects.push_back(e);
+    }
+
+    if (!m_Objects.empty() && !m_TypeTreesPresent && !(m_Options & kIsBuiltinResourcesFile))
+    {
+        const char* newline = strchr(m_VersionString.c_str(), '\n');
+        const bool ok = newline ? strcmp(newline + 1, "2") == 0 : m_VersionString == GetSerializedFileEngineVersion();
+        if (!ok)
+        {
+            char message[1400];
+            snprintf(message, sizeof message, "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                     GetSourceName(), GetSerializedFileEngineVersion(), m_VersionString.c_str());
+            ErrorString(message);
+            return false;
+        }
+    }
+
+    if (v >= 11)
+    {
+        int32_t count;
+        if (!c.Read(count) || !CountFits(count, v >= 14 ? 12 : 8, c))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            SerializedScriptReference r;
+            if (!c.Read(r.fileIndex))
+                return false;
+            if (v >= 14)
+            {
+                if (!c.Align4() || !c.Read(r.pathID))
+                    return false;
+            }
+            else
+            {
+                int32_t id32;
+                if (!c.Read(id32))
+                    return false;
+                r.pathID = id32;
+            }
+            m_ScriptReferences.push_back(r);
+        }
+    }
+    // Script type indices must name a script reference.
+    for (const FileTypeRecord& t : m_Types)
+        if (t.scriptIndex < -1 || (t.scriptIndex >= 0 && static_cast<size_t>(t.scriptIndex) >= m_ScriptReferences.size()))
+            return false;
+
+    int32_t externalCount;
+    if (!c.Read(externalCount) || !CountFits(externalCount, 1 + (v >= 5 ? 20 : 0) + (v >= 6 ? 1 : 0), c))
+        return false;
+    m_Externals.reserve(static_cast<size_t>(externalCount));
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        FileIdentifier ref;
+        const char* s;
+        size_t len;
+        if (v >= 6 && !c.ReadCString(s, len))
+            return false;
+        if (v >= 5)
+        {
+            for (uint32_t& w : ref.guid)
+                if (!c.Read(w))
+                    return false;
+            if (!c.Read(ref.type))
+                return false;
+        }
+        if (!c.ReadCString(s, len))
+            return false;
+        ref.path.assign(s, len);
+        m_Externals.push_back(ref);
+    }
+    if (v >= 5)
+    {
+        const char* s;
+        size_t len;
+        if (!c.ReadCString(s, len))
+            return false;
+    }
+    return !c.failed && c.Remaining() == 0;
+}
+
+void SerializedFile::RemapObsoleteTypes()
+{
+    for (SerializedObjectEntry& e : m_Objects)
+    {
+        const FileTypeRecord t = m_Types[e.typeIndex];
+        if (t.classID == kGameBehaviourClassID)
+        {
+            if (t.scriptIndex < 0)
+                continue;
+            const SerializedScriptReference& s = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
+            if (s.fileIndex < 1 || static_cast<size_t>(s.fileIndex) > m_Externals.size() || s.pathID != 12000)
+                continue;
+            const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
+            const bool defaultResources = (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0)
+                                          || ext.path == "library/tarvo default resources";
+            if (defaultResources)
+                e.typeIndex = FindOrAddType(218, t.stripped, -1, e.typeIndex);
+        }
+        else if (t.classID != -1)
+        {
+            const int32_t mapped = RemapObsoleteClassID(t.classID);
+            if (mapped != t.classID)
+                e.typeIndex = FindOrAddType(mapped, t.stripped, -1, e.typeIndex);
+        }
+    }
+}
+
+const SerializedObjectEntry* SerializedFile::FindEntry(int64_t pathID) const
+{
+    size_t lo = 0, hi = m_Objects.size();
+    while (lo < hi)
+    {
+        const size_t mid = (lo + hi) / 2;
+        if (m_Objects[mid].pathID < pathID)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < m_Objects.size() && m_Objects[lo].pathID == pathID ? &m_Objects[lo] : nullptr;
+}
+
+int32_t SerializedFile::GetObjectClassID(int64_t pathID) const
+{
+    const SerializedObjectEntry* e = FindEntry(pathID);
+    return e ? m_Types[e->typeIndex].classID : -1;
+}
+
+bool SerializedFile::GetObjectInfo(int64_t pathID, int32_t& classID, SerializedScriptReference& script) const
+{
+    const SerializedObjectEntry* e = FindEntry(pathID);
+    if (e == nullptr)
+        return false;
+    const FileTypeRecord& t = m_Types[e->typeIndex];
+    classID = t.classID;
+    if (t.scriptIndex >= 0)
+        script = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
+    else
+        script = SerializedScriptReference{-1, 0};
+    return true;
+}
+
+void SerializedFile::ListPathIDs(LabelVector<int64_t>& out) const
+{
+    out.reserve(out.size() + m_Objects.size());
+    for (const SerializedObjectEntry& e : m_Objects)
+        out.push_back(e.pathID);
+}
+
+const uint8_t* SerializedFile::AcquireObjectBytes(uint64_t position, uint32_t size)
+{
+    if (const uint8_t* memory = m_Source->GetMemory())
+        return memory + position;
+    if (position >= m_WindowStart && position + size <= m_WindowStart + m_Window.size())
+        return m_Window.data() + (position - m_WindowStart);
+    const uint64_t length = m_Source->GetLength();
+    uint64_t n = size > kWindowSize ? size : kWindowSize;
+    if (n > length - position)
+        n = length - position;
+    m_Window.resize(static_cast<size_t>(n));
+    if (!m_Source->Read(position, m_Window.data(), static_cast<size_t>(n)))
+    {
+        m_Window.clear();
+        m_WindowStart = 0;
+        return nullptr;
+    }
+    m_WindowStart = position;
+    return m_Window.data();
+}
+
+bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags, const TypeTree** outTree,
+                                bool* outReadTolerantly)
+{
+    if (outReadTolerantly)
+        *outReadTolerantly = false;
+    const SerializedObjectEntry* e = FindEntry(pathID);
+    if (e == nullptr)
+        return false;
+    FileTypeRecord& t = m_Types[e->typeIndex];
+    if (m_TypeTreesPresent && t.needsCompare && t.compareState == -1)
+    {
+        TypeTree current(kMemTypeTree);
+        target.GenerateTypeTree(current, m_Options | kGenerateTypeTreeForComparison);
+        t.compareState = (t.tree && TypeTreeEqual(*t.tree, current)) ? 0 : 1;
+    }
+    const uint32_t flags = m_Options | kReadWriteFromSerializedFile | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u) | extraFlags;
+    target.SetPersistent((extraFlags & kLoadForPersistentManager) != 0);
+    const uint64_t position = uint64_t(m_ReadOffset) + e->byteStart;
+    const uint8_t* bytes = AcquireObjectBytes(position, e->byteSize);
+    // An unreadable range reads as an empty (corrupted) object instead of stale bytes.
+    const uint32_t available = bytes ? e->byteSize : 0;
+    const char* name = GetSourceName();
+    if (t.tree && t.compareState != 0)
+    {
+        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), bytes, available, position, name, target.GetMemoryLabel());
+        target.ResetDefaults();
+        target.Read(reader);
+        const uint64_t read = reader.End() - position;
+        if (read > e->byteSize)
+            target.ReportLayoutMismatch(e->byteSize, read);
+        if (outReadTolerantly)
+            *outReadTolerantly = true;
+    }
+    else if (m_BigEndian)
+    {
+        SwappedBinaryStreamReader reader(flags, target.GetMemoryLabel());
+        reader.GetCursor().Begin(bytes, available, position, name);
+        target.Read(reader);
+        const uint64_t read = reader.GetCursor().End() - position;
+        if (read != e->byteSize)
+            target.ReportLayoutMismatch(e->byteSize, read);
+    }
+    else
+    {
+        BinaryStreamReader reader(flags, target.GetMemoryLabel());
+        reader.GetCursor().Begin(bytes, available, position, name);
+        target.Read(reader);
+        const uint64_t read = reader.GetCursor().End() - position;
+        if (read != e->byteSize)
+            target.ReportLayoutMismatch(e->byteSize, read);
+    }
+    if (outTree)
+        *outTree = t.tree;
+    if (m_Options & kIsBuiltinResourcesFile)
+        target.SetHideFlags(63);
+    return true;
+}

@@ -1,0 +1,153 @@
+#pragma once
+// One serialized file opened for reading: header and metadata are parsed and validated at open,
+// object data is read one object at a time.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Serialization/LabelAllocator.h"
+
+class TypeTree;
+struct ByteCursor;
+class SerializedFileSource;
+class BinaryStreamReader;
+class SwappedBinaryStreamReader;
+class VersionTolerantReader;
+
+// The engine version string written into and checked against serialized files.
+const char* GetSerializedFileEngineVersion();
+
+constexpr int kSerializedFileNewestVersion = 17;
+constexpr uint32_t kSerializedFileBuildTarget = 9;
+constexpr int32_t kGameBehaviourClassID = 114;
+
+struct FileTypeRecord
+{
+    int32_t classID = -1;  // persistent class ID; -1 for no class
+    uint32_t scriptIDHash[4] = {0, 0, 0, 0};
+    uint32_t typeHash[4] = {0, 0, 0, 0};
+    bool stripped = false;
+    bool needsCompare = true;
+    int16_t scriptIndex = -1;
+    TypeTree* tree = nullptr;
+    int compareState = -1;  // -1 not compared, 0 equal to the class's layout, 1 different
+};
+
+struct SerializedObjectEntry
+{
+    int64_t pathID;
+    uint32_t byteStart;  // includes the data offset, relative to the serialized file's start
+    uint32_t byteSize;
+    uint32_t typeIndex;
+};
+
+struct SerializedScriptReference
+{
+    int32_t fileIndex;
+    int64_t pathID;
+};
+
+struct FileIdentifier
+{
+    LabelString path{LabelAllocator<char>(kMemSerialization)};
+    int32_t type = 0;
+    uint32_t guid[4] = {0, 0, 0, 0};
+};
+
+// How a serialized file reads one object: the object's own transfer under the three reading kinds.
+class SerializedObjectTarget
+{
+public:
+    virtual ~SerializedObjectTarget() = default;
+    virtual const char* GetClassName() const = 0;
+    virtual void GenerateTypeTree(TypeTree& tree, uint32_t flags) = 0;
+    virtual void Read(BinaryStreamReader& reader) = 0;
+    virtual void Read(SwappedBinaryStreamReader& reader) = 0;
+    virtual void Read(VersionTolerantReader& reader) = 0;
+    virtual void ResetDefaults() {}
+    virtual MemLabel GetMemoryLabel() const { return kMemBaseObject; }
+    virtual void SetHideFlags(uint32_t) {}
+    virtual void SetPersistent(bool) {}
+    // Messages about a layout mismatch.
+    virtual void ReportLayoutMismatch(uint32_t expected, uint64_t read);
+};
+
+enum SerializedFileOpenResult
+{
+    kSerializedFileOK = 0,
+    kSerializedFileInvalid = -1,
+    kSerializedFileTooNew = 1,
+    kSerializedFileTooLarge = 2,
+};
+
+class SerializedFile
+{
+public:
+    explicit SerializedFile(MemLabel label = kMemSerialization);
+
+    // Takes ownership of `source`. `readEnd` of ~0 means the source's length.
+    int OpenForReading(SerializedFileSource* source, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
+    // Convenience: open a file on disk (a missing or non-regular file gives -1).
+    int OpenForReading(const char* path, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
+
+    bool HasObject(int64_t pathID) const { return FindEntry(pathID) != nullptr; }
+    // Persistent class ID of the object's type, -1 when missing or classless.
+    int32_t GetObjectClassID(int64_t pathID) const;
+    // Class ID and script reference (file index -1 and path ID 0 when none).
+    bool GetObjectInfo(int64_t pathID, int32_t& classID, SerializedScriptReference& script) const;
+    // Fills `target` from the object's stored bytes. `extraFlags` adds transfer flags (0x800000
+    // for the persistent manager). False when the object is not in the file.
+    bool ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags, const TypeTree** outTree = nullptr,
+                    bool* outReadTolerantly = nullptr);
+    // Path IDs in table order.
+    void ListPathIDs(LabelVector<int64_t>& out) const;
+    int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
+
+    void AddExternal(const FileIdentifier& ref) { m_Externals.push_back(ref); }
+    const LabelVector<FileIdentifier>& GetExternals() const { return m_Externals; }
+    const LabelVector<FileTypeRecord>& GetTypes() const { return m_Types; }
+    const LabelVector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
+    const LabelVector<SerializedScriptReference>& GetScriptReferences() const { return m_ScriptReferences; }
+    bool IsBigEndian() const { return m_BigEndian; }
+    bool HasTypeTrees() const { return m_TypeTreesPresent; }
+    int GetVersion() const { return m_Version; }
+    uint32_t GetOptions() const { return m_Options; }
+    const char* GetSourceName() const;
+
+    bool m_KeepLoaded[2] = {false, false};
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    // Owners call Release; the destructor is public only for the labelled delete.
+    ~SerializedFile();
+
+private:
+    int ReadHeader();
+    bool ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit);
+    bool ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32_t& rawClassID);
+    uint32_t FindOrAddType(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);
+    int16_t FindOrAddScriptReference(const SerializedScriptReference& ref);
+    bool ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart, uint32_t byteSize,
+                                SerializedScriptReference& out);
+    void RemapObsoleteTypes();
+    const SerializedObjectEntry* FindEntry(int64_t pathID) const;
+    const uint8_t* AcquireObjectBytes(uint64_t position, uint32_t size);
+
+    MemLabel m_Label;
+    SerializedFileSource* m_Source;
+    uint32_t m_ReadOffset;
+    uint64_t m_ReadEnd;
+    uint32_t m_Options;
+    int m_Version;
+    int32_t m_BuildTarget;
+    bool m_BigEndian;
+    bool m_TypeTreesPresent;
+    LabelVector<FileTypeRecord> m_Types;
+    LabelVector<SerializedObjectEntry> m_Objects;
+    LabelVector<SerializedScriptReference> m_ScriptReferences;
+    LabelVector<FileIdentifier> m_Externals;
+    LabelString m_VersionString;
+    LabelVector<uint8_t> m_Window;
+    uint64_t m_WindowStart;
+    std::atomic<int> m_RefCount;
+};

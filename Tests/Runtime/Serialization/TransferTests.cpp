@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+namespace
+{
+template<typename T>
+LabelVector<uint8_t> WriteObject(T& object, uint32_t flags = 0)
+{
+    LabelVector<uint8_t> bytes;
+    BinaryStreamWriter writer(flags, bytes);
+    writer.TransferRoot(object, T::GetTypeString());
+    return bytes;
+}
+
+template<typename Reader, typename T>
+uint64_t ReadObject(const LabelVector<uint8_t>& bytes, T& object, uint32_t flags = 0)
+{
+    Reader reader(flags);
+    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    reader.TransferRoot(object, T::GetTypeString());
+    return reader.GetCursor().End();
+}
+
+template<typename T>
+TypeTree TreeOf(T& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, T::GetTypeString(), tree, 0);
+    return tree;
+}
+
+template<typename T, typename Stored>
+uint64_t ReadTolerant(const LabelVector<uint8_t>& bytes, const TypeTree& stored, T& object, uint32_t flags = 0)
+{
+    (void)sizeof(Stored);
+    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), bytes.data(), bytes.size(), 0, "test");
+    reader.TransferRoot(object, T::GetTypeString());
+    return reader.End();
+}
+
+struct OneByte
+{
+    uint8_t v = 0;
+    std::string s;
+    static const char* GetTypeString() { return "OneByte"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(v, "v");
+        t.Align();
+        t.Transfer(s, "s");
+    }
+};
+}
+
+TEST(TransferStream, StringAndAlignmentLayout)
+{
+    struct Case
+    {
+        const char* text;
+        size_t size;
+    } cases[] = {{"abcde", 4 + 4 + 5 + 3}, {"", 4 + 4}, {"abcd", 4 + 4 + 4}};
+    for (const Case& c : cases)
+    {
+        OneByte o;
+        o.v = 9;
+        o.s = c.text;
+        LabelVector<uint8_t> bytes = WriteObject(o);
+        EXPECT_EQ(bytes.size(), c.size) << c.text;
+        EXPECT_EQ(bytes[0], 9);
+        EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+        OneByte back;
+        EXPECT_EQ(ReadObject<BinaryStreamReader>(bytes, back), bytes.size());
+        EXPECT_EQ(back.s, c.text);
+    }
+}
+
+TEST(TransferStream, EveryKindReadsWhatTheWriterWrote)
+{
+    TestSample sample = MakeFilledSample(3);
+    sample.ref.id = 1234;
+    sample.refs = {TestRef{2}, TestRef{0}};
+    const LabelVector<uint8_t> bytes = WriteObject(sample);
+    TypeTree tree = TreeOf(sample);
+
+    TestSample plain;
+    EXPECT_EQ(ReadObject<BinaryStreamReader>(bytes, plain), bytes.size());
+    EXPECT_TRUE(plain == sample);
+
+    LabelVector<uint8_t> swapped = bytes;
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    EXPECT_NE(swapped, bytes);
+    TestSample fromSwapped;
+    EXPECT_EQ(ReadObject<SwappedBinaryStreamReader>(swapped, fromSwapped), bytes.size());
+    EXPECT_TRUE(fromSwapped == sample);
+
+    TestSample tolerant;
+    ReadTolerant<TestSample, TestSample>(bytes, tree, tolerant);
+    EXPECT_TRUE(tolerant == sample);
+
+    TestSample tolerantSwapped;
+    ReadTolerant<TestSample, TestSample>(swapped, tree, tolerantSwapped, kSwapEndianess);
+    EXPECT_TRUE(tolerantSwapped == sample);
+}
+
+TEST(TransferStream, ReferencesWithoutFileFlagKeepTheInstanceID)
+{
+    TestSample s;
+    s.ref.id = 5678;
+    LabelVector<uint8_t> bytes = WriteObject(s);
+    // m_Ref follows the fixed part; find the file ID and a zero path ID in the stream.
+    TestSample back;
+    ReadObject<BinaryStreamReader>(bytes, back);
+    EXPECT_EQ(back.ref.id, 5678);
+}
+
+namespace
+{
+struct Ints
+{
+    std::vector<int32_t> ints;
+    std::vector<std::string> strings;
+    std::map<int32_t, int32_t> table;
+    static const char* GetTypeString() { return "Ints"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(ints, "ints");
+        t.Transfer(strings, "strings");
+        t.Transfer(table, "table");
+    }
+};
+}
+
+TEST(TransferStream, HostileCountsAreRefusedBeforeAllocation)
+{
+    const int32_t counts[] = {-1, 0x7FFFFFFF, 1000};
+    for (int which = 0; which < 3; ++which)
+        for (int32_t count : counts)
+        {
+            LabelVector<uint8_t> bytes(16, 0);
+            memcpy(bytes.data() + 4 * which, &count, 4);
+            Ints v;
+            v.ints = {1, 2};
+            testing::internal::CaptureStdout();
+            ReadObject<BinaryStreamReader>(bytes, v);
+            const std::string log = testing::internal::GetCapturedStdout();
+            if (count != 0)
+        {
+            EXPECT_NE(log.find("is corrupted! Remove it and launch tarvo again!"), std::string::npos) << which << " " << count;
+        }
+            EXPECT_LE(v.ints.size(), 4u);
+            EXPECT_LE(v.strings.size(), 4u);
+        }
+}
+
+TEST(TransferStream, ReadingPastTheEndZeroFillsAndReportsOnce)
+{
+    TestSample s = MakeFilledSample(1);
+    LabelVector<uint8_t> bytes = WriteObject(s);
+    bytes.resize(10);
+    TestSample back = MakeFilledSample(2);
+    testing::internal::CaptureStdout();
+    const uint64_t end = ReadObject<BinaryStreamReader>(bytes, back);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_GT(end, bytes.size());
+    size_t hits = 0;
+    for (size_t p = log.find("is corrupted"); p != std::string::npos; p = log.find("is corrupted", p + 1))
+        ++hits;
+    EXPECT_EQ(hits, 1u);
+    EXPECT_EQ(back.longValue, 0);
+}
+
+namespace
+{
+// The stored layout: fields in another order, one renamed, one of another type, one extra.
+struct OldLayout
+{
+    int32_t count = 0;
+    std::string title;
+    int32_t ratio = 0;
+    uint8_t small = 0;
+    std::vector<std::string> names;
+    int32_t removed = 0;
+    static const char* GetTypeString() { return "Layout"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(names, "m_Names");
+        t.Transfer(removed, "m_Removed");
+        t.Transfer(ratio, "m_Ratio");
+        t.Transfer(title, "m_OldTitle");
+        t.Transfer(small, "m_Small");
+        t.Align();
+        t.Transfer(count, "m_Count");
+    }
+};
+struct NewLayout
+{
+    int32_t count = -1;
+    std::string title;
+    float ratio = 0;
+    uint64_t small = 0;
+    std::vector<std::string> names;
+    int32_t added = 77;
+    bool wasOld = false;
+    static const char* GetTypeString() { return "Layout"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.SetVersion(2);
+        wasOld = t.IsOldVersion(1);
+        t.Transfer(count, "m_Count");
+        t.Transfer(title, "m_Title");
+        t.Transfer(ratio, "m_Ratio");
+        t.Transfer(small, "m_Small");
+        t.Align();
+        t.Transfer(added, "m_Added");
+        t.Transfer(names, "m_Names");
+    }
+};
+}
+
+TEST(VersionTolerantReader, ReadsReorderedRenamedConvertedAndMissingFields)
+{
+    RegisterBuiltinConversions();
+    RegisterFieldRename("Layout", "m_OldTitle", "m_Title");
+    OldLayout old;
+    old.count = 42;
+    old.title = "renamed";
+    old.ratio = -7;
+    old.small = 200;
+    old.names = {"first", "second element", ""};
+    old.removed = 5;
+    const LabelVector<uint8_t> bytes = WriteObject(old);
+    const TypeTree stored = TreeOf(old);
+    for (uint32_t flags : {0u, uint32_t(kSwapEndianess)})
+    {
+        LabelVector<uint8_t> data = bytes;
+        if (flags)
+        {
+            ASSERT_TRUE(SwapObjectBytes(stored, data.data(), data.size()));
+        }
+        NewLayout now;
+        ReadTolerant<NewLayout, OldLayout>(data, stored, now, flags);
+        EXPECT_EQ(now.count, 42);
+        EXPECT_EQ(now.title, "renamed");
+        EXPECT_EQ(now.ratio, -7.0f);
+        EXPECT_EQ(now.small, 200u);
+        EXPECT_EQ(now.added, 77);
+        EXPECT_EQ(now.names, old.names);
+        EXPECT_TRUE(now.wasOld);
+    }
+    ClearFieldRenames();
+    NewLayout noRename;
+    ReadTolerant<NewLayout, OldLayout>(bytes, stored, noRename);
+    EXPECT_EQ(noRename.title, "");
+    ClearConverters();
+}
+
+TEST(VersionTolerantReader, FieldOfAnotherTypeWithoutConverterKeepsItsValue)
+{
+    ClearConverters();
+    OldLayout old;
+    old.ratio = 3;
+    const LabelVector<uint8_t> bytes = WriteObject(old);
+    const TypeTree stored = TreeOf(old);
+    NewLayout now;
+    now.ratio = 1.5f;
+    ReadTolerant<NewLayout, OldLayout>(bytes, stored, now);
+    EXPECT_EQ(now.ratio, 1.5f);
+}
+
+namespace
+{
+template<typename T>
+struct One
+{
+    T v{};
+    static const char* GetTypeString() { return "X"; }
+    template<typename TF>
+    void Transfer(TF& t) { t.Transfer(v, "v"); }
+};
+using StoredS8 = One<int8_t>;
+using WantU64 = One<uint64_t>;
+using StoredU64 = One<uint64_t>;
+using WantInt = One<int32_t>;
+using StoredBool = One<bool>;
+using StoredDouble = One<double>;
+using WantFloat = One<float>;
+}
+
+TEST(VersionTolerantReader, BuiltinConversionEdgeCases)
+{
+    RegisterBuiltinConversions();
+    {
+        StoredS8 s;
+        s.v = -1;
+        WantU64 w;
+        ReadTolerant<WantU64, StoredS8>(WriteObject(s), TreeOf(s), w);
+        EXPECT_EQ(w.v, ~uint64_t(0));
+    }
+    {
+        StoredU64 s;
+        s.v = (uint64_t(1) << 32) + 5;
+        WantInt w;
+        ReadTolerant<WantInt, StoredU64>(WriteObject(s), TreeOf(s), w);
+        EXPECT_EQ(w.v, 5);
+    }
+    {
+        StoredBool s;
+        LabelVector<uint8_t> bytes = WriteObject(s);
+        bytes[0] = 2;
+        WantInt asInt;
+        ReadTolerant<WantInt, StoredBool>(bytes, TreeOf(s), asInt);
+        EXPECT_EQ(asInt.v, 2);
+    }
+    {
+        StoredDouble s;
+        s.v = 0.1;
+        WantFloat w;
+        ReadTolerant<WantFloat, StoredDouble>(WriteObject(s), TreeOf(s), w);
+        EXPECT_EQ(w.v, 0.1f);
+    }
+    ClearConverters();
+}
+
+namespace
+{
+struct Nested
+{
+    std::vector<std::vector<std::string>> lists;
+    int32_t tail = 0;
+    static const char* GetTypeString() { return "Nested"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(lists, "lists");
+        t.Transfer(tail, "tail");
+    }
+};
+struct TailFirst
+{
+    Nested* n;
+    static const char* GetTypeString() { return "Nested"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(n->tail, "tail");
+        t.Transfer(n->lists, "lists");
+    }
+};
+}
+
+TEST(VersionTolerantReader, HostileStoredCountsDoNotHangOrAllocate)
+{
+    Nested n;
+    n.lists = {{"a", "b"}, {"c"}};
+    n.tail = 9;
+    const TypeTree tree = TreeOf(n);
+    const LabelVector<uint8_t> good = WriteObject(n);
+    for (int32_t bad : {-5, 0x7FFFFFFF, 0x10000})
+    {
+        LabelVector<uint8_t> bytes = good;
+        memcpy(bytes.data(), &bad, 4);
+        Nested back;
+        back.tail = -1;
+        testing::internal::CaptureStdout();
+        // Reading "tail" first forces skipping the damaged list.
+        TailFirst reverse{&back};
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+        reader.TransferRoot(reverse, "Nested");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("is corrupted"), std::string::npos) << bad;
+        EXPECT_LE(back.lists.size(), 2u);
+    }
+}
+
+namespace
+{
+class CollectIDs : public GenerateIDFunctor
+{
+public:
+    std::vector<std::pair<int32_t, uint32_t>> seen;
+    int32_t GenerateInstanceID(int32_t id, uint32_t meta) override
+    {
+        seen.push_back({id, meta});
+        return id + 100;
+    }
+};
+}
+
+TEST(PPtrRemapper, VisitsReferencesWithTheirMetaFlagsAndWritesBack)
+{
+    TestSample s;
+    s.ref.id = 4;
+    s.refs = {TestRef{6}, TestRef{8}};
+    CollectIDs ids;
+    PPtrRemapper remap(ids, 0, true);
+    remap.TransferRoot(s, "TestSample");
+    ASSERT_EQ(ids.seen.size(), 3u);
+    EXPECT_EQ(ids.seen[0], std::make_pair(4, uint32_t(kStrongPPtrMetaFlag)));
+    EXPECT_EQ(ids.seen[1], std::make_pair(6, 0u));
+    EXPECT_EQ(s.ref.id, 104);
+    EXPECT_EQ(s.refs[1].id, 108);
+}
+
+TEST(TypeTreeBuilder, ReferencesAndTypelessData)
+{
+    TestSample s;
+    TypeTree tree = TreeOf(s);
+    TypeTreeIterator root(&tree, 0);
+    TypeTreeIterator ref = root.FindByPath("m_Ref");
+    ASSERT_FALSE(ref.IsNull());
+    EXPECT_STREQ(ref.Type(), "PPtr<Object>");
+    EXPECT_EQ(ref->m_ByteSize, 12);
+    EXPECT_STREQ(ref.Children().Name(), "m_FileID");
+    EXPECT_EQ(ref.Children()->m_MetaFlag & 1u, 1u);
+    EXPECT_STREQ(ref.Children().Next().Type(), "SInt64");
+    TypeTreeIterator blob = root.FindByPath("m_Blob");
+    EXPECT_STREQ(blob.Type(), "TypelessData");
+    EXPECT_EQ(blob->m_IsArray, 1);
+    EXPECT_TRUE(blob->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_STREQ(blob.Children().Next().Type(), "UInt8");
+    EXPECT_EQ(root->m_Version, 2);
+}
