@@ -8,6 +8,12 @@
 
 #include "Platform/Qorvex/Object.h"
 
+namespace qv
+{
+template<class T>
+class Array;
+}
+
 namespace System
 {
 class String final : public Object
@@ -37,6 +43,50 @@ public:
     std::string ToUtf8() const;
 
     static bool Equals(const String* a, const String* b);
+
+    // Members of the class library (Platform/ClassLibrary/System/Text/StringMembers.cpp). Ordinal
+    // unless noted; case mapping is the simple invariant mapping.
+    static bool IsNullOrEmpty(const String* s) { return s == nullptr || s->m_Length == 0; }
+    static bool IsNullOrWhiteSpace(const String* s);
+    static String* Concat(String* a, String* b);
+    static String* Concat(String* a, String* b, String* c);
+    static String* Concat(String* a, String* b, String* c, String* d);
+    static String* Concat(Object* a, Object* b);
+    static String* Join(String* separator, qv::Array<qv::Ref<String>>* values);
+    static int32_t CompareOrdinal(String* a, String* b);
+    static int32_t Compare(String* a, String* b, bool ignoreCase = false);
+    int32_t CompareTo(String* other);
+    int32_t IndexOf(char16_t c, int32_t startIndex = 0);
+    int32_t IndexOf(String* value, int32_t startIndex = 0);
+    int32_t IndexOfAny(qv::Array<char16_t>* anyOf, int32_t startIndex = 0);
+    int32_t LastIndexOf(char16_t c);
+    int32_t LastIndexOf(String* value);
+    bool Contains(String* value);
+    bool StartsWith(String* value);
+    bool EndsWith(String* value);
+    String* Substring(int32_t startIndex);
+    String* Substring(int32_t startIndex, int32_t length);
+    String* Insert(int32_t startIndex, String* value);
+    String* Remove(int32_t startIndex);
+    String* Remove(int32_t startIndex, int32_t count);
+    String* Replace(char16_t oldChar, char16_t newChar);
+    String* Replace(String* oldValue, String* newValue);
+    String* Trim();
+    String* Trim(qv::Array<char16_t>* trimChars);
+    String* TrimStart(qv::Array<char16_t>* trimChars = nullptr);
+    String* TrimEnd(qv::Array<char16_t>* trimChars = nullptr);
+    String* ToUpper();
+    String* ToLower();
+    String* ToUpperInvariant() { return ToUpper(); }
+    String* ToLowerInvariant() { return ToLower(); }
+    String* PadLeft(int32_t totalWidth, char16_t padding = u' ');
+    String* PadRight(int32_t totalWidth, char16_t padding = u' ');
+    qv::Array<char16_t>* ToCharArray();
+    qv::Array<qv::Ref<String>>* Split(qv::Array<char16_t>* separators);
+    qv::Array<qv::Ref<String>>* Split(char16_t separator);
+    // Composite formatting ("{0}", "{0:F1}", "{0,5}", "{{"): args are objects (boxed values).
+    static String* Format(String* format, qv::Array<qv::Ref<Object>>* args);
+    static String* Format(Object* provider, String* format, qv::Array<qv::Ref<Object>>* args);
 
 private:
     explicit String(int32_t length) : m_Length(length), m_FirstChar(0) {}

@@ -1,0 +1,84 @@
+#pragma once
+// The generic delegate types: Action, Func, Predicate, Comparison.
+#include "Platform/Qorvex/Delegate.h"
+
+namespace qv
+{
+extern TypeInfo g_ActionDefs[5];
+extern TypeInfo g_FuncDefs[5];
+extern TypeInfo g_PredicateDef;
+inline constexpr const char* kActionNames[5] = {"Action", "Action`1", "Action`2", "Action`3", "Action`4"};
+inline constexpr const char* kFuncNames[5] = {"Func`1", "Func`2", "Func`3", "Func`4", "Func`5"};
+extern TypeInfo g_ComparisonDef;
+
+// Describe function of a constructed generic class: records its type arguments.
+template<class... A>
+void DescribeGenericArgs(TypeInfo& t)
+{
+    (AppendMeta(t.genericArgs, TypeOf<A>()), ...);
+}
+}
+
+namespace System
+{
+template<class... A>
+class Action final : public qv::DelegateOf<void(A...)>
+{
+public:
+    using Self = Action;
+    using Super = MulticastDelegate;
+    explicit Action(qv::Uninit u) : qv::DelegateOf<void(A...)>(u) {}
+    static inline qv::TypeInfo s_Type{qv::kActionNames[sizeof...(A)], "System", &MulticastDelegate::s_Type, 0,
+                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<A...>, nullptr,
+                                      &qv::ConstructUninit<Action>, nullptr, nullptr, &qv::g_ActionDefs[sizeof...(A)]};
+};
+template<>
+class Action<> final : public qv::DelegateOf<void()>
+{
+public:
+    using Self = Action;
+    using Super = MulticastDelegate;
+    explicit Action(qv::Uninit u) : qv::DelegateOf<void()>(u) {}
+    static qv::TypeInfo s_Type;
+};
+
+template<class R, class... A>
+class Func final : public qv::DelegateOf<R(A...)>
+{
+public:
+    using Self = Func;
+    using Super = MulticastDelegate;
+    explicit Func(qv::Uninit u) : qv::DelegateOf<R(A...)>(u) {}
+    static inline qv::TypeInfo s_Type{qv::kFuncNames[sizeof...(A)], "System", &MulticastDelegate::s_Type, 0,
+                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<A..., R>, nullptr,
+                                      &qv::ConstructUninit<Func>, nullptr, nullptr, &qv::g_FuncDefs[sizeof...(A)]};
+};
+
+template<class T>
+class Predicate final : public qv::DelegateOf<bool(T)>
+{
+public:
+    using Self = Predicate;
+    using Super = MulticastDelegate;
+    explicit Predicate(qv::Uninit u) : qv::DelegateOf<bool(T)>(u) {}
+    static inline qv::TypeInfo s_Type{"Predicate`1", "System", &MulticastDelegate::s_Type, 0,
+                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<T>, nullptr,
+                                      &qv::ConstructUninit<Predicate>, nullptr, nullptr, &qv::g_PredicateDef};
+};
+
+template<class T>
+class Comparison final : public qv::DelegateOf<int32_t(T, T)>
+{
+public:
+    using Self = Comparison;
+    using Super = MulticastDelegate;
+    explicit Comparison(qv::Uninit u) : qv::DelegateOf<int32_t(T, T)>(u) {}
+    static inline qv::TypeInfo s_Type{"Comparison`1", "System", &MulticastDelegate::s_Type, 0,
+                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<T>, nullptr,
+                                      &qv::ConstructUninit<Comparison>, nullptr, nullptr, &qv::g_ComparisonDef};
+};
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Exception types of the class library beyond those the runtime itself raises.
+#include "Platform/Qorvex/Exception.h"
+
+namespace System
+{
+class FormatException : public SystemException
+{
+    QV_EXCEPTION(FormatException, SystemException)
+};
+class NotImplementedException : public SystemException
+{
+    QV_EXCEPTION(NotImplementedException, SystemException)
+};
+class DivideByZeroException : public ArithmeticException
+{
+    QV_EXCEPTION(DivideByZeroException, ArithmeticException)
+};
+namespace Collections::Generic
+{
+class KeyNotFoundException : public SystemException
+{
+    QV_EXCEPTION(KeyNotFoundException, SystemException)
+};
+}
+namespace Globalization
+{
+class CultureNotFoundException : public ArgumentException
+{
+    QV_EXCEPTION(CultureNotFoundException, ArgumentException)
+};
+}
+}
+
+namespace qv
+{
+[[noreturn]] void ThrowFormat();   // "Input string was not in a correct format."
+[[noreturn]] void ThrowKeyNotFound();
+}

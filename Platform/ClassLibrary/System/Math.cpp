@@ -1,0 +1,296 @@
+#include "Platform/ClassLibrary/System/Math.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/ClassLibrary/System/Text/Number.h"
+
+namespace System
+{
+namespace
+{
+double RoundHalfEven(double a)
+{
+    double f = std::floor(a);
+    double diff = a - f;
+    if (diff > 0.5)
+        return f + 1;
+    if (diff < 0.5)
+        return f;
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
+}
+
+double Math::Round(double a)
+{
+    if (!std::isfinite(a))
+        return a;
+    double r = RoundHalfEven(a);
+    return r == 0 ? std::copysign(0.0, a) : r;
+}
+
+double Math::Round(double a, MidpointRounding mode)
+{
+    if (mode == MidpointRounding::ToEven)
+        return Round(a);
+    if (!std::isfinite(a))
+        return a;
+    return std::round(a);   // halves away from zero
+}
+
+double Math::Round(double a, int32_t digits, MidpointRounding mode)
+{
+    if (digits < 0 || digits > 15)
+        qv::ThrowArgumentOutOfRange("digits");
+    if (std::fabs(a) < 1e16)
+    {
+        double power = std::pow(10.0, digits);
+        a *= power;
+        a = Round(a, mode);
+        a /= power;
+    }
+    return a;
+}
+
+double Math::Round(double a, int32_t digits)
+{
+    return Round(a, digits, MidpointRounding::ToEven);
+}
+
+double Math::Floor(double a)
+{
+    return std::floor(a);
+}
+double Math::Ceiling(double a)
+{
+    return std::ceil(a);
+}
+double Math::Truncate(double a)
+{
+    return std::trunc(a);
+}
+int32_t Math::Abs(int32_t a)
+{
+    if (a == INT32_MIN)
+        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
+    return a < 0 ? -a : a;
+}
+int64_t Math::Abs(int64_t a)
+{
+    if (a == INT64_MIN)
+        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
+    return a < 0 ? -a : a;
+}
+float Math::Abs(float a)
+{
+    return std::fabs(a);
+}
+double Math::Abs(double a)
+{
+    return std::fabs(a);
+}
+int32_t Math::Sign(float a)
+{
+    return Sign(double(a));
+}
+int32_t Math::Sign(double a)
+{
+    if (std::isnan(a))
+        qv::Raise(qv::New<ArithmeticException>(QV_STR(u"Function does not accept floating point Not-a-Number values.")));
+    return a > 0 ? 1 : (a < 0 ? -1 : 0);
+}
+float Math::Min(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a < b ? a : b;
+}
+float Math::Max(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a > b ? a : b;
+}
+double Math::Min(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a < b ? a : b;
+}
+double Math::Max(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a > b ? a : b;
+}
+double Math::Sqrt(double a)
+{
+    return std::sqrt(a);
+}
+double Math::Pow(double x, double y)
+{
+    return std::pow(x, y);
+}
+double Math::Exp(double a)
+{
+    return std::exp(a);
+}
+double Math::Log(double a)
+{
+    return std::log(a);
+}
+double Math::Log(double a, double newBase)
+{
+    if (std::isnan(a) || std::isnan(newBase) || newBase == 1 || (a != 1 && (newBase == 0 || std::isinf(newBase))))
+        return NAN;
+    return std::log(a) / std::log(newBase);
+}
+double Math::Log10(double a)
+{
+    return std::log10(a);
+}
+double Math::Sin(double a)
+{
+    return std::sin(a);
+}
+double Math::Cos(double a)
+{
+    return std::cos(a);
+}
+double Math::Tan(double a)
+{
+    return std::tan(a);
+}
+double Math::Asin(double a)
+{
+    return std::asin(a);
+}
+double Math::Acos(double a)
+{
+    return std::acos(a);
+}
+double Math::Atan(double a)
+{
+    return std::atan(a);
+}
+double Math::Atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+double Math::Sinh(double a)
+{
+    return std::sinh(a);
+}
+double Math::Cosh(double a)
+{
+    return std::cosh(a);
+}
+double Math::Tanh(double a)
+{
+    return std::tanh(a);
+}
+
+// ---- Convert -------------------------------------------------------------------------------------
+int32_t Convert::ToInt32(double v)
+{
+    if (v >= -2147483648.5 && v < 2147483647.5)
+    {
+        double r = Math::Round(v);
+        if (r >= -2147483648.0 && r <= 2147483647.0)
+            return int32_t(r);
+    }
+    qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int32.")));
+}
+
+int32_t Convert::ToInt32(int64_t v)
+{
+    if (v < INT32_MIN || v > INT32_MAX)
+        qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int32.")));
+    return int32_t(v);
+}
+
+int64_t Convert::ToInt64(double v)
+{
+    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0)
+        return int64_t(Math::Round(v));
+    qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int64.")));
+}
+
+int32_t Convert::ToInt32(String* s, Object* provider)
+{
+    if (s == nullptr)
+        return 0;
+    return qv::ParseInt32(s, Globalization::Integer, qv::CultureOf(provider));
+}
+
+int32_t Convert::ToInt32(String* s, int32_t fromBase)
+{
+    if (fromBase != 2 && fromBase != 8 && fromBase != 10 && fromBase != 16)
+        qv::ThrowArgument("Invalid Base.");
+    if (s == nullptr)
+        return 0;
+    if (fromBase == 10)
+        return ToInt32(s, nullptr);
+    std::u16string t(s->Chars(), size_t(s->Length()));
+    size_t i = 0;
+    if (fromBase == 16 && t.size() >= 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X'))
+        i = 2;
+    if (i >= t.size())
+        qv::ThrowFormat();
+    uint64_t v = 0;
+    for (; i < t.size(); ++i)
+    {
+        char16_t ch = t[i];
+        int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10 : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : 99;
+        if (d >= fromBase)
+            qv::ThrowFormat();
+        v = v * uint64_t(fromBase) + uint64_t(d);
+        if (v > UINT32_MAX)
+            qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int32.")));
+    }
+    return int32_t(uint32_t(v));
+}
+
+float Convert::ToSingle(String* s, Object* provider)
+{
+    if (s == nullptr)
+        return 0;
+    return qv::ParseSingle(s, Globalization::Float | Globalization::AllowThousands, qv::CultureOf(provider));
+}
+
+double Convert::ToDouble(String* s, Object* provider)
+{
+    if (s == nullptr)
+        return 0;
+    return qv::ParseDouble(s, Globalization::Float | Globalization::AllowThousands, qv::CultureOf(provider));
+}
+
+bool Convert::ToBoolean(String* s)
+{
+    if (s == nullptr)
+        return false;
+    return qv::ParseBoolean(s);
+}
+
+String* Convert::ToString(int32_t v, Object* provider)
+{
+    return qv::FormatInt32(v, nullptr, qv::CultureOf(provider));
+}
+String* Convert::ToString(float v, Object* provider)
+{
+    return qv::FormatSingle(v, nullptr, qv::CultureOf(provider));
+}
+String* Convert::ToString(double v, Object* provider)
+{
+    return qv::FormatDouble(v, nullptr, qv::CultureOf(provider));
+}
+String* Convert::ToString(bool v)
+{
+    return String::FromUtf8(v ? "True" : "False");
+}
+String* Convert::ToString(Object* v)
+{
+    return v == nullptr ? String::Empty() : v->ToString();
+}
+}

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/ClassLibrary/System/Math.h"
+#include "Platform/ClassLibrary/System/Text/Number.h"
+
+using System::String;
+using qv::Ref;
+
+namespace
+{
+class ClassLibraryEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qv::Start();
+        qv::RegisterClassLibrary();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const s_Env = ::testing::AddGlobalTestEnvironment(new ClassLibraryEnvironment);
+
+String* S(const char* utf8)
+{
+    return String::FromUtf8(utf8);
+}
+std::string U(String* s)
+{
+    return s ? s->ToUtf8() : std::string("(null)");
+}
+System::Object* Culture(const char* name)
+{
+    return System::Globalization::CultureInfo::GetCultureInfo(S(name));
+}
+template<class F>
+const qv::TypeInfo* ThrownClass(F&& f)
+{
+    System::Exception* e = qv::Catch(f);
+    return e ? e->GetClass() : nullptr;
+}
+
+TEST(NumberFormatting, IntegersWithStandardAndCustomFormats)
+{
+    struct Case
+    {
+        int64_t value;
+        const char* format;
+        const char* culture;
+        const char* expected;
+    } cases[] = {
+        {123456789, "N", "en-US", "123,456,789.00"},
+        {12345, "D8", "en-US", "00012345"},
+        {-12345, "D", "en-US", "-12345"},
+        {-12345, nullptr, "en-US", "-12345"},
+        {255, "X", "en-US", "FF"},
+        {255, "x4", "en-US", "00ff"},
+        {1234567, "G3", "en-US", "1.23E+06"},
+        {1234, "E2", "en-US", "1.23E+003"},
+        {42, "F1", "en-US", "42.0"},
+        {-1234, "N0", "de-DE", "-1.234"},
+        {1234, "C", "en-US", "$1,234.00"},
+        {1234, "0000000", "en-US", "0001234"},
+        {1234567, "#,##0", "en-US", "1,234,567"},
+        {-3, "0;(0)", "en-US", "(3)"},
+        {0, "0;(0);zero", "en-US", "zero"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U(System::Int64::ToString(c.value, c.format ? S(c.format) : nullptr, Culture(c.culture))), c.expected)
+            << c.value << " " << (c.format ? c.format : "");
+    EXPECT_EQ(U(System::Int32::ToString(-1, S("X"))), "FFFFFFFF");
+    EXPECT_EQ(U(System::Int32::ToString(INT32_MIN)), "-2147483648");
+    EXPECT_EQ(ThrownClass([] { System::Int32::ToString(5, S("Q")); }), &System::FormatException::s_Type);
+}
+
+TEST(NumberFormatting, FloatsDoublesAndCultures)
+{
+    struct Case
+    {
+        double value;
+        bool isSingle;
+        const char* format;
+        const char* culture;
+        const char* expected;
+    } cases[] = {
+        {0.00001, true, nullptr, "en-US", "1E-05"},
+        {0.0001, true, nullptr, "en-US", "0.0001"},
+        {1.5, true, nullptr, "en-US", "1.5"},
+        {0.1, true, nullptr, "en-US", "0.1"},
+        {3.14159265358979, true, nullptr, "en-US", "3.141593"},
+        {100000000.0, true, nullptr, "en-US", "1E+08"},
+        {1234567.0, true, nullptr, "en-US", "1234567"},
+        {12345678.0, true, nullptr, "en-US", "1.234568E+07"},
+        {1.0 / 3.0, false, nullptr, "en-US", "0.333333333333333"},
+        {1e15, false, nullptr, "en-US", "1E+15"},
+        {123456789012345.0, false, nullptr, "en-US", "123456789012345"},
+        {-0.0, false, nullptr, "en-US", "0"},
+        {1234.5678, false, "F2", "en-US", "1234.57"},
+        {2.5, false, "F0", "en-US", "3"},
+        {-0.001, false, "F2", "en-US", "0.00"},
+        {123.456, false, "E", "en-US", "1.234560E+002"},
+        {0.1234, false, "P", "en-US", "12.34%"},
+        {0.1234, false, "P", "", "12.34 %"},
+        {-1234.5, false, "C", "en-US", "($1,234.50)"},
+        {1234.5, false, "C", "sv-SE", "1\xC2\xA0" "234,50 kr"},
+        {1234.5, false, "N2", "de-DE", "1.234,50"},
+        {1.5, false, nullptr, "sv-SE", "1,5"},
+        {1234.5678, false, "0.0000", "en-US", "1234.5678"},
+        {1234.5678, false, "#,##0.00", "en-US", "1,234.57"},
+        {0.5, false, "0%", "en-US", "50%"},
+        {12.3456, false, "G3", "en-US", "12.3"},
+        {0.1, false, "R", "en-US", "0.1"},
+    };
+    for (const Case& c : cases)
+    {
+        String* f = c.format ? S(c.format) : nullptr;
+        std::string got = c.isSingle ? U(System::Single::ToString(float(c.value), f, Culture(c.culture)))
+                                     : U(System::Double::ToString(c.value, f, Culture(c.culture)));
+        EXPECT_EQ(got, c.expected) << c.value << " " << (c.format ? c.format : "") << " " << c.culture;
+    }
+    EXPECT_EQ(U(System::Double::ToString(std::numeric_limits<double>::quiet_NaN())), "NaN");
+    EXPECT_EQ(U(System::Double::ToString(-std::numeric_limits<double>::infinity())), "-Infinity");
+    EXPECT_EQ(U(qv::BoxOf(2.5f)->ToString()), "2.5") << "boxed values format through the class library";
+    EXPECT_EQ(ThrownClass([] { System::Double::ToString(1.0, S("D")); }), &System::FormatException::s_Type);
+}
+
+TEST(NumberParsing, IntegersAndFloatsWithErrors)
+{
+    EXPECT_EQ(System::Int32::Parse(S(" 42 ")), 42);
+    EXPECT_EQ(System::Int32::Parse(S("-42")), -42);
+    EXPECT_EQ(System::Int32::Parse(S("+7")), 7);
+    EXPECT_EQ(System::Int32::Parse(S("-2147483648")), INT32_MIN);
+    EXPECT_EQ(System::Int32::Parse(S("ff"), System::Globalization::HexNumber), 255);
+    struct Bad
+    {
+        const char* text;
+        const qv::TypeInfo* type;
+    } bad[] = {{"2147483648", &System::OverflowException::s_Type},
+               {"4,200", &System::FormatException::s_Type},
+               {"", &System::FormatException::s_Type},
+               {"12a", &System::FormatException::s_Type},
+               {"- 1", &System::FormatException::s_Type}};
+    for (const Bad& b : bad)
+        EXPECT_EQ(ThrownClass([&] { System::Int32::Parse(S(b.text)); }), b.type) << b.text;
+    EXPECT_EQ(ThrownClass([] { System::Int32::Parse(nullptr); }), &System::ArgumentNullException::s_Type);
+
+    EXPECT_EQ(System::Double::Parse(S("1,234.5")), 1234.5);
+    EXPECT_EQ(System::Double::Parse(S("1e3")), 1000.0);
+    EXPECT_EQ(System::Double::Parse(S(" -1.5E-2 ")), -0.015);
+    EXPECT_EQ(System::Double::Parse(S("1,5"), System::Globalization::Float, Culture("sv-SE")), 1.5);
+    EXPECT_TRUE(std::isnan(System::Double::Parse(S("NaN"))));
+    EXPECT_TRUE(std::isinf(System::Double::Parse(S("Infinity"))));
+    EXPECT_EQ(ThrownClass([] { System::Double::Parse(S("1e400")); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(ThrownClass([] { System::Single::Parse(S("1e40")); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(ThrownClass([] { System::Double::Parse(S("1.2.3")); }), &System::FormatException::s_Type);
+    float f = 0;
+    EXPECT_TRUE(System::Single::TryParse(S("2.25"), f));
+    EXPECT_EQ(f, 2.25f);
+    EXPECT_FALSE(System::Single::TryParse(S("x"), f));
+}
+
+TEST(ConvertAndMath, RoundingHalvesToEvenWithOverflowChecks)
+{
+    struct Case
+    {
+        double in;
+        int32_t out;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {0.5, 0}, {1.5, 2}, {2147483647.4, 2147483647}};
+    for (const Case& c : cases)
+        EXPECT_EQ(System::Convert::ToInt32(c.in), c.out) << c.in;
+    EXPECT_EQ(ThrownClass([] { System::Convert::ToInt32(2147483647.6); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(ThrownClass([] { System::Convert::ToInt32(std::nan("")); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(System::Convert::ToInt32(static_cast<String*>(nullptr)), 0);
+    EXPECT_EQ(System::Convert::ToInt32(S("123")), 123);
+    EXPECT_EQ(System::Convert::ToInt32(S("7f"), 16), 127);
+    EXPECT_TRUE(System::Convert::ToBoolean(S(" True ")));
+    EXPECT_FALSE(System::Convert::ToBoolean(S("false")));
+    EXPECT_FALSE(System::Convert::ToBoolean(static_cast<String*>(nullptr)));
+    EXPECT_EQ(ThrownClass([] { System::Convert::ToBoolean(S("yes")); }), &System::FormatException::s_Type);
+    EXPECT_EQ(System::Convert::ToSingle(S("2.5")), 2.5f);
+    EXPECT_EQ(U(System::Convert::ToString(0.1f)), "0.1");
+
+    EXPECT_EQ(System::Math::Round(2.5), 2.0);
+    EXPECT_EQ(System::Math::Round(3.5), 4.0);
+    EXPECT_TRUE(std::signbit(System::Math::Round(-0.5)));
+    EXPECT_EQ(System::Math::Round(2.5, System::MidpointRounding::AwayFromZero), 3.0);
+    EXPECT_EQ(System::Math::Round(1.005, 2), 1.0);
+    EXPECT_EQ(ThrownClass([] { System::Math::Abs(INT32_MIN); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(ThrownClass([] { System::Math::Sign(std::nan("")); }), &System::ArithmeticException::s_Type);
+    EXPECT_TRUE(std::isnan(System::Math::Max(1.0, std::nan(""))));
+    EXPECT_EQ(ThrownClass([] { System::Math::Round(1.0, 16); }), &System::ArgumentOutOfRangeException::s_Type);
+}
+
+TEST(StringMembers, SearchSliceAndChange)
+{
+    Ref<String> s = S("  Hello, World  ");
+    EXPECT_EQ(U(s->Trim()), "Hello, World");
+    EXPECT_EQ(U(s->TrimStart()), "Hello, World  ");
+    Ref<String> t = s->Trim();
+    EXPECT_EQ(t->IndexOf(u'o'), 4);
+    EXPECT_EQ(t->IndexOf(S("World")), 7);
+    EXPECT_EQ(t->LastIndexOf(u'o'), 8);
+    EXPECT_EQ(U(t->Substring(7)), "World");
+    EXPECT_EQ(U(t->Substring(0, 5)), "Hello");
+    EXPECT_EQ(ThrownClass([&] { t->Substring(3, 100); }), &System::ArgumentOutOfRangeException::s_Type);
+    EXPECT_EQ(U(t->Replace(S("l"), S("L"))), "HeLLo, WorLd");
+    EXPECT_EQ(U(t->Replace(u',', u';')), "Hello; World");
+    EXPECT_EQ(U(t->ToUpper()), "HELLO, WORLD");
+    EXPECT_EQ(U(S("\xC3\x85ngstr\xC3\xB6m")->ToLower()), "\xC3\xA5ngstr\xC3\xB6m");
+    EXPECT_TRUE(t->StartsWith(S("Hell")));
+    EXPECT_TRUE(t->EndsWith(S("ld")));
+    EXPECT_FALSE(t->EndsWith(S("Hello, World!")));
+    EXPECT_TRUE(t->Contains(S(", ")));
+    EXPECT_EQ(U(t->Insert(5, S("!"))), "Hello!, World");
+    EXPECT_EQ(U(t->Remove(5)), "Hello");
+    EXPECT_EQ(U(S("7")->PadLeft(3, u'0')), "007");
+    EXPECT_TRUE(String::IsNullOrEmpty(nullptr));
+    EXPECT_TRUE(String::IsNullOrWhiteSpace(S(" \t")));
+
+    Ref<qv::Array<Ref<String>>> parts = S("a,b,,c")->Split(u',');
+    ASSERT_EQ(parts->Length(), 4);
+    EXPECT_EQ(U((*parts)[2].get()), "");
+    EXPECT_EQ(U(String::Join(S("|"), parts.get())), "a|b||c");
+    EXPECT_EQ(U(String::Concat(S("a"), nullptr, S("c"))), "ac");
+    EXPECT_LT(String::CompareOrdinal(S("a"), S("b")), 0);
+    EXPECT_EQ(String::Compare(S("abc"), S("ABC"), true), 0);
+}
+
+TEST(StringMembers, CompositeFormatting)
+{
+    Ref<qv::Array<Ref<System::Object>>> args = qv::Array<Ref<System::Object>>::New(3);
+    (*args)[0] = qv::BoxOf(int32_t(42));
+    (*args)[1] = qv::BoxOf(3.14159);
+    (*args)[2] = S("ab");
+    EXPECT_EQ(U(String::Format(S("{0,5}|{1:F1}|{{x}}|{2,-4}|"), args.get())), "   42|3.1|{x}|ab  |");
+    EXPECT_EQ(U(String::Format(S("{0:D4} {1}"), args.get())), "0042 3.14159");
+    for (const char* bad : {"{0", "{3}", "}", "{a}", "{0,}"})
+        EXPECT_EQ(ThrownClass([&] { String::Format(S(bad), args.get()); }), &System::FormatException::s_Type) << bad;
+}
+
+TEST(Cultures, ByNameAndUnknownNames)
+{
+    EXPECT_EQ(U(System::Globalization::CultureInfo::GetCultureInfo(S("sv-SE"))->get_Name()), "sv-SE");
+    EXPECT_EQ(System::Globalization::CultureInfo::GetCultureInfo(S("SV-se")), Culture("sv-SE"));
+    EXPECT_EQ(ThrownClass([] { System::Globalization::CultureInfo::GetCultureInfo(S("xx-XX")); }),
+              &System::Globalization::CultureNotFoundException::s_Type);
+    EXPECT_EQ(U(System::Globalization::CultureInfo::get_InvariantCulture()->get_Name()), "");
+}
+}
