@@ -35,7 +35,7 @@ size_t DefaultAlignment(int alignment)
 // TarvoDefaultAllocator
 
 template<class LLAlloc>
-TarvoDefaultAllocator<LLAlloc>::TarvoDefaultAllocator(const char* name) : BaseAllocator(name)
+TarvoDefaultAllocator<LLAlloc>::TarvoDefaultAllocator(const char* name) : BaseAllocator(name), m_Stripes(), m_SampledPeak(0)
 {
 }
 
@@ -45,30 +45,82 @@ TarvoDefaultAllocator<LLAlloc>::~TarvoDefaultAllocator()
 }
 
 template<class LLAlloc>
+void TarvoDefaultAllocator<LLAlloc>::Account(int shard, long sign, size_t size)
+{
+    // Written under the shard lock; read by the getters without it, hence the atomic accesses.
+    Stripe& stripe = m_Stripes[shard];
+    const size_t delta = static_cast<size_t>(sign);
+    __atomic_store_n(&stripe.used, stripe.used + delta * size, __ATOMIC_RELAXED);
+    __atomic_store_n(&stripe.reserved, stripe.reserved + delta * (size + kHeaderOverhead), __ATOMIC_RELAXED);
+    __atomic_store_n(&stripe.overhead, stripe.overhead + delta * kHeaderOverhead, __ATOMIC_RELAXED);
+    __atomic_store_n(&stripe.count, stripe.count + sign, __ATOMIC_RELAXED);
+}
+
+template<class LLAlloc>
 bool TarvoDefaultAllocator<LLAlloc>::RegisterBlock(void* block, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    const size_t nodesBefore = m_Registry.GetOverheadBytes();
-    if (!m_Registry.Add(block))
+    PointerRegistryScopedLock lock(m_Registry.LockFor(block));
+    if (!m_Registry.AddLocked(block))
         return false;
-    m_UsedBytes += size;
-    m_OverheadBytes += kHeaderOverhead + m_Registry.GetOverheadBytes() - nodesBefore;
-    m_ReservedBytes += size + kHeaderOverhead;
-    UpdatePeak();
-    m_AllocationCount++;
+    Account(PointerRegistry::ShardOf(block), 1, size);
     return true;
 }
 
 template<class LLAlloc>
-void TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
+bool TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    const size_t nodesBefore = m_Registry.GetOverheadBytes();
-    m_Registry.Remove(block);
-    m_UsedBytes -= size;
-    m_OverheadBytes -= kHeaderOverhead + nodesBefore - m_Registry.GetOverheadBytes();
-    m_ReservedBytes -= size + kHeaderOverhead;
-    m_AllocationCount--;
+    PointerRegistryScopedLock lock(m_Registry.LockFor(block));
+    if (!m_Registry.RemoveLocked(block))
+        return false;
+    Account(PointerRegistry::ShardOf(block), -1, size);
+    return true;
+}
+
+template<class LLAlloc>
+size_t TarvoDefaultAllocator<LLAlloc>::GetUsedBytes() const
+{
+    size_t total = 0;
+    for (const Stripe& stripe : m_Stripes)
+        total += __atomic_load_n(&stripe.used, __ATOMIC_RELAXED);
+    size_t peak = __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
+    while (total > peak && !__atomic_compare_exchange_n(&m_SampledPeak, &peak, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+    {
+    }
+    return total;
+}
+
+template<class LLAlloc>
+size_t TarvoDefaultAllocator<LLAlloc>::GetPeakUsedBytes() const
+{
+    GetUsedBytes();
+    return __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
+}
+
+template<class LLAlloc>
+size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
+{
+    size_t total = 0;
+    for (const Stripe& stripe : m_Stripes)
+        total += __atomic_load_n(&stripe.reserved, __ATOMIC_RELAXED);
+    return total;
+}
+
+template<class LLAlloc>
+size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
+{
+    size_t total = m_Registry.GetOverheadBytes();
+    for (const Stripe& stripe : m_Stripes)
+        total += __atomic_load_n(&stripe.overhead, __ATOMIC_RELAXED);
+    return total;
+}
+
+template<class LLAlloc>
+int TarvoDefaultAllocator<LLAlloc>::GetAllocationCount() const
+{
+    long total = 0;
+    for (const Stripe& stripe : m_Stripes)
+        total += __atomic_load_n(&stripe.count, __ATOMIC_RELAXED);
+    return static_cast<int>(total);
 }
 
 template<class LLAlloc>
@@ -94,15 +146,28 @@ void* TarvoDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 }
 
 template<class LLAlloc>
-void TarvoDefaultAllocator<LLAlloc>::Deallocate(void* block)
+bool TarvoDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
 {
     if (block == nullptr)
-        return;
-    const size_t size = AllocationHeader::GetSize(block);
-    UnregisterBlock(block, size);
-    void* systemBlock = AllocationHeader::GetSystemBlock(block);
+        return true;
+    // The registry answers first, so the header of a foreign block is never read.
+    void* systemBlock;
+    {
+        PointerRegistryScopedLock lock(m_Registry.LockFor(block));
+        if (!m_Registry.RemoveLocked(block))
+            return false;
+        Account(PointerRegistry::ShardOf(block), -1, AllocationHeader::GetSize(block));
+        systemBlock = AllocationHeader::GetSystemBlock(block);
+    }
     TARVO_UNPOISON_SYSTEM_BLOCK(systemBlock);
     LLAlloc::Free(systemBlock);
+    return true;
+}
+
+template<class LLAlloc>
+void TarvoDefaultAllocator<LLAlloc>::Deallocate(void* block)
+{
+    TryDeallocate(block);
 }
 
 template<class LLAlloc>
@@ -117,13 +182,14 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
     const size_t oldSize = AllocationHeader::GetSize(block);
     const size_t oldGap = AllocationHeader::GetGap(block);
     void* oldSystemBlock = AllocationHeader::GetSystemBlock(block);
+    if (!UnregisterBlock(block, oldSize))
+        return nullptr;
     TARVO_UNPOISON_SYSTEM_BLOCK(oldSystemBlock);
     // The bytes still sit behind the old gap until they are moved; a smaller alignment than the
     // old one must not cut them off.
     const size_t keep = oldGap + 8 + (size < oldSize ? size : oldSize);
     if (systemSize < keep)
         systemSize = keep;
-    UnregisterBlock(block, oldSize);
     char* newSystemBlock = static_cast<char*>(LLAlloc::Realloc(oldSystemBlock, systemSize));
     if (newSystemBlock == nullptr)
     {
@@ -147,7 +213,6 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
 template<class LLAlloc>
 bool TarvoDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
-    Mutex::AutoLock lock(m_Mutex);
     return m_Registry.Contains(block);
 }
 
@@ -182,7 +247,6 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
         block = malloc(size);
     if (block == nullptr)
         return nullptr;
-    Mutex::AutoLock lock(m_Mutex);
     if (!m_Registry.Add(block))
     {
         ErrorString(kRegistryFullMessage);
@@ -212,21 +276,14 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
 
 void IphoneNewLabelAllocator::Deallocate(void* block)
 {
-    if (block == nullptr)
-        return;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        m_Registry.Remove(block);
-    }
-    free(block);
+    // Only blocks this allocator handed out go back to the system heap.
+    if (block != nullptr && m_Registry.Remove(block))
+        free(block);
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* block) const
 {
-    if (block == nullptr)
-        return false;
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Registry.Contains(block);
+    return block != nullptr && m_Registry.Contains(block);
 }
 
 size_t IphoneNewLabelAllocator::GetBlockSize(const void* block) const
@@ -319,12 +376,12 @@ void* DebugAllocator::Allocate(size_t size, int alignment)
     header->offset = static_cast<uint16_t>(block - reinterpret_cast<uintptr_t>(mapping));
     header->slack = static_cast<uint16_t>(length - size);
     header->marker = kDebugMarker;
-    Mutex::AutoLock lock(m_Mutex);
     if (!m_Registry.Add(reinterpret_cast<void*>(block)))
     {
         munmap(mapping, length);
         return nullptr;
     }
+    Mutex::AutoLock lock(m_Mutex);
     m_UsedBytes += size;
     m_OverheadBytes += length - size;
     m_ReservedBytes += length;
@@ -370,12 +427,7 @@ bool DebugAllocator::Contains(const void* block) const
     // The registry answers first, so memory in front of foreign pointers is never read.
     if (block == nullptr)
         return false;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Registry.Contains(block))
-            return false;
-    }
-    return HeaderOf(block)->marker == kDebugMarker;
+    return m_Registry.Contains(block) && HeaderOf(block)->marker == kDebugMarker;
 }
 
 size_t DebugAllocator::GetBlockSize(const void* block) const

@@ -14,16 +14,35 @@ public:
 
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
+    // Blocks this allocator does not own are left alone.
     void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetBlockSize(const void* block) const override;
+    size_t GetUsedBytes() const override;
+    size_t GetReservedBytes() const override;
+    // Sampled whenever the counters are read: under concurrent use it can miss a short peak.
+    size_t GetPeakUsedBytes() const override;
+    size_t GetOverheadBytes() const override;
+    int GetAllocationCount() const override;
 
 private:
-    bool RegisterBlock(void* block, size_t size);
-    void UnregisterBlock(void* block, size_t size);
+    // Counters kept per registry shard, under that shard's lock, so threads do not share a line.
+    struct alignas(64) Stripe
+    {
+        size_t used;
+        size_t reserved;
+        size_t overhead;
+        long count;
+    };
 
-    PointerRegistry m_Registry;
-    mutable Mutex m_Mutex;
+    bool RegisterBlock(void* block, size_t size);
+    bool UnregisterBlock(void* block, size_t size);
+    void Account(int shard, long sign, size_t size);
+
+    mutable PointerRegistry m_Registry;
+    Stripe m_Stripes[PointerRegistry::kShardCount];
+    mutable size_t m_SampledPeak;
 };
 
 extern template class TarvoDefaultAllocator<LowLevelAllocator>;
@@ -44,8 +63,7 @@ public:
     size_t GetBlockSize(const void* block) const override;
 
 private:
-    PointerRegistry m_Registry;
-    mutable Mutex m_Mutex;
+    mutable PointerRegistry m_Registry;
 };
 
 // Guard-page allocator ("-debugallocator"): every block has a mapping of its own and ends right
@@ -73,6 +91,6 @@ private:
     size_t m_Granularity;
     int m_GuardMode;
     mutable Mutex m_Mutex;
-    PointerRegistry m_Registry;
+    mutable PointerRegistry m_Registry;
     uintptr_t m_NextAddressHint;
 };

@@ -196,9 +196,10 @@ void StackAllocator::EndFrame(bool)
 // ---------------------------------------------------------------------------------------------
 // TLSAllocator
 
+constinit thread_local BaseAllocator* t_TempThreadAllocator __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace
 {
-thread_local BaseAllocator* t_ThreadAllocator = nullptr;
 pthread_mutex_t g_TLSTableMutex = PTHREAD_MUTEX_INITIALIZER;
 int g_TLSInstanceCount = 0;
 
@@ -228,7 +229,7 @@ TLSAllocator<Alloc>::~TLSAllocator()
 template<class Alloc>
 Alloc* TLSAllocator<Alloc>::GetCurrentAllocator() const
 {
-    return static_cast<Alloc*>(t_ThreadAllocator);
+    return static_cast<Alloc*>(t_TempThreadAllocator);
 }
 
 template<class Alloc>
@@ -318,7 +319,7 @@ size_t TLSAllocator<Alloc>::GetOverheadBytes() const
 template<class Alloc>
 void TLSAllocator<Alloc>::AttachThread(BaseAllocator* threadAllocator)
 {
-    t_ThreadAllocator = threadAllocator;
+    t_TempThreadAllocator = threadAllocator;
     TableLock lock;
     for (Alloc*& slot : m_ThreadAllocators)
     {
@@ -336,7 +337,7 @@ void TLSAllocator<Alloc>::DetachThread()
     Alloc* alloc = GetCurrentAllocator();
     if (alloc == nullptr)
         return;
-    t_ThreadAllocator = nullptr;
+    t_TempThreadAllocator = nullptr;
     {
         TableLock lock;
         for (Alloc*& slot : m_ThreadAllocators)

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name);
@@ -28,7 +28,40 @@ public:
     // True when the block lies in this stack's own memory (not in the overflow allocator).
     bool InOwnBlock(const void* block) const { return block >= m_Block && block < m_Block + m_BlockSize; }
 
+    // Inline paths for the common case: a block that fits with 16-byte alignment, and freeing the
+    // top. Null and false send the caller to the full operations.
+    void* TryAllocateInBlock(size_t size)
+    {
+        char* freePosition = m_Top ? m_Top + (SizeWordOf(m_Top) >> 1) : m_Block;
+        char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(freePosition) + 15) & ~uintptr_t(15));
+        const size_t need = (size + 16 + 15) & ~size_t(15);
+        if (size > 0x7FFFFFFF || start + need > m_Block + m_BlockSize || m_Block == nullptr)
+            return nullptr;
+        char* block = start + 16;
+        *reinterpret_cast<char**>(block - 16) = m_Top;
+        SizeWordOf(block) = static_cast<uint32_t>(size << 1);
+        m_Top = block;
+        m_UsedBytes += size;
+        m_OverheadBytes += 16;
+        UpdatePeak();
+        m_AllocationCount++;
+        return block;
+    }
+    bool TryFreeTop(void* block)
+    {
+        if (block != m_Top || block == nullptr)
+            return false;
+        m_UsedBytes -= SizeWordOf(block) >> 1;
+        m_OverheadBytes -= 16;
+        m_AllocationCount--;
+        m_Top = *reinterpret_cast<char**>(m_Top - 16);
+        while (m_Top != nullptr && (SizeWordOf(m_Top) & 1) != 0)
+            m_Top = *reinterpret_cast<char**>(m_Top - 16);
+        return true;
+    }
+
 private:
+    static uint32_t& SizeWordOf(const void* block) { return *reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(block)) - 8); }
     char* FreePosition() const;
     BaseAllocator* OverflowAllocator() const;
 
@@ -38,6 +71,13 @@ private:
     MemLabel m_OverflowLabel;
     char* m_Top;
 };
+
+// The calling thread's stack allocator (set by TLSAllocator::AttachThread), or null.
+extern constinit thread_local BaseAllocator* t_TempThreadAllocator __attribute__((tls_model("initial-exec")));
+inline StackAllocator* GetThreadStackAllocator()
+{
+    return static_cast<StackAllocator*>(t_TempThreadAllocator);
+}
 
 template<class Alloc>
 class TLSAllocator : public BaseAllocator
@@ -115,5 +155,5 @@ private:
     bool m_LeakReported;
     // Blocks served by the overflow label: they start inside their label-3 block, so that
     // allocator cannot tell they are there.
-    PointerRegistry m_OverflowBlocks;
+    mutable PointerRegistry m_OverflowBlocks;
 };

@@ -16,7 +16,7 @@
 namespace
 {
 // The manager and every allocator it creates live here, never on the heap.
-constexpr size_t kStaticStorageSize = 96 * 1024;
+constexpr size_t kStaticStorageSize = 256 * 1024;
 alignas(64) char g_StaticStorage[kStaticStorageSize];
 size_t g_StaticStorageUsed = 0;
 MemoryManager* g_MemoryManager = nullptr;
@@ -438,9 +438,39 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, 
 // ---------------------------------------------------------------------------------------------
 // Global entry points
 
-void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+// Sanitizer builds take the full path, which marks stack memory for AddressSanitizer.
+#if !defined(__SANITIZE_ADDRESS__)
+#define TARVO_TEMP_FAST_PATH 1
+#endif
+
+namespace
+{
+// Kept out of line so that the fast paths below need no stack frame.
+__attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void DeallocateRouted(void* block, MemLabel label)
+{
+    GetMemoryManager().Deallocate(block, label);
+}
+}
+
+void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+{
+#if TARVO_TEMP_FAST_PATH
+    // Temporary memory is a few instructions: the calling thread's stack, without the routing.
+    if (label == kMemTempAlloc && alignment <= 16 && size != 0)
+    {
+        if (StackAllocator* stack = GetThreadStackAllocator())
+        {
+            if (void* block = stack->TryAllocateInBlock(size))
+                return block;
+        }
+    }
+#endif
+    return AllocateRouted(size, alignment, label, options, file, line);
 }
 
 void* MallocWithLabelNoOptions(size_t size, MemLabel label, size_t alignment, const char* file, int line)
@@ -455,12 +485,22 @@ void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel labe
 
 void FreeWithLabel(void* block, MemLabel label)
 {
-    GetMemoryManager().Deallocate(block, label);
+#if TARVO_TEMP_FAST_PATH
+    if (label == kMemTempAlloc)
+    {
+        if (StackAllocator* stack = GetThreadStackAllocator())
+        {
+            if (stack->TryFreeTop(block))
+                return;
+        }
+    }
+#endif
+    DeallocateRouted(block, label);
 }
 
 void FreeWithLabelNoExcept(void* block, MemLabel label) noexcept
 {
-    GetMemoryManager().Deallocate(block, label);
+    FreeWithLabel(block, label);
 }
 
 void* CheckedCalloc(size_t count, size_t size)

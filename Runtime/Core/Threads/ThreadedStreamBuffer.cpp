@@ -23,10 +23,12 @@ uint32_t LoadPosition(const uint32_t* position)
     return __atomic_load_n(position, __ATOMIC_SEQ_CST);
 }
 
+// The release store publishes the data written before it; the full fence after it orders the
+// store before the check of the other side's waiting flag (which that side sets with a full
+// barrier before it re-reads this position), so no wake-up is lost.
 void PublishPosition(uint32_t* position, uint32_t value)
 {
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    __atomic_store_n(position, value, __ATOMIC_SEQ_CST);
+    __atomic_store_n(position, value, __ATOMIC_RELEASE);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
@@ -239,13 +241,10 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
     int spin = 0;
     while (end > m_Reader.limit)
     {
-        if (m_ReaderIdleCallback)
-        {
-            if (m_ReaderIdleCallback())
-                spin = 0;
-            else
-                _mm_pause();
-        }
+        if (m_ReaderIdleCallback && m_ReaderIdleCallback())
+            spin = 0;
+        else
+            _mm_pause();
         if (spin < m_SpinCount)
         {
             ++spin;
@@ -286,17 +285,21 @@ void ThreadedStreamBuffer::ReleaseReadData()
     WakeWriter();
 }
 
+// A plain read first: the compare-and-swap is only tried when the other side really waits, so
+// the common path does not bounce the flag's cache line between the threads.
 void ThreadedStreamBuffer::WakeReader()
 {
     int expected = 1;
-    if (m_ReaderSemaphore != nullptr && __atomic_compare_exchange_n(&m_ReaderWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+    if (m_ReaderSemaphore != nullptr && __atomic_load_n(&m_ReaderWaiting, __ATOMIC_SEQ_CST) == 1 &&
+        __atomic_compare_exchange_n(&m_ReaderWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
         SignalDispatchSemaphore(m_ReaderSemaphore);
 }
 
 void ThreadedStreamBuffer::WakeWriter()
 {
     int expected = 1;
-    if (m_WriterSemaphore != nullptr && __atomic_compare_exchange_n(&m_WriterWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+    if (m_WriterSemaphore != nullptr && __atomic_load_n(&m_WriterWaiting, __ATOMIC_SEQ_CST) == 1 &&
+        __atomic_compare_exchange_n(&m_WriterWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
         SignalDispatchSemaphore(m_WriterSemaphore);
 }
 

@@ -106,7 +106,9 @@ TEST(TarvoDefaultAllocator, CountersFollowTheLiveBlocks)
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
     EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-    EXPECT_EQ(allocator.GetOverheadBytes(), 0u); // every registry node was released
+    // Only the registry's permanent upper levels remain: 2 KB for the 1 TB range and 1 KB per
+    // 4 GB window.
+    EXPECT_LE(allocator.GetOverheadBytes(), 2 * (2048u + 1024u));
 }
 
 TEST(TarvoDefaultAllocator, OwnershipIsAnsweredWithoutTouchingForeignMemory)
@@ -141,10 +143,19 @@ TEST(PointerRegistry, TracksAddressesAcrossTheWholeUserSpace)
         EXPECT_FALSE(registry.Contains(reinterpret_cast<void*>(address + 16)));
     }
     EXPECT_FALSE(registry.Add(reinterpret_cast<void*>(uintptr_t(1) << 56)));
+    const size_t withBlocks = registry.GetOverheadBytes();
     for (uintptr_t address : addresses)
         ASSERT_TRUE(registry.Remove(reinterpret_cast<void*>(address)));
     EXPECT_FALSE(registry.Remove(reinterpret_cast<void*>(addresses[0])));
-    EXPECT_EQ(registry.GetOverheadBytes(), 0u);
+    // Every per-window node went; the upper levels stay.
+    std::set<uintptr_t> windows, middles, leaves;
+    for (uintptr_t address : addresses)
+    {
+        windows.insert(address >> 25);
+        middles.insert(address >> 18);
+        leaves.insert(address >> 13);
+    }
+    EXPECT_EQ(withBlocks - registry.GetOverheadBytes(), windows.size() * 1032 + middles.size() * 264 + leaves.size() * 136);
 }
 
 TEST(PointerRegistry, LeafIsFreedWithTheLastBlockOfItsRange)
@@ -164,6 +175,13 @@ TEST(PointerRegistry, LeafIsFreedWithTheLastBlockOfItsRange)
 TEST(PointerRegistry, AgreesWithAReferenceSetUnderRandomUse)
 {
     PointerRegistry registry;
+    // The upper levels of the four regions, made once.
+    for (uintptr_t region = 0; region < 4; ++region)
+    {
+        registry.Add(reinterpret_cast<void*>(region << 36));
+        registry.Remove(reinterpret_cast<void*>(region << 36));
+    }
+    const size_t upper = registry.GetOverheadBytes();
     std::set<uintptr_t> reference;
     std::mt19937_64 random(7);
     for (int i = 0; i < 20000; ++i)
@@ -186,7 +204,7 @@ TEST(PointerRegistry, AgreesWithAReferenceSetUnderRandomUse)
     }
     for (uintptr_t address : reference)
         registry.Remove(reinterpret_cast<void*>(address));
-    EXPECT_EQ(registry.GetOverheadBytes(), 0u);
+    EXPECT_EQ(registry.GetOverheadBytes(), upper);
 }
 
 TEST(IphoneNewLabelAllocator, OwnsOnlyItsOwnBlocks)
