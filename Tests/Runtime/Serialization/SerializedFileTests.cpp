@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileSource.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+namespace
+{
+constexpr int32_t kTestClassID = 1001;
+
+struct OpenedFile
+{
+    SerializedFile* file = nullptr;
+    int result = 0;
+    std::string log;
+    ~OpenedFile()
+    {
+        if (file)
+            file->Release();
+    }
+};
+
+// Opens from memory; keeps the log of the open.
+void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options = 0)
+{
+    out.file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    testing::internal::CaptureStdout();
+    out.result = out.file->OpenForReading(TARVO_NEW(MemorySerializedFileSource, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
+    out.log = testing::internal::GetCapturedStdout();
+}
+
+LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
+{
+    SerializedFileWriter writer(bigEndian, typeTrees);
+    if (version)
+        writer.SetVersionString(version);
+    for (int i = objects - 1; i >= 0; --i)
+    {
+        TestSample s = MakeFilledSample(i);
+        EXPECT_TRUE(writer.AddObject(10 + 5 * i, kTestClassID, s, "TestSample", 0));
+    }
+    LabelVector<uint8_t> bytes;
+    EXPECT_TRUE(writer.WriteToBuffer(bytes));
+    return bytes;
+}
+
+uint32_t BE32(const LabelVector<uint8_t>& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 24);
+    b[at + 1] = uint8_t(v >> 16);
+    b[at + 2] = uint8_t(v >> 8);
+    b[at + 3] = uint8_t(v);
+}
+}
+
+TEST(SerializedFile, WriterFilesReadBackInEveryVariant)
+{
+    struct Case
+    {
+        bool big;
+        bool trees;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    for (const Case& c : cases)
+    {
+        const LabelVector<uint8_t> bytes = MakeFile(c.big, c.trees);
+        OpenedFile f;
+        Open(f, bytes);
+        ASSERT_EQ(f.result, 0) << c.big << c.trees << f.log;
+        EXPECT_EQ(f.file->IsBigEndian(), c.big);
+        EXPECT_EQ(f.file->HasTypeTrees(), c.trees);
+        EXPECT_EQ(f.file->GetHighestPathID(), 20);
+        EXPECT_FALSE(f.file->HasObject(11));
+        EXPECT_EQ(f.file->GetObjectClassID(15), kTestClassID);
+        for (int i = 0; i < 3; ++i)
+        {
+            TestSample back;
+            TestTarget<TestSample> target(back, "TestSample");
+            bool tolerant = true;
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(f.file->ReadObject(10 + 5 * i, target, 0, nullptr, &tolerant));
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_FALSE(tolerant);
+            EXPECT_TRUE(back == MakeFilledSample(i)) << i;
+        }
+    }
+}
+
+TEST(SerializedFile, ChangedLayoutSelectsTheVersionTolerantReader)
+{
+    SerializedFileWriter writer;
+    TestInner inner{5, 2.5f, "inner"};
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    OpenedFile f;
+    Open(f, bytes);
+    ASSERT_EQ(f.result, 0);
+    // Read as another class that shares the field "s" only.
+    TestSample other;
+    other.intValue = 99;
+    TestTarget<TestSample> target(other, "TestInner");
+    bool tolerant = false;
+    const TypeTree* stored = nullptr;
+    ASSERT_TRUE(f.file->ReadObject(1, target, 0, &stored, &tolerant));
+    EXPECT_TRUE(tolerant);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(other.intValue, 99);
+}
+
+TEST(SerializedFile, LongerStoredObjectReportsTheMismatch)
+{
+    SerializedFileWriter writer(false, false);
+    TestInner inner{5, 2.5f, "x"};
+    TypeTree tree;
+    GenerateTypeTree(inner, "TestInner", tree, 0);
+    const int type = writer.AddType(kTestClassID, tree);
+    LabelVector<uint8_t> object;
+    BinaryStreamWriter w(0, object);
+    w.TransferRoot(inner, "TestInner");
+    object.resize(object.size() + 4, 0);
+    ASSERT_TRUE(writer.AddRawObject(1, type, object.data(), object.size()));
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    OpenedFile f;
+    Open(f, bytes);
+    ASSERT_EQ(f.result, 0);
+    TestInner back;
+    TestTarget<TestInner> target(back, "TestInner");
+    testing::internal::CaptureStdout();
+    f.file->ReadObject(1, target, 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string expected = "Mismatched serialization in the builtin class 'TestInner'. (Read " + std::to_string(object.size() - 4)
+                                 + " bytes but expected " + std::to_string(object.size()) + " bytes)";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+}
+
+TEST(SerializedFile, HeaderOutcomes)
+{
+    const LabelVector<uint8_t> good = MakeFile(false, true);
+    struct Case
+    {
+        const char* what;
+        void (*mutate)(LabelVector<uint8_t>&);
+        int result;
+    } cases[] = {
+        {"valid", [](LabelVector<uint8_t>&) {}, 0},
+        {"version 18", [](LabelVector<uint8_t>& b) { SetBE32(b, 8, 18); }, 1},
+        {"version 1", [](LabelVector<uint8_t>& b) { SetBE32(b, 8, 1); }, -1},
+        {"metadata size all ones", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, 0xFFFFFFFF); }, -1},
+        {"metadata larger than file", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, 0x7FFFFFF0); }, -1},
+        {"endianness 2", [](LabelVector<uint8_t>& b) { b[16] = 2; }, -1},
+        {"data offset past file size", [](LabelVector<uint8_t>& b) { SetBE32(b, 12, BE32(b, 4) + 1); }, -1},
+        {"file size 0", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, 0); }, -1},
+        {"file size past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, BE32(b, 4) + 1); }, -1},
+        {"objects past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, BE32(b, 4) - 1); b.pop_back(); }, -1},
+        {"shorter than a header", [](LabelVector<uint8_t>& b) { b.resize(19); }, -1},
+        {"empty", [](LabelVector<uint8_t>& b) { b.clear(); }, -1},
+        {"metadata one byte short", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, BE32(b, 0) - 1); }, -1},
+        {"data offset inside metadata", [](LabelVector<uint8_t>& b) { SetBE32(b, 12, 24); }, -1},
+    };
+    for (const Case& c : cases)
+    {
+        LabelVector<uint8_t> bytes = good;
+        c.mutate(bytes);
+        OpenedFile f;
+        Open(f, bytes);
+        EXPECT_EQ(f.result, c.result) << c.what;
+    }
+}
+
+TEST(SerializedFile, LeftOverMetadataIsInvalid)
+{
+    LabelVector<uint8_t> bytes = MakeFile(false, true);
+    const uint32_t metadataSize = BE32(bytes, 0);
+    const uint32_t dataOffset = BE32(bytes, 12);
+    // Four more metadata bytes, data moved back by 16 so byte starts stay valid.
+    bytes.insert(bytes.begin() + 20 + metadataSize, 16, 0);
+    SetBE32(bytes, 0, metadataSize + 4);
+    SetBE32(bytes, 4, BE32(bytes, 4) + 16);
+    SetBE32(bytes, 12, dataOffset + 16);
+    OpenedFile f;
+    Open(f, bytes);
+    EXPECT_EQ(f.result, -1);
+}
+
+TEST(SerializedFile, VersionStringAndBuildTargetChecks)
+{
+    struct Case
+    {
+        const char* version;
+        uint32_t options;
+        bool trees;
+        int result;
+        const char* message;
+    } cases[] = {
+        {nullptr, 0, false, 0, nullptr},
+        {"4.6.0f1", 0, false, -1, "Invalid serialized file version. File: \"test.assets\". Expected version: "},
+        {"4.6.0f1", kIsBuiltinResourcesFile, false, 0, nullptr},
+        {"4.6.0f1", 0, true, 0, nullptr},
+        {"anything\n2", 0, false, 0, nullptr},
+        {"anything\n3", 0, false, -1, ". Actual version: anything\n3."},
+    };
+    for (const Case& c : cases)
+    {
+        LabelVector<uint8_t> bytes = MakeFile(false, c.trees, 1, c.version);
+        OpenedFile f;
+        Open(f, bytes, c.options);
+        EXPECT_EQ(f.result, c.result) << (c.version ? c.version : "default");
+        if (c.message)
+        {
+            EXPECT_NE(f.log.find(c.message), std::string::npos) << f.log;
+        }
+    }
+    SerializedFileWriter writer;
+    writer.SetBuildTarget(5);
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    OpenedFile f;
+    Open(f, bytes);
+    EXPECT_EQ(f.result, -1);
+    EXPECT_NE(f.log.find("created for another build target that is not compatible with this platform"), std::string::npos);
+    EXPECT_NE(f.log.find("File's Build target is: 5\n"), std::string::npos);
+}
+
+namespace
+{
+class HugeSource : public SerializedFileSource
+{
+public:
+    uint64_t GetLength() const override { return 5ull << 30; }
+    bool Read(uint64_t, void*, size_t) override { return false; }
+    const char* GetName() const override { return "huge"; }
+};
+}
+
+TEST(SerializedFile, TooLargeFileIsRefusedWithTheSizeMessage)
+{
+    SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(file->OpenForReading(TARVO_NEW(HugeSource, kMemFile)(), 0), 2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    file->Release();
+    EXPECT_NE(log.find("Serialized file size of 5.00 GB (5368709120 bytes) exceeds maximum. File name: huge.  Serialized files over 4.00 GB "
+                       "(4294967295 bytes) cannot be loaded"),
+              std::string::npos)
+        << log;
+}
+
+TEST(SerializedFile, DamagedObjectTablesAreRefused)
+{
+    // One object: metadata ends with the object table, script refs, externals and user info.
+    const LabelVector<uint8_t> good = MakeFile(false, false, 2);
+    const uint32_t metadataSize = BE32(good, 0);
+    // Layout behind the type records: count(4), then per object align, pathID(8), start, size, type.
+    // Find the object count by its value and the path IDs 10 and 15 that follow.
+    size_t countAt = 0;
+    for (size_t i = 20; i + 12 < 20 + metadataSize; ++i)
+    {
+        int32_t count;
+        int64_t first;
+        memcpy(&count, &good[i], 4);
+        memcpy(&first, &good[(i + 4 + 3) & ~size_t(3)], 8);
+        if (count == 2 && first == 10)
+        {
+            countAt = i;
+            break;
+        }
+    }
+    ASSERT_NE(countAt, 0u);
+    const size_t firstEntry = (countAt + 4 + 3) & ~size_t(3);
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        int64_t value;
+        int width;
+    } cases[] = {
+        {"unsorted path IDs", firstEntry, 99, 8},
+        {"equal path IDs", firstEntry, 15, 8},
+        {"type index out of range", firstEntry + 16, 7, 4},
+        {"object count huge", countAt, 0x7FFFFFFF, 4},
+        {"object count negative", countAt, -1, 4},
+        {"byte size past the end", firstEntry + 12, 0x7FFFFFFF, 4},
+    };
+    for (const Case& c : cases)
+    {
+        LabelVector<uint8_t> bytes = good;
+        memcpy(&bytes[c.offset], &c.value, static_cast<size_t>(c.width));
+        OpenedFile f;
+        Open(f, bytes);
+        EXPECT_EQ(f.result, -1) << c.what;
+    }
+}
+
+TEST(PersistentManager, InstanceIDsAndFileIDTables)
+{
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 7), 4);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
+    int stream;
+    int64_t pathID;
+    ASSERT_TRUE(pm.InstanceIDToStreamAndPathID(4, stream, pathID));
+    EXPECT_EQ(pathID, 7);
+
+    // Preallocation maps without entries; a range past the int range is refused.
+    InstanceIDRemapper& r = pm.GetRemapper();
+    int32_t base = 0;
+    ASSERT_TRUE(r.Preallocate(5, 10, base));
+    EXPECT_EQ(r.GetOrCreate(5, 3), base + 6);
+    ASSERT_TRUE(r.Lookup(base + 6, stream, pathID));
+    EXPECT_EQ(stream, 5);
+    EXPECT_EQ(pathID, 3);
+    r.ClearPreallocation();
+    EXPECT_FALSE(r.Lookup(base + 6, stream, pathID));
+    EXPECT_FALSE(r.Preallocate(6, int64_t(1) << 40, base));
+    EXPECT_FALSE(r.Preallocate(6, 0x7FFFFFF0, base));
+
+    // Path remaps keep the first target.
+    pm.SetPathRemap("x", "first");
+    pm.SetPathRemap("X", "second");
+    SetPersistentManager(nullptr);
+}
+
+TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
+{
+    char dir[] = "/tmp/tarvo-pm-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string a = std::string(dir) + "/a.assets", b = std::string(dir) + "/b.assets";
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int sa = pm.InsertPathName(a.c_str(), true), sb = pm.InsertPathName(b.c_str(), true);
+        // Live objects 1000 (in a at 1), 1002 (in a at 2), 1004 (in b at 5).
+        ASSERT_TRUE(pm.BindForWrite(1000, sa, 1));
+        ASSERT_TRUE(pm.BindForWrite(1002, sa, 2));
+        ASSERT_TRUE(pm.BindForWrite(1004, sb, 5));
+        SerializedFileWriter wa, wb;
+        EXPECT_EQ(wa.AddExternalStream(pm, sa, sb), 1);
+        pm.SetActiveStream(sa);
+        TestSample s1 = MakeFilledSample(1), s2 = MakeFilledSample(2);
+        s1.ref.id = 1002;
+        s1.refs = {TestRef{1004}, TestRef{0}, TestRef{1000}, TestRef{777}};
+        ASSERT_TRUE(wa.AddObject(1, kTestClassID, s1, "TestSample"));
+        ASSERT_TRUE(wa.AddObject(2, kTestClassID, s2, "TestSample"));
+        pm.SetActiveStream(sb);
+        wb.AddExternalStream(pm, sb, sb);
+        TestSample s5 = MakeFilledSample(5);
+        ASSERT_TRUE(wb.AddObject(5, kTestClassID, s5, "TestSample"));
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(wa.WriteToFile(a.c_str()));
+        ASSERT_TRUE(wb.WriteToFile(b.c_str()));
+        SetPersistentManager(nullptr);
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int sa = pm.InsertPathName(a.c_str(), true);
+    SerializedFile* fa = pm.GetSerializedFile(a.c_str());
+    ASSERT_NE(fa, nullptr);
+    ASSERT_EQ(fa->GetExternals().size(), 1u);
+    EXPECT_EQ(fa->GetExternals()[0].path, b.c_str());
+    pm.SetActiveStream(sa);
+    TestSample back;
+    TestTarget<TestSample> target(back, "TestSample");
+    ASSERT_TRUE(fa->ReadObject(1, target, 0));
+    pm.SetActiveStream(-1);
+    // Fresh IDs: a/2 first (m_Ref), then b/5, then a/1; the unknown 777 wrote (0, 0) and reads 0.
+    EXPECT_EQ(back.ref.id, pm.GetInstanceIDFromPath(a.c_str(), 2));
+    ASSERT_EQ(back.refs.size(), 4u);
+    EXPECT_EQ(back.refs[0].id, pm.GetInstanceIDFromPath(b.c_str(), 5));
+    EXPECT_EQ(back.refs[1].id, 0);
+    EXPECT_EQ(back.refs[2].id, pm.GetInstanceIDFromPath(a.c_str(), 1));
+    EXPECT_EQ(back.refs[3].id, 0);
+    EXPECT_EQ(back.ref.id, 2);
+
+    // A file ID beyond the externals reads as 0.
+    pm.SetActiveStream(sa);
+    EXPECT_EQ(pm.FileAndPathIDToInstanceID(2, 5), 0);
+    pm.SetActiveStream(-1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(pm.LoadExternalStream(a.c_str(), a.c_str(), 0));
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Tryng to load a stream which is already loaded."), std::string::npos);
+    EXPECT_NE(log.find("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)\n"), std::string::npos);
+    EXPECT_TRUE(pm.LoadExternalStream(b.c_str(), b.c_str(), 0));
+    EXPECT_TRUE(pm.IsStreamLoaded(b.c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(pm.IsStreamOpen(b.c_str()));
+    SetPersistentManager(nullptr);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    rmdir(dir);
+}
