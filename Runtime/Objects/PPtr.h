@@ -3,6 +3,7 @@
 // answers the object; a positive ID that is not loaded goes to the persistent manager through
 // ObjectPersistenceHooks; 0 and run-time IDs never reach it.
 #include <cstdint>
+#include <cstdio>
 
 #include "Runtime/Objects/Object.h"
 
@@ -17,6 +18,13 @@ public:
     PPtr() = default;
     explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
     PPtr(const T* object) : m_InstanceID(object ? object->GetInstanceID() : 0) {}
+
+    // "PPtr<ClassName>", the type name of the reference in type trees.
+    static const char* GetTypeString()
+    {
+        static const TypeName name;
+        return name.text;
+    }
 
     int32_t GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
@@ -38,6 +46,11 @@ public:
     bool operator!=(const PPtr& o) const { return m_InstanceID != o.m_InstanceID; }
 
 private:
+    struct TypeName
+    {
+        char text[128];
+        TypeName() { snprintf(text, sizeof text, "PPtr<%s>", TypeOf<T>()->className); }
+    };
     int32_t m_InstanceID = 0;
 };
 

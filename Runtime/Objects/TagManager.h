@@ -2,6 +2,7 @@
 // Tags, layers and sorting layers: names to numbers and back, the built-in names and the project's
 // own names read from the global managers file.
 #include <cstdint>
+#include <cstdio>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
@@ -11,6 +12,15 @@ struct SortingLayerEntry
 {
     core::string name;
     uint32_t uniqueID = 0;
+
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(uniqueID, "uniqueID");
+        transfer.Align();
+    }
 };
 
 class TagManager : public GlobalGameManager
@@ -42,6 +52,13 @@ public:
     void RegisterLayer(uint32_t layer, const core::string& name);
     void EnsureDefaultSortingLayer();
 
+    // The serialized form, version 2 ("tags", "layers", "m_SortingLayers"); version 1 data names
+    // its layers "Builtin Layer %d" / "User Layer %d". Reading resets first, then adds the
+    // project's names; built-in layer names never come from data.
+    static const char* GetTypeString() { return "TagManager"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // Pieces the transfer routine works with.
     dynamic_array<SortingLayerEntry>& GetSortingLayersInternal() { return m_SortingLayers; }
     const dynamic_array<SortingLayerEntry>& GetSortingLayers() const { return m_SortingLayers; }
@@ -72,3 +89,49 @@ private:
 };
 
 TagManager& GetTagManager();
+
+template<typename TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    if constexpr (TransferFunction::IsReading())
+    {
+        ResetDefaults();
+        // Missing fields leave the lists empty, so nothing is registered for them.
+        dynamic_array<core::string> tags(kMemTempAlloc);
+        transfer.Transfer(tags, "tags");
+        RegisterProjectTags(tags);
+        if (transfer.IsOldVersion(1))
+        {
+            for (int i = 0; i < kLayerCount; ++i)
+            {
+                char fieldName[64];
+                snprintf(fieldName, sizeof fieldName, i < kBuiltinLayerCount ? "Builtin Layer %d" : "User Layer %d", i);
+                // A name that cannot be a layer name tells whether the field was there.
+                core::string value("\x01", 1, kMemTempAlloc);
+                transfer.Transfer(value, fieldName);
+                if (i >= kBuiltinLayerCount && !(value.size() == 1 && value[0] == '\x01'))
+                    RegisterLayer(static_cast<uint32_t>(i), value);
+            }
+        }
+        else
+        {
+            dynamic_array<core::string> layers(kMemTempAlloc);
+            transfer.Transfer(layers, "layers");
+            RegisterProjectLayers(layers);
+        }
+        transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        FinishReadingSortingLayers();
+    }
+    else
+    {
+        dynamic_array<core::string> tags(kMemTempAlloc);
+        GetProjectTagNames(tags, (transfer.GetFlags() & 1) != 0);
+        transfer.Transfer(tags, "tags");
+        dynamic_array<core::string> layers(kMemTempAlloc);
+        for (const core::string& name : m_LayerNames)
+            layers.push_back(name);
+        transfer.Transfer(layers, "layers");
+        transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+    }
+}
