@@ -419,3 +419,30 @@ TEST(Object, OtherThreadsFindObjectsWhileTheMainThreadRebuildsTheMap)
     for (Object* o : extra)
         DestroySingleObject(o);
 }
+
+namespace
+{
+// Destroys the object it owns while being destroyed itself (the registry lock is recursive).
+class OwningObject : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(OwningObject, Component)
+public:
+    explicit OwningObject(MemLabel label) : Component(label) {}
+    void ReleaseBeforeDestroy() override
+    {
+        DestroySingleObject(owned);
+        owned = nullptr;
+    }
+    Object* owned = nullptr;
+};
+} // namespace
+
+TEST(Object, DestructionMayDestroyFurtherObjects)
+{
+    auto* owner = new (TarvoObjectAllocate(sizeof(OwningObject), alignof(OwningObject), kMemBaseObject)) OwningObject(kMemBaseObject);
+    Object::AllocateAndAssignInstanceID(owner);
+    owner->owned = NewComponent();
+    const int32_t ownedID = owner->owned->GetInstanceID();
+    DestroySingleObject(owner);
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(ownedID));
+}
