@@ -422,10 +422,16 @@ void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*)
 {
     if (g_IDToObject == nullptr)
         return;
+    // A main-thread operation; any other caller waits for the writers.
+    const bool lock = !OnObjectRegistryMainThread();
+    if (lock)
+        g_ObjectRegistryLock.Lock();
     g_IDToObject->ForEach([&](int32_t, Object* o) {
         if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
             append(o, user);
     });
+    if (lock)
+        g_ObjectRegistryLock.Unlock();
 }
 
 void SortObjectsByInstanceID(Object** objects, size_t count)
