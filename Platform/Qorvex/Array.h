@@ -77,7 +77,7 @@ Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
 {
     static_assert(std::is_trivially_destructible_v<T>);
     void* mem = AllocArrayMemory(arrayClass, length, sizeof(T), kIsRefType<T> || !std::is_trivially_copyable_v<T> || std::is_class_v<T>);
-    ThreadState::Get().pendingClass = arrayClass;
+    ::qv::SetPendingClass(arrayClass);
     auto* a = ::new (mem) Array(Uninit{});
     a->m_Length = length;
     return a;

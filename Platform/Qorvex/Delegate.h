@@ -180,7 +180,7 @@ Ref<D> MakeDelegateFromLambda(const F& f)
     using Probe = decltype(SignatureProbe<D>(static_cast<D*>(nullptr)));
     return [&]<class R, class... A>(R (*)(A...)) -> Ref<D> {
         void* mem = Heap::Alloc(sizeof(Closure<F>), true);
-        ThreadState::Get().pendingClass = &g_ClosureType;
+        ::qv::SetPendingClass(&g_ClosureType);
         auto* c = ::new (mem) Closure<F>(Uninit{}, f);
         constexpr auto call = &Closure<F>::template Call<R, A...>;
         return NewDelegateObject<D>(c, &MethodOf<call>, reinterpret_cast<void*>(call));

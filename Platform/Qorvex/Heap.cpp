@@ -78,6 +78,11 @@ namespace Heap
 {
 void* Alloc(size_t size, bool hasRefs)
 {
+    if (t_State == nullptr)
+    {
+        std::fprintf(stderr, "Managed allocation on a thread that is not attached to the runtime\n");
+        std::abort();
+    }
     int torture = s_TortureInterval.load(std::memory_order_relaxed);
     if (torture > 0 && s_TortureCounter.fetch_add(1, std::memory_order_relaxed) % uint32_t(torture) == 0)
         GC_gcollect();
@@ -199,17 +204,15 @@ bool IsCurrentThreadAttached()
     return t_State != nullptr;
 }
 
-const TypeInfo* TakePendingClass()
+namespace detail
 {
-    ThreadState& s = ThreadState::Get();
-    const TypeInfo* t = s.pendingClass;
-    if (t == nullptr)
-    {
-        std::fprintf(stderr, "Managed object constructed outside qv::New\n");
-        std::abort();
-    }
-    s.pendingClass = nullptr;
-    return t;
+thread_local const TypeInfo* t_PendingClass = nullptr;
+
+void NoPendingClass()
+{
+    std::fprintf(stderr, "Managed object constructed outside qv::New\n");
+    std::abort();
+}
 }
 
 void NoteThrown(System::Object* exception)

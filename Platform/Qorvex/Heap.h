@@ -34,7 +34,6 @@ void SetTortureInterval(int n);
 // Per-thread runtime state, in scanned memory that is never collected.
 struct ThreadState
 {
-    const TypeInfo* pendingClass;
     void* pendingNative;
     System::Object* thrown[8];   // last exceptions thrown: alive while C++ unwinds them
     uint32_t thrownNext;
@@ -63,6 +62,12 @@ int32_t NewHandle(System::Object* target, HandleKind kind);
 System::Object* HandleTarget(int32_t handle);
 void FreeHandle(int32_t handle);
 size_t LiveHandleCount();
+
+// Sets the class of the next object constructed on this thread.
+inline void SetPendingClass(const TypeInfo* type)
+{
+    detail::t_PendingClass = type;
+}
 
 // Records an exception being thrown so that it stays visible while C++ unwinds it.
 void NoteThrown(System::Object* exception);

@@ -14,7 +14,7 @@ Ref<T> New(A&&... a)
     const TypeInfo& t = T::s_Type;
     t.EnsureClassInit();
     void* mem = Heap::Alloc(sizeof(T), (t.flags & kTypeAtomic) == 0);
-    ThreadState::Get().pendingClass = &t;
+    ::qv::SetPendingClass(&t);
     T* o = ::new (mem) T(std::forward<A>(a)...);
     if (t.flags & kTypeHasFinalizer)
         Heap::RegisterFinalizer(o);

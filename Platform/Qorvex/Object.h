@@ -26,8 +26,23 @@ template<class T>
 constexpr bool kIsRefType<Ref<T>> = true;
 
 [[noreturn]] void ThrowNullReference();
-const TypeInfo* TakePendingClass();
 int32_t IdentityHash(const void* object);
+
+namespace detail
+{
+// The class of the object being constructed, set by the allocation right before construction so
+// that the class is in place before any constructor body runs. Not a managed reference.
+extern thread_local const TypeInfo* t_PendingClass __attribute__((tls_model("initial-exec")));
+[[noreturn]] void NoPendingClass();
+inline const TypeInfo* TakePendingClass()
+{
+    const TypeInfo* t = t_PendingClass;
+    if (t == nullptr)
+        NoPendingClass();   // constructed outside qv::New (on the stack or with plain new)
+    t_PendingClass = nullptr;
+    return t;
+}
+}
 }
 
 namespace System
@@ -52,8 +67,8 @@ public:
     Object& operator=(const Object&) = delete;
 
 protected:
-    Object() : m_Class(qv::TakePendingClass()) {}
-    explicit Object(qv::Uninit) : m_Class(qv::TakePendingClass()) {}
+    Object() : m_Class(qv::detail::TakePendingClass()) {}
+    explicit Object(qv::Uninit) : m_Class(qv::detail::TakePendingClass()) {}
     ~Object() = default;
 
 private:

@@ -159,7 +159,7 @@ System::Object* BoxValue(const TypeInfo* type, const void* value)
         return *static_cast<System::Object* const*>(value);
     size_t size = type->instanceSize > 16 ? type->instanceSize - 16 : 0;
     void* mem = Heap::Alloc(16 + size, (type->flags & kTypeAtomic) == 0);
-    ThreadState::Get().pendingClass = type;
+    ::qv::SetPendingClass(type);
     auto* box = ::new (mem) Box(Uninit{});
     if (size > 0)
         std::memcpy(box->Value(), value, size);

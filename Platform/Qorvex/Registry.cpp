@@ -467,7 +467,7 @@ System::Object* NewUninit(const TypeInfo* type)
         return nullptr;
     type->EnsureClassInit();
     void* mem = Heap::Alloc(type->instanceSize, (type->flags & kTypeAtomic) == 0);
-    ThreadState::Get().pendingClass = type;
+    ::qv::SetPendingClass(type);
     type->constructUninit(mem);
     auto* o = static_cast<System::Object*>(mem);
     if (type->flags & kTypeHasFinalizer)
@@ -482,7 +482,7 @@ void RunConstructor(System::Object* o)
     const TypeInfo* type = o->GetClass();
     if (type->construct == nullptr)
         return;
-    ThreadState::Get().pendingClass = type;
+    ::qv::SetPendingClass(type);
     type->construct(o);
 }
 
@@ -536,7 +536,7 @@ System::Array* System::Array::CreateInstance(const qv::TypeInfo* elementClass, i
         qv::ThrowArgument("Array of a class without a value size");
     const qv::TypeInfo* arrayClass = qv::ArrayClassOf(elementClass);
     void* mem = qv::AllocArrayMemory(arrayClass, length, size_t(size), (arrayClass->flags & qv::kTypeAtomic) == 0);
-    qv::ThreadState::Get().pendingClass = arrayClass;
+    ::qv::SetPendingClass(arrayClass);
     auto* a = ::new (mem) qv::Array<uint8_t>(qv::Uninit{});
     reinterpret_cast<int32_t*>(reinterpret_cast<char*>(a) + 24)[0] = length;
     return a;

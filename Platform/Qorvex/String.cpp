@@ -29,7 +29,7 @@ String* String::Allocate(int32_t length)
     if (bytes < sizeof(String))
         bytes = sizeof(String);
     void* mem = qv::Heap::Alloc(bytes, false);
-    qv::ThreadState::Get().pendingClass = &s_Type;
+    ::qv::SetPendingClass(&s_Type);
     return ::new (mem) String(length);
 }
 
