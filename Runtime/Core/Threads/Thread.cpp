@@ -95,6 +95,9 @@ Thread::~Thread()
 void* Thread::ThreadMain(void* data)
 {
     Thread* thread = static_cast<Thread*>(data);
+    // The creator stores the same handle after pthread_create returns, which may be later than
+    // this thread's first look at it.
+    __atomic_store_n(&thread->m_Thread, pthread_self(), __ATOMIC_SEQ_CST);
     GetMemoryManager().AttachThread(thread->m_TempAllocatorSize);
     if (thread->m_Name != nullptr)
         SetCurrentThreadName(thread->m_Name);
@@ -126,17 +129,17 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     if (result != 0)
     {
         __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
-        m_Thread = pthread_t();
+        __atomic_store_n(&m_Thread, pthread_t(), __ATOMIC_SEQ_CST);
         char message[128];
         snprintf(message, sizeof(message), "Could not start thread '%s': error %d", m_Name ? m_Name : "", result);
         ErrorString(message);
         return false;
     }
-    m_Thread = handle;
+    __atomic_store_n(&m_Thread, handle, __ATOMIC_SEQ_CST);
 
     int policy = 0;
     sched_param param;
-    if (pthread_getschedparam(m_Thread, &policy, &param) == 0)
+    if (pthread_getschedparam(handle, &policy, &param) == 0)
         m_DefaultPriority = param.sched_priority;
     if (m_Priority != kNormalPriority)
         ApplyPriority();
@@ -145,15 +148,16 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
 
 void Thread::ApplyPriority()
 {
+    const pthread_t handle = __atomic_load_n(&m_Thread, __ATOMIC_SEQ_CST);
     int policy = 0;
     sched_param param;
-    if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
+    if (pthread_getschedparam(handle, &policy, &param) != 0)
         return;
     const int target = ComputeSchedulingPriority(m_Priority, m_DefaultPriority, sched_get_priority_min(policy), sched_get_priority_max(policy));
     if (target != param.sched_priority)
     {
         param.sched_priority = target;
-        pthread_setschedparam(m_Thread, policy, &param);
+        pthread_setschedparam(handle, policy, &param);
     }
 }
 
@@ -167,22 +171,23 @@ void Thread::WaitForExit(bool signalQuit)
     if (IsRunning() && signalQuit)
         SignalQuit();
     const pthread_t none = pthread_t();
-    if (m_Thread != none && pthread_equal(m_Thread, pthread_self()))
+    const pthread_t handle = __atomic_load_n(&m_Thread, __ATOMIC_SEQ_CST);
+    if (handle != none && pthread_equal(handle, pthread_self()))
     {
         char message[256];
         snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", m_Name ? m_Name : "");
         ErrorString(message);
     }
-    if (m_Thread != none)
+    if (handle != none)
     {
-        const int result = pthread_join(m_Thread, nullptr);
+        const int result = pthread_join(handle, nullptr);
         if (result != 0)
         {
             char message[64];
             snprintf(message, sizeof(message), "Error joining threads: %d", result);
             ErrorString(message);
         }
-        m_Thread = none;
+        __atomic_store_n(&m_Thread, none, __ATOMIC_SEQ_CST);
     }
     __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
 }
@@ -192,6 +197,6 @@ void Thread::SetPriority(int priority)
     if (priority == m_Priority)
         return;
     m_Priority = priority;
-    if (IsRunning() && m_Thread != pthread_t())
+    if (IsRunning() && __atomic_load_n(&m_Thread, __ATOMIC_SEQ_CST) != pthread_t())
         ApplyPriority();
 }

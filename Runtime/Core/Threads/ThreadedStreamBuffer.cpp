@@ -23,13 +23,13 @@ uint32_t LoadPosition(const uint32_t* position)
     return __atomic_load_n(position, __ATOMIC_SEQ_CST);
 }
 
-// The release store publishes the data written before it; the full fence after it orders the
-// store before the check of the other side's waiting flag (which that side sets with a full
-// barrier before it re-reads this position), so no wake-up is lost.
+// A sequentially consistent store (a full barrier on x86) publishes the data written before it
+// and orders the store before the check of the other side's waiting flag; that side sets the
+// flag with a sequentially consistent add before it re-reads this position, so no wake-up is
+// lost.
 void PublishPosition(uint32_t* position, uint32_t value)
 {
-    __atomic_store_n(position, value, __ATOMIC_RELEASE);
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    __atomic_store_n(position, value, __ATOMIC_SEQ_CST);
 }
 
 uint32_t ClampWindow(int64_t window, uint32_t bufferSize)
@@ -209,7 +209,6 @@ void ThreadedStreamBuffer::HandleThreadedWriteOverflow(uint32_t& start, uint32_t
         if (end <= m_Writer.limit)
             break;
         __atomic_add_fetch(&m_WriterWaiting, 1, __ATOMIC_SEQ_CST);
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
         const uint32_t latest = LoadPosition(&m_ConsumedPosition);
         if (latest != consumed)
             WakeWriter(); // the reader moved meanwhile: the wait below returns at once
@@ -255,7 +254,6 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
         if (m_ReaderSemaphore == nullptr)
             break; // nothing can arrive in the single-threaded modes
         __atomic_add_fetch(&m_ReaderWaiting, 1, __ATOMIC_SEQ_CST);
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
         const uint32_t latest = LoadPosition(&m_WrittenPosition);
         if (latest != written)
             WakeReader();

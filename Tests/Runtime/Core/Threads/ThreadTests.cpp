@@ -132,11 +132,13 @@ void* WaitForQuit(void* data)
     return nullptr;
 }
 
+pthread_t g_SelfJoiningThread;
+
 void* JoinSelf(void* data)
 {
+    // The failed self-join drops the handle; the test joins the thread through this copy.
+    g_SelfJoiningThread = pthread_self();
     static_cast<Thread*>(data)->WaitForExit(false);
-    // The failed self-join dropped the handle; nobody else will join this thread.
-    pthread_detach(pthread_self());
     return nullptr;
 }
 }
@@ -171,6 +173,9 @@ TEST(Thread, QuitIsSignalledByWaitForExit)
 
 TEST(Thread, JoiningItselfIsReported)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's runtime aborts on a thread joining itself";
+#endif
     ConsoleCapture capture;
     Thread thread;
     thread.SetName("Selfish");
@@ -180,6 +185,7 @@ TEST(Thread, JoiningItselfIsReported)
         SleepSeconds(0.0005);
     EXPECT_TRUE(capture.Contains("***Thread 'Selfish' tried to join itself!***"));
     EXPECT_TRUE(capture.Contains("Error joining threads: "));
+    pthread_join(g_SelfJoiningThread, nullptr);
 }
 
 namespace
@@ -213,6 +219,8 @@ void FailedStartChild()
 
 TEST(Thread, FailedStartIsReportedAsFailure)
 {
+    // A fresh process: earlier tests' threads make forking unsafe (and ThreadSanitizer refuses).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(FailedStartChild(), ::testing::ExitedWithCode(0), "");
 }
 
