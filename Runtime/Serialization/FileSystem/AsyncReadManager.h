@@ -24,7 +24,7 @@ struct AsyncReadRequest
     // Non-zero: the worker fails the request without touching the file.
     std::atomic<int> cancelled{0};
     void* userData = nullptr;
-    bool waiter = false;
+    std::atomic<bool> waiter{false};
 };
 
 class AsyncReadManager

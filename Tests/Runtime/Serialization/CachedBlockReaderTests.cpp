@@ -239,6 +239,10 @@ TEST_F(FileCacherTest, UncachedReadsReportTheirOutcome)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(cacher.ReadUncached(out.data(), 2048, 2048));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("m_FileSize - position < size"), std::string::npos);
-    ASSERT_EQ(truncate(Path("f").c_str(), 100), 0);
-    EXPECT_FALSE(cacher.ReadUncached(out.data(), 0, 2048));
+
+    // A file that became shorter than it was when measured.
+    WriteText(Path("g"), std::string(3000, 'g'));
+    FileCacherRead shrunk(kMemFile, Path("g").c_str(), 1024, false);
+    ASSERT_EQ(truncate(Path("g").c_str(), 100), 0);
+    EXPECT_FALSE(shrunk.ReadUncached(out.data(), 0, 2048));
 }
