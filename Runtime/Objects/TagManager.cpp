@@ -102,13 +102,13 @@ void TagManager::RegisterTag(uint32_t tag, const core::string& name)
             LogWithContext("Default GameObject Tag: " + name + " already registered", GetInstanceID());
     }
     else
-        InsertAt(m_NameToTag, pos, NameValue{name, tag});
+        InsertAt(m_NameToTag, pos, NameValue{core::string(name, kMemResource), tag});
 
     const size_t vpos = LowerBoundByValue(m_TagToName, tag);
     if (vpos < m_TagToName.size() && m_TagToName[vpos].value == tag)
         LogWithContext("Default GameObject Tag for name: " + name + " already registered", GetInstanceID());
     else
-        InsertAt(m_TagToName, vpos, NameValue{name, tag});
+        InsertAt(m_TagToName, vpos, NameValue{core::string(name, kMemResource), tag});
 }
 
 void TagManager::RegisterLayer(uint32_t layer, const core::string& name)
@@ -122,12 +122,12 @@ void TagManager::RegisterLayer(uint32_t layer, const core::string& name)
             LogWithContext("Default GameObject BitMask: " + name + " already registered", GetInstanceID());
     }
     else
-        InsertAt(m_NameToLayer, pos, NameValue{name, layer});
+        InsertAt(m_NameToLayer, pos, NameValue{core::string(name, kMemResource), layer});
 
     if (!m_LayerNames[layer].empty())
         LogWithContext("Default GameObject BitMask for name: " + name + " already registered", GetInstanceID());
     else
-        m_LayerNames[layer] = name;
+        m_LayerNames[layer] = core::string(name, kMemResource); // names may arrive in temporary memory
 }
 
 int32_t TagManager::StringToTag(const core::string& name) const
