@@ -85,15 +85,16 @@ void BM_CachedBlockReaderLargeReads(benchmark::State& state)
 }
 BENCHMARK(BM_CachedBlockReaderLargeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Value by value (primitive fields): every byte passes through the block slots, with the next
-// block read ahead on the read thread. Block size as argument.
+// Value by value (primitive fields): every byte passes through the block slots. Arguments: block
+// size, read-ahead of the next block on the read thread.
 void BM_CachedBlockReaderValues(benchmark::State& state)
 {
     CreateAsyncReadManager();
     const uint64_t blockSize = static_cast<uint64_t>(state.range(0));
+    const bool readAhead = state.range(1) != 0;
     for (auto _ : state)
     {
-        FileCacherRead cacher(kMemFile, FilePath().c_str(), blockSize, true);
+        FileCacherRead cacher(kMemFile, FilePath().c_str(), blockSize, readAhead);
         CachedBlockReader reader;
         reader.Begin(cacher, 0, kFileSize);
         uint64_t sum = 0;
@@ -108,7 +109,7 @@ void BM_CachedBlockReaderValues(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_CachedBlockReaderValues)->Arg(7168)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedBlockReaderValues)->Args({7168, 0})->Args({7168, 1})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Queued reads of 1 MB, two in flight.
 void BM_AsyncReadsSequential(benchmark::State& state)

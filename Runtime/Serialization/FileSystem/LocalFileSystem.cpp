@@ -97,20 +97,35 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
         *bytesRead = 0;
     if (!f)
         return false;
-    if (position > static_cast<uint64_t>(INT64_MAX) || fseeko(f, static_cast<off_t>(position), SEEK_SET) != 0)
+    if (position > static_cast<uint64_t>(INT64_MAX) || fflush(f) != 0)
     {
-        entry.SetError(FileErrorFromErrno(errno));
+        entry.SetError(position > static_cast<uint64_t>(INT64_MAX) ? kFileErrorFailed : FileErrorFromErrno(errno));
         return false;
     }
-    size_t n = fread(buffer, 1, size, f);
+    // Positioned reads go straight to the descriptor: one call, no copy through the stream
+    // buffer. The stream position is then moved behind the bytes read.
+    const int fd = fileno(f);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t done = 0;
+    while (done < size)
+    {
+        ssize_t got = pread(fd, out + done, size - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            if (bytesRead)
+                *bytesRead = done;
+            entry.SetError(FileErrorFromErrno(errno));
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<uint64_t>(got);
+    }
     if (bytesRead)
-        *bytesRead = n;
-    if (ferror(f))
-    {
-        entry.SetError(FileErrorFromErrno(errno));
-        clearerr(f);
-        return false;
-    }
+        *bytesRead = done;
+    fseeko(f, static_cast<off_t>(position + done), SEEK_SET);
     return true;
 }
 
