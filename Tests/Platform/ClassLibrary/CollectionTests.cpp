@@ -83,6 +83,22 @@ TEST(List, EditsBoundsAndModificationDuringEnumeration)
     EXPECT_EQ(l->Count(), 3) << "\"a\" and the \"boom\" added before the throw are gone";
 }
 
+TEST(List, ManagedEnumeratorBoxesValuesAndChecksVersion)
+{
+    Ref<List<int32_t>> l = New<List<int32_t>>();
+    for (int32_t v : {4, 5, 6})
+        l->Add(v);
+    Ref<System::Collections::IEnumerator> e = l->GetEnumerator();
+    int32_t sum = 0;
+    while (e->MoveNext())
+        sum += qv::Unbox<int32_t>(e->get_Current());
+    EXPECT_EQ(sum, 15);
+    Ref<System::Collections::IEnumerator> e2 = l->GetEnumerator();
+    ASSERT_TRUE(e2->MoveNext());
+    l->Add(7);
+    EXPECT_EQ(ThrownClass([&] { e2->MoveNext(); }), &System::InvalidOperationException::s_Type);
+}
+
 TEST(List, IntrospectiveSortOrdersAndUsesTotalOrderForFloats)
 {
     std::mt19937 rng(7);

@@ -263,11 +263,28 @@ public:
     Iterator begin() { return Iterator(this, 0); }
     Iterator end() { return Iterator(this, INT32_MAX); }
 
+    // The managed enumerator (values boxed); throws when the list changes meanwhile.
+    qv::Ref<System::Collections::IEnumerator> GetEnumerator() { return Enumerate(this); }
+
     qv::Array<T>* _items;
     int32_t _size;
     int32_t _version;
 
 private:
+    static qv::Ref<System::Collections::IEnumerator> Enumerate(qv::Ref<List> self)
+    {
+        int32_t version = self->_version;
+        for (int32_t i = 0; i < self->_size; ++i)
+        {
+            if (version != self->_version)
+                qv::ThrowCollectionModified();
+            T item = self->_items->Data()[i];
+            co_yield item;
+        }
+        if (version != self->_version)
+            qv::ThrowCollectionModified();
+    }
+
     void EnsureCapacity(int32_t min)
     {
         int32_t capacity = get_Capacity();
