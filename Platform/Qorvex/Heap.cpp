@@ -13,6 +13,17 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's "stack use after return" mode moves locals into heap-allocated fake frames
+// the collector does not scan, which would free objects held only by locals. Programs that link
+// the runtime default to the mode being off (ASAN_OPTIONS still decides; Start warns).
+extern "C" __attribute__((weak, visibility("default"))) const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=0";
+}
+extern "C" void* __asan_get_current_fake_stack();
+#endif
+
 namespace qv
 {
 namespace
@@ -59,6 +70,11 @@ bool Start()
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
     GC_expand_hp(16u << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    if (__asan_get_current_fake_stack() != nullptr)
+        std::fprintf(stderr, "Managed runtime: ASAN_OPTIONS has detect_stack_use_after_return on; the collector cannot "
+                             "see locals in fake frames (set detect_stack_use_after_return=0)\n");
+#endif
     if (const char* torture = std::getenv("QV_GC_TORTURE"))
         s_TortureInterval.store(std::atoi(torture), std::memory_order_relaxed);
     s_Started.store(true, std::memory_order_release);
