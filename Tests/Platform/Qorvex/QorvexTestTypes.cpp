@@ -39,6 +39,8 @@ QV_DEFINE_STRUCT(QvTest::Pair, "QvTest", "Pair", qv::kTypeAttrPublic)
 }
 QV_DEFINE_TYPE(QvTest::Finalized, "QvTest", "Finalized") {}
 QV_DEFINE_TYPE(QvTest::Engineish, "QvTest", "Engineish") {}
+QV_DEFINE_TYPE(QvTest::Outer, "QvTest", "Outer") {}
+QV_DEFINE_NESTED_TYPE(QvTest::Outer::Inner, QvTest::Outer, "Inner") {}
 
 int Faulty::s_Attempts = 0;
 int Finalized::s_Finalized = 0;
@@ -53,7 +55,7 @@ qv::Assembly* QvTest::RegisterTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
     qv::TypeInfo* types[] = {&IShape::s_Type, &Node::s_Type, &Square::s_Type, &Faulty::s_Type, &Pair::s_Type,
-                             &Finalized::s_Type, &Engineish::s_Type};
+                             &Finalized::s_Type, &Engineish::s_Type, &Outer::s_Type, &Outer::Inner::s_Type};
     for (qv::TypeInfo* t : types)
         qv::RegisterType(a, *t);
     return a;

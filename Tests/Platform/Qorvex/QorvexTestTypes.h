@@ -68,6 +68,19 @@ public:
     static int s_Finalized;
 };
 
+class Outer : public System::Object
+{
+    QV_CLASS(Outer, System::Object)
+public:
+    Outer() = default;
+    class Inner : public System::Object
+    {
+        QV_CLASS(Inner, System::Object)
+    public:
+        Inner() = default;
+    };
+};
+
 class Engineish : public qv::EngineObject
 {
     QV_CLASS(Engineish, qv::EngineObject)

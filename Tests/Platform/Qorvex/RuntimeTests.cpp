@@ -445,6 +445,11 @@ TEST(QorvexReflection, TypeObjectsAreStableAndLookupsByName)
     EXPECT_EQ(qv::FindClass(a, "QvTest", "Square"), &Square::s_Type);
     EXPECT_EQ(qv::FindClass(a, "qvtest", "Square"), nullptr);
     EXPECT_EQ(qv::FindClass(qv::Corlib(), "System", "Int32"), &qv::g_Int32Type);
+    EXPECT_EQ(qv::FindClass(a, "QvTest", "Inner"), nullptr) << "nested classes are not found by plain name";
+    EXPECT_EQ(qv::FindClassByPath(a, "QvTest", "Outer/Inner"), &Outer::Inner::s_Type);
+    EXPECT_EQ(qv::FullNameOf(&Outer::Inner::s_Type), "QvTest.Outer+Inner");
+    ASSERT_EQ(Outer::s_Type.nested.size(), 1u);
+    EXPECT_EQ(Outer::s_Type.nested[0], &Outer::Inner::s_Type);
     EXPECT_EQ(qv::FindClass(qv::Corlib(), "System.Collections", "IEnumerator"), &System::Collections::IEnumerator::s_Type);
 }
 }
