@@ -113,11 +113,13 @@ bool StackAllocator::TryDeallocate(void* block)
     SizeWord(block) |= 1;
     if (block == m_Top)
     {
-        // Pop this block and every freed block below it.
+        // Pop this block and every freed block below it; only the popped range is marked as
+        // unusable again for the sanitizer.
+        char* usedEnd = FreePosition();
         while (m_Top != nullptr && IsFreed(m_Top))
             m_Top = PreviousTop(m_Top);
         char* freePosition = FreePosition();
-        TARVO_POISON(freePosition, static_cast<size_t>(m_Block + m_BlockSize - freePosition));
+        TARVO_POISON(freePosition, static_cast<size_t>(usedEnd - freePosition));
     }
     return true;
 }

@@ -375,3 +375,26 @@ TEST(MemoryManagerDeathTest, DebugAllocatorTurnsAOneByteOverrunIntoAFault)
 {
     EXPECT_DEATH(DebugAllocatorTurnsAOneByteOverrunIntoAFaultChild(), "");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace
+{
+void OverrunChild(MemLabel label, size_t size)
+{
+    volatile char* block = static_cast<volatile char*>(MallocWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__));
+    block[size - 1] = 1;
+    block[size] = 1;
+    _exit(0);
+}
+}
+
+// With the routing in place AddressSanitizer still sees overruns of the labelled allocators'
+// blocks, of temporary stack blocks and of objects made with new.
+TEST(MemoryManagerDeathTest, SanitizerSeesOverrunsThroughTheAllocators)
+{
+    EXPECT_DEATH(OverrunChild(kMemDefault, 24), "AddressSanitizer");
+    EXPECT_DEATH(OverrunChild(kMemTexture, 100), "AddressSanitizer");
+    EXPECT_DEATH(OverrunChild(kMemTempAlloc, 40), "AddressSanitizer");
+    EXPECT_DEATH(OverrunChild(kMemNewDelete, 8), "AddressSanitizer");
+}
+#endif
