@@ -245,7 +245,7 @@ void CachedBlockReader::Fail()
     if (m_OutOfBounds)
         return;
     m_OutOfBounds = true;
-    std::string message = "The file '" + (m_Cacher ? m_Cacher->GetSourceName() : std::string()) +
+    core::string message = "The file '" + (m_Cacher ? m_Cacher->GetSourceName() : core::string()) +
                           "' is corrupted! Remove it and launch tarvo again!\n[Position out of bounds!]";
     LogMessage(message.c_str(), 0, "", __LINE__, kLogModeFatalError, 0);
 }

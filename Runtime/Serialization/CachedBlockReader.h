@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Strings/String.h"
 
 struct AsyncReadRequest;
 class ResourceImage;
@@ -25,7 +25,7 @@ public:
     virtual bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) = 0;
     virtual void ReleaseBlock(uint64_t block) = 0;
     virtual uint64_t GetBlockSize() const = 0;
-    virtual std::string GetSourceName() const = 0;
+    virtual core::string GetSourceName() const = 0;
     virtual uint64_t GetSourceLength() const = 0;
     virtual void* GetAddressOfMemory();
 };
@@ -44,7 +44,7 @@ public:
     bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(uint64_t block) override;
     uint64_t GetBlockSize() const override { return m_BlockSize; }
-    std::string GetSourceName() const override { return m_Path; }
+    core::string GetSourceName() const override { return m_Path; }
     uint64_t GetSourceLength() const override { return m_FileSize; }
 
 private:
@@ -63,7 +63,7 @@ private:
     MemLabel m_Label;
     uint64_t m_BlockSize;
     uint64_t m_FileSize;
-    std::string m_Path;
+    core::string m_Path;
     bool m_ReadAhead;
     Slot m_Slots[2];
     AsyncReadRequest* m_UncachedRequest;
@@ -83,7 +83,7 @@ public:
     bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(uint64_t) override {}
     uint64_t GetBlockSize() const override { return m_BlockSize; }
-    std::string GetSourceName() const override { return "none"; }
+    core::string GetSourceName() const override { return "none"; }
     uint64_t GetSourceLength() const override { return static_cast<uint64_t>(m_Length); }
     void* GetAddressOfMemory() override { return m_Blocks ? m_Blocks[0] : nullptr; }
 
@@ -97,20 +97,20 @@ private:
 class MemoryCacheReader : public CacheReaderBase
 {
 public:
-    explicit MemoryCacheReader(const std::vector<uint8_t>& data) : m_Data(&data), m_LockCount(0) {}
+    explicit MemoryCacheReader(const dynamic_array<uint8_t>& data) : m_Data(&data), m_LockCount(0) {}
 
     bool ReadUncached(void* destination, uint64_t position, uint64_t size) override;
     bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(uint64_t) override { --m_LockCount; }
     uint64_t GetBlockSize() const override { return kBlockSize; }
-    std::string GetSourceName() const override { return "MemoryStream"; }
+    core::string GetSourceName() const override { return "MemoryStream"; }
     uint64_t GetSourceLength() const override { return m_Data->size(); }
     void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Data->data()); }
 
     static constexpr uint64_t kBlockSize = 256;
 
 private:
-    const std::vector<uint8_t>* m_Data;
+    const dynamic_array<uint8_t>* m_Data;
     int m_LockCount;
 };
 

@@ -35,7 +35,7 @@ bool MemoryCacheWriter::FinishWriting(uint64_t size)
 // ---------------------------------------------------------------------------------------------
 // BlockMemoryCacheWriter
 
-BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabel label) : m_WrittenSize(0), m_LockCount(0), m_Label(label)
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabel label) : m_WrittenSize(0), m_LockCount(0), m_Label(label), m_Blocks(label)
 {
     m_Blocks.reserve(256);
 }

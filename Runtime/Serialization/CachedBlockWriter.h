@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Strings/String.h"
 
 class CacheWriterBase
 {
@@ -18,7 +18,7 @@ public:
     virtual void AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) = 0;
     virtual void ReleaseBlock(uint64_t block) = 0;
     virtual uint64_t GetBlockSize() const = 0;
-    virtual std::string GetSourceName() const = 0;
+    virtual core::string GetSourceName() const = 0;
     virtual void* GetAddressOfMemory();
 };
 
@@ -26,18 +26,18 @@ public:
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
-    explicit MemoryCacheWriter(std::vector<uint8_t>& target) : m_Data(&target), m_LockCount(0) {}
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& target) : m_Data(&target), m_LockCount(0) {}
 
     bool FinishWriting(uint64_t size) override;
     void AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(uint64_t) override { --m_LockCount; }
     uint64_t GetBlockSize() const override { return kBlockSize; }
-    std::string GetSourceName() const override { return "MemoryStream"; }
+    core::string GetSourceName() const override { return "MemoryStream"; }
 
     static constexpr uint64_t kBlockSize = 256;
 
 private:
-    std::vector<uint8_t>* m_Data;
+    dynamic_array<uint8_t>* m_Data;
     int m_LockCount;
 };
 
@@ -52,7 +52,7 @@ public:
     void AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(uint64_t) override { --m_LockCount; }
     uint64_t GetBlockSize() const override { return kBlockSize; }
-    std::string GetSourceName() const override { return "MemoryStream"; }
+    core::string GetSourceName() const override { return "MemoryStream"; }
     uint64_t GetWrittenSize() const { return m_WrittenSize; }
     uint8_t** GetBlocks() { return m_Blocks.empty() ? nullptr : m_Blocks.data(); }
     size_t GetBlockCount() const { return m_Blocks.size(); }
@@ -64,7 +64,7 @@ private:
     uint64_t m_WrittenSize;
     int m_LockCount;
     MemLabel m_Label;
-    std::vector<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Blocks;
 };
 
 class CachedBlockWriter

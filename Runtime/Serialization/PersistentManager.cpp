@@ -40,6 +40,7 @@ PersistentManager& GetPersistentManager()
 void SetPersistentManager(PersistentManager* manager)
 {
     g_PersistentManager = manager;
+    SetObjectPersistenceHooks(manager);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +154,8 @@ void InstanceIDRemapper::ClearPreallocation()
 PersistentManager::PersistentManager()
     : m_Streams(LabelAllocator<StreamEntry>(kMemSerialization)), m_GlobalToLocal(LabelAllocator<int>(kMemSerialization)),
       m_LocalToGlobal(LabelAllocator<int>(kMemSerialization)), m_PathRemaps(LabelAllocator<int>(kMemSerialization)), m_ActiveStream(-1),
-      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization))
+      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization)), m_LoadedObjects(32, std::hash<int32_t>(), std::equal_to<int32_t>(),
+      LabelAllocator<int>(kMemSerialization))
 {
     RegisterBuiltinConversions();
 }
@@ -216,17 +218,22 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
     const char* path = GetPathName(stream);
     if (path[0] == '\0')
         return &entry;
-    std::string resolved;
+    LabelString resolved = MakeString("");
     bool remapped = false;
     for (const auto& r : m_PathRemaps)
         if (strcasecmp(r.first.c_str(), path) == 0)
         {
-            resolved = r.second.c_str();
+            resolved = r.second;
             remapped = true;
             break;
         }
-    if (!remapped)
-        resolved = HasFileSystem() ? ResolvePathThroughFileSystem(path) : std::string(path);
+    if (!remapped && HasFileSystem())
+    {
+        const auto viaFileSystem = ResolvePathThroughFileSystem(path);
+        resolved.assign(viaFileSystem.c_str());
+    }
+    else if (!remapped)
+        resolved.assign(path);
     SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     const uint32_t options = IsBuiltinResourcesPath(path) ? uint32_t(kIsBuiltinResourcesFile) : 0u;
     entry.loadError = file->OpenForReading(resolved.c_str(), options);
@@ -440,6 +447,12 @@ void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>
                                  [&](int64_t id) { return std::find(d.begin(), d.end(), id) != d.end(); }),
                   out.end());
     }
+}
+
+bool PersistentManager::IsDestroyed(int stream, int64_t pathID) const
+{
+    const LabelVector<int64_t>* d = m_Streams[static_cast<size_t>(stream)].destroyed;
+    return d != nullptr && std::find(d->begin(), d->end(), pathID) != d->end();
 }
 
 void PersistentManager::MarkDestroyed(int32_t instanceID)

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+
+#include "Runtime/Objects/ObjectHooks.h"
 
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -14,6 +17,21 @@ struct StreamEntry
     int64_t highestPathID = 0;
     LabelVector<int64_t>* destroyed = nullptr;
     int loadError = 0;
+};
+
+class Object;
+class TypeTree;
+class AwakeFromLoadQueue;
+
+// An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
+struct LoadedObjectEntry
+{
+    int32_t instanceID = 0;
+    Object* object = nullptr;
+    const TypeTree* storedTree = nullptr;
+    bool readTolerantly = false;
+    bool readDone = false;
+    bool readRequested = false;
 };
 
 template<typename K, typename V>
@@ -47,11 +65,36 @@ private:
     int m_PreallocatedStream;
 };
 
-class PersistentManager
+class PersistentManager : public ObjectPersistenceHooks
 {
 public:
     PersistentManager();
-    virtual ~PersistentManager();
+    ~PersistentManager() override;
+
+    // Object-model hooks: loading on dereference, loading-thread lookups, availability.
+    Object* LoadObject(int32_t instanceID) override;
+    Object* FindLoadingThreadObject(int32_t instanceID) override { return GetReadObject(instanceID); }
+    Object* PreallocateObjectThreaded(int32_t instanceID) override { return FindOrProduceObject(instanceID); }
+    bool IsObjectAvailable(int32_t instanceID) override;
+    bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileID, int64_t* pathID) override;
+    bool FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID, int32_t* instanceID) override;
+    void MakeObjectUnpersistent(int32_t instanceID, int mode) override;
+
+    // Loading pipeline: produce, read, integrate (awakened in class order).
+    Object* LoadObjectInternal(int32_t instanceID);
+    Object* ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file, bool persistent);
+    Object* FindOrProduceObject(int32_t instanceID);
+    Object* GetReadObject(int32_t instanceID);
+    void ReadPendingObjects();
+    void IntegratePending();
+    void IntegrateAll();
+    void LoadObjects(int32_t* instanceIDs, int count, bool sort);
+    // Loads every stored object of the file; true on failure. With preallocation the objects get
+    // base + 2 x path ID and are not persistent. `outIDs` receives the IDs in table order.
+    bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs);
+    void LoadFileCompletely(const char* path);
+    bool ReloadFromDisk(Object& object);
+    size_t GetLoadedObjectCount();
 
     virtual int InsertPathName(const char* path, bool create) = 0;
     virtual const char* GetPathName(int stream) const = 0;
@@ -93,6 +136,10 @@ public:
 protected:
     void AddStream();
     void BuildFileIDTables(int stream);
+    LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested);
+    bool IsDestroyed(int stream, int64_t pathID) const;
+    SerializedFile* GetFileHolding(int stream, int64_t pathID);
+
 
     LabelVector<StreamEntry> m_Streams;
     LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
@@ -103,6 +150,10 @@ protected:
     LabelVector<LabelString> m_ExternalStreamNames;
     std::recursive_mutex m_Mutex;
     std::recursive_mutex m_ExternalNamesMutex;
+    std::unordered_map<int32_t, LoadedObjectEntry, std::hash<int32_t>, std::equal_to<int32_t>,
+                       LabelAllocator<std::pair<const int32_t, LoadedObjectEntry>>>
+        m_LoadedObjects;
+    std::recursive_mutex m_LoadedMutex;
 };
 
 class PathNamePersistentManager : public PersistentManager

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Serialization/ObjectTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+namespace
+{
+std::vector<std::string>& AwakeLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+}
+
+// An asset with a name, a value and a strong reference.
+class LoadTestAsset : public EditorExtension
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestAsset, EditorExtension)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+public:
+    explicit LoadTestAsset(MemLabel label) : EditorExtension(label) {}
+    void OnAfterLoad(uint32_t mode) override { AwakeLog().push_back("asset:" + name + ":" + std::to_string(mode)); }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(name, "m_Name");
+        t.Transfer(value, "m_Value");
+        t.Transfer(ref, "m_Ref", kStrongPPtrMetaFlag);
+        if (TF::IsReading() && dereferenceWhileReading)
+            ref.Dereference();
+    }
+    std::string name;
+    int32_t value = 0;
+    PPtr<Object> ref;
+    static bool dereferenceWhileReading;
+};
+bool LoadTestAsset::dereferenceWhileReading = false;
+TARVO_IMPLEMENT_TRANSFERS(LoadTestAsset)
+
+class LoadTestComponent : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestComponent, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+public:
+    explicit LoadTestComponent(MemLabel label) : Component(label) {}
+    void OnAfterLoad(uint32_t) override { AwakeLog().push_back("component:" + std::to_string(tag)); }
+    template<typename TF>
+    void Transfer(TF& t) { t.Transfer(tag, "m_Tag"); }
+    int32_t tag = 0;
+};
+TARVO_IMPLEMENT_TRANSFERS(LoadTestComponent)
+
+namespace
+{
+constexpr int32_t kAssetClassID = 990101;
+constexpr int32_t kComponentClassID = 990102;
+
+class SerializationObjectEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ObjectModelStaticInit();
+        RegisterAllNativeClasses();
+        RegisterNativeClass({&TypeContainer<LoadTestAsset>::rtti, TypeOf<EditorExtension>(), "LoadTestAsset", "", kAssetClassID,
+                             sizeof(LoadTestAsset), &ProduceObjectOfClass<LoadTestAsset>, false, false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestComponent>::rtti, TypeOf<Component>(), "LoadTestComponent", "", kComponentClassID,
+                             sizeof(LoadTestComponent), &ProduceObjectOfClass<LoadTestComponent>, false, false, nullptr, nullptr, nullptr});
+        AssignRuntimeTypeIndices(*GetTypeRegistry());
+        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+        CallTypeInitCallbacks(*GetTypeRegistry());
+        GetMessageHandler().Build();
+    }
+    void TearDown() override { ObjectModelStaticCleanup(); }
+};
+const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SerializationObjectEnvironment);
+
+template<typename T>
+T* Make()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+class ObjectLoadingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/tarvo-load-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        AwakeLog().clear();
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_Files)
+            std::remove(f.c_str());
+        rmdir(m_Dir.c_str());
+        LoadTestAsset::dereferenceWhileReading = false;
+    }
+    std::string Path(const char* name)
+    {
+        m_Files.push_back(m_Dir + "/" + name);
+        return m_Files.back();
+    }
+    // Writes live objects into one file at the given path IDs (references inside the file only).
+    void WriteFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int stream = pm.InsertPathName(path.c_str(), true);
+        for (const auto& o : objects)
+            ASSERT_TRUE(pm.BindForWrite(o.first->GetInstanceID(), stream, o.second));
+        SerializedFileWriter writer;
+        writer.AddExternalStream(pm, stream, stream);
+        pm.SetActiveStream(stream);
+        for (const auto& o : objects)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*o.first, tree, 0);
+            const int type = writer.AddType(o.first->GetTypeRecord()->persistentTypeID, tree);
+            LabelVector<uint8_t> bytes;
+            BinaryStreamWriter w(kReadWriteFromSerializedFile, bytes);
+            o.first->TransferBinaryStreamWriter(w);
+            ASSERT_TRUE(writer.AddRawObject(o.second, type, bytes.data(), bytes.size()));
+        }
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        SetPersistentManager(nullptr);
+    }
+    std::string m_Dir;
+    std::vector<std::string> m_Files;
+};
+}
+
+TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrder)
+{
+    const std::string path = Path("level.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->name = "a";
+    a->value = 11;
+    b->name = "b";
+    a->ref = PPtr<Object>(c);
+    c->tag = 7;
+    b->ref = PPtr<Object>(a);
+    WriteFile(path, {{a, 1}, {b, 2}, {c, 3}});
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int32_t idA = pm.GetInstanceIDFromPath(path.c_str(), 1);
+    EXPECT_EQ(idA, 2);
+    Object* loaded = LoadObjectByInstanceID(idA);
+    ASSERT_NE(loaded, nullptr);
+    auto* la = static_cast<LoadTestAsset*>(loaded);
+    EXPECT_EQ(la->name, "a");
+    EXPECT_EQ(la->value, 11);
+    EXPECT_TRUE(la->IsPersistent());
+    // The reference was turned into an instance ID; following it loads the component.
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:a:3"}));
+    EXPECT_EQ(InstanceIDToObjectNoLoad(la->ref.GetInstanceID()), nullptr);
+    auto* lc = dynamic_cast<LoadTestComponent*>(la->ref.Dereference());
+    ASSERT_NE(lc, nullptr);
+    EXPECT_EQ(lc->tag, 7);
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:a:3", "component:7"}));
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+
+    // By file: the rest is loaded, already loaded objects are kept.
+    AwakeLog().clear();
+    pm.LoadFileCompletely(path.c_str());
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:b:3"}));
+    const int32_t idB = pm.GetInstanceIDFromPath(path.c_str(), 2);
+    auto* lb = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(idB));
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->ref.GetInstanceID(), idA);
+    DestroySingleObject(la);
+    DestroySingleObject(lb);
+    DestroySingleObject(lc);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersistentObjects)
+{
+    const std::string path = Path("scene");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->ref = PPtr<Object>(c);
+    WriteFile(path, {{a, 4}, {c, 9}});
+    DestroySingleObject(a);
+    DestroySingleObject(c);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    pm.GetInstanceIDFromPath("other", 1); // last allocated = 2
+    LabelVector<int32_t> ids;
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    pm.IntegrateAll();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], 4 + 2 * 4);
+    EXPECT_EQ(ids[1], 4 + 2 * 9);
+    auto* la = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(la, nullptr);
+    EXPECT_FALSE(la->IsPersistent());
+    EXPECT_EQ(la->ref.GetInstanceID(), ids[1]);
+    // After the load the range is gone: the IDs no longer map back to the file.
+    int32_t fileID;
+    int64_t pathID;
+    EXPECT_FALSE(pm.InstanceIDToFileAndPathID(ids[0], &fileID, &pathID));
+    DestroySingleObject(la);
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
+{
+    const std::string path = Path("recursive.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    a->ref = PPtr<Object>(b);
+    WriteFile(path, {{a, 1}, {b, 2}});
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LoadTestAsset::dereferenceWhileReading = true;
+    testing::internal::CaptureStdout();
+    Object* loaded = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."), std::string::npos);
+    ASSERT_NE(loaded, nullptr);
+    DestroySingleObject(loaded);
+    pm.IntegrateAll();
+    DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
+{
+    const std::string path = Path("unknown.assets");
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        SerializedFileWriter writer;
+        LoadTestAsset* a = Make<LoadTestAsset>();
+        a->name = "kept";
+        TypeTree tree;
+        GenerateTypeTree(*a, tree, 0);
+        const int known = writer.AddType(kAssetClassID, tree);
+        const int unknown = writer.AddType(424242, tree);
+        LabelVector<uint8_t> bytes;
+        BinaryStreamWriter w(0, bytes);
+        a->TransferBinaryStreamWriter(w);
+        ASSERT_TRUE(writer.AddRawObject(1, unknown, bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.AddRawObject(2, known, bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        DestroySingleObject(a);
+        SetPersistentManager(nullptr);
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    testing::internal::CaptureStdout();
+    LabelVector<int32_t> ids;
+    EXPECT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    pm.IntegrateAll();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Could not produce class with ID 424242."), std::string::npos) << log;
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(ids[0]), nullptr);
+    auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[1]));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->name, "kept");
+    DestroySingleObject(kept);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
+{
+    const std::string path = Path("destroyed.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    WriteFile(path, {{a, 1}, {b, 2}});
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    Object* first = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    ASSERT_NE(first, nullptr);
+    const int32_t id = first->GetInstanceID();
+    DestroySingleObject(first); // a persistent object: its path ID is recorded as destroyed
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+    LabelVector<int64_t> stored;
+    pm.ListStoredObjects(path.c_str(), stored);
+    EXPECT_EQ(stored.size(), 1u);
+    AwakeLog().clear();
+    pm.LoadFileCompletely(path.c_str());
+    EXPECT_EQ(AwakeLog().size(), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
+              std::string::npos);
+    DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
+    SetPersistentManager(nullptr);
+}
+
+TEST(AwakeFromLoadQueue, QueuesByClass)
+{
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<GameObject>()), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<Transform>()), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestComponent>()), 12);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestAsset>()), 7);
+}
