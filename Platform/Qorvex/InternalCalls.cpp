@@ -5,15 +5,19 @@
 #include <string>
 
 #include "Platform/Qorvex/Exception.h"
+#include "Runtime/Core/Containers/StlAllocator.h"
 
 namespace qv
 {
 namespace
 {
 std::mutex s_Lock;
-std::map<std::string, const void*>& Map()
+typedef std::map<std::string, const void*, std::less<std::string>,
+                 stl_allocator<std::pair<const std::string, const void*>, kMemScriptingNativeRuntime>>
+    InternalCallMap;
+InternalCallMap& Map()
 {
-    static std::map<std::string, const void*> map;
+    static InternalCallMap map;
     return map;
 }
 }

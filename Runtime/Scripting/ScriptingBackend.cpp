@@ -112,7 +112,8 @@ void RegisterInternalCall(const char* name, const void* function)
 }
 void ScriptingFree(void* p)
 {
-    std::free(p);
+    if (p != nullptr)
+        TARVO_FREE(kMemScriptingNativeRuntime, p);
 }
 
 // ---- images and classes ---------------------------------------------------------------------------
@@ -285,7 +286,7 @@ ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type)
 char* ScriptingTypeGetName(ScriptingTypePtr type)
 {
     std::string name = qv::FullNameOf(type);
-    char* out = static_cast<char*>(std::malloc(name.size() + 1));
+    char* out = static_cast<char*>(TARVO_MALLOC(kMemScriptingNativeRuntime, name.size() + 1));
     if (out != nullptr)
         std::memcpy(out, name.c_str(), name.size() + 1);
     return out;

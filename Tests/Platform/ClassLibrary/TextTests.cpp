@@ -9,6 +9,7 @@
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
+#include "Platform/ClassLibrary/System/Text/StringExtras.h"
 
 using System::String;
 using qv::Ref;
@@ -229,6 +230,22 @@ TEST(StringMembers, SearchSliceAndChange)
     EXPECT_EQ(U(String::Concat(S("a"), nullptr, S("c"))), "ac");
     EXPECT_LT(String::CompareOrdinal(S("a"), S("b")), 0);
     EXPECT_EQ(String::Compare(S("abc"), S("ABC"), true), 0);
+}
+
+TEST(StringMembers, CharClassification)
+{
+    EXPECT_TRUE(System::Char::IsWhiteSpace(u'\u00A0'));
+    EXPECT_TRUE(System::Char::IsWhiteSpace(u'\t'));
+    EXPECT_FALSE(System::Char::IsWhiteSpace(u'x'));
+    EXPECT_TRUE(System::Char::IsLetter(u'\u00E9'));
+    EXPECT_TRUE(System::Char::IsLetter(u'\u0416'));
+    EXPECT_FALSE(System::Char::IsLetter(u'3'));
+    EXPECT_TRUE(System::Char::IsLetterOrDigit(u'3'));
+    EXPECT_TRUE(System::Char::IsUpper(u'\u00C5'));
+    EXPECT_TRUE(System::Char::IsLower(u'\u03B1'));
+    EXPECT_EQ(System::Char::ToUpper(u'\u0444'), u'\u0424');
+    EXPECT_EQ(System::Char::ToLower(u'\u0178'), u'\u00FF');
+    EXPECT_EQ(System::Char::ToUpper(u'1'), u'1');
 }
 
 TEST(StringMembers, CompositeFormatting)
