@@ -276,9 +276,18 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
 
 void IphoneNewLabelAllocator::Deallocate(void* block)
 {
+    TryDeallocate(block);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* block)
+{
+    if (block == nullptr)
+        return true;
     // Only blocks this allocator handed out go back to the system heap.
-    if (block != nullptr && m_Registry.Remove(block))
-        free(block);
+    if (!m_Registry.Remove(block))
+        return false;
+    free(block);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* block) const

@@ -59,6 +59,7 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
     void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetBlockSize(const void* block) const override;
 

@@ -103,8 +103,11 @@ bool StackAllocator::TryDeallocate(void* block)
         return true;
     if (!InOwnBlock(block))
     {
-        if (BaseAllocator* overflow = OverflowAllocator())
-            overflow->Deallocate(block);
+        // Normally an overflow block; anything else (a block of another thread's stack, say)
+        // goes to the memory manager, which finds its owner or reports it.
+        BaseAllocator* overflow = OverflowAllocator();
+        if (overflow == nullptr || !overflow->TryDeallocate(block))
+            GetMemoryManager().FreeByOwner(block);
         return true;
     }
     m_UsedBytes -= StackBlockSize(block);
@@ -277,6 +280,16 @@ size_t TLSAllocator<Alloc>::GetBlockSize(const void* block) const
 {
     Alloc* alloc = GetCurrentAllocator();
     return alloc ? alloc->GetBlockSize(block) : 0;
+}
+
+template<class Alloc>
+bool TLSAllocator<Alloc>::IsInAnyThreadBlock(const void* block) const
+{
+    TableLock lock;
+    for (Alloc* alloc : m_ThreadAllocators)
+        if (alloc != nullptr && alloc->InOwnBlock(block))
+            return true;
+    return false;
 }
 
 template<class Alloc>

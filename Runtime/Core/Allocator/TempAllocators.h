@@ -107,6 +107,8 @@ public:
 
     // The calling thread's allocator, or null.
     Alloc* GetCurrentAllocator() const;
+    // True when the block lies in the own memory of any thread's allocator.
+    bool IsInAnyThreadBlock(const void* block) const;
 
 private:
     Alloc* m_ThreadAllocators[kMaxThreads];

@@ -302,7 +302,16 @@ void MemoryManager::FreeByOwner(void* block)
     if (BaseAllocator* owner = GetAllocatorContainingPtr(block))
         owner->Deallocate(block);
     else if (m_RoutingActive)
+    {
+        // A temporary block freed on another thread than its own is no system block: handing it
+        // to free would corrupt the heap.
+        if (m_TLSAllocator != nullptr && m_TLSAllocator->IsInAnyThreadBlock(block))
+        {
+            ErrorString("A temporary allocation was freed on another thread than the one that made it.");
+            return;
+        }
         free(block);
+    }
 }
 
 MemLabel MemoryManager::RegisterCustomAllocator(BaseAllocator* allocator)

@@ -434,3 +434,19 @@ TEST(ThreadsafeLinearAllocator, ManyThreadsAllocateAndFreeEachOthersBlocks)
     EXPECT_EQ(linear.GetOverflowCount(), 0);
     EXPECT_EQ(linear.GetUsedBytes(), 0u);
 }
+
+TEST(StackAllocator, BlockFreedOnAnotherThreadIsReportedNotHandedToTheSystemHeap)
+{
+    void* block = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+    ASSERT_STREQ(GetMemoryManager().GetAllocatorContainingPtr(block)->GetName(), "ALLOC_TEMP_THREAD");
+    {
+        ConsoleCapture capture;
+        std::thread([block] {
+            GetMemoryManager().AttachThread(16 * KB);
+            FreeWithLabel(block, kMemTempAlloc);
+            GetMemoryManager().DetachThread();
+        }).join();
+        EXPECT_TRUE(capture.Contains("freed on another thread"));
+    }
+    FreeWithLabel(block, kMemTempAlloc); // its own thread still can
+}
