@@ -12,6 +12,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Serialization/ObjectCopying.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -39,12 +40,14 @@ public:
         t.Transfer(name, "m_Name");
         t.Transfer(value, "m_Value");
         t.Transfer(ref, "m_Ref", kStrongPPtrMetaFlag);
+        t.Transfer(weak, "m_Weak");
         if (TF::IsReading() && dereferenceWhileReading)
             ref.Dereference();
     }
     std::string name;
     int32_t value = 0;
     PPtr<Object> ref;
+    PPtr<Object> weak;
     static bool dereferenceWhileReading;
 };
 bool LoadTestAsset::dereferenceWhileReading = false;
@@ -326,4 +329,53 @@ TEST(AwakeFromLoadQueue, QueuesByClass)
     EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<Transform>()), 2);
     EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestComponent>()), 12);
     EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestAsset>()), 7);
+}
+
+TEST(ObjectCopying, CopiesStateBetweenObjectsOfOneClassOnly)
+{
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->name = "source name that is long enough to leave the inline buffer";
+    a->value = 31;
+    a->ref = PPtr<Object>(c);
+    CopySerializedObject(*a, *b);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->value, 31);
+    EXPECT_EQ(b->ref.GetInstanceID(), c->GetInstanceID());
+    c->tag = 5;
+    testing::internal::CaptureStdout();
+    CopySerializedObject(*a, *c);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Source and Destination Types do not match"), std::string::npos);
+    EXPECT_EQ(c->tag, 5);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+}
+
+TEST(ObjectCopying, CollectsStrongReferencesOnlyAndSurvivesLongChains)
+{
+    LoadTestAsset* self = Make<LoadTestAsset>();
+    LoadTestAsset* weakTarget = Make<LoadTestAsset>();
+    self->ref = PPtr<Object>(self);
+    self->weak = PPtr<Object>(weakTarget);
+    InstanceIDSet ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    CollectObjectReferences(*self, ids);
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids.count(self->GetInstanceID()), 1u);
+
+    // A chain far deeper than any call stack would allow for recursion per reference.
+    std::vector<LoadTestAsset*> chain;
+    for (int i = 0; i < 20000; ++i)
+        chain.push_back(Make<LoadTestAsset>());
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->ref = PPtr<Object>(chain[i + 1]);
+    chain.back()->ref = PPtr<Object>(chain.front());
+    InstanceIDSet all{LabelAllocator<int32_t>(kMemTempAlloc)};
+    CollectObjectReferences(*chain.front(), all);
+    EXPECT_EQ(all.size(), chain.size());
+    for (LoadTestAsset* o : chain)
+        DestroySingleObject(o);
+    DestroySingleObject(self);
+    DestroySingleObject(weakTarget);
 }
