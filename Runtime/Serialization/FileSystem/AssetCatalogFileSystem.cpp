@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include "Runtime/Core/Threads/Mutex.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +21,17 @@ struct OpenAssetRecord
     uint64_t position;
 };
 
-std::mutex g_CatalogMutex;
-std::string* g_CatalogFolder = nullptr;
+Mutex& CatalogMutex()
+{
+    static Mutex* mutex = TARVO_NEW(Mutex, kMemFile)();
+    return *mutex;
+}
+core::string* g_CatalogFolder = nullptr;
 
-std::string CatalogFolder()
+core::string CatalogFolder()
 {
     {
-        std::lock_guard<std::mutex> lock(g_CatalogMutex);
+        Mutex::AutoLock lock(CatalogMutex());
         if (g_CatalogFolder && !g_CatalogFolder->empty())
             return *g_CatalogFolder;
     }
@@ -35,7 +39,7 @@ std::string CatalogFolder()
 }
 
 // An asset name never leaves the catalog: no absolute names, no ".." components.
-bool IsSafeAssetName(const std::string& name)
+bool IsSafeAssetName(const core::string& name)
 {
     if (name.empty() || name[0] == '/')
         return false;
@@ -43,9 +47,9 @@ bool IsSafeAssetName(const std::string& name)
     while (start <= name.size())
     {
         size_t end = name.find('/', start);
-        if (end == std::string::npos)
+        if (end == core::string::npos)
             end = name.size();
-        std::string part = name.substr(start, end - start);
+        core::string part = name.substr(start, end - start);
         if (part == ".." || part == ".")
             return false;
         start = end + 1;
@@ -55,9 +59,9 @@ bool IsSafeAssetName(const std::string& name)
 
 // Opens the asset's data; -1 when it has none. A missing catalog behaves as a platform without
 // data assets: the message, and every asset missing.
-int OpenAsset(const std::string& name, uint64_t& length)
+int OpenAsset(const core::string& name, uint64_t& length)
 {
-    const std::string folder = CatalogFolder();
+    const core::string folder = CatalogFolder();
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     {
@@ -66,7 +70,7 @@ int OpenAsset(const std::string& name, uint64_t& length)
     }
     if (!IsSafeAssetName(name))
         return -1;
-    const std::string path = AppendPathName(folder, name);
+    const core::string path = AppendPathName(folder, name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -91,13 +95,13 @@ AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* root) :
 
 void AssetCatalogFileSystemHandler::SetCatalogFolder(const char* folder)
 {
-    std::lock_guard<std::mutex> lock(g_CatalogMutex);
+    Mutex::AutoLock lock(CatalogMutex());
     if (!g_CatalogFolder)
-        g_CatalogFolder = TARVO_NEW(std::string, kMemFile)();
+        g_CatalogFolder = TARVO_NEW(core::string, kMemFile)();
     *g_CatalogFolder = folder ? folder : "";
 }
 
-std::string AssetCatalogFileSystemHandler::AssetNameOf(const char* path) const
+core::string AssetCatalogFileSystemHandler::AssetNameOf(const char* path) const
 {
     size_t i = 0;
     while (i < m_Root.size() && path[i] != 0 && path[i] == m_Root[i])
@@ -113,7 +117,7 @@ bool AssetCatalogFileSystemHandler::HandlesPath(const char* path)
     return strncmp(path, m_Root.c_str(), m_Root.size()) == 0;
 }
 
-std::string AssetCatalogFileSystemHandler::ToAbsolutePath(const char* path)
+core::string AssetCatalogFileSystemHandler::ToAbsolutePath(const char* path)
 {
     return AppendPathName(m_Root, path);
 }

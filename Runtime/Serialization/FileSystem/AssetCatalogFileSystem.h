@@ -1,7 +1,7 @@
 #pragma once
 // Read-only "res:" handler over the application's data-asset catalog. On Linux the catalog is
 // a folder in the bundle ("<bundle>/AssetCatalog/<asset name>").
-#include <string>
+#include "Runtime/Core/Strings/String.h"
 
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
@@ -22,7 +22,7 @@ public:
     uint64_t GetSize(FileEntry& entry) override;
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    core::string ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override { return HandlesPath(path); }
     const char* GetName() const override { return "AssetCatalog"; }
     bool IsDirectory(FileEntry&) override { return false; }
@@ -38,11 +38,11 @@ public:
     bool Exists(FileEntry& entry) override;
 
     // The asset named by a path: the path after its common start with the root, without "/"s.
-    std::string AssetNameOf(const char* path) const;
+    core::string AssetNameOf(const char* path) const;
 
     // Catalog folder override for tests and host options; empty restores the bundle's folder.
     static void SetCatalogFolder(const char* folder);
 
 private:
-    std::string m_Root;
+    core::string m_Root;
 };

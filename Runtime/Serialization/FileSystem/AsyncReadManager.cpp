@@ -1,16 +1,10 @@
 #include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <semaphore>
-#include <thread>
-#include <vector>
-
-#include <pthread.h>
-
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
 namespace
@@ -20,7 +14,7 @@ struct OpenFileCache
     struct Entry
     {
         FileAccessor accessor;
-        std::string path;
+        core::string path{kMemFile};
         uint32_t stamp = 0;
         bool open = false;
     };
@@ -36,7 +30,7 @@ struct OpenFileCache
         e.stamp = 0;
     }
 
-    FileAccessor* Open(const std::string& path)
+    FileAccessor* Open(const core::string& path)
     {
         ++counter;
         for (Entry& e : entries)
@@ -52,7 +46,7 @@ struct OpenFileCache
         CloseEntry(*oldest);
         if (!oldest->accessor.Open(path.c_str(), kFileOpenRead))
         {
-            std::string message = "Could not open file " + path + " for read";
+            core::string message = core::string("Could not open file ") + path + " for read";
             ErrorString(message.c_str());
             oldest->accessor.Close();
             return nullptr;
@@ -69,23 +63,26 @@ AsyncReadManager* g_AsyncReadManager = nullptr;
 
 struct AsyncReadManager::Impl
 {
-    std::mutex queueMutex;
-    std::condition_variable completed;
-    std::condition_variable noWaiters;
-    int waiters = 0;
-    std::vector<AsyncReadRequest*> queue;
-    std::counting_semaphore<> work{0};
+    Mutex queueMutex;
+    dynamic_array<AsyncReadRequest*> queue{kMemFile};
+    PlatformSemaphore work;
     bool quit = false;
-    std::thread worker;
-    std::mutex fileMutex;
+    Thread worker;
+    Mutex fileMutex;
     OpenFileCache cache;
+
+    // Under the queue mutex.
+    static void CompleteLocked(AsyncReadRequest& request, AsyncReadStatus status)
+    {
+        request.status.store(status, std::memory_order_release);
+        if (request.waiter.load())
+            SignalDispatchSemaphore(&request.completion);
+    }
 
     void Complete(AsyncReadRequest& request, AsyncReadStatus status)
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        request.status.store(status, std::memory_order_release);
-        if (request.waiter)
-            completed.notify_all();
+        Mutex::AutoLock lock(queueMutex);
+        CompleteLocked(request, status);
     }
 
     // Under the file mutex.
@@ -98,16 +95,21 @@ struct AsyncReadManager::Impl
         return file->ReadAt(request.offset, request.size, request.buffer, &got) && got == request.size;
     }
 
-    void ThreadMain()
+    static void* ThreadMain(void* data)
     {
-        pthread_setname_np(pthread_self(), "AsyncReadManage");
-        std::vector<AsyncReadRequest*> batch;
+        static_cast<Impl*>(data)->Run();
+        return nullptr;
+    }
+
+    void Run()
+    {
+        dynamic_array<AsyncReadRequest*> batch(kMemFile);
         batch.reserve(16);
         for (;;)
         {
-            work.acquire();
+            WaitDispatchSemaphore(&work);
             {
-                std::lock_guard<std::mutex> lock(queueMutex);
+                Mutex::AutoLock lock(queueMutex);
                 if (quit)
                     break;
                 batch.swap(queue);
@@ -121,7 +123,7 @@ struct AsyncReadManager::Impl
                 }
                 bool ok;
                 {
-                    std::lock_guard<std::mutex> lock(fileMutex);
+                    Mutex::AutoLock lock(fileMutex);
                     ok = ReadLocked(*request);
                 }
                 Complete(*request, ok ? ReadDone : ReadFailed);
@@ -134,43 +136,39 @@ struct AsyncReadManager::Impl
 AsyncReadManager::AsyncReadManager() : m_Impl(TARVO_NEW(Impl, kMemFile)())
 {
     m_Impl->queue.reserve(16);
-    m_Impl->worker = std::thread([this] { m_Impl->ThreadMain(); });
+    CreateDispatchSemaphore(&m_Impl->work);
+    m_Impl->worker.SetName("AsyncReadManager");
+    m_Impl->worker.Run(&Impl::ThreadMain, m_Impl);
 }
 
 AsyncReadManager::~AsyncReadManager()
 {
     {
-        std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
+        Mutex::AutoLock lock(m_Impl->queueMutex);
         m_Impl->quit = true;
     }
-    m_Impl->work.release();
-    m_Impl->worker.join();
-    // Whatever the worker did not take is failed, so no requester waits forever.
-    std::vector<AsyncReadRequest*> left;
+    SignalDispatchSemaphore(&m_Impl->work);
+    m_Impl->worker.WaitForExit(false);
+    // Whatever the read thread did not take is failed, so no requester waits forever.
     {
-        std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
-        left.swap(m_Impl->queue);
+        Mutex::AutoLock lock(m_Impl->queueMutex);
+        for (AsyncReadRequest* request : m_Impl->queue)
+            Impl::CompleteLocked(*request, ReadFailed);
+        m_Impl->queue.clear();
     }
     {
-        std::unique_lock<std::mutex> lock(m_Impl->queueMutex);
-        for (AsyncReadRequest* request : left)
-            request->status.store(ReadFailed, std::memory_order_release);
-        m_Impl->completed.notify_all();
-        // Waiters leave before the lock they wait on goes away.
-        m_Impl->noWaiters.wait(lock, [this] { return m_Impl->waiters == 0; });
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
+        Mutex::AutoLock lock(m_Impl->fileMutex);
         for (auto& e : m_Impl->cache.entries)
             m_Impl->cache.CloseEntry(e);
     }
+    DestroyDispatchSemaphore(&m_Impl->work);
     TARVO_DELETE(m_Impl, kMemFile);
 }
 
 void AsyncReadManager::Request(AsyncReadRequest& request)
 {
     {
-        std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
+        Mutex::AutoLock lock(m_Impl->queueMutex);
         if (m_Impl->quit)
         {
             request.status.store(ReadFailed, std::memory_order_release);
@@ -179,32 +177,36 @@ void AsyncReadManager::Request(AsyncReadRequest& request)
         request.status.store(ReadQueued, std::memory_order_release);
         m_Impl->queue.push_back(&request);
     }
-    m_Impl->work.release();
+    SignalDispatchSemaphore(&m_Impl->work);
 }
 
 void AsyncReadManager::Wait(AsyncReadRequest& request)
 {
     if (request.status.load(std::memory_order_acquire) != ReadQueued)
         return;
-    std::unique_lock<std::mutex> lock(m_Impl->queueMutex);
+    m_Impl->queueMutex.Lock();
+    if (request.status.load(std::memory_order_acquire) != ReadQueued)
+    {
+        m_Impl->queueMutex.Unlock();
+        return;
+    }
     request.waiter = true;
-    ++m_Impl->waiters;
-    m_Impl->completed.wait(lock, [&] { return request.status.load(std::memory_order_acquire) != ReadQueued; });
+    m_Impl->queueMutex.Unlock();
+    // The request's own semaphore: nothing of the manager is touched after the wake-up.
+    WaitDispatchSemaphore(&request.completion);
     request.waiter = false;
-    if (--m_Impl->waiters == 0)
-        m_Impl->noWaiters.notify_all();
 }
 
 void AsyncReadManager::ReadNow(AsyncReadRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
+    Mutex::AutoLock lock(m_Impl->fileMutex);
     const bool ok = m_Impl->ReadLocked(request);
     request.status.store(ok ? ReadDone : ReadFailed, std::memory_order_release);
 }
 
 void AsyncReadManager::CloseFile(const char* path)
 {
-    std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
+    Mutex::AutoLock lock(m_Impl->fileMutex);
     for (auto& e : m_Impl->cache.entries)
         if (e.open && e.path == path)
             m_Impl->cache.CloseEntry(e);
@@ -212,7 +214,7 @@ void AsyncReadManager::CloseFile(const char* path)
 
 bool AsyncReadManager::IsFileOpen(const char* path)
 {
-    std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
+    Mutex::AutoLock lock(m_Impl->fileMutex);
     for (auto& e : m_Impl->cache.entries)
         if (e.open && e.path == path)
             return true;
@@ -221,7 +223,7 @@ bool AsyncReadManager::IsFileOpen(const char* path)
 
 int AsyncReadManager::GetOpenFileCount()
 {
-    std::lock_guard<std::mutex> lock(m_Impl->fileMutex);
+    Mutex::AutoLock lock(m_Impl->fileMutex);
     int n = 0;
     for (auto& e : m_Impl->cache.entries)
         n += e.open ? 1 : 0;

@@ -3,7 +3,9 @@
 // cache of ten open files (least recently used replaced).
 #include <atomic>
 #include <cstdint>
-#include <string>
+
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
 
 enum AsyncReadStatus : int
 {
@@ -16,7 +18,12 @@ enum AsyncReadStatus : int
 // Owned by the requester, which keeps it alive until the read finished.
 struct AsyncReadRequest
 {
-    std::string fileName;
+    AsyncReadRequest() { CreateDispatchSemaphore(&completion); }
+    ~AsyncReadRequest() { DestroyDispatchSemaphore(&completion); }
+    AsyncReadRequest(const AsyncReadRequest&) = delete;
+    AsyncReadRequest& operator=(const AsyncReadRequest&) = delete;
+
+    core::string fileName;
     void* buffer = nullptr;
     uint64_t size = 0;
     uint64_t offset = 0;
@@ -24,7 +31,9 @@ struct AsyncReadRequest
     // Non-zero: the worker fails the request without touching the file.
     std::atomic<int> cancelled{0};
     void* userData = nullptr;
+    // A thread is blocked in Wait on this request; completion signals the semaphore.
     std::atomic<bool> waiter{false};
+    PlatformSemaphore completion;
 };
 
 class AsyncReadManager

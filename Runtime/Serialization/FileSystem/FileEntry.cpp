@@ -77,7 +77,7 @@ void FileSystemHandler::Attach(FileEntry& entry)
     entry.SetHandlers(this, this);
 }
 
-bool FileSystemHandler::GetParentPath(const char*, std::string&) { return false; }
+bool FileSystemHandler::GetParentPath(const char*, core::string&) { return false; }
 const char* FileSystemHandler::GetFileName(const char*) { return nullptr; }
 bool FileSystemHandler::IsDirectory(FileEntry&) { return false; }
 bool FileSystemHandler::IsSymbolicLink(FileEntry& entry)

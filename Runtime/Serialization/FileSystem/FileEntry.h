@@ -3,8 +3,9 @@
 // open-file handle callers read and write through.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
 
 enum FileErrorCode : int32_t
 {
@@ -65,7 +66,7 @@ struct FileListingEntry
     bool isSymbolicLink;
     bool isHidden;
 };
-typedef std::vector<FileListingEntry> FileListing;
+typedef dynamic_array<FileListingEntry> FileListing;
 
 // Applies the enumeration filter to one listed item; true when it is kept.
 bool ListFilterAccepts(const char* name, bool isDirectory, bool isHidden, uint32_t filter);
@@ -100,12 +101,12 @@ class FileSystemHandler : public FileAccessorHandler
 {
 public:
     virtual bool HandlesPath(const char* path) = 0;
-    virtual std::string ToAbsolutePath(const char* path) = 0;
+    virtual core::string ToAbsolutePath(const char* path) = 0;
     virtual bool IsAbsolutePath(const char* path) = 0;
     virtual void Attach(FileEntry& entry);
     virtual void Detach(FileEntry&) {}
     virtual const char* GetName() const = 0;
-    virtual bool GetParentPath(const char* path, std::string& parent);
+    virtual bool GetParentPath(const char* path, core::string& parent);
     virtual const char* GetFileName(const char* path);
     virtual bool IsDirectory(FileEntry& entry);
     virtual bool IsSymbolicLink(FileEntry& entry);
@@ -155,7 +156,7 @@ class FileEntry
 public:
     FileEntry();
     explicit FileEntry(const char* path);
-    explicit FileEntry(const std::string& path) : FileEntry(path.c_str()) {}
+    explicit FileEntry(const core::string& path) : FileEntry(path.c_str()) {}
     FileEntry(const FileEntry& other);
     FileEntry& operator=(const FileEntry& other);
     ~FileEntry();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <semaphore>
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 
@@ -29,8 +29,18 @@ uint64_t Writers(uint64_t s) { return (s >> kWriterShift) & kCounterMask; }
 
 struct FileSystem::ReadWriteLock::Semaphores
 {
-    std::counting_semaphore<> readers{0};
-    std::counting_semaphore<> writers{0};
+    Semaphores()
+    {
+        CreateDispatchSemaphore(&readers);
+        CreateDispatchSemaphore(&writers);
+    }
+    ~Semaphores()
+    {
+        DestroyDispatchSemaphore(&readers);
+        DestroyDispatchSemaphore(&writers);
+    }
+    PlatformSemaphore readers;
+    PlatformSemaphore writers;
 };
 
 FileSystem::ReadWriteLock::ReadWriteLock() : m_State(0), m_Semaphores(TARVO_NEW(Semaphores, kMemFile)())
@@ -51,21 +61,21 @@ void FileSystem::ReadWriteLock::ReadLock()
     }
     while (!m_State.compare_exchange_weak(old, next, std::memory_order_acquire, std::memory_order_relaxed));
     if (Writers(old) != 0)
-        m_Semaphores->readers.acquire();
+        WaitDispatchSemaphore(&m_Semaphores->readers);
 }
 
 void FileSystem::ReadWriteLock::ReadUnlock()
 {
     const uint64_t old = m_State.fetch_sub(kActiveReaderOne, std::memory_order_release);
     if (ActiveReaders(old) == 1 && Writers(old) != 0)
-        m_Semaphores->writers.release();
+        SignalDispatchSemaphore(&m_Semaphores->writers);
 }
 
 void FileSystem::ReadWriteLock::WriteLock()
 {
     const uint64_t old = m_State.fetch_add(kWriterOne, std::memory_order_acquire);
     if (ActiveReaders(old) != 0 || Writers(old) != 0)
-        m_Semaphores->writers.acquire();
+        WaitDispatchSemaphore(&m_Semaphores->writers);
 }
 
 void FileSystem::ReadWriteLock::WriteUnlock()
@@ -80,9 +90,10 @@ void FileSystem::ReadWriteLock::WriteUnlock()
     }
     while (!m_State.compare_exchange_weak(old, next, std::memory_order_release, std::memory_order_relaxed));
     if (released != 0)
-        m_Semaphores->readers.release(static_cast<std::ptrdiff_t>(released));
+        for (uint64_t i = 0; i < released; ++i)
+            SignalDispatchSemaphore(&m_Semaphores->readers);
     else if (Writers(old) > 1)
-        m_Semaphores->writers.release();
+        SignalDispatchSemaphore(&m_Semaphores->writers);
 }
 
 namespace
@@ -105,8 +116,8 @@ struct WriteLockScope
 // HandlerChain (newest handler first)
 
 #define FOR_EACH_HANDLER_NEWEST_FIRST(h) \
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it) \
-        if (FileSystemHandler* h = *it; h != nullptr)
+    for (size_t index = m_Handlers.size(); index-- > 0;) \
+        if (FileSystemHandler* h = m_Handlers[index]; h != nullptr)
 
 bool HandlerChain::Open(FileEntry& entry, FileOpenMode mode, uint32_t flags)
 {
@@ -189,17 +200,17 @@ bool HandlerChain::IsAbsolutePath(const char* path)
     return false;
 }
 
-bool HandlerChain::GetParentPath(const char* path, std::string& parent)
+bool HandlerChain::GetParentPath(const char* path, core::string& parent)
 {
     FOR_EACH_HANDLER_NEWEST_FIRST(h) if (h->GetParentPath(path, parent)) return true;
     return false;
 }
 
-std::string HandlerChain::ToAbsolutePath(const char* path)
+core::string HandlerChain::ToAbsolutePath(const char* path)
 {
     FOR_EACH_HANDLER_NEWEST_FIRST(h)
     {
-        std::string result = h->ToAbsolutePath(path);
+        core::string result = h->ToAbsolutePath(path);
         if (result != path)
             return result;
     }
@@ -295,11 +306,12 @@ bool HandlerChain::Enumerate(FileEntry& entry, FileListing& list, bool recursive
 namespace
 {
 FileSystem* g_FileSystem = nullptr;
-std::string* g_CurrentDirectory = nullptr;
+core::string* g_CurrentDirectory = nullptr;
 }
 
 FileSystem::FileSystem()
-    : m_RootHandler(nullptr), m_LocalHandler(nullptr), m_MemoryFileSystem(nullptr), m_Chain(nullptr), m_MemoryAcquisitions(0)
+    : m_RootHandler(nullptr), m_LocalHandler(nullptr), m_MemoryFileSystem(nullptr), m_Chain(nullptr), m_Mounted(kMemFile),
+      m_MemoryAcquisitions(0)
 {
     m_LocalHandler = TARVO_NEW(LocalFileSystemiPhone, kMemFile)();
     m_RootHandler = m_LocalHandler;
@@ -316,9 +328,9 @@ FileSystem::~FileSystem()
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
     ReadLockScope lock(m_Lock);
-    for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
-        if ((*it)->HandlesPath(path))
-            return *it;
+    for (size_t i = m_Mounted.size(); i-- > 0;)
+        if (m_Mounted[i]->HandlesPath(path))
+            return m_Mounted[i];
     return m_RootHandler;
 }
 
@@ -343,12 +355,12 @@ bool FileSystem::Unmount(FileSystemHandler* handler)
     return true;
 }
 
-std::string FileSystem::ResolvePath(const char* path)
+core::string FileSystem::ResolvePath(const char* path)
 {
     {
         ReadLockScope lock(m_Lock);
-        for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
-            if ((*it)->IsAbsolutePath(path))
+        for (size_t i = m_Mounted.size(); i-- > 0;)
+            if (m_Mounted[i]->IsAbsolutePath(path))
                 return path;
     }
     return m_LocalHandler->ToAbsolutePath(path);
@@ -381,7 +393,7 @@ bool FileSystem::InstallPlayerDataArchive(const char*, const char* archivePath)
 
 MemoryFileSystem* FileSystem::AcquireMemoryFileSystem()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_MemoryMutex);
+    Mutex::AutoLock lock(m_MemoryMutex);
     if (m_MemoryAcquisitions++ <= 0)
         Mount(m_MemoryFileSystem);
     return m_MemoryFileSystem;
@@ -389,7 +401,7 @@ MemoryFileSystem* FileSystem::AcquireMemoryFileSystem()
 
 void FileSystem::ReleaseMemoryFileSystem()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_MemoryMutex);
+    Mutex::AutoLock lock(m_MemoryMutex);
     if (m_MemoryAcquisitions-- == 1)
         Unmount(m_MemoryFileSystem);
 }
@@ -406,20 +418,20 @@ bool FileSystem::Enumerate(const FileEntry& entry, FileListing& list, bool recur
     return fresh.Enumerate(list, recursive, filter);
 }
 
-std::string FileSystem::SetCurrentDirectory(const char* path)
+core::string FileSystem::SetCurrentDirectory(const char* path)
 {
-    std::string previous = *g_CurrentDirectory;
+    core::string previous = *g_CurrentDirectory;
     g_CurrentDirectory->assign(path ? path : "", path ? strnlen(path, kFileEntryPathCapacity - 1) : 0);
     return previous;
 }
 
-std::string FileSystem::GetCurrentDirectory() const
+core::string FileSystem::GetCurrentDirectory() const
 {
     return *g_CurrentDirectory;
 }
 
-std::string FileSystem::GetApplicationFolder() { return m_LocalHandler->GetApplicationFolder(); }
-std::string FileSystem::GetLastErrorText() { return m_LocalHandler->GetLastErrorText(); }
+core::string FileSystem::GetApplicationFolder() { return m_LocalHandler->GetApplicationFolder(); }
+core::string FileSystem::GetLastErrorText() { return m_LocalHandler->GetLastErrorText(); }
 bool FileSystem::GetAvailableDiskSpace(const char* path, uint64_t& bytes) { return m_LocalHandler->GetAvailableDiskSpace(path, bytes); }
 
 bool HasFileSystem()
@@ -432,7 +444,7 @@ void CreateFileSystem()
     if (g_FileSystem)
         return;
     if (!g_CurrentDirectory)
-        g_CurrentDirectory = TARVO_NEW(std::string, kMemFile)();
+        g_CurrentDirectory = TARVO_NEW(core::string, kMemFile)(kMemFile);
     g_FileSystem = TARVO_NEW(FileSystem, kMemFile)();
 }
 

@@ -3,9 +3,10 @@
 // handler (the local handler, or a chain with the player data archive in front of it).
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <string>
-#include <vector>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
@@ -16,6 +17,7 @@ class MemoryFileSystem;
 class HandlerChain : public FileSystemHandler
 {
 public:
+    HandlerChain() : m_Handlers(kMemFile) {}
     void AddHandler(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
@@ -30,11 +32,11 @@ public:
     uint64_t GetSize(FileEntry& entry) override;
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    core::string ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override;
     void Attach(FileEntry& entry) override { entry.SetHandlers(this, this); }
     const char* GetName() const override { return "Chain"; }
-    bool GetParentPath(const char* path, std::string& parent) override;
+    bool GetParentPath(const char* path, core::string& parent) override;
     const char* GetFileName(const char* path) override;
     bool IsDirectory(FileEntry& entry) override;
     bool IsSymbolicLink(FileEntry& entry) override;
@@ -55,7 +57,7 @@ public:
 
 private:
     FileSystemHandler* FirstExisting(FileEntry& entry);
-    std::vector<FileSystemHandler*> m_Handlers;
+    dynamic_array<FileSystemHandler*> m_Handlers;
 };
 
 class FileSystem
@@ -90,7 +92,7 @@ public:
     FileSystemHandler* FindHandler(const char* path);
     bool Mount(FileSystemHandler* handler);
     bool Unmount(FileSystemHandler* handler);
-    std::string ResolvePath(const char* path);
+    core::string ResolvePath(const char* path);
     bool IsAbsolutePath(const char* path);
 
     // Puts an archive handler in front of the local handler. Archive mounting is not available in
@@ -103,12 +105,12 @@ public:
     bool DeletePath(const char* path, bool recursive);
     bool Enumerate(const FileEntry& entry, FileListing& list, bool recursive, uint32_t filter);
 
-    std::string SetCurrentDirectory(const char* path);
-    std::string GetCurrentDirectory() const;
+    core::string SetCurrentDirectory(const char* path);
+    core::string GetCurrentDirectory() const;
 
     LocalFileSystemHandler* GetLocalFileSystem() const { return m_LocalHandler; }
-    std::string GetApplicationFolder();
-    std::string GetLastErrorText();
+    core::string GetApplicationFolder();
+    core::string GetLastErrorText();
     bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
 
 private:
@@ -116,9 +118,9 @@ private:
     LocalFileSystemHandler* m_LocalHandler;
     MemoryFileSystem* m_MemoryFileSystem;
     HandlerChain* m_Chain;
-    std::vector<FileSystemHandler*> m_Mounted;
+    dynamic_array<FileSystemHandler*> m_Mounted;
     ReadWriteLock m_Lock;
-    std::recursive_mutex m_MemoryMutex;
+    Mutex m_MemoryMutex;
     int32_t m_MemoryAcquisitions;
 };
 

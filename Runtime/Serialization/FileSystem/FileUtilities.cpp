@@ -10,65 +10,25 @@
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 
-namespace file_system_detail
-{
-std::string AppendPathName(const std::string& a, const std::string& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    const bool aSlash = a.back() == '/';
-    const bool bSlash = b.front() == '/';
-    if (aSlash && bSlash)
-        return a + b.substr(1);
-    if (aSlash || bSlash)
-        return a + b;
-    return a + "/" + b;
-}
-
-std::string AppendPathExtension(const std::string& path, const char* extension)
-{
-    if (extension == nullptr || *extension == 0)
-        return path;
-    return path + "." + extension;
-}
-
-std::string RemoveLastPathComponent(const std::string& path)
-{
-    size_t end = path.size();
-    while (end > 0 && path[end - 1] == '/')
-        --end;
-    size_t slash = path.find_last_of('/', end == 0 ? 0 : end - 1);
-    if (end == 0 || slash == std::string::npos)
-        return std::string();
-    while (slash > 0 && path[slash - 1] == '/')
-        --slash;
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-}
-
 namespace
 {
 // An entry for a resolved path.
 struct ResolvedEntry
 {
     explicit ResolvedEntry(const char* path) : resolved(GetFileSystem().ResolvePath(path)), entry(resolved) {}
-    std::string resolved;
+    core::string resolved;
     FileEntry entry;
 };
 
 constexpr uint64_t kCopyBufferSize = 65536;
 }
 
-std::string ParentPath(const std::string& path)
+core::string ParentPath(const core::string& path)
 {
-    return file_system_detail::RemoveLastPathComponent(path);
+    return DeleteLastPathNameComponent(path, "/");
 }
 
-std::string ResolvePathThroughFileSystem(const char* path)
+core::string ResolvePathThroughFileSystem(const char* path)
 {
     return GetFileSystem().ResolvePath(path);
 }
@@ -124,7 +84,7 @@ bool CreateDirectoryRecursive(const char* path)
         return CreateSingleDirectory("");
     if (IsDirectoryCreated(path))
         return true;
-    std::string parent = ParentPath(path);
+    core::string parent = ParentPath(path);
     if (IsDirectoryCreated(parent.c_str()))
     {
         if (FileExists(path))
@@ -188,7 +148,7 @@ bool ListDirectory(const char* path, uint32_t filter, StringSet& out, int nameFo
     ResolvedEntry e(path);
     FileListing list;
     const bool listed = GetFileSystem().Enumerate(e.entry, list, false, filter);
-    std::string prefix = nameForm == 0 ? GetFileSystem().GetCurrentDirectory() : std::string(base ? base : "");
+    core::string prefix = nameForm == 0 ? GetFileSystem().GetCurrentDirectory() : core::string(base ? base : "");
     for (const FileListingEntry& item : list)
     {
         if (nameForm == 2)
@@ -208,14 +168,14 @@ bool ListDirectory(const char* path, uint32_t filter, StringSet& out, int nameFo
     return listed;
 }
 
-bool ReadFileToString(std::string& out, const char* path)
+bool ReadFileToString(core::string& out, const char* path)
 {
     ResolvedEntry e(path);
     const uint64_t size = e.entry.GetSize();
     FileAccessor accessor;
     if (!accessor.Open(e.entry, kFileOpenRead) || size == UINT64_MAX)
         return false;
-    std::string data;
+    core::string data;
     data.resize(size);
     uint64_t got = 0;
     bool ok = true;
@@ -234,8 +194,8 @@ bool ReadFileToString(std::string& out, const char* path)
 
 bool WriteBufferToFile(const void* data, uint64_t size, const char* path)
 {
-    std::string resolved = ResolvePathThroughFileSystem(path);
-    std::string temporary = AppendPathExtension(resolved, "tmp");
+    core::string resolved = ResolvePathThroughFileSystem(path);
+    core::string temporary = AppendPathNameExtension(resolved, "tmp");
     FileEntry target(resolved);
     FileEntry staging(temporary);
     if (!target.GetHandler() || !staging.GetHandler())
@@ -275,7 +235,7 @@ bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t s
     return ok;
 }
 
-std::string CreateTemporaryCacheDirectory(const char* base, int attempts)
+core::string CreateTemporaryCacheDirectory(const char* base, int attempts)
 {
     for (int i = 0; i < attempts; ++i)
     {
@@ -284,7 +244,7 @@ std::string CreateTemporaryCacheDirectory(const char* base, int attempts)
             continue;
         char text[33];
         snprintf(text, sizeof text, "%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
-        std::string candidate = std::string(base ? base : "") + text;
+        core::string candidate = core::string(base ? base : "") + text;
         FileEntry entry(candidate);
         char message[kFileEntryPathCapacity + 64];
         if (entry.Exists())
@@ -298,10 +258,10 @@ std::string CreateTemporaryCacheDirectory(const char* base, int attempts)
         snprintf(message, sizeof message, "Failed to create temporary cache directory '%s'", candidate.c_str());
         WarningString(message);
     }
-    return std::string();
+    return core::string();
 }
 
-std::string GetApplicationFolderPath()
+core::string GetApplicationFolderPath()
 {
     return GetFileSystem().GetApplicationFolder();
 }
@@ -405,7 +365,7 @@ bool MoveEntryByCopy(FileEntry& from, FileEntry& to, uint32_t flags)
             LogMoveError(kCleanupMessage, from.GetPath(), to.GetPath());
         return false;
     }
-    FileEntry temp(AppendPathExtension(from.GetPath(), "tmp"));
+    FileEntry temp(AppendPathNameExtension(from.GetPath(), "tmp"));
     if (!SameHandlers(temp, from))
     {
         from.SetError(kFileErrorCrossDevice);
@@ -447,7 +407,7 @@ bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
         for (const FileListingEntry& item : items)
         {
             FileEntry source(item.path);
-            std::string target = std::string(to.GetPath()) + "/" + LastComponent(source);
+            core::string target = core::string(to.GetPath()) + "/" + LastComponent(source);
             FileEntry destination(target);
             if (!CopyEntry(source, destination, kCopyDeleteTarget))
                 return false;
@@ -486,7 +446,7 @@ bool MoveEntry(FileEntry& from, FileEntry& to, uint32_t flags)
     FileEntry backup;
     if ((flags & 3) == kMoveKeepBackup && to.Exists())
     {
-        backup.SetPath(AppendPathExtension(to.GetPath(), "bak").c_str());
+        backup.SetPath(AppendPathNameExtension(to.GetPath(), "bak").c_str());
         if (!SameHandlers(backup, to))
         {
             to.SetError(kFileErrorCrossDevice);

@@ -2,24 +2,14 @@
 // Path-based front end of the file system: resolve, make an entry, apply one handler operation.
 #include <cstdint>
 #include <set>
-#include <string>
+#include "Runtime/Core/Strings/String.h"
 
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
-typedef std::set<std::string> StringSet;
+typedef std::set<core::string> StringSet;
 
-// Path helpers used by the file-system code. They follow the core path rules; the file system
-// keeps its own copy until the core path utilities are available.
-namespace file_system_detail
-{
-std::string AppendPathName(const std::string& a, const std::string& b);
-std::string AppendPathExtension(const std::string& path, const char* extension);
-std::string RemoveLastPathComponent(const std::string& path);
-}
-using file_system_detail::AppendPathName;
-using file_system_detail::AppendPathExtension;
-
-std::string ResolvePathThroughFileSystem(const char* path);
+core::string ResolvePathThroughFileSystem(const char* path);
 bool IsAbsoluteFileSystemPath(const char* path);
 bool PathExists(const char* path);
 bool FileExists(const char* path);
@@ -36,15 +26,15 @@ bool IsPathLocked(const char* path);
 // Name forms: 0 relative to the current directory, 1 relative to base, 2 full paths.
 // False when the folder could not be listed.
 bool ListDirectory(const char* path, uint32_t filter, StringSet& out, int nameForm, const char* base = nullptr);
-bool ReadFileToString(std::string& out, const char* path);
+bool ReadFileToString(core::string& out, const char* path);
 // Writes "<path>.tmp" and renames it over the path: true only when every byte was written and
 // the file closed cleanly; on failure the old file is left as it was.
 bool WriteBufferToFile(const void* data, uint64_t size, const char* path);
 // True only when the whole range was read.
 bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t size);
-std::string CreateTemporaryCacheDirectory(const char* base, int attempts);
-std::string GetApplicationFolderPath();
-std::string ParentPath(const std::string& path);
+core::string CreateTemporaryCacheDirectory(const char* base, int attempts);
+core::string GetApplicationFolderPath();
+core::string ParentPath(const core::string& path);
 void SetCurrentDirectoryPath(const char* path);
 void ResetCurrentDirectory();
 

@@ -239,12 +239,12 @@ uint64_t LocalFileSystemPosix::GetSize(FileEntry& entry)
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-std::string LocalFileSystemPosix::GetHomeFolder()
+core::string LocalFileSystemPosix::GetHomeFolder()
 {
     if (!m_HomeFolder.empty())
         return m_HomeFolder;
     const char* home = getenv("HOME");
-    std::string result;
+    core::string result;
     if (home)
         result = home;
     else
@@ -260,7 +260,7 @@ std::string LocalFileSystemPosix::GetHomeFolder()
     return result;
 }
 
-std::string LocalFileSystemPosix::ToAbsolutePath(const char* path)
+core::string LocalFileSystemPosix::ToAbsolutePath(const char* path)
 {
     if (IsAbsolutePath(path))
         return path;
@@ -269,16 +269,16 @@ std::string LocalFileSystemPosix::ToAbsolutePath(const char* path)
     return AppendPathName(GetFileSystem().GetCurrentDirectory(), path);
 }
 
-bool LocalFileSystemPosix::GetParentPath(const char* path, std::string& parent)
+bool LocalFileSystemPosix::GetParentPath(const char* path, core::string& parent)
 {
-    std::string p(path);
+    core::string p(path);
     for (char& c : p)
         if (c == '\\')
             c = '/';
     while (!p.empty() && p.back() == '/')
         p.pop_back();
     size_t slash = p.find_last_of('/');
-    if (slash == std::string::npos)
+    if (slash == core::string::npos)
         return false;
     parent = p.substr(0, slash);
     return true;
@@ -431,8 +431,8 @@ bool LocalFileSystemPosix::Copy(FileEntry& from, FileEntry& to)
 
 bool LocalFileSystemPosix::Move(FileEntry& from, FileEntry& to)
 {
-    std::string a = ToAbsolutePath(from.GetPath());
-    std::string b = ToAbsolutePath(to.GetPath());
+    core::string a = ToAbsolutePath(from.GetPath());
+    core::string b = ToAbsolutePath(to.GetPath());
     int result = rename(a.c_str(), b.c_str());
     from.SetError(result == 0 ? kFileErrorNone : FileErrorFromErrno(errno));
     return result == 0;
@@ -445,7 +445,7 @@ bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list
     DIR* dir = opendir(folder);
     if (!dir)
         return false;
-    std::string prefix(folder);
+    core::string prefix(folder);
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     bool ok = true;
@@ -454,7 +454,7 @@ bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list
         const char* name = item->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
-        std::string path = prefix + name;
+        core::string path = prefix + name;
         if (path.size() >= kFileEntryPathCapacity)
             continue; // cannot be named by an entry; listing it cut would name another file
         struct stat st;
@@ -495,37 +495,37 @@ bool LocalFileSystemPosix::Exists(FileEntry& entry)
 // ---------------------------------------------------------------------------------------------
 // Standard folders
 
-std::string LocalFileSystemPosix::GetApplicationFolder()
+core::string LocalFileSystemPosix::GetApplicationFolder()
 {
     return ParentPath(GetApplicationContentsPath());
 }
 
-std::string LocalFileSystemPosix::GetDataFolder()
+core::string LocalFileSystemPosix::GetDataFolder()
 {
     return AppendPathName(GetApplicationFolder(), "Data");
 }
 
-std::string LocalFileSystemPosix::GetManagedFolder()
+core::string LocalFileSystemPosix::GetManagedFolder()
 {
     return AppendPathName(GetDataFolder(), "Managed");
 }
 
-std::string LocalFileSystemPosix::GetCachesFolder()
+core::string LocalFileSystemPosix::GetCachesFolder()
 {
-    std::string library = GetLibraryFolder();
+    core::string library = GetLibraryFolder();
     if (library.empty())
         return library;
-    std::string caches = AppendPathName(library, "Caches");
+    core::string caches = AppendPathName(library, "Caches");
     CreateSingleDirectory(caches.c_str());
     return caches;
 }
 
-std::string LocalFileSystemPosix::GetUserConfigFolder()
+core::string LocalFileSystemPosix::GetUserConfigFolder()
 {
     const char* home = getenv("HOME");
     if (!home || !*home)
-        return std::string();
-    std::string folder = AppendPathName(home, ".config/tarvo3d");
+        return core::string();
+    core::string folder = AppendPathName(home, ".config/tarvo3d");
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     {
@@ -561,7 +561,7 @@ bool LocalFileSystemiPhone::SetAttributes(FileEntry& entry, uint32_t mask, uint3
     return true;
 }
 
-std::string LocalFileSystemiPhone::GetApplicationContentsPath() { return GetPlatformBundlePath(); }
-std::string LocalFileSystemiPhone::GetApplicationFolder() { return GetPlatformBundlePath(); }
-std::string LocalFileSystemiPhone::GetCachesFolder() { return GetPlatformCachesPath(); }
-std::string LocalFileSystemiPhone::GetLibraryFolder() { return GetPlatformLibraryPath(); }
+core::string LocalFileSystemiPhone::GetApplicationContentsPath() { return GetPlatformBundlePath(); }
+core::string LocalFileSystemiPhone::GetApplicationFolder() { return GetPlatformBundlePath(); }
+core::string LocalFileSystemiPhone::GetCachesFolder() { return GetPlatformCachesPath(); }
+core::string LocalFileSystemiPhone::GetLibraryFolder() { return GetPlatformLibraryPath(); }

@@ -5,14 +5,14 @@
 class LocalFileSystemHandler : public FileSystemHandler
 {
 public:
-    virtual std::string GetApplicationContentsPath() = 0;
-    virtual std::string GetApplicationFolder() = 0;
-    virtual std::string GetManagedFolder() = 0;
-    virtual std::string GetDataFolder() = 0;
-    virtual std::string GetCachesFolder() = 0;
-    virtual std::string GetLibraryFolder() = 0;
-    virtual std::string GetUserConfigFolder() = 0;
-    virtual std::string GetLastErrorText() = 0;
+    virtual core::string GetApplicationContentsPath() = 0;
+    virtual core::string GetApplicationFolder() = 0;
+    virtual core::string GetManagedFolder() = 0;
+    virtual core::string GetDataFolder() = 0;
+    virtual core::string GetCachesFolder() = 0;
+    virtual core::string GetLibraryFolder() = 0;
+    virtual core::string GetUserConfigFolder() = 0;
+    virtual core::string GetLastErrorText() = 0;
     virtual bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) = 0;
 };
 
@@ -31,10 +31,10 @@ public:
     uint64_t GetSize(FileEntry& entry) override;
 
     bool HandlesPath(const char*) override { return true; }
-    std::string ToAbsolutePath(const char* path) override;
+    core::string ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override { return path && path[0] == '/'; }
     const char* GetName() const override { return "Local"; }
-    bool GetParentPath(const char* path, std::string& parent) override;
+    bool GetParentPath(const char* path, core::string& parent) override;
     const char* GetFileName(const char* path) override;
     bool IsDirectory(FileEntry& entry) override;
     bool IsSymbolicLink(FileEntry& entry) override;
@@ -52,22 +52,22 @@ public:
     bool Touch(FileEntry& entry) override;
     bool Exists(FileEntry& entry) override;
 
-    std::string GetApplicationContentsPath() override { return std::string(); }
-    std::string GetApplicationFolder() override;
-    std::string GetManagedFolder() override;
-    std::string GetDataFolder() override;
-    std::string GetCachesFolder() override;
-    std::string GetLibraryFolder() override { return GetUserConfigFolder(); }
-    std::string GetUserConfigFolder() override;
-    std::string GetLastErrorText() override { return std::string(); }
+    core::string GetApplicationContentsPath() override { return core::string(); }
+    core::string GetApplicationFolder() override;
+    core::string GetManagedFolder() override;
+    core::string GetDataFolder() override;
+    core::string GetCachesFolder() override;
+    core::string GetLibraryFolder() override { return GetUserConfigFolder(); }
+    core::string GetUserConfigFolder() override;
+    core::string GetLastErrorText() override { return core::string(); }
     bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) override;
 
 protected:
-    std::string GetHomeFolder();
+    core::string GetHomeFolder();
 
 private:
     bool EnumerateFolder(const char* folder, FileListing& list, bool recursive, void* userData, uint32_t filter, int depth);
-    std::string m_HomeFolder;
+    core::string m_HomeFolder;
 };
 
 // The platform flavour: standard folders and the no-backup attribute come from the platform
@@ -76,10 +76,10 @@ class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
 public:
     bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values) override;
-    std::string GetApplicationContentsPath() override;
-    std::string GetApplicationFolder() override;
-    std::string GetCachesFolder() override;
-    std::string GetLibraryFolder() override;
+    core::string GetApplicationContentsPath() override;
+    core::string GetApplicationFolder() override;
+    core::string GetCachesFolder() override;
+    core::string GetLibraryFolder() override;
 };
 
 // Maps a platform error number to the file error code recorded in entries.

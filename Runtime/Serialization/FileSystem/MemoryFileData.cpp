@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <semaphore>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
 
 void MemoryFileData::Release()
 {
@@ -19,7 +19,7 @@ void MemoryFileData::Release()
 // MultiBlocksMemoryFileData
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabel label, uint64_t blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize == 0 ? 8192 : blockSize), m_Size(0)
+    : MemoryFileData(label), m_BlockSize(blockSize == 0 ? 8192 : blockSize), m_Blocks(label), m_Size(0)
 {
     m_Blocks.reserve(64);
 }
@@ -55,13 +55,13 @@ uint64_t MultiBlocksMemoryFileData::ReadLocked(uint64_t position, uint64_t size,
 
 uint64_t MultiBlocksMemoryFileData::Read(uint64_t position, uint64_t size, void* buffer)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return ReadLocked(position, size, buffer);
 }
 
 uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, const void* data)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (size == 0)
         return 0;
     if (position + size < position)
@@ -90,7 +90,7 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
 
 void MultiBlocksMemoryFileData::SetSize(uint64_t size)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const uint64_t keep = (size + m_BlockSize - 1) / m_BlockSize;
     for (uint64_t i = keep; i < m_Blocks.size(); ++i)
         if (m_Blocks[i])
@@ -110,13 +110,13 @@ void MultiBlocksMemoryFileData::SetSize(uint64_t size)
 
 uint64_t MultiBlocksMemoryFileData::GetSize()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Size;
 }
 
 bool MultiBlocksMemoryFileData::LockContiguous(void** out)
 {
-    m_Mutex.lock();
+    m_Mutex.Lock();
     if (m_Size == 0)
         *out = nullptr;
     else if (m_Size <= m_BlockSize)
@@ -141,12 +141,12 @@ void MultiBlocksMemoryFileData::UnlockContiguous(void* pointer)
 {
     if (pointer && (m_Blocks.empty() || pointer != m_Blocks[0]))
         TARVO_FREE(GetLabel(), pointer);
-    m_Mutex.unlock();
+    m_Mutex.Unlock();
 }
 
 MemoryFileData* MultiBlocksMemoryFileData::Clone()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     MultiBlocksMemoryFileData* copy = TARVO_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, m_BlockSize);
     copy->m_Blocks.resize(m_Blocks.size(), nullptr);
     for (size_t i = 0; i < m_Blocks.size(); ++i)
@@ -198,7 +198,7 @@ void SingleBlockMemoryFileData::Reserve(uint64_t capacity)
 
 uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void* buffer)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (position >= m_Size)
         return 0;
     const uint64_t n = std::min(size, m_Size - position);
@@ -208,7 +208,7 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
 
 uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, const void* data)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (!m_Owned)
     {
         if (position >= m_Capacity)
@@ -231,7 +231,7 @@ uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, cons
 
 void SingleBlockMemoryFileData::SetSize(uint64_t size)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (size > m_Capacity)
         Reserve(size);
     if (size > m_Size)
@@ -241,25 +241,25 @@ void SingleBlockMemoryFileData::SetSize(uint64_t size)
 
 uint64_t SingleBlockMemoryFileData::GetSize()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Size;
 }
 
 bool SingleBlockMemoryFileData::LockContiguous(void** out)
 {
-    m_Mutex.lock();
+    m_Mutex.Lock();
     *out = m_Size > 0 ? m_Data : nullptr;
     return true;
 }
 
 void SingleBlockMemoryFileData::UnlockContiguous(void*)
 {
-    m_Mutex.unlock();
+    m_Mutex.Unlock();
 }
 
 MemoryFileData* SingleBlockMemoryFileData::Clone()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     SingleBlockMemoryFileData* copy = TARVO_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, nullptr, m_Size, true);
     if (m_Size)
         memcpy(copy->m_Data, m_Data, m_Size);
@@ -272,13 +272,23 @@ MemoryFileData* SingleBlockMemoryFileData::Clone()
 
 struct RingBufferMemoryFileData::Waits
 {
-    std::counting_semaphore<> freeBlock{0};
-    std::counting_semaphore<> data{0};
+    Waits()
+    {
+        CreateDispatchSemaphore(&freeBlock);
+        CreateDispatchSemaphore(&data);
+    }
+    ~Waits()
+    {
+        DestroyDispatchSemaphore(&freeBlock);
+        DestroyDispatchSemaphore(&data);
+    }
+    PlatformSemaphore freeBlock;
+    PlatformSemaphore data;
 };
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemLabel label)
     : MemoryFileData(label), m_BlocksMade(0), m_BlockLimit(4), m_WriteOffset(0), m_CurrentBlock(nullptr), m_Base(0),
-      m_FilledBytes(0), m_Unlimited(true), m_WritingFinished(false), m_FreeWaitStopped(false), m_DataWaitStopped(false),
+      m_FilledBytes(0), m_Filled(label), m_Free(label), m_Unlimited(true), m_WritingFinished(false), m_FreeWaitStopped(false), m_DataWaitStopped(false),
       m_FreeWaitEnded(false), m_DataWaitEnded(false), m_Waits(TARVO_NEW(Waits, label)())
 {
     m_Filled.reserve(4);
@@ -289,8 +299,8 @@ RingBufferMemoryFileData::~RingBufferMemoryFileData()
 {
     m_FreeWaitEnded = m_DataWaitEnded = true;
     m_FreeWaitStopped = m_DataWaitStopped = true;
-    m_Waits->freeBlock.release();
-    m_Waits->data.release();
+    SignalDispatchSemaphore(&m_Waits->freeBlock);
+    SignalDispatchSemaphore(&m_Waits->data);
     if (m_CurrentBlock)
         TARVO_FREE(GetLabel(), m_CurrentBlock);
     for (uint8_t* b : m_Filled)
@@ -305,27 +315,29 @@ uint8_t* RingBufferMemoryFileData::AcquireBlock()
     for (;;)
     {
         {
-            std::unique_lock<std::mutex> lock(m_FreeMutex);
+            m_FreeMutex.Lock();
             if (!m_Free.empty())
             {
                 uint8_t* block = m_Free.back();
                 m_Free.pop_back();
+                m_FreeMutex.Unlock();
                 return block;
             }
             if (m_Unlimited.load() || m_BlocksMade < m_BlockLimit)
             {
                 ++m_BlocksMade;
-                lock.unlock();
+                m_FreeMutex.Unlock();
                 return static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(GetLabel(), kBlockSize, 16));
             }
+            m_FreeMutex.Unlock();
         }
         if (m_FreeWaitStopped.load())
             return nullptr;
-        m_Waits->freeBlock.acquire();
+        WaitDispatchSemaphore(&m_Waits->freeBlock);
         if (m_FreeWaitStopped.load())
         {
             // Look once more: a block may have been freed together with the stop.
-            std::lock_guard<std::mutex> lock(m_FreeMutex);
+            Mutex::AutoLock lock(m_FreeMutex);
             if (m_Free.empty())
                 return nullptr;
         }
@@ -354,14 +366,14 @@ uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* da
         if (m_WriteOffset == kBlockSize)
         {
             {
-                std::lock_guard<std::mutex> lock(m_FilledMutex);
+                Mutex::AutoLock lock(m_FilledMutex);
                 m_Filled.push_back(m_CurrentBlock);
                 m_FilledBytes += m_WriteOffset;
             }
             m_CurrentBlock = nullptr;
             m_WriteOffset = 0;
             if (!m_DataWaitStopped.load())
-                m_Waits->data.release();
+                SignalDispatchSemaphore(&m_Waits->data);
         }
     }
     return done;
@@ -378,7 +390,7 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
         const uint8_t* block = nullptr;
         uint64_t readable = 0, offset = 0;
         {
-            std::lock_guard<std::mutex> lock(m_FilledMutex);
+            Mutex::AutoLock lock(m_FilledMutex);
             if (position + done < m_Base)
                 return done;
             const uint64_t relative = position + done - m_Base;
@@ -401,13 +413,13 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
         }
         if (m_DataWaitStopped.load())
             return done;
-        m_Waits->data.acquire();
+        WaitDispatchSemaphore(&m_Waits->data);
     }
 }
 
 uint64_t RingBufferMemoryFileData::GetSize()
 {
-    std::lock_guard<std::mutex> lock(m_FilledMutex);
+    Mutex::AutoLock lock(m_FilledMutex);
     return m_Base + m_FilledBytes;
 }
 
@@ -415,7 +427,7 @@ void RingBufferMemoryFileData::FinishWriting()
 {
     if (m_CurrentBlock && m_WriteOffset > 0)
     {
-        std::lock_guard<std::mutex> lock(m_FilledMutex);
+        Mutex::AutoLock lock(m_FilledMutex);
         m_Filled.push_back(m_CurrentBlock);
         m_FilledBytes += m_WriteOffset;
         m_CurrentBlock = nullptr;
@@ -423,14 +435,14 @@ void RingBufferMemoryFileData::FinishWriting()
     }
     m_WritingFinished = true;
     if (!m_DataWaitStopped.load())
-        m_Waits->data.release();
+        SignalDispatchSemaphore(&m_Waits->data);
 }
 
 void RingBufferMemoryFileData::ReleaseBefore(uint64_t position)
 {
-    std::vector<uint8_t*> taken;
+    dynamic_array<uint8_t*> taken(kMemTempAlloc);
     {
-        std::lock_guard<std::mutex> lock(m_FilledMutex);
+        Mutex::AutoLock lock(m_FilledMutex);
         if (position < m_Base + kBlockSize)
             return;
         size_t count = 0;
@@ -440,17 +452,18 @@ void RingBufferMemoryFileData::ReleaseBefore(uint64_t position)
             m_FilledBytes -= kBlockSize;
             ++count;
         }
-        taken.assign(m_Filled.begin(), m_Filled.begin() + static_cast<std::ptrdiff_t>(count));
-        m_Filled.erase(m_Filled.begin(), m_Filled.begin() + static_cast<std::ptrdiff_t>(count));
+        taken.assign(m_Filled.begin(), m_Filled.begin() + count);
+        m_Filled.erase(m_Filled.begin(), m_Filled.begin() + count);
     }
     if (taken.empty())
         return;
     {
-        std::lock_guard<std::mutex> lock(m_FreeMutex);
-        m_Free.insert(m_Free.end(), taken.begin(), taken.end());
+        Mutex::AutoLock lock(m_FreeMutex);
+        for (uint8_t* block : taken)
+            m_Free.push_back(block);
     }
     if (!m_FreeWaitStopped.load())
-        m_Waits->freeBlock.release();
+        SignalDispatchSemaphore(&m_Waits->freeBlock);
 }
 
 void RingBufferMemoryFileData::SetWaiting(bool on)
@@ -459,8 +472,8 @@ void RingBufferMemoryFileData::SetWaiting(bool on)
     {
         m_FreeWaitStopped = true;
         m_DataWaitStopped = true;
-        m_Waits->freeBlock.release();
-        m_Waits->data.release();
+        SignalDispatchSemaphore(&m_Waits->freeBlock);
+        SignalDispatchSemaphore(&m_Waits->data);
         return;
     }
     TARVO_DELETE(m_Waits, GetLabel());
@@ -473,6 +486,6 @@ void RingBufferMemoryFileData::SetWaiting(bool on)
 
 void RingBufferMemoryFileData::SetBlockLimit(uint32_t limit)
 {
-    std::lock_guard<std::mutex> lock(m_FreeMutex);
+    Mutex::AutoLock lock(m_FreeMutex);
     m_BlockLimit = std::max(m_BlockLimit, limit);
 }

@@ -3,10 +3,10 @@
 // (possibly borrowed), or a bounded producer/consumer ring of blocks.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 class MemoryFileData
 {
@@ -52,9 +52,9 @@ public:
 private:
     uint64_t ReadLocked(uint64_t position, uint64_t size, void* buffer);
     uint64_t m_BlockSize;
-    std::vector<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Blocks;
     uint64_t m_Size;
-    std::recursive_mutex m_Mutex;
+    Mutex m_Mutex;
 };
 
 class SingleBlockMemoryFileData : public MemoryFileData
@@ -77,7 +77,7 @@ private:
     uint64_t m_Size;
     uint64_t m_Capacity;
     bool m_Owned;
-    std::recursive_mutex m_Mutex;
+    Mutex m_Mutex;
 };
 
 class RingBufferMemoryFileData : public MemoryFileData
@@ -112,10 +112,10 @@ private:
     uint8_t* m_CurrentBlock;
     uint64_t m_Base;
     uint64_t m_FilledBytes;
-    std::vector<uint8_t*> m_Filled;
-    std::vector<uint8_t*> m_Free;
-    std::mutex m_FilledMutex;
-    std::mutex m_FreeMutex;
+    dynamic_array<uint8_t*> m_Filled;
+    dynamic_array<uint8_t*> m_Free;
+    Mutex m_FilledMutex;
+    Mutex m_FreeMutex;
     std::atomic<bool> m_Unlimited;
     std::atomic<bool> m_WritingFinished;
     std::atomic<bool> m_FreeWaitStopped;

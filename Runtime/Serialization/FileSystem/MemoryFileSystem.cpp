@@ -1,7 +1,6 @@
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 
 #include <cstring>
-#include <vector>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
@@ -17,7 +16,7 @@ enum NodeState : uint32_t
     kNodeWriting = 2,
 };
 
-std::string ToLowerAscii(std::string s)
+core::string ToLowerAscii(core::string s)
 {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
@@ -50,7 +49,7 @@ struct MemoryFileSystem::Node
     uint32_t state = kNodeClosed;
     uint32_t attributes = 0;
     bool shared = false;
-    std::string path;
+    core::string path;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -152,7 +151,7 @@ MemoryFileSystem::MemoryFileSystem(const char* root) : m_Root(root ? root : "")
 {
     if (!m_Root.empty() && m_Root.back() == '/')
         m_Root.pop_back();
-    m_Nodes[std::string()] = TARVO_NEW(Node, kMemFile)();
+    m_Nodes[core::string()] = TARVO_NEW(Node, kMemFile)();
 }
 
 MemoryFileSystem::~MemoryFileSystem()
@@ -165,7 +164,7 @@ MemoryFileSystem::~MemoryFileSystem()
     }
 }
 
-std::string MemoryFileSystem::NodeKey(const char* path) const
+core::string MemoryFileSystem::NodeKey(const char* path) const
 {
     const char* rest = path;
     if (!m_Root.empty())
@@ -173,7 +172,7 @@ std::string MemoryFileSystem::NodeKey(const char* path) const
             rest = found + m_Root.size();
     while (*rest == '/')
         ++rest;
-    std::string key(rest);
+    core::string key(rest);
     if (!key.empty() && key.back() == '/')
         key.pop_back();
     return ToLowerAscii(key);
@@ -187,7 +186,7 @@ MemoryFileSystem::Node* MemoryFileSystem::FindNode(const char* path)
 
 MemoryFileSystem::Node* MemoryFileSystem::GetOrCreateNode(const char* path, bool folder)
 {
-    std::string key = NodeKey(path);
+    core::string key = NodeKey(path);
     auto it = m_Nodes.find(key);
     if (it != m_Nodes.end())
         return it->second;
@@ -200,7 +199,7 @@ MemoryFileSystem::Node* MemoryFileSystem::GetOrCreateNode(const char* path, bool
             rest = found + m_Root.size();
     while (*rest == '/')
         ++rest;
-    std::string relative(rest);
+    core::string relative(rest);
     if (!relative.empty() && relative.back() == '/')
         relative.pop_back();
     if (relative != key)
@@ -213,7 +212,7 @@ bool MemoryFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 {
     MemoryFile* file = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         if (mode == kFileOpenRead)
         {
             Node* node = FindNode(entry.GetPath());
@@ -310,7 +309,7 @@ bool MemoryFileSystem::Close(FileEntry& entry)
         entry.SetError(kFileErrorNone);
         entry.SetOpenFile(nullptr);
     }
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     // The node stays open while another open file still shares its data.
     if (node && (!node->data || node->data->GetRefCount() == 1))
@@ -322,7 +321,7 @@ uint64_t MemoryFileSystem::GetSize(FileEntry& entry)
 {
     if (MemoryFile* f = FileOf(entry))
         return f->GetSize();
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     return node && node->data ? node->data->GetSize() : 0;
 }
@@ -332,7 +331,7 @@ bool MemoryFileSystem::HandlesPath(const char* path)
     return strstr(path, m_Root.c_str()) != nullptr;
 }
 
-std::string MemoryFileSystem::ToAbsolutePath(const char* path)
+core::string MemoryFileSystem::ToAbsolutePath(const char* path)
 {
     return AppendPathName(m_Root, path);
 }
@@ -342,10 +341,10 @@ bool MemoryFileSystem::IsAbsolutePath(const char* path)
     return strncmp(path, m_Root.c_str(), m_Root.size()) == 0;
 }
 
-bool MemoryFileSystem::GetParentPath(const char* path, std::string& parent)
+bool MemoryFileSystem::GetParentPath(const char* path, core::string& parent)
 {
     parent = ParentPath(path);
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return FindNode(parent.c_str()) != nullptr;
 }
 
@@ -360,28 +359,28 @@ const char* MemoryFileSystem::GetFileName(const char* path)
 
 bool MemoryFileSystem::IsDirectory(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     return node && !node->data;
 }
 
 FileTime MemoryFileSystem::GetModificationTime(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     return node ? node->time : 0;
 }
 
 bool MemoryFileSystem::IsLocked(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     return node && node->data && node->state == kNodeWriting;
 }
 
 bool MemoryFileSystem::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* node = FindNode(entry.GetPath());
     if (!node)
         return false;
@@ -391,7 +390,7 @@ bool MemoryFileSystem::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t v
 
 bool MemoryFileSystem::CreateFile(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (FindNode(entry.GetPath()))
         return false;
     GetOrCreateNode(entry.GetPath(), false);
@@ -400,7 +399,7 @@ bool MemoryFileSystem::CreateFile(FileEntry& entry)
 
 bool MemoryFileSystem::CreateDirectory(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (FindNode(entry.GetPath()))
         return false;
     GetOrCreateNode(entry.GetPath(), true);
@@ -409,18 +408,18 @@ bool MemoryFileSystem::CreateDirectory(FileEntry& entry)
 
 bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
 {
-    const std::string key = NodeKey(entry.GetPath());
+    const core::string key = NodeKey(entry.GetPath());
     if (key.empty())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     auto it = m_Nodes.find(key);
     if (it == m_Nodes.end())
         return false;
     Node* node = it->second;
     if (!node->data)
     {
-        std::vector<std::map<std::string, Node*>::iterator> below;
-        for (auto child = std::next(it); child != m_Nodes.end() && child->first.compare(0, key.size(), key) == 0; ++child)
+        dynamic_array<std::map<core::string, Node*>::iterator> below(kMemTempAlloc);
+        for (auto child = std::next(it); child != m_Nodes.end() && strncmp(child->first.c_str(), key.c_str(), key.size()) == 0; ++child)
         {
             if (child->first.size() > key.size() && child->first[key.size()] == '/')
             {
@@ -446,19 +445,19 @@ bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
 
 bool MemoryFileSystem::Lock(FileEntry&, FileLockMode)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return false;
 }
 
 bool MemoryFileSystem::Touch(FileEntry&)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return false;
 }
 
 bool MemoryFileSystem::Copy(FileEntry& from, FileEntry& to)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     Node* source = FindNode(from.GetPath());
     if (!source || !source->data || source->state == kNodeWriting)
         return false;
@@ -476,10 +475,10 @@ bool MemoryFileSystem::Copy(FileEntry& from, FileEntry& to)
 
 bool MemoryFileSystem::Move(FileEntry& from, FileEntry& to)
 {
-    const std::string key = NodeKey(from.GetPath());
+    const core::string key = NodeKey(from.GetPath());
     if (key.empty())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (IsDirectory(to))
         return false;
     auto sourceIt = m_Nodes.find(key);
@@ -490,22 +489,22 @@ bool MemoryFileSystem::Move(FileEntry& from, FileEntry& to)
         if (target == source || (target->data && target->state == kNodeWriting))
             return false;
 
-    std::vector<std::string> moving;
+    dynamic_array<core::string> moving(kMemTempAlloc);
     moving.push_back(key);
     if (!source->data)
-        for (auto it = std::next(sourceIt); it != m_Nodes.end() && it->first.compare(0, key.size(), key) == 0; ++it)
+        for (auto it = std::next(sourceIt); it != m_Nodes.end() && strncmp(it->first.c_str(), key.c_str(), key.size()) == 0; ++it)
             if (it->first.size() > key.size() && it->first[key.size()] == '/')
                 moving.push_back(it->first);
-    for (const std::string& k : moving)
+    for (const core::string& k : moving)
     {
         Node* n = m_Nodes[k];
         if (n->data && n->state == kNodeWriting)
             return false;
     }
-    const std::string targetKey = NodeKey(to.GetPath());
-    for (const std::string& k : moving)
+    const core::string targetKey = NodeKey(to.GetPath());
+    for (const core::string& k : moving)
     {
-        std::string newKey = targetKey;
+        core::string newKey = targetKey;
         if (k.size() > key.size())
             newKey = AppendPathName(targetKey, k.substr(key.size() + 1));
         Node* moved = m_Nodes[k];
@@ -527,37 +526,37 @@ bool MemoryFileSystem::Move(FileEntry& from, FileEntry& to)
 
 bool MemoryFileSystem::Enumerate(FileEntry& entry, FileListing& list, bool recursive, void*, uint32_t filter)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return EnumerateLocked(entry.GetPath(), list, recursive, filter);
 }
 
 bool MemoryFileSystem::EnumerateLocked(const char* path, FileListing& list, bool recursive, uint32_t filter)
 {
     const bool absolute = IsAbsolutePath(path);
-    const std::string key = NodeKey(path);
+    const core::string key = NodeKey(path);
     auto it = m_Nodes.find(key);
     if (it == m_Nodes.end())
         return false;
-    const std::string prefix = absolute ? m_Root + "/" : std::string();
+    const core::string prefix = absolute ? m_Root + "/" : core::string();
     for (++it; it != m_Nodes.end(); ++it)
     {
-        const std::string& k = it->first;
+        const core::string& k = it->first;
         if (!key.empty())
         {
             const bool under = k.size() >= key.size() && EqualsNoCaseN(k.c_str(), key.c_str(), key.size()) &&
                                (k.size() == key.size() || k[key.size()] == '/' || key.back() == '/');
             if (!under)
             {
-                if (k.compare(0, key.size(), key) > 0)
+                if (strncmp(k.c_str(), key.c_str(), key.size()) > 0)
                     break;
                 continue;
             }
         }
         const size_t childStart = key.empty() ? 0 : key.size() + 1;
-        if (!recursive && k.find('/', childStart) != std::string::npos)
+        if (!recursive && k.find('/', childStart) != core::string::npos)
             continue;
         const Node* node = it->second;
-        std::string full = prefix + (node->path.empty() ? k : node->path);
+        core::string full = prefix + (node->path.empty() ? k : node->path);
         AppendListingEntry(list, full.c_str(), node->time, node->data == nullptr, false, filter);
     }
     return true;
@@ -565,6 +564,6 @@ bool MemoryFileSystem::EnumerateLocked(const char* path, FileListing& list, bool
 
 bool MemoryFileSystem::Exists(FileEntry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return FindNode(entry.GetPath()) != nullptr;
 }

@@ -2,8 +2,8 @@
 // Files and folders kept in memory under a root text ("mem:"). Keys ignore ASCII letter case;
 // copies share their bytes until one side is opened for writing.
 #include <map>
-#include <mutex>
-#include <string>
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Strings/String.h"
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
@@ -54,10 +54,10 @@ public:
     uint64_t GetSize(FileEntry& entry) override;
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    core::string ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override;
     const char* GetName() const override { return "Memory"; }
-    bool GetParentPath(const char* path, std::string& parent) override;
+    bool GetParentPath(const char* path, core::string& parent) override;
     const char* GetFileName(const char* path) override;
     bool IsDirectory(FileEntry& entry) override;
     bool IsSymbolicLink(FileEntry&) override { return false; }
@@ -76,17 +76,17 @@ public:
     bool Touch(FileEntry&) override;
     bool Exists(FileEntry& entry) override;
 
-    const std::string& GetRoot() const { return m_Root; }
+    const core::string& GetRoot() const { return m_Root; }
 
 private:
     struct Node;
-    std::string NodeKey(const char* path) const;
+    core::string NodeKey(const char* path) const;
     Node* FindNode(const char* path);
     Node* GetOrCreateNode(const char* path, bool folder);
     static MemoryFile* FileOf(FileEntry& entry) { return static_cast<MemoryFile*>(entry.GetOpenFile()); }
     bool EnumerateLocked(const char* path, FileListing& list, bool recursive, uint32_t filter);
 
-    std::string m_Root;
-    std::map<std::string, Node*> m_Nodes;
-    std::recursive_mutex m_Mutex;
+    core::string m_Root;
+    std::map<core::string, Node*> m_Nodes;
+    Mutex m_Mutex;
 };

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
+#include "Runtime/Core/Threads/Mutex.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -17,9 +17,9 @@ const char* const kAppFolderName = "tarvo3d";
 
 struct PlatformPathState
 {
-    std::mutex mutex;
-    std::string bundleOverride;
-    std::string homeOverride;
+    Mutex mutex;
+    core::string bundleOverride;
+    core::string homeOverride;
 };
 
 PlatformPathState& State()
@@ -28,7 +28,7 @@ PlatformPathState& State()
     return *state;
 }
 
-std::string UserHome()
+core::string UserHome()
 {
     const char* home = getenv("HOME");
     if (home && *home)
@@ -38,23 +38,23 @@ std::string UserHome()
     char buffer[4096];
     if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
         return result->pw_dir;
-    return std::string();
+    return core::string();
 }
 
-std::string XdgFolder(const char* variable, const char* fallbackBelowHome)
+core::string XdgFolder(const char* variable, const char* fallbackBelowHome)
 {
     const char* value = getenv(variable);
     // The XDG rules ignore relative values.
     if (value && value[0] == '/')
         return value;
-    std::string home = UserHome();
+    core::string home = UserHome();
     if (home.empty())
-        return std::string();
+        return core::string();
     return home + "/" + fallbackBelowHome;
 }
 
 // mkdir -p; true when the folder exists afterwards.
-bool MakeFolders(const std::string& path)
+bool MakeFolders(const core::string& path)
 {
     if (path.empty())
         return false;
@@ -62,64 +62,64 @@ bool MakeFolders(const std::string& path)
     if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
+    if (slash != core::string::npos && slash > 0)
         MakeFolders(path.substr(0, slash));
     return mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-std::string ApplicationHome(std::string& overrideOut)
+core::string ApplicationHome(core::string& overrideOut)
 {
     PlatformPathState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    Mutex::AutoLock lock(s.mutex);
     overrideOut = s.homeOverride;
     if (!s.homeOverride.empty())
         return s.homeOverride;
-    std::string base = XdgFolder("XDG_DATA_HOME", ".local/share");
+    core::string base = XdgFolder("XDG_DATA_HOME", ".local/share");
     return base.empty() ? base : base + "/" + kAppFolderName;
 }
 
-std::string Below(const char* sub)
+core::string Below(const char* sub)
 {
-    std::string unused;
-    std::string home = ApplicationHome(unused);
+    core::string unused;
+    core::string home = ApplicationHome(unused);
     if (home.empty())
         return home;
-    std::string path = home + "/" + sub;
+    core::string path = home + "/" + sub;
     MakeFolders(path);
     return path;
 }
 }
 
-std::string GetPlatformBundlePath()
+core::string GetPlatformBundlePath()
 {
     {
         PlatformPathState& s = State();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        Mutex::AutoLock lock(s.mutex);
         if (!s.bundleOverride.empty())
             return s.bundleOverride;
     }
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0)
-        return std::string();
-    std::string exe(buffer, static_cast<size_t>(n));
+        return core::string();
+    core::string exe(buffer, static_cast<size_t>(n));
     size_t slash = exe.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
+    return slash == core::string::npos || slash == 0 ? core::string("/") : exe.substr(0, slash);
 }
 
-std::string GetPlatformDocumentsPath() { return Below("Documents"); }
-std::string GetPlatformLibraryPath() { return Below("Library"); }
+core::string GetPlatformDocumentsPath() { return Below("Documents"); }
+core::string GetPlatformLibraryPath() { return Below("Library"); }
 
-std::string GetPlatformCachesPath()
+core::string GetPlatformCachesPath()
 {
-    std::string overridden;
+    core::string overridden;
     ApplicationHome(overridden);
     if (!overridden.empty())
         return Below("Caches");
-    std::string base = XdgFolder("XDG_CACHE_HOME", ".cache");
+    core::string base = XdgFolder("XDG_CACHE_HOME", ".cache");
     if (base.empty())
         return base;
-    std::string path = base + "/" + kAppFolderName;
+    core::string path = base + "/" + kAppFolderName;
     MakeFolders(path);
     return path;
 }
@@ -127,14 +127,14 @@ std::string GetPlatformCachesPath()
 void SetPlatformBundlePath(const char* path)
 {
     PlatformPathState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    Mutex::AutoLock lock(s.mutex);
     s.bundleOverride = path ? path : "";
 }
 
 void SetPlatformApplicationHome(const char* path)
 {
     PlatformPathState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    Mutex::AutoLock lock(s.mutex);
     s.homeOverride = path ? path : "";
 }
 

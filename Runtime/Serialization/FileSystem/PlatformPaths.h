@@ -3,12 +3,12 @@
 // (the executable's folder unless set), Documents and Library live under the application home
 // ($XDG_DATA_HOME/tarvo3d, else ~/.local/share/tarvo3d), Caches under $XDG_CACHE_HOME/tarvo3d
 // (else ~/.cache/tarvo3d). Folders are created when first asked for.
-#include <string>
+#include "Runtime/Core/Strings/String.h"
 
-std::string GetPlatformBundlePath();
-std::string GetPlatformDocumentsPath();
-std::string GetPlatformLibraryPath();
-std::string GetPlatformCachesPath();
+core::string GetPlatformBundlePath();
+core::string GetPlatformDocumentsPath();
+core::string GetPlatformLibraryPath();
+core::string GetPlatformCachesPath();
 
 // Overrides for the host options and tests. An empty text restores the default. Setting the
 // application home puts Documents, Library and Caches all below it.

@@ -17,9 +17,16 @@ const char* const kCorrupted = "is corrupted! Remove it and launch tarvo again!\
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    for (size_t at = text.find(what); at != core::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+dynamic_array<uint8_t> ToArray(const std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign(bytes.begin(), bytes.end());
+    return array;
 }
 
 std::vector<uint8_t> Pattern(size_t size)
@@ -34,7 +41,8 @@ std::vector<uint8_t> Pattern(size_t size)
 TEST(CachedBlockReader, ValuesStraddlingBlocksReadCorrectly)
 {
     std::vector<uint8_t> data = Pattern(1024);
-    MemoryCacheReader cacher(data);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
     CachedBlockReader reader;
     reader.Begin(cacher, 0, data.size());
     reader.Skip(254);
@@ -56,7 +64,8 @@ TEST(CachedBlockReader, ValuesStraddlingBlocksReadCorrectly)
 TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
 {
     std::vector<uint8_t> data = Pattern(600);
-    MemoryCacheReader cacher(data);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
     CachedBlockReader reader;
     testing::internal::CaptureStdout();
     reader.Begin(cacher, 100, 8);
@@ -75,14 +84,15 @@ TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
     EXPECT_TRUE(std::all_of(more, more + sizeof more, [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(Count(log, kCorrupted), 1u);
-    EXPECT_NE(log.find("The file 'MemoryStream' is corrupted!"), std::string::npos);
+    EXPECT_NE(log.find("The file 'MemoryStream' is corrupted!"), core::string::npos);
     EXPECT_GE(end, 108u);
 }
 
 TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
 {
     std::vector<uint8_t> data = Pattern(10);
-    MemoryCacheReader cacher(data);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
     CachedBlockReader reader;
     testing::internal::CaptureStdout();
     reader.Begin(cacher, 0, 20);
@@ -95,7 +105,8 @@ TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
 TEST(CachedBlockReader, LargeReadsCopyHeadWholeBlocksAndTail)
 {
     std::vector<uint8_t> data = Pattern(2048);
-    MemoryCacheReader cacher(data);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
     CachedBlockReader reader;
     reader.Begin(cacher, 0, data.size());
     reader.Skip(128);
@@ -117,7 +128,8 @@ TEST(CachedBlockReader, LargeReadsCopyHeadWholeBlocksAndTail)
 TEST(CachedBlockReader, AlignRoundsThePositionUpToFour)
 {
     std::vector<uint8_t> data = Pattern(64);
-    MemoryCacheReader cacher(data);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
     CachedBlockReader reader;
     reader.Begin(cacher, 0, 64);
     reader.Skip(5);
@@ -130,7 +142,7 @@ TEST(CachedBlockReader, AlignRoundsThePositionUpToFour)
 
 TEST(CachedBlockWriter, WritesThroughBlocksAndTrimsTheArray)
 {
-    std::vector<uint8_t> target;
+    dynamic_array<uint8_t> target(kMemTempAlloc);
     MemoryCacheWriter cacher(target);
     CachedBlockWriter writer;
     writer.Begin(cacher);
@@ -180,7 +192,7 @@ class FileCacherTest : public TemporaryFolderTest
 TEST_F(FileCacherTest, SequentialReadWithReadAheadMatchesTheFile)
 {
     std::vector<uint8_t> data = Pattern(100000);
-    WriteText(Path("f"), std::string(data.begin(), data.end()));
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     FileCacherRead cacher(kMemFile, Path("f").c_str(), 7168, true);
     EXPECT_EQ(cacher.GetSourceLength(), data.size());
     CachedBlockReader reader;
@@ -202,7 +214,7 @@ TEST_F(FileCacherTest, SequentialReadWithReadAheadMatchesTheFile)
 TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
 {
     std::vector<uint8_t> data(4 * 1024, 0x5A);
-    WriteText(Path("f"), std::string(data.begin(), data.end()));
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
     ASSERT_EQ(truncate(Path("f").c_str(), 1500), 0);
 
@@ -232,16 +244,16 @@ TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
 
 TEST_F(FileCacherTest, UncachedReadsReportTheirOutcome)
 {
-    WriteText(Path("f"), std::string(3000, 'u'));
+    WriteText(Path("f"), core::string(3000, 'u'));
     FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
     std::vector<uint8_t> out(2048);
     EXPECT_TRUE(cacher.ReadUncached(out.data(), 0, 2048));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(cacher.ReadUncached(out.data(), 2048, 2048));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_FileSize - position < size"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_FileSize - position < size"), core::string::npos);
 
     // A file that became shorter than it was when measured.
-    WriteText(Path("g"), std::string(3000, 'g'));
+    WriteText(Path("g"), core::string(3000, 'g'));
     FileCacherRead shrunk(kMemFile, Path("g").c_str(), 1024, false);
     ASSERT_EQ(truncate(Path("g").c_str(), 100), 0);
     EXPECT_FALSE(shrunk.ReadUncached(out.data(), 0, 2048));

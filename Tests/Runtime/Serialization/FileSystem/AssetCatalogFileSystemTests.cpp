@@ -35,7 +35,7 @@ TEST_F(AssetCatalogTest, ResourcePathsReadAssetsReadOnly)
     EXPECT_EQ(m_Handler.AssetNameOf("res:/textures/sky"), "textures/sky");
     EXPECT_TRUE(PathExists("res:/textures/sky"));
     EXPECT_EQ(GetFileLength("res:textures/sky"), 10u);
-    std::string text;
+    core::string text;
     ASSERT_TRUE(ReadFileToString(text, "res:/textures/sky"));
     EXPECT_EQ(text, "0123456789");
 
@@ -81,5 +81,5 @@ TEST_F(AssetCatalogTest, AMissingCatalogReportsEveryAssetMissing)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(PathExists("res:/textures/sky"));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Asset catalog file system is since iOS9 (path: \"textures/sky\")"),
-              std::string::npos);
+              core::string::npos);
 }

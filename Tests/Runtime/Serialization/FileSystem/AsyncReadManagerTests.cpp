@@ -22,7 +22,7 @@ protected:
         TemporaryFolderTest::TearDown();
     }
 
-    static void Setup(AsyncReadRequest& r, const std::string& path, void* buffer, uint64_t offset, uint64_t size)
+    static void Setup(AsyncReadRequest& r, const core::string& path, void* buffer, uint64_t offset, uint64_t size)
     {
         r.fileName = path;
         r.buffer = buffer;
@@ -54,7 +54,7 @@ TEST_F(AsyncReadManagerTest, QueuedAndImmediateReadsDeliverTheRange)
 
 TEST_F(AsyncReadManagerTest, ReadsPastTheEndAndMissingFilesFail)
 {
-    std::string data(200, 'd');
+    core::string data(200, 'd');
     WriteText(Path("f"), data);
     std::vector<char> buffer(100);
     AsyncReadRequest pastEnd, missing;
@@ -68,7 +68,7 @@ TEST_F(AsyncReadManagerTest, ReadsPastTheEndAndMissingFilesFail)
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(pastEnd.status.load(), ReadFailed);
     EXPECT_EQ(missing.status.load(), ReadFailed);
-    EXPECT_NE(log.find("Could not open file " + Path("absent") + " for read"), std::string::npos);
+    EXPECT_NE(log.find("Could not open file " + Path("absent") + " for read"), core::string::npos);
 }
 
 TEST_F(AsyncReadManagerTest, CancelledRequestNeverOpensItsFile)
@@ -121,7 +121,7 @@ TEST_F(AsyncReadManagerTest, EleventhFileReplacesTheLeastRecentlyUsedHandle)
 TEST_F(AsyncReadManagerTest, ShutdownFailsQueuedRequestsAndWakesTheirWaiters)
 {
     const size_t size = 4 << 20;
-    WriteText(Path("big"), std::string(size, 'b'));
+    WriteText(Path("big"), core::string(size, 'b'));
     const int count = 32;
     std::vector<std::vector<char>> buffers(count, std::vector<char>(size));
     std::deque<AsyncReadRequest> requests(count);

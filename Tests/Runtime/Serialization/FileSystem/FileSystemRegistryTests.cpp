@@ -46,7 +46,7 @@ TEST(FileSystemRegistry, MemoryFileSystemIsMountedWhileAcquired)
 TEST(FileSystemRegistry, ResolvePathKeepsPathsAMountedHandlerCallsAbsolute)
 {
     FileSystem& fs = GetFileSystem();
-    std::string previous = fs.SetCurrentDirectory("/data");
+    core::string previous = fs.SetCurrentDirectory("/data");
     MemoryFileSystem mem("mem:");
     fs.Mount(&mem);
     EXPECT_EQ(fs.ResolvePath("mem:/a/b"), "mem:/a/b");
@@ -60,7 +60,7 @@ TEST(FileSystemRegistry, ResolvePathKeepsPathsAMountedHandlerCallsAbsolute)
 
 TEST(FileEntry, OverLongPathsAreRefusedNotCut)
 {
-    std::string longPath = "/tmp/" + std::string(1100, 'a');
+    core::string longPath = "/tmp/" + core::string(1100, 'a');
     FileEntry entry(longPath);
     EXPECT_EQ(entry.GetHandler(), nullptr);
     EXPECT_EQ(entry.GetError(), kFileErrorFailed);
@@ -71,10 +71,10 @@ TEST(FileEntry, OverLongPathsAreRefusedNotCut)
     EXPECT_FALSE(accessor.Open(longPath.c_str(), kFileOpenWrite));
 
     // The longest path an entry holds is still bound.
-    std::string fits = "/tmp/" + std::string(kFileEntryPathCapacity - 1 - 5, 'b');
+    core::string fits = "/tmp/" + core::string(kFileEntryPathCapacity - 1 - 5, 'b');
     FileEntry fitting(fits);
     EXPECT_NE(fitting.GetHandler(), nullptr);
-    EXPECT_EQ(std::string(fitting.GetPath()), fits);
+    EXPECT_EQ(core::string(fitting.GetPath()), fits);
 }
 
 TEST(FileEntry, BackslashesBecomeForwardSlashes)
@@ -166,6 +166,6 @@ TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"), std::string::npos);
+    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"), core::string::npos);
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
 }

@@ -15,9 +15,9 @@ class FileUtilitiesTest : public TemporaryFolderTest
 
 TEST_F(FileUtilitiesTest, WholeFileWritesReplaceTheFileThroughATemporary)
 {
-    const std::string path = Path("saved");
+    const core::string path = Path("saved");
     WriteText(path, "old contents");
-    const std::string text = "new contents";
+    const core::string text = "new contents";
     ASSERT_TRUE(WriteBufferToFile(text.data(), text.size(), path.c_str()));
     EXPECT_EQ(ReadText(path), text);
     EXPECT_FALSE(Exists(path + ".tmp"));
@@ -29,9 +29,9 @@ TEST_F(FileUtilitiesTest, WholeFileWritesReplaceTheFileThroughATemporary)
 // A file-size limit makes the kernel refuse writes past it (EFBIG), like a full disk does.
 TEST_F(FileUtilitiesTest, AFailedWholeFileWriteAnswersFalseAndKeepsTheOldFile)
 {
-    const std::string path = Path("settings");
+    const core::string path = Path("settings");
     WriteText(path, "old contents");
-    std::string big(1 << 20, 'z');
+    core::string big(1 << 20, 'z');
 
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -62,7 +62,7 @@ TEST_F(FileUtilitiesTest, RangeReadsSucceedOnlyWhenTheWholeRangeArrives)
 TEST_F(FileUtilitiesTest, ReadFileToStringReadsWholeFilesAndLeavesOutputOnFailure)
 {
     WriteText(Path("e"), "");
-    std::string out = "keep";
+    core::string out = "keep";
     EXPECT_TRUE(ReadFileToString(out, Path("e").c_str()));
     EXPECT_EQ(out, "");
     WriteText(Path("t"), "text");
@@ -105,7 +105,7 @@ TEST_F(FileUtilitiesTest, ListDirectoryNameFormsAndRealOutcome)
 {
     WriteText(Path("one"), "1");
     mkdir(Path("two").c_str(), 0755);
-    std::string previous = GetFileSystem().SetCurrentDirectory(m_Folder.c_str());
+    core::string previous = GetFileSystem().SetCurrentDirectory(m_Folder.c_str());
     StringSet relative, full, based;
     EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, relative, 0));
     EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, full, 2));
@@ -123,10 +123,10 @@ TEST_F(FileUtilitiesTest, ListDirectoryNameFormsAndRealOutcome)
 TEST_F(FileUtilitiesTest, TemporaryCacheDirectoriesGetThirtyTwoHexDigits)
 {
     EXPECT_EQ(CreateTemporaryCacheDirectory(Path("c-").c_str(), 0), "");
-    std::string made = CreateTemporaryCacheDirectory(Path("c-").c_str(), 3);
+    core::string made = CreateTemporaryCacheDirectory(Path("c-").c_str(), 3);
     ASSERT_EQ(made.size(), Path("c-").size() + 32);
     EXPECT_TRUE(IsDirectoryCreated(made.c_str()));
-    EXPECT_EQ(made.find_first_not_of("0123456789abcdef", Path("c-").size()), std::string::npos);
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef", Path("c-").size()), core::string::npos);
 }
 
 TEST(FileUtilities, ParentPathAndAppendPathName)
@@ -141,7 +141,7 @@ TEST(FileUtilities, ParentPathAndAppendPathName)
     EXPECT_EQ(AppendPathName("a/", "/b"), "a/b");
     EXPECT_EQ(AppendPathName("a", "b"), "a/b");
     EXPECT_EQ(AppendPathName("", "b"), "b");
-    EXPECT_EQ(AppendPathExtension("f", "bak"), "f.bak");
+    EXPECT_EQ(AppendPathNameExtension("f", "bak"), "f.bak");
 }
 
 TEST_F(FileUtilitiesTest, CopyEntryCopiesFolderTrees)

@@ -20,9 +20,9 @@ LocalFileSystemHandler& Local()
     return *GetFileSystem().GetLocalFileSystem();
 }
 
-std::vector<std::string> ListedPaths(const FileListing& list)
+std::vector<core::string> ListedPaths(const FileListing& list)
 {
-    std::vector<std::string> paths;
+    std::vector<core::string> paths;
     for (const FileListingEntry& e : list)
         paths.push_back(e.path);
     return paths;
@@ -109,7 +109,7 @@ TEST_F(LocalFileSystemTest, ReadAtEndAndSeekOrigins)
 TEST(LocalFileSystemPaths, ParentAndFileNameAndAbsoluteForms)
 {
     LocalFileSystemHandler& local = Local();
-    std::string parent;
+    core::string parent;
     EXPECT_TRUE(local.GetParentPath("/a/b//", parent));
     EXPECT_EQ(parent, "/a");
     EXPECT_TRUE(local.GetParentPath("/a", parent));
@@ -119,14 +119,14 @@ TEST(LocalFileSystemPaths, ParentAndFileNameAndAbsoluteForms)
     EXPECT_STREQ(local.GetFileName("name"), "name");
     EXPECT_STREQ(local.GetFileName("dir\\name"), "name");
 
-    std::string previous = GetFileSystem().SetCurrentDirectory("/data");
+    core::string previous = GetFileSystem().SetCurrentDirectory("/data");
     EXPECT_EQ(local.ToAbsolutePath("x"), "/data/x");
     EXPECT_EQ(local.ToAbsolutePath("/y"), "/y");
     GetFileSystem().SetCurrentDirectory(previous.c_str());
     const char* home = getenv("HOME");
     if (home && *home)
     {
-        EXPECT_EQ(local.ToAbsolutePath("~/x"), std::string(home) + "/x");
+        EXPECT_EQ(local.ToAbsolutePath("~/x"), core::string(home) + "/x");
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(LocalFileSystemTest, EnumerateListsSubFolderItemsAfterTheFolderAndNeverFo
     FileEntry folder(m_Folder);
     FileListing list;
     ASSERT_TRUE(folder.Enumerate(list, true, 0));
-    std::vector<std::string> paths = ListedPaths(list);
+    std::vector<core::string> paths = ListedPaths(list);
     EXPECT_EQ(paths.size(), 4u);
     auto sub = std::find(paths.begin(), paths.end(), Path("sub"));
     ASSERT_NE(sub, paths.end());
@@ -203,7 +203,7 @@ TEST_F(LocalFileSystemTest, CopyHandlesEmptyAndMultiBufferFiles)
     EXPECT_TRUE(Exists(Path("empty-copy")));
     EXPECT_EQ(ReadText(Path("empty-copy")), "");
 
-    std::string big(200000, '\0');
+    core::string big(200000, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7);
     WriteText(Path("big"), big);
@@ -247,10 +247,10 @@ TEST_F(LocalFileSystemTest, RetryingOpenWaitsForAFileThatAppearsLater)
     EXPECT_FALSE(once.Open(Path("late").c_str(), kFileOpenRead, 0));
     EXPECT_FALSE(once.IsOpen());
 
-    std::string late = Path("late");
+    core::string late = Path("late");
     std::thread maker([late] {
         usleep(300000);
-        std::ofstream(late) << "here";
+        std::ofstream(late.c_str()) << "here";
     });
     File retrying;
     EXPECT_TRUE(retrying.Open(late.c_str(), kFileOpenRead, 0x2));

@@ -19,23 +19,23 @@ protected:
     void SetUp() override { ASSERT_TRUE(GetFileSystem().Mount(&m_Mem)); }
     void TearDown() override { GetFileSystem().Unmount(&m_Mem); }
 
-    static bool Put(const char* path, const std::string& text)
+    static bool Put(const char* path, const core::string& text)
     {
         FileAccessor a;
         uint64_t n = 0;
         return a.Open(path, kFileOpenWrite) && a.Write(text.size(), text.data(), &n) && a.Close();
     }
-    static std::string Get(const char* path)
+    static core::string Get(const char* path)
     {
-        std::string out;
-        return ReadFileToString(out, path) ? out : std::string("<missing>");
+        core::string out;
+        return ReadFileToString(out, path) ? out : core::string("<missing>");
     }
-    static std::vector<std::string> List(const char* path, bool recursive)
+    static std::vector<core::string> List(const char* path, bool recursive)
     {
         FileEntry entry(path);
         FileListing list;
         entry.Enumerate(list, recursive, 0);
-        std::vector<std::string> paths;
+        std::vector<core::string> paths;
         for (auto& e : list)
             paths.push_back(e.path);
         return paths;
@@ -51,7 +51,7 @@ TEST_F(MemoryFileSystemTest, KeysIgnoreLetterCaseAndListingsKeepTheCreatedSpelli
     EXPECT_FALSE(FileEntry("mem:/BUNDLES").CreateDirectory());
     ASSERT_TRUE(Put("mem:/Bundles/A.bin", "abc"));
     EXPECT_EQ(Get("mem:/bundles/a.bin"), "abc");
-    EXPECT_EQ(List("mem:/", true), (std::vector<std::string>{"mem:/Bundles", "mem:/Bundles/A.bin"}));
+    EXPECT_EQ(List("mem:/", true), (std::vector<core::string>{"mem:/Bundles", "mem:/Bundles/A.bin"}));
     EXPECT_TRUE(FileEntry("mem:/bundles").IsDirectory());
 
     // A path without the root lists relative names.
@@ -140,9 +140,9 @@ TEST_F(MemoryFileSystemTest, MovingAFolderMovesEverythingBelowIt)
     EXPECT_EQ(Get("mem:/dst/one"), "1");
     EXPECT_EQ(Get("mem:/dst/sub/two"), "2");
     EXPECT_FALSE(FileEntry("mem:/src").Exists());
-    std::vector<std::string> listed = List("mem:/dst", true);
+    std::vector<core::string> listed = List("mem:/dst", true);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"mem:/dst/one", "mem:/dst/sub/two"}));
+    EXPECT_EQ(listed, (std::vector<core::string>{"mem:/dst/one", "mem:/dst/sub/two"}));
 }
 
 TEST_F(MemoryFileSystemTest, DirectChildrenOnlyWithoutRecursion)
@@ -153,8 +153,8 @@ TEST_F(MemoryFileSystemTest, DirectChildrenOnlyWithoutRecursion)
     // A folder without a node of its own cannot be listed.
     FileListing none;
     EXPECT_FALSE(FileEntry("mem:/nofolder").Enumerate(none, false, 0));
-    std::vector<std::string> direct = List("mem:/d", false);
-    EXPECT_EQ(direct, (std::vector<std::string>{"mem:/d/a"}));
+    std::vector<core::string> direct = List("mem:/d", false);
+    EXPECT_EQ(direct, (std::vector<core::string>{"mem:/d/a"}));
 }
 
 TEST_F(MemoryFileSystemTest, SeekReadPastEndAndSizes)

@@ -8,7 +8,10 @@
 #include <ftw.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+
+#include "Runtime/Core/Strings/String.h"
 
 class TemporaryFolderTest : public ::testing::Test
 {
@@ -28,23 +31,24 @@ protected:
             16, FTW_DEPTH | FTW_PHYS);
     }
 
-    std::string Path(const std::string& relative) const { return m_Folder + "/" + relative; }
+    core::string Path(std::string_view relative) const { return m_Folder + "/" + core::string(relative); }
 
-    static void WriteText(const std::string& path, const std::string& text)
+    static void WriteText(const core::string& path, std::string_view text)
     {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
+        std::ofstream out(path.c_str(), std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
-    static std::string ReadText(const std::string& path)
+    static core::string ReadText(const core::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path.c_str(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
-        return s.str();
+        const std::string text = s.str();
+        return core::string(text.data(), text.size());
     }
 
-    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    static bool Exists(const core::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-    std::string m_Folder;
+    core::string m_Folder;
 };
