@@ -101,15 +101,16 @@ void RegisterType(Assembly* assembly, TypeInfo& type)
 
 void EnsureDescribed(const TypeInfo* type)
 {
-    if (type == nullptr || type->registered)
+    if (type == nullptr || type->registered.load(std::memory_order_acquire))
         return;
     std::lock_guard<std::recursive_mutex> lock(RegistryLock());
     auto* t = const_cast<TypeInfo*>(type);
-    if (t->registered)
+    if (t->registered.load(std::memory_order_relaxed) || t->describing)
         return;
-    t->registered = true;   // before describing: a describe body may name its own class
+    t->describing = true;   // a describe body may name its own class
     if (t->describe != nullptr)
         t->describe(*t);
+    t->registered.store(true, std::memory_order_release);
 }
 
 void ForEachRegisteredClass(void (*fn)(const TypeInfo*, void*), void* user)
@@ -403,7 +404,7 @@ const TypeInfo* ArrayClassOf(const TypeInfo* element)
                                    kTypeAttrPublic | kTypeAttrSealed, kElemSZArray, nullptr, element, nullptr, nullptr,
                                    nullptr, nullptr);
     t->assembly = element->assembly;
-    t->registered = true;
+    t->registered.store(true, std::memory_order_relaxed);
     t->initState.store(2, std::memory_order_relaxed);
     element->arrayClass.store(t, std::memory_order_release);
     return t;

@@ -202,7 +202,8 @@ struct TypeInfo
     std::atomic<int32_t> initState{0};   // 0 not run, 1 running, 2 done
     mutable std::atomic<const TypeInfo*> arrayClass{nullptr};
     mutable std::atomic<System::Object*> typeObject{nullptr};
-    bool registered = false;
+    std::atomic<bool> registered{false};   // described (fields, methods, interfaces filled)
+    bool describing = false;
 
     constexpr TypeInfo(const char* name_, const char* ns_, const TypeInfo* parent_, uint32_t size_, uint32_t flags_,
                        uint32_t attrs_, uint8_t kind_, const TypeInfo* declaring_, const TypeInfo* element_,
