@@ -265,10 +265,13 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
         Deallocate(block);
         return nullptr;
     }
+    // The system heap is only asked about blocks this allocator owns.
+    const size_t oldSize = GetBlockSize(block);
+    if (oldSize == 0)
+        return nullptr;
     void* newBlock = Allocate(size, alignment);
     if (newBlock == nullptr)
         return nullptr;
-    const size_t oldSize = malloc_usable_size(block);
     memcpy(newBlock, block, size < oldSize ? size : oldSize);
     Deallocate(block);
     return newBlock;

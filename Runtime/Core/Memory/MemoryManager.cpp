@@ -258,6 +258,11 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
         {
             // The block moves between allocators.
             BaseAllocator* owner = GetAllocatorContainingPtr(block);
+            if (owner == nullptr && m_TLSAllocator != nullptr && m_TLSAllocator->IsInAnyThreadBlock(block))
+            {
+                ErrorString("A temporary allocation was reallocated on another thread than the one that made it.");
+                return nullptr;
+            }
             void* newBlock = Allocate(size, alignment, label, options, file, line);
             if (newBlock == nullptr)
                 return nullptr;
