@@ -75,6 +75,8 @@ private:
     AtomicWord2 m_Top;
 };
 
+// Any node that passes through a queue may end up as its dummy and be freed by Destroy, so queue
+// nodes come from MallocWithLabel under kMemThread.
 class AtomicQueue
 {
 public:
