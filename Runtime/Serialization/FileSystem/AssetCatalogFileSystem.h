@@ -2,7 +2,6 @@
 // Read-only "res:" handler over the application's data-asset catalog. On Linux the catalog is
 // a folder in the bundle ("<bundle>/AssetCatalog/<asset name>").
 #include "Runtime/Core/Strings/String.h"
-
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler

@@ -7,7 +7,6 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
-
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
 class LocalFileSystemHandler;

@@ -2,8 +2,8 @@
 // Path-based front end of the file system: resolve, make an entry, apply one handler operation.
 #include <cstdint>
 #include <set>
-#include "Runtime/Core/Strings/String.h"
 
+#include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 

@@ -2,10 +2,10 @@
 // Files and folders kept in memory under a root text ("mem:"). Keys ignore ASCII letter case;
 // copies share their bytes until one side is opened for writing.
 #include <map>
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Strings/String.h"
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
 class MemoryFileData;

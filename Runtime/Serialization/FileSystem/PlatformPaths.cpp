@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include "Runtime/Core/Threads/Mutex.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 namespace
 {
