@@ -7,6 +7,14 @@
 #include <type_traits>
 #include <utility>
 
+// Value types of other libraries (vectors, colours, boxes) describe themselves by specialising
+// this with `kEnabled = true`, `GetTypeString()` and `template<class TF> Transfer(T&, TF&)`.
+template<typename T>
+struct ExternalTransfer
+{
+    static constexpr bool kEnabled = false;
+};
+
 // A nested class type: `static const char* GetTypeString()` and `template<class TF> void Transfer(TF&)`.
 template<typename T>
 concept SerializableClass = requires(T& t) {
@@ -80,6 +88,7 @@ enum class SerializeCategory
     Map,
     Pair,
     PPtr,
+    External,
     Class,
 };
 
@@ -97,6 +106,8 @@ constexpr SerializeCategory GetSerializeCategory()
 {
     if constexpr (SerializableBasic<T>)
         return SerializeCategory::Basic;
+    else if constexpr (ExternalTransfer<T>::kEnabled)
+        return SerializeCategory::External;
     else if constexpr (SerializablePPtr<T>)
         return SerializeCategory::PPtr;
     else if constexpr (SerializableString<T>)
@@ -128,6 +139,8 @@ const char* GetSerializeTypeString()
         return "pair";
     else if constexpr (c == SerializeCategory::Array)
         return "vector";
+    else if constexpr (c == SerializeCategory::External)
+        return ExternalTransfer<T>::GetTypeString();
     else
         return T::GetTypeString();
 }
@@ -153,6 +166,8 @@ void TransferValueContents(T& data, TransferFunction& transfer)
     }
     else if constexpr (c == SerializeCategory::PPtr)
         transfer.TransferPPtrContents(data);
+    else if constexpr (c == SerializeCategory::External)
+        ExternalTransfer<T>::Transfer(data, transfer);
     else if constexpr (c == SerializeCategory::Class)
         data.Transfer(transfer);
 }

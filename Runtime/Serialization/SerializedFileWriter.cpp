@@ -69,7 +69,10 @@ bool SwapNode(TypeTreeIterator n, uint8_t* bytes, size_t size, size_t& pos)
         if (s < 0 || pos + static_cast<size_t>(s) > size)
             return false;
         uint8_t* p = bytes + pos;
-        if (s == 2 || s == 4 || s == 8)
+        // Packed colours keep their byte order in files of either order.
+        const TypeTreeIterator parent = n.Parent();
+        const bool colour = !parent.IsNull() && strcmp(parent.Type(), "ColorRGBA") == 0;
+        if ((s == 2 || s == 4 || s == 8) && !colour)
             std::reverse(p, p + s);
         pos += static_cast<size_t>(s);
     }

@@ -56,6 +56,8 @@ public:
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }
     bool IsCurrentVersion() const { return true; }
+    // Adds meta flags to the node being described (type trees only).
+    void AddMetaFlag(uint32_t) {}
 
 protected:
     uint32_t m_Flags;

@@ -81,6 +81,7 @@ public:
     void SetByteSize(int32_t size) { m_Tree->m_Nodes[m_Current].m_ByteSize = size; }
     void SetVersion(int version) { m_Tree->m_Nodes[m_Current].m_Version = static_cast<uint16_t>(version); }
     void Align();
+    void AddMetaFlag(uint32_t flags) { m_Tree->m_Nodes[m_Current].m_MetaFlag |= flags; }
 
 private:
     TypeTree* m_Tree;

@@ -434,3 +434,130 @@ TEST(TypeTreeBuilder, ReferencesAndTypelessData)
     EXPECT_STREQ(blob.Children().Next().Type(), "UInt8");
     EXPECT_EQ(root->m_Version, 2);
 }
+
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+
+namespace
+{
+struct BasicValues
+{
+    Vector2f v2{1, 2};
+    Vector3f v3{3, 4, 5};
+    Vector4f v4{6, 7, 8, 9};
+    Quaternionf q{0.1f, 0.2f, 0.3f, 0.9f};
+    AABB box{Vector3f(1, 2, 3), Vector3f(4, 5, 6)};
+    ColorRGBA32 colour{0x11, 0x22, 0x33, 0x44};
+    BitField bits;
+    SerializedHash128 hash;
+    std::vector<Vector3f> points;
+    std::vector<std::string> names;
+    static const char* GetTypeString() { return "BasicValues"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(v2, "m_V2");
+        t.Transfer(v3, "m_V3");
+        t.Transfer(v4, "m_V4");
+        t.Transfer(q, "m_Rotation");
+        t.Transfer(box, "m_Box");
+        t.Transfer(colour, "m_Colour");
+        t.Transfer(bits, "m_Bits");
+        t.Transfer(hash, "m_Hash");
+        t.Transfer(points, "m_Points");
+        t.Transfer(names, "m_Names");
+    }
+};
+
+// The old stored form of BitField (version 1).
+struct OldBits
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(m_Bits, "m_Bits");
+    }
+};
+struct OldBitsHolder
+{
+    OldBits bits;
+    static const char* GetTypeString() { return "Holder"; }
+    template<typename TF>
+    void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
+};
+struct NewBitsHolder
+{
+    BitField bits;
+    static const char* GetTypeString() { return "Holder"; }
+    template<typename TF>
+    void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
+};
+}
+
+TEST(BasicTypeTransfers, ValuesRoundTripUnderEveryReadingKind)
+{
+    BasicValues in;
+    in.bits.m_Bits = 0x80000001u;
+    for (int i = 0; i < 16; ++i)
+        in.hash.bytes[i] = static_cast<uint8_t>(i * 7);
+    in.points = {Vector3f(1, 1, 1), Vector3f(2, 2, 2)};
+    in.names = {"one", "", "three"};
+    const LabelVector<uint8_t> bytes = WriteObject(in);
+    const TypeTree tree = TreeOf(in);
+    LabelVector<uint8_t> swapped = bytes;
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    auto same = [&](const BasicValues& o) {
+        EXPECT_TRUE(o.v2.x == 1 && o.v2.y == 2);
+        EXPECT_EQ(o.v3, in.v3);
+        EXPECT_EQ(o.v4, in.v4);
+        EXPECT_EQ(o.q, in.q);
+        EXPECT_EQ(o.box.m_Extent, in.box.m_Extent);
+        EXPECT_EQ(o.colour, in.colour);
+        EXPECT_EQ(o.bits.m_Bits, in.bits.m_Bits);
+        EXPECT_EQ(memcmp(o.hash.bytes, in.hash.bytes, 16), 0);
+        EXPECT_EQ(o.points.size(), 2u);
+        EXPECT_EQ(o.names, in.names);
+    };
+    BasicValues a, b, c, d;
+    ReadObject<BinaryStreamReader>(bytes, a);
+    same(a);
+    ReadObject<SwappedBinaryStreamReader>(swapped, b, kSwapEndianess);
+    same(b);
+    ReadTolerant<BasicValues, BasicValues>(bytes, tree, c);
+    same(c);
+    ReadTolerant<BasicValues, BasicValues>(swapped, tree, d, kSwapEndianess);
+    same(d);
+    // The colour's bytes are stored in memory order in both byte orders.
+    const size_t colourAt = 8 + 12 + 16 + 16 + 24;
+    EXPECT_EQ(swapped[colourAt], 0x11);
+    EXPECT_EQ(bytes[colourAt], 0x11);
+    TypeTreeIterator v3 = TypeTreeIterator(&tree, 0).FindByPath("m_V3");
+    EXPECT_TRUE(v3->m_MetaFlag & kVectorNodeMetaFlag);
+    EXPECT_EQ(v3->m_ByteSize, 12);
+    EXPECT_EQ(TypeTreeIterator(&tree, 0).FindByPath("m_Colour")->m_Version, 2);
+}
+
+TEST(BasicTypeTransfers, BitFieldVersionOneUpgrade)
+{
+    struct Case
+    {
+        uint32_t stored;
+        uint32_t read;
+    } cases[] = {{0x20, 0xFFFF0020u}, {0x10, 0x10}};
+    for (const Case& c : cases)
+    {
+        OldBitsHolder old;
+        old.bits.m_Bits = c.stored;
+        NewBitsHolder now;
+        ReadTolerant<NewBitsHolder, OldBitsHolder>(WriteObject(old), TreeOf(old), now);
+        EXPECT_EQ(now.bits.m_Bits, c.read);
+    }
+    // Current-version data is never changed.
+    NewBitsHolder current;
+    current.bits.m_Bits = 0x20;
+    NewBitsHolder back;
+    ReadTolerant<NewBitsHolder, NewBitsHolder>(WriteObject(current), TreeOf(current), back);
+    EXPECT_EQ(back.bits.m_Bits, 0x20u);
+}
