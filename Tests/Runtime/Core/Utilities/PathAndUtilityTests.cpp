@@ -145,3 +145,20 @@ TEST(Utility, CopyBufferAndWeakData)
         EXPECT_EQ(0, b);
 }
 }
+
+#include "Runtime/Core/Utilities/DispatchObjectHolder.h"
+
+namespace
+{
+TEST(DispatchObjectHolder, ReleaseOnlyWhenHeld)
+{
+    DispatchObjectHolder holder;
+    ReleaseDispatchObjectHolder(holder); // nothing held: nothing happens
+    CreateDispatchObjectHolder(holder);
+    ASSERT_NE(nullptr, holder.object);
+    SignalDispatchSemaphore(holder.object);
+    WaitDispatchSemaphore(holder.object);
+    ReleaseDispatchObjectHolder(holder);
+    EXPECT_EQ(nullptr, holder.object);
+}
+}
