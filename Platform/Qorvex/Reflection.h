@@ -39,6 +39,10 @@ const MethodInfo* FindMethod(const TypeInfo* type, const char* name, int paramCo
 // The unique System.Type object of a class, and back.
 System::Type* GetTypeObject(const TypeInfo* type);
 const TypeInfo* ClassFromTypeObject(System::Object* typeObject);
+// Checks a class's registered fields: listed in declaration order (offsets strictly increasing),
+// inside the instance and past the base class, not overlapping. Appends one line per problem to
+// `problems`; true when none.
+bool ValidateFields(const TypeInfo* type, std::string* problems);
 // Full managed name ("System.Collections.Generic.List`1", "Outer+Inner", "Int32[]").
 std::string FullNameOf(const TypeInfo* type);
 

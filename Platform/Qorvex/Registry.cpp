@@ -367,6 +367,40 @@ const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* meth
     return method;
 }
 
+bool ValidateFields(const TypeInfo* type, std::string* problems)
+{
+    EnsureDescribed(type);
+    bool ok = true;
+    auto report = [&](const FieldInfo& f, const char* what) {
+        ok = false;
+        if (problems != nullptr)
+            *problems += FullNameOf(type) + "." + f.name + ": " + what + "\n";
+    };
+    uint32_t start = type->IsValueType() ? 16 : (type->parent != nullptr ? type->parent->instanceSize : 16);
+    if (type->parent != nullptr && !type->IsValueType())
+        EnsureDescribed(type->parent);
+    uint32_t end = type->instanceSize;
+    uint32_t previousEnd = start;
+    bool first = true;
+    for (const FieldInfo& f : type->fields)
+    {
+        if (f.flags & kFieldAttrStatic)
+            continue;
+        int32_t size = f.type != nullptr ? f.type->ArrayElementSize() : -1;
+        if (size <= 0)
+            size = 1;
+        if (!first && f.offset < previousEnd)
+            report(f, "listed out of declaration order or overlapping the field before it");
+        if (f.offset < start)
+            report(f, "inside the base class");
+        if (end != 0 && f.offset + uint32_t(size) > end)
+            report(f, "past the end of the instance");
+        previousEnd = f.offset + uint32_t(size);
+        first = false;
+    }
+    return ok;
+}
+
 std::string FullNameOf(const TypeInfo* type)
 {
     if (type == nullptr)

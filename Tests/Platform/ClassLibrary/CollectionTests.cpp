@@ -52,6 +52,9 @@ TEST(List, LayoutItemsSizeVersion)
     EXPECT_EQ(fields[2].offset, 28u);
     EXPECT_STREQ(List<int32_t>::s_Type.name, "List`1");
     EXPECT_EQ(List<int32_t>::s_Type.genericDef, &qv::g_ListDef);
+    std::string problems;
+    EXPECT_TRUE(qv::ValidateFields(&List<Ref<String>>::s_Type, &problems)) << problems;
+    EXPECT_EQ(List<Ref<String>>::s_Type.fields[0].type, qv::ArrayClassOf(&String::s_Type));
 }
 
 TEST(List, EditsBoundsAndModificationDuringEnumeration)

@@ -387,6 +387,43 @@ TEST(QorvexReflection, FieldsInDeclarationOrderWithHeaderInclusiveOffsets)
     EXPECT_NE(Square::s_Type.FindField("flag"), nullptr) << "field lookup searches the bases";
 }
 
+TEST(QorvexReflection, EveryRegisteredClassPassesTheFieldValidator)
+{
+    std::string problems;
+    int checked = 0;
+    std::pair<std::string*, int*> state(&problems, &checked);
+    qv::ForEachRegisteredClass([](const qv::TypeInfo* t, void* user) {
+        auto* p = static_cast<std::pair<std::string*, int*>*>(user);
+        qv::ValidateFields(t, p->first);
+        (*p->second)++;
+    }, &state);
+    EXPECT_GT(checked, 40);
+    EXPECT_EQ(problems, "");
+}
+
+namespace
+{
+class Misordered : public System::Object
+{
+    QV_CLASS(Misordered, System::Object)
+public:
+    int32_t a;
+    int32_t b;
+};
+}
+QV_DEFINE_TYPE(Misordered, "QvTest", "Misordered")
+{
+    t.Field("b", &Misordered::b);
+    t.Field("a", &Misordered::a);
+}
+
+TEST(QorvexReflection, ValidatorCatchesFieldsOutOfOrder)
+{
+    std::string problems;
+    EXPECT_FALSE(qv::ValidateFields(&Misordered::s_Type, &problems));
+    EXPECT_NE(problems.find("Misordered.a"), std::string::npos);
+}
+
 TEST(QorvexReflection, InterfacesAnswerIsSubclassOfButNotHasParent)
 {
     EXPECT_TRUE(Square::s_Type.IsSubclassOf(&IShape::s_Type));
