@@ -191,6 +191,12 @@ struct hash_string
 };
 }
 
+template<>
+struct std::hash<core::basic_string>
+{
+    size_t operator()(const core::basic_string& s) const noexcept { return core::HashString(s.c_str(), s.size()); }
+};
+
 // Text helpers over engine strings.
 core::string JoinCStrings(const char* a, const char* b);
 core::string JoinWithSeparator(const core::string& a, const char* separator, const core::string& b);

@@ -201,3 +201,18 @@ TEST(EngineString, EditingOperations)
     EXPECT_EQ(core::string("a/b/c"), p);
 }
 }
+
+#include <unordered_set>
+
+namespace
+{
+TEST(EngineString, WorksInStandardHashedContainers)
+{
+    std::unordered_set<core::string> set;
+    set.insert(core::string("a fairly long key for the set"));
+    set.insert(core::string("short"));
+    EXPECT_EQ(1u, set.count(core::string("short")));
+    EXPECT_EQ(1u, set.count(core::string("a fairly long key for the set")));
+    EXPECT_EQ(0u, set.count(core::string("missing")));
+}
+}
