@@ -33,6 +33,19 @@ std::atomic<int> s_TortureInterval{0};
 std::atomic<uint32_t> s_TortureCounter{0};
 thread_local ThreadState* t_State = nullptr;
 
+// A thread that ends while attached is detached on its way out: the collector must never scan a
+// stack that no longer exists.
+struct DetachAtThreadExit
+{
+    bool armed = false;
+    ~DetachAtThreadExit()
+    {
+        if (armed)
+            DetachCurrentThread();
+    }
+};
+thread_local DetachAtThreadExit t_DetachGuard;
+
 void Finalize(void* obj, void*)
 {
     auto* o = static_cast<System::Object*>(obj);
@@ -202,6 +215,7 @@ ThreadState* AttachCurrentThread()
         return nullptr;
     std::memset(static_cast<void*>(state), 0, sizeof(ThreadState));
     t_State = state;
+    t_DetachGuard.armed = true;
     return state;
 }
 

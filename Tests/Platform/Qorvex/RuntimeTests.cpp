@@ -238,6 +238,18 @@ TEST(QorvexGC, AttachedThreadStackIsARoot)
     qv::FreeHandle(weak);
 }
 
+TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
+{
+    int32_t weak = qv::kInvalidHandle;
+    std::thread([&] {
+        qv::AttachCurrentThread();
+        weak = qv::NewHandle(New<Node>().get(), qv::HandleKind::Weak);
+    }).join();   // no explicit detach
+    qv::Heap::Collect();
+    EXPECT_EQ(qv::HandleTarget(weak), nullptr);
+    qv::FreeHandle(weak);
+}
+
 TEST(QorvexGC, FinalizersRunOnlyWhenInvoked)
 {
     Finalized::s_Finalized = 0;
