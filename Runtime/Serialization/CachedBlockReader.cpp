@@ -65,8 +65,10 @@ FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockS
     {
         slot.data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(label, m_BlockSize, 16));
         slot.request = TARVO_NEW(AsyncReadRequest, label)();
+        slot.request->fileName = m_Path;
     }
     m_UncachedRequest = TARVO_NEW(AsyncReadRequest, label)();
+    m_UncachedRequest->fileName = m_Path;
 }
 
 FileCacherRead::~FileCacherRead()
@@ -98,7 +100,6 @@ bool FileCacherRead::Load(Slot& slot, uint64_t block, bool wait)
         return false;
     }
     AsyncReadRequest& request = *slot.request;
-    request.fileName = m_Path;
     request.buffer = slot.data;
     request.size = std::min(m_BlockSize, m_FileSize - offset);
     request.offset = offset;
@@ -189,7 +190,6 @@ bool FileCacherRead::ReadUncached(void* destination, uint64_t position, uint64_t
     if (!manager)
         return false;
     AsyncReadRequest& request = *m_UncachedRequest;
-    request.fileName = m_Path;
     request.buffer = destination;
     request.size = size;
     request.offset = position;
