@@ -43,6 +43,13 @@ public:
     // Delivers to this component alone when its class handles the message.
     void InvokeMessage(const MessageDescriptor& message, MessageData& data);
 
+    // The link to the game object ("m_GameObject"; left out under the don't-transfer-component-
+    // game-object flag). Subclasses call it first from their own routine; it is instantiated for
+    // the six transfer kinds in ObjectTransfers.cpp.
+    static const char* GetTypeString() { return "Component"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     GameObject* m_GameObject = nullptr;
 };
@@ -56,6 +63,11 @@ struct ComponentPair
     {
         return {static_cast<int32_t>(c->GetTypeRecord()->runtimeTypeIndex), c};
     }
+
+    // One element of the stored component list: the reference "component" (PPtr<Component>).
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // Membership in one of the two active lists (tagged, untagged): a circular list with a head each.
@@ -147,7 +159,30 @@ public:
     bool IsInActiveList() const { return m_ActiveListNode.IsLinked(); }
     bool IsInTaggedList() const;
 
-    // Serialization support (the transfer routines live with serialization): raw field access.
+    // Serialized form, class version 5: "m_Component" (left out under the don't-transfer-component-
+    // game-object flag; version 4 and older stored (class ID, reference) pairs), "m_Layer",
+    // "m_Name", "m_Tag", "m_IsActive". Instantiated for the six kinds in ObjectTransfers.cpp.
+    static const char* GetTypeString() { return "GameObject"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Load repair: drops duplicate, unloadable and foreign components, fixes broken back links and
+    // leaves exactly one transform at index 0 (see EnsureSingleTransform).
+    void CheckConsistency() override;
+    // Keeps one transform, merging the others into it (never in a persistent game object unless
+    // `repairPrefabs`), adds a Transform when there is none and moves it to index 0. A
+    // RectTransform wins over a plain Transform unless `keepRectTransformOff`. Answers whether
+    // several transforms were found.
+    static bool EnsureSingleTransform(GameObject& go, bool keepRectTransformOff, bool repairPrefabs);
+    // Moves `from`'s place in the hierarchy and its children to `to`; with `copy` also its local
+    // position, rotation and scale.
+    static void MergeTransformInto(Transform& from, Transform& to, bool copy);
+    // Deactivates the root game object of `t` while its hierarchy is rebuilt; `wasActive` tells
+    // ResumeRootActivity whether to activate it again.
+    static void SuspendRootActivity(Transform& t, bool& wasActive);
+    static void ResumeRootActivity(Transform& t, bool wasActive);
+
+    // Serialization support: raw field access.
     // Layers index 32-bit masks elsewhere: a value from data outside 0..31 is refused (layer 0).
     void SetLayerFromData(uint32_t layer);
     void SetTagFromData(uint16_t tag) { m_Tag = tag; }

@@ -134,7 +134,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(GUILayer, Behaviour, 92, "", false, false);
     TARVO_STUB_CLASS(Light, Behaviour, 108, "", false, true);
     TARVO_STUB_CLASS(Mesh, NamedObject, 43, "", false, false);
-    TARVO_STUB_CLASS(NamedObject, EditorExtension, 130, "", true, false);
+    RegisterClass_NamedObject();
     TARVO_STUB_CLASS(GameBehaviour, Behaviour, 114, "", false, true);
     TARVO_STUB_CLASS(Shader, NamedObject, 48, "", false, false);
     TARVO_STUB_CLASS(Material, NamedObject, 21, "", false, false);

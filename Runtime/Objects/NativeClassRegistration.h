@@ -37,3 +37,4 @@ void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();
 void RegisterClass_LevelGameManager();
 void RegisterClass_TagManager();
+void RegisterClass_NamedObject();

@@ -53,6 +53,13 @@ void Transform::SetParent(Transform* parent)
         go->RefreshActivation();
 }
 
+void Transform::CopyLocalValuesForMerge(const Transform& from)
+{
+    m_LocalPosition = from.m_LocalPosition;
+    m_LocalRotation = from.m_LocalRotation;
+    m_LocalScale = from.m_LocalScale;
+}
+
 void Transform::TakeHierarchyPlaceOf(Transform& old)
 {
     m_Father = old.m_Father;

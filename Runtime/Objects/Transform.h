@@ -36,6 +36,9 @@ public:
     void SetLocalPosition(const Vector3f& v) { m_LocalPosition = v; }
     void SetLocalRotation(const Quaternionf& q) { m_LocalRotation = q; }
     void SetLocalScale(const Vector3f& v) { m_LocalScale = v; }
+    // Takes over `from`'s local position, rotation and scale when two transforms of one game
+    // object are merged; a RectTransform also takes its 2D position from the position's x and y.
+    virtual void CopyLocalValuesForMerge(const Transform& from);
 
 protected:
     friend class GameObject;

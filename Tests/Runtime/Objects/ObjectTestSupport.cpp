@@ -79,6 +79,8 @@ void RegisterTestClasses()
                          sizeof(WrongParameterComponent), &ProduceObjectOfClass<WrongParameterComponent>, false, false, nullptr, nullptr, nullptr});
     RegisterNativeClass({&TypeContainer<ScriptedComponent>::rtti, TypeOf<Behaviour>(), "ScriptedComponent", "", 990005, sizeof(ScriptedComponent),
                          &ProduceObjectOfClass<ScriptedComponent>, false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<TestAsset>::rtti, TypeOf<NamedObject>(), "TestAsset", "", 990006, sizeof(TestAsset),
+                         &ProduceObjectOfClass<TestAsset>, false, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterTestHandlers()
@@ -221,6 +223,12 @@ GameObject* MakeGameObject(const char* name, bool active)
     if (active)
         go->Activate();
     return go;
+}
+
+TestRectTransform* MakeTestRectTransform()
+{
+    void* memory = TarvoObjectAllocate(sizeof(TestRectTransform), alignof(TestRectTransform), kMemBaseObject);
+    return static_cast<TestRectTransform*>(Object::AllocateAndAssignInstanceID(new (memory) TestRectTransform(kMemBaseObject)));
 }
 
 void DestroyGameObjectTree(GameObject* go)

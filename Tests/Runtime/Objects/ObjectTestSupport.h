@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Transform.h"
 
 // Index and descendant count of every registered class right after the engine's own classes were
@@ -88,6 +89,34 @@ public:
     explicit ScriptedComponent(MemLabel label) : Behaviour(label) {}
     bool scriptHasMethod = false;
 };
+
+// A concrete asset class over NamedObject.
+class TestAsset : public NamedObject
+{
+    TARVO_DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
+public:
+    explicit TestAsset(MemLabel label) : NamedObject(label) {}
+};
+
+// Stands in for the UI layer's RectTransform (registered as a stub here): carries its class
+// identity and records the 2D position it takes over in a merge.
+class RectTransform;
+class TestRectTransform : public Transform
+{
+public:
+    explicit TestRectTransform(MemLabel label) : Transform(label) {}
+    const TypeRecord* GetTypeRecord() const override { return TypeOf<RectTransform>(); }
+    void CopyLocalValuesForMerge(const Transform& from) override
+    {
+        Transform::CopyLocalValuesForMerge(from);
+        anchoredX = from.GetLocalPosition().x;
+        anchoredY = from.GetLocalPosition().y;
+    }
+    float anchoredX = 0.0f;
+    float anchoredY = 0.0f;
+};
+// A registered TestRectTransform.
+TestRectTransform* MakeTestRectTransform();
 
 // Log text captured while the environment built the message matrix.
 const std::string& BuildLogText();

@@ -1,0 +1,233 @@
+// Repairs of a game object after loading: its component list may come from damaged or older data.
+#include <cstdio>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+class RectTransform;
+
+namespace
+{
+const char* ClassNameOfTypeIndex(int32_t typeIndex)
+{
+    const RuntimeTypeArray& types = GetRuntimeTypes();
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= types.count || types.types[typeIndex] == nullptr)
+        return "";
+    return types.types[typeIndex]->className;
+}
+
+int32_t InstanceIDOfEntry(const ComponentPair& pair)
+{
+    return pair.component != nullptr ? pair.component->GetInstanceID() : 0;
+}
+
+// Drops a list entry without touching the component: it may still sit in another entry or
+// belong to another game object.
+void EraseEntry(dynamic_array<ComponentPair>& list, size_t index)
+{
+    for (size_t i = index + 1; i < list.size(); ++i)
+        list[i - 1] = list[i];
+    list.pop_back();
+}
+} // namespace
+
+void GameObject::CheckConsistency()
+{
+    char text[1024];
+    dynamic_array<ComponentPair>& list = m_Component;
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const int32_t id = InstanceIDOfEntry(list[i]);
+        for (size_t j = i + 1; j < list.size();)
+        {
+            if (InstanceIDOfEntry(list[j]) != id)
+            {
+                ++j;
+                continue;
+            }
+            snprintf(text, sizeof text, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(), GetName(),
+                     ClassNameOfTypeIndex(list[i].typeIndex));
+            ErrorStringObject(text, GetInstanceID());
+            EraseEntry(list, j);
+        }
+    }
+
+    for (size_t i = 0; i < list.size();)
+    {
+        if (IsObjectAvailable(InstanceIDOfEntry(list[i])))
+        {
+            ++i;
+            continue;
+        }
+        ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
+        EraseEntry(list, i);
+    }
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].component != nullptr)
+            list[i].typeIndex = static_cast<int32_t>(list[i].component->GetTypeRecord()->runtimeTypeIndex);
+        else
+            list[i] = ComponentPair();
+    }
+
+    for (size_t i = 0; i < list.size();)
+    {
+        Component* c = list[i].component;
+        if (c == nullptr || c->GetGameObjectPtr() == this)
+        {
+            ++i;
+            continue;
+        }
+        if (c->GetGameObjectPtr() == nullptr)
+        {
+            snprintf(text, sizeof text, "Component (%s) has a broken GameObject reference. Fixing!", c->GetClassName());
+            ErrorStringObject(text, GetInstanceID());
+            c->SetGameObjectInternal(this);
+            continue;
+        }
+        snprintf(text, sizeof text, "Failed to load component (%s)! Removing it!", c->GetClassName());
+        ErrorStringObject(text, GetInstanceID());
+        c->SetHideFlags(61);
+        EraseEntry(list, i);
+    }
+
+    if (EnsureSingleTransform(*this, false, false))
+    {
+        ErrorStringObject(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                                         : "GameObject has multiple Transform components! Merged into single one.",
+                          GetInstanceID());
+    }
+}
+
+bool GameObject::EnsureSingleTransform(GameObject& go, bool keepRectTransformOff, bool repairPrefabs)
+{
+    dynamic_array<ComponentPair>& list = go.m_Component;
+    Transform* kept = nullptr;
+    int found = 0;
+    bool merged = false;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        Component* c = list[i].component;
+        if (c == nullptr || !c->IsDerivedFrom<Transform>())
+            continue;
+        ++found;
+        Transform* t = static_cast<Transform*>(c);
+        if (kept == nullptr)
+        {
+            kept = t;
+            continue;
+        }
+        // Merging inside a prefab could break the objects that refer into it.
+        if (!repairPrefabs && go.IsPersistent())
+            return true;
+
+        Transform* goingAway = t;
+        Transform* survivor = kept;
+        bool copy = false;
+        if (t->GetTypeRecord() == kept->GetTypeRecord() || merged)
+            copy = false;
+        else if (kept->IsDerivedFrom<RectTransform>() && !keepRectTransformOff)
+            copy = true;
+        else
+        {
+            goingAway = kept;
+            survivor = t;
+            copy = true;
+        }
+        merged = true;
+        kept = survivor;
+
+        bool wasActive = false;
+        SuspendRootActivity(*goingAway, wasActive);
+        MergeTransformInto(*goingAway, *survivor, copy);
+        const int removedAt = go.GetComponentIndex(goingAway);
+        if (removedAt >= 0)
+        {
+            go.RemoveComponentAtIndex(static_cast<size_t>(removedAt));
+            if (static_cast<size_t>(removedAt) <= i)
+                --i; // i >= 1 here: the kept transform sits before t
+        }
+        DestroySingleObject(goingAway);
+        ResumeRootActivity(*survivor, wasActive);
+    }
+
+    if (kept == nullptr)
+    {
+        ErrorStringObject("Transform component could not be found on game object. Adding one!", go.GetInstanceID());
+        kept = static_cast<Transform*>(AddComponent(go, TypeOf<Transform>()));
+    }
+
+    const int at = kept != nullptr ? go.GetComponentIndex(kept) : -1;
+    if (at > 0)
+    {
+        const ComponentPair pair = list[at];
+        for (int i = at; i > 0; --i)
+            list[i] = list[i - 1];
+        list[0] = pair;
+    }
+    return found > 1;
+}
+
+void GameObject::MergeTransformInto(Transform& from, Transform& to, bool copy)
+{
+    from.EnsureHierarchy();
+    to.EnsureHierarchy();
+    // Damaged data may hang one of the two under the other: undo that link first so that "to"
+    // never becomes its own child nor keeps a parent that is about to be destroyed.
+    if (to.m_Father == &from)
+        to.RemoveFromParent();
+    if (from.m_Father == &to)
+        from.RemoveFromParent();
+    if (Transform* parent = from.m_Father)
+    {
+        if (to.m_Father == nullptr)
+        {
+            dynamic_array<Transform*>& siblings = parent->m_Children;
+            for (size_t i = 0; i < siblings.size(); ++i)
+                if (siblings[i] == &from)
+                    siblings[i] = &to;
+            to.m_Father = parent;
+            from.m_Father = nullptr;
+        }
+        else
+            from.RemoveFromParent();
+    }
+    dynamic_array<Transform*>& adopted = to.m_Children;
+    for (size_t i = 0; i < from.m_Children.size(); ++i)
+    {
+        Transform* child = from.m_Children[i];
+        child->m_Father = &to;
+        bool present = false;
+        for (size_t j = 0; j < adopted.size() && !present; ++j)
+            present = adopted[j] == child;
+        if (!present)
+            adopted.push_back(child);
+    }
+    from.m_Children.clear();
+    if (copy)
+        to.CopyLocalValuesForMerge(from);
+}
+
+void GameObject::SuspendRootActivity(Transform& t, bool& wasActive)
+{
+    wasActive = false;
+    GameObject* root = t.GetRoot().GetGameObjectPtr();
+    if (root != nullptr && root->IsActive())
+    {
+        wasActive = true;
+        root->Deactivate(0);
+    }
+}
+
+void GameObject::ResumeRootActivity(Transform& t, bool wasActive)
+{
+    if (!wasActive)
+        return;
+    if (GameObject* root = t.GetRoot().GetGameObjectPtr())
+        root->Activate();
+}
