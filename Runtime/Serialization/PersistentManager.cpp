@@ -25,6 +25,28 @@ bool IsBuiltinResourcesPath(const char* path)
 {
     return strcasecmp(path, "library/tarvo default resources") == 0 || strcasecmp(path, "library/tarvo editor resources") == 0;
 }
+
+// What a file loaded out of a bundle (possibly downloaded) may name as an external: archive
+// entries, the built-in resources, or plain names under the Data folder. Absolute paths, parent
+// references and anything else are refused.
+bool IsAllowedBundleExternal(const char* path)
+{
+    if (strncmp(path, "archive:/", 9) == 0)
+        return strstr(path + 9, "..") == nullptr;
+    if (IsBuiltinResourcesPath(path) || strcasecmp(path, "resources/tarvo_builtin_extra") == 0)
+        return true;
+    if (path[0] == '\0' || path[0] == '/' || strchr(path, ':') != nullptr || strchr(path, '\\') != nullptr)
+        return false;
+    for (const char* p = path; *p;)
+    {
+        const char* slash = strchr(p, '/');
+        const size_t len = slash ? static_cast<size_t>(slash - p) : strlen(p);
+        if (len == 0 || (len == 2 && p[0] == '.' && p[1] == '.') || (len == 1 && p[0] == '.'))
+            return false;
+        p += len + (slash ? 1 : 0);
+    }
+    return true;
+}
 }
 
 PersistentManager* GetPersistentManagerPtr()
@@ -192,12 +214,20 @@ void PersistentManager::SetFileIDMapping(int s, int g, int32_t fileID)
     m_LocalToGlobal[static_cast<size_t>(s)][fileID] = g;
 }
 
-void PersistentManager::BuildFileIDTables(int stream)
+void PersistentManager::BuildFileIDTables(int stream, bool restrictExternals)
 {
     SerializedFile* file = m_Streams[static_cast<size_t>(stream)].file;
     const LabelVector<FileIdentifier>& externals = file->GetExternals();
     for (size_t i = 0; i < externals.size(); ++i)
     {
+        if (restrictExternals && !IsAllowedBundleExternal(externals[i].path.c_str()))
+        {
+            char message[1400];
+            snprintf(message, sizeof message, "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
+                     GetPathName(stream), externals[i].path.c_str());
+            ErrorString(message);
+            continue;
+        }
         const int g = InsertFileIdentifier(externals[i], true);
         if (g >= 0)
             SetFileIDMapping(stream, g, static_cast<int32_t>(i + 1));
@@ -243,7 +273,7 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
         return &m_Streams[static_cast<size_t>(stream)];
     }
     m_Streams[static_cast<size_t>(stream)].file = file;
-    BuildFileIDTables(stream);
+    BuildFileIDTables(stream, false);
     return &m_Streams[static_cast<size_t>(stream)];
 }
 
@@ -276,7 +306,7 @@ bool PersistentManager::LoadExternalStream(const char* path, const char* resolve
     }
     file->m_KeepLoaded[1] = true;
     m_Streams[static_cast<size_t>(stream)].file = file;
-    BuildFileIDTables(stream);
+    BuildFileIDTables(stream, true);
     std::lock_guard<std::recursive_mutex> names(m_ExternalNamesMutex);
     m_ExternalStreamNames.push_back(MakeString(path));
     return true;

@@ -135,7 +135,8 @@ public:
 
 protected:
     void AddStream();
-    void BuildFileIDTables(int stream);
+    // Externals of files loaded with LoadExternalStream are restricted (see IsAllowedBundleExternal).
+    void BuildFileIDTables(int stream, bool restrictExternals);
     LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested);
     bool IsDestroyed(int stream, int64_t pathID) const;
     SerializedFile* GetFileHolding(int stream, int64_t pathID);

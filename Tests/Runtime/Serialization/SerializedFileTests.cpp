@@ -406,3 +406,39 @@ TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
     std::remove(b.c_str());
     rmdir(dir);
 }
+
+TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles)
+{
+    char dir[] = "/tmp/tarvo-ext-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/bundle.assets";
+    const char* externals[] = {"archive:/CAB-1/CAB-1.resource", "sharedassets0.assets", "/etc/passwd", "../../secret.assets",
+                               "Library/tarvo default resources", "sub/../x.assets", "sub/ok.assets", "archive:/../x"};
+    const bool allowed[] = {true, true, false, false, true, false, true, false};
+    SerializedFileWriter writer;
+    for (const char* e : externals)
+    {
+        FileIdentifier id;
+        id.path = e;
+        writer.AddExternal(id);
+    }
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pm.LoadExternalStream("archive:/CAB-1/bundle.assets", path.c_str(), 0));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("refers to '/etc/passwd', which a bundle may not name"), std::string::npos) << log;
+    pm.SetActiveStream(pm.InsertPathName("archive:/CAB-1/bundle.assets", false));
+    for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
+        EXPECT_EQ(pm.FileAndPathIDToInstanceID(static_cast<int32_t>(i + 1), 7) != 0, allowed[i]) << externals[i];
+    pm.SetActiveStream(-1);
+    // A refused path never became a stream.
+    EXPECT_EQ(pm.InsertPathName("/etc/passwd", false), -1);
+    SetPersistentManager(nullptr);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
