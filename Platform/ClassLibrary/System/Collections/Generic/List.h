@@ -212,7 +212,7 @@ public:
     void Sort()
     {
         if (_size > 1)
-            qv::IntrospectiveSort(_items->Data(), 0, _size, _size,
+            qv::IntrospectiveSort(_items->Data(), 0, _size, _items->Length(),
                                   [](const T& a, const T& b) { return qv::DefaultOrder<T>::Compare(a, b); });
         _version++;
     }
@@ -222,7 +222,7 @@ public:
             qv::ThrowArgumentNull("comparison");
         qv::Ref<Comparison<T>> keep = comparison;
         if (_size > 1)
-            qv::IntrospectiveSort(_items->Data(), 0, _size, _size,
+            qv::IntrospectiveSort(_items->Data(), 0, _size, _items->Length(),
                                   [&](const T& a, const T& b) { return keep->Invoke(a, b); });
         _version++;
     }
