@@ -391,17 +391,38 @@ bool MoveEntryByCopy(FileEntry& from, FileEntry& to, uint32_t flags)
 }
 }
 
-bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
+namespace
+{
+// Folders being copied, outermost first, by their canonical path: a folder reached again through a
+// link would be copied into itself forever.
+struct CopyAncestor
+{
+    const CopyAncestor* parent;
+    const FileEntry* real;
+};
+
+bool IsAncestor(const CopyAncestor* chain, const char* realPath)
+{
+    for (; chain; chain = chain->parent)
+        if (chain->real && strcmp(chain->real->GetPath(), realPath) == 0)
+            return true;
+    return false;
+}
+
+bool CopyEntryBelow(FileEntry& from, FileEntry& to, uint32_t flags, const CopyAncestor* ancestors)
 {
     if (!from.GetHandler() || !to.GetHandler())
         return false;
     if (flags & kCopyDeleteTarget)
         to.Delete(true);
-    // A link to a folder is copied as a file (its target's bytes are not followed as a tree), so
-    // a link loop cannot recurse forever.
-    if (from.IsDirectory() && !from.IsSymbolicLink())
+    if (from.IsDirectory())
     {
-        FileListing items;
+        FileEntry real;
+        const bool haveReal = from.GetRealPath(real);
+        if (haveReal && IsAncestor(ancestors, real.GetPath()))
+            return false;
+        const CopyAncestor self = {ancestors, haveReal ? &real : nullptr};
+        FileListing items(kMemTempAlloc);
         from.Enumerate(items, false, 0);
         to.CreateDirectory();
         for (const FileListingEntry& item : items)
@@ -409,7 +430,7 @@ bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
             FileEntry source(item.path);
             core::string target = core::string(to.GetPath()) + "/" + LastComponent(source);
             FileEntry destination(target);
-            if (!CopyEntry(source, destination, kCopyDeleteTarget))
+            if (!CopyEntryBelow(source, destination, kCopyDeleteTarget, &self))
                 return false;
         }
         return true;
@@ -425,6 +446,12 @@ bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
     if (!target.Open(to, kFileOpenWrite))
         return false;
     return CopyAccessorContents(source, target);
+}
+}
+
+bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
+{
+    return CopyEntryBelow(from, to, flags, nullptr);
 }
 
 bool MoveEntry(FileEntry& from, FileEntry& to, uint32_t flags)

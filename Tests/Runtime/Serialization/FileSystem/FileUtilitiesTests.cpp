@@ -156,6 +156,21 @@ TEST_F(FileUtilitiesTest, CopyEntryCopiesFolderTrees)
     EXPECT_EQ(ReadText(Path("dst/inner/b")), "B");
 }
 
+TEST_F(FileUtilitiesTest, CopyEntryFollowsLinksToOtherFoldersButRefusesLoops)
+{
+    mkdir(Path("elsewhere").c_str(), 0755);
+    WriteText(Path("elsewhere/e"), "E");
+    mkdir(Path("tree").c_str(), 0755);
+    ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("tree/link").c_str()), 0);
+    FileEntry from(Path("tree")), to(Path("copy"));
+    ASSERT_TRUE(CopyEntry(from, to, 0));
+    EXPECT_EQ(ReadText(Path("copy/link/e")), "E");
+
+    ASSERT_EQ(symlink(Path("tree").c_str(), Path("tree/loop").c_str()), 0);
+    FileEntry again(Path("tree")), target(Path("copy2"));
+    EXPECT_FALSE(CopyEntry(again, target, 0));
+}
+
 TEST_F(FileUtilitiesTest, MoveEntryRenamesWithinTheLocalHandler)
 {
     mkdir(Path("folder").c_str(), 0755);
