@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
@@ -21,23 +22,6 @@ constexpr uint32_t kWindowSize = 256 * 1024;
 uint32_t ReadBE32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// Human-readable byte count ("4.00 GB").
-void FormatBytes(uint64_t bytes, char* out, size_t size)
-{
-    const char* units[] = {"B", "KB", "MB", "GB", "TB"};
-    double v = static_cast<double>(bytes);
-    int u = 0;
-    while (v >= 1024.0 && u < 4)
-    {
-        v /= 1024.0;
-        ++u;
-    }
-    if (u == 0)
-        snprintf(out, size, "%" PRIu64 " B", bytes);
-    else
-        snprintf(out, size, "%.2f %s", v, units[u]);
 }
 
 int32_t RemapObsoleteClassID(int32_t id)
@@ -146,14 +130,14 @@ int SerializedFile::OpenForReading(SerializedFileSource* source, uint32_t option
     const uint64_t length = source->GetLength();
     if (length >= (uint64_t(1) << 32))
     {
-        char size[32], limit[32], message[1200];
-        FormatBytes(length, size, sizeof size);
-        FormatBytes(0xFFFFFFFFull, limit, sizeof limit);
+        char message[1200];
+        const core::string size = FormatBytes(static_cast<int64_t>(length));
+        const core::string limit = FormatBytes(int64_t(0xFFFFFFFF));
         snprintf(message, sizeof message,
                  "Serialized file size of %s (%" PRIu64 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
                  " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing "
                  "asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
-                 size, length, source->GetName(), limit, uint64_t(0xFFFFFFFF));
+                 size.c_str(), length, source->GetName(), limit.c_str(), uint64_t(0xFFFFFFFF));
         ErrorString(message);
         return kSerializedFileTooLarge;
     }
