@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -62,17 +63,44 @@ TEST_F(LocalFileSystemTest, OpenModesCreateTruncateAppendAndReportMissingFiles)
     EXPECT_EQ(ReadText(Path("created")), "");
 }
 
+// A file its user may write but not read: the read/write open fails and must not fall back to
+// creating (truncating) it. Root reads everything, so as root the open runs in a child process
+// that has dropped to an unprivileged user.
 TEST_F(LocalFileSystemTest, ReadWriteOpenNeverTruncatesAFileItCannotRead)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
-    WriteText(Path("writeonly"), "precious");
-    chmod(Path("writeonly").c_str(), 0200);
-    FileAccessor accessor;
-    EXPECT_FALSE(accessor.Open(Path("writeonly").c_str(), kFileOpenReadWrite));
-    EXPECT_EQ(accessor.GetEntry().GetError(), kFileErrorAccessDenied);
-    chmod(Path("writeonly").c_str(), 0600);
-    EXPECT_EQ(ReadText(Path("writeonly")), "precious");
+    const core::string path = Path("writeonly");
+    WriteText(path, "precious");
+    chmod(path.c_str(), 0200);
+    const bool root = geteuid() == 0;
+    if (!root)
+    {
+        FileAccessor accessor;
+        EXPECT_FALSE(accessor.Open(path.c_str(), kFileOpenReadWrite));
+        EXPECT_EQ(accessor.GetEntry().GetError(), kFileErrorAccessDenied);
+    }
+    else
+    {
+        const uid_t nobody = 65534;
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chmod(m_Folder.c_str(), 0711), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(2);
+            FileAccessor accessor;
+            const bool opened = accessor.Open(path.c_str(), kFileOpenReadWrite);
+            const bool denied = accessor.GetEntry().GetError() == kFileErrorAccessDenied;
+            _exit(!opened && denied ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadText(path), "precious");
 }
 
 TEST_F(LocalFileSystemTest, ReadWriteOpenKeepsExistingContents)
