@@ -323,6 +323,41 @@ TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
     SetPersistentManager(nullptr);
 }
 
+TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
+{
+    const std::string path = Path("bulk.assets");
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    LoadTestAsset* a2 = Make<LoadTestAsset>();
+    LoadTestAsset* a3 = Make<LoadTestAsset>();
+    c->tag = 1;
+    a2->name = "two";
+    a3->name = "three";
+    WriteFile(path, {{c, 1}, {a2, 2}, {a3, 3}});
+    DestroySingleObject(c);
+    DestroySingleObject(a2);
+    DestroySingleObject(a3);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    int32_t ids[4] = {pm.GetInstanceIDFromPath(path.c_str(), 1), pm.GetInstanceIDFromPath(path.c_str(), 3),
+                      pm.GetInstanceIDFromPath(path.c_str(), 2), 9999};
+    EXPECT_EQ(ids[0], 2);
+    pm.LoadObjects(ids, 4, true);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 3u);
+    EXPECT_NE(pm.GetReadObject(ids[1]), nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(ids[1]), nullptr); // not visible before integration
+    pm.IntegrateAll();
+    // Assets (queue 7) before components (queue 12); ascending instance IDs within a queue.
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:three:3", "asset:two:3", "component:1"}));
+    // Loading again skips what is alive.
+    AwakeLog().clear();
+    pm.LoadObjects(ids, 3, true);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    for (int i = 0; i < 3; ++i)
+        DestroySingleObject(InstanceIDToObjectNoLoad(ids[i]));
+    SetPersistentManager(nullptr);
+}
+
 TEST(AwakeFromLoadQueue, QueuesByClass)
 {
     EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<GameObject>()), 1);
