@@ -220,6 +220,22 @@ TEST(MemoryManager, TempAllocIsServedByTheThreadStackOrByTheOverflowLabel)
     EXPECT_STREQ(manager.GetAllocatorContainingPtr(block)->GetName(), "ALLOC_TEMP_THREAD");
     FreeWithLabel(block, kMemTempAlloc);
 
+    // Requests the main thread's 1 MB stack cannot hold overflow to TempJobAlloc (and from there,
+    // when too big for its blocks, to label 3); they are freed under label 1 all the same.
+    void* held = MallocWithLabel(900 * 1024, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+    void* jobSized = MallocWithLabel(200 * 1024, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+    void* huge = MallocWithLabel(4 * 1024 * 1024, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+    EXPECT_STREQ(manager.GetAllocatorContainingPtr(held)->GetName(), "ALLOC_TEMP_THREAD");
+    EXPECT_STREQ(manager.GetAllocatorContainingPtr(jobSized)->GetName(), "ALLOC_TEMP_JOB");
+    EXPECT_STREQ(manager.GetAllocatorContainingPtr(huge)->GetName(), "ALLOC_TEMP_JOB"); // its overflow block
+    memset(huge, 1, 4 * 1024 * 1024);
+    BaseAllocator* jobTemp = manager.GetAllocatorForLabel(kMemTempJobAlloc);
+    const size_t jobUsed = jobTemp->GetUsedBytes();
+    FreeWithLabel(huge, kMemTempAlloc);
+    FreeWithLabel(jobSized, kMemTempAlloc);
+    FreeWithLabel(held, kMemTempAlloc);
+    EXPECT_LT(jobTemp->GetUsedBytes(), jobUsed);
+
     // A thread that never attached: label 1 is served by label 3 and freed under label 1.
     std::thread([&] {
         BaseAllocator* defaults = manager.GetAllocatorForLabel(kMemDefault);
