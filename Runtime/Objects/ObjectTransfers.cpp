@@ -10,10 +10,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialization/PPtrRemapper.h"
-#include "Runtime/Serialization/TransferStream.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Serialization/ObjectTransfer.h"
 
 namespace
 {
@@ -158,18 +155,10 @@ void NamedObject::Transfer(TransferFunction& transfer)
 // ---------------------------------------------------------------------------------------------
 // The six operations and the instantiations
 
-#define TARVO_OBJECT_TRANSFERS(Class)                                                                                              \
-    void Class::TransferBinaryStreamWriter(BinaryStreamWriter& t) { t.TransferRoot(*this, GetTypeRecord()->className); }         \
-    void Class::TransferBinaryStreamReader(BinaryStreamReader& t) { t.TransferRoot(*this, GetTypeRecord()->className); }         \
-    void Class::TransferPPtrRemapper(PPtrRemapper& t) { t.TransferRoot(*this, GetTypeRecord()->className); }                     \
-    void Class::TransferTypeTreeBuilder(TypeTreeBuilder& t) { t.TransferRoot(*this, GetTypeRecord()->className); }               \
-    void Class::TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t) { t.TransferRoot(*this, GetTypeRecord()->className); } \
-    void Class::TransferVersionTolerantReader(VersionTolerantReader& t) { t.TransferRoot(*this, GetTypeRecord()->className); }
-
-TARVO_OBJECT_TRANSFERS(Component)
-TARVO_OBJECT_TRANSFERS(GameObject)
-TARVO_OBJECT_TRANSFERS(NamedObject)
-TARVO_OBJECT_TRANSFERS(TagManager)
+TARVO_IMPLEMENT_TRANSFERS(Component)
+TARVO_IMPLEMENT_TRANSFERS(GameObject)
+TARVO_IMPLEMENT_TRANSFERS(NamedObject)
+TARVO_IMPLEMENT_TRANSFERS(TagManager)
 
 #define TARVO_INSTANTIATE_TRANSFER(Class)                                                   \
     template void Class::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);                \
