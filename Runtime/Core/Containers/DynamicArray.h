@@ -157,20 +157,24 @@ public:
 
     void push_back(const T& value)
     {
-        if (__builtin_expect(m_size < capacity(), 1))
+        if (__builtin_expect(has_owned_room(), 1))
         {
-            new (m_data + m_size) T(value);
-            ++m_size;
+            const size_t size = m_size;
+            T* const data = m_data;
+            new (data + size) T(value);
+            m_size = size + 1;
         }
         else
             emplace_back_grow(value);
     }
     void push_back(T&& value)
     {
-        if (__builtin_expect(m_size < capacity(), 1))
+        if (__builtin_expect(has_owned_room(), 1))
         {
-            new (m_data + m_size) T(std::move(value));
-            ++m_size;
+            const size_t size = m_size;
+            T* const data = m_data;
+            new (data + size) T(std::move(value));
+            m_size = size + 1;
         }
         else
             emplace_back_grow(std::move(value));
@@ -178,7 +182,7 @@ public:
     template<typename... Args>
     T& emplace_back(Args&&... args)
     {
-        if (__builtin_expect(m_size < capacity(), 1))
+        if (__builtin_expect(has_owned_room(), 1))
         {
             new (m_data + m_size) T(std::forward<Args>(args)...);
             return m_data[m_size++];
@@ -373,9 +377,17 @@ private:
         }
     }
     // The new element is built first: its arguments may refer into this array.
+    // Signed compare: a borrowed buffer (top bit set) always takes the slow path, which still
+    // writes into its room when it has some.
+    bool has_owned_room() const noexcept { return static_cast<int64_t>(m_capacity) > static_cast<int64_t>(m_size); }
     template<typename... Args>
-    T& emplace_back_grow(Args&&... args)
+    __attribute__((noinline, cold)) T& emplace_back_grow(Args&&... args)
     {
+        if (m_size < capacity())
+        {
+            new (m_data + m_size) T(std::forward<Args>(args)...);
+            return m_data[m_size++];
+        }
         T made(std::forward<Args>(args)...);
         grow_one();
         new (m_data + m_size) T(std::move(made));
