@@ -46,6 +46,13 @@ const char* GetSystemLanguageCode(int32_t languageIndex)
 namespace
 {
 ModuleRegistry* s_ModuleRegistry = nullptr;
+
+void CleanupModuleRegistryStatic(void*)
+{
+    CleanupModuleRegistry();
+}
+// The registry is made on first use and freed by the static clean-up.
+StaticInitRegistrar s_ModuleRegistryCleanup(nullptr, &CleanupModuleRegistryStatic);
 }
 
 ModuleRegistry& GetModuleRegistry()
