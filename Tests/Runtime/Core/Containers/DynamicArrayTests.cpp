@@ -37,6 +37,19 @@ TEST(DynamicArray, BorrowedMemory)
     }
     EXPECT_EQ(7, external[0]);
     {
+        // Room inside the borrowed buffer is used in place; growth beyond it copies out.
+        int room[3] = {1, 2, 3};
+        dynamic_array<int> a;
+        a.assign_external(room, room + 3);
+        a.resize_uninitialized(2);
+        a.push_back(5);
+        EXPECT_FALSE(a.owns_data());
+        EXPECT_EQ(5, room[2]);
+        a.push_back(6);
+        EXPECT_TRUE(a.owns_data());
+        EXPECT_EQ(6, a[3]);
+    }
+    {
         // Destroying a borrowed array frees nothing (ASan would report a bad free).
         dynamic_array<int> b;
         b.assign_external(external, external + 3);
