@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -266,6 +267,16 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
         resolved.assign(path);
     SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     const uint32_t options = IsBuiltinResourcesPath(path) ? uint32_t(kIsBuiltinResourcesFile) : 0u;
+    // Resource images next to the file: "resG", then "res"; "resS" is streamed, never attached.
+    const char* const extensions[2] = {".resG", ".res"};
+    for (int i = 0; i < 2; ++i)
+    {
+        LabelString imagePath = resolved;
+        imagePath += extensions[i];
+        struct stat st;
+        if (stat(imagePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            file->SetResourceImage(i, LoadResourceImage(imagePath.c_str()));
+    }
     entry.loadError = file->OpenForReading(resolved.c_str(), options);
     if (entry.loadError != 0)
     {

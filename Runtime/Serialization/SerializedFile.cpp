@@ -91,8 +91,47 @@ SerializedFile::SerializedFile(MemLabel label)
 {
 }
 
+ResourceImage* LoadResourceImage(const char* path)
+{
+    FileSerializedFileSource source;
+    if (!source.Open(path))
+        return nullptr;
+    ResourceImage* image = TARVO_NEW(ResourceImage, kMemFile)();
+    bool ok = source.GetLength() < (uint64_t(1) << 32);
+    if (ok)
+    {
+        image->data.resize(static_cast<size_t>(source.GetLength()));
+        ok = source.Read(0, image->data.data(), image->data.size());
+    }
+    if (!ok)
+    {
+        ErrorString("Resource image couldn't be loaded completely");
+        DeleteResourceImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+void DeleteResourceImage(ResourceImage* image)
+{
+    TARVO_DELETE(image, kMemFile);
+}
+
+void SerializedFile::SetResourceImage(int index, ResourceImage* image)
+{
+    if (index < 0 || index >= kResourceImageCount)
+    {
+        DeleteResourceImage(image);
+        return;
+    }
+    DeleteResourceImage(m_ResourceImages[index]);
+    m_ResourceImages[index] = image;
+}
+
 SerializedFile::~SerializedFile()
 {
+    for (ResourceImage*& image : m_ResourceImages)
+        DeleteResourceImage(image);
     for (FileTypeRecord& t : m_Types)
         TARVO_DELETE(t.tree, kMemTypeTree);
     TARVO_DELETE(m_Source, kMemFile);

@@ -71,6 +71,17 @@ public:
     virtual void ReportLayoutMismatch(uint32_t expected, uint64_t read);
 };
 
+// Bytes of a file next to a serialized file ("<file>.resG", "<file>.res"), read whole.
+struct ResourceImage
+{
+    LabelVector<uint8_t> data{LabelAllocator<uint8_t>(kMemResource)};
+};
+// Reads the whole file; null (with "Resource image couldn't be loaded completely") when it cannot
+// be read completely, so no partly filled image is ever used.
+ResourceImage* LoadResourceImage(const char* path);
+void DeleteResourceImage(ResourceImage* image);
+constexpr int kResourceImageCount = 3;
+
 enum SerializedFileOpenResult
 {
     kSerializedFileOK = 0,
@@ -103,6 +114,9 @@ public:
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
 
     void AddExternal(const FileIdentifier& ref) { m_Externals.push_back(ref); }
+    // Takes ownership; index 0 "resG", 1 "res" (2 is never attached).
+    void SetResourceImage(int index, ResourceImage* image);
+    const ResourceImage* GetResourceImage(int index) const { return index >= 0 && index < kResourceImageCount ? m_ResourceImages[index] : nullptr; }
     const LabelVector<FileIdentifier>& GetExternals() const { return m_Externals; }
     const LabelVector<FileTypeRecord>& GetTypes() const { return m_Types; }
     const LabelVector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
@@ -147,6 +161,7 @@ private:
     LabelVector<SerializedScriptReference> m_ScriptReferences;
     LabelVector<FileIdentifier> m_Externals;
     LabelString m_VersionString;
+    ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     LabelVector<uint8_t> m_Window;
     uint64_t m_WindowStart;
     std::atomic<int> m_RefCount;

@@ -442,3 +442,30 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     std::remove(path.c_str());
     rmdir(dir);
 }
+
+TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
+{
+    char dir[] = "/tmp/tarvo-res-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/level0";
+    SerializedFileWriter writer;
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    FILE* f = fopen((path + ".resG").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("image bytes", f);
+    fclose(f);
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    SerializedFile* file = pm.GetSerializedFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->GetResourceImage(0), nullptr);
+    EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()), "image bytes");
+    EXPECT_EQ(file->GetResourceImage(1), nullptr);
+    EXPECT_EQ(file->GetResourceImage(2), nullptr);
+    SetPersistentManager(nullptr);
+    std::remove((path + ".resG").c_str());
+    std::remove(path.c_str());
+    rmdir(dir);
+}
