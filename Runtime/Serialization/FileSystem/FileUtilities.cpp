@@ -266,6 +266,11 @@ core::string GetApplicationFolderPath()
     return GetFileSystem().GetApplicationFolder();
 }
 
+core::string ToEngineString(std::string_view text, MemLabel label)
+{
+    return core::string(text.data(), text.size(), label);
+}
+
 void SetCurrentDirectoryPath(const char* path)
 {
     GetFileSystem().SetCurrentDirectory(path);

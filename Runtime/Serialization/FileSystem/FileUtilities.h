@@ -2,6 +2,7 @@
 // Path-based front end of the file system: resolve, make an entry, apply one handler operation.
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
@@ -36,6 +37,7 @@ core::string CreateTemporaryCacheDirectory(const char* base, int attempts);
 core::string GetApplicationFolderPath();
 core::string ParentPath(const core::string& path);
 void SetCurrentDirectoryPath(const char* path);
+core::string ToEngineString(std::string_view text, MemLabel label);
 void ResetCurrentDirectory();
 
 bool IsDirectoryEntry(FileEntry& entry);
