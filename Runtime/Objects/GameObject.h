@@ -192,6 +192,7 @@ public:
 private:
     friend class ActivationPass;
     void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
+    void RemoveDuplicateEntries();
     void InsertComponentPair(size_t index, Component* component);
 
     dynamic_array<ComponentPair> m_Component;

@@ -1,4 +1,5 @@
 // Repairs of a game object after loading: its component list may come from damaged or older data.
+#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/Core/Logging/Log.h"
@@ -24,48 +25,74 @@ int32_t InstanceIDOfEntry(const ComponentPair& pair)
     return pair.component != nullptr ? pair.component->GetInstanceID() : 0;
 }
 
-// Drops a list entry without touching the component: it may still sit in another entry or
-// belong to another game object.
-void EraseEntry(dynamic_array<ComponentPair>& list, size_t index)
-{
-    for (size_t i = index + 1; i < list.size(); ++i)
-        list[i - 1] = list[i];
-    list.pop_back();
-}
 } // namespace
+
+// Every entry whose component (0 for null) already appeared earlier is dropped, with one message
+// naming the first entry's class. Sorting keeps this fast for the long lists damaged data can hold.
+void GameObject::RemoveDuplicateEntries()
+{
+    dynamic_array<ComponentPair>& list = m_Component;
+    const size_t count = list.size();
+    if (count < 2)
+        return;
+    struct Entry
+    {
+        int32_t id;
+        uint32_t index;
+    };
+    dynamic_array<Entry> byID(kMemTempAlloc);
+    byID.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        byID[i] = Entry{InstanceIDOfEntry(list[i]), static_cast<uint32_t>(i)};
+    std::sort(byID.begin(), byID.end(), [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+
+    // (first occurrence in `id`, duplicate) in the order a pairwise walk meets them.
+    dynamic_array<Entry> drops(kMemTempAlloc);
+    for (size_t k = 1, first = 0; k < count; ++k)
+    {
+        if (byID[k].id != byID[first].id)
+        {
+            first = k;
+            continue;
+        }
+        drops.push_back(Entry{static_cast<int32_t>(byID[first].index), byID[k].index});
+    }
+    if (drops.empty())
+        return;
+    std::sort(drops.begin(), drops.end(), [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+
+    char text[1024];
+    dynamic_array<uint8_t> dropped(count, 0, kMemTempAlloc);
+    for (const Entry& d : drops)
+    {
+        snprintf(text, sizeof text, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(), GetName(),
+                 ClassNameOfTypeIndex(list[static_cast<size_t>(d.id)].typeIndex));
+        ErrorStringObject(text, GetInstanceID());
+        dropped[d.index] = 1;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!dropped[i])
+            list[kept++] = list[i];
+    list.resize_uninitialized(kept);
+}
 
 void GameObject::CheckConsistency()
 {
     char text[1024];
     dynamic_array<ComponentPair>& list = m_Component;
 
+    RemoveDuplicateEntries();
+
+    size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i)
     {
-        const int32_t id = InstanceIDOfEntry(list[i]);
-        for (size_t j = i + 1; j < list.size();)
-        {
-            if (InstanceIDOfEntry(list[j]) != id)
-            {
-                ++j;
-                continue;
-            }
-            snprintf(text, sizeof text, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(), GetName(),
-                     ClassNameOfTypeIndex(list[i].typeIndex));
-            ErrorStringObject(text, GetInstanceID());
-            EraseEntry(list, j);
-        }
-    }
-
-    for (size_t i = 0; i < list.size();)
-    {
         if (IsObjectAvailable(InstanceIDOfEntry(list[i])))
-        {
-            ++i;
-            continue;
-        }
-        ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
-        EraseEntry(list, i);
+            list[kept++] = list[i];
+        else
+            ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
     }
+    list.resize_uninitialized(kept);
 
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -75,26 +102,26 @@ void GameObject::CheckConsistency()
             list[i] = ComponentPair();
     }
 
-    for (size_t i = 0; i < list.size();)
+    kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
     {
         Component* c = list[i].component;
-        if (c == nullptr || c->GetGameObjectPtr() == this)
-        {
-            ++i;
-            continue;
-        }
-        if (c->GetGameObjectPtr() == nullptr)
+        if (c != nullptr && c->GetGameObjectPtr() == nullptr)
         {
             snprintf(text, sizeof text, "Component (%s) has a broken GameObject reference. Fixing!", c->GetClassName());
             ErrorStringObject(text, GetInstanceID());
             c->SetGameObjectInternal(this);
+        }
+        if (c != nullptr && c->GetGameObjectPtr() != this)
+        {
+            snprintf(text, sizeof text, "Failed to load component (%s)! Removing it!", c->GetClassName());
+            ErrorStringObject(text, GetInstanceID());
+            c->SetHideFlags(61);
             continue;
         }
-        snprintf(text, sizeof text, "Failed to load component (%s)! Removing it!", c->GetClassName());
-        ErrorStringObject(text, GetInstanceID());
-        c->SetHideFlags(61);
-        EraseEntry(list, i);
+        list[kept++] = list[i];
     }
+    list.resize_uninitialized(kept);
 
     if (EnsureSingleTransform(*this, false, false))
     {

@@ -87,6 +87,33 @@ TEST_F(GameObjectRepair, DuplicateEntryIsRemovedOnceAndTheFirstKept)
     EXPECT_EQ(1u, count);
 }
 
+TEST_F(GameObjectRepair, SeveralDuplicatesAreReportedInListOrderOfTheirFirstEntry)
+{
+    GameObject* go = Make("Many");
+    RecordingComponent* a = AddComponent<RecordingComponent>(go, "a");
+    InheritingComponent* b = AddComponent<InheritingComponent>(go, "b");
+    AppendRaw(go, b);
+    AppendRaw(go, a);
+    AppendRaw(go, b);
+    AppendRaw(go, a);
+    LogCapture log;
+    go->CheckConsistency();
+    const std::string text = log.Text();
+    const std::string aMessage = "same RecordingComponent component";
+    const std::string bMessage = "same InheritingComponent component";
+    const size_t firstA = text.find(aMessage);
+    const size_t secondA = text.find(aMessage, firstA + 1);
+    const size_t firstB = text.find(bMessage);
+    const size_t secondB = text.find(bMessage, firstB + 1);
+    ASSERT_NE(std::string::npos, secondA);
+    ASSERT_NE(std::string::npos, secondB);
+    EXPECT_EQ(std::string::npos, text.find(aMessage, secondA + 1));
+    EXPECT_LT(secondA, firstB);
+    ASSERT_EQ(3u, go->GetComponentCount());
+    EXPECT_EQ(a, &go->GetComponentAtIndex(1));
+    EXPECT_EQ(b, &go->GetComponentAtIndex(2));
+}
+
 TEST_F(GameObjectRepair, NullEntriesAreCleanedUp)
 {
     GameObject* go = Make();
