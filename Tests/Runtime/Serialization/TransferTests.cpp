@@ -561,3 +561,48 @@ TEST(BasicTypeTransfers, BitFieldVersionOneUpgrade)
     ReadTolerant<NewBitsHolder, NewBitsHolder>(WriteObject(current), TreeOf(current), back);
     EXPECT_EQ(back.bits.m_Bits, 0x20u);
 }
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+
+namespace
+{
+struct EngineContainers
+{
+    core::string name;
+    dynamic_array<int32_t> values;
+    dynamic_array<core::string> names;
+    static const char* GetTypeString() { return "EngineContainers"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(name, "m_Name");
+        t.Transfer(values, "m_Values");
+        t.Transfer(names, "m_Names");
+    }
+};
+}
+
+TEST(TransferStream, EngineStringsAndDynamicArrays)
+{
+    EngineContainers in;
+    in.name = "a name longer than fifteen characters";
+    in.values.push_back(3);
+    in.values.push_back(-4);
+    in.names.push_back(core::string("x"));
+    in.names.push_back(core::string(""));
+    const LabelVector<uint8_t> bytes = WriteObject(in);
+    const TypeTree tree = TreeOf(in);
+    EXPECT_STREQ(TypeTreeIterator(&tree, 0).FindByPath("m_Name")->m_ByteSize == -1 ? "string" : "", TypeTreeIterator(&tree, 0).FindByPath("m_Name").Type());
+    EngineContainers plain, tolerant;
+    ReadObject<BinaryStreamReader>(bytes, plain);
+    ReadTolerant<EngineContainers, EngineContainers>(bytes, tree, tolerant);
+    for (const EngineContainers* o : {&plain, &tolerant})
+    {
+        EXPECT_STREQ(o->name.c_str(), in.name.c_str());
+        ASSERT_EQ(o->values.size(), 2u);
+        EXPECT_EQ(o->values[1], -4);
+        ASSERT_EQ(o->names.size(), 2u);
+        EXPECT_STREQ(o->names[0].c_str(), "x");
+    }
+}
