@@ -12,6 +12,7 @@
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 
 namespace
 {
@@ -111,6 +112,12 @@ bool ApplyStackTraceLogTypeArgument(const char* value)
         return false;
     SetAllStackTraceLogTypes(parsed);
     return true;
+}
+
+void ApplyStackTraceLogTypeCommandLine()
+{
+    if (HasCommandLineArgument("stackTraceLogType"))
+        ApplyStackTraceLogTypeArgument(GetFirstCommandLineValue("stackTraceLogType"));
 }
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID)

@@ -84,6 +84,8 @@ int GetStackTraceLogType(int logType);
 int ParseStackTraceLogType(const char* value);
 // Applies a "-stackTraceLogType" value to all six settings; false (nothing changed) when unknown.
 bool ApplyStackTraceLogTypeArgument(const char* value);
+// Start-up: applies "-stackTraceLogType <value>" from the stored command line, when present.
+void ApplyStackTraceLogTypeCommandLine();
 
 // Logs each (message, mode, instance ID) once, with an empty file and line 0.
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 
 namespace
 {
@@ -104,6 +105,24 @@ TEST_F(LogTest, StackTraceLogTypeArgument)
     EXPECT_TRUE(ApplyStackTraceLogTypeArgument("ScriptOnly"));
     EXPECT_EQ(1, GetStackTraceLogType(kLogTypeLog));
     EXPECT_EQ(-1, ParseStackTraceLogType("Bogus"));
+}
+
+TEST_F(LogTest, StackTraceLogTypeFromCommandLine)
+{
+    static const char* const full[] = {"player", "-batchmode", "-stackTraceLogType", "Full"};
+    SetupCommandLine(4, full);
+    ApplyStackTraceLogTypeCommandLine();
+    EXPECT_EQ(2, GetStackTraceLogType(kLogTypeLog));
+    static const char* const lower[] = {"player", "-stackTraceLogType", "none"};
+    SetupCommandLine(3, lower);
+    ApplyStackTraceLogTypeCommandLine(); // case-sensitive value: nothing changes
+    EXPECT_EQ(2, GetStackTraceLogType(kLogTypeLog));
+    static const char* const none[] = {"player", "-STACKTRACELOGTYPE", "None"};
+    SetupCommandLine(3, none);
+    ApplyStackTraceLogTypeCommandLine(); // case-insensitive switch
+    EXPECT_EQ(0, GetStackTraceLogType(kLogTypeError));
+    static const char* const empty[] = {"player"}; // the store keeps the pointer
+    SetupCommandLine(1, empty);
 }
 
 TEST(LogModes, TypeAndConsoleTypeFromMode)
