@@ -94,6 +94,10 @@ public:
     bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs);
     void LoadFileCompletely(const char* path);
     bool ReloadFromDisk(Object& object);
+    // Loading-thread hand-over: moves the given entries into awake queues (the caller registers and
+    // awakens them on the main thread), or lists every entry grouped by awake queue.
+    void TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue);
+    void ListLoadedObjects(LabelVector<int32_t>& list);
     size_t GetLoadedObjectCount();
 
     virtual int InsertPathName(const char* path, bool create) = 0;

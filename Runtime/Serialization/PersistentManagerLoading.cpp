@@ -418,3 +418,25 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
     if (alive != nullptr)
         alive->SetIsPersistent(false);
 }
+
+void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue)
+{
+    std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+    for (int i = 0; i < count; ++i)
+    {
+        auto it = m_LoadedObjects.find(instanceIDs[i]);
+        if (it == m_LoadedObjects.end())
+            continue;
+        queue.Add(*it->second.object);
+        m_LoadedObjects.erase(it);
+    }
+}
+
+void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
+{
+    std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+    for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+        for (const auto& kv : m_LoadedObjects)
+            if (AwakeFromLoadQueue::GetQueueIndex(kv.second.object->GetTypeRecord()) == q)
+                list.push_back(kv.first);
+}

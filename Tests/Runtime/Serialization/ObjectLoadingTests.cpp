@@ -358,6 +358,37 @@ TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
     SetPersistentManager(nullptr);
 }
 
+TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
+{
+    const std::string path = Path("handover.assets");
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    c->tag = 4;
+    a->name = "handed";
+    WriteFile(path, {{c, 1}, {a, 2}});
+    DestroySingleObject(c);
+    DestroySingleObject(a);
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LabelVector<int32_t> ids;
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    LabelVector<int32_t> listed;
+    pm.ListLoadedObjects(listed);
+    // Grouped by awake queue: the asset (7) before the component (12).
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], ids[1]);
+    EXPECT_EQ(listed[1], ids[0]);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    queue.RegisterObjects();
+    queue.AwakeAll(3);
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:handed:3", "component:4"}));
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[0]));
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+    SetPersistentManager(nullptr);
+}
+
 TEST(AwakeFromLoadQueue, QueuesByClass)
 {
     EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<GameObject>()), 1);
