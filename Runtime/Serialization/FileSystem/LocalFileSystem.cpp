@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -34,9 +35,31 @@ FileErrorCode FileErrorFromErrno(int error)
 
 namespace
 {
+// What an open entry holds: the stream, and the position a positioned read left behind. Those
+// reads bypass the stream, so its own position is brought up to date only when next used.
+struct LocalOpenFile
+{
+    FILE* stream;
+    bool positionStale;
+    uint64_t position;
+};
+
+LocalOpenFile* OpenFileOf(FileEntry& entry)
+{
+    return static_cast<LocalOpenFile*>(entry.GetOpenFile());
+}
+
 FILE* StreamOf(FileEntry& entry)
 {
-    return static_cast<FILE*>(entry.GetOpenFile());
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (!file)
+        return nullptr;
+    if (file->positionStale)
+    {
+        fseeko(file->stream, static_cast<off_t>(file->position), SEEK_SET);
+        file->positionStale = false;
+    }
+    return file->stream;
 }
 
 // Recursion through folders is bounded; deeper trees are refused rather than risking the stack.
@@ -85,25 +108,28 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
             break;
         default: errno = EINVAL; break;
     }
-    entry.SetOpenFile(stream);
+    entry.SetOpenFile(stream ? TARVO_NEW(LocalOpenFile, kMemFile)(LocalOpenFile{stream, false, 0}) : nullptr);
     entry.SetError(stream ? kFileErrorNone : (errno == 0 ? kFileErrorFailed : FileErrorFromErrno(errno)));
     return entry.GetError() == kFileErrorNone;
 }
 
 bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    FILE* f = StreamOf(entry);
+    LocalOpenFile* file = OpenFileOf(entry);
     if (bytesRead)
         *bytesRead = 0;
-    if (!f)
+    if (!file)
         return false;
-    if (position > static_cast<uint64_t>(INT64_MAX) || fflush(f) != 0)
+    FILE* f = file->stream;
+    // Pending output must reach the file before it is read back; a stream that is not writing has
+    // nothing to flush.
+    if (position > static_cast<uint64_t>(INT64_MAX) || (!file->positionStale && __fwriting(f) && fflush(f) != 0))
     {
         entry.SetError(position > static_cast<uint64_t>(INT64_MAX) ? kFileErrorFailed : FileErrorFromErrno(errno));
         return false;
     }
     // Positioned reads go straight to the descriptor: one call, no copy through the stream
-    // buffer. The stream position is then moved behind the bytes read.
+    // buffer. The file position ends behind the bytes read.
     const int fd = fileno(f);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
@@ -125,7 +151,8 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
     }
     if (bytesRead)
         *bytesRead = done;
-    fseeko(f, static_cast<off_t>(position + done), SEEK_SET);
+    file->positionStale = true;
+    file->position = position + done;
     return true;
 }
 
@@ -186,9 +213,11 @@ bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* da
 
 bool LocalFileSystemPosix::Close(FileEntry& entry)
 {
-    FILE* f = StreamOf(entry);
-    if (!f)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (!file)
         return true;
+    FILE* f = file->stream;
+    TARVO_DELETE(file, kMemFile);
     entry.SetOpenFile(nullptr);
     entry.SetError(kFileErrorNone);
     if (fclose(f) != 0)
@@ -210,6 +239,8 @@ bool LocalFileSystemPosix::Seek(FileEntry& entry, int64_t offset, FileSeekOrigin
 
 uint64_t LocalFileSystemPosix::GetPosition(FileEntry& entry)
 {
+    if (LocalOpenFile* file = OpenFileOf(entry); file && file->positionStale)
+        return file->position;
     FILE* f = StreamOf(entry);
     if (!f)
         return 0;

@@ -134,6 +134,26 @@ TEST_F(LocalFileSystemTest, ReadAtEndAndSeekOrigins)
     EXPECT_EQ(accessor.GetSize(), 10u);
 }
 
+TEST_F(LocalFileSystemTest, PositionedReadsLeaveThePositionBehindTheRange)
+{
+    WriteText(Path("p"), "abcdefghij");
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open(Path("p").c_str(), kFileOpenReadWrite));
+    char buffer[4];
+    uint64_t n = 0;
+    ASSERT_TRUE(accessor.ReadAt(2, 3, buffer, &n));
+    EXPECT_EQ(accessor.GetPosition(), 5u);
+    ASSERT_TRUE(accessor.Read(2, buffer, &n));
+    EXPECT_EQ(std::string(buffer, 2), "fg");
+    ASSERT_TRUE(accessor.ReadAt(0, 1, buffer, &n));
+    ASSERT_TRUE(accessor.Write(2, "XY", &n));
+    // A positioned read after a write sees the written bytes.
+    ASSERT_TRUE(accessor.ReadAt(0, 4, buffer, &n));
+    EXPECT_EQ(std::string(buffer, 4), "aXYd");
+    EXPECT_TRUE(accessor.Close());
+    EXPECT_EQ(ReadText(Path("p")), "aXYdefghij");
+}
+
 TEST(LocalFileSystemPaths, ParentAndFileNameAndAbsoluteForms)
 {
     LocalFileSystemHandler& local = Local();
