@@ -72,10 +72,13 @@ struct AsyncReadManager::Impl
     OpenFileCache cache;
 
     // Under the queue mutex.
+    // Once the status is stored, a requester that does not wait may free the request: nothing of
+    // it is touched afterwards unless a waiter is blocked on it.
     static void CompleteLocked(AsyncReadRequest& request, AsyncReadStatus status)
     {
+        const bool waiter = request.waiter.load();
         request.status.store(status, std::memory_order_release);
-        if (request.waiter.load())
+        if (waiter)
             SignalDispatchSemaphore(&request.completion);
     }
 
