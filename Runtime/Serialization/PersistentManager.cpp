@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -479,14 +480,17 @@ void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>
     StreamEntry* entry = GetStreamData(stream);
     if (entry == nullptr || entry->file == nullptr)
         return;
-    const size_t first = out.size();
-    entry->file->ListPathIDs(out);
-    if (entry->destroyed)
+    // Only objects whose class the engine can produce, minus the destroyed ones.
+    const LabelVector<int64_t>* d = entry->destroyed;
+    for (const SerializedObjectEntry& e : entry->file->GetObjects())
     {
-        const LabelVector<int64_t>& d = *entry->destroyed;
-        out.erase(std::remove_if(out.begin() + static_cast<ptrdiff_t>(first), out.end(),
-                                 [&](int64_t id) { return std::find(d.begin(), d.end(), id) != d.end(); }),
-                  out.end());
+        const int32_t classID = entry->file->GetTypes()[e.typeIndex].classID;
+        const TypeRecord* type = classID == -1 ? nullptr : FindTypeByPersistentClassID(classID);
+        if (type == nullptr || type->factory == nullptr || type->isAbstract)
+            continue;
+        if (d && std::find(d->begin(), d->end(), e.pathID) != d->end())
+            continue;
+        out.push_back(e.pathID);
     }
 }
 

@@ -279,16 +279,19 @@ TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
     }
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
-    testing::internal::CaptureStdout();
+    // A whole-file load only lists what the engine can produce.
     LabelVector<int32_t> ids;
     EXPECT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     pm.IntegrateAll();
+    ASSERT_EQ(ids.size(), 1u);
+    auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(kept, nullptr);
+    // Following a reference to the unknown class logs it; nothing else changes.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1)), nullptr);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Could not produce class with ID 424242."), std::string::npos) << log;
-    ASSERT_EQ(ids.size(), 2u);
-    EXPECT_EQ(InstanceIDToObjectNoLoad(ids[0]), nullptr);
-    auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[1]));
-    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
     EXPECT_EQ(kept->name, "kept");
     DestroySingleObject(kept);
     SetPersistentManager(nullptr);
