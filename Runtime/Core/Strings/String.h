@@ -26,6 +26,9 @@ public:
     explicit basic_string(MemLabel label) noexcept : m_Data(nullptr), m_Size(0), m_Label(label) { m_Store.capacity = 0; }
     basic_string(const char* s) : basic_string() { assign(s, s ? strlen(s) : 0); }
     basic_string(const char* s, size_t n, MemLabel label = kDefaultLabel) : basic_string(label) { assign(s, n); }
+    // NUL-terminated text under a label constant (core::string(text, kMemFoo)). With a label held
+    // in a plain integer use the three-argument form: an integer second argument is a length.
+    basic_string(const char* s, MemLabelIdentifier label) : basic_string(static_cast<MemLabel>(label)) { assign(s, s ? strlen(s) : 0); }
     basic_string(const char* first, const char* last, MemLabel label) : basic_string(label) { assign(first, static_cast<size_t>(last - first)); }
     basic_string(size_t count, char c, MemLabel label = kDefaultLabel) : basic_string(label) { resize(count, c); }
     explicit basic_string(std::string_view v, MemLabel label = kDefaultLabel) : basic_string(label) { assign(v.data(), v.size()); }

@@ -154,6 +154,15 @@ TEST(EngineString, LabelsOfResults)
     EXPECT_EQ(kMemSerialization, core::string(labelled, 5, 4).get_memory_label());
     EXPECT_EQ(core::string("text"), core::string(labelled, 5, 4));
     EXPECT_EQ(kMemSerialization, ToLower(labelled).get_memory_label());
+
+    // Text with a label constant reads up to the terminator, never "label" characters.
+    const char* text = "abc";
+    core::string withLabel(text, kMemResource);
+    EXPECT_EQ(core::string("abc"), withLabel);
+    EXPECT_EQ(kMemResource, withLabel.get_memory_label());
+    core::string fromString(labelled, kMemResource);
+    EXPECT_EQ(labelled, fromString);
+    EXPECT_EQ(kMemResource, fromString.get_memory_label());
 }
 
 TEST(EngineString, LowerAndPathPrefix)
