@@ -18,6 +18,15 @@ struct BitField
     uint32_t m_Bits = 0;
 };
 
+// Bytes kept outside the object, in the file named by `path`.
+template<typename String>
+struct StreamingInfoOf
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    String path;
+};
+
 // 16 bytes stored one by one.
 struct SerializedHash128
 {
@@ -146,5 +155,19 @@ struct ExternalTransfer<SerializedHash128>
                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
         for (int i = 0; i < 16; ++i)
             t.Transfer(h.bytes[i], names[i]);
+    }
+};
+
+template<typename String>
+struct ExternalTransfer<StreamingInfoOf<String>>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "StreamingInfo"; }
+    template<typename TF>
+    static void Transfer(StreamingInfoOf<String>& info, TF& t)
+    {
+        t.Transfer(info.offset, "offset");
+        t.Transfer(info.size, "size");
+        t.Transfer(info.path, "path");
     }
 };

@@ -606,3 +606,43 @@ TEST(TransferStream, EngineStringsAndDynamicArrays)
         EXPECT_STREQ(o->names[0].c_str(), "x");
     }
 }
+
+namespace
+{
+struct WithStreamingInfo
+{
+    StreamingInfoOf<std::string> info;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "WithStreamingInfo"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(info, "m_StreamData", 0, 1);
+        t.Transfer(after, "m_After");
+    }
+};
+}
+
+TEST(BasicTypeTransfers, StreamingInfoLayout)
+{
+    WithStreamingInfo in;
+    in.info = {16, 4096, "level0.resS"};
+    in.after = 5;
+    const LabelVector<uint8_t> bytes = WriteObject(in);
+    // offset, size, string (4 + 11 + 1 padding), then the next field.
+    EXPECT_EQ(bytes.size(), 4u + 4u + 4u + 12u + 4u);
+    const TypeTree tree = TreeOf(in);
+    TypeTreeIterator node = TypeTreeIterator(&tree, 0).FindByPath("m_StreamData");
+    EXPECT_STREQ(node.Type(), "StreamingInfo");
+    EXPECT_STREQ(node.Children().Type(), "unsigned int");
+    WithStreamingInfo plain, tolerant;
+    ReadObject<BinaryStreamReader>(bytes, plain);
+    ReadTolerant<WithStreamingInfo, WithStreamingInfo>(bytes, tree, tolerant);
+    for (const WithStreamingInfo* o : {&plain, &tolerant})
+    {
+        EXPECT_EQ(o->info.offset, 16u);
+        EXPECT_EQ(o->info.size, 4096u);
+        EXPECT_EQ(o->info.path, "level0.resS");
+        EXPECT_EQ(o->after, 5);
+    }
+}
