@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -389,6 +391,45 @@ TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
     EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:handed:3", "component:4"}));
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[0]));
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepairs)
+{
+    const std::string path = Path("prefab.assets");
+    GameObject* go = Make<GameObject>();
+    go->SetName("hero");
+    Component* t = AddComponent(*go, TypeOf<Transform>());
+    auto* c = static_cast<LoadTestComponent*>(AddComponent(*go, TypeOf<LoadTestComponent>()));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(c, nullptr);
+    c->tag = 12;
+    WriteFile(path, {{go, 1}, {t, 2}, {c, 3}});
+    DestroyGameObjectHierarchy(*go);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LabelVector<int32_t> ids;
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    LabelVector<int32_t> listed;
+    pm.ListLoadedObjects(listed);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+    queue.RegisterObjects();
+    testing::internal::CaptureStdout();
+    queue.AwakeAllOrdered(3, true);
+    const std::string log = testing::internal::GetCapturedStdout();
+    auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetName(), "hero");
+    ASSERT_EQ(loaded->GetComponentCount(), 2u);
+    EXPECT_EQ(&loaded->GetComponentAtIndex(0), InstanceIDToObjectNoLoad(ids[1]));
+    auto* lc = dynamic_cast<LoadTestComponent*>(&loaded->GetComponentAtIndex(1));
+    ASSERT_NE(lc, nullptr);
+    EXPECT_EQ(lc->tag, 12);
+    EXPECT_EQ(lc->GetGameObjectPtr(), loaded);
+    EXPECT_EQ(log.find("Removing"), std::string::npos) << log;
+    DestroyGameObjectHierarchy(*loaded);
     SetPersistentManager(nullptr);
 }
 
