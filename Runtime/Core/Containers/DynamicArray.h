@@ -28,6 +28,8 @@ public:
     static constexpr size_t kAlignment = Align < alignof(T) ? alignof(T) : Align;
 
     explicit dynamic_array(MemLabel label = kMemDynamicArray) noexcept : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
+    // A single integer argument is a label; a size alone is refused so that it is not taken for one.
+    explicit dynamic_array(size_t count) = delete;
     dynamic_array(size_t count, MemLabel label) : dynamic_array(label) { resize_initialized(count, T(), true); }
     dynamic_array(size_t count, const T& value, MemLabel label) : dynamic_array(label) { resize_initialized(count, value, true); }
     dynamic_array(std::initializer_list<T> items, MemLabel label = kMemDynamicArray) : dynamic_array(label) { assign(items.begin(), items.end()); }
