@@ -103,13 +103,12 @@ void GameObject::Transfer(TransferFunction& transfer)
     const bool withComponents = (transfer.GetFlags() & kDontTransferComponentGameObject) == 0;
     bool readOldComponentList = false;
     if constexpr (TransferFunction::IsVersionTolerant())
-        readOldComponentList = transfer.IsVersionSmallerOrEqual(4);
-    if constexpr (TransferFunction::IsVersionTolerant())
     {
+        // Version 4 and older stored (class ID, reference) pairs; the class comes from the
+        // component itself and references to nothing are dropped. Read even under the flag.
+        readOldComponentList = transfer.IsVersionSmallerOrEqual(4);
         if (readOldComponentList)
         {
-            // Version 4 and older stored (class ID, reference) pairs; the class comes from the
-            // component itself, references to nothing are dropped.
             dynamic_array<std::pair<int32_t, PPtr<Component>>> pairs(kMemTempAlloc);
             transfer.Transfer(pairs, "m_Component");
             for (size_t i = 0; i < pairs.size(); ++i)
