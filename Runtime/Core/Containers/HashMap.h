@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -18,6 +17,12 @@
 
 namespace core
 {
+template<typename T>
+struct equal_to
+{
+    bool operator()(const T& a, const T& b) const { return a == b; }
+};
+
 namespace hash_detail
 {
 constexpr uint8_t kEmpty = 0x80;
@@ -368,7 +373,7 @@ protected:
     [[no_unique_address]] Equal m_Equal;
 };
 
-template<typename Key, typename Value, typename Hash = core::hash<Key>, typename Equal = std::equal_to<Key>>
+template<typename Key, typename Value, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
 class hash_map : public hash_table<std::pair<Key, Value>, Key, hash_detail::MapKeyOf, Hash, Equal>
 {
     typedef hash_table<std::pair<Key, Value>, Key, hash_detail::MapKeyOf, Hash, Equal> base;
@@ -396,7 +401,7 @@ public:
     using base::insert;
 };
 
-template<typename Key, typename Hash = core::hash<Key>, typename Equal = std::equal_to<Key>>
+template<typename Key, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
 class hash_set : public hash_table<Key, Key, hash_detail::SetKeyOf, Hash, Equal>
 {
     typedef hash_table<Key, Key, hash_detail::SetKeyOf, Hash, Equal> base;
