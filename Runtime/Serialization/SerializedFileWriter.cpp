@@ -98,6 +98,7 @@ SerializedFileWriter::SerializedFileWriter(bool bigEndian, bool typeTrees)
     : m_BigEndian(bigEndian), m_TypeTrees(typeTrees), m_BuildTarget(kSerializedFileBuildTarget),
       m_VersionString(GetSerializedFileEngineVersion(), LabelAllocator<char>(kMemSerialization)),
       m_Types(LabelAllocator<FileTypeRecord>(kMemSerialization)), m_Objects(LabelAllocator<PendingObject>(kMemSerialization)),
+      m_PathIDs(64, std::hash<int64_t>(), std::equal_to<int64_t>(), LabelAllocator<int64_t>(kMemSerialization)),
       m_ScriptReferences(LabelAllocator<SerializedScriptReference>(kMemSerialization)),
       m_Externals(LabelAllocator<FileIdentifier>(kMemSerialization))
 {
@@ -145,12 +146,12 @@ bool SerializedFileWriter::AddRawObject(int64_t pathID, int typeIndex, const uin
 {
     if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= m_Types.size() || size > 0x7FFFFFFF)
         return false;
-    for (const PendingObject& o : m_Objects)
-        if (o.pathID == pathID)
-            return false;
+    if (m_PathIDs.count(pathID))
+        return false;
     PendingObject object{pathID, typeIndex, LabelVector<uint8_t>(bytes, bytes + size, LabelAllocator<uint8_t>(kMemSerialization))};
     if (m_BigEndian && !SwapObjectBytes(*m_Types[static_cast<size_t>(typeIndex)].tree, object.bytes.data(), object.bytes.size()))
         return false;
+    m_PathIDs.insert(pathID);
     m_Objects.push_back(std::move(object));
     return true;
 }

@@ -3,6 +3,7 @@
 // written through their own BinaryStreamWriter transfer; references are stored as (file ID, path
 // ID) through the persistent manager, whose active stream must be the file being written.
 #include <cstdint>
+#include <unordered_set>
 
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -65,6 +66,7 @@ private:
     LabelString m_VersionString;
     LabelVector<FileTypeRecord> m_Types;
     LabelVector<PendingObject> m_Objects;
+    std::unordered_set<int64_t, std::hash<int64_t>, std::equal_to<int64_t>, LabelAllocator<int64_t>> m_PathIDs;
     LabelVector<SerializedScriptReference> m_ScriptReferences;
     LabelVector<FileIdentifier> m_Externals;
 };
