@@ -71,12 +71,9 @@ void ClearConverters()
 
 VersionTolerantReader::VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, const uint8_t* data, uint64_t size,
                                              uint64_t position, const char* sourceName, MemLabel label)
-    : TransferBase(flags, label), m_StoredRoot(storedRoot), m_Stack(LabelAllocator<NodeEntry>(kMemTempAlloc)),
-      m_Arrays(LabelAllocator<ArrayEntry>(kMemTempAlloc)), m_TypelessPosition(0), m_LastRead(false)
+    : TransferBase(flags, label), m_StoredRoot(storedRoot), m_Stack(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_TypelessPosition(0), m_LastRead(false)
 {
     m_Cursor.Begin(data, static_cast<size_t>(size), position, sourceName);
-    m_Stack.reserve(64);
-    m_Arrays.reserve(64);
     // Element skips cost a few steps per stored byte in valid data; far more means hostile counts.
     m_SkipBudget = 64 * size + 65536;
 }

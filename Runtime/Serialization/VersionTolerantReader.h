@@ -13,6 +13,37 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+// A stack whose first N entries live inside the owner: ordinary objects never allocate for it.
+template<typename T, size_t N>
+class InlineStack
+{
+public:
+    explicit InlineStack(MemLabel label) : m_Size(0), m_Overflow(LabelAllocator<T>(label)) {}
+    bool empty() const { return m_Size == 0; }
+    size_t size() const { return m_Size; }
+    void push_back(const T& v)
+    {
+        if (m_Size < N)
+            m_Inline[m_Size] = v;
+        else
+            m_Overflow.push_back(v);
+        ++m_Size;
+    }
+    void pop_back()
+    {
+        --m_Size;
+        if (m_Size >= N)
+            m_Overflow.pop_back();
+    }
+    T& back() { return m_Size <= N ? m_Inline[m_Size - 1] : m_Overflow.back(); }
+    const T& back() const { return m_Size <= N ? m_Inline[m_Size - 1] : m_Overflow.back(); }
+
+private:
+    T m_Inline[N];
+    size_t m_Size;
+    LabelVector<T> m_Overflow;
+};
+
 class VersionTolerantReader : public TransferBase
 {
 public:
@@ -202,8 +233,8 @@ private:
 
     StreamReadCursor m_Cursor;
     TypeTreeIterator m_StoredRoot;
-    LabelVector<NodeEntry> m_Stack;
-    LabelVector<ArrayEntry> m_Arrays;
+    InlineStack<NodeEntry, 64> m_Stack;
+    InlineStack<ArrayEntry, 64> m_Arrays;
     uint64_t m_SkipBudget;
     uint64_t m_TypelessPosition;
     bool m_LastRead;
