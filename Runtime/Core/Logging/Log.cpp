@@ -25,6 +25,9 @@ FILE* s_ConsoleFile = nullptr;
 // Set while this thread is inside the handler: a report raised from a log callback, the console
 // hook or anything below them is dropped instead of recursing.
 thread_local bool t_InsideLogHandler = false;
+// Set while this thread runs the stack-trace provider: a report from inside it is logged without
+// asking the provider again, so the provider cannot recurse either.
+thread_local bool t_InsideStackTraceProvider = false;
 
 void WriteToConsoleFormat(int consoleType, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteToConsoleFormat(int consoleType, const char* format, ...)
@@ -142,12 +145,14 @@ void LogMessage(const char* message, int errorNumber, const char* file, int line
             stackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
             processedStackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
         }
-        else if (setting == kStackTraceLogScriptOnly && s_StackTraceProvider != nullptr && !t_InsideLogHandler)
+        else if (setting == kStackTraceLogScriptOnly && s_StackTraceProvider != nullptr && !t_InsideLogHandler && !t_InsideStackTraceProvider)
         {
             fileString.assign_external(entry.file);
             core::string messageString;
             messageString.assign_external(entry.message);
+            t_InsideStackTraceProvider = true;
             s_StackTraceProvider(messageString, processedStackTrace, stackTrace, errorNumber, fileString, &entry.line, mode, instanceID);
+            t_InsideStackTraceProvider = false;
             entry.file = fileString.c_str();
         }
     }

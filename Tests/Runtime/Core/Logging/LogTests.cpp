@@ -213,6 +213,25 @@ TEST_F(LogTest, ScriptOnlyUsesTheProvider)
     EXPECT_EQ("boom\nat boom \n(Filename: Script.cs Line: 77)\n\n", g_Writes[0].text);
 }
 
+int g_ProviderCalls = 0;
+void LoggingProvider(const core::string&, core::string&, core::string& trace, int, core::string&, int32_t*, uint32_t, int32_t)
+{
+    ++g_ProviderCalls;
+    LogMessage("provider trouble", 0, "", 2, kLogModeWarning, 0);
+    trace = "trace";
+}
+
+TEST_F(LogTest, ProviderThatLogsDoesNotRecurse)
+{
+    g_ProviderCalls = 0;
+    SetStackTraceProvider(LoggingProvider);
+    LogMessage("outer", 0, "", 1, kLogModeError, 0);
+    EXPECT_EQ(1, g_ProviderCalls);
+    ASSERT_EQ(2u, g_Writes.size());
+    EXPECT_EQ("provider trouble\n \n(Filename:  Line: 2)\n\n", g_Writes[0].text);
+    EXPECT_EQ("outer\ntrace \n(Filename:  Line: 1)\n\n", g_Writes[1].text);
+}
+
 TEST_F(LogTest, PrintLinesToConsole)
 {
     PrintLinesToConsole("\r\nab\r\n\r\ncd", -1);
