@@ -34,6 +34,30 @@ struct LoadedObjectEntry
     bool readRequested = false;
 };
 
+// Progress of a loading operation: each loaded object is one step; callbacks see each read object.
+struct LoadProgress
+{
+    typedef void (*Callback)(Object* object, void* userData);
+    float* value = nullptr;
+    float scale = 1.0f;
+    float total = 0.0f;
+    float current = 0.0f;
+    LabelVector<std::pair<Callback, void*>> callbacks{LabelAllocator<std::pair<Callback, void*>>(kMemTempAlloc)};
+
+    // current = min(current + 1, total); the value is 1 when total is 0, else current x scale / total.
+    void Step()
+    {
+        current = current + 1.0f < total ? current + 1.0f : total;
+        if (value)
+            *value = total == 0.0f ? 1.0f : current * scale / total;
+    }
+    void Notify(Object* object)
+    {
+        for (const auto& c : callbacks)
+            c.first(object, c.second);
+    }
+};
+
 template<typename K, typename V>
 using LabelMap = std::map<K, V, std::less<K>, LabelAllocator<std::pair<const K, V>>>;
 
@@ -88,10 +112,10 @@ public:
     void ReadPendingObjects();
     void IntegratePending();
     void IntegrateAll();
-    void LoadObjects(int32_t* instanceIDs, int count, bool sort);
+    void LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress = nullptr);
     // Loads every stored object of the file; true on failure. With preallocation the objects get
     // base + 2 x path ID and are not persistent. `outIDs` receives the IDs in table order.
-    bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs);
+    bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs, LoadProgress* progress = nullptr);
     void LoadFileCompletely(const char* path);
     bool ReloadFromDisk(Object& object);
     // Loading-thread hand-over: moves the given entries into awake queues (the caller registers and

@@ -264,7 +264,7 @@ void PersistentManager::IntegratePending()
     }
 }
 
-void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort)
+void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     struct Item
@@ -290,12 +290,19 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort)
         std::stable_sort(items.begin(), items.end(),
                          [](const Item& a, const Item& b) { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
     for (const Item& item : items)
-        if (item.instanceID != 0)
-            ReadObject(item.instanceID, item.stream, item.pathID, nullptr, true);
+    {
+        if (progress)
+            progress->Step();
+        if (item.instanceID == 0)
+            continue;
+        Object* read = ReadObject(item.instanceID, item.stream, item.pathID, nullptr, true);
+        if (read && progress)
+            progress->Notify(read);
+    }
     ReadPendingObjects();
 }
 
-bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs)
+bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs, LoadProgress* progress)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     const int stream = InsertPathName(path, true);
@@ -307,6 +314,8 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     SerializedFile* file = entry->file;
     LabelVector<int64_t> pathIDs{LabelAllocator<int64_t>(kMemTempAlloc)};
     ListStoredObjects(path, pathIDs);
+    if (progress)
+        progress->total += static_cast<float>(pathIDs.size());
     bool preallocated = false;
     int32_t base = 0;
     if (preallocate)
@@ -330,8 +339,15 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
         ids.push_back(id);
     }
     for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] != 0)
-            ReadObject(ids[i], stream, pathIDs[i], file, !preallocated);
+    {
+        if (progress)
+            progress->Step();
+        if (ids[i] == 0)
+            continue;
+        Object* read = ReadObject(ids[i], stream, pathIDs[i], file, !preallocated);
+        if (read && progress)
+            progress->Notify(read);
+    }
     ReadPendingObjects();
     if (preallocated)
         m_Remapper.ClearPreallocation();

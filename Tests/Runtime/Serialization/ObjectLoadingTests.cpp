@@ -215,7 +215,16 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     SetPersistentManager(&pm);
     pm.GetInstanceIDFromPath("other", 1); // last allocated = 2
     LabelVector<int32_t> ids;
-    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    float value = 0;
+    LoadProgress progress;
+    progress.value = &value;
+    progress.scale = 0.5f;
+    int notified = 0;
+    progress.callbacks.push_back({[](Object*, void* n) { ++*static_cast<int*>(n); }, &notified});
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), true, &ids, &progress));
+    EXPECT_EQ(progress.total, 2.0f);
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_EQ(notified, 2);
     pm.IntegrateAll();
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], 4 + 2 * 4);
