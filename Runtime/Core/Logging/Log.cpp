@@ -24,10 +24,10 @@ StackTraceProvider s_StackTraceProvider = nullptr;
 FILE* s_ConsoleFile = nullptr;
 // Set while this thread is inside the handler: a report raised from a log callback, the console
 // hook or anything below them is dropped instead of recursing.
-thread_local bool t_InsideLogHandler = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_InsideLogHandler = false;
 // Set while this thread runs the stack-trace provider: a report from inside it is logged without
 // asking the provider again, so the provider cannot recurse either.
-thread_local bool t_InsideStackTraceProvider = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_InsideStackTraceProvider = false;
 
 void WriteToConsoleFormat(int consoleType, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteToConsoleFormat(int consoleType, const char* format, ...)
