@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 namespace
@@ -154,6 +155,17 @@ bool SerializedFileWriter::AddRawObject(int64_t pathID, int typeIndex, const uin
     m_PathIDs.insert(pathID);
     m_Objects.push_back(std::move(object));
     return true;
+}
+
+bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, uint32_t flags, int16_t scriptIndex)
+{
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(object, tree, 0);
+    const int type = AddType(object.GetTypeRecord()->persistentTypeID, tree, scriptIndex);
+    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemTempAlloc)};
+    BinaryStreamWriter writer(flags, bytes, 0);
+    object.TransferBinaryStreamWriter(writer);
+    return AddRawObject(pathID, type, bytes.data(), bytes.size());
 }
 
 bool SerializedFileWriter::WriteToBuffer(LabelVector<uint8_t>& out)

@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 class PersistentManager;
+class Object;
 
 class SerializedFileWriter
 {
@@ -45,6 +46,9 @@ public:
         writer.TransferRoot(object, className);
         return AddRawObject(pathID, type, bytes.data(), bytes.size());
     }
+
+    // An engine object through its own transfer entry points; the class ID is its persistent ID.
+    bool AddObject(int64_t pathID, Object& object, uint32_t flags = kReadWriteFromSerializedFile, int16_t scriptIndex = -1);
 
     bool WriteToBuffer(LabelVector<uint8_t>& out);
     // Writes "<path>.tmp" and renames it over `path`; false when anything fails.

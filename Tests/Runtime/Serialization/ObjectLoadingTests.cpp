@@ -133,15 +133,7 @@ protected:
         writer.AddExternalStream(pm, stream, stream);
         pm.SetActiveStream(stream);
         for (const auto& o : objects)
-        {
-            TypeTree tree;
-            GenerateTypeTree(*o.first, tree, 0);
-            const int type = writer.AddType(o.first->GetTypeRecord()->persistentTypeID, tree);
-            LabelVector<uint8_t> bytes;
-            BinaryStreamWriter w(kReadWriteFromSerializedFile, bytes);
-            o.first->TransferBinaryStreamWriter(w);
-            ASSERT_TRUE(writer.AddRawObject(o.second, type, bytes.data(), bytes.size()));
-        }
+            ASSERT_TRUE(writer.AddObject(o.second, *o.first));
         pm.SetActiveStream(-1);
         ASSERT_TRUE(writer.WriteToFile(path.c_str()));
         SetPersistentManager(nullptr);
