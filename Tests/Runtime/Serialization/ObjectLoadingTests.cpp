@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -432,6 +433,89 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     EXPECT_EQ(log.find("Removing"), std::string::npos) << log;
     DestroyGameObjectHierarchy(*loaded);
     SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
+{
+    struct Case
+    {
+        const char* what;
+        bool duplicate; // else: the transform entry is dropped
+        const char* message;
+        size_t components;
+    } cases[] = {
+        {"duplicate", true, "has multiple entries of the same Transform component. Removing it!", 1},
+        {"no transform", false, "Transform component could not be found on game object. Adding one!", 2},
+    };
+    for (const Case& k : cases)
+    {
+        const std::string path = Path(k.duplicate ? "dup.assets" : "notransform.assets");
+        GameObject* go = Make<GameObject>();
+        go->SetName("damaged");
+        Component* t = AddComponent(*go, TypeOf<Transform>());
+        Component* c = AddComponent(*go, TypeOf<LoadTestComponent>());
+        {
+            PathNamePersistentManager pm;
+            SetPersistentManager(&pm);
+            const int stream = pm.InsertPathName(path.c_str(), true);
+            pm.BindForWrite(go->GetInstanceID(), stream, 1);
+            pm.BindForWrite(t->GetInstanceID(), stream, 2);
+            pm.BindForWrite(c->GetInstanceID(), stream, 3);
+            SerializedFileWriter writer;
+            writer.AddExternalStream(pm, stream, stream);
+            pm.SetActiveStream(stream);
+            TypeTree tree;
+            GenerateTypeTree(*go, tree, 0);
+            LabelVector<uint8_t> bytes;
+            BinaryStreamWriter w(kReadWriteFromSerializedFile, bytes);
+            go->TransferBinaryStreamWriter(w);
+            // count, then {file ID, path ID} pairs of 12 bytes: transform at 4, component at 16.
+            int32_t count;
+            memcpy(&count, bytes.data(), 4);
+            ASSERT_EQ(count, 2) << k.what;
+            if (k.duplicate)
+                memcpy(bytes.data() + 16, bytes.data() + 4, 12);
+            else
+            {
+                count = 1;
+                memcpy(bytes.data(), &count, 4);
+                bytes.erase(bytes.begin() + 4, bytes.begin() + 16);
+            }
+            ASSERT_TRUE(writer.AddRawObject(1, writer.AddType(1, tree), bytes.data(), bytes.size()));
+            // Without a stored transform at all the game object must get a new one.
+            if (k.duplicate)
+            {
+                ASSERT_TRUE(writer.AddObject(2, *t));
+            }
+            ASSERT_TRUE(writer.AddObject(3, *c));
+            pm.SetActiveStream(-1);
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            SetPersistentManager(nullptr);
+        }
+        DestroyGameObjectHierarchy(*go);
+
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        LabelVector<int32_t> ids;
+        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        LabelVector<int32_t> listed;
+        pm.ListLoadedObjects(listed);
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+        queue.RegisterObjects();
+        testing::internal::CaptureStdout();
+        queue.AwakeAllOrdered(3, true);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(k.message), std::string::npos) << k.what << ": " << log;
+        auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetComponentCount(), k.components) << k.what;
+        EXPECT_NE(dynamic_cast<Transform*>(&loaded->GetComponentAtIndex(0)), nullptr) << k.what;
+        const int32_t componentID = pm.GetInstanceIDFromPath(path.c_str(), 3);
+        DestroyGameObjectHierarchy(*loaded);
+        DestroySingleObject(InstanceIDToObjectNoLoad(componentID));
+        SetPersistentManager(nullptr);
+    }
 }
 
 TEST(AwakeFromLoadQueue, QueuesByClass)
