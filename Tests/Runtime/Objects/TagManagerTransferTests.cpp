@@ -116,3 +116,27 @@ TEST_F(TagManagerTransfer, VersionOneLayersAreReadFromTheirOwnFields)
     EXPECT_EQ(0u, tags->GetSortingLayers()[0].uniqueID);
     EXPECT_EQ(1, tags->GetSortingLayerValueFromUniqueID(4));
 }
+
+TEST_F(TagManagerTransfer, ObjectTransferOperationsRunTheRoutine)
+{
+    TagManager* source = Make();
+    source->RegisterLayer(10, core::string("Glass"));
+    LabelVector<uint8_t> bytes;
+    BinaryStreamWriter writer(0, bytes);
+    source->TransferBinaryStreamWriter(writer);
+    EXPECT_EQ(Write(*source).size(), bytes.size());
+
+    TagManager* target = Make();
+    BinaryStreamReader reader(0);
+    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    target->TransferBinaryStreamReader(reader);
+    EXPECT_EQ(10, target->NameToLayer(core::string("Glass")));
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    source->TransferTypeTreeBuilder(builder);
+    TypeTreeIterator root(&tree, 0);
+    EXPECT_STREQ("TagManager", root.Type());
+    EXPECT_EQ(2, root->m_Version);
+    EXPECT_FALSE(root.FindByPath("m_SortingLayers").IsNull());
+}
