@@ -5,11 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -95,18 +103,55 @@ struct Environment
 {
     PathNamePersistentManager manager;
     TypeTree tree;
+    std::string objectFilePath;
     Environment()
     {
-        SetPersistentManager(&manager);
+        // The engine's classes, so that files can produce game objects, transforms and managers.
+        ObjectModelStaticInit();
+        RegisterAllNativeClasses();
+        AssignRuntimeTypeIndices(*GetTypeRegistry());
+        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+        CallTypeInitCallbacks(*GetTypeRegistry());
+        GetMessageHandler().Build();
+        objectFilePath = "/tmp/tarvo-fuzz-" + std::to_string(getpid()) + ".assets";
         FuzzObject o;
         ::GenerateTypeTree(o, "FuzzObject", tree, 0);
         if (const char* dir = getenv("TARVO_FUZZ_WRITE_SEEDS"))
             WriteSeeds(dir);
+        SetPersistentManager(&manager);
     }
     // Seed inputs made by the writer: whole files in both byte orders, with and without trees.
     static void WriteSeeds(const char* dir)
     {
         int k = 0;
+        {
+            // Engine objects: a game object with its transform.
+            PathNamePersistentManager pm;
+            SetPersistentManager(&pm);
+            GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+            go->SetName("seed");
+            Component* t = AddComponent(*go, TypeOf<Transform>());
+            const int stream = pm.InsertPathName("seed.assets", true);
+            pm.BindForWrite(go->GetInstanceID(), stream, 1);
+            pm.BindForWrite(t->GetInstanceID(), stream, 2);
+            SerializedFileWriter writer;
+            writer.AddExternalStream(pm, stream, stream);
+            pm.SetActiveStream(stream);
+            writer.AddObject(1, *go);
+            writer.AddObject(2, *t);
+            pm.SetActiveStream(-1);
+            LabelVector<uint8_t> bytes;
+            writer.WriteToBuffer(bytes);
+            bytes.insert(bytes.begin(), 4);
+            const std::string path = std::string(dir) + "/seed-objects";
+            if (FILE* f = fopen(path.c_str(), "wb"))
+            {
+                fwrite(bytes.data(), 1, bytes.size(), f);
+                fclose(f);
+            }
+            DestroyGameObjectHierarchy(*go);
+            SetPersistentManager(nullptr);
+        }
         for (int variant = 0; variant < 4; ++variant)
         {
             SerializedFileWriter writer(variant & 1, (variant & 2) == 0);
@@ -124,7 +169,7 @@ struct Environment
             }
             LabelVector<uint8_t> bytes;
             writer.WriteToBuffer(bytes);
-            bytes.insert(bytes.begin(), 0);
+            bytes.insert(bytes.begin(), static_cast<uint8_t>(variant == 0 ? 4 : 0));
             std::string path = std::string(dir) + "/seed" + std::to_string(k++);
             if (FILE* f = fopen(path.c_str(), "wb"))
             {
@@ -141,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Environment env;
     if (size < 1)
         return 0;
-    const uint8_t mode = data[0] % 4;
+    const uint8_t mode = data[0] % 5;
     const uint8_t* body = data + 1;
     const size_t n = size - 1;
     switch (mode)
@@ -183,6 +228,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 VersionTolerantReader reader(n & 2 ? kSwapEndianess : 0u, root, body, n, 0, "fuzz");
                 reader.TransferRoot(o, "FuzzObject");
             }
+            break;
+        }
+        case 4:
+        {
+            // A whole file loaded through the persistent manager into engine objects (game objects,
+            // transforms, components, managers), as a bundle's file would be.
+            FILE* f = fopen(env.objectFilePath.c_str(), "wb");
+            if (f == nullptr)
+                break;
+            fwrite(body, 1, n, f);
+            fclose(f);
+            PathNamePersistentManager manager;
+            SetPersistentManager(&manager);
+            if (manager.LoadExternalStream("archive:/fuzz/fuzz.assets", env.objectFilePath.c_str(), 0))
+            {
+                LabelVector<int32_t> ids;
+                manager.LoadFileCompletely("archive:/fuzz/fuzz.assets", (n & 1) != 0, &ids);
+                manager.IntegrateAll();
+                for (int32_t id : ids)
+                    if (Object* o = InstanceIDToObjectNoLoad(id))
+                    {
+                        if (GameObject* go = dynamic_cast<GameObject*>(o))
+                            go->CheckConsistency();
+                    }
+                for (int32_t id : ids)
+                    if (Object* o = InstanceIDToObjectNoLoad(id))
+                        DestroySingleObject(o);
+            }
+            SetPersistentManager(&env.manager);
             break;
         }
         case 3:
