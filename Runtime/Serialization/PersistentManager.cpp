@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
+#include "Runtime/Serialization/BuiltinConversions.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
@@ -182,6 +183,11 @@ PersistentManager::PersistentManager()
       LabelAllocator<int>(kMemSerialization))
 {
     RegisterBuiltinConversions();
+    // Stored class IDs read into "Type*" fields: the registered class or a placeholder.
+    SetClassIDLookup([](int32_t classID) -> const void* {
+        const TypeRecord* t = FindTypeByPersistentClassID(classID);
+        return t ? t : FindOrCreatePlaceholderType(classID);
+    });
 }
 
 PersistentManager::~PersistentManager()

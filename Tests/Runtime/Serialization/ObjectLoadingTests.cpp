@@ -574,3 +574,56 @@ TEST(ObjectCopying, CollectsStrongReferencesOnlyAndSurvivesLongChains)
     DestroySingleObject(self);
     DestroySingleObject(weakTarget);
 }
+
+namespace
+{
+struct StoredClassID
+{
+    uint16_t v = 0;
+    static const char* GetTypeString() { return "X"; }
+    template<typename TF>
+    void Transfer(TF& t) { t.Transfer(v, "m_Type"); }
+};
+struct TypeField
+{
+    const TypeRecord* type = nullptr;
+    static const char* GetTypeString() { return "X"; }
+    template<typename TF>
+    void Transfer(TF& t)
+    {
+        ConversionFunction converter = nullptr;
+        if constexpr (TF::IsVersionTolerant())
+            if (t.BeginTransfer("m_Type", "Type*", &converter, 0) != 0)
+            {
+                if (converter)
+                    converter(&type, t);
+                t.EndTransfer();
+            }
+    }
+};
+}
+
+TEST(VersionTolerantReader, StoredClassIDsBecomeClassRecords)
+{
+    PathNamePersistentManager pm; // registers the conversions and the class lookup
+    struct Case
+    {
+        uint16_t stored;
+        const TypeRecord* expected;
+    } cases[] = {{0xFFFF, nullptr}, {4, TypeOf<Transform>()}};
+    for (const Case& c : cases)
+    {
+        StoredClassID s;
+        s.v = c.stored;
+        LabelVector<uint8_t> bytes;
+        BinaryStreamWriter w(0, bytes);
+        w.TransferRoot(s, "X");
+        TypeTree tree;
+        GenerateTypeTree(s, "X", tree, 0);
+        TypeField f;
+        f.type = TypeOf<GameObject>();
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+        reader.TransferRoot(f, "X");
+        EXPECT_EQ(f.type, c.expected) << c.stored;
+    }
+}
