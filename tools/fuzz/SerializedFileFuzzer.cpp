@@ -114,6 +114,9 @@ struct Environment
         CallTypeInitCallbacks(*GetTypeRegistry());
         GetMessageHandler().Build();
         objectFilePath = "/tmp/tarvo-fuzz-" + std::to_string(getpid()) + ".assets";
+        static std::string removeAtExit;
+        removeAtExit = objectFilePath;
+        atexit([] { unlink(removeAtExit.c_str()); });
         FuzzObject o;
         ::GenerateTypeTree(o, "FuzzObject", tree, 0);
         if (const char* dir = getenv("TARVO_FUZZ_WRITE_SEEDS"))
