@@ -15,13 +15,13 @@ namespace
 {
 constexpr uint32_t kAwakeFromLoadMode = 3;
 
+// The registered class of a stored class ID. An unknown ID would get a placeholder record that
+// cannot produce anything; not creating one keeps hostile files from growing the registry.
 const TypeRecord* FindClassByID(int32_t classID)
 {
     if (classID == -1)
         return nullptr;
-    if (const TypeRecord* t = FindTypeByPersistentClassID(classID))
-        return t;
-    return FindOrCreatePlaceholderType(classID);
+    return FindTypeByPersistentClassID(classID);
 }
 }
 
@@ -60,12 +60,12 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     SerializedScriptReference script;
     if (!file->GetObjectInfo(pathID, classID, script))
         return nullptr;
-    const TypeRecord* type = FindClassByID(classID);
-    if (type == nullptr)
+    if (classID == -1)
     {
         ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
+    const TypeRecord* type = FindClassByID(classID);
     Object* object = Object::Produce(type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
     if (object == nullptr)
     {
