@@ -77,11 +77,22 @@ bool TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
 }
 
 template<class LLAlloc>
+void TarvoDefaultAllocator<LLAlloc>::ReadTotals(size_t* used, long* count) const
+{
+    m_Small.ReadCounters(used, count);
+    for (const Stripe& stripe : m_Stripes)
+    {
+        *used += __atomic_load_n(&stripe.used, __ATOMIC_RELAXED);
+        *count += __atomic_load_n(&stripe.count, __ATOMIC_RELAXED);
+    }
+}
+
+template<class LLAlloc>
 size_t TarvoDefaultAllocator<LLAlloc>::GetUsedBytes() const
 {
-    size_t total = 0;
-    for (const Stripe& stripe : m_Stripes)
-        total += __atomic_load_n(&stripe.used, __ATOMIC_RELAXED);
+    size_t total;
+    long count;
+    ReadTotals(&total, &count);
     size_t peak = __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
     while (total > peak && !__atomic_compare_exchange_n(&m_SampledPeak, &peak, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
     {
@@ -96,10 +107,14 @@ size_t TarvoDefaultAllocator<LLAlloc>::GetPeakUsedBytes() const
     return __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
 }
 
+// Small blocks are accounted like system blocks: the requested size plus the header overhead.
 template<class LLAlloc>
 size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
 {
-    size_t total = 0;
+    size_t total;
+    long count;
+    m_Small.ReadCounters(&total, &count);
+    total += static_cast<size_t>(count) * kHeaderOverhead;
     for (const Stripe& stripe : m_Stripes)
         total += __atomic_load_n(&stripe.reserved, __ATOMIC_RELAXED);
     return total;
@@ -108,7 +123,10 @@ size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
 template<class LLAlloc>
 size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
 {
-    size_t total = m_Registry.GetOverheadBytes();
+    size_t used;
+    long count;
+    m_Small.ReadCounters(&used, &count);
+    size_t total = m_Registry.GetOverheadBytes() + static_cast<size_t>(count) * kHeaderOverhead;
     for (const Stripe& stripe : m_Stripes)
         total += __atomic_load_n(&stripe.overhead, __ATOMIC_RELAXED);
     return total;
@@ -117,15 +135,20 @@ size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
 template<class LLAlloc>
 int TarvoDefaultAllocator<LLAlloc>::GetAllocationCount() const
 {
-    long total = 0;
-    for (const Stripe& stripe : m_Stripes)
-        total += __atomic_load_n(&stripe.count, __ATOMIC_RELAXED);
-    return static_cast<int>(total);
+    size_t used;
+    long count;
+    ReadTotals(&used, &count);
+    return static_cast<int>(count);
 }
 
 template<class LLAlloc>
 void* TarvoDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
+    if (size - 1 < SmallBlockHeap::kMaxSize && alignment <= 16 && m_Small.IsActive())
+    {
+        if (void* block = m_Small.Allocate(size))
+            return block;
+    }
     const size_t align = DefaultAlignment(alignment);
     size_t systemSize;
     if (!AllocationHeader::SystemSize(size, align, &systemSize))
@@ -150,6 +173,9 @@ bool TarvoDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
 {
     if (block == nullptr)
         return true;
+    const int small = m_Small.TryFree(block);
+    if (small >= 0)
+        return small != 0;
     // The registry answers first, so the header of a foreign block is never read.
     void* systemBlock;
     {
@@ -175,6 +201,24 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
 {
     if (block == nullptr)
         return Allocate(size, alignment);
+    if (SmallBlockHeap::InRange(block))
+    {
+        const size_t capacity = m_Small.CapacityOf(block);
+        if (capacity == 0)
+            return nullptr;
+        if (size != 0 && size <= capacity && alignment <= 16 && size > capacity - 16)
+        {
+            m_Small.Resize(block, size);
+            return block;
+        }
+        void* moved = Allocate(size, alignment);
+        if (moved == nullptr)
+            return nullptr;
+        const size_t oldSize = AllocationHeader::GetSize(block);
+        memcpy(moved, block, size < oldSize ? size : oldSize);
+        m_Small.TryFree(block);
+        return moved;
+    }
     const size_t align = DefaultAlignment(alignment);
     size_t systemSize;
     if (!AllocationHeader::SystemSize(size, align, &systemSize))
@@ -213,6 +257,8 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
 template<class LLAlloc>
 bool TarvoDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
+    if (SmallBlockHeap::InRange(block))
+        return m_Small.Contains(block);
     return m_Registry.Contains(block);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// General-purpose allocator: system-heap blocks behind an 8-byte header, every block recorded in a
-// pointer registry so that ownership questions never touch the block.
+// General-purpose allocator. Blocks of up to 256 bytes with 16-byte alignment come from a
+// size-class heap whose spans answer ownership by address; larger or more aligned blocks are
+// system-heap blocks, recorded in a pointer registry. Both kinds carry the 8-byte header, and
+// ownership questions never touch foreign memory.
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/PointerRegistry.h"
+#include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 template<class LLAlloc>
@@ -26,6 +29,9 @@ public:
     size_t GetOverheadBytes() const override;
     int GetAllocationCount() const override;
 
+    // The heap of small blocks, or null when it could not be set up.
+    SmallBlockHeap* GetSmallBlockHeap() { return m_Small.IsActive() ? &m_Small : nullptr; }
+
 private:
     // Counters kept per registry shard, under that shard's lock, so threads do not share a line.
     struct alignas(64) Stripe
@@ -40,6 +46,9 @@ private:
     bool UnregisterBlock(void* block, size_t size);
     void Account(int shard, long sign, size_t size);
 
+    void ReadTotals(size_t* used, long* count) const;
+
+    SmallBlockHeap m_Small;
     mutable PointerRegistry m_Registry;
     Stripe m_Stripes[PointerRegistry::kShardCount];
     mutable size_t m_SampledPeak;

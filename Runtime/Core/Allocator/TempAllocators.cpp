@@ -48,19 +48,27 @@ int RaiseTo16(int alignment)
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_RequestedBlockSize(blockSize), m_OverflowLabel(overflowLabel), m_Top(nullptr)
+    : BaseAllocator(name), m_State(), m_BlockSize(0), m_RequestedBlockSize(blockSize), m_OverflowLabel(overflowLabel)
 {
-    m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
-    if (m_Block == nullptr)
-        m_BlockSize = m_RequestedBlockSize = 0;
-    m_ReservedBytes = m_BlockSize;
-    TARVO_POISON(m_Block, m_BlockSize);
+    char* block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
+    if (block == nullptr)
+        m_RequestedBlockSize = 0;
+    SetBlock(block, block ? blockSize : 0);
+    TARVO_POISON(m_State.block, m_BlockSize);
+}
+
+void StackAllocator::SetBlock(char* block, size_t size)
+{
+    m_State.block = block;
+    m_State.end = block + size;
+    m_BlockSize = size;
+    m_ReservedBytes = size;
 }
 
 StackAllocator::~StackAllocator()
 {
-    TARVO_UNPOISON(m_Block, m_BlockSize);
-    LowLevelAllocator::Free(m_Block, m_BlockSize);
+    TARVO_UNPOISON(m_State.block, m_BlockSize);
+    LowLevelAllocator::Free(m_State.block, m_BlockSize);
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator() const
@@ -70,7 +78,7 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
 
 char* StackAllocator::FreePosition() const
 {
-    return m_Top ? m_Top + StackBlockSize(m_Top) : m_Block;
+    return m_State.top ? m_State.top + StackBlockSize(m_State.top) : m_State.block;
 }
 
 void* StackAllocator::Allocate(size_t size, int alignment)
@@ -78,19 +86,16 @@ void* StackAllocator::Allocate(size_t size, int alignment)
     const size_t align = static_cast<size_t>(alignment < 1 ? 1 : alignment);
     char* start = AlignPointer(FreePosition(), align);
     const size_t header = AlignSize(kStackHeaderSize, align);
-    char* end = m_Block + m_BlockSize;
-    if (m_Block != nullptr && size <= 0x7FFFFFFF && start >= m_Block && start < end &&
+    char* end = m_State.block + m_BlockSize;
+    if (m_State.block != nullptr && size <= 0x7FFFFFFF && start >= m_State.block && start < end &&
         static_cast<size_t>(end - start) >= AlignSize(size + header, align))
     {
         char* block = start + header;
         TARVO_UNPOISON(block - kStackHeaderSize, size + kStackHeaderSize);
-        PreviousTop(block) = m_Top;
+        PreviousTop(block) = m_State.top;
         SizeWord(block) = static_cast<uint32_t>(size << 1);
-        m_Top = block;
-        m_UsedBytes += size;
-        m_OverheadBytes += kStackHeaderSize;
-        UpdatePeak();
-        m_AllocationCount++;
+        m_State.top = block;
+        TempStack::SetCounters(m_State, m_State.used + size, m_State.count + 1);
         return block;
     }
     BaseAllocator* overflow = OverflowAllocator();
@@ -110,17 +115,15 @@ bool StackAllocator::TryDeallocate(void* block)
             GetMemoryManager().FreeByOwner(block);
         return true;
     }
-    m_UsedBytes -= StackBlockSize(block);
-    m_OverheadBytes -= kStackHeaderSize;
-    m_AllocationCount--;
+    TempStack::SetCounters(m_State, m_State.used - StackBlockSize(block), m_State.count - 1);
     SizeWord(block) |= 1;
-    if (block == m_Top)
+    if (block == m_State.top)
     {
         // Pop this block and every freed block below it; only the popped range is marked as
         // unusable again for the sanitizer.
         char* usedEnd = FreePosition();
-        while (m_Top != nullptr && IsFreed(m_Top))
-            m_Top = PreviousTop(m_Top);
+        while (m_State.top != nullptr && IsFreed(m_State.top))
+            m_State.top = PreviousTop(m_State.top);
         char* freePosition = FreePosition();
         TARVO_POISON(freePosition, static_cast<size_t>(usedEnd - freePosition));
     }
@@ -143,16 +146,14 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     }
     const size_t align = static_cast<size_t>(alignment < 1 ? 1 : alignment);
     const size_t oldSize = StackBlockSize(block);
-    const size_t freeSpace = m_BlockSize - static_cast<size_t>(AlignPointer(FreePosition(), align) - m_Block);
-    if ((block == m_Top || size <= oldSize) && IsPointerAligned(block, align) && size < oldSize + freeSpace && size <= 0x7FFFFFFF)
+    const size_t freeSpace = m_BlockSize - static_cast<size_t>(AlignPointer(FreePosition(), align) - m_State.block);
+    if ((block == m_State.top || size <= oldSize) && IsPointerAligned(block, align) && size < oldSize + freeSpace && size <= 0x7FFFFFFF)
     {
         SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1);
         TARVO_UNPOISON(block, size);
-        if (block == m_Top && size < oldSize)
+        if (block == m_State.top && size < oldSize)
             TARVO_POISON(static_cast<char*>(block) + size, oldSize - size);
-        m_UsedBytes += size;
-        m_UsedBytes -= oldSize;
-        UpdatePeak();
+        TempStack::SetCounters(m_State, m_State.used + size - oldSize, m_State.count);
         return block;
     }
     void* newBlock = Allocate(size, alignment);
@@ -165,9 +166,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
 
 bool StackAllocator::Contains(const void* block) const
 {
-    if (block != nullptr && block == m_Top)
+    if (block != nullptr && block == m_State.top)
         return true;
-    if (m_Top != nullptr && InOwnBlock(block))
+    if (m_State.top != nullptr && InOwnBlock(block))
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow ? overflow->Contains(block) : false;
@@ -185,23 +186,20 @@ size_t StackAllocator::GetBlockSize(const void* block) const
 
 void StackAllocator::EndFrame(bool)
 {
-    if (m_RequestedBlockSize == m_BlockSize || m_Top != nullptr)
+    if (m_RequestedBlockSize == m_BlockSize || m_State.top != nullptr)
         return;
-    TARVO_UNPOISON(m_Block, m_BlockSize);
-    char* block = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, m_RequestedBlockSize));
+    TARVO_UNPOISON(m_State.block, m_BlockSize);
+    char* block = static_cast<char*>(LowLevelAllocator::Realloc(m_State.block, m_RequestedBlockSize));
     if (block != nullptr)
-    {
-        m_Block = block;
-        m_BlockSize = m_RequestedBlockSize;
-        m_ReservedBytes = m_BlockSize;
-    }
-    TARVO_POISON(m_Block, m_BlockSize);
+        SetBlock(block, m_RequestedBlockSize);
+    TARVO_POISON(m_State.block, m_BlockSize);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TLSAllocator
 
 constinit thread_local BaseAllocator* t_TempThreadAllocator __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local TempStackState* t_TempStackState __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace
 {
@@ -335,6 +333,7 @@ template<class Alloc>
 void TLSAllocator<Alloc>::AttachThread(BaseAllocator* threadAllocator)
 {
     t_TempThreadAllocator = threadAllocator;
+    t_TempStackState = threadAllocator ? static_cast<Alloc*>(threadAllocator)->GetState() : nullptr;
     TableLock lock;
     for (Alloc*& slot : m_ThreadAllocators)
     {
@@ -353,6 +352,7 @@ void TLSAllocator<Alloc>::DetachThread()
     if (alloc == nullptr)
         return;
     t_TempThreadAllocator = nullptr;
+    t_TempStackState = nullptr;
     {
         TableLock lock;
         for (Alloc*& slot : m_ThreadAllocators)

@@ -4,6 +4,7 @@
 // blocks any thread may free.
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/PointerRegistry.h"
+#include "Runtime/Core/Allocator/TempStackState.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -20,56 +21,29 @@ public:
     bool Contains(const void* block) const override;
     size_t GetBlockSize(const void* block) const override;
     void EndFrame(bool final) override;
+    size_t GetUsedBytes() const override { return __atomic_load_n(&m_State.used, __ATOMIC_RELAXED); }
+    size_t GetPeakUsedBytes() const override { return __atomic_load_n(&m_State.peak, __ATOMIC_RELAXED); }
+    // Every block carries a 16-byte header.
+    size_t GetOverheadBytes() const override { return static_cast<size_t>(GetAllocationCount()) * 16; }
+    int GetAllocationCount() const override { return static_cast<int>(__atomic_load_n(&m_State.count, __ATOMIC_RELAXED)); }
 
     MemLabel GetOverflowLabel() const { return m_OverflowLabel; }
     size_t GetStackBlockSize() const { return m_BlockSize; }
     void SetRequestedBlockSize(size_t size) { m_RequestedBlockSize = size; }
-    bool IsEmpty() const { return m_Top == nullptr; }
+    bool IsEmpty() const { return m_State.top == nullptr; }
     // True when the block lies in this stack's own memory (not in the overflow allocator).
-    bool InOwnBlock(const void* block) const { return block >= m_Block && block < m_Block + m_BlockSize; }
-
-    // Inline paths for the common case: a block that fits with 16-byte alignment, and freeing the
-    // top. Null and false send the caller to the full operations.
-    void* TryAllocateInBlock(size_t size)
-    {
-        char* freePosition = m_Top ? m_Top + (SizeWordOf(m_Top) >> 1) : m_Block;
-        char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(freePosition) + 15) & ~uintptr_t(15));
-        const size_t need = (size + 16 + 15) & ~size_t(15);
-        if (size > 0x7FFFFFFF || start + need > m_Block + m_BlockSize || m_Block == nullptr)
-            return nullptr;
-        char* block = start + 16;
-        *reinterpret_cast<char**>(block - 16) = m_Top;
-        SizeWordOf(block) = static_cast<uint32_t>(size << 1);
-        m_Top = block;
-        m_UsedBytes += size;
-        m_OverheadBytes += 16;
-        UpdatePeak();
-        m_AllocationCount++;
-        return block;
-    }
-    bool TryFreeTop(void* block)
-    {
-        if (block != m_Top || block == nullptr)
-            return false;
-        m_UsedBytes -= SizeWordOf(block) >> 1;
-        m_OverheadBytes -= 16;
-        m_AllocationCount--;
-        m_Top = *reinterpret_cast<char**>(m_Top - 16);
-        while (m_Top != nullptr && (SizeWordOf(m_Top) & 1) != 0)
-            m_Top = *reinterpret_cast<char**>(m_Top - 16);
-        return true;
-    }
+    bool InOwnBlock(const void* block) const { return block >= m_State.block && block < m_State.block + m_BlockSize; }
+    TempStackState* GetState() { return &m_State; }
 
 private:
-    static uint32_t& SizeWordOf(const void* block) { return *reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(block)) - 8); }
     char* FreePosition() const;
     BaseAllocator* OverflowAllocator() const;
+    void SetBlock(char* block, size_t size);
 
-    char* m_Block;
+    TempStackState m_State;
     size_t m_BlockSize;
     size_t m_RequestedBlockSize;
     MemLabel m_OverflowLabel;
-    char* m_Top;
 };
 
 // The calling thread's stack allocator (set by TLSAllocator::AttachThread), or null.

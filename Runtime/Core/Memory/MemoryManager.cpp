@@ -6,7 +6,9 @@
 #include <malloc.h>
 #include <new>
 
+#include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 #include "Runtime/Core/Allocator/TempAllocators.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -62,6 +64,15 @@ bool CheckOverflow(size_t size, size_t alignment, uint32_t options)
     return false;
 }
 
+// Labels whose allocator keeps a small-block heap: their small requests skip the routing. Filled
+// while the routing is active, read without a lock.
+SmallBlockHeap* g_SmallRoutes[kMemLabelCount];
+
+void SetSmallRoute(MemLabel label, SmallBlockHeap* heap)
+{
+    __atomic_store_n(&g_SmallRoutes[label], heap, __ATOMIC_RELEASE);
+}
+
 bool IsCustomLabel(MemLabel label)
 {
     return label >= kMemFirstCustomLabel && label < kMemFirstCustomLabel + kMemCustomLabelSlots;
@@ -99,6 +110,7 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 void MemoryManager::CreateAllocators()
 {
+    TarvoDefaultAllocator<LowLevelAllocator>* heaps[4] = {};
     if (HasCommandLineArgument("debugallocator"))
     {
         DebugAllocator* debug = StaticNew<DebugAllocator>("ALLOC_DEBUG");
@@ -111,7 +123,7 @@ void MemoryManager::CreateAllocators()
     }
     if (!m_DebugAllocatorMode)
     {
-        BaseAllocator* defaultAllocator = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+        auto* defaultAllocator = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
         RegisterAllocator(defaultAllocator);
         for (LabelRoute& route : m_Routes)
             route.allocator = defaultAllocator;
@@ -124,25 +136,37 @@ void MemoryManager::CreateAllocators()
         RegisterAllocator(newDelete);
         m_Routes[kMemNewDelete].allocator = newDelete;
 
-        BaseAllocator* gameObject = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+        auto* gameObject = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
         m_Routes[kMemBaseObject].allocator = gameObject;
 
-        BaseAllocator* gfx = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+        auto* gfx = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
         RegisterAllocator(gfx);
         for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
             m_Routes[label].allocator = gfx;
 
-        BaseAllocator* profiler = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+        auto* profiler = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
         RegisterAllocator(profiler);
         for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m_Routes[label].allocator = profiler;
+        heaps[0] = defaultAllocator;
+        heaps[1] = gameObject;
+        heaps[2] = gfx;
+        heaps[3] = profiler;
     }
     m_TLSAllocator = StaticNew<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
     m_Routes[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
     RegisterAllocator(m_TLSAllocator);
     m_AllocatorsCreated = true;
     m_RoutingActive = true;
+    for (MemLabel label = 0; label < kMemLabelCount; ++label)
+    {
+        for (TarvoDefaultAllocator<LowLevelAllocator>* allocator : heaps)
+        {
+            if (m_Routes[label].allocator == allocator)
+                SetSmallRoute(label, allocator->GetSmallBlockHeap());
+        }
+    }
 }
 
 BaseAllocator* MemoryManager::CustomAllocator(MemLabel label) const
@@ -266,8 +290,11 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
             void* newBlock = Allocate(size, alignment, label, options, file, line);
             if (newBlock == nullptr)
                 return nullptr;
-            // Without an owner the block is a system-heap block (the same contract as FreeByOwner).
-            const size_t oldSize = owner ? owner->GetBlockSize(block) : malloc_usable_size(block);
+            // Without an owner the block is a system-heap block (the same contract as FreeByOwner),
+            // or a small block left behind by an allocator that is gone.
+            const size_t oldSize = owner                              ? owner->GetBlockSize(block)
+                                   : SmallBlockHeap::InRange(block) ? AllocationHeader::GetSize(block)
+                                                                    : malloc_usable_size(block);
             memcpy(newBlock, block, oldSize < size ? oldSize : size);
             FreeByOwner(block);
             return newBlock;
@@ -306,6 +333,10 @@ void MemoryManager::FreeByOwner(void* block)
 {
     if (BaseAllocator* owner = GetAllocatorContainingPtr(block))
         owner->Deallocate(block);
+    else if (SmallBlockHeap::InRange(block))
+    {
+        // A small block outliving its allocator (freed after shut-down): its span is not reused.
+    }
     else if (m_RoutingActive)
     {
         // A temporary block freed on another thread than its own is no system block: handing it
@@ -370,6 +401,8 @@ void MemoryManager::DetachThread()
         return;
     m_TLSAllocator = nullptr;
     m_RoutingActive = false;
+    for (MemLabel label = 0; label < kMemLabelCount; ++label)
+        SetSmallRoute(label, nullptr);
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
         m_Allocators[i]->~BaseAllocator();
     m_AllocatorCount = 0;
@@ -452,11 +485,6 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, 
 // ---------------------------------------------------------------------------------------------
 // Global entry points
 
-// Sanitizer builds take the full path, which marks stack memory for AddressSanitizer.
-#if !defined(__SANITIZE_ADDRESS__)
-#define TARVO_TEMP_FAST_PATH 1
-#endif
-
 namespace
 {
 // Kept out of line so that the fast paths below need no stack frame.
@@ -471,19 +499,17 @@ __attribute__((noinline)) void DeallocateRouted(void* block, MemLabel label)
 }
 }
 
-void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+void* MallocWithLabelRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
 {
-#if TARVO_TEMP_FAST_PATH
-    // Temporary memory is a few instructions: the calling thread's stack, without the routing.
-    if (label == kMemTempAlloc && alignment <= 16 && size != 0)
+    // Small blocks of the heap-backed labels: straight to the label's heap.
+    if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) && size - 1 < SmallBlockHeap::kMaxSize && alignment <= 16)
     {
-        if (StackAllocator* stack = GetThreadStackAllocator())
+        if (SmallBlockHeap* heap = __atomic_load_n(&g_SmallRoutes[label], __ATOMIC_ACQUIRE))
         {
-            if (void* block = stack->TryAllocateInBlock(size))
+            if (void* block = heap->Allocate(size))
                 return block;
         }
     }
-#endif
     return AllocateRouted(size, alignment, label, options, file, line);
 }
 
@@ -497,18 +523,11 @@ void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel labe
     return GetMemoryManager().Reallocate(block, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* block, MemLabel label)
+void FreeWithLabelRouted(void* block, MemLabel label)
 {
-#if TARVO_TEMP_FAST_PATH
-    if (label == kMemTempAlloc)
-    {
-        if (StackAllocator* stack = GetThreadStackAllocator())
-        {
-            if (stack->TryFreeTop(block))
-                return;
-        }
-    }
-#endif
+    // A small block goes back to its own heap under any label.
+    if (SmallBlockHeap::FreeByOwner(block))
+        return;
     DeallocateRouted(block, label);
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Allocator/TempStackState.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 // Allocation option bit 0: the allocation may fail quietly (null, no out-of-memory report).
@@ -17,10 +18,43 @@ enum AllocateOptions : uint32_t
 
 constexpr size_t kDefaultMemoryAlignment = 16;
 
-void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+void* MallocWithLabelRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+void FreeWithLabelRouted(void* block, MemLabel label);
+
+// Temporary memory is served inline from the calling thread's stack; everything else, and every
+// request in sanitizer builds (which mark stack memory for AddressSanitizer), takes the routed path.
+inline void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    if (label == kMemTempAlloc && alignment <= 16 && size != 0)
+    {
+        if (TempStackState* state = t_TempStackState)
+        {
+            if (void* block = TempStack::TryAllocate(*state, size))
+                return block;
+        }
+    }
+#endif
+    return MallocWithLabelRouted(size, alignment, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* block, MemLabel label)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    if (label == kMemTempAlloc)
+    {
+        if (TempStackState* state = t_TempStackState)
+        {
+            if (TempStack::TryFreeTop(*state, block))
+                return;
+        }
+    }
+#endif
+    FreeWithLabelRouted(block, label);
+}
+
 void* MallocWithLabelNoOptions(size_t size, MemLabel label, size_t alignment, const char* file, int line);
 void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
-void FreeWithLabel(void* block, MemLabel label);
 void FreeWithLabelNoExcept(void* block, MemLabel label) noexcept;
 // Zeroed block straight from the system heap; null (with "Overflow in memory allocator.") when
 // count * size overflows.
