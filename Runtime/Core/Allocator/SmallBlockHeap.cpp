@@ -143,6 +143,9 @@ void Count(HeapCache& cache, size_t usedDelta, long countDelta)
 
 void ThreadExit(void* data);
 
+void ForkPrepare();
+void ForkRelease();
+
 bool ReserveRange()
 {
     Guard guard(g_SpanLock);
@@ -154,6 +157,7 @@ bool ReserveRange()
         {
             if (pthread_key_create(&g_ExitKey, ThreadExit) == 0)
             {
+                pthread_atfork(ForkPrepare, ForkRelease, ForkRelease);
                 __atomic_store_n(&g_RangeBase, reinterpret_cast<uintptr_t>(range), __ATOMIC_RELEASE);
                 g_RangeState = 1;
             }
@@ -277,6 +281,17 @@ struct SmallBlockHeapAccess
         return true;
     }
 
+    static void LockCentrals(SmallBlockHeap& heap, bool lock)
+    {
+        for (SmallBlockHeap::Central& central : heap.m_Central)
+        {
+            if (lock)
+                Lock(central.lock);
+            else
+                Unlock(central.lock);
+        }
+    }
+
     static void CountRetired(SmallBlockHeap& heap, size_t usedDelta, long countDelta)
     {
         __atomic_add_fetch(&heap.m_RetiredUsed, usedDelta, __ATOMIC_RELAXED);
@@ -350,6 +365,30 @@ namespace
 void ThreadExit(void* data)
 {
     SmallBlockHeapAccess::ThreadExit(static_cast<ThreadCache*>(data));
+}
+
+// A forked child must not inherit a lock held by a thread that does not exist there: every lock
+// is taken (in lock order) around the fork.
+void ForkPrepare()
+{
+    Lock(g_ThreadLock);
+    for (SmallBlockHeap* heap : g_Heaps)
+    {
+        if (heap != nullptr)
+            SmallBlockHeapAccess::LockCentrals(*heap, true);
+    }
+    Lock(g_SpanLock);
+}
+
+void ForkRelease()
+{
+    Unlock(g_SpanLock);
+    for (SmallBlockHeap* heap : g_Heaps)
+    {
+        if (heap != nullptr)
+            SmallBlockHeapAccess::LockCentrals(*heap, false);
+    }
+    Unlock(g_ThreadLock);
 }
 }
 
