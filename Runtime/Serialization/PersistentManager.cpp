@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
@@ -166,6 +167,12 @@ bool InstanceIDRemapper::Preallocate(int stream, int64_t highestPathID, int32_t&
     m_PreallocatedStream = stream;
     base = m_PreallocatedBase;
     return true;
+}
+
+void InstanceIDRemapper::ListStream(int stream, LabelVector<int32_t>& out) const
+{
+    for (auto it = m_ByLocation.lower_bound({stream, INT64_MIN}); it != m_ByLocation.end() && it->first.first == stream; ++it)
+        out.push_back(it->second);
 }
 
 void InstanceIDRemapper::ClearPreallocation()
@@ -498,6 +505,39 @@ void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>
             continue;
         out.push_back(e.pathID);
     }
+}
+
+const TypeRecord* PersistentManager::GetStoredClassFromPath(const char* path, int64_t pathID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    StreamEntry* entry = GetStreamData(InsertPathName(path, true));
+    if (entry == nullptr || entry->file == nullptr)
+        return nullptr;
+    const int32_t classID = entry->file->GetObjectClassID(pathID);
+    return classID == -1 ? nullptr : FindTypeByPersistentClassID(classID);
+}
+
+const TypeRecord* PersistentManager::GetStoredClass(int32_t instanceID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(instanceID, stream, pathID))
+        return nullptr;
+    return GetStoredClassFromPath(GetPathName(stream), pathID);
+}
+
+void PersistentManager::CollectLoadedObjectsOfStream(const char* path, LabelVector<int32_t>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    const int stream = InsertPathName(path, false);
+    if (stream < 0)
+        return;
+    LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    m_Remapper.ListStream(stream, ids);
+    for (int32_t id : ids)
+        if (InstanceIDToObjectNoLoad(id) != nullptr)
+            out.push_back(id);
 }
 
 bool PersistentManager::IsDestroyed(int stream, int64_t pathID) const

@@ -21,6 +21,7 @@ struct StreamEntry
 
 class Object;
 class TypeTree;
+struct TypeRecord;
 class AwakeFromLoadQueue;
 
 // An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
@@ -78,6 +79,8 @@ public:
     // would leave the positive int range (the stream then loads without preallocation).
     bool Preallocate(int stream, int64_t highestPathID, int32_t& base);
     void ClearPreallocation();
+    // Every instance ID the maps hold for the stream (preallocated ranges excluded).
+    void ListStream(int stream, LabelVector<int32_t>& out) const;
     int32_t GetLastAllocated() const { return m_LastAllocated; }
 
 private:
@@ -151,6 +154,11 @@ public:
     void SetActiveStream(int stream) { m_ActiveStream = stream; }
     int GetActiveStream() const { return m_ActiveStream; }
     void ListStoredObjects(const char* path, LabelVector<int64_t>& out);
+    // The class the object's file records for it (its file is opened when needed); null when unknown.
+    const TypeRecord* GetStoredClass(int32_t instanceID);
+    const TypeRecord* GetStoredClassFromPath(const char* path, int64_t pathID);
+    // Adds the IDs of the stream's objects that are alive.
+    void CollectLoadedObjectsOfStream(const char* path, LabelVector<int32_t>& out);
     // Path IDs destroyed while their file stayed open are never produced again.
     void MarkDestroyed(int32_t instanceID);
     void ForgetStream(const char* path);

@@ -185,6 +185,12 @@ TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrde
     pm.LoadFileCompletely(path.c_str());
     EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:b:3"}));
     const int32_t idB = pm.GetInstanceIDFromPath(path.c_str(), 2);
+    EXPECT_EQ(pm.GetStoredClass(idB), TypeOf<LoadTestAsset>());
+    EXPECT_EQ(pm.GetStoredClassFromPath(path.c_str(), 3), TypeOf<LoadTestComponent>());
+    EXPECT_EQ(pm.GetStoredClassFromPath(path.c_str(), 4), nullptr);
+    LabelVector<int32_t> alive;
+    pm.CollectLoadedObjectsOfStream(path.c_str(), alive);
+    EXPECT_EQ(alive.size(), 3u);
     auto* lb = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(idB));
     ASSERT_NE(lb, nullptr);
     EXPECT_EQ(lb->ref.GetInstanceID(), idA);
