@@ -7,7 +7,7 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Objects/OpenHashTable.h"
 
 namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Recursive mutex and reader-writer lock over POSIX threads.
+// Recursive mutex over POSIX threads (the reader/writer lock is in ReadWriteLock.h).
 #include <pthread.h>
 
 class Mutex
@@ -36,46 +36,4 @@ public:
 
 private:
     pthread_mutex_t m_Mutex;
-};
-
-// Many readers or one writer.
-class ReadWriteLock
-{
-public:
-    ReadWriteLock() { pthread_rwlock_init(&m_Lock, nullptr); }
-    ~ReadWriteLock() { pthread_rwlock_destroy(&m_Lock); }
-    ReadWriteLock(const ReadWriteLock&) = delete;
-    ReadWriteLock& operator=(const ReadWriteLock&) = delete;
-
-    void ReadLock() { pthread_rwlock_rdlock(&m_Lock); }
-    void ReadUnlock() { pthread_rwlock_unlock(&m_Lock); }
-    void WriteLock() { pthread_rwlock_wrlock(&m_Lock); }
-    void WriteUnlock() { pthread_rwlock_unlock(&m_Lock); }
-
-    class AutoReadLock
-    {
-    public:
-        explicit AutoReadLock(ReadWriteLock& lock) : m_Lock(&lock) { m_Lock->ReadLock(); }
-        ~AutoReadLock() { m_Lock->ReadUnlock(); }
-        AutoReadLock(const AutoReadLock&) = delete;
-        AutoReadLock& operator=(const AutoReadLock&) = delete;
-
-    private:
-        ReadWriteLock* m_Lock;
-    };
-
-    class AutoWriteLock
-    {
-    public:
-        explicit AutoWriteLock(ReadWriteLock& lock) : m_Lock(&lock) { m_Lock->WriteLock(); }
-        ~AutoWriteLock() { m_Lock->WriteUnlock(); }
-        AutoWriteLock(const AutoWriteLock&) = delete;
-        AutoWriteLock& operator=(const AutoWriteLock&) = delete;
-
-    private:
-        ReadWriteLock* m_Lock;
-    };
-
-private:
-    pthread_rwlock_t m_Lock;
 };

@@ -5,112 +5,8 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
-
-// ---------------------------------------------------------------------------------------------
-// ReadWriteLock
-
-namespace
-{
-constexpr uint64_t kReaderBits = 21;
-constexpr uint64_t kCounterMask = (1ull << kReaderBits) - 1;
-constexpr uint64_t kActiveReaderOne = 1;
-constexpr uint64_t kWaitingReaderShift = kReaderBits;
-constexpr uint64_t kWaitingReaderOne = 1ull << kWaitingReaderShift;
-constexpr uint64_t kWriterShift = 2 * kReaderBits;
-constexpr uint64_t kWriterOne = 1ull << kWriterShift;
-
-uint64_t ActiveReaders(uint64_t s) { return s & kCounterMask; }
-uint64_t WaitingReaders(uint64_t s) { return (s >> kWaitingReaderShift) & kCounterMask; }
-uint64_t Writers(uint64_t s) { return (s >> kWriterShift) & kCounterMask; }
-}
-
-struct FileSystem::ReadWriteLock::Semaphores
-{
-    Semaphores()
-    {
-        CreateDispatchSemaphore(&readers);
-        CreateDispatchSemaphore(&writers);
-    }
-    ~Semaphores()
-    {
-        DestroyDispatchSemaphore(&readers);
-        DestroyDispatchSemaphore(&writers);
-    }
-    PlatformSemaphore readers;
-    PlatformSemaphore writers;
-};
-
-FileSystem::ReadWriteLock::ReadWriteLock() : m_State(0), m_Semaphores(TARVO_NEW(Semaphores, kMemFile)())
-{
-}
-
-FileSystem::ReadWriteLock::~ReadWriteLock()
-{
-    TARVO_DELETE(m_Semaphores, kMemFile);
-}
-
-void FileSystem::ReadWriteLock::ReadLock()
-{
-    uint64_t old = m_State.load(std::memory_order_relaxed), next;
-    do
-    {
-        next = Writers(old) == 0 ? old + kActiveReaderOne : old + kWaitingReaderOne;
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_acquire, std::memory_order_relaxed));
-    if (Writers(old) != 0)
-        WaitDispatchSemaphore(&m_Semaphores->readers);
-}
-
-void FileSystem::ReadWriteLock::ReadUnlock()
-{
-    const uint64_t old = m_State.fetch_sub(kActiveReaderOne, std::memory_order_release);
-    if (ActiveReaders(old) == 1 && Writers(old) != 0)
-        SignalDispatchSemaphore(&m_Semaphores->writers);
-}
-
-void FileSystem::ReadWriteLock::WriteLock()
-{
-    const uint64_t old = m_State.fetch_add(kWriterOne, std::memory_order_acquire);
-    if (ActiveReaders(old) != 0 || Writers(old) != 0)
-        WaitDispatchSemaphore(&m_Semaphores->writers);
-}
-
-void FileSystem::ReadWriteLock::WriteUnlock()
-{
-    uint64_t old = m_State.load(std::memory_order_relaxed), next;
-    uint64_t released;
-    do
-    {
-        released = WaitingReaders(old);
-        next = old - kWriterOne;
-        next = (next & ~(kCounterMask << kWaitingReaderShift)) + released;
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_release, std::memory_order_relaxed));
-    if (released != 0)
-        for (uint64_t i = 0; i < released; ++i)
-            SignalDispatchSemaphore(&m_Semaphores->readers);
-    else if (Writers(old) > 1)
-        SignalDispatchSemaphore(&m_Semaphores->writers);
-}
-
-namespace
-{
-struct ReadLockScope
-{
-    explicit ReadLockScope(FileSystem::ReadWriteLock& l) : lock(l) { lock.ReadLock(); }
-    ~ReadLockScope() { lock.ReadUnlock(); }
-    FileSystem::ReadWriteLock& lock;
-};
-struct WriteLockScope
-{
-    explicit WriteLockScope(FileSystem::ReadWriteLock& l) : lock(l) { lock.WriteLock(); }
-    ~WriteLockScope() { lock.WriteUnlock(); }
-    FileSystem::ReadWriteLock& lock;
-};
-}
 
 // ---------------------------------------------------------------------------------------------
 // HandlerChain (newest handler first)
@@ -327,7 +223,7 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
-    ReadLockScope lock(m_Lock);
+    ReadWriteLock::AutoReadLock lock(m_Lock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->HandlesPath(path))
             return m_Mounted[i];
@@ -338,7 +234,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    WriteLockScope lock(m_Lock);
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
     if (std::find(m_Mounted.begin(), m_Mounted.end(), handler) != m_Mounted.end())
         return false;
     m_Mounted.push_back(handler);
@@ -347,7 +243,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 
 bool FileSystem::Unmount(FileSystemHandler* handler)
 {
-    WriteLockScope lock(m_Lock);
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
     auto it = std::find(m_Mounted.begin(), m_Mounted.end(), handler);
     if (it == m_Mounted.end())
         return false;
@@ -358,7 +254,7 @@ bool FileSystem::Unmount(FileSystemHandler* handler)
 core::string FileSystem::ResolvePath(const char* path)
 {
     {
-        ReadLockScope lock(m_Lock);
+        ReadWriteLock::AutoReadLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
             if (m_Mounted[i]->IsAbsolutePath(path))
                 return path;
@@ -369,7 +265,7 @@ core::string FileSystem::ResolvePath(const char* path)
 bool FileSystem::IsAbsolutePath(const char* path)
 {
     {
-        ReadLockScope lock(m_Lock);
+        ReadWriteLock::AutoReadLock lock(m_Lock);
         for (FileSystemHandler* h : m_Mounted)
             if (h->IsAbsolutePath(path))
                 return true;

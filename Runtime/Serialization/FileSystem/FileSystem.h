@@ -1,12 +1,12 @@
 #pragma once
 // The one registry of file-system handlers: mounted handlers first (newest wins), then the root
 // handler (the local handler, or a chain with the player data archive in front of it).
-#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
 class LocalFileSystemHandler;
@@ -62,27 +62,6 @@ private:
 class FileSystem
 {
 public:
-    // Writer-preferring reader/writer lock: one state word (active readers bits 0-20, waiting
-    // readers bits 21-41, writers from bit 42) and two counting semaphores.
-    class ReadWriteLock
-    {
-    public:
-        ReadWriteLock();
-        ~ReadWriteLock();
-        ReadWriteLock(const ReadWriteLock&) = delete;
-        ReadWriteLock& operator=(const ReadWriteLock&) = delete;
-    
-        void ReadLock();
-        void ReadUnlock();
-        void WriteLock();
-        void WriteUnlock();
-    
-    private:
-        struct Semaphores;
-        std::atomic<uint64_t> m_State;
-        Semaphores* m_Semaphores;
-    };
-
     FileSystem();
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;

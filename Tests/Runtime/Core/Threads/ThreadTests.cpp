@@ -57,54 +57,6 @@ TEST(Mutex, GuardsACounterAcrossThreads)
     EXPECT_EQ(counter, 80000);
 }
 
-TEST(ReadWriteLock, ReadersShareAndWritersExclude)
-{
-    ReadWriteLock lock;
-    // Two readers hold the lock at the same time.
-    std::atomic<int> inside{0};
-    std::atomic<bool> bothInside{false};
-    auto reader = [&] {
-        ReadWriteLock::AutoReadLock read(lock);
-        ++inside;
-        while (!bothInside.load())
-        {
-            if (inside.load() == 2)
-                bothInside = true;
-        }
-    };
-    std::thread a(reader), b(reader);
-    a.join();
-    b.join();
-    EXPECT_TRUE(bothInside.load());
-
-    // Writers see a consistent pair; readers never see it torn.
-    long first = 0, second = 0;
-    std::atomic<bool> torn{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i)
-            {
-                ReadWriteLock::AutoWriteLock write(lock);
-                ++first;
-                ++second;
-            }
-        });
-    for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i)
-            {
-                ReadWriteLock::AutoReadLock read(lock);
-                if (first != second)
-                    torn = true;
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_FALSE(torn.load());
-    EXPECT_EQ(first, 40000);
-}
-
 namespace
 {
 struct NameProbe

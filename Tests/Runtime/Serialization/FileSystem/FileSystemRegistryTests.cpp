@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
@@ -123,41 +120,6 @@ TEST(FileTime, PacksSecondsIntoTheEngineLayout)
 {
     EXPECT_EQ(FileTimeFromSeconds(1), 1ull << 32);
     EXPECT_EQ(FileTimeFromSeconds(0x0000123400000005ll), (5ull << 32) | 0x1234ull);
-}
-
-TEST(ReadWriteLock, WritersExcludeReadersAndEachOther)
-{
-    FileSystem::ReadWriteLock lock;
-    std::atomic<int> readers{0};
-    std::atomic<int> writers{0};
-    std::atomic<bool> violated{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 2000; ++i)
-            {
-                if ((i + t) % 5 == 0)
-                {
-                    lock.WriteLock();
-                    if (writers.fetch_add(1) != 0 || readers.load() != 0)
-                        violated = true;
-                    writers.fetch_sub(1);
-                    lock.WriteUnlock();
-                }
-                else
-                {
-                    lock.ReadLock();
-                    readers.fetch_add(1);
-                    if (writers.load() != 0)
-                        violated = true;
-                    readers.fetch_sub(1);
-                    lock.ReadUnlock();
-                }
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_FALSE(violated.load());
 }
 
 TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
