@@ -469,3 +469,27 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
     std::remove(path.c_str());
     rmdir(dir);
 }
+
+TEST(PersistentManager, LoadErrorMessages)
+{
+    char dir[] = "/tmp/tarvo-err-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string tooNew = std::string(dir) + "/new.assets", broken = std::string(dir) + "/broken.assets";
+    LabelVector<uint8_t> bytes = MakeFile(false, true, 1);
+    SetBE32(bytes, 8, 18);
+    FILE* f = fopen(tooNew.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    f = fopen(broken.c_str(), "wb");
+    fwrite("short", 1, 5, f);
+    fclose(f);
+    PathNamePersistentManager pm;
+    EXPECT_EQ(pm.GetSerializedFile(tooNew.c_str()), nullptr);
+    EXPECT_EQ(pm.GetSerializedFile(broken.c_str()), nullptr);
+    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(tooNew.c_str()).c_str()),
+              "Failed to load '" + tooNew + "' because its serialized file version is higher than what this version of Tarvo supports.");
+    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()), "Unknown error occurred while loading '" + broken + "'.");
+    std::remove(tooNew.c_str());
+    std::remove(broken.c_str());
+    rmdir(dir);
+}
