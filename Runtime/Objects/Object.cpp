@@ -4,18 +4,18 @@
 #include <atomic>
 
 #include "Runtime/Core/Callbacks/EventManager.h"
+#include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectHooks.h"
-#include "Runtime/Objects/OpenHashTable.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
-using InstanceIDToObjectMap = OpenHashTable<int32_t, Object*, IntegerKeyTraits>;
+using InstanceIDToObjectMap = core::hash_map<int32_t, Object*>;
 
 constexpr uint32_t kInstanceIDMapInitialBuckets = 0x20000;
 
@@ -42,8 +42,9 @@ Object* LookupNoLock(int32_t instanceID)
 {
     if (g_IDToObject == nullptr)
         return nullptr;
-    InstanceIDToObjectMap::Bucket* b = g_IDToObject->Find(instanceID);
-    return b ? b->value : nullptr;
+    const InstanceIDToObjectMap& map = *g_IDToObject;
+    InstanceIDToObjectMap::const_iterator it = map.find(instanceID);
+    return it != map.end() ? it->second : nullptr;
 }
 
 Object* Lookup(int32_t instanceID)
@@ -158,7 +159,7 @@ void Object::InvokeEvent(int eventKind)
 
 void Object::InsertIntoInstanceIDMap(Object* object)
 {
-    g_IDToObject->Insert(object->m_InstanceID, object);
+    g_IDToObject->emplace(object->m_InstanceID, object); // a second registration keeps the first object
 }
 
 Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
@@ -222,7 +223,7 @@ void Object::TearDown(Object* object)
         EventManager::ReleaseAll(object->m_EventIndex);
     }
     if (g_IDToObject != nullptr)
-        g_IDToObject->Erase(object->m_InstanceID);
+        g_IDToObject->erase(object->m_InstanceID);
     object->ReleaseBeforeDestroy();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper.HasTarget())
@@ -410,10 +411,9 @@ void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), voi
 {
     if (g_IDToObject == nullptr)
         return;
-    g_IDToObject->ForEach([&](int32_t, Object* o) {
-        if (o != nullptr)
-            visit(o, user);
-    });
+    for (const auto& entry : *g_IDToObject)
+        if (entry.second != nullptr)
+            visit(entry.second, user);
 }
 
 namespace objects_internal
@@ -426,10 +426,12 @@ void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*)
     const bool lock = !OnObjectRegistryMainThread();
     if (lock)
         g_ObjectRegistryLock.Lock();
-    g_IDToObject->ForEach([&](int32_t, Object* o) {
+    for (const auto& entry : *g_IDToObject)
+    {
+        Object* o = entry.second;
         if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
             append(o, user);
-    });
+    }
     if (lock)
         g_ObjectRegistryLock.Unlock();
 }

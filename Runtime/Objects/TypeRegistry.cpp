@@ -3,40 +3,29 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
-#include "Runtime/Objects/OpenHashTable.h"
 
 namespace
 {
-uint32_t HashStringFNV1a(const char* s)
+// Class names are keyed by their text, not by the pointer.
+struct ClassNameHash
 {
-    uint32_t h = 2166136261u;
-    for (; *s; ++s)
-    {
-        h ^= static_cast<uint8_t>(*s);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-const char kDeletedNameKey[] = "";
-
-struct NameKeyTraits
+    size_t operator()(const char* name) const noexcept { return HashStringFNV1a(name); }
+};
+struct ClassNameEqual
 {
-    static const char* Empty() { return nullptr; }
-    static const char* Deleted() { return kDeletedNameKey; }
-    static bool IsEmpty(const char* k) { return k == nullptr; }
-    static bool IsDeleted(const char* k) { return k == kDeletedNameKey; }
-    static uint32_t Hash(const char* k) { return HashStringFNV1a(k); }
-    static bool Equal(const char* a, const char* b) { return strcmp(a, b) == 0; }
+    bool operator()(const char* a, const char* b) const noexcept { return strcmp(a, b) == 0; }
 };
 
-using NameMap = OpenHashTable<const char*, TypeRecord*, NameKeyTraits>;
-using IDMap = OpenHashTable<int32_t, TypeRecord*, IntegerKeyTraits>;
+using NameMap = core::hash_map<const char*, TypeRecord*, ClassNameHash, ClassNameEqual>;
+using IDMap = core::hash_map<int32_t, TypeRecord*>;
 
 struct TypeCallbacks
 {
@@ -55,10 +44,8 @@ public:
     explicit TypeRegistry(RuntimeTypeArray* table) : runtimeTypes(table), nameMap(kMemPermanent), idMap(kMemPermanent), placeholderMap(kMemPermanent) {}
     ~TypeRegistry()
     {
-        placeholderMap.ForEach([](int32_t, TypeRecord* r) { TARVO_FREE(kMemBaseObject, r); });
-        for (TypeRecord* r : reservedPlaceholders)
-            if (r)
-                TARVO_FREE(kMemBaseObject, r);
+        for (const auto& entry : placeholderMap)
+            TARVO_FREE(kMemBaseObject, entry.second);
         TARVO_FREE(kMemPermanent, callbacks);
     }
 
@@ -71,8 +58,6 @@ public:
     IDMap idMap;
     ReadWriteLock placeholderLock;
     IDMap placeholderMap;
-    // The two IDs that are the map's own empty and deleted keys (-1, -2) get their records here.
-    TypeRecord* reservedPlaceholders[2] = {nullptr, nullptr};
 
     void SetCallbacks(int32_t id, TypeCallback init, TypeCallback graphicsInit, TypeCallback cleanup)
     {
@@ -181,12 +166,12 @@ TypeRegistry* GetTypeRegistry()
 
 void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const char* className)
 {
-    IDMap::Bucket* existing = registry.idMap.Find(persistentTypeID);
-    if (existing == nullptr)
+    IDMap::const_iterator existing = registry.idMap.find(persistentTypeID);
+    if (existing == registry.idMap.end())
         return;
     char message[512];
     snprintf(message, sizeof message, "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-             persistentTypeID, className, existing->value->className);
+             persistentTypeID, className, existing->second->className);
     LogMessage(message, 0, "", __LINE__, kLogModeFatalError, 0);
 }
 
@@ -196,13 +181,13 @@ void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registra
     CheckTypeConflict(registry, src.persistentTypeID, src.className);
     TypeRecord* live = registration.liveRecord;
     *live = src;
-    registry.idMap.Set(src.persistentTypeID, live);
+    registry.idMap.insert_or_assign(src.persistentTypeID, live);
     if (static_cast<uint32_t>(src.persistentTypeID) > registry.highestClassID)
         registry.highestClassID = static_cast<uint32_t>(src.persistentTypeID);
     if (registration.initCallback || registration.graphicsInitCallback || registration.cleanupCallback)
         registry.SetCallbacks(src.persistentTypeID, registration.initCallback, registration.graphicsInitCallback, registration.cleanupCallback);
     if (!live->isExcluded)
-        registry.nameMap.Set(live->className, live);
+        registry.nameMap.insert_or_assign(live->className, live);
 }
 
 void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name, const char* classNamespace)
@@ -221,16 +206,21 @@ int32_t GetHighestPersistentTypeID(const TypeRegistry& registry)
 void AssignRuntimeTypeIndices(TypeRegistry& registry)
 {
     // Start from a clean slate so that the tree walk below sees every record as not yet added.
-    registry.idMap.ForEach([](int32_t, TypeRecord* r) { r->runtimeTypeIndex = kRuntimeTypeIndexUnassigned; });
+    for (const auto& entry : registry.idMap)
+        entry.second->runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
     TypeTreeBuilder tree;
-    TypeRecord* objectType = registry.idMap.Find(0) ? registry.idMap.Find(0)->value : nullptr;
+    IDMap::const_iterator objectEntry = registry.idMap.find(0);
+    TypeRecord* objectType = objectEntry != registry.idMap.end() ? objectEntry->second : nullptr;
     if (objectType != nullptr && objectType->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
         tree.Add(objectType);
-    registry.idMap.ForEach([&](int32_t, TypeRecord* r) {
+    for (const auto& entry : registry.idMap)
+    {
+        TypeRecord* r = entry.second;
         if (!r->isExcluded && r->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
             tree.Add(r);
-    });
-    registry.idMap.ForEach([](int32_t, TypeRecord* r) { r->runtimeTypeIndex = kRuntimeTypeIndexUnassigned; });
+    }
+    for (const auto& entry : registry.idMap)
+        entry.second->runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
 
     uint32_t total = 0;
     for (uint32_t i = 0; i < tree.count; ++i)
@@ -246,10 +236,12 @@ void AssignRuntimeTypeIndices(TypeRegistry& registry)
     }
     RuntimeTypeArray& table = *registry.runtimeTypes;
     table.count = total;
-    registry.idMap.ForEach([&](int32_t, TypeRecord* r) {
+    for (const auto& entry : registry.idMap)
+    {
+        TypeRecord* r = entry.second;
         if (!r->isExcluded && r->runtimeTypeIndex < kMaxRuntimeTypeCount)
             table.types[r->runtimeTypeIndex] = r;
-    });
+    }
 }
 
 namespace
@@ -310,54 +302,38 @@ const TypeRecord* FindTypeByName(TypeRegistry& registry, const char* name, int c
         return nullptr;
     if (caseInsensitive == 1)
     {
-        const TypeRecord* found = nullptr;
-        registry.nameMap.ForEach([&](const char* key, TypeRecord* r) {
-            if (found == nullptr && StrICmp(key, name) == 0)
-                found = r;
-        });
-        return found;
+        // The first match in bucket order.
+        for (const auto& entry : registry.nameMap)
+            if (StrICmp(entry.first, name) == 0)
+                return entry.second;
+        return nullptr;
     }
-    NameMap::Bucket* b = registry.nameMap.Find(name);
-    return b ? b->value : nullptr;
+    NameMap::const_iterator it = registry.nameMap.find(name);
+    return it != registry.nameMap.end() ? it->second : nullptr;
 }
 
 const TypeRecord* FindTypeByPersistentClassID(TypeRegistry& registry, int32_t persistentTypeID)
 {
-    IDMap::Bucket* b = registry.idMap.Find(persistentTypeID);
-    return b ? b->value : nullptr;
+    IDMap::const_iterator it = registry.idMap.find(persistentTypeID);
+    return it != registry.idMap.end() ? it->second : nullptr;
 }
 
 const TypeRecord* FindOrCreatePlaceholderType(TypeRegistry& registry, int32_t persistentTypeID)
 {
-    const bool reserved = IntegerKeyTraits::IsEmpty(persistentTypeID) || IntegerKeyTraits::IsDeleted(persistentTypeID);
     {
         ReadWriteLock::AutoReadLock read(registry.placeholderLock);
-        if (reserved)
-        {
-            if (TypeRecord* r = registry.reservedPlaceholders[-persistentTypeID - 1])
-                return r;
-        }
-        else if (IDMap::Bucket* b = registry.placeholderMap.Find(persistentTypeID))
-            return b->value;
+        IDMap::const_iterator it = std::as_const(registry.placeholderMap).find(persistentTypeID);
+        if (it != registry.placeholderMap.end())
+            return it->second;
     }
     ReadWriteLock::AutoWriteLock write(registry.placeholderLock);
     TypeRecord* record = static_cast<TypeRecord*>(TARVO_MALLOC_ALIGNED(kMemBaseObject, sizeof(TypeRecord), 16));
     *record = kUnregisteredTypeRecord;
     record->persistentTypeID = persistentTypeID;
-    if (reserved)
-    {
-        TypeRecord*& slot = registry.reservedPlaceholders[-persistentTypeID - 1];
-        if (slot == nullptr)
-            slot = record;
-        else
-            TARVO_FREE(kMemBaseObject, record);
-        return slot;
-    }
-    bool inserted = false;
-    IDMap::Bucket* b = registry.placeholderMap.Insert(persistentTypeID, record, &inserted);
-    if (!inserted) // another thread created it between the two locks
+    std::pair<IDMap::iterator, bool> result = registry.placeholderMap.emplace(persistentTypeID, record);
+    if (!result.second) // another thread created it between the two locks
         TARVO_FREE(kMemBaseObject, record);
-    return b->value;
+    return result.first->second;
 }
 
 const RuntimeTypeArray& GetRuntimeTypes()

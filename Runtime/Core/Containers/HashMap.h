@@ -74,6 +74,11 @@ public:
     private:
         friend class hash_table;
         template<bool> friend class iterator_base;
+        struct at_index_t
+        {
+        };
+        // For an index that is live or the end already: nothing to skip.
+        iterator_base(table_pointer t, size_t i, at_index_t) noexcept : m_Table(t), m_Index(i) {}
         void skip() noexcept
         {
             const size_t n = m_Table->m_BucketCount;
@@ -88,6 +93,15 @@ public:
 
     explicit hash_table(MemLabel label = kMemSTL) noexcept
         : m_Slots(nullptr), m_Control(nullptr), m_BucketCount(0), m_Elements(0), m_Deleted(0), m_ShrinkPending(false), m_Label(label) {}
+    // Starts with the given number of buckets rounded up to a power of two (at least 32), for a
+    // table whose working size is known up front. Erasures may still shrink it later.
+    hash_table(MemLabel label, size_t initialBuckets) : hash_table(label)
+    {
+        size_t n = hash_detail::kMinBuckets;
+        while (n < initialBuckets && n <= SIZE_MAX / 2)
+            n *= 2;
+        allocate(n);
+    }
     hash_table(const hash_table& other) : hash_table(other.m_Label) { copy_from(other); }
     hash_table(hash_table&& other) noexcept : hash_table(other.m_Label) { swap(other); }
     ~hash_table() { release(); }
@@ -131,8 +145,8 @@ public:
     const_iterator begin() const noexcept { return const_iterator(this, 0); }
     const_iterator end() const noexcept { return const_iterator(this, m_BucketCount); }
 
-    iterator find(const Key& key) noexcept { return iterator(this, find_index(key)); }
-    const_iterator find(const Key& key) const noexcept { return const_iterator(this, find_index(key)); }
+    iterator find(const Key& key) noexcept { return iterator(this, find_index(key), typename iterator::at_index_t()); }
+    const_iterator find(const Key& key) const noexcept { return const_iterator(this, find_index(key), typename const_iterator::at_index_t()); }
     size_t count(const Key& key) const noexcept { return find_index(key) != m_BucketCount ? 1 : 0; }
     bool contains(const Key& key) const noexcept { return find_index(key) != m_BucketCount; }
 

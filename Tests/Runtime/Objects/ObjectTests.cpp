@@ -8,7 +8,6 @@
 #include "ObjectTestSupport.h"
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
-#include "Runtime/Objects/OpenHashTable.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -330,56 +329,6 @@ TEST(Object, DisallowedOperationFlagsSwapAndRestore)
     EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), GetDisallowedOperationFlags());
     EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), SetDisallowedOperationFlags(previous));
     EXPECT_TRUE(IsGamePlaying());
-}
-
-TEST(OpenHashTable, RequestedSizeRoundsUpToAPowerOfTwoOfAtLeast32)
-{
-    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> big(kMemTempAlloc, 0x20000);
-    EXPECT_EQ(131072u, big.bucket_count());
-    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> odd(kMemTempAlloc, 33);
-    EXPECT_EQ(64u, odd.bucket_count());
-    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> tiny(kMemTempAlloc, 1);
-    EXPECT_EQ(32u, tiny.bucket_count());
-}
-
-// The table behind the instance-ID map, on a small scale.
-TEST(OpenHashTable, DuplicateKeysKeepTheFirstValueAndErasedBucketsAreReused)
-{
-    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> map(kMemTempAlloc);
-    bool inserted = false;
-    map.Insert(10, 1, &inserted);
-    EXPECT_TRUE(inserted);
-    map.Insert(10, 2, &inserted);
-    EXPECT_FALSE(inserted);
-    EXPECT_EQ(1, map.Find(10)->value);
-
-    EXPECT_TRUE(map.Erase(10));
-    EXPECT_EQ(nullptr, map.Find(10));
-    EXPECT_EQ(1u, map.deleted_count());
-    map.Insert(10, 3);
-    EXPECT_EQ(0u, map.deleted_count()); // the tombstone took the new entry
-    EXPECT_EQ(3, map.Find(10)->value);
-    EXPECT_FALSE(map.Erase(11));
-}
-
-TEST(OpenHashTable, GrowsAtHalfAndShrinksNeverBelow32)
-{
-    OpenHashTable<int32_t, intptr_t, IntegerKeyTraits> map(kMemTempAlloc);
-    for (int i = 0; i < 16; ++i)
-        map.Insert(i, i);
-    EXPECT_EQ(32u, map.bucket_count()); // exactly half full is allowed
-    map.Insert(16, 16);
-    EXPECT_EQ(64u, map.bucket_count());
-    for (int i = 17; i < 1000; ++i)
-        map.Insert(i, i);
-    EXPECT_EQ(2048u, map.bucket_count());
-    for (int i = 0; i < 999; ++i)
-        map.Erase(i);
-    map.Insert(5000, 1); // the next insertion shrinks
-    EXPECT_EQ(32u, map.bucket_count());
-    EXPECT_EQ(2u, map.size());
-    EXPECT_EQ(999, map.Find(999)->value);
-    EXPECT_EQ(1, map.Find(5000)->value);
 }
 
 TEST(Object, OtherThreadsFindObjectsWhileTheMainThreadRebuildsTheMap)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -108,5 +109,105 @@ TEST(HashMap, StringKeysAndCopies)
     EXPECT_TRUE(set.insert(core::string("x")).second);
     EXPECT_FALSE(set.insert(core::string("x")).second);
     EXPECT_EQ(1u, set.count(core::string("x")));
+}
+
+TEST(HashMap, InitialBucketCountRoundsUpToAPowerOfTwoOfAtLeast32)
+{
+    const struct
+    {
+        size_t requested;
+        size_t buckets;
+    } cases[] = {{0x20000, 131072}, {33, 64}, {32, 32}, {1, 32}, {0, 32}};
+    for (const auto& c : cases)
+    {
+        core::hash_map<int32_t, intptr_t> map(kMemTempAlloc, c.requested);
+        EXPECT_EQ(c.buckets, map.bucket_count()) << c.requested;
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(map.end(), map.find(7));
+        // Up to half the buckets fit without a rebuild.
+        for (int32_t i = 0; i < static_cast<int32_t>(c.buckets / 2); ++i)
+            map.emplace(i, i);
+        EXPECT_EQ(c.buckets, map.bucket_count()) << c.requested;
+        EXPECT_EQ(c.buckets / 2 - 1, static_cast<size_t>(map.find(static_cast<int32_t>(c.buckets / 2 - 1))->second));
+    }
+    core::hash_set<int32_t> set(kMemTempAlloc, 100);
+    EXPECT_EQ(128u, set.bucket_count());
+}
+
+// An insertion takes back the deleted bucket on its probe path: the element count does not
+// grow, so the next insertion still fits in 32 buckets.
+TEST(HashMap, ErasedBucketIsReusedByTheSameKey)
+{
+    core::hash_map<int32_t, intptr_t> map(kMemTempAlloc);
+    for (int32_t i = 0; i < 15; ++i)
+        map.emplace(i, i);
+    EXPECT_EQ(1u, map.erase(10));
+    EXPECT_EQ(0u, map.erase(10));
+    EXPECT_EQ(map.end(), map.find(10));
+    EXPECT_TRUE(map.emplace(10, 3).second);
+    EXPECT_EQ(3, map.find(10)->second);
+    map.emplace(100, 100);
+    EXPECT_EQ(32u, map.bucket_count());
+    EXPECT_EQ(16u, map.size());
+}
+
+TEST(HashMap, ShrinksInOneStepToTheSmallestSizeThatFits)
+{
+    core::hash_map<int32_t, intptr_t> map(kMemTempAlloc);
+    for (int32_t i = 0; i < 1000; ++i)
+        map.emplace(i, i);
+    EXPECT_EQ(2048u, map.bucket_count());
+    for (int32_t i = 0; i < 999; ++i)
+        map.erase(i);
+    EXPECT_EQ(2048u, map.bucket_count()); // erasure alone never rebuilds
+    map.emplace(5000, 1);
+    EXPECT_EQ(32u, map.bucket_count());
+    EXPECT_EQ(2u, map.size());
+    EXPECT_EQ(999, map.find(999)->second);
+    EXPECT_EQ(1, map.find(5000)->second);
+
+    // A table that started large shrinks the same way once it is mostly empty.
+    core::hash_map<int32_t, intptr_t> big(kMemTempAlloc, 0x20000);
+    big.emplace(1, 1);
+    big.erase(1);
+    big.emplace(2, 2);
+    EXPECT_EQ(32u, big.bucket_count());
+}
+
+// Keys that other tables reserve as their empty and deleted markers are ordinary keys here.
+TEST(HashMap, AnyKeyValueIsAllowed)
+{
+    core::hash_map<int32_t, int> map;
+    const int32_t keys[] = {-1, -2, 0, INT32_MIN, INT32_MAX};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(map.emplace(keys[i], i).second);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(i, map.find(keys[i])->second);
+    EXPECT_EQ(1u, map.erase(-2));
+    EXPECT_EQ(map.end(), map.find(-2));
+    EXPECT_EQ(0, map.find(-1)->second);
+}
+
+// C-string keys compared by their text through the map's own hash and equality.
+struct TextHash
+{
+    size_t operator()(const char* s) const noexcept { return core::HashBytesXX32(s, strlen(s)); }
+};
+struct TextEqual
+{
+    bool operator()(const char* a, const char* b) const noexcept { return strcmp(a, b) == 0; }
+};
+
+TEST(HashMap, CStringKeysMatchByText)
+{
+    core::hash_map<const char*, int, TextHash, TextEqual> map;
+    map.insert_or_assign("Transform", 1);
+    char probe[] = "Transform";
+    ASSERT_NE(map.end(), map.find(probe));
+    EXPECT_EQ(1, map.find(probe)->second);
+    map.insert_or_assign(probe, 2); // same text: replaces the value
+    EXPECT_EQ(1u, map.size());
+    EXPECT_EQ(2, map.find("Transform")->second);
+    EXPECT_EQ(map.end(), map.find("transform"));
 }
 }
