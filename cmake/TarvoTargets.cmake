@@ -57,3 +57,16 @@ function(tarvo_add_benchmark name)
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
 endfunction()
+
+# tarvo_add_gc_stress_test(SUITE): runs a managed test suite a second time with a full collection
+# before every managed allocation, which catches references hidden from the collector. Not under
+# ThreadSanitizer: the collector stops the world with signals, which that runtime cannot deliver
+# at this rate.
+function(tarvo_add_gc_stress_test suite)
+  if("thread" IN_LIST TARVO_SANITIZE)
+    return()
+  endif()
+  string(REGEX REPLACE "^tarvo_(.*)_tests$" "\\1_gc_stress" _name "${suite}")
+  add_test(NAME ${_name} COMMAND ${suite})
+  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+endfunction()
