@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 
 namespace
 {
@@ -30,8 +33,16 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    // The engine start-up lands with the player lifecycle; until then the player only reports
-    // that it has nothing to run.
-    PrintToConsole("tarvo-player: the engine core is built; the player loop is not available yet.\n");
+    // The core half of the engine's static start-up; the player lifecycle builds on it.
+    SetupCommandLine(argc, argv);
+    GetMemoryManager().InitializeMainThread();
+    RunStaticInitializers();
+    ApplyStackTraceLogTypeCommandLine();
+
+    PrintToConsole("tarvo-player: the engine core is up; the player loop is not available yet.\n");
+
+    RunStaticCleanups();
+    GetMemoryManager().EndFrame(true);
+    GetMemoryManager().Shutdown();
     return 0;
 }
