@@ -471,13 +471,16 @@ void DestroyObjectLocked(Object* object)
     DestroyObjectNoLock(object);
 }
 
+// Lock order: persistent manager lock, then its loaded-object lock, then the registry lock (the
+// loading thread resolves references while it holds the manager lock). So an object is detached
+// from its file before the registry lock is taken, never inside it.
 void DestroySingleObject(Object* object)
 {
     if (object == nullptr)
         return;
-    Mutex::AutoLock lock(g_ObjectRegistryLock);
     if (object->IsPersistent() && g_PersistenceHooks != nullptr)
         g_PersistenceHooks->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
     DestroyObjectNoLock(object);
 }
 
@@ -485,9 +488,9 @@ void DestroyObjectByInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)
         return;
-    Mutex::AutoLock lock(g_ObjectRegistryLock);
     if (g_PersistenceHooks != nullptr)
         g_PersistenceHooks->MakeObjectUnpersistent(instanceID, 0);
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
     DestroyObjectNoLock(LookupNoLock(instanceID));
 }
 

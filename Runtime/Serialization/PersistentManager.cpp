@@ -199,7 +199,7 @@ PersistentManager::PersistentManager()
 
 PersistentManager::~PersistentManager()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     for (StreamEntry& s : m_Streams)
     {
         TARVO_DELETE(s.destroyed, kMemSerialization);
@@ -254,7 +254,7 @@ void PersistentManager::BuildFileIDTables(int stream, bool restrictExternals)
 
 StreamEntry* PersistentManager::GetStreamData(int stream)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (stream < 0 || static_cast<size_t>(stream) >= m_Streams.size())
         return nullptr;
     StreamEntry& entry = m_Streams[static_cast<size_t>(stream)];
@@ -312,7 +312,7 @@ SerializedFile* PersistentManager::GetSerializedFile(const char* path)
 bool PersistentManager::LoadExternalStream(const char* path, const char* resolvedPath, uint32_t options, uint32_t readOffset,
                                            uint64_t readEnd)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     if (stream < 0)
         return false;
@@ -332,14 +332,14 @@ bool PersistentManager::LoadExternalStream(const char* path, const char* resolve
     file->m_KeepLoaded[1] = true;
     m_Streams[static_cast<size_t>(stream)].file = file;
     BuildFileIDTables(stream, true);
-    std::lock_guard<std::recursive_mutex> names(m_ExternalNamesMutex);
+    Mutex::AutoLock names(m_ExternalNamesMutex);
     m_ExternalStreamNames.push_back(MakeString(path));
     return true;
 }
 
 bool PersistentManager::IsStreamLoaded(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> names(m_ExternalNamesMutex);
+    Mutex::AutoLock names(m_ExternalNamesMutex);
     for (const auto& n : m_ExternalStreamNames)
         if (n == path)
             return true;
@@ -348,14 +348,14 @@ bool PersistentManager::IsStreamLoaded(const char* path)
 
 bool PersistentManager::IsStreamOpen(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, false);
     return stream >= 0 && m_Streams[static_cast<size_t>(stream)].file != nullptr;
 }
 
 void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, false);
     if (stream < 0 || m_Streams[static_cast<size_t>(stream)].file == nullptr)
         return;
@@ -369,14 +369,14 @@ void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
     }
     m_GlobalToLocal[static_cast<size_t>(stream)].clear();
     m_LocalToGlobal[static_cast<size_t>(stream)].clear();
-    std::lock_guard<std::recursive_mutex> names(m_ExternalNamesMutex);
+    Mutex::AutoLock names(m_ExternalNamesMutex);
     m_ExternalStreamNames.erase(std::remove(m_ExternalStreamNames.begin(), m_ExternalStreamNames.end(), MakeString(path)),
                                 m_ExternalStreamNames.end());
 }
 
 int PersistentManager::UnloadUnusedStreams()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int unloaded = 0, kept = 0;
     for (size_t i = 0; i < m_Streams.size(); ++i)
     {
@@ -402,7 +402,7 @@ int PersistentManager::UnloadUnusedStreams()
 
 LabelString PersistentManager::GetLoadErrorMessage(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     char message[1400] = "";
     if (stream < 0 || m_Streams[static_cast<size_t>(stream)].loadError == -1)
@@ -415,7 +415,7 @@ LabelString PersistentManager::GetLoadErrorMessage(const char* path)
 
 void PersistentManager::SetPathRemap(const char* path, const char* target)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     auto it = std::find_if(m_PathRemaps.begin(), m_PathRemaps.end(), [&](const auto& r) { return strcasecmp(r.first.c_str(), path) == 0; });
     if (target == nullptr || target[0] == '\0')
     {
@@ -470,25 +470,25 @@ void PersistentManager::InstanceIDToFileAndPathID(int32_t instanceID, int32_t& f
 
 int32_t PersistentManager::GetInstanceIDFromPath(const char* path, int64_t pathID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Remapper.GetOrCreate(InsertPathName(path, true), pathID);
 }
 
 bool PersistentManager::InstanceIDToStreamAndPathID(int32_t instanceID, int& stream, int64_t& pathID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Remapper.Lookup(instanceID, stream, pathID);
 }
 
 bool PersistentManager::BindForWrite(int32_t instanceID, int stream, int64_t pathID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Remapper.Bind(instanceID, stream, pathID);
 }
 
 void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     StreamEntry* entry = GetStreamData(stream);
     if (entry == nullptr || entry->file == nullptr)
@@ -509,7 +509,7 @@ void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>
 
 const TypeRecord* PersistentManager::GetStoredClassFromPath(const char* path, int64_t pathID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     StreamEntry* entry = GetStreamData(InsertPathName(path, true));
     if (entry == nullptr || entry->file == nullptr)
         return nullptr;
@@ -519,7 +519,7 @@ const TypeRecord* PersistentManager::GetStoredClassFromPath(const char* path, in
 
 const TypeRecord* PersistentManager::GetStoredClass(int32_t instanceID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(instanceID, stream, pathID))
@@ -529,7 +529,7 @@ const TypeRecord* PersistentManager::GetStoredClass(int32_t instanceID)
 
 void PersistentManager::CollectLoadedObjectsOfStream(const char* path, LabelVector<int32_t>& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, false);
     if (stream < 0)
         return;
@@ -548,7 +548,7 @@ bool PersistentManager::IsDestroyed(int stream, int64_t pathID) const
 
 void PersistentManager::MarkDestroyed(int32_t instanceID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(instanceID, stream, pathID))
@@ -562,7 +562,7 @@ void PersistentManager::MarkDestroyed(int32_t instanceID)
 
 void PersistentManager::ForgetStream(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, false);
     if (stream < 0)
         return;
@@ -578,7 +578,7 @@ PathNamePersistentManager::PathNamePersistentManager()
 
 int PathNamePersistentManager::InsertPathName(const char* path, bool create)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const LabelString key = MakeString(path);
     auto it = m_PathToStream.find(key);
     if (it != m_PathToStream.end())

@@ -3,9 +3,9 @@
 // file-ID tables of every open file and the instance-ID remapper.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
 
 #include "Runtime/Serialization/LabelAllocator.h"
@@ -166,8 +166,11 @@ public:
     // Adds a file-ID table entry of stream `s` for stream `g` (external number `fileID`).
     void SetFileIDMapping(int s, int g, int32_t fileID);
 
-    void Lock() { m_Mutex.lock(); }
-    void Unlock() { m_Mutex.unlock(); }
+    // Lock order: this lock, then the loaded-object lock, then the object registry lock; the
+    // external-names lock is taken alone or inside this one. Nothing that holds the registry lock
+    // may call in here (destruction detaches an object from its file before taking it).
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
 
 protected:
     void AddStream();
@@ -185,12 +188,12 @@ protected:
     LabelVector<std::pair<LabelString, LabelString>> m_PathRemaps;
     int m_ActiveStream;
     LabelVector<LabelString> m_ExternalStreamNames;
-    std::recursive_mutex m_Mutex;
-    std::recursive_mutex m_ExternalNamesMutex;
+    Mutex m_Mutex;
+    Mutex m_ExternalNamesMutex;
     std::unordered_map<int32_t, LoadedObjectEntry, std::hash<int32_t>, std::equal_to<int32_t>,
                        LabelAllocator<std::pair<const int32_t, LoadedObjectEntry>>>
         m_LoadedObjects;
-    std::recursive_mutex m_LoadedMutex;
+    Mutex m_LoadedMutex;
 };
 
 class PathNamePersistentManager : public PersistentManager

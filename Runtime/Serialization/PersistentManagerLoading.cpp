@@ -34,7 +34,7 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 
 size_t PersistentManager::GetLoadedObjectCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_LoadedMutex);
+    Mutex::AutoLock lock(m_LoadedMutex);
     return m_LoadedObjects.size();
 }
 
@@ -48,7 +48,7 @@ SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
 
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_LoadedMutex);
+    Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
     if (it != m_LoadedObjects.end())
     {
@@ -104,7 +104,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
     file->ReadObject(pathID, target, kLoadForPersistentManager, &tree, &tolerant);
     m_ActiveStream = -1;
     object->SetIsPersistent(persistent);
-    std::lock_guard<std::recursive_mutex> lock(m_LoadedMutex);
+    Mutex::AutoLock lock(m_LoadedMutex);
     object->PrepareLoadedData();
     auto it = m_LoadedObjects.find(instanceID);
     if (it != m_LoadedObjects.end())
@@ -118,9 +118,9 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
 
 Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     {
-        std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+        Mutex::AutoLock loaded(m_LoadedMutex);
         auto it = m_LoadedObjects.find(instanceID);
         if (it != m_LoadedObjects.end() && it->second.readRequested)
             return it->second.object;
@@ -135,19 +135,24 @@ Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
 Object* PersistentManager::LoadObject(int32_t instanceID)
 {
     {
-        std::unique_lock<std::recursive_mutex> loaded(m_LoadedMutex);
-        auto it = m_LoadedObjects.find(instanceID);
-        if (it != m_LoadedObjects.end() && it->second.readDone)
+        Object* object = nullptr;
         {
-            Object* object = it->second.object;
-            m_LoadedObjects.erase(it);
-            Object::RegisterInstanceID(object);
-            loaded.unlock();
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            auto it = m_LoadedObjects.find(instanceID);
+            if (it != m_LoadedObjects.end() && it->second.readDone)
+            {
+                object = it->second.object;
+                m_LoadedObjects.erase(it);
+                Object::RegisterInstanceID(object);
+            }
+        }
+        if (object != nullptr)
+        {
             object->OnAfterLoad(kAwakeFromLoadMode);
             return object;
         }
     }
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (m_ActiveStream != -1)
     {
         ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes "
@@ -166,9 +171,9 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
         return nullptr;
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     {
-        std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+        Mutex::AutoLock loaded(m_LoadedMutex);
         auto it = m_LoadedObjects.find(instanceID);
         if (it != m_LoadedObjects.end())
             return it->second.object;
@@ -186,14 +191,14 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
 {
-    std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+    Mutex::AutoLock loaded(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
     return it != m_LoadedObjects.end() && it->second.readDone ? it->second.object : nullptr;
 }
 
 void PersistentManager::ReadPendingObjects()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     for (;;)
     {
         struct Pending
@@ -204,7 +209,7 @@ void PersistentManager::ReadPendingObjects()
         };
         LabelVector<Pending> pending{LabelAllocator<Pending>(kMemTempAlloc)};
         {
-            std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+            Mutex::AutoLock loaded(m_LoadedMutex);
             for (const auto& kv : m_LoadedObjects)
                 if (!kv.second.readRequested)
                 {
@@ -222,7 +227,7 @@ void PersistentManager::ReadPendingObjects()
             if (ReadObject(p.instanceID, p.stream, p.pathID, nullptr, true) == nullptr)
             {
                 // A produced object whose data cannot be read is dropped instead of read forever.
-                std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+                Mutex::AutoLock loaded(m_LoadedMutex);
                 auto it = m_LoadedObjects.find(p.instanceID);
                 if (it != m_LoadedObjects.end() && !it->second.readDone)
                 {
@@ -240,7 +245,7 @@ void PersistentManager::IntegrateAll()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     {
-        std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+        Mutex::AutoLock loaded(m_LoadedMutex);
         for (auto& kv : m_LoadedObjects)
             queue.Add(*kv.second.object);
         m_LoadedObjects.clear();
@@ -255,7 +260,7 @@ void PersistentManager::IntegratePending()
     for (;;)
     {
         {
-            std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+            Mutex::AutoLock loaded(m_LoadedMutex);
             if (m_LoadedObjects.empty())
                 return;
         }
@@ -266,7 +271,7 @@ void PersistentManager::IntegratePending()
 
 void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     struct Item
     {
         int stream;
@@ -278,7 +283,7 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, 
     {
         Item item{-1, 0, instanceIDs[i]};
         {
-            std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+            Mutex::AutoLock loaded(m_LoadedMutex);
             if (m_LoadedObjects.count(item.instanceID) || InstanceIDToObjectNoLoad(item.instanceID))
                 item.instanceID = 0;
         }
@@ -304,7 +309,7 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, 
 
 bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs, LoadProgress* progress)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     if (stream < 0)
         return true;
@@ -333,7 +338,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
         int32_t id = (preallocated && pathID >= 0) ? static_cast<int32_t>(base + 2 * pathID) : m_Remapper.GetOrCreate(stream, pathID);
         if (outIDs)
             outIDs->push_back(id);
-        std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+        Mutex::AutoLock loaded(m_LoadedMutex);
         if (!preallocated && (m_LoadedObjects.count(id) || InstanceIDToObjectNoLoad(id)))
             id = 0;
         ids.push_back(id);
@@ -362,7 +367,7 @@ void PersistentManager::LoadFileCompletely(const char* path)
 
 bool PersistentManager::ReloadFromDisk(Object& object)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(object.GetInstanceID(), stream, pathID))
@@ -389,7 +394,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
 
 bool PersistentManager::IsObjectAvailable(int32_t instanceID)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(instanceID, stream, pathID))
@@ -426,7 +431,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
     Object* alive = InstanceIDToObjectNoLoad(instanceID);
     if (alive != nullptr && !alive->IsPersistent())
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     if (mode == 1)
         MarkDestroyed(instanceID);
     else
@@ -437,7 +442,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
 
 void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue)
 {
-    std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+    Mutex::AutoLock loaded(m_LoadedMutex);
     for (int i = 0; i < count; ++i)
     {
         auto it = m_LoadedObjects.find(instanceIDs[i]);
@@ -450,7 +455,7 @@ void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count,
 
 void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
 {
-    std::lock_guard<std::recursive_mutex> loaded(m_LoadedMutex);
+    Mutex::AutoLock loaded(m_LoadedMutex);
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         for (const auto& kv : m_LoadedObjects)
             if (AwakeFromLoadQueue::GetQueueIndex(kv.second.object->GetTypeRecord()) == q)

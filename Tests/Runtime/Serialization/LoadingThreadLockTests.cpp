@@ -1,0 +1,106 @@
+// The loading thread holds the persistent manager's lock and takes the object registry lock inside
+// it; the main thread, meanwhile, loads and destroys persistent objects. Both must take the locks
+// in one order (run under ThreadSanitizer, which reports any inversion).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int kObjectsPerFile = 48;
+
+// Writes kObjectsPerFile game objects at path IDs 1, 2, ... and destroys the originals.
+bool WriteGameObjects(const std::string& path)
+{
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kObjectsPerFile; ++i)
+    {
+        auto* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->ResetDefaults();
+        objects.push_back(go);
+    }
+    bool ok = true;
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int stream = pm.InsertPathName(path.c_str(), true);
+        SerializedFileWriter writer;
+        writer.AddExternalStream(pm, stream, stream);
+        pm.SetActiveStream(stream);
+        for (int i = 0; i < kObjectsPerFile; ++i)
+            ok = ok && pm.BindForWrite(objects[i]->GetInstanceID(), stream, i + 1) && writer.AddObject(i + 1, *objects[i]);
+        pm.SetActiveStream(-1);
+        ok = ok && writer.WriteToFile(path.c_str());
+        SetPersistentManager(nullptr);
+    }
+    for (GameObject* go : objects)
+        DestroySingleObject(go);
+    return ok;
+}
+} // namespace
+
+TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrder)
+{
+    char dir[] = "/tmp/tarvo-lockorder-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pathA = std::string(dir) + "/a.assets";
+    const std::string pathB = std::string(dir) + "/b.assets";
+    ASSERT_TRUE(WriteGameObjects(pathA));
+    ASSERT_TRUE(WriteGameObjects(pathB));
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    ASSERT_NE(pm.GetSerializedFile(pathA.c_str()), nullptr);
+    ASSERT_NE(pm.GetSerializedFile(pathB.c_str()), nullptr);
+    std::vector<int32_t> idsB;
+    for (int i = 1; i <= kObjectsPerFile; ++i)
+        idsB.push_back(pm.GetInstanceIDFromPath(pathB.c_str(), i));
+
+    LabelVector<int32_t> idsA;
+    bool loadFailed = true;
+    std::thread loader([&] { loadFailed = pm.LoadFileCompletely(pathA.c_str(), false, &idsA); });
+    int loadedB = 0;
+    for (int32_t id : idsB)
+    {
+        // Loading on the main thread waits for the manager lock; destroying detaches the object
+        // from its file before it takes the registry lock.
+        if (Object* o = LoadObjectByInstanceID(id))
+        {
+            ++loadedB;
+            EXPECT_TRUE(o->IsPersistent());
+            DestroySingleObject(o);
+        }
+    }
+    loader.join();
+    EXPECT_FALSE(loadFailed);
+    EXPECT_EQ(loadedB, kObjectsPerFile);
+    pm.IntegrateAll();
+    ASSERT_EQ(idsA.size(), static_cast<size_t>(kObjectsPerFile));
+    int aliveA = 0;
+    for (int32_t id : idsA)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+        {
+            ++aliveA;
+            DestroySingleObject(o);
+        }
+    EXPECT_EQ(aliveA, kObjectsPerFile);
+    // The destroyed objects of the still-open file are never produced again.
+    LabelVector<int64_t> stored;
+    pm.ListStoredObjects(pathB.c_str(), stored);
+    EXPECT_TRUE(stored.empty());
+    SetPersistentManager(nullptr);
+    std::remove(pathA.c_str());
+    std::remove(pathB.c_str());
+    rmdir(dir);
+}
