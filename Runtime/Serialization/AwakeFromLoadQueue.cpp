@@ -82,17 +82,29 @@ void AwakeFromLoadQueue::RegisterObjects()
     UnlockObjectRegistry();
 }
 
-void AwakeFromLoadQueue::AwakeAll(uint32_t mode)
+void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 {
+    for (auto& q : m_Queues)
+        std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    if (checkConsistency)
+        for (int i : {1, 2})
+            for (const Item& item : m_Queues[i])
+                if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
+                    o->CheckConsistency();
     for (int i = 0; i < kQueueCount; ++i)
     {
         LabelVector<Item>& q = m_Queues[i];
-        std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
         const uint32_t saved = i == 1 ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
         for (size_t k = 0; k < q.size(); ++k)
+        {
             // An earlier after-load may have destroyed it: look it up again.
-            if (Object* o = InstanceIDToObjectNoLoad(q[k].instanceID))
-                o->OnAfterLoad(mode);
+            Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
+            if (o == nullptr)
+                continue;
+            if (checkConsistency && i != 1 && i != 2)
+                o->CheckConsistency();
+            o->OnAfterLoad(mode);
+        }
         if (i == 1)
             SetDisallowedOperationFlags(saved);
     }

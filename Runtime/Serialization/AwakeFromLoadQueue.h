@@ -25,8 +25,10 @@ public:
     void Add(Object& object);
     // Enters every queued object into the instance-ID map under the registry lock.
     void RegisterObjects();
-    // Queue by queue, sorted by instance ID; game objects run with SendMessage forbidden.
-    void AwakeAll(uint32_t mode);
+    // Queue by queue, sorted by instance ID; game objects run with SendMessage forbidden. With the
+    // consistency pass (loads from files), game objects and then transforms are repaired first,
+    // every other object just before its own after-load call.
+    void AwakeAll(uint32_t mode, bool checkConsistency = false);
     // Optional consistency pass; queue 15 by execution order, then descending instance ID.
     void AwakeAllOrdered(uint32_t mode, bool checkConsistency);
     void Clear();

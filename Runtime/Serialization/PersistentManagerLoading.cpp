@@ -252,7 +252,9 @@ void PersistentManager::IntegrateAll()
         m_LoadedObjects.rehash(32);
     }
     queue.RegisterObjects();
-    queue.AwakeAll(kAwakeFromLoadMode);
+    // Loaded data is repaired (duplicate components, missing transforms, broken links...) before
+    // anything is awakened.
+    queue.AwakeAll(kAwakeFromLoadMode, true);
 }
 
 void PersistentManager::IntegratePending()

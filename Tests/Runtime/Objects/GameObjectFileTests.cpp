@@ -86,14 +86,17 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     EXPECT_STREQ("Stored", loaded->GetName());
     EXPECT_EQ(4u, loaded->GetLayer());
     EXPECT_EQ(loaded, component->GetGameObjectPtr());
-    // The after-load repair (a second run, when the loader already made it, changes nothing).
-    loaded->CheckConsistency();
+    // The load itself ran the repair: the duplicate entry is gone and a transform was added.
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("has multiple entries of the same RecordingComponent component. Removing it!"));
     EXPECT_NE(std::string::npos, text.find("Transform component could not be found on game object. Adding one!"));
     ASSERT_EQ(2u, loaded->GetComponentCount());
     EXPECT_TRUE(loaded->GetComponentAtIndex(0).IsDerivedFrom<Transform>());
     EXPECT_EQ(component, &loaded->GetComponentAtIndex(1));
+    // A second run finds nothing left to repair.
+    loaded->CheckConsistency();
+    EXPECT_EQ(text, log.Text());
+    EXPECT_EQ(2u, loaded->GetComponentCount());
 
     loaded->SetIsPersistent(false);
     DestroyGameObjectTree(loaded);
