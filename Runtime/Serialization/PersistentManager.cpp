@@ -186,8 +186,7 @@ void InstanceIDRemapper::ClearPreallocation()
 PersistentManager::PersistentManager()
     : m_Streams(LabelAllocator<StreamEntry>(kMemSerialization)), m_GlobalToLocal(LabelAllocator<int>(kMemSerialization)),
       m_LocalToGlobal(LabelAllocator<int>(kMemSerialization)), m_PathRemaps(LabelAllocator<int>(kMemSerialization)), m_ActiveStream(-1),
-      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization)), m_LoadedObjects(32, std::hash<int32_t>(), std::equal_to<int32_t>(),
-      LabelAllocator<int>(kMemSerialization))
+      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization)), m_LoadedObjects(kMemSerialization, kLoadedObjectsInitialBuckets)
 {
     RegisterBuiltinConversions();
     // Stored class IDs read into "Type*" fields: the registered class or a placeholder.

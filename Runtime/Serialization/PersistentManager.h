@@ -3,8 +3,8 @@
 // file-ID tables of every open file and the instance-ID remapper.
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 
+#include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
 
@@ -95,6 +95,9 @@ private:
 class PersistentManager : public ObjectPersistenceHooks
 {
 public:
+    // The loaded-object table starts, and restarts after every integration, at this size.
+    static constexpr size_t kLoadedObjectsInitialBuckets = 32;
+
     PersistentManager();
     ~PersistentManager() override;
 
@@ -176,6 +179,7 @@ protected:
     void AddStream();
     // Externals of files loaded with LoadExternalStream are restricted (see IsAllowedBundleExternal).
     void BuildFileIDTables(int stream, bool restrictExternals);
+    // The entry is valid until the next insertion into the loaded-object table.
     LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested);
     bool IsDestroyed(int stream, int64_t pathID) const;
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
@@ -190,9 +194,8 @@ protected:
     LabelVector<LabelString> m_ExternalStreamNames;
     Mutex m_Mutex;
     Mutex m_ExternalNamesMutex;
-    std::unordered_map<int32_t, LoadedObjectEntry, std::hash<int32_t>, std::equal_to<int32_t>,
-                       LabelAllocator<std::pair<const int32_t, LoadedObjectEntry>>>
-        m_LoadedObjects;
+    // Open addressing: an entry pointer stays valid only until the next insertion.
+    core::hash_map<int32_t, LoadedObjectEntry> m_LoadedObjects;
     Mutex m_LoadedMutex;
 };
 

@@ -248,8 +248,7 @@ void PersistentManager::IntegrateAll()
         Mutex::AutoLock loaded(m_LoadedMutex);
         for (auto& kv : m_LoadedObjects)
             queue.Add(*kv.second.object);
-        m_LoadedObjects.clear();
-        m_LoadedObjects.rehash(32);
+        m_LoadedObjects = core::hash_map<int32_t, LoadedObjectEntry>(kMemSerialization, kLoadedObjectsInitialBuckets);
     }
     queue.RegisterObjects();
     // Loaded data is repaired (duplicate components, missing transforms, broken links...) before

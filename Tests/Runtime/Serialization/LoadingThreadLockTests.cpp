@@ -1,8 +1,10 @@
 // The loading thread holds the persistent manager's lock and takes the object registry lock inside
 // it; the main thread, meanwhile, loads and destroys persistent objects. Both must take the locks
-// in one order (run under ThreadSanitizer, which reports any inversion).
+// in one order (run under ThreadSanitizer, which reports any inversion). Also the loaded-object
+// table those threads share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -102,5 +104,49 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
     SetPersistentManager(nullptr);
     std::remove(pathA.c_str());
     std::remove(pathB.c_str());
+    rmdir(dir);
+}
+
+// Objects read but not integrated stay in the loaded-object table; it grows past its starting
+// size, hands every entry over once, and is reused empty for the next file.
+TEST(LoadingThreadLocks, LoadedObjectTableGrowsHandsOverAndRestarts)
+{
+    char dir[] = "/tmp/tarvo-loadtable-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string paths[2] = {std::string(dir) + "/first.assets", std::string(dir) + "/second.assets"};
+    for (const std::string& path : paths)
+        ASSERT_TRUE(WriteGameObjects(path));
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    for (const std::string& path : paths)
+    {
+        LabelVector<int32_t> ids;
+        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kObjectsPerFile));
+        EXPECT_EQ(pm.GetLoadedObjectCount(), static_cast<size_t>(kObjectsPerFile));
+        LabelVector<int32_t> listed;
+        pm.ListLoadedObjects(listed);
+        std::vector<int32_t> sortedListed(listed.begin(), listed.end()), sortedIDs(ids.begin(), ids.end());
+        std::sort(sortedListed.begin(), sortedListed.end());
+        std::sort(sortedIDs.begin(), sortedIDs.end());
+        EXPECT_EQ(sortedListed, sortedIDs);
+        for (int32_t id : ids)
+        {
+            EXPECT_NE(pm.GetReadObject(id), nullptr);
+            EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+        }
+        pm.IntegrateAll();
+        EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+        for (int32_t id : ids)
+        {
+            EXPECT_EQ(pm.GetReadObject(id), nullptr);
+            Object* o = InstanceIDToObjectNoLoad(id);
+            ASSERT_NE(o, nullptr);
+            DestroySingleObject(o);
+        }
+    }
+    SetPersistentManager(nullptr);
+    for (const std::string& path : paths)
+        std::remove(path.c_str());
     rmdir(dir);
 }
