@@ -1,6 +1,11 @@
 #pragma once
 // Engine version strings such as "3.1.4f2": major.minor.patch, release type, revision.
 
+// The version string of this engine: written into serialized files, archive headers and build
+// settings, and compared with the one stored in files read without type trees. Build settings
+// refuse data older than 5.0.0a1, so it must stay at or above that.
+inline constexpr char kEngineVersionString[] = "10.0.0f1";
+
 struct EngineVersion
 {
     enum ReleaseType

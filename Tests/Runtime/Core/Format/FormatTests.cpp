@@ -131,4 +131,16 @@ TEST(EngineVersionParse, Order)
     EXPECT_FALSE(parse("3.1.4f2") < parse("3.1.4f2"));
     EXPECT_TRUE(parse("3.1.4F2") == parse("3.1.4f2"));
 }
+
+// Data written by this engine records its version; the build settings refuse data older than
+// 5.0.0a1, so the engine's own version must not be below it.
+TEST(EngineVersionParse, TheEnginesOwnVersionIsAFinalReleaseTheBuildSettingsAccept)
+{
+    EngineVersion v;
+    ASSERT_TRUE(v.Parse(kEngineVersionString));
+    EXPECT_EQ(v.releaseType, EngineVersion::kFinal);
+    EngineVersion oldest;
+    ASSERT_TRUE(oldest.Parse("5.0.0a1"));
+    EXPECT_FALSE(v < oldest);
+}
 }
