@@ -327,61 +327,68 @@ void SetConstantSegment(CurveSegmentCache<T>& c, float start, float end, const T
 }
 }
 
+// Some compilers instantiate constrained members in an explicit class instantiation even when
+// the constraint fails, so the bodies of the type-specific members stay well-formed for every T.
 template<typename T>
 float AnimationCurveTpl<T>::Evaluate(float t, Cache* cacheIn) const requires std::is_same_v<T, float>
 {
-    Cache& c = cacheIn ? *cacheIn : m_Cache;
-    const int n = GetKeyCount();
-    if (n == 1)
-        return m_Curve[0].value;
-    if (c.time <= t && t < c.timeEnd)
-        return c.Evaluate(t);
-    if (!HasFiniteEnds())
+    if constexpr (!std::is_same_v<T, float>)
         return 0.0f;
-
-    const float f = m_Curve.front().time, e = m_Curve.back().time;
-    const float w = f + (t - f) - (e - f) * std::floor((t - f) / (e - f));
-    if (t >= e)
-    {
-        if (m_PostInfinity == kCurveWrapRepeat)
-        {
-            const float m = std::fmin(std::fmax(w, f), e);
-            const auto seg = FindSegmentKeys(c, m);
-            FillSegmentCache(c, seg.first, seg.second, t - m);
-        }
-        else if (m_PostInfinity == kCurveWrapClamp)
-        {
-            c.index = n - 1;
-            SetConstantSegment(c, e, kInfinity, m_Curve.back().value);
-        }
-        else
-        {
-            return EvaluateUncached(t);
-        }
-    }
-    else if (t < f)
-    {
-        if (m_PreInfinity == kCurveWrapRepeat)
-        {
-            const auto seg = FindSegmentKeys(c, w);
-            FillSegmentCache(c, seg.first, seg.second, t - w);
-        }
-        else if (m_PreInfinity == kCurveWrapClamp)
-        {
-            c.index = 0;
-            SetConstantSegment(c, t - 1000.0f, f, m_Curve.front().value);
-        }
-        else
-        {
-            return EvaluateUncached(t);
-        }
-    }
     else
     {
-        const auto seg = FindSegmentKeys(c, t);
-        FillSegmentCache(c, seg.first, seg.second, 0.0f);
+        Cache& c = cacheIn ? *cacheIn : m_Cache;
+        const int n = GetKeyCount();
+        if (n == 1)
+            return m_Curve[0].value;
+        if (c.time <= t && t < c.timeEnd)
+            return c.Evaluate(t);
+        if (!HasFiniteEnds())
+            return 0.0f;
+
+        const float f = m_Curve.front().time, e = m_Curve.back().time;
+        const float w = f + (t - f) - (e - f) * std::floor((t - f) / (e - f));
+        if (t >= e)
+        {
+            if (m_PostInfinity == kCurveWrapRepeat)
+            {
+                const float m = std::fmin(std::fmax(w, f), e);
+                const auto seg = FindSegmentKeys(c, m);
+                FillSegmentCache(c, seg.first, seg.second, t - m);
+            }
+            else if (m_PostInfinity == kCurveWrapClamp)
+            {
+                c.index = n - 1;
+                SetConstantSegment(c, e, kInfinity, m_Curve.back().value);
+            }
+            else
+            {
+                return EvaluateUncached(t);
+            }
+        }
+        else if (t < f)
+        {
+            if (m_PreInfinity == kCurveWrapRepeat)
+            {
+                const auto seg = FindSegmentKeys(c, w);
+                FillSegmentCache(c, seg.first, seg.second, t - w);
+            }
+            else if (m_PreInfinity == kCurveWrapClamp)
+            {
+                c.index = 0;
+                SetConstantSegment(c, t - 1000.0f, f, m_Curve.front().value);
+            }
+            else
+            {
+                return EvaluateUncached(t);
+            }
+        }
+        else
+        {
+            const auto seg = FindSegmentKeys(c, t);
+            FillSegmentCache(c, seg.first, seg.second, 0.0f);
+        }
+        return c.Evaluate(t);
     }
-    return c.Evaluate(t);
 }
 
 template<typename T>
@@ -417,26 +424,31 @@ T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cacheIn) const
 template<typename T>
 float AnimationCurveTpl<T>::EvaluateUncached(float t) const requires std::is_same_v<T, float>
 {
-    const int n = GetKeyCount();
-    if (n == 0)
+    if constexpr (!std::is_same_v<T, float>)
         return 0.0f;
-    if (n == 1)
-        return m_Curve[0].value;
-    const float tw = ApplyWrapModes(t);
-    const auto seg = FindSegmentKeys(m_Cache, tw);
-    const Key& l = m_Curve[seg.first];
-    const Key& r = m_Curve[seg.second];
-    if (l.outSlope == kInfinity || r.inSlope == kInfinity)
-        return l.value;
-    const float dx = r.time - l.time;
-    float s = 0.0f, a = 0.0f, b = 0.0f;
-    if (dx != 0.0f)
+    else
     {
-        s = (tw - l.time) / dx;
-        a = dx * l.outSlope;
-        b = dx * r.inSlope;
+        const int n = GetKeyCount();
+        if (n == 0)
+            return 0.0f;
+        if (n == 1)
+            return m_Curve[0].value;
+        const float tw = ApplyWrapModes(t);
+        const auto seg = FindSegmentKeys(m_Cache, tw);
+        const Key& l = m_Curve[seg.first];
+        const Key& r = m_Curve[seg.second];
+        if (l.outSlope == kInfinity || r.inSlope == kInfinity)
+            return l.value;
+        const float dx = r.time - l.time;
+        float s = 0.0f, a = 0.0f, b = 0.0f;
+        if (dx != 0.0f)
+        {
+            s = (tw - l.time) / dx;
+            a = dx * l.outSlope;
+            b = dx * r.inSlope;
+        }
+        return HermiteValue(s, l.value, r.value, a, b);
     }
-    return HermiteValue(s, l.value, r.value, a, b);
 }
 
 template<typename T>
@@ -630,38 +642,47 @@ void AnimationCurveTpl<T>::SmoothKeyTangent(int i, float bias)
 template<typename T>
 void AnimationCurveTpl<T>::AlignLastQuaternion() requires std::is_same_v<T, Quaternionf>
 {
-    const int n = GetKeyCount();
-    if (n < 2)
-        return;
-    Quaternionf& last = m_Curve[n - 1].value;
-    if (Dot(m_Curve[n - 2].value, last) < 0.0f)
-        last = -last;
-    SmoothKeyTangent(n - 1, 0.0f);
+    if constexpr (std::is_same_v<T, Quaternionf>)
+    {
+        const int n = GetKeyCount();
+        if (n < 2)
+            return;
+        Quaternionf& last = m_Curve[n - 1].value;
+        if (Dot(m_Curve[n - 2].value, last) < 0.0f)
+            last = -last;
+        SmoothKeyTangent(n - 1, 0.0f);
+    }
 }
 
 template<typename T>
 void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, float>
 {
-    for (Key& k : m_Curve)
+    if constexpr (std::is_same_v<T, float>)
     {
-        k.time *= factor;
-        k.inSlope /= factor;
-        k.outSlope /= factor;
+        for (Key& k : m_Curve)
+        {
+            k.time *= factor;
+            k.inSlope /= factor;
+            k.outSlope /= factor;
+        }
+        InitCache();
     }
-    InitCache();
 }
 
 template<typename T>
 void AnimationCurveTpl<T>::MakeSegmentsLinear() requires std::is_same_v<T, float>
 {
-    const int n = GetKeyCount();
-    for (int i = 0; i + 1 < n; ++i)
+    if constexpr (std::is_same_v<T, float>)
     {
-        Key& a = m_Curve[i];
-        Key& b = m_Curve[i + 1];
-        const float slope = (b.value - a.value) / (b.time - a.time);
-        a.outSlope = slope;
-        b.inSlope = slope;
+        const int n = GetKeyCount();
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            Key& a = m_Curve[i];
+            Key& b = m_Curve[i + 1];
+            const float slope = (b.value - a.value) / (b.time - a.time);
+            a.outSlope = slope;
+            b.inSlope = slope;
+        }
     }
 }
 
