@@ -335,6 +335,14 @@ void CachedBlockReader::SeekBlock(uint64_t position)
     m_Cache = m_CacheStart + offset;
 }
 
+// A read that fails still moves the position past what it should have read, so that the caller's
+// size check (read bytes against stored size) sees the overrun.
+void CachedBlockReader::SkipFailed(uint64_t position, uint64_t size)
+{
+    const uint64_t end = position + size < position ? ~uint64_t(0) : position + size;
+    Park(end);
+}
+
 void CachedBlockReader::Read(void* destination, uint64_t size)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
@@ -342,6 +350,7 @@ void CachedBlockReader::Read(void* destination, uint64_t size)
     if (!CheckBounds(position, size))
     {
         memset(out, 0, size);
+        SkipFailed(position, size);
         return;
     }
     uint64_t done = 0;
@@ -353,6 +362,7 @@ void CachedBlockReader::Read(void* destination, uint64_t size)
         {
             Fail();
             memset(out + done, 0, size - done);
+            SkipFailed(position, size);
             return;
         }
         const uint64_t n = std::min(available, size - done);
@@ -375,6 +385,7 @@ void CachedBlockReader::ReadLarge(void* destination, uint64_t size)
     if (!CheckBounds(position, size))
     {
         memset(out, 0, size);
+        SkipFailed(position, size);
         return;
     }
     if (position % m_BlockSize != 0)

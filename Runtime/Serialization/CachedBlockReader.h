@@ -12,7 +12,7 @@
 #include "Runtime/Core/Strings/String.h"
 
 struct AsyncReadRequest;
-class ResourceImage;
+struct ResourceImage;
 
 class CacheReaderBase
 {
@@ -159,6 +159,14 @@ public:
     }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetCacher() const { return m_Cacher; }
+    // The range given to Begin.
+    uint64_t GetRangeStart() const { return m_MinimumPosition; }
+    uint64_t GetRangeEnd() const { return m_MaximumPosition; }
+    // Bytes of the range from position on (0 at or past its end).
+    uint64_t RemainingFrom(uint64_t position) const { return position >= m_MaximumPosition ? 0 : m_MaximumPosition - position; }
+    // Raises the out-of-bounds flag and logs the corrupted-file message once (a stored count or
+    // size that cannot fit the range).
+    void MarkCorrupted() { Fail(); }
 
     ResourceImage* m_ResourceImageGroup[3] = {nullptr, nullptr, nullptr};
 
@@ -174,6 +182,7 @@ private:
         Read(value);
     }
     void Park(uint64_t position);
+    void SkipFailed(uint64_t position, uint64_t size);
     void Fail();
 
     uint8_t* m_Cache = nullptr;

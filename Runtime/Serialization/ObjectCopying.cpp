@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 void WriteObjectToBuffer(Object& object, LabelVector<uint8_t>& buffer, uint32_t flags)
 {
@@ -16,7 +17,8 @@ void WriteObjectToBuffer(Object& object, LabelVector<uint8_t>& buffer, uint32_t 
 void ReadObjectFromBuffer(Object& object, const LabelVector<uint8_t>& buffer, uint32_t flags)
 {
     BinaryStreamReader reader(flags, object.GetMemoryLabel());
-    reader.GetCursor().Begin(buffer.data(), buffer.size(), 0, "MemoryStream");
+    MemoryRangeCacher readerSource(buffer.data(), buffer.size(), "MemoryStream");
+    reader.GetCursor().Begin(readerSource, 0, buffer.size());
     object.TransferBinaryStreamReader(reader);
     if (reader.GetCursor().End() > buffer.size())
         ErrorString("Error while reading serialized data.");

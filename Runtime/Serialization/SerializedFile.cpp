@@ -9,7 +9,8 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/SerializedFileSource.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
+#include "Runtime/Serialization/FileSystem/FileEntry.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -17,7 +18,6 @@
 namespace
 {
 constexpr uint32_t kHeaderSize = 20;
-constexpr uint32_t kWindowSize = 256 * 1024;
 
 uint32_t ReadBE32(const uint8_t* p)
 {
@@ -83,26 +83,29 @@ void SerializedObjectTarget::ReportLayoutMismatch(uint32_t expected, uint64_t re
 }
 
 SerializedFile::SerializedFile(MemLabel label)
-    : m_Label(label), m_Source(nullptr), m_ReadOffset(0), m_ReadEnd(0), m_Options(0), m_Version(0), m_BuildTarget(-2),
+    : m_Label(label), m_Cacher(nullptr), m_SourceName(LabelAllocator<char>(label)), m_ReadOffset(0), m_ReadEnd(0), m_Options(0), m_Version(0), m_BuildTarget(-2),
       m_BigEndian(false), m_TypeTreesPresent(false), m_Types(LabelAllocator<FileTypeRecord>(label)),
       m_Objects(LabelAllocator<SerializedObjectEntry>(label)), m_ScriptReferences(LabelAllocator<SerializedScriptReference>(label)),
       m_Externals(LabelAllocator<FileIdentifier>(label)), m_VersionString(LabelAllocator<char>(label)),
-      m_Window(LabelAllocator<uint8_t>(label)), m_WindowStart(0), m_RefCount(1)
+      m_RefCount(1)
 {
 }
 
 ResourceImage* LoadResourceImage(const char* path)
 {
-    FileSerializedFileSource source;
-    if (!source.Open(path))
+    FileAccessor file;
+    if (!file.Open(path, kFileOpenRead))
         return nullptr;
+    const uint64_t length = file.GetSize();
     ResourceImage* image = TARVO_NEW(ResourceImage, kMemFile)();
-    bool ok = source.GetLength() < (uint64_t(1) << 32);
-    if (ok)
+    bool ok = length < (uint64_t(1) << 32);
+    if (ok && length > 0)
     {
-        image->data.resize(static_cast<size_t>(source.GetLength()));
-        ok = source.Read(0, image->data.data(), image->data.size());
+        image->data.resize(static_cast<size_t>(length));
+        uint64_t read = 0;
+        ok = file.ReadAt(0, length, image->data.data(), &read) && read == length;
     }
+    file.Close();
     if (!ok)
     {
         ErrorString("Resource image couldn't be loaded completely");
@@ -134,7 +137,7 @@ SerializedFile::~SerializedFile()
         DeleteResourceImage(image);
     for (FileTypeRecord& t : m_Types)
         TARVO_DELETE(t.tree, kMemTypeTree);
-    TARVO_DELETE(m_Source, kMemFile);
+    TARVO_DELETE(m_Cacher, kMemFile);
 }
 
 void SerializedFile::Release()
@@ -148,25 +151,24 @@ void SerializedFile::Release()
 
 const char* SerializedFile::GetSourceName() const
 {
-    return m_Source ? m_Source->GetName() : "";
+    return m_SourceName.c_str();
 }
 
 int SerializedFile::OpenForReading(const char* path, uint32_t options, uint32_t readOffset, uint64_t readEnd)
 {
-    FileSerializedFileSource* source = TARVO_NEW(FileSerializedFileSource, kMemFile)();
-    if (!source->Open(path))
-    {
-        m_Source = source;
-        return kSerializedFileInvalid;
-    }
-    return OpenForReading(source, options, readOffset, readEnd);
+    // A missing file has length 0 and fails the header checks.
+    m_SourceName = path;
+    return OpenForReading(TARVO_NEW(FileCacherRead, kMemFile)(m_Label, path, kSerializedFileBlockSize, false), options, readOffset, readEnd);
 }
 
-int SerializedFile::OpenForReading(SerializedFileSource* source, uint32_t options, uint32_t readOffset, uint64_t readEnd)
+int SerializedFile::OpenForReading(CacheReaderBase* source, uint32_t options, uint32_t readOffset, uint64_t readEnd)
 {
-    m_Source = source;
+    m_Cacher = source;
+    // Messages name the file as the caller gave it.
+    if (m_SourceName.empty())
+        m_SourceName = source->GetSourceName().c_str();
     m_ReadOffset = readOffset;
-    const uint64_t length = source->GetLength();
+    const uint64_t length = source->GetSourceLength();
     if (length >= (uint64_t(1) << 32))
     {
         char message[1200];
@@ -176,7 +178,7 @@ int SerializedFile::OpenForReading(SerializedFileSource* source, uint32_t option
                  "Serialized file size of %s (%" PRIu64 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
                  " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing "
                  "asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
-                 size.c_str(), length, source->GetName(), limit.c_str(), uint64_t(0xFFFFFFFF));
+                 size.c_str(), length, m_SourceName.c_str(), limit.c_str(), uint64_t(0xFFFFFFFF));
         ErrorString(message);
         return kSerializedFileTooLarge;
     }
@@ -192,7 +194,7 @@ int SerializedFile::ReadHeader()
     if (m_ReadEnd < kHeaderSize || m_ReadOffset > m_ReadEnd - kHeaderSize)
         return kSerializedFileInvalid;
     uint8_t header[kHeaderSize];
-    if (!m_Source->Read(m_ReadOffset, header, kHeaderSize))
+    if (!ReadThroughBlocks(*m_Cacher, header, m_ReadOffset, kHeaderSize))
         return kSerializedFileInvalid;
     const uint32_t metadataSize = ReadBE32(header);
     const uint32_t fileSize = ReadBE32(header + 4);
@@ -226,7 +228,7 @@ int SerializedFile::ReadHeader()
         const uint32_t m = fileSize - metadataSize;
         if (m < kHeaderSize)
             return kSerializedFileInvalid;
-        if (!m_Source->Read(uint64_t(m_ReadOffset) + m, &endianness, 1))
+        if (!ReadThroughBlocks(*m_Cacher, &endianness, uint64_t(m_ReadOffset) + m, 1))
             return kSerializedFileInvalid;
         metadataPosition = uint64_t(m) + 1;
         metadataLength = metadataSize - 1;
@@ -239,7 +241,7 @@ int SerializedFile::ReadHeader()
 
     LabelVector<uint8_t> metadata{LabelAllocator<uint8_t>(kMemSerialization)};
     metadata.resize(static_cast<size_t>(metadataLength));
-    if (!m_Source->Read(m_ReadOffset + metadataPosition, metadata.data(), metadata.size()))
+    if (!ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size()))
         return kSerializedFileInvalid;
     ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
     if (!ReadMetadata(c, dataOffset, objectLimit))
@@ -350,7 +352,7 @@ bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32
     if (field.IsNull() || sum + 8 > byteSize)
         return false;
     int32_t values[2];
-    if (!m_Source->Read(uint64_t(m_ReadOffset) + dataOffset + byteStart + sum, values, 8))
+    if (!ReadThroughBlocks(*m_Cacher, values, uint64_t(m_ReadOffset) + dataOffset + byteStart + sum, 8))
         return false;
     if (m_BigEndian)
     {
@@ -658,27 +660,6 @@ void SerializedFile::ListPathIDs(LabelVector<int64_t>& out) const
         out.push_back(e.pathID);
 }
 
-const uint8_t* SerializedFile::AcquireObjectBytes(uint64_t position, uint32_t size)
-{
-    if (const uint8_t* memory = m_Source->GetMemory())
-        return memory + position;
-    if (position >= m_WindowStart && position + size <= m_WindowStart + m_Window.size())
-        return m_Window.data() + (position - m_WindowStart);
-    const uint64_t length = m_Source->GetLength();
-    uint64_t n = size > kWindowSize ? size : kWindowSize;
-    if (n > length - position)
-        n = length - position;
-    m_Window.resize(static_cast<size_t>(n));
-    if (!m_Source->Read(position, m_Window.data(), static_cast<size_t>(n)))
-    {
-        m_Window.clear();
-        m_WindowStart = 0;
-        return nullptr;
-    }
-    m_WindowStart = position;
-    return m_Window.data();
-}
-
 bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags, const TypeTree** outTree,
                                 bool* outReadTolerantly)
 {
@@ -697,13 +678,9 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     const uint32_t flags = m_Options | kReadWriteFromSerializedFile | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u) | extraFlags;
     target.SetPersistent((extraFlags & kLoadForPersistentManager) != 0);
     const uint64_t position = uint64_t(m_ReadOffset) + e->byteStart;
-    const uint8_t* bytes = AcquireObjectBytes(position, e->byteSize);
-    // An unreadable range reads as an empty (corrupted) object instead of stale bytes.
-    const uint32_t available = bytes ? e->byteSize : 0;
-    const char* name = GetSourceName();
     if (t.tree && t.compareState != 0)
     {
-        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), bytes, available, position, name, target.GetMemoryLabel());
+        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e->byteSize, target.GetMemoryLabel());
         target.ResetDefaults();
         target.Read(reader);
         const uint64_t read = reader.End() - position;
@@ -715,7 +692,9 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     else if (m_BigEndian)
     {
         SwappedBinaryStreamReader reader(flags, target.GetMemoryLabel());
-        reader.GetCursor().Begin(bytes, available, position, name);
+        for (int i = 0; i < kResourceImageCount; ++i)
+            reader.GetCursor().m_ResourceImageGroup[i] = m_ResourceImages[i];
+        reader.GetCursor().Begin(*m_Cacher, position, e->byteSize);
         target.Read(reader);
         const uint64_t read = reader.GetCursor().End() - position;
         if (read != e->byteSize)
@@ -724,7 +703,9 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
     else
     {
         BinaryStreamReader reader(flags, target.GetMemoryLabel());
-        reader.GetCursor().Begin(bytes, available, position, name);
+        for (int i = 0; i < kResourceImageCount; ++i)
+            reader.GetCursor().m_ResourceImageGroup[i] = m_ResourceImages[i];
+        reader.GetCursor().Begin(*m_Cacher, position, e->byteSize);
         target.Read(reader);
         const uint64_t read = reader.GetCursor().End() - position;
         if (read != e->byteSize)

@@ -1,6 +1,6 @@
 #pragma once
 // One serialized file opened for reading: header and metadata are parsed and validated at open,
-// object data is read one object at a time.
+// object data is read one object at a time through the file's block cacher.
 #include <atomic>
 #include <cstdint>
 
@@ -8,7 +8,7 @@
 
 class TypeTree;
 struct ByteCursor;
-class SerializedFileSource;
+class CacheReaderBase;
 class BinaryStreamReader;
 class SwappedBinaryStreamReader;
 class VersionTolerantReader;
@@ -17,6 +17,7 @@ class VersionTolerantReader;
 const char* GetSerializedFileEngineVersion();
 
 constexpr int kSerializedFileNewestVersion = 17;
+constexpr uint64_t kSerializedFileBlockSize = 7168;
 constexpr uint32_t kSerializedFileBuildTarget = 9;
 constexpr int32_t kGameBehaviourClassID = 114;
 
@@ -95,9 +96,9 @@ class SerializedFile
 public:
     explicit SerializedFile(MemLabel label = kMemSerialization);
 
-    // Takes ownership of `source`. `readEnd` of ~0 means the source's length.
-    int OpenForReading(SerializedFileSource* source, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
-    // Convenience: open a file on disk (a missing or non-regular file gives -1).
+    // Takes ownership of `source` (allocated with kMemFile). `readEnd` of ~0 means the source's length.
+    int OpenForReading(CacheReaderBase* source, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
+    // Opens a file through a FileCacherRead of kSerializedFileBlockSize blocks (a missing file gives -1).
     int OpenForReading(const char* path, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
 
     bool HasObject(int64_t pathID) const { return FindEntry(pathID) != nullptr; }
@@ -145,10 +146,10 @@ private:
                                 SerializedScriptReference& out);
     void RemapObsoleteTypes();
     const SerializedObjectEntry* FindEntry(int64_t pathID) const;
-    const uint8_t* AcquireObjectBytes(uint64_t position, uint32_t size);
 
     MemLabel m_Label;
-    SerializedFileSource* m_Source;
+    CacheReaderBase* m_Cacher;
+    LabelString m_SourceName;
     uint32_t m_ReadOffset;
     uint64_t m_ReadEnd;
     uint32_t m_Options;
@@ -162,7 +163,5 @@ private:
     LabelVector<FileIdentifier> m_Externals;
     LabelString m_VersionString;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
-    LabelVector<uint8_t> m_Window;
-    uint64_t m_WindowStart;
     std::atomic<int> m_RefCount;
 };

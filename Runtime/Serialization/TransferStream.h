@@ -7,7 +7,7 @@
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/StreamReadCursor.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/TransferBase.h"
 
 // Translation of stored references, relative to the persistent manager's active stream.
@@ -117,7 +117,8 @@ public:
 
     static constexpr bool IsReading() { return true; }
 
-    StreamReadCursor& GetCursor() { return m_Cursor; }
+    // Start with GetCursor().Begin (cacher, position, size); finish with End.
+    CachedBlockReader& GetCursor() { return m_Cursor; }
 
     template<typename T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
@@ -136,7 +137,7 @@ public:
     template<typename T>
     inline void TransferBasicData(T& data)
     {
-        m_Cursor.ReadValue(data);
+        m_Cursor.Read(data);
         if constexpr (kSwap)
             SwapEndianBytes(data);
     }
@@ -147,7 +148,7 @@ public:
         int32_t count;
         TransferBasicData(count);
         using E = std::remove_cv_t<std::remove_reference_t<decltype(*data.begin())>>;
-        const uint64_t remaining = m_Cursor.Remaining();
+        const uint64_t remaining = Remaining();
         // A stored count is checked against the bytes left before anything is allocated.
         const uint64_t minElementSize = IsBasicElementArray<C>() ? sizeof(E) : 1;
         if (count < 0 || static_cast<uint64_t>(count) * minElementSize > remaining)
@@ -159,7 +160,8 @@ public:
         data.resize(static_cast<size_t>(count));
         if constexpr (IsBasicElementArray<C>())
         {
-            m_Cursor.Read(data.data(), sizeof(E) * static_cast<size_t>(count));
+            if (count > 0)
+                m_Cursor.ReadLarge(data.data(), sizeof(E) * static_cast<uint64_t>(count));
             if constexpr (kSwap && sizeof(E) > 1)
                 for (auto& e : data)
                     SwapEndianBytes(e);
@@ -180,7 +182,7 @@ public:
         int32_t count;
         TransferBasicData(count);
         data.clear();
-        if (count < 0 || static_cast<uint64_t>(count) > m_Cursor.Remaining())
+        if (count < 0 || static_cast<uint64_t>(count) > Remaining())
         {
             m_Cursor.MarkCorrupted();
             return;
@@ -207,7 +209,7 @@ public:
     void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
     {
         TransferBasicData(*byteSize);
-        if (*byteSize > m_Cursor.Remaining())
+        if (*byteSize > Remaining())
         {
             m_Cursor.MarkCorrupted();
             *byteSize = 0;
@@ -217,7 +219,10 @@ public:
     void TransferTypelessData(uint32_t byteSize, void* data)
     {
         if (data)
-            m_Cursor.Read(data, byteSize);
+        {
+            if (byteSize)
+                m_Cursor.ReadLarge(data, byteSize);
+        }
         else
             m_Cursor.Skip(byteSize);
         Align();
@@ -226,7 +231,8 @@ public:
 
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
-    StreamReadCursor m_Cursor;
+    uint64_t Remaining() const { return m_Cursor.RemainingFrom(m_Cursor.GetPosition()); }
+    CachedBlockReader m_Cursor;
 };
 
 class BinaryStreamReader : public StreamReaderBase<BinaryStreamReader, false>

@@ -69,11 +69,11 @@ void ClearConverters()
     Converters().clear();
 }
 
-VersionTolerantReader::VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, const uint8_t* data, uint64_t size,
-                                             uint64_t position, const char* sourceName, MemLabel label)
+VersionTolerantReader::VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source, uint64_t position,
+                                             uint64_t size, MemLabel label)
     : TransferBase(flags, label), m_StoredRoot(storedRoot), m_Stack(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_TypelessPosition(0), m_LastRead(false)
 {
-    m_Cursor.Begin(data, static_cast<size_t>(size), position, sourceName);
+    m_Cursor.Begin(source, position, size);
     // Element skips cost a few steps per stored byte in valid data; far more means hostile counts.
     m_SkipBudget = 64 * size + 65536;
 }
@@ -92,7 +92,7 @@ bool VersionTolerantReader::SpendSkipBudget()
 int32_t VersionTolerantReader::ReadInt32At(uint64_t position)
 {
     int32_t v;
-    m_Cursor.ReadAt(position, &v, 4);
+    ReadBytesAt(position, &v, 4);
     if (m_Flags & kSwapEndianess)
         SwapEndianBytes(v);
     return v;
@@ -111,7 +111,7 @@ bool VersionTolerantReader::CheckCount(int32_t count, uint64_t minElementSize)
 
 uint64_t VersionTolerantReader::SkipExtent(TypeTreeIterator n, uint64_t position)
 {
-    const uint64_t end = m_Cursor.GetEndPosition();
+    const uint64_t end = m_Cursor.GetRangeEnd();
     if (m_Cursor.IsOutOfBounds())
         return end;
     const TypeTreeNode& node = *n;
@@ -169,7 +169,7 @@ int VersionTolerantReader::BeginTransfer(const char* name, const char* typeName,
     {
         if (strcmp(name, m_StoredRoot.Name()) != 0)
             ErrorString("name != m_OldBaseType.Name()");
-        const uint64_t base = m_Cursor.GetBasePosition();
+        const uint64_t base = m_Cursor.GetRangeStart();
         m_Stack.push_back(NodeEntry{m_StoredRoot, typeName, base, 1, base, m_StoredRoot.Children()});
         match = m_StoredRoot;
     }
@@ -324,5 +324,5 @@ void VersionTolerantReader::TransferTypelessData(uint32_t byteSize, void* data)
 {
     if (data == nullptr || byteSize == 0)
         return;
-    m_Cursor.ReadAt(m_TypelessPosition, data, byteSize);
+    ReadBytesAt(m_TypelessPosition, data, byteSize);
 }

@@ -3,12 +3,13 @@
 // found by name in the stored type tree, read at its stored position and converted when its
 // stored type differs. Fields that are not stored keep their values.
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/StreamReadCursor.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -47,14 +48,14 @@ private:
 class VersionTolerantReader : public TransferBase
 {
 public:
-    // Reads [position, position + size) of `data`, whose first byte has the absolute `position`.
-    VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, const uint8_t* data, uint64_t size, uint64_t position,
-                          const char* sourceName, MemLabel label = kMemDefault);
+    // Reads the range [position, position + size) of the cacher.
+    VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source, uint64_t position, uint64_t size,
+                          MemLabel label = kMemDefault);
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsVersionTolerant() { return true; }
 
-    StreamReadCursor& GetCursor() { return m_Cursor; }
+    CachedBlockReader& GetCursor() { return m_Cursor; }
 
     // 0 not stored; 1 stored, same type, variable size or aligned inside; 2 stored, same type,
     // fixed size; -1 stored under another type (`converter` receives the registered conversion).
@@ -75,7 +76,7 @@ public:
     TypeTreeIterator GetCurrentNode() const { return m_Stack.back().node; }
     uint64_t GetCurrentPosition() const { return m_Stack.back().position; }
     // Reads n bytes of the current node's stored value (converters use this).
-    void ReadCurrent(void* dst, size_t n) { m_Cursor.ReadAt(m_Stack.back().position, dst, n); }
+    void ReadCurrent(void* dst, size_t n) { ReadBytesAt(m_Stack.back().position, dst, n); }
 
     template<typename T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int requestFlags = 0)
@@ -139,7 +140,7 @@ public:
                 const int r = BeginTransfer("data", GetSerializeTypeString<E>(), &converter, 0);
                 if (r == 2 && GetCurrentNode()->m_ByteSize == static_cast<int32_t>(sizeof(E)))
                 {
-                    m_Cursor.ReadAt(GetCurrentPosition(), data.data(), sizeof(E) * static_cast<size_t>(size));
+                    ReadBytesAt(GetCurrentPosition(), data.data(), sizeof(E) * static_cast<size_t>(size));
                     if constexpr (sizeof(E) > 1)
                         if (m_Flags & kSwapEndianess)
                             for (auto& e : data)
@@ -196,7 +197,7 @@ public:
     template<typename T>
     void ReadBasic(T& data)
     {
-        m_Cursor.ReadAt(m_Stack.back().position, &data, sizeof(T));
+        ReadBytesAt(m_Stack.back().position, &data, sizeof(T));
         if constexpr (sizeof(T) > 1)
             if (m_Flags & kSwapEndianess)
                 SwapEndianBytes(data);
@@ -231,7 +232,33 @@ private:
     }
     int32_t ReadInt32At(uint64_t position);
 
-    StreamReadCursor m_Cursor;
+    // Stored values are read at positions the stored tree gives; anything outside the range, or
+    // after the range was found corrupted, reads as zeros.
+    void ReadBytesAt(uint64_t position, void* dst, uint64_t n)
+    {
+        if (n == 0)
+            return;
+        const uint64_t end = m_Cursor.GetRangeEnd();
+        if (m_Cursor.IsOutOfBounds() || position < m_Cursor.GetRangeStart() || position > end || n > end - position)
+        {
+            m_Cursor.MarkCorrupted();
+            memset(dst, 0, n);
+            return;
+        }
+        // Scalars take the cursor's inline positioned reads (they fall back to checked reads
+        // outside the held block).
+        switch (n)
+        {
+            case 1: { uint8_t v; m_Cursor.ReadAt1(position, v); memcpy(dst, &v, 1); return; }
+            case 4: { uint32_t v; m_Cursor.ReadAt(position, v); memcpy(dst, &v, 4); return; }
+            case 8: { uint64_t v; m_Cursor.ReadAt8(position, v); memcpy(dst, &v, 8); return; }
+            default: break;
+        }
+        m_Cursor.SeekBlock(position);
+        m_Cursor.ReadLarge(dst, n);
+    }
+
+    CachedBlockReader m_Cursor;
     TypeTreeIterator m_StoredRoot;
     InlineStack<NodeEntry, 64> m_Stack;
     InlineStack<ArrayEntry, 64> m_Arrays;

@@ -21,12 +21,12 @@
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileSource.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // A whole serialized file: open, then read every object through the chosen reader.
             const int stream = env.manager.InsertPathName("fuzz.assets", true);
             SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-            if (file->OpenForReading(TARVO_NEW(MemorySerializedFileSource, kMemFile)(body, n, "fuzz"), 0) == 0)
+            if (file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(body, n, "fuzz"), 0) == 0)
             {
                 env.manager.SetActiveStream(stream);
                 LabelVector<int64_t> ids;
@@ -228,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)TypeTreeEqual(tree, env.tree);
                 // Stored layout drives the version-tolerant reader over the same bytes.
                 FuzzObject o;
-                VersionTolerantReader reader(n & 2 ? kSwapEndianess : 0u, root, body, n, 0, "fuzz");
+                MemoryRangeCacher readerSource(body, n, "fuzz");
+                VersionTolerantReader reader(n & 2 ? kSwapEndianess : 0u, root, readerSource, 0, n);
                 reader.TransferRoot(o, "FuzzObject");
             }
             break;
@@ -267,12 +268,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Object bytes under the plain, swapped and tolerant readers.
             FuzzObject a, b, c;
             BinaryStreamReader plain(0);
-            plain.GetCursor().Begin(body, n, 0, "fuzz");
+            MemoryRangeCacher plainSource(body, n, "fuzz");
+            plain.GetCursor().Begin(plainSource, 0, n);
             plain.TransferRoot(a, "FuzzObject");
             SwappedBinaryStreamReader swapped(0);
-            swapped.GetCursor().Begin(body, n, 0, "fuzz");
+            MemoryRangeCacher swappedSource(body, n, "fuzz");
+            swapped.GetCursor().Begin(swappedSource, 0, n);
             swapped.TransferRoot(b, "FuzzObject");
-            VersionTolerantReader tolerant(0, TypeTreeIterator(&env.tree, 0), body, n, 0, "fuzz");
+            MemoryRangeCacher tolerantSource(body, n, "fuzz");
+            VersionTolerantReader tolerant(0, TypeTreeIterator(&env.tree, 0), tolerantSource, 0, n);
             tolerant.TransferRoot(c, "FuzzObject");
             break;
         }

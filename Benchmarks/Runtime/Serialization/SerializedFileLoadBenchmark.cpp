@@ -10,7 +10,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileSource.h"
+#include "Runtime/Serialization/FileSystem/FileEntry.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -79,6 +79,21 @@ const std::string& BenchFile()
     return path;
 }
 
+// The raw read: the whole file in 256 KB reads, nothing parsed.
+void ReadWholeFile(std::vector<uint8_t>& buffer)
+{
+    FileAccessor file;
+    file.Open(BenchFile().c_str(), kFileOpenRead);
+    const uint64_t length = file.GetSize();
+    for (uint64_t p = 0; p < length; p += buffer.size())
+    {
+        uint64_t read = 0;
+        file.ReadAt(p, std::min<uint64_t>(buffer.size(), length - p), buffer.data(), &read);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    file.Close();
+}
+
 double RawReadSeconds()
 {
     static double best = 0;
@@ -88,15 +103,7 @@ double RawReadSeconds()
         for (int k = 0; k < 3; ++k)
         {
             const auto t0 = std::chrono::steady_clock::now();
-            FileSerializedFileSource source;
-            source.Open(BenchFile().c_str());
-            const uint64_t length = source.GetLength();
-            for (uint64_t p = 0; p < length; p += buffer.size())
-            {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - p));
-                source.Read(p, buffer.data(), n);
-                benchmark::DoNotOptimize(buffer.data());
-            }
+            ReadWholeFile(buffer);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (best == 0 || s < best)
                 best = s;
@@ -148,11 +155,7 @@ static void BM_RawRead(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<uint8_t> buffer(256 * 1024);
-        FileSerializedFileSource source;
-        source.Open(BenchFile().c_str());
-        for (uint64_t p = 0; p < source.GetLength(); p += buffer.size())
-            source.Read(p, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), source.GetLength() - p)));
-        benchmark::DoNotOptimize(buffer.data());
+        ReadWholeFile(buffer);
     }
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(3);

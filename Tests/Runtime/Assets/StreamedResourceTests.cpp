@@ -6,6 +6,7 @@
 #include "Runtime/Assets/StreamedResource.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -44,7 +45,8 @@ TEST(StreamedResource, StreamLayoutIsStringAlignedThenTwoEightByteValues)
 
     StreamedResource back;
     BinaryStreamReader reader(0);
-    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(readerSource, 0, bytes.size());
     reader.TransferRoot(back, "StreamedResource");
     EXPECT_EQ(back, original);
 
@@ -55,7 +57,8 @@ TEST(StreamedResource, StreamLayoutIsStringAlignedThenTwoEightByteValues)
     std::reverse(swapped.begin() + 20, swapped.begin() + 28);
     StreamedResource fromSwapped;
     SwappedBinaryStreamReader swappedReader(0);
-    swappedReader.GetCursor().Begin(swapped.data(), swapped.size(), 0, "test");
+    MemoryRangeCacher swappedReaderSource(swapped.data(), swapped.size(), "test");
+    swappedReader.GetCursor().Begin(swappedReaderSource, 0, swapped.size());
     swappedReader.TransferRoot(fromSwapped, "StreamedResource");
     EXPECT_EQ(fromSwapped, original);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -27,7 +28,8 @@ Bytes Write(Object& o, uint32_t flags = 0)
 void Read(Object& o, const Bytes& bytes, uint32_t flags = 0)
 {
     BinaryStreamReader reader(flags);
-    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(readerSource, 0, bytes.size());
     o.TransferBinaryStreamReader(reader);
     EXPECT_FALSE(reader.GetCursor().IsOutOfBounds());
     EXPECT_EQ(bytes.size(), reader.GetCursor().GetPosition());
@@ -36,7 +38,8 @@ void Read(Object& o, const Bytes& bytes, uint32_t flags = 0)
 void ReadSwapped(Object& o, const Bytes& bytes, uint32_t flags = 0)
 {
     SwappedBinaryStreamReader reader(flags);
-    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(readerSource, 0, bytes.size());
     o.TransferSwappedBinaryStreamReader(reader);
     EXPECT_FALSE(reader.GetCursor().IsOutOfBounds());
     EXPECT_EQ(bytes.size(), reader.GetCursor().GetPosition());
@@ -51,7 +54,8 @@ void BuildTree(Object& o, TypeTree& tree, uint32_t flags = 0)
 
 void ReadTolerant(Object& o, const TypeTree& stored, const Bytes& bytes, uint32_t flags = 0)
 {
-    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), readerSource, 0, bytes.size());
     o.TransferVersionTolerantReader(reader);
     EXPECT_FALSE(reader.GetCursor().IsOutOfBounds());
 }
@@ -292,7 +296,8 @@ TEST_F(GameObjectTransfer, HostileComponentCountFailsTheReadWithoutAllocating)
         memcpy(bytes.data(), &count, 4);
         GameObject* target = MakeBare();
         BinaryStreamReader reader(0);
-        reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        reader.GetCursor().Begin(readerSource, 0, bytes.size());
         target->TransferBinaryStreamReader(reader);
         EXPECT_TRUE(reader.GetCursor().IsOutOfBounds());
         EXPECT_EQ(0u, target->GetComponentCount());

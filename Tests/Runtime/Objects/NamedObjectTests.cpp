@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -90,7 +91,8 @@ TEST_F(NamedObjectTest, NameRoundTripsThroughEveryReader)
 
         TestAsset* plain = Make();
         BinaryStreamReader reader(0);
-        reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        reader.GetCursor().Begin(readerSource, 0, bytes.size());
         plain->TransferBinaryStreamReader(reader);
         EXPECT_EQ(name, plain->GetName());
         EXPECT_EQ(bytes.size(), reader.GetCursor().GetPosition());
@@ -100,7 +102,8 @@ TEST_F(NamedObjectTest, NameRoundTripsThroughEveryReader)
         std::swap(big[1], big[2]);
         TestAsset* swapped = Make();
         SwappedBinaryStreamReader swappedReader(0);
-        swappedReader.GetCursor().Begin(big.data(), big.size(), 0, "test");
+        MemoryRangeCacher swappedReaderSource(big.data(), big.size(), "test");
+        swappedReader.GetCursor().Begin(swappedReaderSource, 0, big.size());
         swapped->TransferSwappedBinaryStreamReader(swappedReader);
         EXPECT_EQ(name, swapped->GetName());
 
@@ -109,7 +112,8 @@ TEST_F(NamedObjectTest, NameRoundTripsThroughEveryReader)
         source->TransferTypeTreeBuilder(builder);
         TestAsset* tolerant = Make();
         tolerant->SetName("before");
-        VersionTolerantReader tolerantReader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher tolerantReaderSource(bytes.data(), bytes.size(), "test");
+        VersionTolerantReader tolerantReader(0, TypeTreeIterator(&tree, 0), tolerantReaderSource, 0, bytes.size());
         tolerant->TransferVersionTolerantReader(tolerantReader);
         EXPECT_EQ(name, tolerant->GetName());
     }
@@ -144,7 +148,8 @@ TEST_F(NamedObjectTest, AbsentNameKeepsTheNameAndRemappingSeesNoReference)
 
     TestAsset* a = Make();
     a->SetName("kept");
-    VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
     a->TransferVersionTolerantReader(reader);
     EXPECT_STREQ("kept", a->GetName());
 

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -54,7 +55,8 @@ protected:
     static void Read(const LabelVector<uint8_t>& bytes, TagManager& tags)
     {
         BinaryStreamReader reader(0);
-        reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        reader.GetCursor().Begin(readerSource, 0, bytes.size());
         reader.TransferRoot(tags, "TagManager");
         EXPECT_EQ(bytes.size(), reader.GetCursor().GetPosition());
     }
@@ -105,7 +107,8 @@ TEST_F(TagManagerTransfer, VersionOneLayersAreReadFromTheirOwnFields)
     GenerateTypeTree(old, "TagManager", stored, 0);
 
     TagManager* tags = Make();
-    VersionTolerantReader reader(0, TypeTreeIterator(&stored, 0), bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    VersionTolerantReader reader(0, TypeTreeIterator(&stored, 0), readerSource, 0, bytes.size());
     reader.TransferRoot(*tags, "TagManager");
     EXPECT_EQ(20000, tags->StringToTag(core::string("Legacy")));
     EXPECT_EQ(12, tags->NameToLayer(core::string("Water2")));
@@ -128,7 +131,8 @@ TEST_F(TagManagerTransfer, ObjectTransferOperationsRunTheRoutine)
 
     TagManager* target = Make();
     BinaryStreamReader reader(0);
-    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(readerSource, 0, bytes.size());
     target->TransferBinaryStreamReader(reader);
     EXPECT_EQ(10, target->NameToLayer(core::string("Glass")));
 

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileSource.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
@@ -175,7 +175,7 @@ int OpenAndKeep(SerializedFile*& file, const LabelVector<uint8_t>& bytes, std::s
 {
     file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     testing::internal::CaptureStdout();
-    const int r = file->OpenForReading(TARVO_NEW(MemorySerializedFileSource, kMemFile)(bytes.data(), bytes.size(), "legacy"), 0);
+    const int r = file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "legacy"), 0);
     const std::string text = testing::internal::GetCapturedStdout();
     if (log)
         *log = text;

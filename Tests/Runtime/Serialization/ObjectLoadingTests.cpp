@@ -19,6 +19,7 @@
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 
 namespace
 {
@@ -628,7 +629,8 @@ TEST(VersionTolerantReader, StoredClassIDsBecomeClassRecords)
         GenerateTypeTree(s, "X", tree, 0);
         TypeField f;
         f.type = TypeOf<GameObject>();
-        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
         reader.TransferRoot(f, "X");
         EXPECT_EQ(f.type, c.expected) << c.stored;
     }

@@ -2,11 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileSource.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
@@ -31,7 +32,7 @@ void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options =
 {
     out.file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     testing::internal::CaptureStdout();
-    out.result = out.file->OpenForReading(TARVO_NEW(MemorySerializedFileSource, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
+    out.result = out.file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
     out.log = testing::internal::GetCapturedStdout();
 }
 
@@ -234,12 +235,19 @@ TEST(SerializedFile, VersionStringAndBuildTargetChecks)
 
 namespace
 {
-class HugeSource : public SerializedFileSource
+class HugeSource : public CacheReaderBase
 {
 public:
-    uint64_t GetLength() const override { return 5ull << 30; }
-    bool Read(uint64_t, void*, size_t) override { return false; }
-    const char* GetName() const override { return "huge"; }
+    bool ReadUncached(void*, uint64_t, uint64_t) override { return false; }
+    bool AcquireBlock(uint64_t, uint8_t** start, uint8_t** end) override
+    {
+        *start = *end = nullptr;
+        return false;
+    }
+    void ReleaseBlock(uint64_t) override {}
+    uint64_t GetBlockSize() const override { return kSerializedFileBlockSize; }
+    core::string GetSourceName() const override { return "huge"; }
+    uint64_t GetSourceLength() const override { return 5ull << 30; }
 };
 }
 
@@ -491,5 +499,61 @@ TEST(PersistentManager, LoadErrorMessages)
     EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()), "Unknown error occurred while loading '" + broken + "'.");
     std::remove(tooNew.c_str());
     std::remove(broken.c_str());
+    rmdir(dir);
+}
+
+TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
+{
+    // Objects of about 2.8 KB in 7168-byte blocks: most of them cross a block end.
+    char dir[] = "/tmp/tarvo-blocks-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/blocks.assets";
+    const int kCount = 40;
+    auto sample = [](int i) {
+        TestSample s = MakeFilledSample(i);
+        s.ints.assign(700, i * 3 + 1);
+        return s;
+    };
+    for (bool big : {false, true})
+    {
+        SerializedFileWriter writer(big, true);
+        for (int i = 0; i < kCount; ++i)
+        {
+            TestSample s = sample(i);
+            ASSERT_TRUE(writer.AddObject(1 + i, kTestClassID, s, "TestSample", 0));
+        }
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        ASSERT_EQ(file->OpenForReading(path.c_str(), 0), 0);
+        // Backwards as well, so that blocks are asked for out of order.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < kCount; ++k)
+            {
+                const int i = pass == 0 ? k : kCount - 1 - k;
+                TestSample back;
+                TestTarget<TestSample> target(back, "TestSample");
+                testing::internal::CaptureStdout();
+                ASSERT_TRUE(file->ReadObject(1 + i, target, 0));
+                EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << big << " " << i;
+                EXPECT_TRUE(back == sample(i)) << big << " " << i;
+            }
+
+        // Bytes that vanish after the open are never taken from an earlier block: the object
+        // reads as zeros with the corrupted-file message, once.
+        ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+        TestSample lost = sample(1);
+        TestTarget<TestSample> target(lost, "TestSample");
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(file->ReadObject(kCount, target, 0));
+        const std::string log = testing::internal::GetCapturedStdout();
+        size_t hits = 0;
+        for (size_t p = log.find("is corrupted"); p != std::string::npos; p = log.find("is corrupted", p + 1))
+            ++hits;
+        EXPECT_EQ(hits, 1u) << log;
+        EXPECT_EQ(lost.intValue, 0);
+        EXPECT_TRUE(lost.ints.empty());
+        file->Release();
+    }
+    unlink(path.c_str());
     rmdir(dir);
 }

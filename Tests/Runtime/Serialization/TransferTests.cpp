@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -25,7 +26,8 @@ template<typename Reader, typename T>
 uint64_t ReadObject(const LabelVector<uint8_t>& bytes, T& object, uint32_t flags = 0)
 {
     Reader reader(flags);
-    reader.GetCursor().Begin(bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(readerSource, 0, bytes.size());
     reader.TransferRoot(object, T::GetTypeString());
     return reader.GetCursor().End();
 }
@@ -42,7 +44,8 @@ template<typename T, typename Stored>
 uint64_t ReadTolerant(const LabelVector<uint8_t>& bytes, const TypeTree& stored, T& object, uint32_t flags = 0)
 {
     (void)sizeof(Stored);
-    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), bytes.data(), bytes.size(), 0, "test");
+    MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+    VersionTolerantReader reader(flags, TypeTreeIterator(&stored, 0), readerSource, 0, bytes.size());
     reader.TransferRoot(object, T::GetTypeString());
     return reader.End();
 }
@@ -378,7 +381,8 @@ TEST(VersionTolerantReader, HostileStoredCountsDoNotHangOrAllocate)
         testing::internal::CaptureStdout();
         // Reading "tail" first forces skipping the damaged list.
         TailFirst reverse{&back};
-        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), bytes.data(), bytes.size(), 0, "test");
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
         reader.TransferRoot(reverse, "Nested");
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("is corrupted"), std::string::npos) << bad;
