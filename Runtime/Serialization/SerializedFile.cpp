@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -66,7 +67,7 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 
 const char* GetSerializedFileEngineVersion()
 {
-    return "5.6.7f1";
+    return kEngineVersionString;
 }
 
 void SerializedObjectTarget::ReportLayoutMismatch(uint32_t expected, uint64_t read)
