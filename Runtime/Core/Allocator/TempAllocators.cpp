@@ -211,6 +211,18 @@ struct TableLock
     TableLock() { pthread_mutex_lock(&g_TLSTableMutex); }
     ~TableLock() { pthread_mutex_unlock(&g_TLSTableMutex); }
 };
+
+// Sums one figure over every attached thread allocator, under the table lock.
+template<class Alloc, size_t N, class Get>
+size_t SumOverThreads(Alloc* const (&allocators)[N], Get get)
+{
+    TableLock lock;
+    size_t total = 0;
+    for (const Alloc* alloc : allocators)
+        if (alloc)
+            total += get(*alloc);
+    return total;
+}
 }
 
 template<class Alloc>
@@ -299,34 +311,19 @@ bool TLSAllocator<Alloc>::IsAvailable() const
 template<class Alloc>
 size_t TLSAllocator<Alloc>::GetUsedBytes() const
 {
-    TableLock lock;
-    size_t total = 0;
-    for (Alloc* alloc : m_ThreadAllocators)
-        if (alloc)
-            total += alloc->GetUsedBytes();
-    return total;
+    return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetUsedBytes(); });
 }
 
 template<class Alloc>
 size_t TLSAllocator<Alloc>::GetReservedBytes() const
 {
-    TableLock lock;
-    size_t total = 0;
-    for (Alloc* alloc : m_ThreadAllocators)
-        if (alloc)
-            total += alloc->GetReservedBytes();
-    return total;
+    return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetReservedBytes(); });
 }
 
 template<class Alloc>
 size_t TLSAllocator<Alloc>::GetOverheadBytes() const
 {
-    TableLock lock;
-    size_t total = 0;
-    for (Alloc* alloc : m_ThreadAllocators)
-        if (alloc)
-            total += alloc->GetOverheadBytes();
-    return total;
+    return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetOverheadBytes(); });
 }
 
 template<class Alloc>
