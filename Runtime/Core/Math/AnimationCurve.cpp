@@ -9,6 +9,22 @@ namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
 
+// First key whose time is not below t (keys are sorted by time).
+template<typename KeyArray>
+size_t LowerBoundByTime(const KeyArray& keys, float t)
+{
+    size_t lo = 0, hi = keys.size();
+    while (lo < hi)
+    {
+        const size_t mid = (lo + hi) / 2;
+        if (keys[mid].time < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // Component access shared by the three value types.
 template<typename T>
 struct Components;
@@ -157,16 +173,7 @@ bool AnimationCurveTpl<T>::HasFiniteEnds() const
 template<typename T>
 int AnimationCurveTpl<T>::AddKey(const Key& key)
 {
-    // Lower bound by time.
-    size_t lo = 0, hi = m_Curve.size();
-    while (lo < hi)
-    {
-        const size_t mid = (lo + hi) / 2;
-        if (m_Curve[mid].time < key.time)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const size_t lo = LowerBoundByTime(m_Curve, key.time);
     if (lo < m_Curve.size() && m_Curve[lo].time == key.time)
         return -1;
     m_Curve.insert(m_Curve.begin() + lo, key);
@@ -457,15 +464,7 @@ int AnimationCurveTpl<T>::FindInteriorSegment(float t) const
     const int n = GetKeyCount();
     if (n == 0 || t <= m_Curve.front().time || t >= m_Curve.back().time)
         return -1;
-    int lo = 0, hi = n;
-    while (lo < hi)
-    {
-        const int mid = (lo + hi) / 2;
-        if (m_Curve[mid].time < t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = (int)LowerBoundByTime(m_Curve, t);
     int index = lo - 1;
     if (index < 0)
         index = 0;
@@ -480,15 +479,7 @@ int AnimationCurveTpl<T>::NearestKeyIndex(float t) const
     const int n = GetKeyCount();
     if (n == 0)
         return -1;
-    int lo = 0, hi = n;
-    while (lo < hi)
-    {
-        const int mid = (lo + hi) / 2;
-        if (m_Curve[mid].time < t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = (int)LowerBoundByTime(m_Curve, t);
     if (lo >= n)
         return n - 1;
     if (lo == 0)
