@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Gradient.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -11,8 +12,8 @@ uint16_t TimeToUInt16(float time)
 }
 
 // Adjacent-swap sort that steps back after each swap: equal keys keep their input order.
-template<typename Swap>
-void GnomeSort(const uint16_t* times, int n, Swap swap)
+template<typename Time, typename Swap>
+void GnomeSort(const Time* times, int n, Swap swap)
 {
     int j = 0;
     while (j < n - 1)
@@ -28,6 +29,38 @@ void GnomeSort(const uint16_t* times, int n, Swap swap)
             ++j;
         }
     }
+}
+
+// Clamps a key time (0..65535 scale) into the span covered by the first n keys.
+float ClampToKeys(const uint16_t* times, int n, float t)
+{
+    const float lo = times[0], hi = times[n - 1];
+    return t < lo ? lo : (t > hi ? hi : t);
+}
+
+// First key from `first` on whose time is not below t, capped at the last key.
+int FirstKeyNotBefore(const uint16_t* times, int n, float t, int first)
+{
+    int j = first;
+    while (j < n - 1 && (float)times[j] < t)
+        ++j;
+    return j;
+}
+
+// Blended evaluation: the segment (j - 1, j) holding t and the fraction of t along it.
+int BlendSegment(const uint16_t* times, int n, float t, float& fraction)
+{
+    const float clamped = ClampToKeys(times, n, t);
+    const int j = FirstKeyNotBefore(times, n, clamped, 1);
+    const float span = std::fmax((float)times[j] - (float)times[j - 1], 1e-5f);
+    fraction = std::fmin((clamped - (float)times[j - 1]) / span, 1.0f);
+    return j;
+}
+
+// Fixed evaluation: the key whose value holds at t.
+int FixedKey(const uint16_t* times, int n, float t)
+{
+    return FirstKeyNotBefore(times, n, ClampToKeys(times, n, t), 0);
 }
 }
 
@@ -132,25 +165,15 @@ void Gradient::EvaluateBlend(const float t[4], ColorRGBAf out[4]) const
         const float T = t[lane] * 65535.0f;
         if (numColorKeys >= 2)
         {
-            const float lo = colorTimes[0], hi = colorTimes[numColorKeys - 1];
-            const float tc = T < lo ? lo : (T > hi ? hi : T);
-            int j = 1;
-            while (j < numColorKeys - 1 && (float)colorTimes[j] < tc)
-                ++j;
-            const float span = std::fmax((float)colorTimes[j] - (float)colorTimes[j - 1], 1e-5f);
-            const float f = std::fmin((tc - (float)colorTimes[j - 1]) / span, 1.0f);
+            float f;
+            const int j = BlendSegment(colorTimes, numColorKeys, T, f);
             for (int k = 0; k < 3; ++k)
                 c[k] = keys[j - 1][k] + f * (keys[j][k] - keys[j - 1][k]);
         }
         if (numAlphaKeys >= 2)
         {
-            const float lo = alphaTimes[0], hi = alphaTimes[numAlphaKeys - 1];
-            const float ta = T < lo ? lo : (T > hi ? hi : T);
-            int j = 1;
-            while (j < numAlphaKeys - 1 && (float)alphaTimes[j] < ta)
-                ++j;
-            const float span = std::fmax((float)alphaTimes[j] - (float)alphaTimes[j - 1], 1e-5f);
-            const float f = std::fmin((ta - (float)alphaTimes[j - 1]) / span, 1.0f);
+            float f;
+            const int j = BlendSegment(alphaTimes, numAlphaKeys, T, f);
             c.a = keys[j - 1].a + f * (keys[j].a - keys[j - 1].a);
         }
         out[lane] = c;
@@ -165,22 +188,14 @@ void Gradient::EvaluateFixed(const float t[4], ColorRGBAf out[4]) const
         const float T = t[lane] * 65535.0f;
         if (numColorKeys >= 2)
         {
-            const float lo = colorTimes[0], hi = colorTimes[numColorKeys - 1];
-            const float tc = T < lo ? lo : (T > hi ? hi : T);
-            int j = 0;
-            while (j < numColorKeys - 1 && (float)colorTimes[j] < tc)
-                ++j;
+            const int j = FixedKey(colorTimes, numColorKeys, T);
             c.r = keys[j].r;
             c.g = keys[j].g;
             c.b = keys[j].b;
         }
         if (numAlphaKeys >= 2)
         {
-            const float lo = alphaTimes[0], hi = alphaTimes[numAlphaKeys - 1];
-            const float ta = T < lo ? lo : (T > hi ? hi : T);
-            int j = 0;
-            while (j < numAlphaKeys - 1 && (float)alphaTimes[j] < ta)
-                ++j;
+            const int j = FixedKey(alphaTimes, numAlphaKeys, T);
             c.a = keys[j].a;
         }
         out[lane] = c;
@@ -230,22 +245,7 @@ void Gradient::BuildPackedForm(PackedGradient& out) const
         for (int i = 0; i < n; ++i)
             times[i] -= 1.0f / 65535.0f;
 
-    int j = 0;
-    while (j < n - 1)
-    {
-        if (times[j + 1] < times[j])
-        {
-            float t = times[j];
-            times[j] = times[j + 1];
-            times[j + 1] = t;
-            if (j > 0)
-                --j;
-        }
-        else
-        {
-            ++j;
-        }
-    }
+    GnomeSort(times, n, [&times](int a, int b) { std::swap(times[a], times[b]); });
 
     if (n == 16)
         times[15] = 1.0f;
