@@ -63,6 +63,18 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 {
     return count >= 0 && static_cast<uint64_t>(count) * minRecordSize <= c.Remaining();
 }
+
+// Object identifiers are aligned 64-bit values from version 14 on, plain 32-bit before.
+bool ReadPathID(ByteCursor& c, int v, int64_t& pathID)
+{
+    if (v >= 14)
+        return c.Align4() && c.Read(pathID);
+    int32_t id32;
+    if (!c.Read(id32))
+        return false;
+    pathID = id32;
+    return true;
+}
 }
 
 const char* GetSerializedFileEngineVersion()
@@ -426,18 +438,8 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry e;
-        if (v >= 14)
-        {
-            if (!c.Align4() || !c.Read(e.pathID))
-                return false;
-        }
-        else
-        {
-            int32_t id32;
-            if (!c.Read(id32))
-                return false;
-            e.pathID = id32;
-        }
+        if (!ReadPathID(c, v, e.pathID))
+            return false;
         uint32_t type;
         int16_t entryClass = -1, scriptIndex = -1;
         uint8_t stripped = 0;
@@ -539,18 +541,8 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
             SerializedScriptReference r;
             if (!c.Read(r.fileIndex))
                 return false;
-            if (v >= 14)
-            {
-                if (!c.Align4() || !c.Read(r.pathID))
-                    return false;
-            }
-            else
-            {
-                int32_t id32;
-                if (!c.Read(id32))
-                    return false;
-                r.pathID = id32;
-            }
+            if (!ReadPathID(c, v, r.pathID))
+                return false;
             m_ScriptReferences.push_back(r);
         }
     }
