@@ -21,6 +21,31 @@ bool Derives(const TypeRecord* type, const char* name)
     const TypeRecord* r = FindTypeByName(name);
     return r != nullptr && type->IsDerivedFrom(r);
 }
+
+using Queue = LabelVector<AwakeFromLoadQueue::Item>;
+
+// Queues 1 and 2 are checked before anything wakes; the others as each object wakes.
+void CheckConsistencyUpFront(const Queue* queues)
+{
+    for (int i : {1, 2})
+        for (const AwakeFromLoadQueue::Item& item : queues[i])
+            if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
+                o->CheckConsistency();
+}
+
+void AfterLoadQueue(const Queue& q, int i, uint32_t mode, bool checkConsistency)
+{
+    for (size_t k = 0; k < q.size(); ++k)
+    {
+        // An earlier after-load may have destroyed it: look it up again.
+        Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
+        if (o == nullptr)
+            continue;
+        if (checkConsistency && i != 1 && i != 2)
+            o->CheckConsistency();
+        o->OnAfterLoad(mode);
+    }
+}
 }
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabel label)
@@ -87,24 +112,12 @@ void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
     for (auto& q : m_Queues)
         std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
     if (checkConsistency)
-        for (int i : {1, 2})
-            for (const Item& item : m_Queues[i])
-                if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
-                    o->CheckConsistency();
+        CheckConsistencyUpFront(m_Queues);
     for (int i = 0; i < kQueueCount; ++i)
     {
         LabelVector<Item>& q = m_Queues[i];
         const uint32_t saved = i == 1 ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
-        for (size_t k = 0; k < q.size(); ++k)
-        {
-            // An earlier after-load may have destroyed it: look it up again.
-            Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
-            if (o == nullptr)
-                continue;
-            if (checkConsistency && i != 1 && i != 2)
-                o->CheckConsistency();
-            o->OnAfterLoad(mode);
-        }
+        AfterLoadQueue(q, i, mode, checkConsistency);
         if (i == 1)
             SetDisallowedOperationFlags(saved);
     }
@@ -113,25 +126,14 @@ void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
 {
     if (checkConsistency)
-        for (int i : {1, 2})
-            for (const Item& item : m_Queues[i])
-                if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
-                    o->CheckConsistency();
+        CheckConsistencyUpFront(m_Queues);
     for (int i = 0; i < kQueueCount; ++i)
     {
         LabelVector<Item>& q = m_Queues[i];
         if (i == 15)
             // Without a script bridge every class has execution order 0.
             std::stable_sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
-        for (size_t k = 0; k < q.size(); ++k)
-        {
-            Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
-            if (o == nullptr)
-                continue;
-            if (checkConsistency && i != 1 && i != 2)
-                o->CheckConsistency();
-            o->OnAfterLoad(mode);
-        }
+        AfterLoadQueue(q, i, mode, checkConsistency);
     }
 }
 
