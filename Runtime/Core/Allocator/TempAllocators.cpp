@@ -45,6 +45,18 @@ int RaiseTo16(int alignment)
 {
     return static_cast<int>(((static_cast<unsigned>(alignment < 1 ? 1 : alignment) - 1) | 15) + 1);
 }
+
+// Reallocation that cannot stay in place: new block, copy what fits, free the old one.
+template<class Alloc>
+void* MoveToNewBlock(Alloc& allocator, void* block, size_t oldSize, size_t size, int alignment)
+{
+    void* newBlock = allocator.Allocate(size, alignment);
+    if (newBlock == nullptr)
+        return nullptr;
+    memcpy(newBlock, block, oldSize < size ? oldSize : size);
+    allocator.Deallocate(block);
+    return newBlock;
+}
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name)
@@ -156,12 +168,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         TempStack::SetCounters(m_State, m_State.used + size - oldSize, m_State.count);
         return block;
     }
-    void* newBlock = Allocate(size, alignment);
-    if (newBlock == nullptr)
-        return nullptr;
-    memcpy(newBlock, block, oldSize < size ? oldSize : size);
-    Deallocate(block);
-    return newBlock;
+    return MoveToNewBlock(*this, block, oldSize, size, alignment);
 }
 
 bool StackAllocator::Contains(const void* block) const
@@ -562,12 +569,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* block, size_t size, int alignm
     const size_t oldSize = GetBlockSize(block);
     if (oldSize >= size && IsPointerAligned(block, static_cast<size_t>(alignment < 1 ? 1 : alignment)))
         return block;
-    void* newBlock = Allocate(size, alignment);
-    if (newBlock == nullptr)
-        return nullptr;
-    memcpy(newBlock, block, oldSize < size ? oldSize : size);
-    Deallocate(block);
-    return newBlock;
+    return MoveToNewBlock(*this, block, oldSize, size, alignment);
 }
 
 bool ThreadsafeLinearAllocator::Contains(const void* block) const
