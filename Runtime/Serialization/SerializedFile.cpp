@@ -64,6 +64,21 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
     return count >= 0 && static_cast<uint64_t>(count) * minRecordSize <= c.Remaining();
 }
 
+// Reads one object whose stored layout matches its type, reporting any size mismatch.
+template<class Reader>
+void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages, CacheReaderBase& cacher,
+                     uint64_t position, uint32_t byteSize)
+{
+    Reader reader(flags, target.GetMemoryLabel());
+    for (int i = 0; i < kResourceImageCount; ++i)
+        reader.GetCursor().m_ResourceImageGroup[i] = resourceImages[i];
+    reader.GetCursor().Begin(cacher, position, byteSize);
+    target.Read(reader);
+    const uint64_t read = reader.GetCursor().End() - position;
+    if (read != byteSize)
+        target.ReportLayoutMismatch(byteSize, read);
+}
+
 // Object identifiers are aligned 64-bit values from version 14 on, plain 32-bit before.
 bool ReadPathID(ByteCursor& c, int v, int64_t& pathID)
 {
@@ -683,27 +698,9 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
             *outReadTolerantly = true;
     }
     else if (m_BigEndian)
-    {
-        SwappedBinaryStreamReader reader(flags, target.GetMemoryLabel());
-        for (int i = 0; i < kResourceImageCount; ++i)
-            reader.GetCursor().m_ResourceImageGroup[i] = m_ResourceImages[i];
-        reader.GetCursor().Begin(*m_Cacher, position, e->byteSize);
-        target.Read(reader);
-        const uint64_t read = reader.GetCursor().End() - position;
-        if (read != e->byteSize)
-            target.ReportLayoutMismatch(e->byteSize, read);
-    }
+        ReadExactLayout<SwappedBinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize);
     else
-    {
-        BinaryStreamReader reader(flags, target.GetMemoryLabel());
-        for (int i = 0; i < kResourceImageCount; ++i)
-            reader.GetCursor().m_ResourceImageGroup[i] = m_ResourceImages[i];
-        reader.GetCursor().Begin(*m_Cacher, position, e->byteSize);
-        target.Read(reader);
-        const uint64_t read = reader.GetCursor().End() - position;
-        if (read != e->byteSize)
-            target.ReportLayoutMismatch(e->byteSize, read);
-    }
+        ReadExactLayout<BinaryStreamReader>(flags, target, m_ResourceImages, *m_Cacher, position, e->byteSize);
     if (outTree)
         *outTree = t.tree;
     if (m_Options & kIsBuiltinResourcesFile)
