@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
 
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
@@ -19,6 +20,31 @@ double RoundHalfEven(double a)
     if (diff < 0.5)
         return f;
     return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
+
+template<typename T>
+T CheckedAbs(T a)
+{
+    if (a == std::numeric_limits<T>::min())
+        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
+    return a < 0 ? -a : a;
+}
+
+// Not-a-Number in either argument wins.
+template<typename T>
+T NanMin(T a, T b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a < b ? a : b;
+}
+
+template<typename T>
+T NanMax(T a, T b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return NAN;
+    return a > b ? a : b;
 }
 }
 
@@ -72,15 +98,11 @@ double Math::Truncate(double a)
 }
 int32_t Math::Abs(int32_t a)
 {
-    if (a == INT32_MIN)
-        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
-    return a < 0 ? -a : a;
+    return CheckedAbs(a);
 }
 int64_t Math::Abs(int64_t a)
 {
-    if (a == INT64_MIN)
-        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
-    return a < 0 ? -a : a;
+    return CheckedAbs(a);
 }
 float Math::Abs(float a)
 {
@@ -102,27 +124,19 @@ int32_t Math::Sign(double a)
 }
 float Math::Min(float a, float b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return NAN;
-    return a < b ? a : b;
+    return NanMin(a, b);
 }
 float Math::Max(float a, float b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return NAN;
-    return a > b ? a : b;
+    return NanMax(a, b);
 }
 double Math::Min(double a, double b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return NAN;
-    return a < b ? a : b;
+    return NanMin(a, b);
 }
 double Math::Max(double a, double b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return NAN;
-    return a > b ? a : b;
+    return NanMax(a, b);
 }
 double Math::Sqrt(double a)
 {
