@@ -194,6 +194,17 @@ bool ValidStringOffset(uint32_t offset, size_t ownSize)
     return offset < ownSize;
 }
 
+// Byte-swaps the multi-byte fields of a flat node record (m_Level and m_IsArray are single bytes).
+void SwapNodeFields(TypeTreeNode& n)
+{
+    SwapEndianBytes(n.m_Version);
+    SwapEndianBytes(n.m_TypeStrOffset);
+    SwapEndianBytes(n.m_NameStrOffset);
+    SwapEndianBytes(n.m_ByteSize);
+    SwapEndianBytes(n.m_Index);
+    SwapEndianBytes(n.m_MetaFlag);
+}
+
 const char* NormalizeOldTypeName(const char* type)
 {
     if (strcmp(type, "SInt32") == 0)
@@ -275,14 +286,7 @@ bool ReadTypeTreeFlat(TypeTree& tree, ByteCursor& c)
     {
         TypeTreeNode& n = tree.m_Nodes[i];
         if (c.swap)
-        {
-            SwapEndianBytes(n.m_Version);
-            SwapEndianBytes(n.m_TypeStrOffset);
-            SwapEndianBytes(n.m_NameStrOffset);
-            SwapEndianBytes(n.m_ByteSize);
-            SwapEndianBytes(n.m_Index);
-            SwapEndianBytes(n.m_MetaFlag);
-        }
+            SwapNodeFields(n);
         const bool levelOk = i == 0 ? n.m_Level == 0 : (n.m_Level >= 1 && n.m_Level <= tree.m_Nodes[i - 1].m_Level + 1);
         if (!levelOk || n.m_ByteSize < -1 || !ValidStringOffset(n.m_TypeStrOffset, stringSize)
             || !ValidStringOffset(n.m_NameStrOffset, stringSize))
@@ -310,14 +314,7 @@ void WriteTypeTreeFlat(const TypeTree& tree, LabelVector<uint8_t>& out, bool big
     for (TypeTreeNode n : tree.m_Nodes)
     {
         if (bigEndian)
-        {
-            SwapEndianBytes(n.m_Version);
-            SwapEndianBytes(n.m_TypeStrOffset);
-            SwapEndianBytes(n.m_NameStrOffset);
-            SwapEndianBytes(n.m_ByteSize);
-            SwapEndianBytes(n.m_Index);
-            SwapEndianBytes(n.m_MetaFlag);
-        }
+            SwapNodeFields(n);
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&n);
         out.insert(out.end(), b, b + sizeof n);
     }
