@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 
+#include <chrono>
+
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -59,6 +61,38 @@ struct OpenFileCache
 };
 
 AsyncReadManager* g_AsyncReadManager = nullptr;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins up to budget for done() to answer true. A streaming reader queues its next block a few
+// microseconds after the last one: putting a thread to sleep and waking it again costs more than
+// reading a small block from the page cache.
+template<typename Done>
+bool SpinUntil(std::chrono::microseconds budget, Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (done())
+                return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+constexpr std::chrono::microseconds kWorkerSpin{50};
+constexpr std::chrono::microseconds kWaiterSpin{50};
 }
 
 struct AsyncReadManager::Impl
@@ -67,6 +101,10 @@ struct AsyncReadManager::Impl
     dynamic_array<AsyncReadRequest*> queue{kMemFile};
     PlatformSemaphore work;
     bool quit = false;
+    // Under the queue mutex: the read thread sleeps on work and must be signalled.
+    bool sleeping = false;
+    // The queue is not empty (read without the lock while the read thread spins).
+    std::atomic<bool> hasWork{false};
     Thread worker;
     Mutex fileMutex;
     OpenFileCache cache;
@@ -110,12 +148,24 @@ struct AsyncReadManager::Impl
         batch.reserve(16);
         for (;;)
         {
-            WaitDispatchSemaphore(&work);
+            SpinUntil(kWorkerSpin, [this] { return hasWork.load(std::memory_order_acquire); });
             {
                 Mutex::AutoLock lock(queueMutex);
                 if (quit)
                     break;
-                batch.swap(queue);
+                if (queue.empty())
+                    sleeping = true;
+                else
+                {
+                    batch.swap(queue);
+                    hasWork.store(false, std::memory_order_relaxed);
+                }
+            }
+            if (batch.empty())
+            {
+                // Request signals only a sleeping thread, so every signal here means work or quit.
+                WaitDispatchSemaphore(&work);
+                continue;
             }
             for (AsyncReadRequest* request : batch)
             {
@@ -170,6 +220,7 @@ AsyncReadManager::~AsyncReadManager()
 
 void AsyncReadManager::Request(AsyncReadRequest& request)
 {
+    bool wake = false;
     {
         Mutex::AutoLock lock(m_Impl->queueMutex);
         if (m_Impl->quit)
@@ -179,13 +230,17 @@ void AsyncReadManager::Request(AsyncReadRequest& request)
         }
         request.status.store(ReadQueued, std::memory_order_release);
         m_Impl->queue.push_back(&request);
+        m_Impl->hasWork.store(true, std::memory_order_release);
+        wake = m_Impl->sleeping;
+        m_Impl->sleeping = false;
     }
-    SignalDispatchSemaphore(&m_Impl->work);
+    if (wake)
+        SignalDispatchSemaphore(&m_Impl->work);
 }
 
 void AsyncReadManager::Wait(AsyncReadRequest& request)
 {
-    if (request.status.load(std::memory_order_acquire) != ReadQueued)
+    if (SpinUntil(kWaiterSpin, [&request] { return request.status.load(std::memory_order_acquire) != ReadQueued; }))
         return;
     m_Impl->queueMutex.Lock();
     if (request.status.load(std::memory_order_acquire) != ReadQueued)
