@@ -37,7 +37,7 @@ public:
     void RecordByteOffset(int node, int32_t offset);
     void CopyFrom(const TypeTree& other);
 
-    MemLabel GetLabel() const { return m_Nodes.get_allocator().label; }
+    MemLabel GetLabel() const { return m_Nodes.get_allocator().GetLabel(); }
 
     LabelVector<TypeTreeNode> m_Nodes;
     LabelVector<char> m_Strings;
