@@ -109,19 +109,9 @@ public:
     {
         if (capacity() >= n)
             return;
-        if (!owns_data() || !std::is_trivially_copyable_v<T> || m_data == nullptr)
-        {
-            T* block = allocate(n);
-            relocate(block, m_data, m_size, owns_data());
-            if (owns_data() && m_data != nullptr)
-                FreeWithLabel(m_data, m_label);
-            m_data = block;
-        }
-        else
-        {
-            m_data = static_cast<T*>(ReallocWithLabel(m_data, n * sizeof(T), kAlignment, m_label, kAllocateOptionNone, "", __LINE__));
-        }
-        m_capacity = n;
+        const storage grown = reallocate_storage(m_data, m_size, m_capacity, m_label, n);
+        m_data = grown.data;
+        m_capacity = grown.capacity;
     }
 
     void resize_uninitialized(size_t n, bool exact = false)
@@ -157,39 +147,29 @@ public:
     void resize(size_t n) { resize_initialized(n, T(), false); }
     void resize(size_t n, const T& value) { resize_initialized(n, value, false); }
 
-    void push_back(const T& value)
-    {
-        if (__builtin_expect(has_owned_room(), 1))
-        {
-            const size_t size = m_size;
-            T* const data = m_data;
-            new (data + size) T(value);
-            m_size = size + 1;
-        }
-        else
-            emplace_back_grow(value);
-    }
-    void push_back(T&& value)
-    {
-        if (__builtin_expect(has_owned_room(), 1))
-        {
-            const size_t size = m_size;
-            T* const data = m_data;
-            new (data + size) T(std::move(value));
-            m_size = size + 1;
-        }
-        else
-            emplace_back_grow(std::move(value));
-    }
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
     template<typename... Args>
     T& emplace_back(Args&&... args)
     {
-        if (__builtin_expect(has_owned_room(), 1))
+        if (__builtin_expect(!has_owned_room(), 0))
         {
-            new (m_data + m_size) T(std::forward<Args>(args)...);
-            return m_data[m_size++];
+            if constexpr (std::is_trivially_copyable_v<T>)
+            {
+                // Growth is handed the fields by value so that this array's own address does not
+                // escape: the caller's loop can then keep size and pointer in registers.
+                T made(std::forward<Args>(args)...);
+                const storage grown = grow_storage(m_data, m_size, m_capacity, m_label);
+                m_data = grown.data;
+                m_capacity = grown.capacity;
+                new (m_data + m_size) T(std::move(made));
+                return m_data[m_size++];
+            }
+            else
+                return emplace_back_grow(std::forward<Args>(args)...);
         }
-        return emplace_back_grow(std::forward<Args>(args)...);
+        new (m_data + m_size) T(std::forward<Args>(args)...);
+        return m_data[m_size++];
     }
     // Appends one default element and returns it.
     T& push_back() { return emplace_back(); }
@@ -330,9 +310,35 @@ public:
     }
 
 private:
-    T* allocate(size_t n)
+    struct storage
     {
-        return static_cast<T*>(MallocWithLabel(n * sizeof(T), kAlignment, m_label, kAllocateOptionNone, "", __LINE__));
+        T* data;
+        uint64_t capacity;
+    };
+    static T* allocate(size_t n, MemLabel label)
+    {
+        return static_cast<T*>(MallocWithLabel(n * sizeof(T), kAlignment, label, kAllocateOptionNone, "", __LINE__));
+    }
+    T* allocate(size_t n) { return allocate(n, m_label); }
+    // Moves the elements into room for n (> capacity); borrowed memory is copied, never freed.
+    static storage reallocate_storage(T* data, size_t size, uint64_t capacityWord, MemLabel label, size_t n)
+    {
+        const bool owned = (capacityWord & kBorrowedBit) == 0;
+        if (owned && data != nullptr && std::is_trivially_copyable_v<T>)
+            return {static_cast<T*>(ReallocWithLabel(data, n * sizeof(T), kAlignment, label, kAllocateOptionNone, "", __LINE__)), n};
+        T* block = allocate(n, label);
+        relocate(block, data, size, owned);
+        if (owned && data != nullptr)
+            FreeWithLabel(data, label);
+        return {block, n};
+    }
+    // Room for one more element; a borrowed buffer with room left keeps using it.
+    __attribute__((noinline, cold)) static storage grow_storage(T* data, size_t size, uint64_t capacityWord, MemLabel label)
+    {
+        const size_t cap = static_cast<size_t>(capacityWord & ~kBorrowedBit);
+        if (size < cap)
+            return {data, capacityWord};
+        return reallocate_storage(data, size, capacityWord, label, cap == 0 ? 1 : cap * 2);
     }
     // Moves (owned source) or copies (borrowed source) count elements into fresh storage.
     static void relocate(T* dst, T* src, size_t count, bool sourceOwned)

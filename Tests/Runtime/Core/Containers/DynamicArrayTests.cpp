@@ -115,6 +115,22 @@ TEST(DynamicArray, InsertEraseAndSelfReferences)
     EXPECT_EQ(4, a.back());
 }
 
+TEST(DynamicArray, PushBackOwnElementWhenFull)
+{
+    dynamic_array<int> a = {7, 8};
+    ASSERT_EQ(a.size(), a.capacity());
+    a.push_back(a[0]); // the old buffer is released by the growth
+    a.emplace_back(a[1]);
+    EXPECT_TRUE((a == dynamic_array<int>{7, 8, 7, 8}));
+
+    int external[2] = {5, 6};
+    dynamic_array<int> b;
+    b.assign_external(external, external + 2);
+    b.push_back(b[1]); // borrowed and full: copied out, then appended
+    EXPECT_TRUE(b.owns_data());
+    EXPECT_TRUE((b == dynamic_array<int>{5, 6, 6}));
+}
+
 TEST(DynamicArray, NonTrivialElements)
 {
     dynamic_array<core::string> a;
