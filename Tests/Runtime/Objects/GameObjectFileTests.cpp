@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Runtime/Serialization/WriteObjectsToFile.h"
 
 namespace
 {
@@ -30,31 +31,7 @@ protected:
         std::remove(m_Path.c_str());
         rmdir(m_Dir.c_str());
     }
-    // Writes the objects at the given path IDs with file-relative references.
-    void WriteFile(const std::vector<std::pair<Object*, int64_t>>& objects)
-    {
-        PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
-        const int stream = pm.InsertPathName(m_Path.c_str(), true);
-        for (const auto& o : objects)
-            ASSERT_TRUE(pm.BindForWrite(o.first->GetInstanceID(), stream, o.second));
-        SerializedFileWriter writer;
-        writer.AddExternalStream(pm, stream, stream);
-        pm.SetActiveStream(stream);
-        for (const auto& o : objects)
-        {
-            TypeTree tree;
-            GenerateTypeTree(*o.first, tree, 0);
-            const int type = writer.AddType(o.first->GetTypeRecord()->persistentTypeID, tree);
-            LabelVector<uint8_t> bytes;
-            BinaryStreamWriter w(kReadWriteFromSerializedFile, bytes);
-            o.first->TransferBinaryStreamWriter(w);
-            ASSERT_TRUE(writer.AddRawObject(o.second, type, bytes.data(), bytes.size()));
-        }
-        pm.SetActiveStream(-1);
-        ASSERT_TRUE(writer.WriteToFile(m_Path.c_str()));
-        SetPersistentManager(nullptr);
-    }
+    void WriteFile(const std::vector<std::pair<Object*, int64_t>>& objects) { WriteObjectsToFile(m_Path, objects); }
     std::string m_Dir;
     std::string m_Path;
 };

@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Tests/Runtime/Serialization/WriteObjectsToFile.h"
 
 namespace
 {
@@ -124,21 +125,17 @@ protected:
         return m_Files.back();
     }
     // Writes live objects into one file at the given path IDs (references inside the file only).
+    // Writes the objects, then destroys the run-time originals so that loads produce new ones.
+    void WriteFileAndDestroy(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
+    {
+        WriteFile(path, objects);
+        for (const auto& o : objects)
+            DestroySingleObject(o.first);
+    }
+
     void WriteFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
     {
-        PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
-        const int stream = pm.InsertPathName(path.c_str(), true);
-        for (const auto& o : objects)
-            ASSERT_TRUE(pm.BindForWrite(o.first->GetInstanceID(), stream, o.second));
-        SerializedFileWriter writer;
-        writer.AddExternalStream(pm, stream, stream);
-        pm.SetActiveStream(stream);
-        for (const auto& o : objects)
-            ASSERT_TRUE(writer.AddObject(o.second, *o.first));
-        pm.SetActiveStream(-1);
-        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-        SetPersistentManager(nullptr);
+        WriteObjectsToFile(path, objects);
     }
     std::string m_Dir;
     std::vector<std::string> m_Files;
@@ -157,10 +154,7 @@ TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrde
     a->ref = PPtr<Object>(c);
     c->tag = 7;
     b->ref = PPtr<Object>(a);
-    WriteFile(path, {{a, 1}, {b, 2}, {c, 3}});
-    DestroySingleObject(a);
-    DestroySingleObject(b);
-    DestroySingleObject(c);
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}, {c, 3}});
 
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
@@ -207,9 +201,7 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     LoadTestAsset* a = Make<LoadTestAsset>();
     LoadTestComponent* c = Make<LoadTestComponent>();
     a->ref = PPtr<Object>(c);
-    WriteFile(path, {{a, 4}, {c, 9}});
-    DestroySingleObject(a);
-    DestroySingleObject(c);
+    WriteFileAndDestroy(path, {{a, 4}, {c, 9}});
 
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
@@ -248,9 +240,7 @@ TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
     LoadTestAsset* a = Make<LoadTestAsset>();
     LoadTestAsset* b = Make<LoadTestAsset>();
     a->ref = PPtr<Object>(b);
-    WriteFile(path, {{a, 1}, {b, 2}});
-    DestroySingleObject(a);
-    DestroySingleObject(b);
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
 
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
@@ -313,9 +303,7 @@ TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
     const std::string path = Path("destroyed.assets");
     LoadTestAsset* a = Make<LoadTestAsset>();
     LoadTestAsset* b = Make<LoadTestAsset>();
-    WriteFile(path, {{a, 1}, {b, 2}});
-    DestroySingleObject(a);
-    DestroySingleObject(b);
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
     Object* first = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
@@ -346,10 +334,7 @@ TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
     c->tag = 1;
     a2->name = "two";
     a3->name = "three";
-    WriteFile(path, {{c, 1}, {a2, 2}, {a3, 3}});
-    DestroySingleObject(c);
-    DestroySingleObject(a2);
-    DestroySingleObject(a3);
+    WriteFileAndDestroy(path, {{c, 1}, {a2, 2}, {a3, 3}});
 
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
@@ -379,9 +364,7 @@ TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
     LoadTestAsset* a = Make<LoadTestAsset>();
     c->tag = 4;
     a->name = "handed";
-    WriteFile(path, {{c, 1}, {a, 2}});
-    DestroySingleObject(c);
-    DestroySingleObject(a);
+    WriteFileAndDestroy(path, {{c, 1}, {a, 2}});
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
     LabelVector<int32_t> ids;
