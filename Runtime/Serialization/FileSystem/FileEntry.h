@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 enum FileErrorCode : int32_t
 {
@@ -50,8 +51,8 @@ enum ListFilter : uint32_t
     kListSkipTemporaryFiles = 0x40,
 };
 
-// Entries keep their path inline; 1039 characters plus the terminator.
-constexpr size_t kFileEntryPathCapacity = 1040;
+// Entries keep their path inline: the engine's longest path (1039 characters) plus the terminator.
+constexpr size_t kFileEntryPathCapacity = kMaxPathLength;
 
 typedef uint64_t FileTime;
 // Engine time value from seconds since 1970: low 32 bits of the seconds in bits 32-63,
