@@ -1,9 +1,8 @@
 #pragma once
 // Base record of the platform's web request.
 #include <cstdint>
-#include <mutex>
-
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 class WWW
 {
@@ -19,12 +18,12 @@ public:
 
     const core::string& GetText() const { return m_Text; }
     intptr_t GetConstructionValue(int i) const { return m_Values[i]; }
-    std::recursive_mutex& GetMutex() { return m_Mutex; }
+    Mutex& GetMutex() { return m_Mutex; }
     bool GetFlag() const { return m_Flag; }
 
 protected:
     core::string m_Text;
-    std::recursive_mutex m_Mutex;
+    Mutex m_Mutex;
     intptr_t m_Values[4];
     int32_t m_State = 2;
     core::string m_SecondText;

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <tuple>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
@@ -299,9 +299,9 @@ struct LogOnceKey
 typedef std::set<LogOnceKey, std::less<LogOnceKey>, stl_allocator<LogOnceKey, kMemUtility>> LogOnceHistory;
 
 // Guarded by a lock: any thread may report once (the loading thread does).
-std::mutex& LogOnceMutex()
+Mutex& LogOnceMutex()
 {
-    static std::mutex* s_Mutex = new std::mutex();
+    static Mutex* s_Mutex = new Mutex();
     return *s_Mutex;
 }
 
@@ -315,7 +315,7 @@ LogOnceHistory& GetLogOnceHistory()
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
 {
     {
-        std::lock_guard<std::mutex> lock(LogOnceMutex());
+        Mutex::AutoLock lock(LogOnceMutex());
         LogOnceKey key{core::string(message ? message : "", strlen(message ? message : ""), kMemUtility), mode, instanceID};
         if (!GetLogOnceHistory().insert(std::move(key)).second)
             return;
@@ -325,6 +325,6 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
 
 void ClearLogMessageOnceHistory()
 {
-    std::lock_guard<std::mutex> lock(LogOnceMutex());
+    Mutex::AutoLock lock(LogOnceMutex());
     GetLogOnceHistory().clear();
 }
