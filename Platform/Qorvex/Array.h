@@ -1,32 +1,35 @@
 #pragma once
 // One-dimensional managed arrays: header, bounds pointer (always null), int32 length at byte 24,
 // elements from byte 32. The runtime class of an array is its header class ("T[]").
+#include "Platform/Qorvex/New.h"
+
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include "Platform/Qorvex/New.h"
 
 namespace System
 {
 class Array : public Object
 {
     QV_CLASS(Array, Object)
-public:
+  public:
     int32_t get_Length() const { return m_Length; }
     int32_t Length() const { return m_Length; }
-    void* ElementAddress(int32_t i, int32_t elementSize) { return reinterpret_cast<char*>(this) + 32 + ptrdiff_t(i) * elementSize; }
+    void* ElementAddress(int32_t i, int32_t elementSize)
+    {
+        return reinterpret_cast<char*>(this) + 32 + ptrdiff_t(i) * elementSize;
+    }
     // Creates a zero-filled array of a class known at run time.
     static Array* CreateInstance(const qv::TypeInfo* elementClass, int32_t length);
 
-protected:
+  protected:
     Array() : m_Bounds(nullptr), m_Length(0), m_Pad(0) {}
     void* m_Bounds;
     int32_t m_Length;
     int32_t m_Pad;
 };
 static_assert(sizeof(Array) == 32);
-}
+} // namespace System
 
 namespace qv
 {
@@ -34,10 +37,9 @@ namespace qv
 [[noreturn]] void ThrowArrayTypeMismatch();
 [[noreturn]] void ThrowOverflow();
 
-template<class T>
-class Array final : public System::Array
+template <class T> class Array final : public System::Array
 {
-public:
+  public:
     using Self = Array;
     using Element = T;
     explicit Array(Uninit) {}
@@ -63,20 +65,18 @@ public:
     static Array* New(int32_t length, const TypeInfo* arrayClass);
 };
 
-template<class T>
-struct TypeOfTraits<Array<T>>
+template <class T> struct TypeOfTraits<Array<T>>
 {
     static const TypeInfo* Get() { return ArrayClassOf(TypeOf<T>()); }
 };
 
 void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs);
 
-
-template<class T>
-Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
+template <class T> Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
 {
     static_assert(std::is_trivially_destructible_v<T>);
-    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T), kIsRefType<T> || !std::is_trivially_copyable_v<T> || std::is_class_v<T>);
+    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T),
+                                 kIsRefType<T> || !std::is_trivially_copyable_v<T> || std::is_class_v<T>);
     ::qv::SetPendingClass(arrayClass);
     auto* a = ::new (mem) Array(Uninit{});
     a->m_Length = length;
@@ -86,4 +86,4 @@ Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
 // Reference element store with the covariance check of managed arrays: an array seen through a
 // base element class (C# covariance) is handled as System::Array, never through another Array<T>.
 void StoreElement(System::Array* a, int32_t i, System::Object* value);
-}
+} // namespace qv

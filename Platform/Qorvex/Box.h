@@ -1,15 +1,15 @@
 #pragma once
 // Boxing: a box is an object of the value type's class with the value at byte 16. Unboxing checks
 // the exact class (null raises NullReferenceException, another class InvalidCastException).
-#include <cstring>
-
 #include "Platform/Qorvex/New.h"
+
+#include <cstring>
 
 namespace qv
 {
 class Box final : public System::Object
 {
-public:
+  public:
     using Self = Box;
     explicit Box(Uninit u) : Object(u) {}
     void* Value() { return reinterpret_cast<char*>(this) + 16; }
@@ -22,8 +22,7 @@ public:
 // Boxes `size` bytes at `value` as an instance of the value-type class `type`.
 System::Object* BoxValue(const TypeInfo* type, const void* value);
 
-template<class V>
-System::Object* BoxOf(const V& v)
+template <class V> System::Object* BoxOf(const V& v)
 {
     static_assert(std::is_trivially_copyable_v<V>);
     return BoxValue(TypeOf<V>(), &v);
@@ -31,8 +30,7 @@ System::Object* BoxOf(const V& v)
 
 [[noreturn]] void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to);
 
-template<class V>
-V Unbox(System::Object* o)
+template <class V> V Unbox(System::Object* o)
 {
     if (o == nullptr)
         ThrowNullReference();
@@ -42,4 +40,4 @@ V Unbox(System::Object* o)
     std::memcpy(&v, reinterpret_cast<const char*>(o) + 16, sizeof(V));
     return v;
 }
-}
+} // namespace qv

@@ -7,4 +7,4 @@ struct Assembly;
 Assembly* RegisterCorlib();
 // Delegates, iterators and the other runtime classes (Delegate.cpp, Iterator.cpp).
 void RegisterCorlibRuntimeTypes(Assembly* corlib);
-}
+} // namespace qv

@@ -9,8 +9,8 @@ QV_DEFINE_ABSTRACT_TYPE(System::MulticastDelegate, "System", "MulticastDelegate"
 
 namespace qv
 {
-TypeInfo g_ClosureType("<>c__DisplayClass", "", &System::Object::s_Type, sizeof(ClosureBase), 0,
-                       kTypeAttrSealed, kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+TypeInfo g_ClosureType("<>c__DisplayClass", "", &System::Object::s_Type, sizeof(ClosureBase), 0, kTypeAttrSealed,
+                       kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 
 void RegisterCorlibRuntimeTypes(Assembly* corlib)
 {
@@ -20,7 +20,7 @@ void RegisterCorlibRuntimeTypes(Assembly* corlib)
     RegisterType(corlib, System::IDisposable::s_Type);
     RegisterType(corlib, IteratorEnumerator::s_Type);
 }
-}
+} // namespace qv
 
 namespace System
 {
@@ -68,7 +68,7 @@ Delegate* CloneWithList(Delegate* like, qv::Array<qv::Ref<Delegate>>* list)
     d->Bind(last->get_Target(), last->get_Method(), last->RawFunction());
     return d;
 }
-}
+} // namespace
 
 Delegate* Delegate::Combine(Delegate* a, Delegate* b)
 {
@@ -78,7 +78,7 @@ Delegate* Delegate::Combine(Delegate* a, Delegate* b)
         return a;
     if (a->GetClass() != b->GetClass())
         qv::ThrowArgument("Delegates must be of the same type.");
-    qv::Ref<Delegate> ra = a, rb = b;   // keep both visible across the allocations
+    qv::Ref<Delegate> ra = a, rb = b; // keep both visible across the allocations
     int32_t na = a->InvocationCount(), nb = b->InvocationCount();
     qv::Ref<qv::Array<qv::Ref<Delegate>>> list = qv::Array<qv::Ref<Delegate>>::New(na + nb);
     for (int32_t i = 0; i < na; ++i)
@@ -120,4 +120,4 @@ Delegate* Delegate::Remove(Delegate* source, Delegate* value)
     }
     return source;
 }
-}
+} // namespace System

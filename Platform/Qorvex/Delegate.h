@@ -1,21 +1,22 @@
 #pragma once
 // Delegates, multicast invocation lists and field-like events.
 //
-//   struct Handler : qv::DelegateOf<void(qv::Ref<System::Object>)> { QV_DELEGATE(Handler, void(qv::Ref<System::Object>)) };
-//   auto d = qv::MakeDelegate<Handler, &Face::OnHit>(face);       // method identity = &qv::MethodOf<&Face::OnHit>
-//   auto l = qv::MakeDelegateFromLambda<Handler>([x](qv::Ref<System::Object> o) { ... });   // capture by value
-#include <atomic>
-#include <type_traits>
-
+//   struct Handler : qv::DelegateOf<void(qv::Ref<System::Object>)> { QV_DELEGATE(Handler,
+//   void(qv::Ref<System::Object>)) }; auto d = qv::MakeDelegate<Handler, &Face::OnHit>(face);       // method identity
+//   = &qv::MethodOf<&Face::OnHit> auto l = qv::MakeDelegateFromLambda<Handler>([x](qv::Ref<System::Object> o) { ... });
+//   // capture by value
 #include "Platform/Qorvex/Array.h"
 #include "Platform/Qorvex/Reflection.h"
+
+#include <atomic>
+#include <type_traits>
 
 namespace System
 {
 class Delegate : public Object
 {
     QV_CLASS(Delegate, Object)
-public:
+  public:
     Object* get_Target() const { return m_Target; }
     const qv::MethodInfo* get_Method() const { return m_Method; }
     bool Equals(Object* other) override;
@@ -38,33 +39,31 @@ public:
     }
     void* RawFunction() const { return m_Fn; }
 
-protected:
+  protected:
     Delegate() : m_Target(nullptr), m_Method(nullptr), m_Fn(nullptr), m_List(nullptr) {}
     bool SameSingle(const Delegate* other) const;
 
     Object* m_Target;
     const qv::MethodInfo* m_Method;
-    void* m_Fn;   // typed call thunk
-    qv::Array<qv::Ref<Delegate>>* m_List;   // null: single
+    void* m_Fn;                           // typed call thunk
+    qv::Array<qv::Ref<Delegate>>* m_List; // null: single
 };
 
 class MulticastDelegate : public Delegate
 {
     QV_CLASS(MulticastDelegate, Delegate)
-protected:
+  protected:
     MulticastDelegate() = default;
 };
-}
+} // namespace System
 
 namespace qv
 {
-template<class Sig>
-class DelegateOf;
+template <class Sig> class DelegateOf;
 
-template<class R, class... A>
-class DelegateOf<R(A...)> : public System::MulticastDelegate
+template <class R, class... A> class DelegateOf<R(A...)> : public System::MulticastDelegate
 {
-public:
+  public:
     using Fn = R (*)(System::Object* target, A... args);
     explicit DelegateOf(Uninit u) : MulticastDelegate(u) {}
 
@@ -84,48 +83,39 @@ public:
     }
     R operator()(A... args) { return Invoke(args...); }
 
-protected:
+  protected:
     DelegateOf() = default;
 };
 
 // Declares a delegate class inside its body; the signature repeats the base's.
-#define QV_DELEGATE(Name, ...)                                                \
-public:                                                                       \
-    using Self = Name;                                                        \
-    using Super = ::System::MulticastDelegate;                                \
-    static ::qv::TypeInfo s_Type;                                             \
-    explicit Name(::qv::Uninit u) : ::qv::DelegateOf<__VA_ARGS__>(u) {}       \
-                                                                              \
-private:
+#define QV_DELEGATE(Name, ...)                                                                                         \
+  public:                                                                                                              \
+    using Self = Name;                                                                                                 \
+    using Super = ::System::MulticastDelegate;                                                                         \
+    static ::qv::TypeInfo s_Type;                                                                                      \
+    explicit Name(::qv::Uninit u) : ::qv::DelegateOf<__VA_ARGS__>(u) {}                                                \
+                                                                                                                       \
+  private:
 
-#define QV_DEFINE_DELEGATE(Cls, Ns, Name)                                                                          \
-    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,   \
-                               ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, nullptr, nullptr,  \
+#define QV_DEFINE_DELEGATE(Cls, Ns, Name)                                                                              \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,       \
+                               ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, nullptr, nullptr,      \
                                nullptr, nullptr, ::qv::UninitConstructorOf<Cls>(), nullptr);
 
-template<class D, class Sig>
-struct DelegateThunks;
-template<class D, class R, class... A>
-struct DelegateThunks<D, R(A...)>
+template <class D, class Sig> struct DelegateThunks;
+template <class D, class R, class... A> struct DelegateThunks<D, R(A...)>
 {
-    template<auto M>
-    static R CallMember(System::Object* target, A... args)
+    template <auto M> static R CallMember(System::Object* target, A... args)
     {
         using C = typename FnTraits<decltype(M)>::Class;
         return (FromObject<C>(target)->*M)(args...);
     }
-    template<auto M>
-    static R CallStatic(System::Object*, A... args)
-    {
-        return M(args...);
-    }
+    template <auto M> static R CallStatic(System::Object*, A... args) { return M(args...); }
 };
 
-template<class D, class R, class... A>
-R (*SignatureProbe(DelegateOf<R(A...)>*))(A...);
+template <class D, class R, class... A> R (*SignatureProbe(DelegateOf<R(A...)>*))(A...);
 
-template<class D>
-Ref<D> NewDelegateObject(System::Object* target, const MethodInfo* method, void* fn)
+template <class D> Ref<D> NewDelegateObject(System::Object* target, const MethodInfo* method, void* fn)
 {
     Ref<D> d = New<D>(Uninit{});
     d->Bind(target, method, fn);
@@ -133,14 +123,15 @@ Ref<D> NewDelegateObject(System::Object* target, const MethodInfo* method, void*
 }
 
 // A delegate to a member function (target non-null) or a static function (target null).
-template<class D, auto M, class C = void>
-Ref<D> MakeDelegate(C* target = nullptr)
+template <class D, auto M, class C = void> Ref<D> MakeDelegate(C* target = nullptr)
 {
     using Probe = decltype(SignatureProbe<D>(static_cast<D*>(nullptr)));
-    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D> {
+    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D>
+    {
         using Thunks = DelegateThunks<D, R(A...)>;
         if constexpr (FnTraits<decltype(M)>::kStatic)
-            return NewDelegateObject<D>(nullptr, &MethodOf<M>, reinterpret_cast<void*>(&Thunks::template CallStatic<M>));
+            return NewDelegateObject<D>(nullptr, &MethodOf<M>,
+                                        reinterpret_cast<void*>(&Thunks::template CallStatic<M>));
         else
         {
             if (target == nullptr)
@@ -154,31 +145,29 @@ Ref<D> MakeDelegate(C* target = nullptr)
 // Closure objects hold the lambda (captured by value) on the collector's heap.
 class ClosureBase : public System::Object
 {
-public:
+  public:
     using Self = ClosureBase;
     explicit ClosureBase(Uninit u) : Object(u) {}
 };
 extern TypeInfo g_ClosureType;
 
-template<class F>
-class Closure final : public ClosureBase
+template <class F> class Closure final : public ClosureBase
 {
-public:
+  public:
     Closure(Uninit u, const F& f) : ClosureBase(u), m_F(f) {}
     F m_F;
-    template<class R, class... A>
-    static R Call(System::Object* target, A... args)
+    template <class R, class... A> static R Call(System::Object* target, A... args)
     {
         return static_cast<Closure*>(target)->m_F(args...);
     }
 };
 
-template<class D, class F>
-Ref<D> MakeDelegateFromLambda(const F& f)
+template <class D, class F> Ref<D> MakeDelegateFromLambda(const F& f)
 {
     static_assert(std::is_trivially_destructible_v<F>, "capture managed references and plain values by value only");
     using Probe = decltype(SignatureProbe<D>(static_cast<D*>(nullptr)));
-    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D> {
+    return [&]<class R, class... A>(R (*)(A...)) -> Ref<D>
+    {
         void* mem = Heap::Alloc(sizeof(Closure<F>), true);
         ::qv::SetPendingClass(&g_ClosureType);
         auto* c = ::new (mem) Closure<F>(Uninit{}, f);
@@ -188,8 +177,7 @@ Ref<D> MakeDelegateFromLambda(const F& f)
 }
 
 // Atomic read-modify-write of a reference field (handler lists are updated by CAS loops).
-template<class T, class F>
-void CasUpdate(T*& field, F&& update)
+template <class T, class F> void CasUpdate(T*& field, F&& update)
 {
     std::atomic_ref<T*> ref(field);
     T* current = ref.load(std::memory_order_acquire);
@@ -202,8 +190,7 @@ void CasUpdate(T*& field, F&& update)
 }
 
 // A field-like event.
-template<class D>
-struct Event
+template <class D> struct Event
 {
     D* list = nullptr;
     void Add(Ref<D> handler)
@@ -214,11 +201,10 @@ struct Event
     {
         CasUpdate(list, [&](D* c) { return static_cast<D*>(System::Delegate::Remove(c, handler.get())); });
     }
-    template<class... A>
-    void Raise(A&&... args)
+    template <class... A> void Raise(A&&... args)
     {
         if (D* l = std::atomic_ref<D*>(list).load(std::memory_order_acquire))
             l->Invoke(std::forward<A>(args)...);
     }
 };
-}
+} // namespace qv

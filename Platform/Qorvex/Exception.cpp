@@ -1,11 +1,10 @@
 #include "Platform/Qorvex/Exception.h"
 
-#include <execinfo.h>
+#include "Platform/Qorvex/Reflection.h"
 
 #include <exception>
+#include <execinfo.h>
 #include <string>
-
-#include "Platform/Qorvex/Reflection.h"
 
 using namespace System;
 
@@ -36,7 +35,9 @@ QV_DEFINE_TYPE(System::ExecutionEngineException, "System", "ExecutionEngineExcep
 
 namespace System
 {
-Exception::Exception() : m_Message(nullptr), m_InnerException(nullptr), m_HResult(int32_t(0x80131500)), m_TraceCount(0) {}
+Exception::Exception() : m_Message(nullptr), m_InnerException(nullptr), m_HResult(int32_t(0x80131500)), m_TraceCount(0)
+{
+}
 Exception::Exception(String* message) : Exception()
 {
     m_Message = message;
@@ -124,7 +125,7 @@ IndexOutOfRangeException::IndexOutOfRangeException()
 {
     m_Message = QV_STR(u"Index was outside the bounds of the array.");
 }
-}
+} // namespace System
 
 namespace qv
 {
@@ -158,7 +159,8 @@ void ThrowNotSupported(const char* message)
 }
 void ThrowArrayTypeMismatch()
 {
-    Raise(New<ArrayTypeMismatchException>(QV_STR(u"Attempted to access an element as a type incompatible with the array.")));
+    Raise(New<ArrayTypeMismatchException>(
+        QV_STR(u"Attempted to access an element as a type incompatible with the array.")));
 }
 void ThrowOverflow()
 {
@@ -166,7 +168,8 @@ void ThrowOverflow()
 }
 void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to)
 {
-    std::string text = "Specified cast is not valid: cannot cast from '" + FullNameOf(from) + "' to '" + FullNameOf(to) + "'.";
+    std::string text =
+        "Specified cast is not valid: cannot cast from '" + FullNameOf(from) + "' to '" + FullNameOf(to) + "'.";
     Raise(New<InvalidCastException>(String::FromUtf8(text)));
 }
 
@@ -192,4 +195,4 @@ System::Object* Invoke(const MethodInfo* method, void* target, void** args, Syst
     }
     return nullptr;
 }
-}
+} // namespace qv

@@ -1,17 +1,17 @@
 #pragma once
 // Managed exceptions are managed objects thrown as C++ pointers (`throw this`, caught as
 // `System::Exception*` or a derived pointer) and caught at one boundary (qv::Invoke).
-#include <cstdint>
-
 #include "Platform/Qorvex/New.h"
 #include "Platform/Qorvex/String.h"
+
+#include <cstdint>
 
 namespace System
 {
 class Exception : public Object
 {
     QV_CLASS(Exception, Object)
-public:
+  public:
     Exception();
     explicit Exception(String* message);
     Exception(String* message, Exception* inner);
@@ -29,69 +29,69 @@ public:
 
     [[noreturn]] virtual void Throw();
 
-protected:
+  protected:
     void CaptureTrace();
 
     String* m_Message;
     Exception* m_InnerException;
     int32_t m_HResult;
     int32_t m_TraceCount;
-    void* m_Trace[32];   // code addresses, no managed references
+    void* m_Trace[32]; // code addresses, no managed references
 };
-}
+} // namespace System
 
 // Declares a managed exception class: its Throw() throws the most-derived pointer type, so C#
 // catch clauses map onto C++ handlers of pointer-to-base.
-#define QV_EXCEPTION(Name, Base)                                            \
-    QV_CLASS(Name, Base)                                                    \
-public:                                                                     \
-    using Base::Base;                                                       \
-    [[noreturn]] void Throw() override                                      \
-    {                                                                       \
-        CaptureTrace();                                                     \
-        ::qv::NoteThrown(this);                                             \
-        throw this;                                                         \
-    }                                                                       \
-                                                                            \
-private:
+#define QV_EXCEPTION(Name, Base)                                                                                       \
+    QV_CLASS(Name, Base)                                                                                               \
+  public:                                                                                                              \
+    using Base::Base;                                                                                                  \
+    [[noreturn]] void Throw() override                                                                                 \
+    {                                                                                                                  \
+        CaptureTrace();                                                                                                \
+        ::qv::NoteThrown(this);                                                                                        \
+        throw this;                                                                                                    \
+    }                                                                                                                  \
+                                                                                                                       \
+  private:
 
 namespace System
 {
 class SystemException : public Exception
 {
     QV_EXCEPTION(SystemException, Exception)
-public:
+  public:
     SystemException();
 };
 class NullReferenceException : public SystemException
 {
     QV_EXCEPTION(NullReferenceException, SystemException)
-public:
+  public:
     NullReferenceException();
 };
 class ArgumentException : public SystemException
 {
     QV_EXCEPTION(ArgumentException, SystemException)
-public:
+  public:
     ArgumentException();
     ArgumentException(String* message, String* paramName);
     String* get_ParamName() const { return m_ParamName; }
     String* get_Message() override;
 
-protected:
+  protected:
     String* m_ParamName;
 };
 class ArgumentNullException : public ArgumentException
 {
     QV_EXCEPTION(ArgumentNullException, ArgumentException)
-public:
+  public:
     ArgumentNullException();
     explicit ArgumentNullException(String* paramName);
 };
 class ArgumentOutOfRangeException : public ArgumentException
 {
     QV_EXCEPTION(ArgumentOutOfRangeException, ArgumentException)
-public:
+  public:
     ArgumentOutOfRangeException();
     explicit ArgumentOutOfRangeException(String* paramName);
 };
@@ -102,7 +102,7 @@ class InvalidCastException : public SystemException
 class IndexOutOfRangeException : public SystemException
 {
     QV_EXCEPTION(IndexOutOfRangeException, SystemException)
-public:
+  public:
     IndexOutOfRangeException();
 };
 class InvalidOperationException : public SystemException
@@ -146,7 +146,7 @@ class ExecutionEngineException : public SystemException
 {
     QV_EXCEPTION(ExecutionEngineException, SystemException)
 };
-}
+} // namespace System
 
 namespace qv
 {
@@ -167,8 +167,7 @@ namespace qv
 System::Object* Invoke(const MethodInfo* method, void* target, void** args, System::Exception** exception);
 
 // Runs f(); returns the managed exception it raised, or null.
-template<class F>
-System::Exception* Catch(F&& f)
+template <class F> System::Exception* Catch(F&& f)
 {
     System::Exception* caught = nullptr;
     try
@@ -181,4 +180,4 @@ System::Exception* Catch(F&& f)
     }
     return caught;
 }
-}
+} // namespace qv

@@ -1,17 +1,16 @@
 #define GC_THREADS 1
 #define GC_NO_THREAD_REDIRECTS 1
-#include <gc/gc.h>
-
 #include "Platform/Qorvex/Heap.h"
+
+#include "Platform/Qorvex/Exception.h"
+#include "Runtime/Core/Logging/Log.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gc/gc.h>
 #include <mutex>
-
-#include "Platform/Qorvex/Exception.h"
-#include "Runtime/Core/Logging/Log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's "stack use after return" mode moves locals into heap-allocated fake frames
@@ -66,7 +65,7 @@ void WarnProc(char* msg, GC_word arg)
     (void)msg;
     (void)arg;
 }
-}
+} // namespace
 
 bool Start()
 {
@@ -76,7 +75,7 @@ bool Start()
     std::lock_guard<std::mutex> lock(startLock);
     if (s_Started.load(std::memory_order_relaxed))
         return true;
-    GC_set_all_interior_pointers(1);   // interface references point inside objects
+    GC_set_all_interior_pointers(1); // interface references point inside objects
     GC_set_java_finalization(1);
     GC_set_finalize_on_demand(1);
     GC_INIT();
@@ -177,7 +176,7 @@ void SetTortureInterval(int n)
 {
     s_TortureInterval.store(n < 0 ? 0 : n, std::memory_order_relaxed);
 }
-}
+} // namespace Heap
 
 ThreadState* ThreadState::Current()
 {
@@ -243,7 +242,7 @@ void NoPendingClass()
     std::fprintf(stderr, "Managed object constructed outside qv::New\n");
     std::abort();
 }
-}
+} // namespace detail
 
 void NoteThrown(System::Object* exception)
 {
@@ -275,9 +274,9 @@ constexpr uint32_t kMaxChunks = 4096;
 
 struct HandleTable
 {
-    void** chunks[kMaxChunks];   // in static storage, but the slots are what matter
+    void** chunks[kMaxChunks]; // in static storage, but the slots are what matter
     uint32_t chunkCount = 0;
-    int32_t freeHead = -1;       // free list threaded through the slots' free-next array
+    int32_t freeHead = -1; // free list threaded through the slots' free-next array
     int32_t* freeNext[kMaxChunks];
     uint32_t used = 0;
 };
@@ -293,7 +292,8 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
         if (t.chunkCount == kMaxChunks)
             return -1;
         size_t bytes = kChunkSlots * sizeof(void*);
-        void** chunk = static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
+        void** chunk =
+            static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
         auto* next = static_cast<int32_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots * sizeof(int32_t)));
         if (chunk == nullptr || next == nullptr)
             return -1;
@@ -331,7 +331,7 @@ void* ReadWeak(void* slot)
     GC_hidden_pointer h = *static_cast<GC_hidden_pointer*>(slot);
     return h == 0 ? nullptr : GC_REVEAL_POINTER(h);
 }
-}
+} // namespace
 
 int32_t NewHandle(System::Object* target, HandleKind kind)
 {
@@ -388,4 +388,4 @@ size_t LiveHandleCount()
     std::lock_guard<std::mutex> lock(s_HandleLock);
     return s_Strong.used + s_Weak.used;
 }
-}
+} // namespace qv

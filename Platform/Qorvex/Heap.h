@@ -1,10 +1,10 @@
 #pragma once
 // The collector's heap, attached threads and GC handles. Only Platform/Qorvex/*.cpp include the
 // collector's own header.
+#include "Platform/Qorvex/Object.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Platform/Qorvex/Object.h"
 
 namespace qv
 {
@@ -29,19 +29,19 @@ size_t HeapSize();
 // The torture interval in effect (0 = off).
 int TortureInterval();
 void SetTortureInterval(int n);
-}
+} // namespace Heap
 
 // Per-thread runtime state, in scanned memory that is never collected.
 struct ThreadState
 {
     void* pendingNative;
-    System::Object* thrown[8];   // last exceptions thrown: alive while C++ unwinds them
+    System::Object* thrown[8]; // last exceptions thrown: alive while C++ unwinds them
     uint32_t thrownNext;
     System::Object* managedThread;
     bool isMain;
 
-    static ThreadState* Current();   // null when the thread is not attached
-    static ThreadState& Get();       // aborts when the thread is not attached
+    static ThreadState* Current(); // null when the thread is not attached
+    static ThreadState& Get();     // aborts when the thread is not attached
 };
 
 // Attaches the calling thread (idempotent): afterwards it may hold managed references on its stack
@@ -71,4 +71,4 @@ inline void SetPendingClass(const TypeInfo* type)
 
 // Records an exception being thrown so that it stays visible while C++ unwinds it.
 void NoteThrown(System::Object* exception);
-}
+} // namespace qv

@@ -1,11 +1,11 @@
 #include "Platform/Qorvex/InternalCalls.h"
 
+#include "Platform/Qorvex/Exception.h"
+#include "Runtime/Core/Containers/StlAllocator.h"
+
 #include <map>
 #include <mutex>
 #include <string>
-
-#include "Platform/Qorvex/Exception.h"
-#include "Runtime/Core/Containers/StlAllocator.h"
 
 namespace qv
 {
@@ -20,7 +20,7 @@ InternalCallMap& Map()
     static InternalCallMap map;
     return map;
 }
-}
+} // namespace
 
 void RegisterInternalCall(const char* name, const void* fn)
 {
@@ -56,4 +56,4 @@ void ThrowMissingInternalCall(const char* signature)
 {
     Raise(New<System::MissingMethodException>(System::String::FromUtf8(signature ? signature : "")));
 }
-}
+} // namespace qv

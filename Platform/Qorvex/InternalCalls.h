@@ -15,8 +15,7 @@ size_t InternalCallCount();
 
 // Stub body of a managed method bound to an internal call: resolves once, raises on every call
 // while unresolved.
-template<class Fn>
-Fn ResolveInternalCallOrThrow(const void*& slot, const char* signature)
+template <class Fn> Fn ResolveInternalCallOrThrow(const void*& slot, const char* signature)
 {
     if (slot == nullptr)
         slot = ResolveInternalCall(signature);
@@ -24,4 +23,4 @@ Fn ResolveInternalCallOrThrow(const void*& slot, const char* signature)
         ThrowMissingInternalCall(signature);
     return reinterpret_cast<Fn>(const_cast<void*>(slot));
 }
-}
+} // namespace qv

@@ -4,7 +4,8 @@
 
 QV_DEFINE_INTERFACE(System::IDisposable, "System", "IDisposable")
 {
-    t.Method<&System::IDisposable::Dispose>("Dispose", qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
+    t.Method<&System::IDisposable::Dispose>("Dispose",
+                                            qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
 }
 QV_DEFINE_INTERFACE(System::Collections::IEnumerator, "System.Collections", "IEnumerator")
 {
@@ -34,7 +35,7 @@ std::coroutine_handle<IteratorPromise> HandleOf(void* frame)
 {
     return std::coroutine_handle<IteratorPromise>::from_address(frame);
 }
-}
+} // namespace
 
 Ref<System::Collections::IEnumerator> IteratorPromise::get_return_object()
 {
@@ -52,7 +53,7 @@ void IteratorPromise::unhandled_exception()
     }
     catch (System::Exception* e)
     {
-        failed = e;   // kept in the frame, visible to the collector
+        failed = e; // kept in the frame, visible to the collector
     }
 }
 
@@ -100,6 +101,6 @@ void IteratorEnumerator::Dispose()
     void* frame = m_Frame;
     m_Frame = nullptr;
     m_State = -1;
-    HandleOf(frame).destroy();   // runs the scope guards of the suspended body (C# finally)
+    HandleOf(frame).destroy(); // runs the scope guards of the suspended body (C# finally)
 }
-}
+} // namespace qv

@@ -5,47 +5,49 @@
 // The body starts at the first MoveNext; Reset throws NotSupportedException; Dispose ends it.
 // Rules: parameters by value; locals trivially destructible or managed; no co_yield inside
 // complex expressions.
-#include <coroutine>
-
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Exception.h"
+
+#include <coroutine>
 
 namespace System
 {
 class IDisposable
 {
     QV_INTERFACE(IDisposable)
-public:
+  public:
     virtual void Dispose() = 0;
 
-protected:
+  protected:
     ~IDisposable() = default;
 };
-}
+} // namespace System
 
 namespace System::Collections
 {
 class IEnumerator
 {
     QV_INTERFACE(IEnumerator)
-public:
+  public:
     virtual bool MoveNext() = 0;
     virtual Object* get_Current() = 0;
     virtual void Reset() = 0;
 
-protected:
+  protected:
     ~IEnumerator() = default;
 };
-}
+} // namespace System::Collections
 
 namespace qv
 {
 struct IteratorPromise;
 
-class IteratorEnumerator final : public System::Object, public System::Collections::IEnumerator, public System::IDisposable
+class IteratorEnumerator final : public System::Object,
+                                 public System::Collections::IEnumerator,
+                                 public System::IDisposable
 {
     QV_CLASS(IteratorEnumerator, System::Object)
-public:
+  public:
     bool MoveNext() override;
     System::Object* get_Current() override;
     void Reset() override;
@@ -53,16 +55,16 @@ public:
     // 0 not started, 1 suspended at a yield, -1 finished.
     int32_t State() const { return m_State; }
 
-private:
+  private:
     friend struct IteratorPromise;
-    void* m_Frame;   // coroutine frame (collector's heap)
+    void* m_Frame; // coroutine frame (collector's heap)
     int32_t m_State;
 };
 
 struct IteratorPromise
 {
     static void* operator new(size_t n) { return Heap::Alloc(n, true); }
-    static void operator delete(void*, size_t) {}   // the collector frees the frame
+    static void operator delete(void*, size_t) {} // the collector frees the frame
 
     IteratorEnumerator* self = nullptr;
     System::Object* current = nullptr;
@@ -76,22 +78,20 @@ struct IteratorPromise
         current = nullptr;
         return {};
     }
-    template<class T>
-    std::suspend_always yield_value(Ref<T> v) noexcept
+    template <class T> std::suspend_always yield_value(Ref<T> v) noexcept
     {
         current = ToObjectPtr(v.get());
         return {};
     }
-    template<class T>
-        requires std::is_class_v<T>
-    std::suspend_always yield_value(T* v) noexcept
+    template <class T>
+    requires std::is_class_v<T> std::suspend_always yield_value(T* v)
+    noexcept
     {
         current = ToObjectPtr(v);
         return {};
     }
-    template<class T>
-        requires std::is_arithmetic_v<T>
-    std::suspend_always yield_value(T v)
+    template <class T>
+    requires std::is_arithmetic_v<T> std::suspend_always yield_value(T v)
     {
         current = BoxOf<T>(v);
         return {};
@@ -99,8 +99,7 @@ struct IteratorPromise
     void return_void() noexcept {}
     void unhandled_exception();
 
-    template<class T>
-    static System::Object* ToObjectPtr(T* p)
+    template <class T> static System::Object* ToObjectPtr(T* p)
     {
         if constexpr (std::is_base_of_v<System::Object, T>)
             return p;
@@ -108,10 +107,9 @@ struct IteratorPromise
             return p == nullptr ? nullptr : dynamic_cast<System::Object*>(p);
     }
 };
-}
+} // namespace qv
 
-template<class... Args>
-struct std::coroutine_traits<qv::Ref<System::Collections::IEnumerator>, Args...>
+template <class... Args> struct std::coroutine_traits<qv::Ref<System::Collections::IEnumerator>, Args...>
 {
     using promise_type = qv::IteratorPromise;
 };

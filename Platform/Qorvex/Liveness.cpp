@@ -1,15 +1,14 @@
 #define GC_THREADS 1
 #define GC_NO_THREAD_REDIRECTS 1
-#include <gc/gc.h>
-
 #include "Platform/Qorvex/Liveness.h"
-
-#include <unordered_set>
-#include <vector>
 
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Statics.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <gc/gc.h>
+#include <unordered_set>
+#include <vector>
 
 namespace qv
 {
@@ -33,18 +32,22 @@ namespace
 void CollectKnownClasses(LivenessState& s)
 {
     // Every registered class and its array class, if made.
-    ForEachRegisteredClass([](const TypeInfo* t, void* user) {
-        auto* st = static_cast<LivenessState*>(user);
-        st->knownClasses.insert(t);
-        if (const TypeInfo* a = t->arrayClass.load(std::memory_order_acquire))
-            st->knownClasses.insert(a);
-    }, &s);
+    ForEachRegisteredClass(
+        [](const TypeInfo* t, void* user)
+        {
+            auto* st = static_cast<LivenessState*>(user);
+            st->knownClasses.insert(t);
+            if (const TypeInfo* a = t->arrayClass.load(std::memory_order_acquire))
+                st->knownClasses.insert(a);
+        },
+        &s);
 }
 
 bool IsManagedObject(LivenessState& s, void* base)
 {
     const TypeInfo* cls = *reinterpret_cast<const TypeInfo* const*>(static_cast<char*>(base) + 8);
-    return s.knownClasses.count(cls) != 0 || (cls != nullptr && s.knownClasses.count(cls->element) != 0 && cls->IsArray());
+    return s.knownClasses.count(cls) != 0 ||
+           (cls != nullptr && s.knownClasses.count(cls->element) != 0 && cls->IsArray());
 }
 
 void Visit(LivenessState& s, void* candidate)
@@ -80,12 +83,13 @@ void Drain(LivenessState& s)
                 Visit(s, words[i]);
     }
 }
-}
+} // namespace
 
 LivenessState* LivenessBegin(const TypeInfo* filter, uint32_t maxCount, LivenessCallback callback, void* userData)
 {
     GC_disable();
-    auto* s = TARVO_NEW(LivenessState, kMemScriptingNativeRuntime)(LivenessState{filter, maxCount, 0, callback, userData, {}, {}, {}});
+    auto* s = TARVO_NEW(LivenessState,
+                        kMemScriptingNativeRuntime)(LivenessState{filter, maxCount, 0, callback, userData, {}, {}, {}});
     CollectKnownClasses(*s);
     return s;
 }
@@ -102,13 +106,16 @@ void LivenessFromStatics(LivenessState* state)
 {
     if (state == nullptr)
         return;
-    ForEachStaticsBlock([](const TypeInfo*, void* block, size_t size, void* user) {
-        auto* s = static_cast<LivenessState*>(user);
-        auto* words = static_cast<void**>(block);
-        for (size_t i = 0; i < size / sizeof(void*); ++i)
-            if (words[i] != nullptr)
-                Visit(*s, words[i]);
-    }, state);
+    ForEachStaticsBlock(
+        [](const TypeInfo*, void* block, size_t size, void* user)
+        {
+            auto* s = static_cast<LivenessState*>(user);
+            auto* words = static_cast<void**>(block);
+            for (size_t i = 0; i < size / sizeof(void*); ++i)
+                if (words[i] != nullptr)
+                    Visit(*s, words[i]);
+        },
+        state);
     Drain(*state);
 }
 
@@ -117,4 +124,4 @@ void LivenessEnd(LivenessState* state)
     TARVO_DELETE(state, kMemScriptingNativeRuntime);
     GC_enable();
 }
-}
+} // namespace qv

@@ -1,15 +1,14 @@
 #pragma once
 // Managed allocation: qv::New<T>(args...) runs the static constructor first, allocates on the
 // collector's heap and constructs with the class set before any constructor body runs.
+#include "Platform/Qorvex/Heap.h"
+
 #include <new>
 #include <utility>
 
-#include "Platform/Qorvex/Heap.h"
-
 namespace qv
 {
-template<class T, class... A>
-Ref<T> New(A&&... a)
+template <class T, class... A> Ref<T> New(A&&... a)
 {
     const TypeInfo& t = T::s_Type;
     t.EnsureClassInit();
@@ -22,14 +21,12 @@ Ref<T> New(A&&... a)
 }
 
 // Construction helpers stored in type descriptors.
-template<class T>
-void ConstructDefault(void* mem)
+template <class T> void ConstructDefault(void* mem)
 {
     if constexpr (std::is_default_constructible_v<T>)
         ::new (mem) T();
 }
-template<class T>
-void ConstructUninit(void* mem)
+template <class T> void ConstructUninit(void* mem)
 {
     ::new (mem) T(Uninit{});
 }
@@ -48,8 +45,7 @@ void RunConstructor(System::Object* o);
 bool IsInstanceOf(const System::Object* o, const TypeInfo* type);
 [[noreturn]] void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to);
 
-template<class T>
-Ref<T> As(System::Object* o)
+template <class T> Ref<T> As(System::Object* o)
 {
     if (o == nullptr)
         return nullptr;
@@ -58,21 +54,18 @@ Ref<T> As(System::Object* o)
     else
         return dynamic_cast<T*>(o);
 }
-template<class T, class U>
-Ref<T> As(Ref<U> o)
+template <class T, class U> Ref<T> As(Ref<U> o)
 {
     if constexpr (std::is_base_of_v<System::Object, U>)
         return As<T>(static_cast<System::Object*>(o.get()));
     else
         return As<T>(dynamic_cast<System::Object*>(o.get()));
 }
-template<class T, class U>
-bool Is(Ref<U> o)
+template <class T, class U> bool Is(Ref<U> o)
 {
     return !As<T>(o).IsNull();
 }
-template<class T, class U>
-Ref<T> Cast(Ref<U> o)
+template <class T, class U> Ref<T> Cast(Ref<U> o)
 {
     if (o.IsNull())
         return nullptr;
@@ -88,4 +81,4 @@ Ref<T> Cast(Ref<U> o)
     }
     return r;
 }
-}
+} // namespace qv

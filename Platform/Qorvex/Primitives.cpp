@@ -1,39 +1,37 @@
 // Classes of the primitive value types, boxes and value-type operations.
 #include "Platform/Qorvex/Primitives.h"
 
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "Platform/Qorvex/Box.h"
-#include "Platform/Qorvex/Exception.h"
-#include "Platform/Qorvex/Reflection.h"
-
 namespace qv
 {
 namespace
 {
-template<class T>
-bool PrimEquals(const void* a, const void* b)
+template <class T> bool PrimEquals(const void* a, const void* b)
 {
     T x, y;
     std::memcpy(&x, a, sizeof(T));
     std::memcpy(&y, b, sizeof(T));
     if constexpr (std::is_floating_point_v<T>)
-        return x == y || (std::isnan(x) && std::isnan(y));   // NaN equals NaN, +0 equals -0
+        return x == y || (std::isnan(x) && std::isnan(y)); // NaN equals NaN, +0 equals -0
     else
         return x == y;
 }
-template<class T>
-int32_t PrimHash(const void* v)
+template <class T> int32_t PrimHash(const void* v)
 {
     T x;
     std::memcpy(&x, v, sizeof(T));
     if constexpr (std::is_floating_point_v<T>)
     {
         if (x == 0)
-            return 0;   // +0 and -0 hash alike
+            return 0; // +0 and -0 hash alike
         if (std::isnan(x))
             return 0x7fc00000;
         if constexpr (sizeof(T) == 4)
@@ -56,8 +54,7 @@ int32_t PrimHash(const void* v)
 }
 
 // Plain text of a primitive; the class library installs its culture-aware formatting over this.
-template<class T>
-System::String* PrimToString(const TypeInfo*, const void* v)
+template <class T> System::String* PrimToString(const TypeInfo*, const void* v)
 {
     T x;
     std::memcpy(&x, v, sizeof(T));
@@ -75,12 +72,11 @@ System::String* PrimToString(const TypeInfo*, const void* v)
     return System::String::FromUtf8(buf);
 }
 
-template<class T>
-constexpr ValueOps kPrimOps{&PrimEquals<T>, &PrimHash<T>, &PrimToString<T>};
+template <class T> constexpr ValueOps kPrimOps{&PrimEquals<T>, &PrimHash<T>, &PrimToString<T>};
 
 bool BytesEqual(const void*, const void*)
 {
-    return false;   // replaced per call by the class size (see Box::Equals)
+    return false; // replaced per call by the class size (see Box::Equals)
 }
 int32_t BytesHash(const void*)
 {
@@ -95,14 +91,18 @@ int64_t ReadEnumValue(const TypeInfo* type, const void* v)
 {
     const TypeInfo* u = type->element;
     int32_t size = u ? u->ArrayElementSize() : 4;
-    bool isSigned = u == nullptr || u->elementKind == kElemI1 || u->elementKind == kElemI2 || u->elementKind == kElemI4 ||
-                    u->elementKind == kElemI8;
+    bool isSigned = u == nullptr || u->elementKind == kElemI1 || u->elementKind == kElemI2 ||
+                    u->elementKind == kElemI4 || u->elementKind == kElemI8;
     switch (size)
     {
-        case 1: return isSigned ? int64_t(*static_cast<const int8_t*>(v)) : int64_t(*static_cast<const uint8_t*>(v));
-        case 2: return isSigned ? int64_t(*static_cast<const int16_t*>(v)) : int64_t(*static_cast<const uint16_t*>(v));
-        case 8: return *static_cast<const int64_t*>(v);
-        default: return isSigned ? int64_t(*static_cast<const int32_t*>(v)) : int64_t(*static_cast<const uint32_t*>(v));
+    case 1:
+        return isSigned ? int64_t(*static_cast<const int8_t*>(v)) : int64_t(*static_cast<const uint8_t*>(v));
+    case 2:
+        return isSigned ? int64_t(*static_cast<const int16_t*>(v)) : int64_t(*static_cast<const uint16_t*>(v));
+    case 8:
+        return *static_cast<const int64_t*>(v);
+    default:
+        return isSigned ? int64_t(*static_cast<const int32_t*>(v)) : int64_t(*static_cast<const uint32_t*>(v));
     }
 }
 
@@ -113,20 +113,20 @@ System::String* EnumToString(const TypeInfo* type, const void* v)
     for (const EnumEntry& e : type->enumEntries)
         if (e.value == value)
             return System::String::FromUtf8(e.name);
-    return System::String::FromUtf8(std::to_string(value));   // an unnamed value prints as its number
+    return System::String::FromUtf8(std::to_string(value)); // an unnamed value prints as its number
 }
 bool EnumEquals(const void*, const void*)
 {
     return false;
 }
-}
+} // namespace
 
 const ValueOps g_BytewiseValueOps{&BytesEqual, &BytesHash, &TypeNameToString};
 const ValueOps g_EnumValueOps{&EnumEquals, &BytesHash, &EnumToString};
 
-#define QV_PRIM(var, cpp, name, kind)                                                                       \
-    TypeInfo var(name, "System", &g_ValueTypeType, 16 + sizeof(cpp), kTypeValueType | kTypePrimitive | kTypeAtomic, \
-                 kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable, kind, nullptr, nullptr, nullptr, nullptr,    \
+#define QV_PRIM(var, cpp, name, kind)                                                                                  \
+    TypeInfo var(name, "System", &g_ValueTypeType, 16 + sizeof(cpp), kTypeValueType | kTypePrimitive | kTypeAtomic,    \
+                 kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable, kind, nullptr, nullptr, nullptr, nullptr,  \
                  nullptr, nullptr, &kPrimOps<cpp>);
 
 TypeInfo g_ValueTypeType("ValueType", "System", &System::Object::s_Type, 16, 0, kTypeAttrPublic | kTypeAttrAbstract,
@@ -147,8 +147,8 @@ QV_PRIM(g_SingleType, float, "Single", kElemR4)
 QV_PRIM(g_DoubleType, double, "Double", kElemR8)
 QV_PRIM(g_IntPtrType, int64_t, "IntPtr", kElemI)
 QV_PRIM(g_UIntPtrType, uint64_t, "UIntPtr", kElemU)
-TypeInfo g_VoidType("Void", "System", &g_ValueTypeType, 16, kTypeValueType | kTypeAtomic, kTypeAttrPublic | kTypeAttrSealed,
-                    kElemVoid, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+TypeInfo g_VoidType("Void", "System", &g_ValueTypeType, 16, kTypeValueType | kTypeAtomic,
+                    kTypeAttrPublic | kTypeAttrSealed, kElemVoid, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 
 // ---- boxes ---------------------------------------------------------------------------------------
 System::Object* BoxValue(const TypeInfo* type, const void* value)
@@ -196,4 +196,4 @@ int32_t Box::GetHashCode()
         h = (h ^ bytes[i]) * 16777619u;
     return int32_t(h & 0x7fffffff);
 }
-}
+} // namespace qv

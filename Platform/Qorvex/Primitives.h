@@ -1,8 +1,8 @@
 #pragma once
 // Classes of the primitive value types and enums.
-#include <cstdint>
-
 #include "Platform/Qorvex/Object.h"
+
+#include <cstdint>
 
 namespace qv
 {
@@ -10,11 +10,10 @@ extern TypeInfo g_BooleanType, g_CharType, g_SByteType, g_ByteType, g_Int16Type,
     g_UInt32Type, g_Int64Type, g_UInt64Type, g_SingleType, g_DoubleType, g_IntPtrType, g_UIntPtrType, g_VoidType,
     g_ValueTypeType, g_EnumType;
 
-#define QV_PRIMITIVE_TRAIT(CppType, Info) \
-    template<>                            \
-    struct TypeOfTraits<CppType>          \
-    {                                     \
-        static const TypeInfo* Get() { return &Info; } \
+#define QV_PRIMITIVE_TRAIT(CppType, Info)                                                                              \
+    template <> struct TypeOfTraits<CppType>                                                                           \
+    {                                                                                                                  \
+        static const TypeInfo* Get() { return &Info; }                                                                 \
     };
 QV_PRIMITIVE_TRAIT(bool, g_BooleanType)
 QV_PRIMITIVE_TRAIT(char16_t, g_CharType)
@@ -36,33 +35,32 @@ extern const ValueOps g_EnumValueOps;
 // Declares the managed class of an enum (at namespace scope, outside any namespace):
 //   QV_ENUM(Game::Mode, "Game", "Mode", g_Int32Type)   in a header, and
 //   QV_DEFINE_ENUM(Game::Mode, "Game", "Mode", qv::g_Int32Type, {{0, "Off"}, {1, "On"}})  in one .cpp.
-#define QV_ENUM(Enum, Ns, Name)                                          \
-    namespace qv                                                         \
-    {                                                                    \
-    template<>                                                           \
-    struct TypeOfTraits<Enum>                                            \
-    {                                                                    \
-        static TypeInfo s_Type;                                          \
-        static const TypeInfo* Get() { return &s_Type; }                 \
-    };                                                                   \
+#define QV_ENUM(Enum, Ns, Name)                                                                                        \
+    namespace qv                                                                                                       \
+    {                                                                                                                  \
+    template <> struct TypeOfTraits<Enum>                                                                              \
+    {                                                                                                                  \
+        static TypeInfo s_Type;                                                                                        \
+        static const TypeInfo* Get() { return &s_Type; }                                                               \
+    };                                                                                                                 \
     }
 
-#define QV_DEFINE_ENUM(Enum, Ns, Name, Underlying, ...)                                                                     \
-    namespace                                                                                                   \
-    {                                                                                                           \
-    void QV_CONCAT(qvEnumDescribe_, __LINE__)(::qv::TypeInfo & t)                                               \
-    {                                                                                                           \
-        static const ::qv::EnumEntry entries[] = __VA_ARGS__;                                                   \
-        ::qv::SetEnumEntries(t, entries, sizeof(entries) / sizeof(entries[0]));                                \
-    }                                                                                                           \
-    }                                                                                                           \
-    ::qv::TypeInfo qv::TypeOfTraits<Enum>::s_Type(Name, Ns, &::qv::g_EnumType, 16 + sizeof(Enum),              \
-        ::qv::kTypeValueType | ::qv::kTypeEnum | ::qv::kTypeAtomic, ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, \
-        ::qv::kElemValueType, nullptr, &Underlying,                                                             \
+#define QV_DEFINE_ENUM(Enum, Ns, Name, Underlying, ...)                                                                \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    void QV_CONCAT(qvEnumDescribe_, __LINE__)(::qv::TypeInfo & t)                                                      \
+    {                                                                                                                  \
+        static const ::qv::EnumEntry entries[] = __VA_ARGS__;                                                          \
+        ::qv::SetEnumEntries(t, entries, sizeof(entries) / sizeof(entries[0]));                                        \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ::qv::TypeInfo qv::TypeOfTraits<Enum>::s_Type(                                                                     \
+        Name, Ns, &::qv::g_EnumType, 16 + sizeof(Enum), ::qv::kTypeValueType | ::qv::kTypeEnum | ::qv::kTypeAtomic,    \
+        ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, &Underlying,                     \
         &QV_CONCAT(qvEnumDescribe_, __LINE__), nullptr, nullptr, nullptr, &::qv::g_EnumValueOps);
 
 #define QV_CONCAT_(a, b) a##b
 #define QV_CONCAT(a, b) QV_CONCAT_(a, b)
 
 void SetEnumEntries(TypeInfo& t, const EnumEntry* entries, size_t count);
-}
+} // namespace qv

@@ -7,14 +7,14 @@
 //       t.Interface<IHintProvider>();
 //   }
 // and once, in the assembly's registration list: qv::RegisterType(assembly, Face::s_Type).
+#include "Platform/Qorvex/Box.h"
+#include "Platform/Qorvex/New.h"
+#include "Platform/Qorvex/Primitives.h"
+
 #include <bit>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
-
-#include "Platform/Qorvex/Box.h"
-#include "Platform/Qorvex/New.h"
-#include "Platform/Qorvex/Primitives.h"
 
 namespace qv
 {
@@ -49,8 +49,7 @@ std::string FullNameOf(const TypeInfo* type);
 // Permanent metadata storage.
 void* AllocMeta(size_t bytes);
 void FreeMeta(void* p);
-template<class T>
-void AppendMeta(MetaList<T>& list, const T& item)
+template <class T> void AppendMeta(MetaList<T>& list, const T& item)
 {
     if (list.count == list.capacity)
     {
@@ -66,22 +65,19 @@ void AppendMeta(MetaList<T>& list, const T& item)
 }
 
 // ---- static helpers of the definition macros -----------------------------------------------
-template<class T>
-struct TypeOfTraits<T*>
+template <class T> struct TypeOfTraits<T*>
 {
     static const TypeInfo* Get() { return TypeOf<T>(); }
 };
 
-template<class T>
-constexpr const TypeInfo* ParentOf()
+template <class T> constexpr const TypeInfo* ParentOf()
 {
     if constexpr (std::is_void_v<typename T::Super>)
         return nullptr;
     else
         return &T::Super::s_Type;
 }
-template<class T>
-constexpr uint32_t AutoFlags()
+template <class T> constexpr uint32_t AutoFlags()
 {
     uint32_t f = 0;
     if constexpr (requires { T::kHasFinalizer; })
@@ -90,24 +86,21 @@ constexpr uint32_t AutoFlags()
         f |= kTypeEngineObject;
     return f;
 }
-template<class T>
-constexpr Constructor DefaultConstructorOf()
+template <class T> constexpr Constructor DefaultConstructorOf()
 {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         return &ConstructDefault<T>;
     else
         return nullptr;
 }
-template<class T>
-constexpr Constructor UninitConstructorOf()
+template <class T> constexpr Constructor UninitConstructorOf()
 {
     if constexpr (std::is_constructible_v<T, Uninit> && !std::is_abstract_v<T>)
         return &ConstructUninit<T>;
     else
         return nullptr;
 }
-template<class T>
-constexpr ClassInit ClassInitOf()
+template <class T> constexpr ClassInit ClassInitOf()
 {
     if constexpr (requires { T::StaticConstructor(); })
         return &T::StaticConstructor;
@@ -115,36 +108,28 @@ constexpr ClassInit ClassInitOf()
         return nullptr;
 }
 
-template<class T>
-class TypeBuilder;
-template<class T, void (*Fn)(TypeBuilder<T>&)>
-void DescribeThunk(TypeInfo& t);
+template <class T> class TypeBuilder;
+template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t);
 
 // ---- methods --------------------------------------------------------------------------------
 // One distinct descriptor per member-function pointer: method identity for delegates and lookups.
-template<auto M>
-inline MethodInfo MethodOf{};
+template <auto M> inline MethodInfo MethodOf{};
 
-template<class F>
-struct FnTraits;
-template<class C, class R, class... A>
-struct FnTraits<R (C::*)(A...)>
+template <class F> struct FnTraits;
+template <class C, class R, class... A> struct FnTraits<R (C::*)(A...)>
 {
     using Class = C;
     using Result = R;
     using Params = std::tuple<A...>;
     static constexpr bool kStatic = false;
 };
-template<class C, class R, class... A>
-struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)>
+template <class C, class R, class... A> struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)>
 {
 };
-template<class C, class R, class... A>
-struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)>
+template <class C, class R, class... A> struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)>
 {
 };
-template<class R, class... A>
-struct FnTraits<R (*)(A...)>
+template <class R, class... A> struct FnTraits<R (*)(A...)>
 {
     using Class = void;
     using Result = R;
@@ -152,16 +137,14 @@ struct FnTraits<R (*)(A...)>
     static constexpr bool kStatic = true;
 };
 
-template<class T>
-T* FromObject(System::Object* o)
+template <class T> T* FromObject(System::Object* o)
 {
     if constexpr (std::is_base_of_v<System::Object, T>)
         return static_cast<T*>(o);
     else
         return dynamic_cast<T*>(o);
 }
-template<class T>
-System::Object* ToObject(T* p)
+template <class T> System::Object* ToObject(T* p)
 {
     if constexpr (std::is_base_of_v<System::Object, T>)
         return p;
@@ -171,8 +154,7 @@ System::Object* ToObject(T* p)
 
 // Argument convention: by-value argument -> address of its value; reference -> the object itself;
 // out/ref reference -> address of the reference variable.
-template<class P>
-decltype(auto) UnpackArg(void* a)
+template <class P> decltype(auto) UnpackArg(void* a)
 {
     using D = std::remove_cvref_t<P>;
     if constexpr (std::is_lvalue_reference_v<P>)
@@ -185,8 +167,7 @@ decltype(auto) UnpackArg(void* a)
         return D(*static_cast<D*>(a));
 }
 
-template<class R>
-System::Object* BoxResult(R&& r)
+template <class R> System::Object* BoxResult(R&& r)
 {
     using D = std::remove_cvref_t<R>;
     if constexpr (kIsRefType<D>)
@@ -197,13 +178,14 @@ System::Object* BoxResult(R&& r)
         return BoxOf<D>(r);
 }
 
-template<auto M>
-System::Object* Thunk(const MethodInfo*, void* self, void** args)
+template <auto M> System::Object* Thunk(const MethodInfo*, void* self, void** args)
 {
     using F = FnTraits<decltype(M)>;
     using Params = typename F::Params;
-    return [&]<size_t... I>(std::index_sequence<I...>) -> System::Object* {
-        auto call = [&]() -> decltype(auto) {
+    return [&]<size_t... I>(std::index_sequence<I...>)->System::Object*
+    {
+        auto call = [&]() -> decltype(auto)
+        {
             if constexpr (F::kStatic)
                 return M(UnpackArg<std::tuple_element_t<I, Params>>(args[I])...);
             else
@@ -221,27 +203,28 @@ System::Object* Thunk(const MethodInfo*, void* self, void** args)
         }
         else
             return BoxResult(call());
-    }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<Params>>{});
     (void)args;
 }
 
-template<class P>
-const TypeInfo* ParamTypeOf()
+template <class P> const TypeInfo* ParamTypeOf()
 {
     return TypeOf<std::remove_cvref_t<P>>();
 }
 
-template<auto M>
-const MethodInfo* DescribeMethod(const TypeInfo* declaring, const char* name, uint32_t flags)
+template <auto M> const MethodInfo* DescribeMethod(const TypeInfo* declaring, const char* name, uint32_t flags)
 {
     using F = FnTraits<decltype(M)>;
     MethodInfo& m = MethodOf<M>;
     if (m.name == nullptr)
     {
         static const TypeInfo* params[std::tuple_size_v<typename F::Params> + 1];
-        [&]<size_t... I>(std::index_sequence<I...>) {
+        [&]<size_t... I>(std::index_sequence<I...>)
+        {
             ((params[I] = ParamTypeOf<std::tuple_element_t<I, typename F::Params>>()), ...);
-        }(std::make_index_sequence<std::tuple_size_v<typename F::Params>>{});
+        }
+        (std::make_index_sequence<std::tuple_size_v<typename F::Params>>{});
         m.name = name;
         m.declaring = declaring;
         m.flags = flags | (F::kStatic ? kMethodAttrStatic : 0u);
@@ -258,33 +241,29 @@ void AddMethodAttribute(const MethodInfo* m, const AttributeUse& use);
 void AddMethod(TypeInfo& t, const MethodInfo* m);
 void AddField(TypeInfo& t, const FieldInfo& f);
 
-template<class T>
-class TypeBuilder
+template <class T> class TypeBuilder
 {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& t) : m_Type(t) {}
-    template<class F, class C>
-    TypeBuilder& Field(const char* name, F C::*member, uint32_t flags = kFieldAttrPublic)
+    template <class F, class C> TypeBuilder& Field(const char* name, F C::*member, uint32_t flags = kFieldAttrPublic)
     {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
         uint32_t offset = uint32_t(std::bit_cast<ptrdiff_t>(member));
         if constexpr (!std::is_base_of_v<System::Object, T>)
-            offset += 16;   // value types: offsets as inside a box
+            offset += 16; // value types: offsets as inside a box
         AddField(m_Type, FieldInfo{name, &m_Type, TypeOf<std::remove_cvref_t<F>>(), offset, flags, nullptr, 0});
         m_LastField = int32_t(m_Type.fields.count) - 1;
         m_LastMethod = nullptr;
         return *this;
     }
-    template<auto M>
-    TypeBuilder& Method(const char* name, uint32_t flags = kMethodAttrPublic)
+    template <auto M> TypeBuilder& Method(const char* name, uint32_t flags = kMethodAttrPublic)
     {
         m_LastMethod = DescribeMethod<M>(&m_Type, name, flags);
         AddMethod(m_Type, m_LastMethod);
         m_LastField = -1;
         return *this;
     }
-    template<class I>
-    TypeBuilder& Interface()
+    template <class I> TypeBuilder& Interface()
     {
         static_assert(std::is_base_of_v<I, T>, "the class does not implement the interface");
         AppendMeta(m_Type.interfaces, InterfaceImpl{TypeOf<I>()});
@@ -304,58 +283,55 @@ public:
     }
     TypeInfo& Type() { return m_Type; }
 
-private:
+  private:
     TypeInfo& m_Type;
     int32_t m_LastField = -1;
     const MethodInfo* m_LastMethod = nullptr;
 };
 
-template<class T, void (*Fn)(TypeBuilder<T>&)>
-void DescribeThunk(TypeInfo& t)
+template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
 {
     TypeBuilder<T> b(t);
     Fn(b);
 }
-}
+} // namespace qv
 
 // Defines the class descriptor of a managed class and opens its describe body.
-#define QV_DEFINE_TYPE_FULL(Cls, Ns, Name, Declaring, Flags, Attrs)                                               \
-    ::qv::TypeInfo Cls::s_Type(Name, Ns, ::qv::ParentOf<Cls>(), sizeof(Cls), (Flags) | ::qv::AutoFlags<Cls>(),     \
-                               (Attrs), ::qv::kElemClass, (Declaring), nullptr,                                   \
-                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>,                      \
-                               ::qv::DefaultConstructorOf<Cls>(), ::qv::UninitConstructorOf<Cls>(),               \
-                               ::qv::ClassInitOf<Cls>());                                                         \
-    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls> & t)
+#define QV_DEFINE_TYPE_FULL(Cls, Ns, Name, Declaring, Flags, Attrs)                                                    \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, ::qv::ParentOf<Cls>(), sizeof(Cls), (Flags) | ::qv::AutoFlags<Cls>(),         \
+                               (Attrs), ::qv::kElemClass, (Declaring), nullptr,                                        \
+                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, ::qv::DefaultConstructorOf<Cls>(),         \
+                               ::qv::UninitConstructorOf<Cls>(), ::qv::ClassInitOf<Cls>());                            \
+    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)
 
 #define QV_DEFINE_TYPE(Cls, Ns, Name) QV_DEFINE_TYPE_FULL(Cls, Ns, Name, nullptr, 0u, ::qv::kTypeAttrPublic)
-#define QV_DEFINE_ABSTRACT_TYPE(Cls, Ns, Name) \
+#define QV_DEFINE_ABSTRACT_TYPE(Cls, Ns, Name)                                                                         \
     QV_DEFINE_TYPE_FULL(Cls, Ns, Name, nullptr, 0u, ::qv::kTypeAttrPublic | ::qv::kTypeAttrAbstract)
-#define QV_DEFINE_NESTED_TYPE(Cls, Outer, Name) \
+#define QV_DEFINE_NESTED_TYPE(Cls, Outer, Name)                                                                        \
     QV_DEFINE_TYPE_FULL(Cls, "", Name, &Outer::s_Type, 0u, ::qv::kTypeAttrNestedPublic)
 
 // Interfaces.
-#define QV_DEFINE_INTERFACE(Cls, Ns, Name)                                                                        \
-    ::qv::TypeInfo Cls::s_Type(Name, Ns, nullptr, 0, ::qv::kTypeInterface,                                        \
-                               ::qv::kTypeAttrPublic | ::qv::kTypeAttrInterface | ::qv::kTypeAttrAbstract,        \
-                               ::qv::kElemClass, nullptr, nullptr,                                                \
-                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr,    \
-                               nullptr);                                                                          \
-    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls> & t)
+#define QV_DEFINE_INTERFACE(Cls, Ns, Name)                                                                             \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, nullptr, 0, ::qv::kTypeInterface,                                             \
+                               ::qv::kTypeAttrPublic | ::qv::kTypeAttrInterface | ::qv::kTypeAttrAbstract,             \
+                               ::qv::kElemClass, nullptr, nullptr, &::qv::DescribeThunk<Cls, &Cls::QvDescribe>,        \
+                               nullptr, nullptr, nullptr);                                                             \
+    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)
 
 // Value types (plain structs declaring `QV_STRUCT(Name)`): boxed size = 16 + sizeof.
-#define QV_STRUCT(Name)                                 \
-public:                                                 \
-    using Self = Name;                                  \
-    static ::qv::TypeInfo s_Type;                       \
+#define QV_STRUCT(Name)                                                                                                \
+  public:                                                                                                              \
+    using Self = Name;                                                                                                 \
+    static ::qv::TypeInfo s_Type;                                                                                      \
     static void QvDescribe(::qv::TypeBuilder<Name>& t);
 
 namespace qv
 {
 extern const ValueOps g_BytewiseValueOps;
 }
-#define QV_DEFINE_STRUCT(Cls, Ns, Name, Attrs)                                                                    \
-    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::qv::g_ValueTypeType, 16 + sizeof(Cls), ::qv::kTypeValueType,          \
-                               (Attrs) | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, nullptr,           \
-                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr,    \
-                               nullptr, &::qv::g_BytewiseValueOps);                                                   \
-    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls> & t)
+#define QV_DEFINE_STRUCT(Cls, Ns, Name, Attrs)                                                                         \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::qv::g_ValueTypeType, 16 + sizeof(Cls), ::qv::kTypeValueType,               \
+                               (Attrs) | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, nullptr,                \
+                               &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr, nullptr,                 \
+                               &::qv::g_BytewiseValueOps);                                                             \
+    void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)

@@ -1,15 +1,15 @@
 // Class registry, descriptors, type objects, casts and run-time object creation.
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <string>
-
 #include "Platform/Qorvex/Array.h"
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Statics.h"
 #include "Platform/Qorvex/Type.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace qv
 {
@@ -45,7 +45,7 @@ std::string StripAssemblyName(const char* name)
     }
     return s;
 }
-}
+} // namespace
 
 void* AllocMeta(size_t bytes)
 {
@@ -107,7 +107,7 @@ void EnsureDescribed(const TypeInfo* type)
     auto* t = const_cast<TypeInfo*>(type);
     if (t->registered.load(std::memory_order_relaxed) || t->describing)
         return;
-    t->describing = true;   // a describe body may name its own class
+    t->describing = true; // a describe body may name its own class
     if (t->describe != nullptr)
         t->describe(*t);
     t->registered.store(true, std::memory_order_release);
@@ -252,30 +252,37 @@ int32_t TypeInfo::ArrayElementSize() const
         t = t->element;
     switch (t->elementKind)
     {
-        case kElemVoid: return 0;
-        case kElemBoolean:
-        case kElemI1:
-        case kElemU1: return 1;
-        case kElemChar:
-        case kElemI2:
-        case kElemU2: return 2;
-        case kElemI4:
-        case kElemU4:
-        case kElemR4: return 4;
-        case kElemValueType: return int32_t(t->instanceSize) - 16;
-        case kElemI8:
-        case kElemU8:
-        case kElemR8:
-        case kElemI:
-        case kElemU:
-        case kElemString:
-        case kElemClass:
-        case kElemObject:
-        case kElemSZArray:
-        case kElemGenericInst:
-        case kElemArray:
-        case kElemPtr: return 8;
-        default: return -1;
+    case kElemVoid:
+        return 0;
+    case kElemBoolean:
+    case kElemI1:
+    case kElemU1:
+        return 1;
+    case kElemChar:
+    case kElemI2:
+    case kElemU2:
+        return 2;
+    case kElemI4:
+    case kElemU4:
+    case kElemR4:
+        return 4;
+    case kElemValueType:
+        return int32_t(t->instanceSize) - 16;
+    case kElemI8:
+    case kElemU8:
+    case kElemR8:
+    case kElemI:
+    case kElemU:
+    case kElemString:
+    case kElemClass:
+    case kElemObject:
+    case kElemSZArray:
+    case kElemGenericInst:
+    case kElemArray:
+    case kElemPtr:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -340,7 +347,7 @@ bool SameSignature(const MethodInfo* a, const MethodInfo* b)
             return false;
     return true;
 }
-}
+} // namespace
 
 const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* method)
 {
@@ -371,7 +378,8 @@ bool ValidateFields(const TypeInfo* type, std::string* problems)
 {
     EnsureDescribed(type);
     bool ok = true;
-    auto report = [&](const FieldInfo& f, const char* what) {
+    auto report = [&](const FieldInfo& f, const char* what)
+    {
         ok = false;
         if (problems != nullptr)
             *problems += FullNameOf(type) + "." + f.name + ": " + what + "\n";
@@ -434,9 +442,9 @@ const TypeInfo* ArrayClassOf(const TypeInfo* element)
     bool atomic = element->elementKind != kElemValueType && element->ArrayElementSize() != 8;
     if (element->elementKind == kElemValueType && (element->flags & kTypeAtomic))
         atomic = true;
-    auto* t = ::new (mem) TypeInfo(name, element->ns, &System::Array::s_Type, 32, kTypeArray | (atomic ? kTypeAtomic : 0u),
-                                   kTypeAttrPublic | kTypeAttrSealed, kElemSZArray, nullptr, element, nullptr, nullptr,
-                                   nullptr, nullptr);
+    auto* t = ::new (mem)
+        TypeInfo(name, element->ns, &System::Array::s_Type, 32, kTypeArray | (atomic ? kTypeAtomic : 0u),
+                 kTypeAttrPublic | kTypeAttrSealed, kElemSZArray, nullptr, element, nullptr, nullptr, nullptr, nullptr);
     t->assembly = element->assembly;
     t->registered.store(true, std::memory_order_relaxed);
     t->initState.store(2, std::memory_order_relaxed);
@@ -532,7 +540,7 @@ struct StaticsEntry
 };
 MetaList<StaticsEntry> s_Statics;
 std::mutex s_StaticsLock;
-}
+} // namespace
 
 void RegisterStaticsBlock(const TypeInfo* type, void* block, size_t size)
 {
@@ -546,7 +554,7 @@ void ForEachStaticsBlock(void (*fn)(const TypeInfo*, void*, size_t, void*), void
     for (const StaticsEntry& e : s_Statics)
         fn(e.type, e.block, e.size, user);
 }
-}
+} // namespace qv
 
 QV_DEFINE_ABSTRACT_TYPE(System::Array, "System", "Array") {}
 

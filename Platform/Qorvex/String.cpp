@@ -1,13 +1,14 @@
 #include "Platform/Qorvex/String.h"
 
-#include <cstring>
-#include <mutex>
-
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Utf.h"
 
-QV_DEFINE_TYPE_FULL(System::String, "System", "String", nullptr, qv::kTypeAtomic, qv::kTypeAttrPublic | qv::kTypeAttrSealed)
+#include <cstring>
+#include <mutex>
+
+QV_DEFINE_TYPE_FULL(System::String, "System", "String", nullptr, qv::kTypeAtomic,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSealed)
 {
     t.Method<&System::String::Length>("get_Length");
 }
@@ -93,7 +94,7 @@ int32_t String::GetHashCode()
         h = (h * 33) ^ Chars()[i];
     return int32_t(h & 0x7fffffff);
 }
-}
+} // namespace System
 
 namespace qv
 {
@@ -133,7 +134,7 @@ void GrowIntern()
     s_InternTable = table;
     s_InternCapacity = capacity;
 }
-}
+} // namespace
 
 String* InternLiteral(const char16_t* chars, size_t length)
 {
@@ -152,4 +153,4 @@ String* InternLiteral(const char16_t* chars, size_t length)
     s_InternCount++;
     return s;
 }
-}
+} // namespace qv

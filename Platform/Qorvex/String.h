@@ -1,17 +1,16 @@
 #pragma once
 // Immutable managed strings: 16-byte header, int32 length (UTF-16 code units) at byte 16, the
 // characters from byte 20 and a terminating 0 that is not counted. Allocated without scanning.
+#include "Platform/Qorvex/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "Platform/Qorvex/Object.h"
-
 namespace qv
 {
-template<class T>
-class Array;
+template <class T> class Array;
 }
 
 namespace System
@@ -19,12 +18,12 @@ namespace System
 class String final : public Object
 {
     QV_CLASS(String, Object)
-public:
+  public:
     int32_t Length() const { return m_Length; }
     const char16_t* Chars() const { return &m_FirstChar; }
-    char16_t* MutableChars() { return &m_FirstChar; }   // only while building a new string
+    char16_t* MutableChars() { return &m_FirstChar; } // only while building a new string
     std::u16string_view View() const { return std::u16string_view(Chars(), size_t(m_Length)); }
-    char16_t operator[](int32_t i) const;   // IndexOutOfRangeException outside [0, Length)
+    char16_t operator[](int32_t i) const; // IndexOutOfRangeException outside [0, Length)
 
     String* ToString() override { return this; }
     bool Equals(Object* other) override;
@@ -88,12 +87,12 @@ public:
     static String* Format(String* format, qv::Array<qv::Ref<Object>>* args);
     static String* Format(Object* provider, String* format, qv::Array<qv::Ref<Object>>* args);
 
-private:
+  private:
     explicit String(int32_t length) : m_Length(length), m_FirstChar(0) {}
     int32_t m_Length;
     char16_t m_FirstChar;
 };
-}
+} // namespace System
 
 namespace qv
 {
@@ -104,12 +103,14 @@ inline bool StringEquals(Ref<String> a, Ref<String> b)
     return String::Equals(a.get(), b.get());
 }
 String* InternLiteral(const char16_t* chars, size_t length);
-}
+} // namespace qv
 
 // A managed string literal: interned on first use and kept in static storage (scanned), so
 // nothing is allocated at program load and one literal always gives the same object.
-#define QV_STR(literal)                                                                           \
-    ([]() -> ::System::String* {                                                                 \
-        static ::System::String* s_Literal = ::qv::InternLiteral(literal, sizeof(literal) / sizeof(char16_t) - 1); \
-        return s_Literal;                                                                        \
-    }())
+#define QV_STR(literal)                                                                                                \
+    (                                                                                                                  \
+        []() -> ::System::String*                                                                                      \
+        {                                                                                                              \
+            static ::System::String* s_Literal = ::qv::InternLiteral(literal, sizeof(literal) / sizeof(char16_t) - 1); \
+            return s_Literal;                                                                                          \
+        }())

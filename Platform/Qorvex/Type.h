@@ -12,7 +12,7 @@ namespace System
 class Type final : public Object
 {
     QV_CLASS(Type, Object)
-public:
+  public:
     const qv::TypeInfo* Class() const { return m_Class; }
     String* ToString() override;
     String* get_Name();
@@ -23,8 +23,8 @@ public:
     bool IsAssignableFrom(Type* other);
     bool get_IsValueType() const;
 
-private:
+  private:
     friend struct qv::TypeObjectAccess;
     const qv::TypeInfo* m_Class;
 };
-}
+} // namespace System

@@ -10,7 +10,7 @@ namespace System
 class Object;
 class String;
 class Type;
-}
+} // namespace System
 
 namespace qv
 {
@@ -29,9 +29,9 @@ enum TypeFlags : uint32_t
     kTypeArray = 1u << 5,
     kTypeInterface = 1u << 6,
     kTypePrimitive = 1u << 7,
-    kTypeAtomic = 1u << 8,   // instances hold no managed references
+    kTypeAtomic = 1u << 8, // instances hold no managed references
     kTypeGenericParam = 1u << 9,
-    kTypeEngineObject = 1u << 10,   // native pointer at byte 16
+    kTypeEngineObject = 1u << 10, // native pointer at byte 16
     kTypeDelegate = 1u << 11,
 };
 
@@ -103,7 +103,7 @@ enum ElementKind : uint8_t
 struct AttributeUse
 {
     const TypeInfo* type;
-    const char* text;   // the one string argument, where the attribute takes one
+    const char* text; // the one string argument, where the attribute takes one
 };
 
 struct FieldInfo
@@ -111,8 +111,8 @@ struct FieldInfo
     const char* name;
     const TypeInfo* declaring;
     const TypeInfo* type;
-    uint32_t offset;   // from the object start, header included
-    uint32_t flags;    // FieldAttributes
+    uint32_t offset; // from the object start, header included
+    uint32_t flags;  // FieldAttributes
     const AttributeUse* attributes;
     uint32_t attributeCount;
     bool HasAttribute(const TypeInfo* attr) const;
@@ -124,7 +124,7 @@ struct MethodInfo
 {
     const char* name = nullptr;
     const TypeInfo* declaring = nullptr;
-    uint32_t flags = 0;   // MethodAttributes
+    uint32_t flags = 0; // MethodAttributes
     const TypeInfo* returnType = nullptr;
     const TypeInfo* const* params = nullptr;
     uint32_t paramCount = 0;
@@ -156,8 +156,7 @@ struct ValueOps
     System::String* (*toString)(const TypeInfo* type, const void* v);
 };
 
-template<class T>
-struct MetaList
+template <class T> struct MetaList
 {
     T* items = nullptr;
     uint32_t count = 0;
@@ -182,12 +181,12 @@ struct TypeInfo
     uint32_t typeAttrs;     // ECMA TypeAttributes
     uint8_t elementKind;    // ECMA element type of a value of this class
     const TypeInfo* declaringType;
-    const TypeInfo* element;      // arrays: element class; enums: underlying type
-    const TypeInfo* genericDef;   // constructed generics: their definition
-    TypeDescriber describe;       // fills fields, methods, interfaces on registration
-    Constructor construct;        // parameterless constructor on zeroed memory, or null
-    Constructor constructUninit;  // no constructor body: header only
-    ClassInit classInit;          // static constructor, or null
+    const TypeInfo* element;     // arrays: element class; enums: underlying type
+    const TypeInfo* genericDef;  // constructed generics: their definition
+    TypeDescriber describe;      // fills fields, methods, interfaces on registration
+    Constructor construct;       // parameterless constructor on zeroed memory, or null
+    Constructor constructUninit; // no constructor body: header only
+    ClassInit classInit;         // static constructor, or null
     const ValueOps* valueOps;
 
     // Filled by registration.
@@ -199,19 +198,19 @@ struct TypeInfo
     MetaList<const TypeInfo*> nested;
     MetaList<EnumEntry> enumEntries;
     MetaList<const TypeInfo*> genericArgs;
-    std::atomic<int32_t> initState{0};   // 0 not run, 1 running, 2 done
+    std::atomic<int32_t> initState{0}; // 0 not run, 1 running, 2 done
     mutable std::atomic<const TypeInfo*> arrayClass{nullptr};
     mutable std::atomic<System::Object*> typeObject{nullptr};
-    std::atomic<bool> registered{false};   // described (fields, methods, interfaces filled)
+    std::atomic<bool> registered{false}; // described (fields, methods, interfaces filled)
     bool describing = false;
 
     constexpr TypeInfo(const char* name_, const char* ns_, const TypeInfo* parent_, uint32_t size_, uint32_t flags_,
                        uint32_t attrs_, uint8_t kind_, const TypeInfo* declaring_, const TypeInfo* element_,
                        TypeDescriber describe_, Constructor construct_, Constructor uninit_, ClassInit classInit_,
                        const ValueOps* ops_ = nullptr, const TypeInfo* genericDef_ = nullptr)
-        : name(name_), ns(ns_), parent(parent_), instanceSize(size_), flags(flags_), typeAttrs(attrs_), elementKind(kind_),
-          declaringType(declaring_), element(element_), genericDef(genericDef_), describe(describe_), construct(construct_),
-          constructUninit(uninit_), classInit(classInit_), valueOps(ops_)
+        : name(name_), ns(ns_), parent(parent_), instanceSize(size_), flags(flags_), typeAttrs(attrs_),
+          elementKind(kind_), declaringType(declaring_), element(element_), genericDef(genericDef_),
+          describe(describe_), construct(construct_), constructUninit(uninit_), classInit(classInit_), valueOps(ops_)
     {
     }
     TypeInfo(const TypeInfo&) = delete;
@@ -237,7 +236,7 @@ struct TypeInfo
     void RunClassInit() const;
     // Size a value of this class takes in an array or a field.
     int32_t ArrayElementSize() const;
-    const FieldInfo* FindField(const char* name) const;   // this class and its bases
+    const FieldInfo* FindField(const char* name) const; // this class and its bases
 };
 
 // Element class of an array class and the one-dimensional array class of an element class.
@@ -245,7 +244,7 @@ const TypeInfo* ArrayClassOf(const TypeInfo* element);
 
 struct Assembly
 {
-    const char* name;   // "TarvoEngine.dll"
+    const char* name; // "TarvoEngine.dll"
     MetaList<TypeInfo*> types;
 };
-}
+} // namespace qv

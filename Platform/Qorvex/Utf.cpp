@@ -1,9 +1,9 @@
 // The runtime's strings use the engine's lenient converters (surrogate pairs kept both ways).
 #include "Platform/Qorvex/Utf.h"
 
-#include <cstdint>
-
 #include "Runtime/Core/Strings/UnicodeConversion.h"
+
+#include <cstdint>
 
 namespace qv
 {
@@ -21,4 +21,4 @@ size_t ConvertUtf16ToUtf8(const char16_t* in, size_t unitCount, char* out, size_
     ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(in), unitCount, out, capacity, n);
     return n;
 }
-}
+} // namespace qv

@@ -9,4 +9,4 @@ namespace qv
 bool ConvertUtf8ToUtf16(const char* in, size_t byteCount, char16_t* out, size_t* written);
 // `capacity` of four bytes per unit always suffices; an unpaired surrogate is encoded as it is.
 size_t ConvertUtf16ToUtf8(const char16_t* in, size_t unitCount, char* out, size_t capacity);
-}
+} // namespace qv

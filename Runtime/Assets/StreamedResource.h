@@ -1,9 +1,9 @@
 #pragma once
 // Reference from an asset to bytes stored in another file: a path, an offset and a size.
-#include <cstdint>
-
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Serialization/TransferBase.h"
+
+#include <cstdint>
 
 struct StreamedResource
 {
@@ -16,8 +16,7 @@ struct StreamedResource
     bool operator==(const StreamedResource& other) const;
     bool operator!=(const StreamedResource& other) const { return !(*this == other); }
 
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Source, "m_Source", kNotEditableMetaFlag);
         transfer.Transfer(m_Offset, "m_Offset", kNotEditableMetaFlag);

@@ -6,7 +6,7 @@
 class Behaviour : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(Behaviour, Component)
-public:
+  public:
     explicit Behaviour(MemLabel label) : Component(label) {}
     ~Behaviour() override;
 
@@ -18,6 +18,6 @@ public:
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
 
-protected:
+  protected:
     uint8_t m_Enabled = 1;
 };

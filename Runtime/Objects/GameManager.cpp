@@ -1,9 +1,9 @@
 #include "Runtime/Objects/GameManager.h"
 
-#include <cstdio>
-
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/PPtr.h"
+
+#include <cstdio>
 
 class PreloadData;
 
@@ -13,16 +13,35 @@ ManagerContext g_ManagerContext = {};
 ManagerLoaderHooks* g_LoaderHooks = nullptr;
 
 const char* const kManagerClassNames[kManagerCount] = {
-    "PlayerSettings",         "InputManager",          "TagManager",
-    "AudioManager",           "ScriptMapper",          "ScriptRuntimeManager",
-    "GraphicsSettings",       "TimeManager",           "DelayedCallManager",
-    "PhysicsManager",         "BuildSettings",         "QualitySettings",
-    "ResourceManager",        "NetworkManager",        "MasterServerInterface",
-    "NavMeshProjectSettings", "Physics2DSettings",     "TarvoAdsManager",
-    "ClusterInputManager",    "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
-    "TarvoAnalyticsManager",  "TarvoConnectSettings",  "CrashReportManager",
-    "PerformanceReportingManager", "OcclusionCullingSettings", "RenderSettings",
-    "LightmapSettings",       "NavMeshSettings",
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "ScriptRuntimeManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshProjectSettings",
+    "Physics2DSettings",
+    "TarvoAdsManager",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "TarvoAnalyticsManager",
+    "TarvoConnectSettings",
+    "CrashReportManager",
+    "PerformanceReportingManager",
+    "OcclusionCullingSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
 };
 
 Object* LoadLocalObject(const char* path, int64_t localID)
@@ -89,8 +108,8 @@ void SetManagerLoaderHooks(ManagerLoaderHooks* hooks)
 
 core::string LoadGlobalManagersForStartup(const char* path)
 {
-    static const int kStartupIndices[] = {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
-                                          kRuntimeInitializeOnLoadManager};
+    static const int kStartupIndices[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
+                                          kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager};
     for (int index : kStartupIndices)
     {
         const TypeRecord* expected = g_ManagerContext.managerTypes[index];
@@ -103,7 +122,8 @@ core::string LoadGlobalManagersForStartup(const char* path)
         g_ManagerContext.managers[index] = nullptr;
         char text[512];
         snprintf(text, sizeof text,
-                 "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and "
+                 "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+                 "mismatching\r\neditor and "
                  "platform support versions.",
                  kManagerClassNames[index], index);
         return core::string(text);
@@ -134,18 +154,18 @@ core::string LoadAllGlobalManagers(const char* path, const char* assetsPath, uin
 
 void RegisterClass_GameManager()
 {
-    RegisterNativeClass({&TypeContainer<GameManager>::rtti, TypeOf<Object>(), "GameManager", "", 9, sizeof(GameManager), nullptr, true, false,
-                         nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<GameManager>::rtti, TypeOf<Object>(), "GameManager", "", 9, sizeof(GameManager),
+                         nullptr, true, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterClass_GlobalGameManager()
 {
-    RegisterNativeClass({&TypeContainer<GlobalGameManager>::rtti, TypeOf<GameManager>(), "GlobalGameManager", "", 6, sizeof(GlobalGameManager),
-                         nullptr, true, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<GlobalGameManager>::rtti, TypeOf<GameManager>(), "GlobalGameManager", "", 6,
+                         sizeof(GlobalGameManager), nullptr, true, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterClass_LevelGameManager()
 {
-    RegisterNativeClass({&TypeContainer<LevelGameManager>::rtti, TypeOf<GameManager>(), "LevelGameManager", "", 3, sizeof(LevelGameManager),
-                         nullptr, true, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<LevelGameManager>::rtti, TypeOf<GameManager>(), "LevelGameManager", "", 3,
+                         sizeof(LevelGameManager), nullptr, true, false, nullptr, nullptr, nullptr});
 }

@@ -1,16 +1,16 @@
 #pragma once
 // Game managers: the three abstract manager bases, the fixed 29-slot manager table and the two
 // start-up loaders of the global managers file.
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/Object.h"
+
+#include <cstddef>
+#include <cstdint>
 
 class GameManager : public Object
 {
     TARVO_DECLARE_OBJECT_CLASS(GameManager, Object)
-public:
+  public:
     explicit GameManager(MemLabel label) : Object(label) {}
     ~GameManager() override;
 
@@ -26,7 +26,7 @@ public:
 class GlobalGameManager : public GameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager)
-public:
+  public:
     explicit GlobalGameManager(MemLabel label) : GameManager(label) {}
     ~GlobalGameManager() override;
     // A global manager is named after its class.
@@ -36,7 +36,7 @@ public:
 class LevelGameManager : public GameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(LevelGameManager, GameManager)
-public:
+  public:
     explicit LevelGameManager(MemLabel label) : GameManager(label) {}
     ~LevelGameManager() override;
     const char* GetName() const override { return GetTypeRecord()->className; }
@@ -100,7 +100,7 @@ void SetManagerByIndex(int index, Object* manager);
 // The persistent manager's answers the loaders need, installed by the persistent manager.
 class ManagerLoaderHooks
 {
-public:
+  public:
     virtual ~ManagerLoaderHooks() = default;
     virtual int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) = 0;
     // Instance IDs of the assets a PreloadData object lists; false when the object is none.

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/GameObject.h"
 
-#include <cstdio>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
+
+#include <cstdio>
 
 class GameBehaviour;
 class Animator;
@@ -74,7 +74,7 @@ void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type))
 // bucket by bucket; objects destroyed in the meantime are skipped.
 class ActivationAwakeQueue
 {
-public:
+  public:
     struct Item
     {
         Object* object;
@@ -87,7 +87,10 @@ public:
             q.set_memory_label(kMemTempAlloc);
     }
 
-    void Add(Object* object) { m_Queues[GetAwakeQueueIndex(object->GetTypeRecord())].push_back({object, object->GetInstanceID()}); }
+    void Add(Object* object)
+    {
+        m_Queues[GetAwakeQueueIndex(object->GetTypeRecord())].push_back({object, object->GetInstanceID()});
+    }
 
     void AwakeFromLoad(uint32_t mode)
     {
@@ -102,7 +105,7 @@ public:
         }
     }
 
-private:
+  private:
     dynamic_array<Item> m_Queues[kAwakeQueueCount];
 };
 
@@ -162,7 +165,8 @@ void Component::CheckConsistency()
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
     char text[512];
-    snprintf(text, sizeof text, "CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
+    snprintf(text, sizeof text, "CheckConsistency: GameObject does not reference component %s. Fixing.",
+             GetClassName());
     ErrorStringObject(text, m_GameObject->GetInstanceID());
     m_GameObject->AddComponentInternal(this);
 }
@@ -181,7 +185,9 @@ void Component::SetName(const char* name)
 void Component::SetEnabled(bool)
 {
     char text[512];
-    snprintf(text, sizeof text, "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName());
+    snprintf(text, sizeof text,
+             "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+             GetClassName());
     WarningString(text);
 }
 
@@ -503,7 +509,8 @@ bool GameObject::WillHandleMessage(const MessageDescriptor& message)
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const uint32_t t = static_cast<uint32_t>(m_Component[i].typeIndex);
-        if (handler.HasMessageCallback(t, message.messageID) && handler.CanHandleMessage(m_Component[i].component, t, message))
+        if (handler.HasMessageCallback(t, message.messageID) &&
+            handler.CanHandleMessage(m_Component[i].component, t, message))
             return true;
     }
     return false;
@@ -543,7 +550,8 @@ void GameObject::SetLayerFromData(uint32_t layer)
 {
     if (layer >= 32)
     {
-        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]", GetInstanceID());
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                          GetInstanceID());
         layer = 0;
     }
     m_Layer = layer;
@@ -579,18 +587,19 @@ void GameObject::WillDestroyGameObject()
 
 void RegisterClass_EditorExtension()
 {
-    RegisterNativeClass({&TypeContainer<EditorExtension>::rtti, TypeOf<Object>(), "EditorExtension", "", 18, sizeof(EditorExtension), nullptr, true,
-                         false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<EditorExtension>::rtti, TypeOf<Object>(), "EditorExtension", "", 18,
+                         sizeof(EditorExtension), nullptr, true, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterClass_Component()
 {
-    RegisterNativeClass({&TypeContainer<Component>::rtti, TypeOf<EditorExtension>(), "Component", "Tarvo", 2, sizeof(Component),
-                         &ProduceObjectOfClass<Component>, false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<Component>::rtti, TypeOf<EditorExtension>(), "Component", "Tarvo", 2,
+                         sizeof(Component), &ProduceObjectOfClass<Component>, false, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterClass_GameObject()
 {
-    RegisterNativeClass({&TypeContainer<GameObject>::rtti, TypeOf<EditorExtension>(), "GameObject", "", 1, sizeof(GameObject),
-                         &ProduceObjectOfClass<GameObject>, false, false, &GameObjectClassInit, nullptr, &GameObjectClassCleanup});
+    RegisterNativeClass({&TypeContainer<GameObject>::rtti, TypeOf<EditorExtension>(), "GameObject", "", 1,
+                         sizeof(GameObject), &ProduceObjectOfClass<GameObject>, false, false, &GameObjectClassInit,
+                         nullptr, &GameObjectClassCleanup});
 }

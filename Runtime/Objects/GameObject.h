@@ -1,11 +1,11 @@
 #pragma once
 // GameObject (the scene entity: layer, tag, own active flag, ordered component list whose first
 // entry is the transform) and Component (anything that can sit in that list).
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/CommonString.h"
 #include "Runtime/Objects/Object.h"
+
+#include <cstdint>
 
 class GameObject;
 class Transform;
@@ -16,7 +16,7 @@ class Component : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     explicit Component(MemLabel label) : EditorExtension(label) {}
     ~Component() override;
 
@@ -47,10 +47,9 @@ public:
     // game-object flag). Subclasses call it first from their own routine; it is instantiated for
     // the six transfer kinds in ObjectTransfers.cpp.
     static const char* GetTypeString() { return "Component"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-private:
+  private:
     GameObject* m_GameObject = nullptr;
 };
 
@@ -66,8 +65,7 @@ struct ComponentPair
 
     // One element of the stored component list: the reference "component" (PPtr<Component>).
     static const char* GetTypeString() { return "ComponentPair"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Membership in one of the two active lists (tagged, untagged): a circular list with a head each.
@@ -103,7 +101,7 @@ class GameObject : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     explicit GameObject(MemLabel label);
     ~GameObject() override;
 
@@ -138,8 +136,7 @@ public:
     Component* QueryComponentByType(const TypeRecord* type) const;
     Component* QueryComponentExactType(const TypeRecord* type) const;
     Transform* QueryTransform() const;
-    template<typename T>
-    T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    template <typename T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
 
     // Messages
     void SendMessage(const MessageDescriptor& message, MessageData& data);
@@ -163,8 +160,7 @@ public:
     // game-object flag; version 4 and older stored (class ID, reference) pairs), "m_Layer",
     // "m_Name", "m_Tag", "m_IsActive". Instantiated for the six kinds in ObjectTransfers.cpp.
     static const char* GetTypeString() { return "GameObject"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Load repair: drops duplicate, unloadable and foreign components, fixes broken back links and
     // leaves exactly one transform at index 0 (see EnsureSingleTransform).
@@ -189,7 +185,7 @@ public:
     void SetSelfActiveFromData(bool active) { m_IsActive = active; }
     dynamic_array<ComponentPair>& GetComponentContainerInternal() { return m_Component; }
 
-private:
+  private:
     friend class ActivationPass;
     void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
     void RemoveDuplicateEntries();

@@ -1,12 +1,12 @@
 // Repairs of a game object after loading: its component list may come from damaged or older data.
-#include <algorithm>
-#include <cstdio>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <algorithm>
+#include <cstdio>
 
 class RectTransform;
 
@@ -44,7 +44,8 @@ void GameObject::RemoveDuplicateEntries()
     byID.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
         byID[i] = Entry{InstanceIDOfEntry(list[i]), static_cast<uint32_t>(i)};
-    std::sort(byID.begin(), byID.end(), [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+    std::sort(byID.begin(), byID.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
 
     // (first occurrence in `id`, duplicate) in the order a pairwise walk meets them.
     dynamic_array<Entry> drops(kMemTempAlloc);
@@ -59,14 +60,16 @@ void GameObject::RemoveDuplicateEntries()
     }
     if (drops.empty())
         return;
-    std::sort(drops.begin(), drops.end(), [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+    std::sort(drops.begin(), drops.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
 
     char text[1024];
     dynamic_array<uint8_t> dropped(count, 0, kMemTempAlloc);
     for (const Entry& d : drops)
     {
-        snprintf(text, sizeof text, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(), GetName(),
-                 ClassNameOfTypeIndex(list[static_cast<size_t>(d.id)].typeIndex));
+        snprintf(text, sizeof text,
+                 "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(),
+                 GetName(), ClassNameOfTypeIndex(list[static_cast<size_t>(d.id)].typeIndex));
         ErrorStringObject(text, GetInstanceID());
         dropped[d.index] = 1;
     }
@@ -125,9 +128,10 @@ void GameObject::CheckConsistency()
 
     if (EnsureSingleTransform(*this, false, false))
     {
-        ErrorStringObject(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
-                                         : "GameObject has multiple Transform components! Merged into single one.",
-                          GetInstanceID());
+        ErrorStringObject(
+            IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                           : "GameObject has multiple Transform components! Merged into single one.",
+            GetInstanceID());
     }
 }
 

@@ -1,15 +1,16 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
-#include <cstdio>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <cstdio>
+
 namespace
 {
-const char kDestroyTwice[] = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+const char kDestroyTwice[] =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
 void PrepareHierarchyForDestroy(GameObject& go)
 {
@@ -62,7 +63,9 @@ Component* AddComponent(GameObject& go, const TypeRecord* type)
     if (type->isAbstract)
     {
         char text[512];
-        snprintf(text, sizeof text, "Cannot add component of type '%s' because it is abstract. Add component of type that is derived from '%s' instead.",
+        snprintf(text, sizeof text,
+                 "Cannot add component of type '%s' because it is abstract. Add component of type that is derived from "
+                 "'%s' instead.",
                  type->className, type->className);
         ErrorStringObject(text, go.GetInstanceID());
         return nullptr;
@@ -71,7 +74,8 @@ Component* AddComponent(GameObject& go, const TypeRecord* type)
     if (made == nullptr)
     {
         char text[256];
-        snprintf(text, sizeof text, "Failure to create component of type '%s' (0x%08X)", type->className, static_cast<uint32_t>(type->persistentTypeID));
+        snprintf(text, sizeof text, "Failure to create component of type '%s' (0x%08X)", type->className,
+                 static_cast<uint32_t>(type->persistentTypeID));
         ErrorString(text);
         return nullptr;
     }
@@ -118,7 +122,8 @@ int DestroyObjectChecked(Object* object, bool force)
         }
         if (immediateForbidden)
         {
-            ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
+            ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, "
+                              "animation event callbacks or "
                               "OnValidate. You must use Destroy instead.",
                               component->GetInstanceID());
             return 0;
@@ -130,14 +135,16 @@ int DestroyObjectChecked(Object* object, bool force)
         }
         if (go->GetActivationState() & 0xF)
         {
-            ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.", go->GetInstanceID());
+            ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
+                              go->GetInstanceID());
             return 0;
         }
         if (component->IsDerivedFrom<Transform>())
         {
             char text[512];
             snprintf(text, sizeof text,
-                     "Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object "
+                     "Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
+                     "'Destroy' on the game object "
                      "instead. Destroying the %s component is not allowed.",
                      component->GetClassName(), go->GetName(), component->GetClassName());
             ErrorStringObject(text, component->GetInstanceID());
@@ -167,7 +174,8 @@ int DestroyObjectChecked(Object* object, bool force)
         GameObject* go = static_cast<GameObject*>(object);
         if (immediateForbidden)
         {
-            ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+            ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                              "animation event callbacks or "
                               "OnValidate. You must use Destroy instead.",
                               go->GetInstanceID());
             return 0;
@@ -179,14 +187,16 @@ int DestroyObjectChecked(Object* object, bool force)
         }
         if (go->GetActivationState() & 0xF)
         {
-            ErrorStringObject("Cannot destroy GameObject while it is being activated or deactivated.", go->GetInstanceID());
+            ErrorStringObject("Cannot destroy GameObject while it is being activated or deactivated.",
+                              go->GetInstanceID());
             return 0;
         }
         Transform* t = go->QueryTransform();
         if (t != nullptr && t->GetParent() != nullptr && t->GetParent()->GetGameObjectPtr() != nullptr &&
             (t->GetParent()->GetGameObjectPtr()->GetActivationState() & (kActivatingChildren | kDeactivatingChildren)))
         {
-            ErrorStringObject("Cannot destroy GameObject while it's parent is being activated or deactivated.", go->GetInstanceID());
+            ErrorStringObject("Cannot destroy GameObject while it's parent is being activated or deactivated.",
+                              go->GetInstanceID());
             return 0;
         }
         DestroyGameObjectHierarchy(*go);

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/MessageHandler.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -61,8 +61,8 @@ MessageData MessageData::FromObject(const TypeRecord* type, void* object)
     return d;
 }
 
-MessageDescriptor& RegisterMessage(MessageDescriptor& descriptor, const char* name, uint32_t options, const TypeRecord* parameterType,
-                                   const char* scriptParameterName)
+MessageDescriptor& RegisterMessage(MessageDescriptor& descriptor, const char* name, uint32_t options,
+                                   const TypeRecord* parameterType, const char* scriptParameterName)
 {
     descriptor.name = name;
     descriptor.scriptParameterName = scriptParameterName;
@@ -73,7 +73,8 @@ MessageDescriptor& RegisterMessage(MessageDescriptor& descriptor, const char* na
     if (list.size == list.capacity)
     {
         list.capacity = list.capacity ? list.capacity * 2 : 64;
-        list.items = static_cast<MessageDescriptor**>(TARVO_REALLOC(kMemDynamicArray, list.items, sizeof(MessageDescriptor*) * list.capacity));
+        list.items = static_cast<MessageDescriptor**>(
+            TARVO_REALLOC(kMemDynamicArray, list.items, sizeof(MessageDescriptor*) * list.capacity));
     }
     list.items[list.size++] = &descriptor;
     return descriptor;
@@ -125,13 +126,15 @@ void MessageHandler::BuildMessageList()
     MessageList& list = *g_MessageList;
 
     // Conflicting declarations of one name: first descriptor of each name, kept sorted by name.
-    MessageDescriptor** firsts = static_cast<MessageDescriptor**>(TARVO_MALLOC(kMemTempAlloc, sizeof(MessageDescriptor*) * (list.size + 1)));
+    MessageDescriptor** firsts =
+        static_cast<MessageDescriptor**>(TARVO_MALLOC(kMemTempAlloc, sizeof(MessageDescriptor*) * (list.size + 1)));
     size_t firstCount = 0;
     for (size_t i = 0; i < list.size; ++i)
     {
         MessageDescriptor* m = list.items[i];
         MessageDescriptor** pos = std::lower_bound(firsts, firsts + firstCount, m,
-                                                   [](const MessageDescriptor* a, const MessageDescriptor* b) { return strcmp(a->name, b->name) < 0; });
+                                                   [](const MessageDescriptor* a, const MessageDescriptor* b)
+                                                   { return strcmp(a->name, b->name) < 0; });
         if (pos == firsts + firstCount || strcmp((*pos)->name, m->name) != 0)
         {
             memmove(pos + 1, pos, sizeof(MessageDescriptor*) * static_cast<size_t>(firsts + firstCount - pos));
@@ -140,13 +143,15 @@ void MessageHandler::BuildMessageList()
             continue;
         }
         const MessageDescriptor* first = *pos;
-        const bool scriptNameDiffers = (first->scriptParameterName == nullptr) != (m->scriptParameterName == nullptr) ||
-                                       (first->scriptParameterName && strcmp(first->scriptParameterName, m->scriptParameterName) != 0);
+        const bool scriptNameDiffers =
+            (first->scriptParameterName == nullptr) != (m->scriptParameterName == nullptr) ||
+            (first->scriptParameterName && strcmp(first->scriptParameterName, m->scriptParameterName) != 0);
         char text[512];
         if (first->parameterType != m->parameterType || scriptNameDiffers)
         {
             snprintf(text, sizeof text,
-                     "There are conflicting definitions of the message: %s. The parameter of one message has to be the same across all "
+                     "There are conflicting definitions of the message: %s. The parameter of one message has to be the "
+                     "same across all "
                      "definitions of that message.",
                      m->name);
             ErrorString(text);
@@ -159,13 +164,15 @@ void MessageHandler::BuildMessageList()
     }
     TARVO_FREE(kMemTempAlloc, firsts);
 
-    std::sort(list.items, list.items + list.size, [](const MessageDescriptor* a, const MessageDescriptor* b) {
-        const bool am = (a->options & kUseComponentMessageMask) != 0;
-        const bool bm = (b->options & kUseComponentMessageMask) != 0;
-        if (am != bm)
-            return am;
-        return strcmp(a->name, b->name) < 0;
-    });
+    std::sort(list.items, list.items + list.size,
+              [](const MessageDescriptor* a, const MessageDescriptor* b)
+              {
+                  const bool am = (a->options & kUseComponentMessageMask) != 0;
+                  const bool bm = (b->options & kUseComponentMessageMask) != 0;
+                  if (am != bm)
+                      return am;
+                  return strcmp(a->name, b->name) < 0;
+              });
     g_MaskMessageCount = 0;
     for (size_t i = 0; i < list.size; ++i)
     {
@@ -179,8 +186,10 @@ void MessageHandler::GrowEntry(ClassEntry& entry, uint32_t length)
 {
     if (entry.length >= length)
         return;
-    entry.handlers = static_cast<MessageCallback*>(TARVO_REALLOC(kMemPermanent, entry.handlers, sizeof(MessageCallback) * length));
-    entry.handlerTypes = static_cast<const TypeRecord**>(TARVO_REALLOC(kMemPermanent, entry.handlerTypes, sizeof(TypeRecord*) * length));
+    entry.handlers =
+        static_cast<MessageCallback*>(TARVO_REALLOC(kMemPermanent, entry.handlers, sizeof(MessageCallback) * length));
+    entry.handlerTypes =
+        static_cast<const TypeRecord**>(TARVO_REALLOC(kMemPermanent, entry.handlerTypes, sizeof(TypeRecord*) * length));
     for (uint32_t i = entry.length; i < length; ++i)
     {
         entry.handlers[i] = nullptr;
@@ -204,8 +213,8 @@ MessageHandler::ClassEntry& MessageHandler::GrowTo(const TypeRecord* type)
     return m_Entries[type->runtimeTypeIndex];
 }
 
-void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message, MessageCallback handler,
-                                             const TypeRecord* parameterType)
+void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message,
+                                             MessageCallback handler, const TypeRecord* parameterType)
 {
     if (type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned || message.messageID < 0)
         return;
@@ -215,7 +224,8 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const Messa
     entry.handlerTypes[message.messageID] = parameterType;
 }
 
-void MessageHandler::SetScriptCallbacks(const TypeRecord* type, MessageCallback dispatch, MessageCanHandleCallback canHandle)
+void MessageHandler::SetScriptCallbacks(const TypeRecord* type, MessageCallback dispatch,
+                                        MessageCanHandleCallback canHandle)
 {
     if (type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
         return;
@@ -281,18 +291,21 @@ void MessageHandler::Build()
         {
             const MessageDescriptor& m = *g_MessageList->items[id];
             bool allowed = HasHandler(entry, m);
-            if (allowed && static_cast<uint32_t>(m.messageID) < entry.length && entry.handlerTypes[m.messageID] != nullptr &&
-                entry.handlerTypes[m.messageID] != m.parameterType)
+            if (allowed && static_cast<uint32_t>(m.messageID) < entry.length &&
+                entry.handlerTypes[m.messageID] != nullptr && entry.handlerTypes[m.messageID] != m.parameterType)
             {
                 char text[4096];
                 snprintf(text, sizeof text,
-                         "The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter "
+                         "The message: %s in the class with type index: %d uses a parameter type that is different "
+                         "from the message's parameter "
                          "type: %s != %s.",
-                         m.name, c, entry.handlerTypes[m.messageID]->className, m.parameterType ? m.parameterType->className : "null");
+                         m.name, c, entry.handlerTypes[m.messageID]->className,
+                         m.parameterType ? m.parameterType->className : "null");
                 ErrorString(text);
                 allowed = false;
             }
-            const size_t bit = static_cast<size_t>(c) + static_cast<size_t>(m_ClassCount) * static_cast<size_t>(m.messageID);
+            const size_t bit =
+                static_cast<size_t>(c) + static_cast<size_t>(m_ClassCount) * static_cast<size_t>(m.messageID);
             if (allowed)
                 m_Matrix[bit >> 5] |= 1u << (bit & 31);
             else

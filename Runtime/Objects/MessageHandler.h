@@ -2,10 +2,10 @@
 // Engine messages: named notifications declared statically by their modules, numbered once at
 // start-up (mask messages first), with per-class handler tables merged down the class tree and a
 // class-by-message bit matrix that answers "does this class handle it" with one bit test.
+#include "Runtime/Objects/TypeRecord.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Runtime/Objects/TypeRecord.h"
 
 class TypeRegistry;
 
@@ -53,8 +53,8 @@ using MessageCallback = void (*)(void* receiver, int messageID, MessageData& dat
 using MessageCanHandleCallback = bool (*)(void* receiver, int messageID, MessageData& data);
 
 // Fills the descriptor and appends it to the message list (module initialisers, before start-up).
-MessageDescriptor& RegisterMessage(MessageDescriptor& descriptor, const char* name, uint32_t options, const TypeRecord* parameterType,
-                                   const char* scriptParameterName);
+MessageDescriptor& RegisterMessage(MessageDescriptor& descriptor, const char* name, uint32_t options,
+                                   const TypeRecord* parameterType, const char* scriptParameterName);
 
 // The numbered message list: element i has ID i.
 size_t GetMessageCount();
@@ -65,7 +65,7 @@ void CleanupMessageList();
 
 class MessageHandler
 {
-public:
+  public:
     struct ClassEntry
     {
         MessageCallback* handlers = nullptr;
@@ -76,7 +76,8 @@ public:
     };
 
     void Initialize(TypeRegistry* registry, const TypeRecord* rootClass);
-    void RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message, MessageCallback handler, const TypeRecord* parameterType);
+    void RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message, MessageCallback handler,
+                                 const TypeRecord* parameterType);
     void SetScriptCallbacks(const TypeRecord* type, MessageCallback dispatch, MessageCanHandleCallback canHandle);
     void Build();
     void Cleanup();
@@ -88,7 +89,8 @@ public:
     // The per-delivery test: bit (class index + class count x message ID).
     bool HasMessageCallback(uint32_t classIndex, int messageID) const
     {
-        const uint64_t bit = static_cast<uint64_t>(classIndex) + static_cast<uint64_t>(m_ClassCount) * static_cast<uint64_t>(messageID);
+        const uint64_t bit =
+            static_cast<uint64_t>(classIndex) + static_cast<uint64_t>(m_ClassCount) * static_cast<uint64_t>(messageID);
         if (classIndex >= static_cast<uint32_t>(m_ClassCount) || messageID < 0 || messageID >= m_MessageCount)
             return false;
         return (m_Matrix[bit >> 5] >> (bit & 31)) & 1u;
@@ -106,7 +108,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void BuildMessageList();
     ClassEntry& GrowTo(const TypeRecord* type);
     static void GrowEntry(ClassEntry& entry, uint32_t length);

@@ -79,12 +79,16 @@ MessageDescriptor kOnWillRenderObject;
 void RegisterBuiltinMessages()
 {
     RegisterMessage(kForceRecreateCollider, "ForceRecreateCollider", kMessageOptionNone, nullptr, nullptr);
-    RegisterMessage(kOnAnimatorMoveBuiltin, "OnAnimatorMoveBuiltin", kMessageOptionNone, TypeOf<RootMotionData>(), nullptr);
-    RegisterMessage(kOnCompositeColliderAdded, "OnCompositeColliderAdded", kMessageOptionNone, TypeOf<CompositeCollider2D>(), nullptr);
-    RegisterMessage(kOnCompositeColliderRemoved, "OnCompositeColliderRemoved", kMessageOptionNone, TypeOf<CompositeCollider2D>(), nullptr);
+    RegisterMessage(kOnAnimatorMoveBuiltin, "OnAnimatorMoveBuiltin", kMessageOptionNone, TypeOf<RootMotionData>(),
+                    nullptr);
+    RegisterMessage(kOnCompositeColliderAdded, "OnCompositeColliderAdded", kMessageOptionNone,
+                    TypeOf<CompositeCollider2D>(), nullptr);
+    RegisterMessage(kOnCompositeColliderRemoved, "OnCompositeColliderRemoved", kMessageOptionNone,
+                    TypeOf<CompositeCollider2D>(), nullptr);
     RegisterMessage(kOnDidAddComponent, "OnDidAddComponent", kMessageOptionNone, TypeOf<Component>(), nullptr);
     RegisterMessage(kOnDidDeleteMotion, "OnDidDeleteMotion", kMessageOptionNone, nullptr, nullptr);
-    RegisterMessage(kOnDidModifyAnimatorController, "OnDidModifyAnimatorController", kMessageOptionNone, nullptr, nullptr);
+    RegisterMessage(kOnDidModifyAnimatorController, "OnDidModifyAnimatorController", kMessageOptionNone, nullptr,
+                    nullptr);
     RegisterMessage(kOnDidModifyAvatar, "OnDidModifyAvatar", kMessageOptionNone, nullptr, nullptr);
     RegisterMessage(kOnDidModifyMesh, "OnDidModifyMesh", kMessageOptionNone, nullptr, nullptr);
     RegisterMessage(kOnDidModifyMeshBounds, "OnDidModifyMeshBounds", kMessageOptionNone, nullptr, nullptr);
@@ -95,21 +99,27 @@ void RegisterBuiltinMessages()
     RegisterMessage(kOnLayersChanged, "OnLayersChanged", kMessageOptionNone, nullptr, nullptr);
     RegisterMessage(kOnMeshFilterChanged, "OnMeshFilterChanged", kMessageOptionNone, nullptr, nullptr);
     RegisterMessage(kOnSetPolygon2D, "OnSetPolygon2D", kMessageOptionNone, TypeOf<Polygon2D>(), nullptr);
-    RegisterMessage(kOnSpriteTilingPropertyChange, "OnSpriteTilingPropertyChange", kMessageOptionNone, TypeOf<SpriteRenderer>(), nullptr);
+    RegisterMessage(kOnSpriteTilingPropertyChange, "OnSpriteTilingPropertyChange", kMessageOptionNone,
+                    TypeOf<SpriteRenderer>(), nullptr);
     RegisterMessage(kOnApplicationFocus, "OnApplicationFocus", kSendToScripts, TypeOf<bool>(), nullptr);
     RegisterMessage(kOnApplicationPause, "OnApplicationPause", kSendToScripts, TypeOf<bool>(), nullptr);
     RegisterMessage(kOnApplicationQuit, "OnApplicationQuit", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnBecameInvisible, "OnBecameInvisible", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnBecameVisible, "OnBecameVisible", kSendToScripts, nullptr, nullptr);
-    RegisterMessage(kOnBeforeTransformParentChanged, "OnBeforeTransformParentChanged", kSendToScripts, nullptr, nullptr);
+    RegisterMessage(kOnBeforeTransformParentChanged, "OnBeforeTransformParentChanged", kSendToScripts, nullptr,
+                    nullptr);
     RegisterMessage(kOnCanvasGroupChanged, "OnCanvasGroupChanged", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnCanvasHierarchyChanged, "OnCanvasHierarchyChanged", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnConnectedToServer, "OnConnectedToServer", kSendToScripts, nullptr, nullptr);
-    RegisterMessage(kOnControllerColliderHit, "OnControllerColliderHit", kSendToScripts, TypeOf<ManagedObjectType>(), nullptr);
-    RegisterMessage(kOnDisconnectedFromMasterServer, "OnDisconnectedFromMasterServer", kSendToScripts, TypeOf<int>(), "NetworkDisconnection");
-    RegisterMessage(kOnDisconnectedFromServer, "OnDisconnectedFromServer", kSendToScripts, TypeOf<int>(), "NetworkDisconnection");
+    RegisterMessage(kOnControllerColliderHit, "OnControllerColliderHit", kSendToScripts, TypeOf<ManagedObjectType>(),
+                    nullptr);
+    RegisterMessage(kOnDisconnectedFromMasterServer, "OnDisconnectedFromMasterServer", kSendToScripts, TypeOf<int>(),
+                    "NetworkDisconnection");
+    RegisterMessage(kOnDisconnectedFromServer, "OnDisconnectedFromServer", kSendToScripts, TypeOf<int>(),
+                    "NetworkDisconnection");
     RegisterMessage(kOnFailedToConnect, "OnFailedToConnect", kSendToScripts, TypeOf<int>(), "NetworkConnectionError");
-    RegisterMessage(kOnFailedToConnectToMasterServer, "OnFailedToConnectToMasterServer", kSendToScripts, TypeOf<int>(), "NetworkConnectionError");
+    RegisterMessage(kOnFailedToConnectToMasterServer, "OnFailedToConnectToMasterServer", kSendToScripts, TypeOf<int>(),
+                    "NetworkConnectionError");
     RegisterMessage(kOnJointBreak, "OnJointBreak", kSendToScripts, TypeOf<float>(), nullptr);
     RegisterMessage(kOnJointBreak2D, "OnJointBreak2D", kSendToScripts, TypeOf<Joint2D>(), nullptr);
     RegisterMessage(kOnLevelWasLoaded, "OnLevelWasLoaded", kSendToScripts, TypeOf<int>(), nullptr);
@@ -118,7 +128,8 @@ void RegisterBuiltinMessages()
     RegisterMessage(kOnParticleTrigger, "OnParticleTrigger", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnPlayerConnected, "OnPlayerConnected", kSendToScripts, TypeOf<int>(), "NetworkPlayer");
     RegisterMessage(kOnPlayerDisconnected, "OnPlayerDisconnected", kSendToScripts, TypeOf<int>(), "NetworkPlayer");
-    RegisterMessage(kOnRectTransformDimensionsChange, "OnRectTransformDimensionsChange", kSendToScripts, nullptr, nullptr);
+    RegisterMessage(kOnRectTransformDimensionsChange, "OnRectTransformDimensionsChange", kSendToScripts, nullptr,
+                    nullptr);
     RegisterMessage(kOnRectTransformRemoved, "OnRectTransformRemoved", kSendToScripts, nullptr, nullptr);
     RegisterMessage(kOnServerInitialized, "OnServerInitialized", kSendToScripts, TypeOf<int>(), "NetworkPlayer");
     RegisterMessage(kOnTerrainChanged, "OnTerrainChanged", kSendToScripts, TypeOf<int>(), "TerrainChangedFlags");
@@ -133,15 +144,26 @@ void RegisterBuiltinMessages()
     RegisterMessage(kOnPreCull, "OnPreCull", kSendToScripts | kDontSendToDisabled, nullptr, nullptr);
     RegisterMessage(kOnPreRender, "OnPreRender", kSendToScripts | kDontSendToDisabled, nullptr, nullptr);
     RegisterMessage(kOnTransformChanged, "OnTransformChanged", kUseComponentMessageMask, TypeOf<int>(), nullptr);
-    RegisterMessage(kOnCollisionEnter, "OnCollisionEnter", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision>(), nullptr);
-    RegisterMessage(kOnCollisionEnter2D, "OnCollisionEnter2D", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision2D>(), nullptr);
-    RegisterMessage(kOnCollisionExit, "OnCollisionExit", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision>(), nullptr);
-    RegisterMessage(kOnCollisionExit2D, "OnCollisionExit2D", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision2D>(), nullptr);
-    RegisterMessage(kOnCollisionStay, "OnCollisionStay", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision>(), nullptr);
-    RegisterMessage(kOnCollisionStay2D, "OnCollisionStay2D", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision2D>(), nullptr);
-    RegisterMessage(kOnTriggerStay, "OnTriggerStay", kSendToScripts | kUseComponentMessageMask, TypeOf<Collider>(), nullptr);
-    RegisterMessage(kOnDidVelocityChange, "OnDidVelocityChange", kDontSendToDisabled | kUseComponentMessageMask, TypeOf<Vector3f>(), nullptr);
-    RegisterMessage(kOnAnimatorIK, "OnAnimatorIK", kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask, TypeOf<int>(), nullptr);
-    RegisterMessage(kOnAnimatorMove, "OnAnimatorMove", kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask, nullptr, nullptr);
-    RegisterMessage(kOnWillRenderObject, "OnWillRenderObject", kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask, nullptr, nullptr);
+    RegisterMessage(kOnCollisionEnter, "OnCollisionEnter", kSendToScripts | kUseComponentMessageMask,
+                    TypeOf<Collision>(), nullptr);
+    RegisterMessage(kOnCollisionEnter2D, "OnCollisionEnter2D", kSendToScripts | kUseComponentMessageMask,
+                    TypeOf<Collision2D>(), nullptr);
+    RegisterMessage(kOnCollisionExit, "OnCollisionExit", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision>(),
+                    nullptr);
+    RegisterMessage(kOnCollisionExit2D, "OnCollisionExit2D", kSendToScripts | kUseComponentMessageMask,
+                    TypeOf<Collision2D>(), nullptr);
+    RegisterMessage(kOnCollisionStay, "OnCollisionStay", kSendToScripts | kUseComponentMessageMask, TypeOf<Collision>(),
+                    nullptr);
+    RegisterMessage(kOnCollisionStay2D, "OnCollisionStay2D", kSendToScripts | kUseComponentMessageMask,
+                    TypeOf<Collision2D>(), nullptr);
+    RegisterMessage(kOnTriggerStay, "OnTriggerStay", kSendToScripts | kUseComponentMessageMask, TypeOf<Collider>(),
+                    nullptr);
+    RegisterMessage(kOnDidVelocityChange, "OnDidVelocityChange", kDontSendToDisabled | kUseComponentMessageMask,
+                    TypeOf<Vector3f>(), nullptr);
+    RegisterMessage(kOnAnimatorIK, "OnAnimatorIK", kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask,
+                    TypeOf<int>(), nullptr);
+    RegisterMessage(kOnAnimatorMove, "OnAnimatorMove", kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask,
+                    nullptr, nullptr);
+    RegisterMessage(kOnWillRenderObject, "OnWillRenderObject",
+                    kSendToScripts | kDontSendToDisabled | kUseComponentMessageMask, nullptr, nullptr);
 }

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/NamedObject.h"
 
-#include <cstring>
-
 #include "Runtime/Objects/NativeClassRegistration.h"
+
+#include <cstring>
 
 NamedObject::NamedObject(MemLabel label) : EditorExtension(label)
 {
@@ -26,6 +26,6 @@ void NamedObject::SetName(const char* name)
 
 void RegisterClass_NamedObject()
 {
-    RegisterNativeClass({&TypeContainer<NamedObject>::rtti, TypeOf<EditorExtension>(), "NamedObject", "", 130, sizeof(NamedObject), nullptr, true,
-                         false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<NamedObject>::rtti, TypeOf<EditorExtension>(), "NamedObject", "", 130,
+                         sizeof(NamedObject), nullptr, true, false, nullptr, nullptr, nullptr});
 }

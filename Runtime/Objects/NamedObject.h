@@ -8,7 +8,7 @@ class NamedObject : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     explicit NamedObject(MemLabel label);
     ~NamedObject() override;
 
@@ -16,9 +16,8 @@ public:
     void SetName(const char* name) override;
 
     static const char* GetTypeString() { return "NamedObject"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-private:
+  private:
     InternedString m_Name;
 };

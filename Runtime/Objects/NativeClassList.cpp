@@ -4,7 +4,6 @@
 // classes have been filled in. A class that gets its implementation replaces its stub line below
 // by its own registration step.
 #include "Runtime/Objects/NativeClassRegistration.h"
-
 #include "Runtime/Objects/Object.h"
 
 class Component;
@@ -94,8 +93,19 @@ class SkinnedMeshRenderer;
 void RegisterNativeClass(const NativeClassInfo& info)
 {
     TypeRegistrationRecord r = {};
-    r.record = {info.base, info.factory, info.name, info.classNamespace, info.persistentTypeID, info.size, kRuntimeTypeIndexUnassigned, 0,
-                info.isAbstract, info.isSealed, false, nullptr, 0};
+    r.record = {info.base,
+                info.factory,
+                info.name,
+                info.classNamespace,
+                info.persistentTypeID,
+                info.size,
+                kRuntimeTypeIndexUnassigned,
+                0,
+                info.isAbstract,
+                info.isSealed,
+                false,
+                nullptr,
+                0};
     r.liveRecord = info.liveRecord;
     r.initCallback = info.initCallback;
     r.graphicsInitCallback = info.graphicsInitCallback;
@@ -105,12 +115,13 @@ void RegisterNativeClass(const NativeClassInfo& info)
 
 namespace
 {
-void RegisterStubClass(TypeRecord* live, const TypeRecord* base, const char* name, const char* ns, int32_t id, bool isAbstract, bool isSealed)
+void RegisterStubClass(TypeRecord* live, const TypeRecord* base, const char* name, const char* ns, int32_t id,
+                       bool isAbstract, bool isSealed)
 {
     RegisterNativeClass({live, base, name, ns, id, 0, nullptr, isAbstract, isSealed, nullptr, nullptr, nullptr});
 }
 
-#define TARVO_STUB_CLASS(Name, Base, ID, NS, Abstract, Sealed) \
+#define TARVO_STUB_CLASS(Name, Base, ID, NS, Abstract, Sealed)                                                         \
     RegisterStubClass(&TypeContainer<Name>::rtti, TypeOf<Base>(), #Name, NS, ID, Abstract, Sealed)
 } // namespace
 

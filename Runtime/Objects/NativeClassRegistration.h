@@ -2,9 +2,9 @@
 // Registration of the native classes. Each class has a registration step that fills its factory and
 // callbacks into its record and hands it to the class registry; RegisterAllNativeClasses runs the
 // value types and then every step in the fixed generated order, once, at engine start-up.
-#include <cstdint>
-
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <cstdint>
 
 struct NativeClassInfo
 {

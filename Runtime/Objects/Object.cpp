@@ -1,8 +1,5 @@
 #include "Runtime/Objects/Object.h"
 
-#include <algorithm>
-#include <atomic>
-
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -12,6 +9,9 @@
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -63,7 +63,8 @@ int32_t NextLowestInstanceID()
 
 void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label)
 {
-    return MallocWithLabel(size, alignment > kDefaultMemoryAlignment ? alignment : kDefaultMemoryAlignment, label, kAllocateOptionNone, "", __LINE__);
+    return MallocWithLabel(size, alignment > kDefaultMemoryAlignment ? alignment : kDefaultMemoryAlignment, label,
+                           kAllocateOptionNone, "", __LINE__);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +143,8 @@ void Object::SetManagedWrapper(void* managedObject)
         return;
     if (g_ScriptingHooks != nullptr)
     {
-        void* managed = m_ManagedWrapper.weakness == 2 ? m_ManagedWrapper.cachedObject : g_ScriptingHooks->GetHandleTarget(m_ManagedWrapper.handle);
+        void* managed = m_ManagedWrapper.weakness == 2 ? m_ManagedWrapper.cachedObject
+                                                       : g_ScriptingHooks->GetHandleTarget(m_ManagedWrapper.handle);
         // From here on managed code treats the object as destroyed.
         if (managed != nullptr)
             g_ScriptingHooks->SetCachedNativePointer(managed, nullptr);
@@ -258,7 +260,8 @@ void RegisterObjectType(TypeRegistry& registry)
     if (g_IDToObject == nullptr)
         g_IDToObject = TARVO_NEW(InstanceIDToObjectMap, kMemBaseObject)(kMemSTL, kInstanceIDMapInitialBuckets);
     TypeRegistrationRecord r = {};
-    r.record = {nullptr, nullptr, "Object", "", 0, sizeof(Object), kRuntimeTypeIndexUnassigned, 0, true, false, false, nullptr, 0};
+    r.record = {nullptr, nullptr, "Object", "",      0, sizeof(Object), kRuntimeTypeIndexUnassigned, 0,
+                true,    false,   false,    nullptr, 0};
     r.liveRecord = &TypeContainer<Object>::rtti;
     RegisterType(registry, r);
 }
@@ -271,8 +274,10 @@ void RegisterNonObjectTypes(TypeRegistry& registry)
     RegisterNonObjectType(registry, 100011, &TypeContainer<void>::rtti, "void", "");
     RegisterNonObjectType(registry, 100010, &TypeContainer<Polygon2D>::rtti, "Polygon2D", "");
     RegisterNonObjectType(registry, 100005, &TypeContainer<Vector3f>::rtti, "Vector3f", "");
-    RegisterNonObjectType(registry, 100009, &TypeContainer<AudioMixerLiveUpdateBool>::rtti, "AudioMixerLiveUpdateBool", "");
-    RegisterNonObjectType(registry, 100008, &TypeContainer<AudioMixerLiveUpdateFloat>::rtti, "AudioMixerLiveUpdateFloat", "");
+    RegisterNonObjectType(registry, 100009, &TypeContainer<AudioMixerLiveUpdateBool>::rtti, "AudioMixerLiveUpdateBool",
+                          "");
+    RegisterNonObjectType(registry, 100008, &TypeContainer<AudioMixerLiveUpdateFloat>::rtti,
+                          "AudioMixerLiveUpdateFloat", "");
     RegisterNonObjectType(registry, 100004, &TypeContainer<Collision>::rtti, "Collision", "");
     RegisterNonObjectType(registry, 100007, &TypeContainer<Collision2D>::rtti, "Collision2D", "");
     RegisterNonObjectType(registry, 100003, &TypeContainer<ManagedObjectType>::rtti, "ManagedObject", "");

@@ -2,13 +2,13 @@
 // Root of every native engine class: instance ID, header word (label, hide flags, persistent bit,
 // runtime type index), listener list and managed wrapper; creation, the instance-ID map, lookups
 // and the fixed destruction order.
-#include <cstddef>
-#include <cstdint>
-#include <new>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Objects/TypeRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
 
 class BinaryStreamWriter;
 class BinaryStreamReader;
@@ -22,38 +22,43 @@ class ObjectScriptingHooks;
 class TypeRegistry;
 
 // Declares the class identity of a native class: its live record and the type-record override.
-#define TARVO_DECLARE_OBJECT_CLASS(Name, BaseName)                                \
-public:                                                                             \
-    using Super = BaseName;                                                         \
-    static const TypeRecord* GetClassTypeRecord() { return TypeOf<Name>(); }        \
-    const TypeRecord* GetTypeRecord() const override { return TypeOf<Name>(); }     \
-                                                                                    \
-private:
+#define TARVO_DECLARE_OBJECT_CLASS(Name, BaseName)                                                                     \
+  public:                                                                                                              \
+    using Super = BaseName;                                                                                            \
+    static const TypeRecord* GetClassTypeRecord()                                                                      \
+    {                                                                                                                  \
+        return TypeOf<Name>();                                                                                         \
+    }                                                                                                                  \
+    const TypeRecord* GetTypeRecord() const override                                                                   \
+    {                                                                                                                  \
+        return TypeOf<Name>();                                                                                         \
+    }                                                                                                                  \
+                                                                                                                       \
+  private:
 
 void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label);
 // The six transfer operations of a class with serialized fields; each calls the class's own
 // templated transfer routine with the matching transfer kind (bodies live with serialization).
-#define TARVO_DECLARE_TRANSFER_OVERRIDES                                        \
-public:                                                                         \
-    void TransferBinaryStreamWriter(BinaryStreamWriter& t) override;            \
-    void TransferBinaryStreamReader(BinaryStreamReader& t) override;            \
-    void TransferPPtrRemapper(PPtrRemapper& t) override;                        \
-    void TransferTypeTreeBuilder(TypeTreeBuilder& t) override;                  \
-    void TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t) override; \
-    void TransferVersionTolerantReader(VersionTolerantReader& t) override;      \
-                                                                                \
-private:
+#define TARVO_DECLARE_TRANSFER_OVERRIDES                                                                               \
+  public:                                                                                                              \
+    void TransferBinaryStreamWriter(BinaryStreamWriter& t) override;                                                   \
+    void TransferBinaryStreamReader(BinaryStreamReader& t) override;                                                   \
+    void TransferPPtrRemapper(PPtrRemapper& t) override;                                                               \
+    void TransferTypeTreeBuilder(TypeTreeBuilder& t) override;                                                         \
+    void TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t) override;                                     \
+    void TransferVersionTolerantReader(VersionTolerantReader& t) override;                                             \
+                                                                                                                       \
+  private:
 
 // Factory body for concrete classes: allocate the object size with the label and construct.
-template<typename T>
-Object* ProduceObjectOfClass(MemLabel label, ObjectCreationMode)
+template <typename T> Object* ProduceObjectOfClass(MemLabel label, ObjectCreationMode)
 {
     return new (TarvoObjectAllocate(sizeof(T), alignof(T), label)) T(label);
 }
 
 class Object
 {
-public:
+  public:
     explicit Object(MemLabel label);
     virtual ~Object();
     Object(const Object&) = delete;
@@ -93,9 +98,11 @@ public:
     void SetIsPersistent(bool persistent);
     uint32_t GetRuntimeTypeIndex() const { return m_Header >> kTypeIndexShift; }
     const char* GetClassName() const { return GetTypeRecord()->className; }
-    bool IsDerivedFrom(const TypeRecord* base) const { return GetRuntimeTypeIndex() - base->runtimeTypeIndex < base->descendantCount; }
-    template<typename T>
-    bool IsDerivedFrom() const { return IsDerivedFrom(TypeOf<T>()); }
+    bool IsDerivedFrom(const TypeRecord* base) const
+    {
+        return GetRuntimeTypeIndex() - base->runtimeTypeIndex < base->descendantCount;
+    }
+    template <typename T> bool IsDerivedFrom() const { return IsDerivedFrom(TypeOf<T>()); }
 
     // The listener list (event manager): notified with an event kind; tear-down sends kind 2.
     EventListenerNode*& GetEventIndex() { return m_EventIndex; }
@@ -116,14 +123,14 @@ public:
     static void TearDown(Object* object);
     static void DeleteAfterTearDown(Object* object);
 
-protected:
+  protected:
     // Classes without an index (not registered) keep the all-ones value.
     void SetRuntimeTypeIndex(uint32_t index)
     {
         m_Header = (m_Header & ~kTypeIndexMask) | ((index < 2047 ? index : 2047u) << kTypeIndexShift);
     }
 
-private:
+  private:
     friend struct ObjectLayout;
     static void InsertIntoInstanceIDMap(Object* object);
 
@@ -143,7 +150,7 @@ private:
 class EditorExtension : public Object
 {
     TARVO_DECLARE_OBJECT_CLASS(EditorExtension, Object)
-public:
+  public:
     explicit EditorExtension(MemLabel label) : Object(label) {}
     ~EditorExtension() override {}
 };
@@ -178,10 +185,8 @@ size_t GetInstanceIDMapSize();
 size_t GetInstanceIDMapBucketCount();
 
 // Objects of a class and its subclasses (main thread, no lock). Sorted by instance ID on request.
-template<typename Array>
-void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort);
-template<typename Array>
-void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort);
+template <typename Array> void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort);
+template <typename Array> void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort);
 // Visits every live object of the map in bucket order.
 void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), void* user);
 
@@ -208,22 +213,23 @@ void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*)
 void SortObjectsByInstanceID(Object** objects, size_t count);
 void SortInstanceIDs(int32_t* ids, size_t count);
 void ResetInstanceIDCounterForTests();
-}
+} // namespace objects_internal
 
-template<typename Array>
-void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort)
+template <typename Array> void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort)
 {
     const size_t first = result.size();
-    objects_internal::CollectObjectsOfType(type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o); }, &result);
+    objects_internal::CollectObjectsOfType(
+        type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o); }, &result);
     if (sort && result.size() > first)
-        objects_internal::SortObjectsByInstanceID(reinterpret_cast<Object**>(&result[0]) + first, result.size() - first);
+        objects_internal::SortObjectsByInstanceID(reinterpret_cast<Object**>(&result[0]) + first,
+                                                  result.size() - first);
 }
 
-template<typename Array>
-void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort)
+template <typename Array> void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort)
 {
     const size_t first = result.size();
-    objects_internal::CollectObjectsOfType(type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o->GetInstanceID()); }, &result);
+    objects_internal::CollectObjectsOfType(
+        type, [](Object* o, void* user) { static_cast<Array*>(user)->push_back(o->GetInstanceID()); }, &result);
     if (sort && result.size() > first)
         objects_internal::SortInstanceIDs(&result[0] + first, result.size() - first);
 }

@@ -13,7 +13,7 @@ class Object;
 // for MakeObjectUnpersistent, which DestroyObjectByInstanceID always forwards.
 class ObjectPersistenceHooks
 {
-public:
+  public:
     virtual ~ObjectPersistenceHooks() = default;
     // Returns the object, reading it from its file when not loaded yet; null on failure.
     virtual Object* LoadObject(int32_t instanceID) = 0;
@@ -34,7 +34,7 @@ ObjectPersistenceHooks* GetObjectPersistenceHooks();
 // Implemented by the scripting bridge: the GC handle operations behind Object::SetManagedWrapper.
 class ObjectScriptingHooks
 {
-public:
+  public:
     virtual ~ObjectScriptingHooks() = default;
     // A strong handle on the managed object (never null here).
     virtual uintptr_t AcquireStrongHandle(void* managedObject) = 0;

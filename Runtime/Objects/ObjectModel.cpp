@@ -34,5 +34,6 @@ void ObjectModelStaticCleanup()
 namespace
 {
 // Runs from the engine's static start-up, in registry order 0; clean-up in reverse at shut-down.
-const StaticInitRegistrar s_ObjectModelRegistrar([](void*) { ObjectModelStaticInit(); }, [](void*) { ObjectModelStaticCleanup(); }, 0, nullptr);
-}
+const StaticInitRegistrar s_ObjectModelRegistrar([](void*) { ObjectModelStaticInit(); },
+                                                 [](void*) { ObjectModelStaticCleanup(); }, 0, nullptr);
+} // namespace

@@ -2,9 +2,6 @@
 // are templates over the serialization layer's transfer kinds; they are instantiated here, once per
 // kind, so that subclasses elsewhere can call Component::Transfer and NamedObject::Transfer from
 // their own routines without seeing these bodies.
-#include <cstring>
-#include <utility>
-
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -12,13 +9,15 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 
+#include <cstring>
+#include <utility>
+
 namespace
 {
 // The object a reference that was just read stands for. File-relative data has been turned into
 // instance IDs by the kind; those are resolved without loading (the loading thread only creates
 // the object for later). Other data holds live instance IDs.
-template<typename T, typename TransferFunction>
-T* ResolveReadReference(TransferFunction& transfer, int32_t instanceID)
+template <typename T, typename TransferFunction> T* ResolveReadReference(TransferFunction& transfer, int32_t instanceID)
 {
     Object* o;
     if (transfer.NeedsInstanceIDRemapping())
@@ -42,7 +41,7 @@ constexpr uint32_t kStrongNotEditable = kNotEditableMetaFlag | kStrongPPtrMetaFl
 
 // Reads or writes a name held as an interned string. An absent field (version-tolerant read)
 // leaves the name; names from data are interned with the String label.
-template<typename TransferFunction>
+template <typename TransferFunction>
 void TransferInternedName(TransferFunction& transfer, InternedString& name, uint32_t metaFlags)
 {
     const char* current = name.c_str() ? name.c_str() : "";
@@ -57,8 +56,7 @@ void TransferInternedName(TransferFunction& transfer, InternedString& name, uint
 // ---------------------------------------------------------------------------------------------
 // Component
 
-template<typename TransferFunction>
-void ComponentPair::Transfer(TransferFunction& transfer)
+template <typename TransferFunction> void ComponentPair::Transfer(TransferFunction& transfer)
 {
     PPtr<Component> ref(InstanceIDOf(component));
     transfer.Transfer(ref, "component");
@@ -77,8 +75,7 @@ void ComponentPair::Transfer(TransferFunction& transfer)
     }
 }
 
-template<typename TransferFunction>
-void Component::Transfer(TransferFunction& transfer)
+template <typename TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
     if (transfer.GetFlags() & kDontTransferComponentGameObject)
         return;
@@ -96,8 +93,7 @@ void Component::Transfer(TransferFunction& transfer)
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-template<typename TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <typename TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(5);
     const bool withComponents = (transfer.GetFlags() & kDontTransferComponentGameObject) == 0;
@@ -143,8 +139,7 @@ void GameObject::Transfer(TransferFunction& transfer)
 // ---------------------------------------------------------------------------------------------
 // NamedObject
 
-template<typename TransferFunction>
-void NamedObject::Transfer(TransferFunction& transfer)
+template <typename TransferFunction> void NamedObject::Transfer(TransferFunction& transfer)
 {
     // Object's own part has no fields, and a name holds no references.
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
@@ -159,12 +154,12 @@ TARVO_IMPLEMENT_TRANSFERS(GameObject)
 TARVO_IMPLEMENT_TRANSFERS(NamedObject)
 TARVO_IMPLEMENT_TRANSFERS(TagManager)
 
-#define TARVO_INSTANTIATE_TRANSFER(Class)                                                   \
-    template void Class::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);                \
-    template void Class::Transfer<BinaryStreamReader>(BinaryStreamReader&);                \
-    template void Class::Transfer<PPtrRemapper>(PPtrRemapper&);                            \
-    template void Class::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);                      \
-    template void Class::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&); \
+#define TARVO_INSTANTIATE_TRANSFER(Class)                                                                              \
+    template void Class::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);                                            \
+    template void Class::Transfer<BinaryStreamReader>(BinaryStreamReader&);                                            \
+    template void Class::Transfer<PPtrRemapper>(PPtrRemapper&);                                                        \
+    template void Class::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);                                                  \
+    template void Class::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&);                              \
     template void Class::Transfer<VersionTolerantReader>(VersionTolerantReader&);
 
 TARVO_INSTANTIATE_TRANSFER(Component)

@@ -2,18 +2,17 @@
 // Persistent reference: in memory just the target's instance ID (0 = null). Dereferencing a live ID
 // answers the object; a positive ID that is not loaded goes to the persistent manager through
 // ObjectPersistenceHooks; 0 and run-time IDs never reach it.
+#include "Runtime/Objects/Object.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "Runtime/Objects/Object.h"
 
 // Map lookup, then a load for positive IDs only.
 Object* DereferencePPtr(int32_t instanceID);
 
-template<typename T>
-class PPtr
+template <typename T> class PPtr
 {
-public:
+  public:
     using IsPPtrTag = void;
     PPtr() = default;
     explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
@@ -45,7 +44,7 @@ public:
     bool operator==(const PPtr& o) const { return m_InstanceID == o.m_InstanceID; }
     bool operator!=(const PPtr& o) const { return m_InstanceID != o.m_InstanceID; }
 
-private:
+  private:
     struct TypeName
     {
         char text[128];
@@ -55,8 +54,7 @@ private:
 };
 
 // PPtr<Object> needs no class test.
-template<>
-inline Object* PPtr<Object>::Dereference() const
+template <> inline Object* PPtr<Object>::Dereference() const
 {
     return DereferencePPtr(m_InstanceID);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Which native component class requires which other component on the same game object. Rows whose
 // classes have no runtime index (not registered) are skipped by the reader.
-#include <cstddef>
-
 #include "Runtime/Objects/TypeRecord.h"
+
+#include <cstddef>
 
 struct RuntimeTypePair
 {

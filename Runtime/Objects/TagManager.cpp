@@ -18,7 +18,8 @@ void LogWithContext(const core::string& text, int32_t instanceID)
 } // namespace
 
 TagManager::TagManager(MemLabel label)
-    : GlobalGameManager(label), m_NameToTag(kMemResource), m_TagToName(kMemResource), m_NameToLayer(kMemResource), m_SortingLayers(label)
+    : GlobalGameManager(label), m_NameToTag(kMemResource), m_TagToName(kMemResource), m_NameToLayer(kMemResource),
+      m_SortingLayers(label)
 {
     ResetDefaults();
 }
@@ -55,8 +56,7 @@ size_t TagManager::LowerBoundByValue(const dynamic_array<NameValue>& map, uint32
 
 namespace
 {
-template<typename Array, typename Item>
-void InsertAt(Array& array, size_t pos, Item&& item)
+template <typename Array, typename Item> void InsertAt(Array& array, size_t pos, Item&& item)
 {
     array.push_back(std::forward<Item>(item));
     for (size_t i = array.size() - 1; i > pos; --i)
@@ -249,6 +249,7 @@ TagManager& GetTagManager()
 
 void RegisterClass_TagManager()
 {
-    RegisterNativeClass({&TypeContainer<TagManager>::rtti, TypeOf<GlobalGameManager>(), "TagManager", "", 78, sizeof(TagManager),
-                         &ProduceObjectOfClass<TagManager>, false, true, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<TagManager>::rtti, TypeOf<GlobalGameManager>(), "TagManager", "", 78,
+                         sizeof(TagManager), &ProduceObjectOfClass<TagManager>, false, true, nullptr, nullptr,
+                         nullptr});
 }

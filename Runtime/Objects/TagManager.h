@@ -1,12 +1,12 @@
 #pragma once
 // Tags, layers and sorting layers: names to numbers and back, the built-in names and the project's
 // own names read from the global managers file.
-#include <cstdint>
-#include <cstdio>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
+
+#include <cstdint>
+#include <cstdio>
 
 struct SortingLayerEntry
 {
@@ -14,8 +14,7 @@ struct SortingLayerEntry
     uint32_t uniqueID = 0;
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
         transfer.Transfer(uniqueID, "uniqueID");
@@ -27,7 +26,7 @@ class TagManager : public GlobalGameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     static constexpr int kLayerCount = 32;
     static constexpr int kBuiltinLayerCount = 8;
     static constexpr uint32_t kFirstProjectTag = 20000;
@@ -56,8 +55,7 @@ public:
     // its layers "Builtin Layer %d" / "User Layer %d". Reading resets first, then adds the
     // project's names; built-in layer names never come from data.
     static const char* GetTypeString() { return "TagManager"; }
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Pieces the transfer routine works with.
     dynamic_array<SortingLayerEntry>& GetSortingLayersInternal() { return m_SortingLayers; }
@@ -71,7 +69,7 @@ public:
     void RegisterProjectTags(const dynamic_array<core::string>& names);
     void RegisterProjectLayers(const dynamic_array<core::string>& names);
 
-private:
+  private:
     struct NameValue
     {
         core::string name;
@@ -80,8 +78,8 @@ private:
     static size_t LowerBoundByName(const dynamic_array<NameValue>& map, const core::string& name);
     static size_t LowerBoundByValue(const dynamic_array<NameValue>& map, uint32_t value);
 
-    dynamic_array<NameValue> m_NameToTag;  // sorted by name
-    dynamic_array<NameValue> m_TagToName;  // sorted by value
+    dynamic_array<NameValue> m_NameToTag;   // sorted by name
+    dynamic_array<NameValue> m_TagToName;   // sorted by value
     dynamic_array<NameValue> m_NameToLayer; // sorted by name
     core::string m_LayerNames[kLayerCount];
     dynamic_array<SortingLayerEntry> m_SortingLayers;
@@ -90,8 +88,7 @@ private:
 
 TagManager& GetTagManager();
 
-template<typename TransferFunction>
-void TagManager::Transfer(TransferFunction& transfer)
+template <typename TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
     if constexpr (TransferFunction::IsReading())

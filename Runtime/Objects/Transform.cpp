@@ -2,9 +2,7 @@
 
 #include "Runtime/Objects/NativeClassRegistration.h"
 
-Transform::Transform(MemLabel label) : Component(label), m_Children(label), m_LocalScale(1.0f, 1.0f, 1.0f)
-{
-}
+Transform::Transform(MemLabel label) : Component(label), m_Children(label), m_LocalScale(1.0f, 1.0f, 1.0f) {}
 
 Transform::~Transform()
 {

@@ -11,7 +11,7 @@ class TransformHierarchy;
 class Transform : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(Transform, Component)
-public:
+  public:
     explicit Transform(MemLabel label);
     ~Transform() override;
 
@@ -40,7 +40,7 @@ public:
     // object are merged; a RectTransform also takes its 2D position from the position's x and y.
     virtual void CopyLocalValuesForMerge(const Transform& from);
 
-protected:
+  protected:
     friend class GameObject;
     void TakeHierarchyPlaceOf(Transform& old);
 

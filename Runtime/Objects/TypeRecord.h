@@ -1,9 +1,9 @@
 #pragma once
 // The live description of one native class or value type. Every type owns one statically
 // initialised record whose address identifies the type from program start; registration fills it.
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
+
+#include <cstdint>
 
 class Object;
 
@@ -43,8 +43,7 @@ struct TypeRecord
     {
         return runtimeTypeIndex - other->runtimeTypeIndex < other->descendantCount;
     }
-    template<typename T>
-    bool IsDerivedFrom() const;
+    template <typename T> bool IsDerivedFrom() const;
 
     const char* GetName() const { return className; }
     int32_t GetPersistentTypeID() const { return persistentTypeID; }
@@ -54,25 +53,22 @@ struct TypeRecord
 };
 
 constexpr TypeRecord kUnregisteredTypeRecord = {
-    nullptr, nullptr, "[UNREGISTERED]", "", -1, 0xFFFFFFFFu, kRuntimeTypeIndexUnassigned, 0, false, false, false, nullptr, 0};
+    nullptr, nullptr, "[UNREGISTERED]", "", -1, 0xFFFFFFFFu, kRuntimeTypeIndexUnassigned, 0, false,
+    false,   false,   nullptr,          0};
 
 // The live record of T. Only a declaration of T is needed, so any module can name any class.
-template<typename T>
-struct TypeContainer
+template <typename T> struct TypeContainer
 {
     static TypeRecord rtti;
 };
-template<typename T>
-constinit TypeRecord TypeContainer<T>::rtti = kUnregisteredTypeRecord;
+template <typename T> constinit TypeRecord TypeContainer<T>::rtti = kUnregisteredTypeRecord;
 
-template<typename T>
-inline const TypeRecord* TypeOf()
+template <typename T> inline const TypeRecord* TypeOf()
 {
     return &TypeContainer<T>::rtti;
 }
 
-template<typename T>
-inline bool TypeRecord::IsDerivedFrom() const
+template <typename T> inline bool TypeRecord::IsDerivedFrom() const
 {
     return IsDerivedFrom(TypeOf<T>());
 }

@@ -1,16 +1,16 @@
 #include "Runtime/Objects/TypeRegistry.h"
 
-#include <cstdio>
-#include <cstring>
-#include <new>
-#include <utility>
-
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -40,8 +40,11 @@ RuntimeTypeArray g_RuntimeTypes;
 
 class TypeRegistry
 {
-public:
-    explicit TypeRegistry(RuntimeTypeArray* table) : runtimeTypes(table), nameMap(kMemPermanent), idMap(kMemPermanent), placeholderMap(kMemPermanent) {}
+  public:
+    explicit TypeRegistry(RuntimeTypeArray* table)
+        : runtimeTypes(table), nameMap(kMemPermanent), idMap(kMemPermanent), placeholderMap(kMemPermanent)
+    {
+    }
     ~TypeRegistry()
     {
         for (const auto& entry : placeholderMap)
@@ -66,7 +69,8 @@ public:
             ++pos;
         if (pos == callbackCount || callbacks[pos].persistentTypeID != id)
         {
-            callbacks = static_cast<TypeCallbacks*>(TARVO_REALLOC(kMemPermanent, callbacks, sizeof(TypeCallbacks) * (callbackCount + 1)));
+            callbacks = static_cast<TypeCallbacks*>(
+                TARVO_REALLOC(kMemPermanent, callbacks, sizeof(TypeCallbacks) * (callbackCount + 1)));
             memmove(callbacks + pos + 1, callbacks + pos, sizeof(TypeCallbacks) * (callbackCount - pos));
             ++callbackCount;
         }
@@ -170,7 +174,8 @@ void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const c
     if (existing == registry.idMap.end())
         return;
     char message[512];
-    snprintf(message, sizeof message, "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+    snprintf(message, sizeof message,
+             "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
              persistentTypeID, className, existing->second->className);
     LogMessage(message, 0, "", __LINE__, kLogModeFatalError, 0);
 }
@@ -185,15 +190,18 @@ void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registra
     if (static_cast<uint32_t>(src.persistentTypeID) > registry.highestClassID)
         registry.highestClassID = static_cast<uint32_t>(src.persistentTypeID);
     if (registration.initCallback || registration.graphicsInitCallback || registration.cleanupCallback)
-        registry.SetCallbacks(src.persistentTypeID, registration.initCallback, registration.graphicsInitCallback, registration.cleanupCallback);
+        registry.SetCallbacks(src.persistentTypeID, registration.initCallback, registration.graphicsInitCallback,
+                              registration.cleanupCallback);
     if (!live->isExcluded)
         registry.nameMap.insert_or_assign(live->className, live);
 }
 
-void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name, const char* classNamespace)
+void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name,
+                           const char* classNamespace)
 {
     TypeRegistrationRecord r = {};
-    r.record = {nullptr, nullptr, name, classNamespace, persistentTypeID, 0, kRuntimeTypeIndexUnassigned, 0, false, false, false, nullptr, 0};
+    r.record = {nullptr, nullptr, name,  classNamespace, persistentTypeID, 0, kRuntimeTypeIndexUnassigned,
+                0,       false,   false, false,          nullptr,          0};
     r.liveRecord = liveRecord;
     RegisterType(registry, r);
 }

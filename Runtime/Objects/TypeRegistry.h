@@ -1,10 +1,10 @@
 #pragma once
 // The native class registry: persistent class IDs, runtime type indices in name-sorted pre-order,
 // lookups by name and by ID, placeholder records for unknown IDs and the per-class callbacks.
+#include "Runtime/Objects/TypeRecord.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Runtime/Objects/TypeRecord.h"
 
 using TypeCallback = void (*)();
 
@@ -32,7 +32,8 @@ void DestroyTypeRegistry();
 TypeRegistry* GetTypeRegistry();
 
 void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registration);
-void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name, const char* classNamespace);
+void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name,
+                           const char* classNamespace);
 // Logs when the ID is already taken; registration goes on regardless.
 void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const char* className);
 void AssignRuntimeTypeIndices(TypeRegistry& registry);
@@ -63,12 +64,11 @@ namespace objects_internal
 // A registry beside the global one, numbering into its own table (tests of registration rules).
 TypeRegistry* CreateStandaloneTypeRegistry(RuntimeTypeArray& table);
 void DestroyStandaloneTypeRegistry(TypeRegistry* registry);
-}
+} // namespace objects_internal
 
 // Appends the base and every class derived from it in runtime-index order; abstract classes are
 // skipped when the flag is 1. Entries already in the array stay in front.
-template<typename Array>
-void FindAllDerivedTypes(const TypeRecord* base, Array& result, int onlyNonAbstract)
+template <typename Array> void FindAllDerivedTypes(const TypeRecord* base, Array& result, int onlyNonAbstract)
 {
     if (base->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
         return;

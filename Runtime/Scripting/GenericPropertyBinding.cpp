@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/GenericPropertyBinding.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <cstring>
 
 bool GenericPropertyBinding::RegisterProperty(const char* name, const void* valueType, Getter getter, Setter setter)
 {
@@ -37,7 +37,8 @@ int32_t GenericPropertyBinding::GetObjectReferenceValue(Object*, int) const
     return 0;
 }
 
-bool GenericPropertyBinding::GenerateBinding(const char* attributeName, bool isObjectReference, uint32_t& outAttribute) const
+bool GenericPropertyBinding::GenerateBinding(const char* attributeName, bool isObjectReference,
+                                             uint32_t& outAttribute) const
 {
     if (isObjectReference || attributeName == nullptr)
         return false;
@@ -51,7 +52,8 @@ bool GenericPropertyBinding::GenerateBinding(const char* attributeName, bool isO
     return false;
 }
 
-const void* GenericPropertyBinding::GetValueType(uint32_t attribute, bool isObjectReference, int& outPropertyIndex) const
+const void* GenericPropertyBinding::GetValueType(uint32_t attribute, bool isObjectReference,
+                                                 int& outPropertyIndex) const
 {
     if (isObjectReference)
         return nullptr;

@@ -7,7 +7,7 @@ class Object;
 
 class GenericPropertyBinding
 {
-public:
+  public:
     typedef float (*Getter)(Object* target);
     typedef void (*Setter)(Object* target, float value);
     static constexpr int kMaxProperties = 16;
@@ -40,7 +40,7 @@ public:
     int GetPropertyCount() const { return m_Count; }
     const Property& GetProperty(int i) const { return m_Properties[i]; }
 
-private:
+  private:
     Property m_Properties[kMaxProperties] = {};
     int m_Count = 0;
 };

@@ -1,8 +1,8 @@
 #include "Runtime/Scripting/InputEvent.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstring>
 
 namespace
 {
@@ -15,11 +15,11 @@ char* DuplicateName(const char* name)
     std::memcpy(copy, name, n + 1);
     return copy;
 }
-}
+} // namespace
 
 InputEvent::InputEvent(int32_t displayIndex_)
-    : type(11), mousePosition{0, 0}, delta{0, 0}, pressure(0), modifiers(0), twist(0), clickCount(0), character(0), keyCode(0),
-      displayIndex(displayIndex_), commandName(nullptr), reserved(0)
+    : type(11), mousePosition{0, 0}, delta{0, 0}, pressure(0), modifiers(0), twist(0), clickCount(0), character(0),
+      keyCode(0), displayIndex(displayIndex_), commandName(nullptr), reserved(0)
 {
 }
 

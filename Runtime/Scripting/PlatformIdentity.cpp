@@ -1,10 +1,10 @@
 #include "Runtime/Scripting/PlatformIdentity.h"
 
-#include <new>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+
+#include <new>
 
 int32_t GetRuntimePlatform()
 {
@@ -53,7 +53,7 @@ void CleanupModuleRegistryStatic(void*)
 }
 // The registry is made on first use and freed by the static clean-up.
 StaticInitRegistrar s_ModuleRegistryCleanup(nullptr, &CleanupModuleRegistryStatic);
-}
+} // namespace
 
 ModuleRegistry& GetModuleRegistry()
 {

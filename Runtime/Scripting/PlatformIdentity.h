@@ -1,13 +1,13 @@
 #pragma once
 // The answers the player gives about the platform it runs on, and the module registry through
 // which the statically linked engine modules plug their start-up and shut-down in.
-#include <cstdint>
-
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
-int32_t GetRuntimePlatform();                      // always 8 on this player
+#include <cstdint>
+
+int32_t GetRuntimePlatform(); // always 8 on this player
 bool IsRuntimePlatformInRange3To5(int32_t value);
-int32_t GetOperatingSystemFamily();                // always 0
+int32_t GetOperatingSystemFamily(); // always 0
 bool SupportsAccelerometer();
 bool SupportsLocationService();
 // Two-letter code of the system language index; "" outside the table.
@@ -15,10 +15,10 @@ const char* GetSystemLanguageCode(int32_t languageIndex);
 
 class alignas(16) ModuleRegistry
 {
-public:
+  public:
     typedef CallbackArray<ModuleRegistry&> ModuleCallbacks;
     ModuleCallbacks moduleStartup;
-    ModuleCallbacks moduleSecondary;   // filled by the modules; run by nothing in the player
+    ModuleCallbacks moduleSecondary; // filled by the modules; run by nothing in the player
     ModuleCallbacks moduleShutdown;
     ModuleCallbacks modulesRegistered;
     bool staticModulesRegistered = false;

@@ -1,16 +1,16 @@
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 
-#include <map>
-#include <utility>
-
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 
+#include <map>
+#include <utility>
+
 namespace
 {
-typedef std::pair<uint64_t, uint64_t> Key;   // (high, low), compared unsigned
+typedef std::pair<uint64_t, uint64_t> Key; // (high, low), compared unsigned
 typedef std::map<Key, void*, std::less<Key>, stl_allocator<std::pair<const Key, void*>, kMemPermanent>> InterfaceMap;
 
 InterfaceMap* s_Interfaces = nullptr;
@@ -40,7 +40,7 @@ void* GetInterfaceSplit(uint64_t high, uint64_t low)
 
 void RegisterInterfaceSplit(uint64_t high, uint64_t low, void* ptr)
 {
-    Interfaces().emplace(Key(high, low), ptr);   // the first registration wins
+    Interfaces().emplace(Key(high, low), ptr); // the first registration wins
 }
 
 void* GetInterface(const PluginInterfaceGUID* guid)
@@ -70,7 +70,8 @@ void UnregisterDeviceEventCallback(PluginDeviceEventCallback callback)
 }
 
 PluginInterfaceRegistry s_Registry = {&GetInterface, &RegisterInterface, &GetInterfaceSplit, &RegisterInterfaceSplit};
-PluginGraphicsInterface s_GraphicsInterface = {&GetRenderer, &RegisterDeviceEventCallback, &UnregisterDeviceEventCallback};
+PluginGraphicsInterface s_GraphicsInterface = {&GetRenderer, &RegisterDeviceEventCallback,
+                                               &UnregisterDeviceEventCallback};
 
 void CreateInterfaceMap(void*)
 {
@@ -98,7 +99,7 @@ struct Registration
         RegisterStaticInitCleanup(&RegisterGraphicsInterface, nullptr, 0, nullptr);
     }
 } s_Registration;
-}
+} // namespace
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {

@@ -28,7 +28,7 @@ struct PluginGraphicsInterface
 
 constexpr uint64_t kPluginGraphicsInterfaceHigh = 0x7CBA0A9CA4DDB544ull;
 constexpr uint64_t kPluginGraphicsInterfaceLow = 0x8C5AD4926EB17B11ull;
-constexpr int32_t kPluginRendererNone = 4;   // before any device initialised
+constexpr int32_t kPluginRendererNone = 4; // before any device initialised
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry();
 // Called by the graphics back ends: event 0 when a device was created (stores its renderer code),

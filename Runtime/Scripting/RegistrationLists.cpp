@@ -1,14 +1,14 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Scripting/ScriptingBackend.h"
-
 // Modules that are not linked in yet: their own definitions replace these.
-#define TARVO_ABSENT_MODULE(Name) \
+#define TARVO_ABSENT_MODULE(Name)                                                                                      \
     __attribute__((weak)) void Name() {}
 TARVO_ABSENT_MODULE(RegisterAnimationModule)
 TARVO_ABSENT_MODULE(RegisterAudioModule)

@@ -1,10 +1,5 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "Platform/Qorvex/Corlib.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Liveness.h"
@@ -12,6 +7,11 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Strings/UnicodeConversion.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 struct ScriptingDomain
 {
@@ -26,17 +26,15 @@ std::string s_ConfigDirectory;
 std::string s_DataDirectory;
 std::atomic<uint64_t> s_TempBufferConversions{0};
 ScriptingWorldCallback s_OnWorldStart = nullptr;
-}
+} // namespace
 
-template<class T>
-ScriptingList<T>::~ScriptingList()
+template <class T> ScriptingList<T>::~ScriptingList()
 {
     if (items != nullptr)
         TARVO_FREE(kMemScriptingNativeRuntime, items);
 }
 
-template<class T>
-void ScriptingList<T>::Reset(uint32_t n)
+template <class T> void ScriptingList<T>::Reset(uint32_t n)
 {
     if (items != nullptr)
         TARVO_FREE(kMemScriptingNativeRuntime, items);
@@ -236,7 +234,7 @@ int32_t ScriptingArrayClassGetElementSize(ScriptingClassPtr arrayClass)
 ScriptingClassPtr ScriptingArrayClassGet(ScriptingClassPtr elementClass, int rank)
 {
     if (elementClass == nullptr || rank != 1)
-        return nullptr;   // only one-dimensional arrays exist here
+        return nullptr; // only one-dimensional arrays exist here
     return qv::ArrayClassOf(elementClass);
 }
 ScriptingTypePtr ScriptingClassGetEnumBaseType(ScriptingClassPtr klass)

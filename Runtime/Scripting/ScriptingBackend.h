@@ -1,11 +1,11 @@
 #pragma once
 // The one interface through which the engine talks to the managed runtime. Handles are opaque to
 // the engine, owned by the runtime and valid for its whole life.
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace qv
 {
@@ -15,17 +15,17 @@ struct FieldInfo;
 struct Assembly;
 struct ThreadState;
 struct LivenessState;
-}
+} // namespace qv
 namespace System
 {
 class Object;
 class String;
 class Array;
 class Exception;
-}
+} // namespace System
 
 typedef const qv::TypeInfo* ScriptingClassPtr;
-typedef const qv::TypeInfo* ScriptingTypePtr;   // type record: the class of a value, array or field
+typedef const qv::TypeInfo* ScriptingTypePtr; // type record: the class of a value, array or field
 typedef const qv::FieldInfo* ScriptingFieldPtr;
 typedef const qv::Assembly* ScriptingImagePtr;
 typedef const qv::Assembly* ScriptingAssemblyPtr;
@@ -52,8 +52,7 @@ struct ScriptingMethodPtr
 };
 
 // Lists filled by the enumeration queries (native memory: handles only, never managed objects).
-template<class T>
-struct ScriptingList
+template <class T> struct ScriptingList
 {
     T* items = nullptr;
     uint32_t count = 0;
@@ -124,7 +123,7 @@ ScriptingClassPtr GetScriptingClassFromType(ScriptingTypePtr type);
 // ---- types, fields, methods ---------------------------------------------------------------------------
 int ScriptingTypeGetKind(ScriptingTypePtr type);
 ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type);
-char* ScriptingTypeGetName(ScriptingTypePtr type);   // free with ScriptingFree
+char* ScriptingTypeGetName(ScriptingTypePtr type); // free with ScriptingFree
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);

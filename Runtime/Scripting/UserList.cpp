@@ -79,7 +79,8 @@ void UserList::SendMessage(const MessageDescriptor& message, MessageData& data)
             i = m_Entries.size() - 1;
         }
         const Entry& e = m_Entries[i];
-        Object* target = e.index == -1 ? static_cast<UserListNode*>(e.peer)->GetOwner() : static_cast<UserList*>(e.peer)->GetOwner();
+        Object* target =
+            e.index == -1 ? static_cast<UserListNode*>(e.peer)->GetOwner() : static_cast<UserList*>(e.peer)->GetOwner();
         if (target != nullptr)
             handler.SendMessageTo(target, target->GetRuntimeTypeIndex(), message, data);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Cross-indexed user lists: an asset's list knows who uses it and can message them; every link
 // is kept in both directions.
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
+
+#include <cstdint>
 
 class Object;
 class UserList;
@@ -12,7 +12,7 @@ struct MessageData;
 
 class UserListNode
 {
-public:
+  public:
     explicit UserListNode(Object* owner = nullptr) : m_Owner(owner), m_List(nullptr), m_Index(-1) {}
     ~UserListNode() { Clear(); }
     UserListNode(const UserListNode&) = delete;
@@ -25,7 +25,7 @@ public:
     int32_t GetIndex() const { return m_Index; }
     Object* GetOwner() const { return m_Owner; }
 
-private:
+  private:
     friend class UserList;
     Object* m_Owner;
     UserList* m_List;
@@ -34,11 +34,11 @@ private:
 
 class UserList
 {
-public:
+  public:
     struct Entry
     {
-        void* peer;          // a UserListNode when index is -1, else another UserList
-        int32_t index;       // position of the matching entry in the peer list, or -1
+        void* peer;    // a UserListNode when index is -1, else another UserList
+        int32_t index; // position of the matching entry in the peer list, or -1
     };
 
     explicit UserList(Object* owner = nullptr) : m_Owner(owner) {}
@@ -59,7 +59,7 @@ public:
     const Entry& operator[](size_t i) const { return m_Entries[i]; }
     Object* GetOwner() const { return m_Owner; }
 
-private:
+  private:
     Object* m_Owner;
     dynamic_array<Entry> m_Entries;
 };

@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/VertexWelding.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstring>
 
 namespace
 {
@@ -13,7 +13,7 @@ inline uint32_t Bits(float f)
     std::memcpy(&u, &f, 4);
     return u;
 }
-}
+} // namespace
 
 bool WeldVertices(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)
 {
@@ -49,7 +49,7 @@ bool WeldVertices(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& in
         for (int32_t k = heads[bucket]; k >= 0; k = next[k])
         {
             const Vector3f& q = v[k];
-            if (q.x == p.x && q.y == p.y && q.z == p.z)   // float compare: -0 == 0, NaN never matches
+            if (q.x == p.x && q.y == p.y && q.z == p.z) // float compare: -0 == 0, NaN never matches
             {
                 match = k;
                 break;

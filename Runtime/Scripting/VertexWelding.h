@@ -1,9 +1,9 @@
 #pragma once
 // Merges vertices with identical positions and rewrites a 16-bit index buffer to the merged ones.
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
+
+#include <cstdint>
 
 // Welding serves meshes of at most this many vertices (16-bit indices).
 constexpr size_t kMaxWeldVertices = 65536;

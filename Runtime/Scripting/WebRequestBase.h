@@ -1,12 +1,13 @@
 #pragma once
 // Base record of the platform's web request.
-#include <cstdint>
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include <cstdint>
+
 class WWW
 {
-public:
+  public:
     WWW(intptr_t a, intptr_t b, intptr_t c, intptr_t d) : m_Values{a, b, c, d} {}
     virtual ~WWW() = default;
 
@@ -21,7 +22,7 @@ public:
     Mutex& GetMutex() { return m_Mutex; }
     bool GetFlag() const { return m_Flag; }
 
-protected:
+  protected:
     core::string m_Text;
     Mutex m_Mutex;
     intptr_t m_Values[4];

@@ -1,13 +1,13 @@
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 
-#include <algorithm>
-
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -46,7 +46,7 @@ void AfterLoadQueue(const Queue& q, int i, uint32_t mode, bool checkConsistency)
         o->OnAfterLoad(mode);
     }
 }
-}
+} // namespace
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabel label)
 {
@@ -132,7 +132,8 @@ void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
         LabelVector<Item>& q = m_Queues[i];
         if (i == 15)
             // Without a script bridge every class has execution order 0.
-            std::stable_sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+            std::stable_sort(q.begin(), q.end(),
+                             [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
         AfterLoadQueue(q, i, mode, checkConsistency);
     }
 }

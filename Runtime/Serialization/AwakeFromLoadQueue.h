@@ -2,16 +2,16 @@
 // Sorts a batch of newly existing objects into sixteen class-ordered queues and gives each its
 // after-load call: managers, game objects, transforms, textures, shaders, materials, components,
 // scripts last.
-#include <cstdint>
-
 #include "Runtime/Serialization/LabelAllocator.h"
+
+#include <cstdint>
 
 class Object;
 struct TypeRecord;
 
 class AwakeFromLoadQueue
 {
-public:
+  public:
     static constexpr int kQueueCount = 16;
     struct Item
     {
@@ -37,6 +37,6 @@ public:
 
     static int GetQueueIndex(const TypeRecord* type);
 
-private:
+  private:
     LabelVector<Item> m_Queues[kQueueCount];
 };

@@ -1,9 +1,6 @@
 #pragma once
 // Stored forms of the engine's basic value types: vectors, quaternions, boxes, packed colours,
 // bit fields and 128-bit hashes. Field and type names are part of the stored format.
-#include <cstdint>
-#include <cstring>
-
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -12,6 +9,9 @@
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
 
+#include <cstdint>
+#include <cstring>
+
 // An unsigned 32-bit mask (layer masks and the like).
 struct BitField
 {
@@ -19,8 +19,7 @@ struct BitField
 };
 
 // Bytes kept outside the object, in the file named by `path`.
-template<typename String>
-struct StreamingInfoOf
+template <typename String> struct StreamingInfoOf
 {
     uint32_t offset = 0;
     uint32_t size = 0;
@@ -33,13 +32,11 @@ struct SerializedHash128
     uint8_t bytes[16] = {};
 };
 
-template<>
-struct ExternalTransfer<Vector2f>
+template <> struct ExternalTransfer<Vector2f>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "Vector2f"; }
-    template<typename TF>
-    static void Transfer(Vector2f& v, TF& t)
+    template <typename TF> static void Transfer(Vector2f& v, TF& t)
     {
         t.AddMetaFlag(kVectorNodeMetaFlag);
         t.Transfer(v.x, "x");
@@ -47,13 +44,11 @@ struct ExternalTransfer<Vector2f>
     }
 };
 
-template<>
-struct ExternalTransfer<Vector3f>
+template <> struct ExternalTransfer<Vector3f>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "Vector3f"; }
-    template<typename TF>
-    static void Transfer(Vector3f& v, TF& t)
+    template <typename TF> static void Transfer(Vector3f& v, TF& t)
     {
         t.AddMetaFlag(kVectorNodeMetaFlag);
         t.Transfer(v.x, "x");
@@ -62,12 +57,10 @@ struct ExternalTransfer<Vector3f>
     }
 };
 
-template<typename V>
-struct Vector4Transfer
+template <typename V> struct Vector4Transfer
 {
     static constexpr bool kEnabled = true;
-    template<typename TF>
-    static void Transfer(V& v, TF& t)
+    template <typename TF> static void Transfer(V& v, TF& t)
     {
         t.AddMetaFlag(kVectorNodeMetaFlag);
         t.Transfer(v.x, "x");
@@ -76,24 +69,20 @@ struct Vector4Transfer
         t.Transfer(v.w, "w");
     }
 };
-template<>
-struct ExternalTransfer<Vector4f> : Vector4Transfer<Vector4f>
+template <> struct ExternalTransfer<Vector4f> : Vector4Transfer<Vector4f>
 {
     static const char* GetTypeString() { return "Vector4f"; }
 };
-template<>
-struct ExternalTransfer<Quaternionf> : Vector4Transfer<Quaternionf>
+template <> struct ExternalTransfer<Quaternionf> : Vector4Transfer<Quaternionf>
 {
     static const char* GetTypeString() { return "Quaternionf"; }
 };
 
-template<>
-struct ExternalTransfer<AABB>
+template <> struct ExternalTransfer<AABB>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "AABB"; }
-    template<typename TF>
-    static void Transfer(AABB& box, TF& t)
+    template <typename TF> static void Transfer(AABB& box, TF& t)
     {
         // Accepted by name whatever type the stored vectors have.
         t.Transfer(box.m_Center, "m_Center", 0, 1);
@@ -101,13 +90,11 @@ struct ExternalTransfer<AABB>
     }
 };
 
-template<>
-struct ExternalTransfer<ColorRGBA32>
+template <> struct ExternalTransfer<ColorRGBA32>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template<typename TF>
-    static void Transfer(ColorRGBA32& c, TF& t)
+    template <typename TF> static void Transfer(ColorRGBA32& c, TF& t)
     {
         t.SetVersion(2);
         const uint8_t out[4] = {c.r, c.g, c.b, c.a};
@@ -126,13 +113,11 @@ struct ExternalTransfer<ColorRGBA32>
     }
 };
 
-template<>
-struct ExternalTransfer<BitField>
+template <> struct ExternalTransfer<BitField>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "BitField"; }
-    template<typename TF>
-    static void Transfer(BitField& b, TF& t)
+    template <typename TF> static void Transfer(BitField& b, TF& t)
     {
         t.SetVersion(2);
         t.Transfer(b.m_Bits, "m_Bits");
@@ -142,29 +127,25 @@ struct ExternalTransfer<BitField>
     }
 };
 
-template<>
-struct ExternalTransfer<SerializedHash128>
+template <> struct ExternalTransfer<SerializedHash128>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "Hash128"; }
-    template<typename TF>
-    static void Transfer(SerializedHash128& h, TF& t)
+    template <typename TF> static void Transfer(SerializedHash128& h, TF& t)
     {
-        static const char* const names[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",
-                                              "bytes[6]", "bytes[7]", "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                              "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        static const char* const names[16] = {
+            "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+            "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
         for (int i = 0; i < 16; ++i)
             t.Transfer(h.bytes[i], names[i]);
     }
 };
 
-template<typename String>
-struct ExternalTransfer<StreamingInfoOf<String>>
+template <typename String> struct ExternalTransfer<StreamingInfoOf<String>>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "StreamingInfo"; }
-    template<typename TF>
-    static void Transfer(StreamingInfoOf<String>& info, TF& t)
+    template <typename TF> static void Transfer(StreamingInfoOf<String>& info, TF& t)
     {
         t.Transfer(info.offset, "offset");
         t.Transfer(info.size, "size");

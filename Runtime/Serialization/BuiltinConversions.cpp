@@ -1,29 +1,27 @@
 // Conversions between stored and expected basic types for the version-tolerant reader.
+#include "Runtime/Serialization/BuiltinConversions.h"
+
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#include "Runtime/Serialization/BuiltinConversions.h"
-#include "Runtime/Serialization/VersionTolerantReader.h"
 
 namespace
 {
 ClassIDLookupFunction g_ClassLookup = nullptr;
 
 // "bool" is stored as one byte and widened with zeros like the other unsigned types.
-template<typename T>
-struct StoredAs
+template <typename T> struct StoredAs
 {
     using type = T;
 };
-template<>
-struct StoredAs<bool>
+template <> struct StoredAs<bool>
 {
     using type = uint8_t;
 };
 
-template<typename Stored>
-typename StoredAs<Stored>::type ReadStored(VersionTolerantReader& reader)
+template <typename Stored> typename StoredAs<Stored>::type ReadStored(VersionTolerantReader& reader)
 {
     typename StoredAs<Stored>::type v;
     reader.ReadCurrent(&v, sizeof v);
@@ -33,13 +31,12 @@ typename StoredAs<Stored>::type ReadStored(VersionTolerantReader& reader)
     return v;
 }
 
-template<typename Stored, typename Expected>
-bool ConvertValue(void* data, VersionTolerantReader& reader)
+template <typename Stored, typename Expected> bool ConvertValue(void* data, VersionTolerantReader& reader)
 {
     const auto v = ReadStored<Stored>(reader);
-    constexpr bool byteCopy = sizeof(Stored) == 1 && sizeof(Expected) == 1
-                              && (std::is_same_v<Expected, uint8_t> || std::is_same_v<Expected, int8_t>
-                                  || (std::is_same_v<Stored, bool> && std::is_same_v<Expected, bool>));
+    constexpr bool byteCopy = sizeof(Stored) == 1 && sizeof(Expected) == 1 &&
+                              (std::is_same_v<Expected, uint8_t> || std::is_same_v<Expected, int8_t> ||
+                               (std::is_same_v<Stored, bool> && std::is_same_v<Expected, bool>));
     Expected out;
     if constexpr (byteCopy)
         memcpy(&out, &v, 1);
@@ -54,8 +51,7 @@ bool ConvertValue(void* data, VersionTolerantReader& reader)
     return true;
 }
 
-template<typename Stored>
-bool ConvertClassID(void* data, VersionTolerantReader& reader)
+template <typename Stored> bool ConvertClassID(void* data, VersionTolerantReader& reader)
 {
     const auto v = ReadStored<Stored>(reader);
     const void* result = nullptr;
@@ -65,8 +61,7 @@ bool ConvertClassID(void* data, VersionTolerantReader& reader)
     return true;
 }
 
-template<typename Stored>
-void RegisterIntegerFamily(const char* stored)
+template <typename Stored> void RegisterIntegerFamily(const char* stored)
 {
     RegisterConverter(stored, "UInt64", ConvertValue<Stored, uint64_t>);
     RegisterConverter(stored, "SInt64", ConvertValue<Stored, int64_t>);
@@ -78,7 +73,7 @@ void RegisterIntegerFamily(const char* stored)
     RegisterConverter(stored, "SInt8", ConvertValue<Stored, int8_t>);
     RegisterConverter(stored, "bool", ConvertValue<Stored, bool>);
 }
-}
+} // namespace
 
 void SetClassIDLookup(ClassIDLookupFunction lookup)
 {

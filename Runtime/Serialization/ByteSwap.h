@@ -4,13 +4,21 @@
 #include <cstring>
 #include <type_traits>
 
-inline uint16_t SwapBytes16(uint16_t v) { return __builtin_bswap16(v); }
-inline uint32_t SwapBytes32(uint32_t v) { return __builtin_bswap32(v); }
-inline uint64_t SwapBytes64(uint64_t v) { return __builtin_bswap64(v); }
+inline uint16_t SwapBytes16(uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
+inline uint32_t SwapBytes32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+inline uint64_t SwapBytes64(uint64_t v)
+{
+    return __builtin_bswap64(v);
+}
 
 // Reverses the bytes of any scalar of size 1, 2, 4 or 8 in place.
-template<typename T>
-inline void SwapEndianBytes(T& v)
+template <typename T> inline void SwapEndianBytes(T& v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     if constexpr (sizeof(T) == 2)
@@ -52,8 +60,7 @@ struct ByteCursor
     size_t Remaining() const { return static_cast<size_t>(end - p); }
     size_t Position() const { return static_cast<size_t>(p - begin); }
 
-    template<typename T>
-    bool Read(T& out)
+    template <typename T> bool Read(T& out)
     {
         if (failed || Remaining() < sizeof(T))
             return Fail();

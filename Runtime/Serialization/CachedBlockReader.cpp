@@ -1,12 +1,12 @@
 #include "Runtime/Serialization/CachedBlockReader.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
+
+#include <algorithm>
 
 void* CacheReaderBase::GetAddressOfMemory()
 {
@@ -51,7 +51,8 @@ bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t posi
 // FileCacherRead
 
 FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead)
-    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_FileSize(0), m_ReadAhead(readAhead), m_UncachedRequest(nullptr)
+    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_FileSize(0), m_ReadAhead(readAhead),
+      m_UncachedRequest(nullptr)
 {
     m_Path = GetFileSystem().ResolvePath(path);
     {
@@ -165,8 +166,8 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
     if (m_ReadAhead)
     {
         Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
-        if (other.request->status.load() != ReadQueued && !other.locked && other.block != static_cast<int64_t>(block + 1) &&
-            (block + 1) * m_BlockSize < m_FileSize)
+        if (other.request->status.load() != ReadQueued && !other.locked &&
+            other.block != static_cast<int64_t>(block + 1) && (block + 1) * m_BlockSize < m_FileSize)
             Load(other, block + 1, false);
     }
     return true;
@@ -246,7 +247,7 @@ void CachedBlockReader::Fail()
         return;
     m_OutOfBounds = true;
     core::string message = "The file '" + (m_Cacher ? m_Cacher->GetSourceName() : core::string()) +
-                          "' is corrupted! Remove it and launch tarvo again!\n[Position out of bounds!]";
+                           "' is corrupted! Remove it and launch tarvo again!\n[Position out of bounds!]";
     LogMessage(message.c_str(), 0, "", __LINE__, kLogModeFatalError, 0);
 }
 
@@ -396,7 +397,8 @@ void CachedBlockReader::ReadLarge(void* destination, uint64_t size)
         position += n;
         size -= n;
     }
-    const uint64_t whole = (std::min(m_Cacher->GetSourceLength(), position + size) - position) / m_BlockSize * m_BlockSize;
+    const uint64_t whole =
+        (std::min(m_Cacher->GetSourceLength(), position + size) - position) / m_BlockSize * m_BlockSize;
     if (whole > 0 && !m_OutOfBounds)
     {
         if (!m_Cacher->ReadUncached(out, position, whole))

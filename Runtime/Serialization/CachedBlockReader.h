@@ -3,20 +3,20 @@
 // block list); the cursor walks over them with an inline fast path and bounds checks. A block
 // that cannot be read, or that lies past the end of the source, never hands out stale bytes: the
 // cursor zero-fills, raises its out-of-bounds flag and logs the corrupted-file message once.
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 struct AsyncReadRequest;
 struct ResourceImage;
 
 class CacheReaderBase
 {
-public:
+  public:
     virtual ~CacheReaderBase() = default;
     // Copies size bytes at position straight into destination; false when not all could be read.
     virtual bool ReadUncached(void* destination, uint64_t position, uint64_t size) = 0;
@@ -36,7 +36,7 @@ bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t posi
 // A file read through the AsyncReadManager with two block slots (optional read-ahead).
 class FileCacherRead : public CacheReaderBase
 {
-public:
+  public:
     FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead);
     ~FileCacherRead() override;
 
@@ -47,7 +47,7 @@ public:
     core::string GetSourceName() const override { return m_Path; }
     uint64_t GetSourceLength() const override { return m_FileSize; }
 
-private:
+  private:
     struct Slot
     {
         uint8_t* data = nullptr;
@@ -72,9 +72,11 @@ private:
 // Equal-size memory blocks (the output of a BlockMemoryCacheWriter).
 class MemoryCacherReadBlocks : public CacheReaderBase
 {
-public:
+  public:
     MemoryCacherReadBlocks(uint8_t** blocks, int64_t length, uint64_t blockSize)
-        : m_Blocks(blocks), m_Length(length < 0 ? 0 : length), m_BlockSize(blockSize) {}
+        : m_Blocks(blocks), m_Length(length < 0 ? 0 : length), m_BlockSize(blockSize)
+    {
+    }
 
     bool ReadUncached(void* destination, uint64_t position, uint64_t size) override
     {
@@ -87,7 +89,7 @@ public:
     uint64_t GetSourceLength() const override { return static_cast<uint64_t>(m_Length); }
     void* GetAddressOfMemory() override { return m_Blocks ? m_Blocks[0] : nullptr; }
 
-private:
+  private:
     uint8_t** m_Blocks;
     int64_t m_Length;
     uint64_t m_BlockSize;
@@ -96,7 +98,7 @@ private:
 // A byte array in memory, in 256-byte blocks.
 class MemoryCacheReader : public CacheReaderBase
 {
-public:
+  public:
     explicit MemoryCacheReader(const dynamic_array<uint8_t>& data) : m_Data(&data), m_LockCount(0) {}
 
     bool ReadUncached(void* destination, uint64_t position, uint64_t size) override;
@@ -109,14 +111,14 @@ public:
 
     static constexpr uint64_t kBlockSize = 256;
 
-private:
+  private:
     const dynamic_array<uint8_t>* m_Data;
     int m_LockCount;
 };
 
 class CachedBlockReader
 {
-public:
+  public:
     CachedBlockReader() = default;
     CachedBlockReader(const CachedBlockReader&) = delete;
     CachedBlockReader& operator=(const CachedBlockReader&) = delete;
@@ -126,8 +128,7 @@ public:
     // Ends reading and answers the final absolute position.
     uint64_t End();
 
-    template<typename T>
-    inline void Read(T& value)
+    template <typename T> inline void Read(T& value)
     {
         if (static_cast<size_t>(m_CacheEnd - m_Cache) >= sizeof(T))
         {
@@ -155,7 +156,8 @@ public:
 
     uint64_t GetPosition() const
     {
-        return static_cast<uint64_t>(m_Cache - m_CacheStart) + static_cast<uint64_t>(m_Block) * m_BlockSize + m_ParkOffset;
+        return static_cast<uint64_t>(m_Cache - m_CacheStart) + static_cast<uint64_t>(m_Block) * m_BlockSize +
+               m_ParkOffset;
     }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetCacher() const { return m_Cacher; }
@@ -163,19 +165,22 @@ public:
     uint64_t GetRangeStart() const { return m_MinimumPosition; }
     uint64_t GetRangeEnd() const { return m_MaximumPosition; }
     // Bytes of the range from position on (0 at or past its end).
-    uint64_t RemainingFrom(uint64_t position) const { return position >= m_MaximumPosition ? 0 : m_MaximumPosition - position; }
+    uint64_t RemainingFrom(uint64_t position) const
+    {
+        return position >= m_MaximumPosition ? 0 : m_MaximumPosition - position;
+    }
     // Raises the out-of-bounds flag and logs the corrupted-file message once (a stored count or
     // size that cannot fit the range).
     void MarkCorrupted() { Fail(); }
 
     ResourceImage* m_ResourceImageGroup[3] = {nullptr, nullptr, nullptr};
 
-private:
-    template<typename T>
-    inline void ReadAtPosition(uint64_t position, T& value)
+  private:
+    template <typename T> inline void ReadAtPosition(uint64_t position, T& value)
     {
         const uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
-        if (m_Held && position >= blockStart && position - blockStart <= static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
+        if (m_Held && position >= blockStart &&
+            position - blockStart <= static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
             m_Cache = m_CacheStart + (position - blockStart);
         else
             SeekBlock(position);

@@ -1,9 +1,9 @@
 #include "Runtime/Serialization/CachedBlockWriter.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <algorithm>
 
 void* CacheWriterBase::GetAddressOfMemory()
 {
@@ -35,7 +35,8 @@ bool MemoryCacheWriter::FinishWriting(uint64_t size)
 // ---------------------------------------------------------------------------------------------
 // BlockMemoryCacheWriter
 
-BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabel label) : m_WrittenSize(0), m_LockCount(0), m_Label(label), m_Blocks(label)
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabel label)
+    : m_WrittenSize(0), m_LockCount(0), m_Label(label), m_Blocks(label)
 {
     m_Blocks.reserve(256);
 }

@@ -1,17 +1,17 @@
 #pragma once
 // Block cache for writing: a cacher hands out writable fixed-size blocks of a growing target
 // (a byte array, or a list of separately allocated blocks); the cursor writes through them.
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 class CacheWriterBase
 {
-public:
+  public:
     virtual ~CacheWriterBase() = default;
     virtual bool FinishWriting(uint64_t size) = 0;
     virtual bool ReservedOperation() { return false; }
@@ -25,7 +25,7 @@ public:
 // Writes into a byte array that grows; FinishWriting trims it to the written size.
 class MemoryCacheWriter : public CacheWriterBase
 {
-public:
+  public:
     explicit MemoryCacheWriter(dynamic_array<uint8_t>& target) : m_Data(&target), m_LockCount(0) {}
 
     bool FinishWriting(uint64_t size) override;
@@ -36,7 +36,7 @@ public:
 
     static constexpr uint64_t kBlockSize = 256;
 
-private:
+  private:
     dynamic_array<uint8_t>* m_Data;
     int m_LockCount;
 };
@@ -44,7 +44,7 @@ private:
 // Writes into separately allocated 256-byte blocks, which it owns.
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
-public:
+  public:
     explicit BlockMemoryCacheWriter(MemLabel label);
     ~BlockMemoryCacheWriter() override;
 
@@ -59,7 +59,7 @@ public:
 
     static constexpr uint64_t kBlockSize = 256;
 
-private:
+  private:
     void ResizeBlocks(size_t count);
     uint64_t m_WrittenSize;
     int m_LockCount;
@@ -69,7 +69,7 @@ private:
 
 class CachedBlockWriter
 {
-public:
+  public:
     CachedBlockWriter() = default;
     CachedBlockWriter(const CachedBlockWriter&) = delete;
     CachedBlockWriter& operator=(const CachedBlockWriter&) = delete;
@@ -78,11 +78,11 @@ public:
     bool End();
     uint64_t GetPosition() const
     {
-        return static_cast<uint64_t>(m_Cache - m_CacheStart) + static_cast<uint64_t>(m_Block) * m_Cacher->GetBlockSize();
+        return static_cast<uint64_t>(m_Cache - m_CacheStart) +
+               static_cast<uint64_t>(m_Block) * m_Cacher->GetBlockSize();
     }
 
-    template<typename T>
-    inline void Write(const T& value)
+    template <typename T> inline void Write(const T& value)
     {
         // Strictly inside: a write that fills the block goes through the slow path, which moves
         // on to the next block at once.
@@ -100,7 +100,7 @@ public:
     void Align();
     void MoveTo(uint64_t position);
 
-private:
+  private:
     uint8_t* m_Cache = nullptr;
     uint8_t* m_CacheStart = nullptr;
     uint8_t* m_CacheEnd = nullptr;

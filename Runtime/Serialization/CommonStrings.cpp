@@ -2,9 +2,9 @@
 // fixed block, validation of offsets read from files.
 #include "Runtime/Serialization/CommonStrings.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Strings/CommonString.h"
+
+#include <cstring>
 
 static_assert(sizeof(kCommonStringBlock) == kCommonStringBufferSize, "common string block layout");
 
@@ -30,7 +30,9 @@ int32_t FindCommonStringOffset(const char* name)
         memcpy(copy, name, len + 1);
         name = copy;
         const char* found = FindCommonString(name);
-        return found != nullptr && found != name && IsCommonString(found) ? static_cast<int32_t>(GetCommonStringOffset(found)) : -1;
+        return found != nullptr && found != name && IsCommonString(found)
+                   ? static_cast<int32_t>(GetCommonStringOffset(found))
+                   : -1;
     }
     const char* found = FindCommonString(name);
     return found != nullptr && IsCommonString(found) ? static_cast<int32_t>(GetCommonStringOffset(found)) : -1;

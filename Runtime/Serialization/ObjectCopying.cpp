@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/Serialization/ObjectTransfer.h"
 
 void WriteObjectToBuffer(Object& object, LabelVector<uint8_t>& buffer, uint32_t flags)
 {
@@ -49,7 +49,8 @@ void CopySerializedObject(Object& source, Object& destination)
     destination.OnAfterLoad(0);
 }
 
-IDCollectorFunctor::IDCollectorFunctor(InstanceIDSet& ids) : m_IDs(&ids), m_Pending(LabelAllocator<int32_t>(kMemTempAlloc))
+IDCollectorFunctor::IDCollectorFunctor(InstanceIDSet& ids)
+    : m_IDs(&ids), m_Pending(LabelAllocator<int32_t>(kMemTempAlloc))
 {
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Copying an object's serialized state to another object, and collecting every object reachable
 // through strong references.
-#include <cstdint>
-#include <set>
-
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+
+#include <cstdint>
+#include <set>
 
 class Object;
 
@@ -20,13 +20,13 @@ void CopySerializedObject(Object& source, Object& destination);
 // long reference chains from data cannot overflow the call stack.
 class IDCollectorFunctor : public GenerateIDFunctor
 {
-public:
+  public:
     explicit IDCollectorFunctor(InstanceIDSet& ids);
     int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override;
     // Expands the pending objects until none is left.
     void Run();
 
-private:
+  private:
     InstanceIDSet* m_IDs;
     LabelVector<int32_t> m_Pending;
 };

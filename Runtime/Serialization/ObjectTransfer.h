@@ -11,23 +11,38 @@
 // Defines the six transfer operations of `Class` (declared with TARVO_DECLARE_TRANSFER_OVERRIDES)
 // as calls of its templated `Transfer`; the type-tree builder and the version-tolerant reader
 // wrap it in the "Base" root named after the class.
-#define TARVO_IMPLEMENT_TRANSFERS(Class)                                                                                     \
-    void Class::TransferBinaryStreamWriter(BinaryStreamWriter& t) { t.TransferRoot(*this, GetTypeRecord()->className); }   \
-    void Class::TransferBinaryStreamReader(BinaryStreamReader& t) { t.TransferRoot(*this, GetTypeRecord()->className); }   \
-    void Class::TransferPPtrRemapper(PPtrRemapper& t) { t.TransferRoot(*this, GetTypeRecord()->className); }               \
-    void Class::TransferTypeTreeBuilder(TypeTreeBuilder& t) { t.TransferRoot(*this, GetTypeRecord()->className); }         \
-    void Class::TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t)                                             \
-    {                                                                                                                       \
-        t.TransferRoot(*this, GetTypeRecord()->className);                                                                  \
-    }                                                                                                                       \
-    void Class::TransferVersionTolerantReader(VersionTolerantReader& t) { t.TransferRoot(*this, GetTypeRecord()->className); }
+#define TARVO_IMPLEMENT_TRANSFERS(Class)                                                                               \
+    void Class::TransferBinaryStreamWriter(BinaryStreamWriter& t)                                                      \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }                                                                                                                  \
+    void Class::TransferBinaryStreamReader(BinaryStreamReader& t)                                                      \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }                                                                                                                  \
+    void Class::TransferPPtrRemapper(PPtrRemapper& t)                                                                  \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }                                                                                                                  \
+    void Class::TransferTypeTreeBuilder(TypeTreeBuilder& t)                                                            \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }                                                                                                                  \
+    void Class::TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader& t)                                        \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }                                                                                                                  \
+    void Class::TransferVersionTolerantReader(VersionTolerantReader& t)                                                \
+    {                                                                                                                  \
+        t.TransferRoot(*this, GetTypeRecord()->className);                                                             \
+    }
 
 // Builds the current layout of an object through its type-tree entry point.
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
 
 class ObjectTransferTarget : public SerializedObjectTarget
 {
-public:
+  public:
     explicit ObjectTransferTarget(Object& object) : m_Object(object) {}
     const char* GetClassName() const override { return m_Object.GetClassName(); }
     void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(m_Object, tree, flags); }
@@ -39,6 +54,6 @@ public:
     void SetHideFlags(uint32_t flags) override { m_Object.SetHideFlags(flags); }
     void SetPersistent(bool persistent) override { m_Object.SetIsPersistent(persistent); }
 
-private:
+  private:
     Object& m_Object;
 };

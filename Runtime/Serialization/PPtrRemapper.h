@@ -1,33 +1,33 @@
 #pragma once
 // The kind that visits object references: every reference goes to a functor, whose answer can be
 // written back. Plain data is skipped.
-#include <cstdint>
-#include <utility>
-
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
 
+#include <cstdint>
+#include <utility>
+
 class GenerateIDFunctor
 {
-public:
+  public:
     virtual int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) = 0;
     virtual ~GenerateIDFunctor() = default;
 };
 
 class PPtrRemapper : public TransferBase
 {
-public:
+  public:
     PPtrRemapper(GenerateIDFunctor& functor, uint32_t flags, bool writeBack)
-        : TransferBase(flags, kMemDefault), m_Functor(&functor), m_MetaFlags(LabelAllocator<uint32_t>(kMemTempAlloc)), m_WriteBack(writeBack)
+        : TransferBase(flags, kMemDefault), m_Functor(&functor), m_MetaFlags(LabelAllocator<uint32_t>(kMemTempAlloc)),
+          m_WriteBack(writeBack)
     {
         m_MetaFlags.push_back(0);
     }
 
     static constexpr bool IsRemapPPtrTransfer() { return true; }
 
-    template<typename T>
-    void Transfer(T& data, const char*, uint32_t metaFlags = 0, int = 0)
+    template <typename T> void Transfer(T& data, const char*, uint32_t metaFlags = 0, int = 0)
     {
         if constexpr (SerializableBasic<T> || IsBasicElementArray<T>())
             return;
@@ -40,20 +40,16 @@ public:
                 PopMetaFlags();
         }
     }
-    template<typename T>
-    void TransferRoot(T& object, const char*) { object.Transfer(*this); }
-    template<typename T>
-    void TransferBasicData(T&) {}
+    template <typename T> void TransferRoot(T& object, const char*) { object.Transfer(*this); }
+    template <typename T> void TransferBasicData(T&) {}
 
-    template<typename C>
-    void TransferSTLStyleArray(C& data, uint32_t)
+    template <typename C> void TransferSTLStyleArray(C& data, uint32_t)
     {
         if constexpr (!IsBasicElementArray<C>())
             for (auto& e : data)
                 Transfer(e, "data");
     }
-    template<typename M>
-    void TransferSTLStyleMap(M& data, uint32_t)
+    template <typename M> void TransferSTLStyleMap(M& data, uint32_t)
     {
         // Keys are immutable in place: remap into a copy when writing back.
         if (!m_WriteBack)
@@ -74,8 +70,7 @@ public:
         }
         data.swap(result);
     }
-    template<typename P>
-    void TransferPPtrContents(P& pptr)
+    template <typename P> void TransferPPtrContents(P& pptr)
     {
         const int32_t answer = m_Functor->GenerateInstanceID(pptr.GetInstanceID(), m_MetaFlags.back());
         if (m_WriteBack)
@@ -100,7 +95,7 @@ public:
     uint32_t GetMetaFlags() const { return m_MetaFlags.back(); }
     bool IsWriteBack() const { return m_WriteBack; }
 
-private:
+  private:
     GenerateIDFunctor* m_Functor;
     LabelVector<uint32_t> m_MetaFlags;
     bool m_WriteBack;

@@ -1,20 +1,20 @@
 #include "Runtime/Serialization/PersistentManager.h"
 
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/BuiltinConversions.h"
+#include "Runtime/Serialization/FileSystem/FileSystem.h"
+#include "Runtime/Serialization/FileSystem/FileUtilities.h"
+#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
-
-#include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialization/FileSystem/FileSystem.h"
-#include "Runtime/Serialization/FileSystem/FileUtilities.h"
-#include "Runtime/Serialization/BuiltinConversions.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/VersionTolerantReader.h"
 
 namespace
 {
@@ -27,7 +27,8 @@ LabelString MakeString(const char* s)
 
 bool IsBuiltinResourcesPath(const char* path)
 {
-    return strcasecmp(path, "library/tarvo default resources") == 0 || strcasecmp(path, "library/tarvo editor resources") == 0;
+    return strcasecmp(path, "library/tarvo default resources") == 0 ||
+           strcasecmp(path, "library/tarvo editor resources") == 0;
 }
 
 // What a file loaded out of a bundle (possibly downloaded) may name as an external: archive
@@ -51,7 +52,7 @@ bool IsAllowedBundleExternal(const char* path)
     }
     return true;
 }
-}
+} // namespace
 
 PersistentManager* GetPersistentManagerPtr()
 {
@@ -71,8 +72,8 @@ void SetPersistentManager(PersistentManager* manager)
 
 // ---------------------------------------------------------------------------------------------
 InstanceIDRemapper::InstanceIDRemapper()
-    : m_ByLocation(LabelAllocator<int>(kMemSerialization)), m_ByInstanceID(LabelAllocator<int>(kMemSerialization)), m_LastAllocated(0),
-      m_PreallocatedBase(0), m_PreallocatedEnd(0), m_PreallocatedStream(-1)
+    : m_ByLocation(LabelAllocator<int>(kMemSerialization)), m_ByInstanceID(LabelAllocator<int>(kMemSerialization)),
+      m_LastAllocated(0), m_PreallocatedBase(0), m_PreallocatedEnd(0), m_PreallocatedStream(-1)
 {
 }
 
@@ -171,7 +172,8 @@ bool InstanceIDRemapper::Preallocate(int stream, int64_t highestPathID, int32_t&
 
 void InstanceIDRemapper::ListStream(int stream, LabelVector<int32_t>& out) const
 {
-    for (auto it = m_ByLocation.lower_bound({stream, INT64_MIN}); it != m_ByLocation.end() && it->first.first == stream; ++it)
+    for (auto it = m_ByLocation.lower_bound({stream, INT64_MIN}); it != m_ByLocation.end() && it->first.first == stream;
+         ++it)
         out.push_back(it->second);
 }
 
@@ -184,16 +186,20 @@ void InstanceIDRemapper::ClearPreallocation()
 
 // ---------------------------------------------------------------------------------------------
 PersistentManager::PersistentManager()
-    : m_Streams(LabelAllocator<StreamEntry>(kMemSerialization)), m_GlobalToLocal(LabelAllocator<int>(kMemSerialization)),
-      m_LocalToGlobal(LabelAllocator<int>(kMemSerialization)), m_PathRemaps(LabelAllocator<int>(kMemSerialization)), m_ActiveStream(-1),
-      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization)), m_LoadedObjects(kMemSerialization, kLoadedObjectsInitialBuckets)
+    : m_Streams(LabelAllocator<StreamEntry>(kMemSerialization)),
+      m_GlobalToLocal(LabelAllocator<int>(kMemSerialization)), m_LocalToGlobal(LabelAllocator<int>(kMemSerialization)),
+      m_PathRemaps(LabelAllocator<int>(kMemSerialization)), m_ActiveStream(-1),
+      m_ExternalStreamNames(LabelAllocator<int>(kMemSerialization)),
+      m_LoadedObjects(kMemSerialization, kLoadedObjectsInitialBuckets)
 {
     RegisterBuiltinConversions();
     // Stored class IDs read into "Type*" fields: the registered class or a placeholder.
-    SetClassIDLookup([](int32_t classID) -> const void* {
-        const TypeRecord* t = FindTypeByPersistentClassID(classID);
-        return t ? t : FindOrCreatePlaceholderType(classID);
-    });
+    SetClassIDLookup(
+        [](int32_t classID) -> const void*
+        {
+            const TypeRecord* t = FindTypeByPersistentClassID(classID);
+            return t ? t : FindOrCreatePlaceholderType(classID);
+        });
 }
 
 PersistentManager::~PersistentManager()
@@ -237,7 +243,8 @@ void PersistentManager::BuildFileIDTables(int stream, bool restrictExternals)
         if (restrictExternals && !IsAllowedBundleExternal(externals[i].path.c_str()))
         {
             char message[1400];
-            snprintf(message, sizeof message, "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
+            snprintf(message, sizeof message,
+                     "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
                      GetPathName(stream), externals[i].path.c_str());
             ErrorString(message);
             continue;
@@ -308,8 +315,8 @@ SerializedFile* PersistentManager::GetSerializedFile(const char* path)
     return entry ? entry->file : nullptr;
 }
 
-bool PersistentManager::LoadExternalStream(const char* path, const char* resolvedPath, uint32_t options, uint32_t readOffset,
-                                           uint64_t readEnd)
+bool PersistentManager::LoadExternalStream(const char* path, const char* resolvedPath, uint32_t options,
+                                           uint32_t readOffset, uint64_t readEnd)
 {
     Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
@@ -369,8 +376,9 @@ void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
     m_GlobalToLocal[static_cast<size_t>(stream)].clear();
     m_LocalToGlobal[static_cast<size_t>(stream)].clear();
     Mutex::AutoLock names(m_ExternalNamesMutex);
-    m_ExternalStreamNames.erase(std::remove(m_ExternalStreamNames.begin(), m_ExternalStreamNames.end(), MakeString(path)),
-                                m_ExternalStreamNames.end());
+    m_ExternalStreamNames.erase(
+        std::remove(m_ExternalStreamNames.begin(), m_ExternalStreamNames.end(), MakeString(path)),
+        m_ExternalStreamNames.end());
 }
 
 int PersistentManager::UnloadUnusedStreams()
@@ -382,7 +390,8 @@ int PersistentManager::UnloadUnusedStreams()
         StreamEntry& entry = m_Streams[i];
         if (entry.file == nullptr)
             continue;
-        if (entry.file->m_KeepLoaded[0] || entry.file->m_KeepLoaded[1] || (entry.destroyed && !entry.destroyed->empty()))
+        if (entry.file->m_KeepLoaded[0] || entry.file->m_KeepLoaded[1] ||
+            (entry.destroyed && !entry.destroyed->empty()))
         {
             ++kept;
             continue;
@@ -408,14 +417,17 @@ LabelString PersistentManager::GetLoadErrorMessage(const char* path)
         snprintf(message, sizeof message, "Unknown error occurred while loading '%s'.", path);
     else if (m_Streams[static_cast<size_t>(stream)].loadError == 1)
         snprintf(message, sizeof message,
-                 "Failed to load '%s' because its serialized file version is higher than what this version of Tarvo supports.", path);
+                 "Failed to load '%s' because its serialized file version is higher than what this version of Tarvo "
+                 "supports.",
+                 path);
     return MakeString(message);
 }
 
 void PersistentManager::SetPathRemap(const char* path, const char* target)
 {
     Mutex::AutoLock lock(m_Mutex);
-    auto it = std::find_if(m_PathRemaps.begin(), m_PathRemaps.end(), [&](const auto& r) { return strcasecmp(r.first.c_str(), path) == 0; });
+    auto it = std::find_if(m_PathRemaps.begin(), m_PathRemaps.end(),
+                           [&](const auto& r) { return strcasecmp(r.first.c_str(), path) == 0; });
     if (target == nullptr || target[0] == '\0')
     {
         if (it != m_PathRemaps.end())
@@ -554,7 +566,8 @@ void PersistentManager::MarkDestroyed(int32_t instanceID)
         return;
     StreamEntry& entry = m_Streams[static_cast<size_t>(stream)];
     if (entry.destroyed == nullptr)
-        entry.destroyed = TARVO_NEW(LabelVector<int64_t>, kMemSerialization)(LabelAllocator<int64_t>(kMemSerialization));
+        entry.destroyed =
+            TARVO_NEW(LabelVector<int64_t>, kMemSerialization)(LabelAllocator<int64_t>(kMemSerialization));
     entry.destroyed->push_back(pathID);
     m_Remapper.Remove(instanceID);
 }

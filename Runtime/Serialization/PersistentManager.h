@@ -1,15 +1,14 @@
 #pragma once
 // The one place that knows which object lives in which serialized file: streams by path, the
 // file-ID tables of every open file and the instance-ID remapper.
-#include <cstdint>
-#include <map>
-
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
-
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
+
+#include <cstdint>
+#include <map>
 
 struct StreamEntry
 {
@@ -59,14 +58,13 @@ struct LoadProgress
     }
 };
 
-template<typename K, typename V>
-using LabelMap = std::map<K, V, std::less<K>, LabelAllocator<std::pair<const K, V>>>;
+template <typename K, typename V> using LabelMap = std::map<K, V, std::less<K>, LabelAllocator<std::pair<const K, V>>>;
 
 // Persistent objects get positive even instance IDs 2, 4, 6... in the order they are first asked
 // for; a preallocated range maps a whole stream to base + 2 x path ID without map entries.
 class InstanceIDRemapper
 {
-public:
+  public:
     InstanceIDRemapper();
     // 0 for stream -1, and 0 (with an error) when no instance ID is left.
     int32_t GetOrCreate(int stream, int64_t pathID);
@@ -83,7 +81,7 @@ public:
     void ListStream(int stream, LabelVector<int32_t>& out) const;
     int32_t GetLastAllocated() const { return m_LastAllocated; }
 
-private:
+  private:
     LabelMap<std::pair<int, int64_t>, int32_t> m_ByLocation;
     LabelMap<int32_t, std::pair<int, int64_t>> m_ByInstanceID;
     int32_t m_LastAllocated;
@@ -94,7 +92,7 @@ private:
 
 class PersistentManager : public ObjectPersistenceHooks
 {
-public:
+  public:
     // The loaded-object table starts, and restarts after every integration, at this size.
     static constexpr size_t kLoadedObjectsInitialBuckets = 32;
 
@@ -121,7 +119,8 @@ public:
     void LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress = nullptr);
     // Loads every stored object of the file; true on failure. With preallocation the objects get
     // base + 2 x path ID and are not persistent. `outIDs` receives the IDs in table order.
-    bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs, LoadProgress* progress = nullptr);
+    bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs,
+                            LoadProgress* progress = nullptr);
     void LoadFileCompletely(const char* path);
     bool ReloadFromDisk(Object& object);
     // Loading-thread hand-over: moves the given entries into awake queues (the caller registers and
@@ -175,15 +174,15 @@ public:
     void Lock() { m_Mutex.Lock(); }
     void Unlock() { m_Mutex.Unlock(); }
 
-protected:
+  protected:
     void AddStream();
     // Externals of files loaded with LoadExternalStream are restricted (see IsAllowedBundleExternal).
     void BuildFileIDTables(int stream, bool restrictExternals);
     // The entry is valid until the next insertion into the loaded-object table.
-    LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested);
+    LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID,
+                                          bool requested);
     bool IsDestroyed(int stream, int64_t pathID) const;
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
-
 
     LabelVector<StreamEntry> m_Streams;
     LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
@@ -201,12 +200,12 @@ protected:
 
 class PathNamePersistentManager : public PersistentManager
 {
-public:
+  public:
     PathNamePersistentManager();
     int InsertPathName(const char* path, bool create) override;
     const char* GetPathName(int stream) const override;
 
-private:
+  private:
     LabelMap<LabelString, int> m_PathToStream;
     LabelVector<LabelString> m_Paths;
 };

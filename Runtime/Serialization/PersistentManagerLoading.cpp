@@ -1,15 +1,15 @@
 // The persistent manager's loading pipeline: objects are produced (empty, with the instance ID the
 // remapper gave them), read by their serialized file, and integrated (entered into the
 // instance-ID map and awakened in class order).
-#include <algorithm>
-#include <cstdio>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -23,7 +23,7 @@ const TypeRecord* FindClassByID(int32_t classID)
         return nullptr;
     return FindTypeByPersistentClassID(classID);
 }
-}
+} // namespace
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 {
@@ -46,7 +46,8 @@ SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
     return entry->file;
 }
 
-LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID, bool requested)
+LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
+                                                         int32_t instanceID, bool requested)
 {
     Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
@@ -71,7 +72,8 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     {
         char message[400];
         snprintf(message, sizeof message,
-                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is "
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is "
                  "needed. Try disabling 'Strip Engine Code' in Player Settings.",
                  classID);
         ErrorString(message);
@@ -85,7 +87,8 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     return &(m_LoadedObjects[instanceID] = entry);
 }
 
-Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file, bool persistent)
+Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file,
+                                      bool persistent)
 {
     if (file == nullptr)
         file = GetFileHolding(stream, pathID);
@@ -155,7 +158,8 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
     Mutex::AutoLock lock(m_Mutex);
     if (m_ActiveStream != -1)
     {
-        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes "
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes "
                     "may not load objects either. See stacktrace.)");
         return nullptr;
     }
@@ -221,7 +225,8 @@ void PersistentManager::ReadPendingObjects()
         if (pending.empty())
             return;
         std::sort(pending.begin(), pending.end(),
-                  [](const Pending& a, const Pending& b) { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
+                  [](const Pending& a, const Pending& b)
+                  { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
         for (const Pending& p : pending)
         {
             if (ReadObject(p.instanceID, p.stream, p.pathID, nullptr, true) == nullptr)
@@ -294,7 +299,8 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, 
     }
     if (sort)
         std::stable_sort(items.begin(), items.end(),
-                         [](const Item& a, const Item& b) { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
+                         [](const Item& a, const Item& b)
+                         { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
     for (const Item& item : items)
     {
         if (progress)
@@ -308,7 +314,8 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, 
     ReadPendingObjects();
 }
 
-bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs, LoadProgress* progress)
+bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs,
+                                           LoadProgress* progress)
 {
     Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
@@ -331,12 +338,14 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
             highest = std::max(highest, id);
         preallocated = m_Remapper.Preallocate(stream, highest, base);
         if (!preallocated)
-            WarningString("Path IDs of the file are too large for preallocated instance IDs; loading it without preallocation.");
+            WarningString(
+                "Path IDs of the file are too large for preallocated instance IDs; loading it without preallocation.");
     }
     LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
     for (int64_t pathID : pathIDs)
     {
-        int32_t id = (preallocated && pathID >= 0) ? static_cast<int32_t>(base + 2 * pathID) : m_Remapper.GetOrCreate(stream, pathID);
+        int32_t id = (preallocated && pathID >= 0) ? static_cast<int32_t>(base + 2 * pathID)
+                                                   : m_Remapper.GetOrCreate(stream, pathID);
         if (outIDs)
             outIDs->push_back(id);
         Mutex::AutoLock loaded(m_LoadedMutex);

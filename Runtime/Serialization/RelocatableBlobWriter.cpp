@@ -37,17 +37,11 @@ bool Overlaps(uint64_t aBegin, uint64_t aEnd, uint64_t bBegin, uint64_t bEnd)
 } // namespace
 
 RelocatableBlobWriter::RelocatableBlobWriter(dynamic_array<uint8_t>& target, uint32_t flags, int targetPlatform)
-    : TransferBase(flags, kMemSerialization)
-    , m_Target(&target)
-    , m_TargetPlatform(targetPlatform)
-    , m_BeginNext(true)
-    , m_ShareIdenticalData(false)
-    , m_Use64BitOffsets(targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25 || targetPlatform == -2)
-    , m_Swap((flags & kSwapEndianess) != 0)
-    , m_Error(false)
-    , m_PendingReferrer(kNoReferrer)
-    , m_Blocks(kMemSerialization)
-    , m_FoldedPointers(kMemSerialization)
+    : TransferBase(flags, kMemSerialization), m_Target(&target), m_TargetPlatform(targetPlatform), m_BeginNext(true),
+      m_ShareIdenticalData(false),
+      m_Use64BitOffsets(targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25 || targetPlatform == -2),
+      m_Swap((flags & kSwapEndianess) != 0), m_Error(false), m_PendingReferrer(kNoReferrer),
+      m_Blocks(kMemSerialization), m_FoldedPointers(kMemSerialization)
 {
 }
 
@@ -178,7 +172,8 @@ bool RelocatableBlobWriter::IsFinalRange(uint64_t begin, uint64_t end, uint64_t 
     {
         if (Overlaps(begin, end, block.offset + block.position, block.offset + block.size))
             return false;
-        if (block.referrerPosition != kNoReferrer && Overlaps(begin, end, block.referrerPosition, block.referrerPosition + width))
+        if (block.referrerPosition != kNoReferrer &&
+            Overlaps(begin, end, block.referrerPosition, block.referrerPosition + width))
             return false;
     }
     return true;
@@ -186,7 +181,8 @@ bool RelocatableBlobWriter::IsFinalRange(uint64_t begin, uint64_t end, uint64_t 
 
 void RelocatableBlobWriter::ShareIdenticalData(const BlobPointerRecord& record, size_t step)
 {
-    if (!m_ShareIdenticalData || record.targetPosition == kBlobNullPointerRecordValue || record.targetPosition == 0 || step == 0)
+    if (!m_ShareIdenticalData || record.targetPosition == kBlobNullPointerRecordValue || record.targetPosition == 0 ||
+        step == 0)
         return;
     const uint64_t size = m_Target->size();
     const uint64_t targetPosition = record.targetPosition;
@@ -207,7 +203,8 @@ void RelocatableBlobWriter::ShareIdenticalData(const BlobPointerRecord& record, 
         // The copy must survive the shrink below and never change afterwards.
         if (k + n > sizeBefore)
             break;
-        if (memcmp(bytes + k, bytes + targetPosition, static_cast<size_t>(n)) != 0 || !IsFinalRange(k, k + n, record.pointerPosition))
+        if (memcmp(bytes + k, bytes + targetPosition, static_cast<size_t>(n)) != 0 ||
+            !IsFinalRange(k, k + n, record.pointerPosition))
             continue;
         WriteOffset(record.pointerPosition, static_cast<int64_t>(k) - static_cast<int64_t>(record.pointerPosition));
         m_Target->resize(static_cast<size_t>(sizeBefore));

@@ -3,14 +3,14 @@
 // arrays and to further structures) into one byte block that can be copied anywhere: every
 // pointer becomes a signed offset from its own position, and every pointed-to block is appended
 // behind what is already written, aligned. The structures' own field functions drive it.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/TransferBase.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/TransferBase.h"
 
 // What writing one pointer did, so that its pointee can later be folded onto an earlier copy.
 struct BlobPointerRecord
@@ -25,7 +25,7 @@ constexpr uint64_t kBlobNullPointerRecordValue = 0xFFFFF;
 
 class RelocatableBlobWriter : public TransferBase
 {
-public:
+  public:
     struct BlockContext
     {
         uint64_t offset;        // of the block in the target
@@ -76,10 +76,10 @@ public:
     // Stores `size` bytes at the current position (reversed when swapping and `size` > 1) and
     // advances past them.
     void WriteValueBytes(const void* data, size_t size);
-    template<typename T>
-    void WriteValue(const T& value)
+    template <typename T> void WriteValue(const T& value)
     {
-        static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
+        static_assert(std::is_trivially_copyable_v<T> &&
+                      (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
         WriteValueBytes(&value, sizeof(T));
     }
 
@@ -99,7 +99,7 @@ public:
 
     // The pattern of every field: a field that is a block root opens its block (`blobSize` from the
     // caller's size pass), then the field is aligned and written by `write`, then its block ends.
-    template<typename WriteFunction>
+    template <typename WriteFunction>
     void TransferField(uint64_t blobSize, const void* sourceData, size_t alignment, WriteFunction&& write)
     {
         const bool beginsBlock = m_BeginNext;
@@ -112,16 +112,16 @@ public:
     }
 
     // Plain values: aligned to their own size (bool and char to 1).
-    template<typename T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
+    template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
-        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "structures and pointers go through their own field functions");
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>,
+                      "structures and pointers go through their own field functions");
         (void)name;
         (void)metaFlags;
         TransferField(sizeof(T), &data, alignof(T), [&] { WriteValue(data); });
     }
 
-private:
+  private:
     void SetError(const char* message);
     bool ReserveInBlock(size_t size, uint64_t& position);
     bool IsFinalRange(uint64_t begin, uint64_t end, uint64_t pointerPosition) const;

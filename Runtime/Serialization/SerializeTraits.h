@@ -2,69 +2,85 @@
 // How each kind of value is described and transferred: basic scalars, strings, arrays, maps,
 // pairs, persistent references, and nested classes (through their own Transfer member).
 #include <concepts>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
 // Value types of other libraries (vectors, colours, boxes) describe themselves by specialising
 // this with `kEnabled = true`, `GetTypeString()` and `template<class TF> Transfer(T&, TF&)`.
-template<typename T>
-struct ExternalTransfer
+template <typename T> struct ExternalTransfer
 {
     static constexpr bool kEnabled = false;
 };
 
 // A nested class type: `static const char* GetTypeString()` and `template<class TF> void Transfer(TF&)`.
-template<typename T>
-concept SerializableClass = requires(T& t) {
-    { T::GetTypeString() } -> std::convertible_to<const char*>;
+template <typename T>
+concept SerializableClass = requires(T& t)
+{
+    {
+        T::GetTypeString()
+        } -> std::convertible_to<const char*>;
 };
 
 // A persistent reference: an instance ID in memory, a (file ID, path ID) pair when stored.
-template<typename T>
-concept SerializablePPtr = requires(T& t, const T& c, int32_t id) {
-    { c.GetInstanceID() } -> std::convertible_to<int32_t>;
+template <typename T>
+concept SerializablePPtr = requires(T& t, const T& c, int32_t id)
+{
+    {
+        c.GetInstanceID()
+        } -> std::convertible_to<int32_t>;
     t.SetInstanceID(id);
-    { T::GetTypeString() } -> std::convertible_to<const char*>;
+    {
+        T::GetTypeString()
+        } -> std::convertible_to<const char*>;
     typename T::IsPPtrTag;
 };
 
-template<typename T>
-concept SerializableString = requires(T& s, const T& c, size_t n) {
-    { c.c_str() } -> std::convertible_to<const char*>;
-    { c.size() } -> std::convertible_to<size_t>;
+template <typename T>
+concept SerializableString = requires(T& s, const T& c, size_t n)
+{
+    {
+        c.c_str()
+        } -> std::convertible_to<const char*>;
+    {
+        c.size()
+        } -> std::convertible_to<size_t>;
     s.resize(n);
     s.data();
-} && std::is_same_v<typename T::value_type, char>;
+}
+&&std::is_same_v<typename T::value_type, char>;
 
-template<typename T>
-concept SerializableMap = requires(T& m) {
+template <typename T>
+concept SerializableMap = requires(T& m)
+{
     typename T::key_type;
     typename T::mapped_type;
     m.clear();
     m.insert(std::declval<typename T::value_type>());
 };
 
-template<typename T>
-concept SerializableArray = requires(T& a, const T& c, size_t n) {
+template <typename T>
+concept SerializableArray = requires(T& a, const T& c, size_t n)
+{
     typename T::value_type;
-    { c.size() } -> std::convertible_to<size_t>;
+    {
+        c.size()
+        } -> std::convertible_to<size_t>;
     a.resize(n);
     a.data();
     a.begin();
-} && !SerializableString<T> && !SerializableMap<T>;
+}
+&&!SerializableString<T> && !SerializableMap<T>;
 
-template<typename T>
+template <typename T>
 concept SerializableBasic = std::is_arithmetic_v<T>;
 
-template<typename T>
-struct BasicTypeName;
-#define TARVO_BASIC_TYPE_NAME(T, name) \
-    template<>                         \
-    struct BasicTypeName<T>            \
-    {                                  \
-        static const char* Get() { return name; } \
+template <typename T> struct BasicTypeName;
+#define TARVO_BASIC_TYPE_NAME(T, name)                                                                                 \
+    template <> struct BasicTypeName<T>                                                                                \
+    {                                                                                                                  \
+        static const char* Get() { return name; }                                                                      \
     };
 TARVO_BASIC_TYPE_NAME(bool, "bool")
 TARVO_BASIC_TYPE_NAME(char, "char")
@@ -92,17 +108,14 @@ enum class SerializeCategory
     Class,
 };
 
-template<typename T>
-struct IsStdPair : std::false_type
+template <typename T> struct IsStdPair : std::false_type
 {
 };
-template<typename A, typename B>
-struct IsStdPair<std::pair<A, B>> : std::true_type
+template <typename A, typename B> struct IsStdPair<std::pair<A, B>> : std::true_type
 {
 };
 
-template<typename T>
-constexpr SerializeCategory GetSerializeCategory()
+template <typename T> constexpr SerializeCategory GetSerializeCategory()
 {
     if constexpr (SerializableBasic<T>)
         return SerializeCategory::Basic;
@@ -125,8 +138,7 @@ constexpr SerializeCategory GetSerializeCategory()
     }
 }
 
-template<typename T>
-const char* GetSerializeTypeString()
+template <typename T> const char* GetSerializeTypeString()
 {
     constexpr SerializeCategory c = GetSerializeCategory<T>();
     if constexpr (c == SerializeCategory::Basic)
@@ -146,8 +158,7 @@ const char* GetSerializeTypeString()
 }
 
 // Transfers the contents of a non-basic value (the node itself is opened by the kind).
-template<typename T, typename TransferFunction>
-void TransferValueContents(T& data, TransferFunction& transfer)
+template <typename T, typename TransferFunction> void TransferValueContents(T& data, TransferFunction& transfer)
 {
     constexpr SerializeCategory c = GetSerializeCategory<T>();
     if constexpr (c == SerializeCategory::String)
@@ -173,8 +184,7 @@ void TransferValueContents(T& data, TransferFunction& transfer)
 }
 
 // Strings, byte arrays and the like whose elements are basic values read as one block.
-template<typename T>
-constexpr bool IsBasicElementArray()
+template <typename T> constexpr bool IsBasicElementArray()
 {
     constexpr SerializeCategory c = GetSerializeCategory<T>();
     if constexpr (c == SerializeCategory::String)

@@ -1,10 +1,5 @@
 #include "Runtime/Serialization/SerializedFile.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
-#include <map>
-
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -15,6 +10,11 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -31,16 +31,22 @@ int32_t RemapObsoleteClassID(int32_t id)
         return -1;
     switch (id)
     {
-        case 241: return 240;
-        case 243: return 273;
-        case 245: return 272;
-        case 1011:
-        case 1012: return 319;
-        case 1046:
-        case 1052:
-        case 1053:
-        case 1054: return 1055;
-        default: return id;
+    case 241:
+        return 240;
+    case 243:
+        return 273;
+    case 245:
+        return 272;
+    case 1011:
+    case 1012:
+        return 319;
+    case 1046:
+    case 1052:
+    case 1053:
+    case 1054:
+        return 1055;
+    default:
+        return id;
     }
 }
 
@@ -65,9 +71,9 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 }
 
 // Reads one object whose stored layout matches its type, reporting any size mismatch.
-template<class Reader>
-void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages, CacheReaderBase& cacher,
-                     uint64_t position, uint32_t byteSize)
+template <class Reader>
+void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages,
+                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize)
 {
     Reader reader(flags, target.GetMemoryLabel());
     for (int i = 0; i < kResourceImageCount; ++i)
@@ -90,7 +96,7 @@ bool ReadPathID(ByteCursor& c, int v, int64_t& pathID)
     pathID = id32;
     return true;
 }
-}
+} // namespace
 
 const char* GetSerializedFileEngineVersion()
 {
@@ -102,20 +108,22 @@ void SerializedObjectTarget::ReportLayoutMismatch(uint32_t expected, uint64_t re
     char message[512];
     const char* name = GetClassName();
     if (name && name[0])
-        snprintf(message, sizeof message, "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
+        snprintf(message, sizeof message,
+                 "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
                  static_cast<int>(read), static_cast<int>(expected));
     else
-        snprintf(message, sizeof message, "Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
+        snprintf(message, sizeof message,
+                 "Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
                  static_cast<int>(read), static_cast<int>(expected));
     ErrorString(message);
 }
 
 SerializedFile::SerializedFile(MemLabel label)
-    : m_Label(label), m_Cacher(nullptr), m_SourceName(LabelAllocator<char>(label)), m_ReadOffset(0), m_ReadEnd(0), m_Options(0), m_Version(0), m_BuildTarget(-2),
-      m_BigEndian(false), m_TypeTreesPresent(false), m_Types(LabelAllocator<FileTypeRecord>(label)),
-      m_Objects(LabelAllocator<SerializedObjectEntry>(label)), m_ScriptReferences(LabelAllocator<SerializedScriptReference>(label)),
-      m_Externals(LabelAllocator<FileIdentifier>(label)), m_VersionString(LabelAllocator<char>(label)),
-      m_RefCount(1)
+    : m_Label(label), m_Cacher(nullptr), m_SourceName(LabelAllocator<char>(label)), m_ReadOffset(0), m_ReadEnd(0),
+      m_Options(0), m_Version(0), m_BuildTarget(-2), m_BigEndian(false), m_TypeTreesPresent(false),
+      m_Types(LabelAllocator<FileTypeRecord>(label)), m_Objects(LabelAllocator<SerializedObjectEntry>(label)),
+      m_ScriptReferences(LabelAllocator<SerializedScriptReference>(label)),
+      m_Externals(LabelAllocator<FileIdentifier>(label)), m_VersionString(LabelAllocator<char>(label)), m_RefCount(1)
 {
 }
 
@@ -186,7 +194,8 @@ int SerializedFile::OpenForReading(const char* path, uint32_t options, uint32_t 
 {
     // A missing file has length 0 and fails the header checks.
     m_SourceName = path;
-    return OpenForReading(TARVO_NEW(FileCacherRead, kMemFile)(m_Label, path, kSerializedFileBlockSize, false), options, readOffset, readEnd);
+    return OpenForReading(TARVO_NEW(FileCacherRead, kMemFile)(m_Label, path, kSerializedFileBlockSize, false), options,
+                          readOffset, readEnd);
 }
 
 int SerializedFile::OpenForReading(CacheReaderBase* source, uint32_t options, uint32_t readOffset, uint64_t readEnd)
@@ -203,8 +212,10 @@ int SerializedFile::OpenForReading(CacheReaderBase* source, uint32_t options, ui
         const core::string size = FormatBytes(static_cast<int64_t>(length));
         const core::string limit = FormatBytes(int64_t(0xFFFFFFFF));
         snprintf(message, sizeof message,
-                 "Serialized file size of %s (%" PRIu64 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
-                 " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing "
+                 "Serialized file size of %s (%" PRIu64
+                 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
+                 " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset "
+                 "bundles, re-balancing "
                  "asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
                  size.c_str(), length, m_SourceName.c_str(), limit.c_str(), uint64_t(0xFFFFFFFF));
         ErrorString(message);
@@ -311,7 +322,8 @@ bool SerializedFile::ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32
     if (m_TypeTreesPresent)
     {
         record.tree = TARVO_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
-        const bool ok = (v == 10 || v >= 12) ? ReadTypeTreeFlat(*record.tree, c) : ReadTypeTreeRecursive(*record.tree, c, v);
+        const bool ok =
+            (v == 10 || v >= 12) ? ReadTypeTreeFlat(*record.tree, c) : ReadTypeTreeRecursive(*record.tree, c, v);
         if (!ok)
             return c.Fail();
     }
@@ -359,8 +371,8 @@ int16_t SerializedFile::FindOrAddScriptReference(const SerializedScriptReference
     return static_cast<int16_t>(m_ScriptReferences.size() - 1);
 }
 
-bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart, uint32_t byteSize,
-                                            SerializedScriptReference& out)
+bool SerializedFile::ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart,
+                                            uint32_t byteSize, SerializedScriptReference& out)
 {
     if (record.tree == nullptr)
         return false;
@@ -410,8 +422,10 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         {
             char message[512];
             snprintf(message, sizeof message,
-                     "The file can not be loaded because it was created for another build target that is not compatible with this "
-                     "platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's "
+                     "The file can not be loaded because it was created for another build target that is not "
+                     "compatible with this "
+                     "platform.\nPlease make sure to build AssetBundles using the build target platform that it is "
+                     "used by.\nFile's "
                      "Build target is: %d\n",
                      static_cast<int>(target));
             ErrorString(message);
@@ -539,7 +553,8 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         if (!ok)
         {
             char message[1400];
-            snprintf(message, sizeof message, "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+            snprintf(message, sizeof message,
+                     "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
                      GetSourceName(), GetSerializedFileEngineVersion(), m_VersionString.c_str());
             ErrorString(message);
             return false;
@@ -563,7 +578,8 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     }
     // Script type indices must name a script reference.
     for (const FileTypeRecord& t : m_Types)
-        if (t.scriptIndex < -1 || (t.scriptIndex >= 0 && static_cast<size_t>(t.scriptIndex) >= m_ScriptReferences.size()))
+        if (t.scriptIndex < -1 ||
+            (t.scriptIndex >= 0 && static_cast<size_t>(t.scriptIndex) >= m_ScriptReferences.size()))
             return false;
 
     int32_t externalCount;
@@ -613,8 +629,9 @@ void SerializedFile::RemapObsoleteTypes()
             if (s.fileIndex < 1 || static_cast<size_t>(s.fileIndex) > m_Externals.size() || s.pathID != 12000)
                 continue;
             const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
-            const bool defaultResources = (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0)
-                                          || ext.path == "library/tarvo default resources";
+            const bool defaultResources =
+                (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
+                ext.path == "library/tarvo default resources";
             if (defaultResources)
                 e.typeIndex = FindOrAddType(218, t.stripped, -1, e.typeIndex);
         }
@@ -668,8 +685,8 @@ void SerializedFile::ListPathIDs(LabelVector<int64_t>& out) const
         out.push_back(e.pathID);
 }
 
-bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags, const TypeTree** outTree,
-                                bool* outReadTolerantly)
+bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags,
+                                const TypeTree** outTree, bool* outReadTolerantly)
 {
     if (outReadTolerantly)
         *outReadTolerantly = false;
@@ -683,12 +700,14 @@ bool SerializedFile::ReadObject(int64_t pathID, SerializedObjectTarget& target, 
         target.GenerateTypeTree(current, m_Options | kGenerateTypeTreeForComparison);
         t.compareState = (t.tree && TypeTreeEqual(*t.tree, current)) ? 0 : 1;
     }
-    const uint32_t flags = m_Options | kReadWriteFromSerializedFile | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u) | extraFlags;
+    const uint32_t flags =
+        m_Options | kReadWriteFromSerializedFile | (m_BigEndian ? uint32_t(kSwapEndianess) : 0u) | extraFlags;
     target.SetPersistent((extraFlags & kLoadForPersistentManager) != 0);
     const uint64_t position = uint64_t(m_ReadOffset) + e->byteStart;
     if (t.tree && t.compareState != 0)
     {
-        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e->byteSize, target.GetMemoryLabel());
+        VersionTolerantReader reader(flags, TypeTreeIterator(t.tree, 0), *m_Cacher, position, e->byteSize,
+                                     target.GetMemoryLabel());
         target.ResetDefaults();
         target.Read(reader);
         const uint64_t read = reader.End() - position;

@@ -1,10 +1,10 @@
 #pragma once
 // One serialized file opened for reading: header and metadata are parsed and validated at open,
 // object data is read one object at a time through the file's block cacher.
+#include "Runtime/Serialization/LabelAllocator.h"
+
 #include <atomic>
 #include <cstdint>
-
-#include "Runtime/Serialization/LabelAllocator.h"
 
 class TypeTree;
 struct ByteCursor;
@@ -23,20 +23,20 @@ constexpr int32_t kGameBehaviourClassID = 114;
 
 struct FileTypeRecord
 {
-    int32_t classID = -1;  // persistent class ID; -1 for no class
+    int32_t classID = -1; // persistent class ID; -1 for no class
     uint32_t scriptIDHash[4] = {0, 0, 0, 0};
     uint32_t typeHash[4] = {0, 0, 0, 0};
     bool stripped = false;
     bool needsCompare = true;
     int16_t scriptIndex = -1;
     TypeTree* tree = nullptr;
-    int compareState = -1;  // -1 not compared, 0 equal to the class's layout, 1 different
+    int compareState = -1; // -1 not compared, 0 equal to the class's layout, 1 different
 };
 
 struct SerializedObjectEntry
 {
     int64_t pathID;
-    uint32_t byteStart;  // includes the data offset, relative to the serialized file's start
+    uint32_t byteStart; // includes the data offset, relative to the serialized file's start
     uint32_t byteSize;
     uint32_t typeIndex;
 };
@@ -57,7 +57,7 @@ struct FileIdentifier
 // How a serialized file reads one object: the object's own transfer under the three reading kinds.
 class SerializedObjectTarget
 {
-public:
+  public:
     virtual ~SerializedObjectTarget() = default;
     virtual const char* GetClassName() const = 0;
     virtual void GenerateTypeTree(TypeTree& tree, uint32_t flags) = 0;
@@ -93,11 +93,12 @@ enum SerializedFileOpenResult
 
 class SerializedFile
 {
-public:
+  public:
     explicit SerializedFile(MemLabel label = kMemSerialization);
 
     // Takes ownership of `source` (allocated with kMemFile). `readEnd` of ~0 means the source's length.
-    int OpenForReading(CacheReaderBase* source, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
+    int OpenForReading(CacheReaderBase* source, uint32_t options, uint32_t readOffset = 0,
+                       uint64_t readEnd = ~uint64_t(0));
     // Opens a file through a FileCacherRead of kSerializedFileBlockSize blocks (a missing file gives -1).
     int OpenForReading(const char* path, uint32_t options, uint32_t readOffset = 0, uint64_t readEnd = ~uint64_t(0));
 
@@ -108,8 +109,8 @@ public:
     bool GetObjectInfo(int64_t pathID, int32_t& classID, SerializedScriptReference& script) const;
     // Fills `target` from the object's stored bytes. `extraFlags` adds transfer flags (0x800000
     // for the persistent manager). False when the object is not in the file.
-    bool ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags, const TypeTree** outTree = nullptr,
-                    bool* outReadTolerantly = nullptr);
+    bool ReadObject(int64_t pathID, SerializedObjectTarget& target, uint32_t extraFlags,
+                    const TypeTree** outTree = nullptr, bool* outReadTolerantly = nullptr);
     // Path IDs in table order.
     void ListPathIDs(LabelVector<int64_t>& out) const;
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
@@ -117,7 +118,10 @@ public:
     void AddExternal(const FileIdentifier& ref) { m_Externals.push_back(ref); }
     // Takes ownership; index 0 "resG", 1 "res" (2 is never attached).
     void SetResourceImage(int index, ResourceImage* image);
-    const ResourceImage* GetResourceImage(int index) const { return index >= 0 && index < kResourceImageCount ? m_ResourceImages[index] : nullptr; }
+    const ResourceImage* GetResourceImage(int index) const
+    {
+        return index >= 0 && index < kResourceImageCount ? m_ResourceImages[index] : nullptr;
+    }
     const LabelVector<FileIdentifier>& GetExternals() const { return m_Externals; }
     const LabelVector<FileTypeRecord>& GetTypes() const { return m_Types; }
     const LabelVector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
@@ -136,14 +140,14 @@ public:
     // Owners call Release; the destructor is public only for the labelled delete.
     ~SerializedFile();
 
-private:
+  private:
     int ReadHeader();
     bool ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t objectLimit);
     bool ReadTypeRecord(ByteCursor& c, FileTypeRecord& record, int32_t& rawClassID);
     uint32_t FindOrAddType(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);
     int16_t FindOrAddScriptReference(const SerializedScriptReference& ref);
-    bool ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart, uint32_t byteSize,
-                                SerializedScriptReference& out);
+    bool ExtractScriptReference(const FileTypeRecord& record, uint32_t dataOffset, uint32_t byteStart,
+                                uint32_t byteSize, SerializedScriptReference& out);
     void RemapObsoleteTypes();
     const SerializedObjectEntry* FindEntry(int64_t pathID) const;
 

@@ -1,23 +1,22 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace
 {
 class MetadataWriter
 {
-public:
+  public:
     MetadataWriter(LabelVector<uint8_t>& out, bool big) : m_Out(out), m_Big(big), m_Start(out.size()) {}
-    template<typename T>
-    void Put(T v)
+    template <typename T> void Put(T v)
     {
         if (m_Big)
             SwapEndianBytes(v);
@@ -31,7 +30,7 @@ public:
             m_Out.push_back(0);
     }
 
-private:
+  private:
     LabelVector<uint8_t>& m_Out;
     bool m_Big;
     size_t m_Start;
@@ -87,7 +86,7 @@ bool SwapNode(TypeTreeIterator n, uint8_t* bytes, size_t size, size_t& pos)
         pos = (pos + 3) & ~size_t(3);
     return pos <= size;
 }
-}
+} // namespace
 
 bool SwapObjectBytes(const TypeTree& tree, uint8_t* bytes, size_t size)
 {
@@ -98,7 +97,8 @@ bool SwapObjectBytes(const TypeTree& tree, uint8_t* bytes, size_t size)
 SerializedFileWriter::SerializedFileWriter(bool bigEndian, bool typeTrees)
     : m_BigEndian(bigEndian), m_TypeTrees(typeTrees), m_BuildTarget(kSerializedFileBuildTarget),
       m_VersionString(GetSerializedFileEngineVersion(), LabelAllocator<char>(kMemSerialization)),
-      m_Types(LabelAllocator<FileTypeRecord>(kMemSerialization)), m_Objects(LabelAllocator<PendingObject>(kMemSerialization)),
+      m_Types(LabelAllocator<FileTypeRecord>(kMemSerialization)),
+      m_Objects(LabelAllocator<PendingObject>(kMemSerialization)),
       m_PathIDs(64, std::hash<int64_t>(), std::equal_to<int64_t>(), LabelAllocator<int64_t>(kMemSerialization)),
       m_ScriptReferences(LabelAllocator<SerializedScriptReference>(kMemSerialization)),
       m_Externals(LabelAllocator<FileIdentifier>(kMemSerialization))
@@ -132,7 +132,8 @@ int SerializedFileWriter::AddScriptReference(int32_t fileIndex, int64_t pathID)
 int SerializedFileWriter::AddType(int32_t classID, const TypeTree& tree, int16_t scriptIndex)
 {
     for (size_t i = 0; i < m_Types.size(); ++i)
-        if (m_Types[i].classID == classID && m_Types[i].scriptIndex == scriptIndex && TypeTreeEqual(*m_Types[i].tree, tree))
+        if (m_Types[i].classID == classID && m_Types[i].scriptIndex == scriptIndex &&
+            TypeTreeEqual(*m_Types[i].tree, tree))
             return static_cast<int>(i);
     FileTypeRecord record;
     record.classID = classID;
@@ -149,8 +150,10 @@ bool SerializedFileWriter::AddRawObject(int64_t pathID, int typeIndex, const uin
         return false;
     if (m_PathIDs.count(pathID))
         return false;
-    PendingObject object{pathID, typeIndex, LabelVector<uint8_t>(bytes, bytes + size, LabelAllocator<uint8_t>(kMemSerialization))};
-    if (m_BigEndian && !SwapObjectBytes(*m_Types[static_cast<size_t>(typeIndex)].tree, object.bytes.data(), object.bytes.size()))
+    PendingObject object{pathID, typeIndex,
+                         LabelVector<uint8_t>(bytes, bytes + size, LabelAllocator<uint8_t>(kMemSerialization))};
+    if (m_BigEndian &&
+        !SwapObjectBytes(*m_Types[static_cast<size_t>(typeIndex)].tree, object.bytes.data(), object.bytes.size()))
         return false;
     m_PathIDs.insert(pathID);
     m_Objects.push_back(std::move(object));
@@ -170,7 +173,8 @@ bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, uint32_t fl
 
 bool SerializedFileWriter::WriteToBuffer(LabelVector<uint8_t>& out)
 {
-    std::sort(m_Objects.begin(), m_Objects.end(), [](const PendingObject& a, const PendingObject& b) { return a.pathID < b.pathID; });
+    std::sort(m_Objects.begin(), m_Objects.end(),
+              [](const PendingObject& a, const PendingObject& b) { return a.pathID < b.pathID; });
     out.clear();
     out.resize(20, 0);
     MetadataWriter m(out, m_BigEndian);

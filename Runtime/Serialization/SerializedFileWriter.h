@@ -2,21 +2,21 @@
 // Writes serialized files of version 17 (type trees optional, either byte order). Objects are
 // written through their own BinaryStreamWriter transfer; references are stored as (file ID, path
 // ID) through the persistent manager, whose active stream must be the file being written.
-#include <cstdint>
-#include <unordered_set>
-
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
+#include <cstdint>
+#include <unordered_set>
+
 class PersistentManager;
 class Object;
 
 class SerializedFileWriter
 {
-public:
+  public:
     explicit SerializedFileWriter(bool bigEndian = false, bool typeTrees = true);
     ~SerializedFileWriter();
 
@@ -34,7 +34,7 @@ public:
     // field along the type's tree. False for a duplicate path ID or an unknown type.
     bool AddRawObject(int64_t pathID, int typeIndex, const uint8_t* bytes, size_t size);
 
-    template<typename T>
+    template <typename T>
     bool AddObject(int64_t pathID, int32_t classID, T& object, const char* className,
                    uint32_t flags = kReadWriteFromSerializedFile, int16_t scriptIndex = -1)
     {
@@ -48,7 +48,8 @@ public:
     }
 
     // An engine object through its own transfer entry points; the class ID is its persistent ID.
-    bool AddObject(int64_t pathID, Object& object, uint32_t flags = kReadWriteFromSerializedFile, int16_t scriptIndex = -1);
+    bool AddObject(int64_t pathID, Object& object, uint32_t flags = kReadWriteFromSerializedFile,
+                   int16_t scriptIndex = -1);
 
     bool WriteToBuffer(LabelVector<uint8_t>& out);
     // Writes "<path>.tmp" and renames it over `path`; false when anything fails.
@@ -56,7 +57,7 @@ public:
 
     size_t GetObjectCount() const { return m_Objects.size(); }
 
-private:
+  private:
     struct PendingObject
     {
         int64_t pathID;

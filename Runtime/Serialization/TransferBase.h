@@ -1,9 +1,9 @@
 #pragma once
 // State and flags shared by every transfer kind. A class's one Transfer routine is a template
 // instantiated for each kind; the kind decides what a field transfer does.
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
+
+#include <cstdint>
 
 enum TransferInstructionFlags : uint32_t
 {
@@ -34,8 +34,11 @@ typedef bool (*ConversionFunction)(void* data, VersionTolerantReader& reader);
 
 class TransferBase
 {
-public:
-    explicit TransferBase(uint32_t flags = 0, MemLabel label = kMemDefault) : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label) {}
+  public:
+    explicit TransferBase(uint32_t flags = 0, MemLabel label = kMemDefault)
+        : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label)
+    {
+    }
 
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
@@ -59,7 +62,7 @@ public:
     // Adds meta flags to the node being described (type trees only).
     void AddMetaFlag(uint32_t) {}
 
-protected:
+  protected:
     uint32_t m_Flags;
     void* m_UserData;
     MemLabel m_MemLabel;

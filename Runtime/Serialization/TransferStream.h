@@ -1,14 +1,14 @@
 #pragma once
 // The three stream kinds: BinaryStreamWriter, BinaryStreamReader and SwappedBinaryStreamReader.
+#include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
+#include "Runtime/Serialization/LabelAllocator.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferBase.h"
+
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/LabelAllocator.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/CachedBlockReader.h"
-#include "Runtime/Serialization/TransferBase.h"
 
 // Translation of stored references, relative to the persistent manager's active stream.
 // Without a persistent manager both give 0.
@@ -17,17 +17,18 @@ void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int6
 
 class BinaryStreamWriter : public TransferBase
 {
-public:
+  public:
     // Appends to `target`; `basePosition` is the absolute position of target[0] (alignment is absolute).
     BinaryStreamWriter(uint32_t flags, LabelVector<uint8_t>& target, uint64_t basePosition = 0)
-        : TransferBase(flags, kMemDefault), m_Target(&target), m_Base(basePosition) {}
+        : TransferBase(flags, kMemDefault), m_Target(&target), m_Base(basePosition)
+    {
+    }
 
     static constexpr bool IsWriting() { return true; }
 
     uint64_t GetPosition() const { return m_Base + m_Target->size(); }
 
-    template<typename T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
+    template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {
         (void)name;
         if constexpr (SerializableBasic<T>)
@@ -37,14 +38,11 @@ public:
         if (metaFlags & kAlignBytesFlag)
             Align();
     }
-    template<typename T>
-    void TransferRoot(T& object, const char*) { object.Transfer(*this); }
+    template <typename T> void TransferRoot(T& object, const char*) { object.Transfer(*this); }
 
-    template<typename T>
-    void TransferBasicData(T& data) { WriteBytes(&data, sizeof(T)); }
+    template <typename T> void TransferBasicData(T& data) { WriteBytes(&data, sizeof(T)); }
 
-    template<typename C>
-    void TransferSTLStyleArray(C& data, uint32_t)
+    template <typename C> void TransferSTLStyleArray(C& data, uint32_t)
     {
         int32_t count = static_cast<int32_t>(data.size());
         WriteBytes(&count, 4);
@@ -55,8 +53,7 @@ public:
             for (auto& e : data)
                 Transfer(e, "data");
     }
-    template<typename M>
-    void TransferSTLStyleMap(M& data, uint32_t)
+    template <typename M> void TransferSTLStyleMap(M& data, uint32_t)
     {
         int32_t count = static_cast<int32_t>(data.size());
         WriteBytes(&count, 4);
@@ -66,8 +63,7 @@ public:
             Transfer(p, "data");
         }
     }
-    template<typename P>
-    void TransferPPtrContents(P& pptr)
+    template <typename P> void TransferPPtrContents(P& pptr)
     {
         int32_t fileID;
         int64_t pathID;
@@ -103,16 +99,15 @@ public:
         memcpy(m_Target->data() + old, data, n);
     }
 
-private:
+  private:
     LabelVector<uint8_t>* m_Target;
     uint64_t m_Base;
 };
 
 // Shared body of the two stream readers; `kSwap` reverses every scalar.
-template<typename Derived, bool kSwap>
-class StreamReaderBase : public TransferBase
+template <typename Derived, bool kSwap> class StreamReaderBase : public TransferBase
 {
-public:
+  public:
     StreamReaderBase(uint32_t flags, MemLabel label) : TransferBase(flags, label) {}
 
     static constexpr bool IsReading() { return true; }
@@ -120,8 +115,7 @@ public:
     // Start with GetCursor().Begin (cacher, position, size); finish with End.
     CachedBlockReader& GetCursor() { return m_Cursor; }
 
-    template<typename T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
+    template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {
         (void)name;
         if constexpr (SerializableBasic<T>)
@@ -131,19 +125,16 @@ public:
         if (metaFlags & kAlignBytesFlag)
             Align();
     }
-    template<typename T>
-    void TransferRoot(T& object, const char*) { object.Transfer(Self()); }
+    template <typename T> void TransferRoot(T& object, const char*) { object.Transfer(Self()); }
 
-    template<typename T>
-    inline void TransferBasicData(T& data)
+    template <typename T> inline void TransferBasicData(T& data)
     {
         m_Cursor.Read(data);
         if constexpr (kSwap)
             SwapEndianBytes(data);
     }
 
-    template<typename C>
-    void TransferSTLStyleArray(C& data, uint32_t)
+    template <typename C> void TransferSTLStyleArray(C& data, uint32_t)
     {
         int32_t count;
         TransferBasicData(count);
@@ -176,8 +167,7 @@ public:
             }
         }
     }
-    template<typename M>
-    void TransferSTLStyleMap(M& data, uint32_t)
+    template <typename M> void TransferSTLStyleMap(M& data, uint32_t)
     {
         int32_t count;
         TransferBasicData(count);
@@ -194,8 +184,7 @@ public:
             data.insert(std::move(p));
         }
     }
-    template<typename P>
-    void TransferPPtrContents(P& pptr)
+    template <typename P> void TransferPPtrContents(P& pptr)
     {
         int32_t fileID;
         int64_t pathID;
@@ -229,7 +218,7 @@ public:
     }
     void Align() { m_Cursor.Align(); }
 
-protected:
+  protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
     uint64_t Remaining() const { return m_Cursor.RemainingFrom(m_Cursor.GetPosition()); }
     CachedBlockReader m_Cursor;
@@ -237,12 +226,12 @@ protected:
 
 class BinaryStreamReader : public StreamReaderBase<BinaryStreamReader, false>
 {
-public:
+  public:
     BinaryStreamReader(uint32_t flags, MemLabel label = kMemDefault) : StreamReaderBase(flags, label) {}
 };
 
 class SwappedBinaryStreamReader : public StreamReaderBase<SwappedBinaryStreamReader, true>
 {
-public:
+  public:
     SwappedBinaryStreamReader(uint32_t flags, MemLabel label = kMemDefault) : StreamReaderBase(flags, label) {}
 };

@@ -1,10 +1,10 @@
 #include "Runtime/Serialization/TypeTree.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/CommonStrings.h"
+
+#include <cstring>
 
 namespace
 {
@@ -21,10 +21,11 @@ TypeTreeNode MakeNode(uint8_t level)
     n.m_MetaFlag = 0;
     return n;
 }
-}
+} // namespace
 
 TypeTree::TypeTree(MemLabel label)
-    : m_Nodes(LabelAllocator<TypeTreeNode>(label)), m_Strings(LabelAllocator<char>(label)), m_ByteOffsets(LabelAllocator<int32_t>(label))
+    : m_Nodes(LabelAllocator<TypeTreeNode>(label)), m_Strings(LabelAllocator<char>(label)),
+      m_ByteOffsets(LabelAllocator<int32_t>(label))
 {
     Reset();
 }
@@ -167,9 +168,9 @@ bool TypeTreeEqual(TypeTreeIterator a, TypeTreeIterator b)
 {
     if (a.IsNull() || b.IsNull())
         return a.IsNull() && b.IsNull();
-    if (a->m_ByteSize != b->m_ByteSize || a->m_Version != b->m_Version
-        || (a->m_MetaFlag & 0x4000) != (b->m_MetaFlag & 0x4000)
-        || !CommonStringEquals(a.Name(), b.Name()) || !CommonStringEquals(a.Type(), b.Type()))
+    if (a->m_ByteSize != b->m_ByteSize || a->m_Version != b->m_Version ||
+        (a->m_MetaFlag & 0x4000) != (b->m_MetaFlag & 0x4000) || !CommonStringEquals(a.Name(), b.Name()) ||
+        !CommonStringEquals(a.Type(), b.Type()))
         return false;
     TypeTreeIterator ca = a.Children(), cb = b.Children();
     for (; !ca.IsNull() && !cb.IsNull(); ca = ca.Next(), cb = cb.Next())
@@ -264,7 +265,7 @@ bool ReadRecursiveNode(TypeTree& tree, int node, ByteCursor& c, int version, int
     }
     return true;
 }
-}
+} // namespace
 
 bool ReadTypeTreeFlat(TypeTree& tree, ByteCursor& c)
 {
@@ -288,8 +289,8 @@ bool ReadTypeTreeFlat(TypeTree& tree, ByteCursor& c)
         if (c.swap)
             SwapNodeFields(n);
         const bool levelOk = i == 0 ? n.m_Level == 0 : (n.m_Level >= 1 && n.m_Level <= tree.m_Nodes[i - 1].m_Level + 1);
-        if (!levelOk || n.m_ByteSize < -1 || !ValidStringOffset(n.m_TypeStrOffset, stringSize)
-            || !ValidStringOffset(n.m_NameStrOffset, stringSize))
+        if (!levelOk || n.m_ByteSize < -1 || !ValidStringOffset(n.m_TypeStrOffset, stringSize) ||
+            !ValidStringOffset(n.m_NameStrOffset, stringSize))
             return c.Fail();
     }
     return true;
@@ -303,7 +304,8 @@ bool ReadTypeTreeRecursive(TypeTree& tree, ByteCursor& c, int fileVersion)
 
 void WriteTypeTreeFlat(const TypeTree& tree, LabelVector<uint8_t>& out, bool bigEndian)
 {
-    auto put32 = [&](uint32_t v) {
+    auto put32 = [&](uint32_t v)
+    {
         if (bigEndian)
             v = SwapBytes32(v);
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);

@@ -1,10 +1,10 @@
 #pragma once
 // Type trees: the serialized layout of a class as a flat, depth-first array of 24-byte nodes.
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/LabelAllocator.h"
+
+#include <cstddef>
+#include <cstdint>
 
 struct ByteCursor;
 
@@ -23,7 +23,7 @@ static_assert(sizeof(TypeTreeNode) == 24, "type-tree nodes are 24 bytes in memor
 
 class TypeTree
 {
-public:
+  public:
     explicit TypeTree(MemLabel label = kMemTypeTree);
 
     // Back to one fresh root node.
@@ -46,7 +46,7 @@ public:
 
 class TypeTreeIterator
 {
-public:
+  public:
     TypeTreeIterator() : m_Tree(nullptr), m_Node(0) {}
     TypeTreeIterator(const TypeTree* tree, size_t node) : m_Tree(tree), m_Node(node) {}
 
@@ -63,10 +63,13 @@ public:
     TypeTreeIterator FindByPath(const char* path) const;
     size_t GetNodeIndex() const { return m_Node; }
     const TypeTree* GetTree() const { return m_Tree; }
-    bool operator==(const TypeTreeIterator& o) const { return m_Tree == o.m_Tree && (m_Tree == nullptr || m_Node == o.m_Node); }
+    bool operator==(const TypeTreeIterator& o) const
+    {
+        return m_Tree == o.m_Tree && (m_Tree == nullptr || m_Node == o.m_Node);
+    }
     bool operator!=(const TypeTreeIterator& o) const { return !(*this == o); }
 
-private:
+  private:
     const TypeTree* m_Tree;
     size_t m_Node;
 };

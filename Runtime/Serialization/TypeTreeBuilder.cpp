@@ -12,7 +12,8 @@ void TypeTreeBuilder::BeginTransfer(const char* name, const char* typeName, cons
     {
         node = m_Tree->AddChild(m_Current);
         // Align bits describe one field; they are not inherited.
-        m_Tree->m_Nodes[node].m_MetaFlag = (metaFlags | m_Tree->m_Nodes[m_Current].m_MetaFlag) & ~(kAnyChildUsesAlignBytesFlag | kAlignBytesFlag);
+        m_Tree->m_Nodes[node].m_MetaFlag =
+            (metaFlags | m_Tree->m_Nodes[m_Current].m_MetaFlag) & ~(kAnyChildUsesAlignBytesFlag | kAlignBytesFlag);
         m_Tree->m_Nodes[node].m_MetaFlag |= metaFlags & kAlignBytesFlag;
     }
     m_Tree->SetType(node, typeName);

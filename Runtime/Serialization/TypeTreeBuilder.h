@@ -1,23 +1,25 @@
 #pragma once
 // The kind that records a type-tree node for every field instead of touching data.
-#include <cstdint>
-#include <utility>
-
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <cstdint>
+#include <utility>
+
 class TypeTreeBuilder : public TransferBase
 {
-public:
+  public:
     // `base`/`size`: the object's memory, for recording the byte offsets of fields.
     TypeTreeBuilder(TypeTree& tree, uint32_t flags, const void* base = nullptr, int32_t size = 0)
-        : TransferBase(flags, 0), m_Tree(&tree), m_Current(-1), m_Base(static_cast<const char*>(base)), m_Size(size), m_Index(0) {}
+        : TransferBase(flags, 0), m_Tree(&tree), m_Current(-1), m_Base(static_cast<const char*>(base)), m_Size(size),
+          m_Index(0)
+    {
+    }
 
     static constexpr bool IsBuildingTypeTree() { return true; }
 
-    template<typename T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
+    template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {
         BeginTransfer(name, GetSerializeTypeString<T>(), &data, metaFlags);
         if constexpr (SerializableBasic<T>)
@@ -27,18 +29,15 @@ public:
         EndTransfer();
     }
     // The "Base" root around a class's own fields.
-    template<typename T>
-    void TransferRoot(T& object, const char* className)
+    template <typename T> void TransferRoot(T& object, const char* className)
     {
         BeginTransfer("Base", className, &object, 0);
         object.Transfer(*this);
         EndTransfer();
     }
-    template<typename T>
-    void TransferBasicData(T&) { SetByteSize(sizeof(T)); }
+    template <typename T> void TransferBasicData(T&) { SetByteSize(sizeof(T)); }
 
-    template<typename C>
-    void TransferSTLStyleArray(C&, uint32_t metaFlags)
+    template <typename C> void TransferSTLStyleArray(C&, uint32_t metaFlags)
     {
         int32_t size = 0;
         BeginArrayTransfer("Array", "Array", size, metaFlags);
@@ -46,8 +45,7 @@ public:
         Transfer(element, "data");
         EndArrayTransfer();
     }
-    template<typename M>
-    void TransferSTLStyleMap(M&, uint32_t metaFlags)
+    template <typename M> void TransferSTLStyleMap(M&, uint32_t metaFlags)
     {
         int32_t size = 0;
         BeginArrayTransfer("Array", "Array", size, metaFlags);
@@ -55,8 +53,7 @@ public:
         Transfer(element, "data");
         EndArrayTransfer();
     }
-    template<typename P>
-    void TransferPPtrContents(P&)
+    template <typename P> void TransferPPtrContents(P&)
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
@@ -83,7 +80,7 @@ public:
     void Align();
     void AddMetaFlag(uint32_t flags) { m_Tree->m_Nodes[m_Current].m_MetaFlag |= flags; }
 
-private:
+  private:
     TypeTree* m_Tree;
     int m_Current;
     const char* m_Base;
@@ -92,8 +89,7 @@ private:
 };
 
 // Builds the current layout of `object` ("Base" root named after `className`).
-template<typename T>
-void GenerateTypeTree(T& object, const char* className, TypeTree& tree, uint32_t flags)
+template <typename T> void GenerateTypeTree(T& object, const char* className, TypeTree& tree, uint32_t flags)
 {
     tree.Reset();
     TypeTreeBuilder builder(tree, flags, &object, static_cast<int32_t>(sizeof(T)));

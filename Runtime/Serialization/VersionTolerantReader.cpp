@@ -1,15 +1,15 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
-#include <cstring>
-#include <map>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Serialization/CommonStrings.h"
+
+#include <cstring>
+#include <map>
 
 namespace
 {
 using NamePair = std::pair<LabelString, LabelString>;
-template<typename V>
+template <typename V>
 using NamePairMap = std::map<NamePair, V, std::less<NamePair>, LabelAllocator<std::pair<const NamePair, V>>>;
 
 NamePairMap<LabelVector<LabelString>>& Renames()
@@ -24,7 +24,8 @@ NamePairMap<ConversionFunction>& Converters()
 }
 NamePair MakeKey(const char* a, const char* b)
 {
-    return NamePair(LabelString(a, LabelAllocator<char>(kMemSerialization)), LabelString(b, LabelAllocator<char>(kMemSerialization)));
+    return NamePair(LabelString(a, LabelAllocator<char>(kMemSerialization)),
+                    LabelString(b, LabelAllocator<char>(kMemSerialization)));
 }
 const LabelVector<LabelString>* FindRenames(const char* className, const char* name)
 {
@@ -37,7 +38,7 @@ bool IsFixedWithoutAlign(const TypeTreeNode& n)
 {
     return n.m_ByteSize != -1 && (n.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)) == 0;
 }
-}
+} // namespace
 
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName)
 {
@@ -69,9 +70,10 @@ void ClearConverters()
     Converters().clear();
 }
 
-VersionTolerantReader::VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source, uint64_t position,
-                                             uint64_t size, MemLabel label)
-    : TransferBase(flags, label), m_StoredRoot(storedRoot), m_Stack(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_TypelessPosition(0), m_LastRead(false)
+VersionTolerantReader::VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source,
+                                             uint64_t position, uint64_t size, MemLabel label)
+    : TransferBase(flags, label), m_StoredRoot(storedRoot), m_Stack(kMemTempAlloc), m_Arrays(kMemTempAlloc),
+      m_TypelessPosition(0), m_LastRead(false)
 {
     m_Cursor.Begin(source, position, size);
     // Element skips cost a few steps per stored byte in valid data; far more means hostile counts.
@@ -123,7 +125,8 @@ uint64_t VersionTolerantReader::SkipExtent(TypeTreeIterator n, uint64_t position
         position += 4;
         TypeTreeIterator sizeNode = n.Children();
         TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
-        if (count < 0 || static_cast<uint64_t>(count) > m_Cursor.RemainingFrom(position) || (element.IsNull() && count != 0))
+        if (count < 0 || static_cast<uint64_t>(count) > m_Cursor.RemainingFrom(position) ||
+            (element.IsNull() && count != 0))
         {
             m_Cursor.MarkCorrupted();
             return end;
@@ -156,7 +159,8 @@ uint64_t VersionTolerantReader::SkipExtent(TypeTreeIterator n, uint64_t position
     return position;
 }
 
-int VersionTolerantReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, int flags)
+int VersionTolerantReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
+                                         int flags)
 {
     if (converter)
         *converter = nullptr;

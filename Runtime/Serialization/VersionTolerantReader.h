@@ -2,23 +2,22 @@
 // The kind that reads an object whose stored layout differs from the current one: each field is
 // found by name in the stored type tree, read at its stored position and converted when its
 // stored type differs. Fields that are not stored keep their values.
-#include <cstdint>
-#include <cstring>
-#include <utility>
-
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
 // A stack whose first N entries live inside the owner: ordinary objects never allocate for it.
-template<typename T, size_t N>
-class InlineStack
+template <typename T, size_t N> class InlineStack
 {
-public:
+  public:
     explicit InlineStack(MemLabel label) : m_Size(0), m_Overflow(LabelAllocator<T>(label)) {}
     bool empty() const { return m_Size == 0; }
     size_t size() const { return m_Size; }
@@ -39,7 +38,7 @@ public:
     T& back() { return m_Size <= N ? m_Inline[m_Size - 1] : m_Overflow.back(); }
     const T& back() const { return m_Size <= N ? m_Inline[m_Size - 1] : m_Overflow.back(); }
 
-private:
+  private:
     T m_Inline[N];
     size_t m_Size;
     LabelVector<T> m_Overflow;
@@ -47,10 +46,10 @@ private:
 
 class VersionTolerantReader : public TransferBase
 {
-public:
+  public:
     // Reads the range [position, position + size) of the cacher.
-    VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source, uint64_t position, uint64_t size,
-                          MemLabel label = kMemDefault);
+    VersionTolerantReader(uint32_t flags, TypeTreeIterator storedRoot, CacheReaderBase& source, uint64_t position,
+                          uint64_t size, MemLabel label = kMemDefault);
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsVersionTolerant() { return true; }
@@ -78,8 +77,7 @@ public:
     // Reads n bytes of the current node's stored value (converters use this).
     void ReadCurrent(void* dst, size_t n) { ReadBytesAt(m_Stack.back().position, dst, n); }
 
-    template<typename T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int requestFlags = 0)
+    template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int requestFlags = 0)
     {
         (void)metaFlags;
         ConversionFunction converter = nullptr;
@@ -97,8 +95,7 @@ public:
             converter(&data, *this);
         EndTransfer();
     }
-    template<typename T>
-    void TransferRoot(T& object, const char* className)
+    template <typename T> void TransferRoot(T& object, const char* className)
     {
         ConversionFunction converter = nullptr;
         const int r = BeginTransfer("Base", className, &converter, 1);
@@ -113,11 +110,9 @@ public:
             object.Transfer(*this);
         EndTransfer();
     }
-    template<typename T>
-    void TransferBasicData(T& data) { ReadBasic(data); }
+    template <typename T> void TransferBasicData(T& data) { ReadBasic(data); }
 
-    template<typename C>
-    void TransferSTLStyleArray(C& data, uint32_t)
+    template <typename C> void TransferSTLStyleArray(C& data, uint32_t)
     {
         int32_t size = static_cast<int32_t>(data.size());
         if (!BeginArrayTransfer("Array", "Array", size))
@@ -161,8 +156,7 @@ public:
         }
         EndArrayTransfer();
     }
-    template<typename M>
-    void TransferSTLStyleMap(M& data, uint32_t)
+    template <typename M> void TransferSTLStyleMap(M& data, uint32_t)
     {
         int32_t size = 0;
         if (!BeginArrayTransfer("Array", "Array", size))
@@ -177,8 +171,7 @@ public:
             }
         EndArrayTransfer();
     }
-    template<typename P>
-    void TransferPPtrContents(P& pptr)
+    template <typename P> void TransferPPtrContents(P& pptr)
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
@@ -194,8 +187,7 @@ public:
 
     uint64_t End() { return m_Cursor.End(); }
 
-    template<typename T>
-    void ReadBasic(T& data)
+    template <typename T> void ReadBasic(T& data)
     {
         ReadBytesAt(m_Stack.back().position, &data, sizeof(T));
         if constexpr (sizeof(T) > 1)
@@ -203,7 +195,7 @@ public:
                 SwapEndianBytes(data);
     }
 
-private:
+  private:
     struct NodeEntry
     {
         TypeTreeIterator node;
@@ -249,10 +241,29 @@ private:
         // outside the held block).
         switch (n)
         {
-            case 1: { uint8_t v; m_Cursor.ReadAt1(position, v); memcpy(dst, &v, 1); return; }
-            case 4: { uint32_t v; m_Cursor.ReadAt(position, v); memcpy(dst, &v, 4); return; }
-            case 8: { uint64_t v; m_Cursor.ReadAt8(position, v); memcpy(dst, &v, 8); return; }
-            default: break;
+        case 1:
+        {
+            uint8_t v;
+            m_Cursor.ReadAt1(position, v);
+            memcpy(dst, &v, 1);
+            return;
+        }
+        case 4:
+        {
+            uint32_t v;
+            m_Cursor.ReadAt(position, v);
+            memcpy(dst, &v, 4);
+            return;
+        }
+        case 8:
+        {
+            uint64_t v;
+            m_Cursor.ReadAt8(position, v);
+            memcpy(dst, &v, 8);
+            return;
+        }
+        default:
+            break;
         }
         m_Cursor.SeekBlock(position);
         m_Cursor.ReadLarge(dst, n);

@@ -1,15 +1,5 @@
 // libFuzzer target: mutated serialized files, type-tree blocks and object bytes go through the
 // readers. Any crash, hang or huge allocation is a failure.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -19,6 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/ByteSwap.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -26,7 +17,16 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -44,8 +44,7 @@ struct FuzzInner
     int32_t a = 0;
     std::string s;
     static const char* GetTypeString() { return "FuzzInner"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(a, "a");
         t.Transfer(s, "s");
@@ -66,8 +65,7 @@ struct FuzzObject
     FuzzRef ref;
     std::vector<uint8_t> blob;
     static const char* GetTypeString() { return "FuzzObject"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(flag, "m_Flag");
         t.Align();
@@ -90,10 +88,13 @@ struct FuzzObject
 
 class FuzzTarget : public SerializedObjectTarget
 {
-public:
+  public:
     FuzzObject object;
     const char* GetClassName() const override { return "FuzzObject"; }
-    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(object, "FuzzObject", tree, flags); }
+    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override
+    {
+        ::GenerateTypeTree(object, "FuzzObject", tree, flags);
+    }
     void Read(BinaryStreamReader& r) override { r.TransferRoot(object, "FuzzObject"); }
     void Read(SwappedBinaryStreamReader& r) override { r.TransferRoot(object, "FuzzObject"); }
     void Read(VersionTolerantReader& r) override { r.TransferRoot(object, "FuzzObject"); }
@@ -131,7 +132,8 @@ struct Environment
             // Engine objects: a game object with its transform.
             PathNamePersistentManager pm;
             SetPersistentManager(&pm);
-            GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+            GameObject* go = static_cast<GameObject*>(
+                Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
             go->SetName("seed");
             Component* t = AddComponent(*go, TypeOf<Transform>());
             const int stream = pm.InsertPathName("seed.assets", true);
@@ -182,7 +184,7 @@ struct Environment
         }
     }
 };
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -194,92 +196,93 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t n = size - 1;
     switch (mode)
     {
-        case 0:
+    case 0:
+    {
+        // A whole serialized file: open, then read every object through the chosen reader.
+        const int stream = env.manager.InsertPathName("fuzz.assets", true);
+        SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        if (file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(body, n, "fuzz"), 0) == 0)
         {
-            // A whole serialized file: open, then read every object through the chosen reader.
-            const int stream = env.manager.InsertPathName("fuzz.assets", true);
-            SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-            if (file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(body, n, "fuzz"), 0) == 0)
+            env.manager.SetActiveStream(stream);
+            LabelVector<int64_t> ids;
+            file->ListPathIDs(ids);
+            for (size_t k = 0; k < ids.size() && k < 64; ++k)
             {
-                env.manager.SetActiveStream(stream);
-                LabelVector<int64_t> ids;
-                file->ListPathIDs(ids);
-                for (size_t k = 0; k < ids.size() && k < 64; ++k)
+                FuzzTarget target;
+                file->ReadObject(ids[k], target, 0);
+            }
+            env.manager.SetActiveStream(-1);
+        }
+        file->Release();
+        break;
+    }
+    case 1:
+    case 2:
+    {
+        // A type-tree block alone (flat or recursive encoding), both byte orders.
+        TypeTree tree;
+        ByteCursor c(body, body + n, (n & 1) != 0);
+        const bool ok =
+            mode == 1 ? ReadTypeTreeFlat(tree, c) : ReadTypeTreeRecursive(tree, c, 2 + static_cast<int>(n % 10));
+        if (ok)
+        {
+            TypeTreeIterator root(&tree, 0);
+            (void)root.FindByPath("m_Name.Array.data");
+            (void)TypeTreeEqual(tree, env.tree);
+            // Stored layout drives the version-tolerant reader over the same bytes.
+            FuzzObject o;
+            MemoryRangeCacher readerSource(body, n, "fuzz");
+            VersionTolerantReader reader(n & 2 ? kSwapEndianess : 0u, root, readerSource, 0, n);
+            reader.TransferRoot(o, "FuzzObject");
+        }
+        break;
+    }
+    case 4:
+    {
+        // A whole file loaded through the persistent manager into engine objects (game objects,
+        // transforms, components, managers), as a bundle's file would be.
+        FILE* f = fopen(env.objectFilePath.c_str(), "wb");
+        if (f == nullptr)
+            break;
+        fwrite(body, 1, n, f);
+        fclose(f);
+        PathNamePersistentManager manager;
+        SetPersistentManager(&manager);
+        if (manager.LoadExternalStream("archive:/fuzz/fuzz.assets", env.objectFilePath.c_str(), 0))
+        {
+            LabelVector<int32_t> ids;
+            manager.LoadFileCompletely("archive:/fuzz/fuzz.assets", (n & 1) != 0, &ids);
+            manager.IntegrateAll();
+            for (int32_t id : ids)
+                if (Object* o = InstanceIDToObjectNoLoad(id))
                 {
-                    FuzzTarget target;
-                    file->ReadObject(ids[k], target, 0);
+                    if (GameObject* go = dynamic_cast<GameObject*>(o))
+                        go->CheckConsistency();
                 }
-                env.manager.SetActiveStream(-1);
-            }
-            file->Release();
-            break;
+            for (int32_t id : ids)
+                if (Object* o = InstanceIDToObjectNoLoad(id))
+                    DestroySingleObject(o);
         }
-        case 1:
-        case 2:
-        {
-            // A type-tree block alone (flat or recursive encoding), both byte orders.
-            TypeTree tree;
-            ByteCursor c(body, body + n, (n & 1) != 0);
-            const bool ok = mode == 1 ? ReadTypeTreeFlat(tree, c) : ReadTypeTreeRecursive(tree, c, 2 + static_cast<int>(n % 10));
-            if (ok)
-            {
-                TypeTreeIterator root(&tree, 0);
-                (void)root.FindByPath("m_Name.Array.data");
-                (void)TypeTreeEqual(tree, env.tree);
-                // Stored layout drives the version-tolerant reader over the same bytes.
-                FuzzObject o;
-                MemoryRangeCacher readerSource(body, n, "fuzz");
-                VersionTolerantReader reader(n & 2 ? kSwapEndianess : 0u, root, readerSource, 0, n);
-                reader.TransferRoot(o, "FuzzObject");
-            }
-            break;
-        }
-        case 4:
-        {
-            // A whole file loaded through the persistent manager into engine objects (game objects,
-            // transforms, components, managers), as a bundle's file would be.
-            FILE* f = fopen(env.objectFilePath.c_str(), "wb");
-            if (f == nullptr)
-                break;
-            fwrite(body, 1, n, f);
-            fclose(f);
-            PathNamePersistentManager manager;
-            SetPersistentManager(&manager);
-            if (manager.LoadExternalStream("archive:/fuzz/fuzz.assets", env.objectFilePath.c_str(), 0))
-            {
-                LabelVector<int32_t> ids;
-                manager.LoadFileCompletely("archive:/fuzz/fuzz.assets", (n & 1) != 0, &ids);
-                manager.IntegrateAll();
-                for (int32_t id : ids)
-                    if (Object* o = InstanceIDToObjectNoLoad(id))
-                    {
-                        if (GameObject* go = dynamic_cast<GameObject*>(o))
-                            go->CheckConsistency();
-                    }
-                for (int32_t id : ids)
-                    if (Object* o = InstanceIDToObjectNoLoad(id))
-                        DestroySingleObject(o);
-            }
-            SetPersistentManager(&env.manager);
-            break;
-        }
-        case 3:
-        {
-            // Object bytes under the plain, swapped and tolerant readers.
-            FuzzObject a, b, c;
-            BinaryStreamReader plain(0);
-            MemoryRangeCacher plainSource(body, n, "fuzz");
-            plain.GetCursor().Begin(plainSource, 0, n);
-            plain.TransferRoot(a, "FuzzObject");
-            SwappedBinaryStreamReader swapped(0);
-            MemoryRangeCacher swappedSource(body, n, "fuzz");
-            swapped.GetCursor().Begin(swappedSource, 0, n);
-            swapped.TransferRoot(b, "FuzzObject");
-            MemoryRangeCacher tolerantSource(body, n, "fuzz");
-            VersionTolerantReader tolerant(0, TypeTreeIterator(&env.tree, 0), tolerantSource, 0, n);
-            tolerant.TransferRoot(c, "FuzzObject");
-            break;
-        }
+        SetPersistentManager(&env.manager);
+        break;
+    }
+    case 3:
+    {
+        // Object bytes under the plain, swapped and tolerant readers.
+        FuzzObject a, b, c;
+        BinaryStreamReader plain(0);
+        MemoryRangeCacher plainSource(body, n, "fuzz");
+        plain.GetCursor().Begin(plainSource, 0, n);
+        plain.TransferRoot(a, "FuzzObject");
+        SwappedBinaryStreamReader swapped(0);
+        MemoryRangeCacher swappedSource(body, n, "fuzz");
+        swapped.GetCursor().Begin(swappedSource, 0, n);
+        swapped.TransferRoot(b, "FuzzObject");
+        MemoryRangeCacher tolerantSource(body, n, "fuzz");
+        VersionTolerantReader tolerant(0, TypeTreeIterator(&env.tree, 0), tolerantSource, 0, n);
+        tolerant.TransferRoot(c, "FuzzObject");
+        break;
+    }
     }
     return 0;
 }

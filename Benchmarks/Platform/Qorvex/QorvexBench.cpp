@@ -2,25 +2,23 @@
 // pause of a full collection over a heap of one million small objects.
 #define GC_THREADS 1
 #define GC_NO_THREAD_REDIRECTS 1
-#include <gc/gc.h>
+#include "Platform/Qorvex/Runtime.h"
 
 #include <benchmark/benchmark.h>
-
+#include <gc/gc.h>
 #include <string>
-
-#include "Platform/Qorvex/Runtime.h"
 
 namespace
 {
 class Small final : public System::Object
 {
     QV_CLASS(Small, System::Object)
-public:
+  public:
     Small() : a(0), b(nullptr) {}
     int64_t a;
     Small* b;
 };
-}
+} // namespace
 QV_DEFINE_TYPE(Small, "Bench", "Small") {}
 
 namespace
@@ -102,4 +100,4 @@ void BM_FullCollectionOneMillionObjects(benchmark::State& state)
     state.SetLabel("pause per full collection");
 }
 BENCHMARK(BM_FullCollectionOneMillionObjects)->Unit(benchmark::kMillisecond);
-}
+} // namespace

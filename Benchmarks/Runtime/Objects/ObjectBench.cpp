@@ -1,10 +1,4 @@
 // Object-model hot paths against their plain C++ baselines.
-#include <benchmark/benchmark.h>
-
-#include <random>
-#include <unordered_map>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -15,12 +9,17 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <benchmark/benchmark.h>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
 namespace
 {
 class CountingComponent : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(CountingComponent, Component)
-public:
+  public:
     explicit CountingComponent(MemLabel label) : Component(label) {}
     virtual void Poke(int value) { count += value; }
     int count = 0;
@@ -38,13 +37,15 @@ struct ObjectModel
         GetMemoryManager().InitializeMainThread();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
-        RegisterNativeClass({&TypeContainer<CountingComponent>::rtti, TypeOf<Component>(), "CountingComponent", "", 990100,
-                             sizeof(CountingComponent), &ProduceObjectOfClass<CountingComponent>, false, false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<CountingComponent>::rtti, TypeOf<Component>(), "CountingComponent", "",
+                             990100, sizeof(CountingComponent), &ProduceObjectOfClass<CountingComponent>, false, false,
+                             nullptr, nullptr, nullptr});
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         InitializeManagerContextTypes();
         CallTypeInitCallbacks(*GetTypeRegistry());
-        GetMessageHandler().RegisterMessageCallback(TypeOf<CountingComponent>(), kOnTransformChanged, &OnTransformChanged, TypeOf<int>());
+        GetMessageHandler().RegisterMessageCallback(TypeOf<CountingComponent>(), kOnTransformChanged,
+                                                    &OnTransformChanged, TypeOf<int>());
         CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
         GetMessageHandler().Build();
     }
@@ -71,7 +72,8 @@ struct Population
         std::mt19937 rng(1234);
         for (int i = 0; i < kObjectCount; ++i)
         {
-            const TypeRecord* types[] = {TypeOf<Component>(), TypeOf<Transform>(), TypeOf<GameObject>(), TypeOf<TagManager>()};
+            const TypeRecord* types[] = {TypeOf<Component>(), TypeOf<Transform>(), TypeOf<GameObject>(),
+                                         TypeOf<TagManager>()};
             Object* o = Object::Produce(types[i % 4], 0, kMemBaseObject, kCreateObjectDefault);
             objects.push_back(o);
             baseline[o->GetInstanceID()] = o;
@@ -171,7 +173,8 @@ struct Receivers
         go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         for (int i = 0; i < kObjectCount; ++i)
         {
-            auto* c = static_cast<CountingComponent*>(Object::Produce(TypeOf<CountingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+            auto* c = static_cast<CountingComponent*>(
+                Object::Produce(TypeOf<CountingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
             go->AppendComponentPair(c);
             components.push_back(c);
         }

@@ -1,16 +1,15 @@
 // Sequential reading of a 256 MB file through the block cache and the asynchronous reads, beside
 // "cat FILE > /dev/null" on the same file with a warm page cache. Compare bytes_per_second.
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/CachedBlockReader.h"
+#include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/CachedBlockReader.h"
-#include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 
 namespace
 {
@@ -19,7 +18,7 @@ constexpr uint64_t kFileSize = 256ull << 20;
 // Made once on first use, removed when the program ends.
 class BenchmarkFile
 {
-public:
+  public:
     BenchmarkFile()
     {
         char pattern[] = "/tmp/tarvo-read-bench-XXXXXX";
@@ -46,7 +45,7 @@ public:
     }
     const std::string& Path() const { return m_Path; }
 
-private:
+  private:
     std::string m_Path;
 };
 
@@ -109,7 +108,13 @@ void BM_CachedBlockReaderValues(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_CachedBlockReaderValues)->Args({7168, 0})->Args({7168, 1})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedBlockReaderValues)
+    ->Args({7168, 0})
+    ->Args({7168, 1})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Queued reads of 1 MB, two in flight.
 void BM_AsyncReadsSequential(benchmark::State& state)
@@ -150,4 +155,4 @@ void BM_AsyncReadsSequential(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_AsyncReadsSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+} // namespace

@@ -1,20 +1,19 @@
 // Loading every object of a 100 MB serialized file of 100,000 small objects, plain and
 // version-tolerant reader, against the raw read time of the same file.
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/FileSystem/FileEntry.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/FileSystem/FileEntry.h"
-#include "Runtime/Serialization/SerializedFileWriter.h"
-#include "Runtime/Serialization/TransferStream.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Serialization/VersionTolerantReader.h"
 
 namespace
 {
@@ -30,8 +29,7 @@ struct BenchObject
     std::string name;
     std::vector<float> samples;
     static const char* GetTypeString() { return "BenchObject"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(id, "m_ID");
         t.Transfer(flags, "m_Flags");
@@ -44,11 +42,14 @@ struct BenchObject
 
 class BenchTarget : public SerializedObjectTarget
 {
-public:
+  public:
     BenchObject object;
     const char* className = "BenchObject";
     const char* GetClassName() const override { return className; }
-    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(object, className, tree, flags); }
+    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override
+    {
+        ::GenerateTypeTree(object, className, tree, flags);
+    }
     void Read(BinaryStreamReader& r) override { r.TransferRoot(object, className); }
     void Read(SwappedBinaryStreamReader& r) override { r.TransferRoot(object, className); }
     void Read(VersionTolerantReader& r) override { r.TransferRoot(object, className); }
@@ -147,7 +148,7 @@ void LoadAll(benchmark::State& state, bool tolerant)
     state.counters["raw_read_ms"] = raw * 1000.0;
     state.counters["share_of_raw_read"] = (total / static_cast<double>(state.iterations())) / raw;
 }
-}
+} // namespace
 
 static void BM_RawRead(benchmark::State& state)
 {

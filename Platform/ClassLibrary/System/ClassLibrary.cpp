@@ -16,16 +16,34 @@ Assembly* RegisterClassLibrary()
     if (corlib == nullptr)
         corlib = RegisterCorlib();
     TypeInfo* types[] = {
-        &System::FormatException::s_Type, &System::NotImplementedException::s_Type, &System::DivideByZeroException::s_Type,
+        &System::FormatException::s_Type,
+        &System::NotImplementedException::s_Type,
+        &System::DivideByZeroException::s_Type,
         &System::Collections::Generic::KeyNotFoundException::s_Type,
-        &System::Globalization::CultureNotFoundException::s_Type, &System::Globalization::CultureInfo::s_Type,
-        &System::StringComparer::s_Type, &g_ListDef, &g_DictionaryDef, &g_HashSetDef, &g_QueueDef, &g_StackDef,
-        &g_ActionDefs[0], &g_ActionDefs[1], &g_ActionDefs[2], &g_ActionDefs[3], &g_ActionDefs[4], &g_FuncDefs[0],
-        &g_FuncDefs[1], &g_FuncDefs[2], &g_FuncDefs[3], &g_FuncDefs[4], &g_PredicateDef, &g_ComparisonDef,
+        &System::Globalization::CultureNotFoundException::s_Type,
+        &System::Globalization::CultureInfo::s_Type,
+        &System::StringComparer::s_Type,
+        &g_ListDef,
+        &g_DictionaryDef,
+        &g_HashSetDef,
+        &g_QueueDef,
+        &g_StackDef,
+        &g_ActionDefs[0],
+        &g_ActionDefs[1],
+        &g_ActionDefs[2],
+        &g_ActionDefs[3],
+        &g_ActionDefs[4],
+        &g_FuncDefs[0],
+        &g_FuncDefs[1],
+        &g_FuncDefs[2],
+        &g_FuncDefs[3],
+        &g_FuncDefs[4],
+        &g_PredicateDef,
+        &g_ComparisonDef,
     };
     for (TypeInfo* t : types)
         RegisterType(corlib, *t);
     InstallNumberFormatting();
     return corlib;
 }
-}
+} // namespace qv

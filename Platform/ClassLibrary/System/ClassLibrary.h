@@ -5,4 +5,4 @@ namespace qv
 struct Assembly;
 // Registers the runtime's classes too, when they are not registered yet. Idempotent.
 Assembly* RegisterClassLibrary();
-}
+} // namespace qv

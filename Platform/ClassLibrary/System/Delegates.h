@@ -12,73 +12,111 @@ inline constexpr const char* kFuncNames[5] = {"Func`1", "Func`2", "Func`3", "Fun
 extern TypeInfo g_ComparisonDef;
 
 // Describe function of a constructed generic class: records its type arguments.
-template<class... A>
-void DescribeGenericArgs(TypeInfo& t)
+template <class... A> void DescribeGenericArgs(TypeInfo& t)
 {
     (AppendMeta(t.genericArgs, TypeOf<A>()), ...);
 }
-}
+} // namespace qv
 
 namespace System
 {
-template<class... A>
-class Action final : public qv::DelegateOf<void(A...)>
+template <class... A> class Action final : public qv::DelegateOf<void(A...)>
 {
-public:
+  public:
     using Self = Action;
     using Super = MulticastDelegate;
     explicit Action(qv::Uninit u) : qv::DelegateOf<void(A...)>(u) {}
-    static inline qv::TypeInfo s_Type{qv::kActionNames[sizeof...(A)], "System", &MulticastDelegate::s_Type, 0,
-                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<A...>, nullptr,
-                                      &qv::ConstructUninit<Action>, nullptr, nullptr, &qv::g_ActionDefs[sizeof...(A)]};
+    static inline qv::TypeInfo s_Type{qv::kActionNames[sizeof...(A)],
+                                      "System",
+                                      &MulticastDelegate::s_Type,
+                                      0,
+                                      qv::kTypeDelegate | qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::DescribeGenericArgs<A...>,
+                                      nullptr,
+                                      &qv::ConstructUninit<Action>,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::g_ActionDefs[sizeof...(A)]};
 };
-template<>
-class Action<> final : public qv::DelegateOf<void()>
+template <> class Action<> final : public qv::DelegateOf<void()>
 {
-public:
+  public:
     using Self = Action;
     using Super = MulticastDelegate;
     explicit Action(qv::Uninit u) : qv::DelegateOf<void()>(u) {}
     static qv::TypeInfo s_Type;
 };
 
-template<class R, class... A>
-class Func final : public qv::DelegateOf<R(A...)>
+template <class R, class... A> class Func final : public qv::DelegateOf<R(A...)>
 {
-public:
+  public:
     using Self = Func;
     using Super = MulticastDelegate;
     explicit Func(qv::Uninit u) : qv::DelegateOf<R(A...)>(u) {}
-    static inline qv::TypeInfo s_Type{qv::kFuncNames[sizeof...(A)], "System", &MulticastDelegate::s_Type, 0,
-                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<A..., R>, nullptr,
-                                      &qv::ConstructUninit<Func>, nullptr, nullptr, &qv::g_FuncDefs[sizeof...(A)]};
+    static inline qv::TypeInfo s_Type{qv::kFuncNames[sizeof...(A)],
+                                      "System",
+                                      &MulticastDelegate::s_Type,
+                                      0,
+                                      qv::kTypeDelegate | qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::DescribeGenericArgs<A..., R>,
+                                      nullptr,
+                                      &qv::ConstructUninit<Func>,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::g_FuncDefs[sizeof...(A)]};
 };
 
-template<class T>
-class Predicate final : public qv::DelegateOf<bool(T)>
+template <class T> class Predicate final : public qv::DelegateOf<bool(T)>
 {
-public:
+  public:
     using Self = Predicate;
     using Super = MulticastDelegate;
     explicit Predicate(qv::Uninit u) : qv::DelegateOf<bool(T)>(u) {}
-    static inline qv::TypeInfo s_Type{"Predicate`1", "System", &MulticastDelegate::s_Type, 0,
-                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<T>, nullptr,
-                                      &qv::ConstructUninit<Predicate>, nullptr, nullptr, &qv::g_PredicateDef};
+    static inline qv::TypeInfo s_Type{"Predicate`1",
+                                      "System",
+                                      &MulticastDelegate::s_Type,
+                                      0,
+                                      qv::kTypeDelegate | qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::DescribeGenericArgs<T>,
+                                      nullptr,
+                                      &qv::ConstructUninit<Predicate>,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::g_PredicateDef};
 };
 
-template<class T>
-class Comparison final : public qv::DelegateOf<int32_t(T, T)>
+template <class T> class Comparison final : public qv::DelegateOf<int32_t(T, T)>
 {
-public:
+  public:
     using Self = Comparison;
     using Super = MulticastDelegate;
     explicit Comparison(qv::Uninit u) : qv::DelegateOf<int32_t(T, T)>(u) {}
-    static inline qv::TypeInfo s_Type{"Comparison`1", "System", &MulticastDelegate::s_Type, 0,
-                                      qv::kTypeDelegate | qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass, nullptr, nullptr, &qv::DescribeGenericArgs<T>, nullptr,
-                                      &qv::ConstructUninit<Comparison>, nullptr, nullptr, &qv::g_ComparisonDef};
+    static inline qv::TypeInfo s_Type{"Comparison`1",
+                                      "System",
+                                      &MulticastDelegate::s_Type,
+                                      0,
+                                      qv::kTypeDelegate | qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                      qv::kElemClass,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::DescribeGenericArgs<T>,
+                                      nullptr,
+                                      &qv::ConstructUninit<Comparison>,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::g_ComparisonDef};
 };
-}
+} // namespace System

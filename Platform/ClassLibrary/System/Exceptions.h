@@ -22,18 +22,18 @@ class KeyNotFoundException : public SystemException
 {
     QV_EXCEPTION(KeyNotFoundException, SystemException)
 };
-}
+} // namespace Collections::Generic
 namespace Globalization
 {
 class CultureNotFoundException : public ArgumentException
 {
     QV_EXCEPTION(CultureNotFoundException, ArgumentException)
 };
-}
-}
+} // namespace Globalization
+} // namespace System
 
 namespace qv
 {
-[[noreturn]] void ThrowFormat();   // "Input string was not in a correct format."
+[[noreturn]] void ThrowFormat(); // "Input string was not in a correct format."
 [[noreturn]] void ThrowKeyNotFound();
-}
+} // namespace qv

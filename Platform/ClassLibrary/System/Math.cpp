@@ -1,11 +1,11 @@
 #include "Platform/ClassLibrary/System/Math.h"
 
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/ClassLibrary/System/Text/Number.h"
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
-
-#include "Platform/ClassLibrary/System/Exceptions.h"
-#include "Platform/ClassLibrary/System/Text/Number.h"
 
 namespace System
 {
@@ -22,31 +22,29 @@ double RoundHalfEven(double a)
     return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
-template<typename T>
-T CheckedAbs(T a)
+template <typename T> T CheckedAbs(T a)
 {
     if (a == std::numeric_limits<T>::min())
-        qv::Raise(qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
+        qv::Raise(
+            qv::New<OverflowException>(QV_STR(u"Negating the minimum value of a twos complement number is invalid.")));
     return a < 0 ? -a : a;
 }
 
 // Not-a-Number in either argument wins.
-template<typename T>
-T NanMin(T a, T b)
+template <typename T> T NanMin(T a, T b)
 {
     if (std::isnan(a) || std::isnan(b))
         return NAN;
     return a < b ? a : b;
 }
 
-template<typename T>
-T NanMax(T a, T b)
+template <typename T> T NanMax(T a, T b)
 {
     if (std::isnan(a) || std::isnan(b))
         return NAN;
     return a > b ? a : b;
 }
-}
+} // namespace
 
 double Math::Round(double a)
 {
@@ -62,7 +60,7 @@ double Math::Round(double a, MidpointRounding mode)
         return Round(a);
     if (!std::isfinite(a))
         return a;
-    return std::round(a);   // halves away from zero
+    return std::round(a); // halves away from zero
 }
 
 double Math::Round(double a, int32_t digits, MidpointRounding mode)
@@ -119,7 +117,8 @@ int32_t Math::Sign(float a)
 int32_t Math::Sign(double a)
 {
     if (std::isnan(a))
-        qv::Raise(qv::New<ArithmeticException>(QV_STR(u"Function does not accept floating point Not-a-Number values.")));
+        qv::Raise(
+            qv::New<ArithmeticException>(QV_STR(u"Function does not accept floating point Not-a-Number values.")));
     return a > 0 ? 1 : (a < 0 ? -1 : 0);
 }
 float Math::Min(float a, float b)
@@ -256,7 +255,10 @@ int32_t Convert::ToInt32(String* s, int32_t fromBase)
     for (; i < t.size(); ++i)
     {
         char16_t ch = t[i];
-        int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10 : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : 99;
+        int d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                           : 99;
         if (d >= fromBase)
             qv::ThrowFormat();
         v = v * uint64_t(fromBase) + uint64_t(d);
@@ -307,4 +309,4 @@ String* Convert::ToString(Object* v)
 {
     return v == nullptr ? String::Empty() : v->ToString();
 }
-}
+} // namespace System

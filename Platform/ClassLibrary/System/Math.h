@@ -25,18 +25,18 @@ struct Math
     static double Floor(double a);
     static double Ceiling(double a);
     static double Truncate(double a);
-    static int32_t Abs(int32_t a);   // OverflowException for Int32.MinValue
+    static int32_t Abs(int32_t a); // OverflowException for Int32.MinValue
     static int64_t Abs(int64_t a);
     static float Abs(float a);
     static double Abs(double a);
     static int32_t Sign(int32_t a) { return a > 0 ? 1 : (a < 0 ? -1 : 0); }
-    static int32_t Sign(float a);    // ArithmeticException for NaN
+    static int32_t Sign(float a); // ArithmeticException for NaN
     static int32_t Sign(double a);
     static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
     static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
     static int64_t Min(int64_t a, int64_t b) { return a < b ? a : b; }
     static int64_t Max(int64_t a, int64_t b) { return a > b ? a : b; }
-    static float Min(float a, float b);    // NaN if either is NaN
+    static float Min(float a, float b); // NaN if either is NaN
     static float Max(float a, float b);
     static double Min(double a, double b);
     static double Max(double a, double b);
@@ -66,13 +66,13 @@ struct Convert
     static int32_t ToInt32(float v) { return ToInt32(double(v)); }
     static int32_t ToInt32(int64_t v);
     static int32_t ToInt32(bool v) { return v ? 1 : 0; }
-    static int32_t ToInt32(String* s, Object* provider = nullptr);   // null gives 0
+    static int32_t ToInt32(String* s, Object* provider = nullptr); // null gives 0
     static int32_t ToInt32(String* s, int32_t fromBase);
     static int64_t ToInt64(double v);
     static float ToSingle(double v) { return float(v); }
-    static float ToSingle(String* s, Object* provider = nullptr);   // null gives 0
+    static float ToSingle(String* s, Object* provider = nullptr); // null gives 0
     static double ToDouble(String* s, Object* provider = nullptr);
-    static bool ToBoolean(String* s);   // null gives false
+    static bool ToBoolean(String* s); // null gives false
     static bool ToBoolean(double v) { return v != 0; }
     static bool ToBoolean(int32_t v) { return v != 0; }
     static String* ToString(int32_t v, Object* provider = nullptr);
@@ -81,4 +81,4 @@ struct Convert
     static String* ToString(bool v);
     static String* ToString(Object* v);
 };
-}
+} // namespace System

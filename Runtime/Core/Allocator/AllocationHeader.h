@@ -10,7 +10,10 @@ namespace AllocationHeader
 constexpr uint8_t kGapFill = 0xAA;
 
 // Alignments below 8 are served at 8 so that a gap, when there is one, always holds its length.
-inline size_t EffectiveAlignment(int alignment) { return alignment < 8 ? 8 : static_cast<size_t>(alignment); }
+inline size_t EffectiveAlignment(int alignment)
+{
+    return alignment < 8 ? 8 : static_cast<size_t>(alignment);
+}
 
 // System bytes needed for a block; false on overflow.
 inline bool SystemSize(size_t size, size_t alignment, size_t* out)
@@ -45,7 +48,10 @@ inline uint64_t ReadHeader(const void* block)
     return header;
 }
 
-inline size_t GetSize(const void* block) { return static_cast<size_t>(ReadHeader(block) >> 1); }
+inline size_t GetSize(const void* block)
+{
+    return static_cast<size_t>(ReadHeader(block) >> 1);
+}
 
 inline size_t GetGap(const void* block)
 {
@@ -60,4 +66,4 @@ inline void* GetSystemBlock(void* block)
 {
     return static_cast<char*>(block) - 8 - GetGap(block);
 }
-}
+} // namespace AllocationHeader

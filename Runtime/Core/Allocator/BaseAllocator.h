@@ -6,7 +6,7 @@
 
 class BaseAllocator
 {
-public:
+  public:
     explicit BaseAllocator(const char* name);
     virtual ~BaseAllocator() {}
 
@@ -28,12 +28,12 @@ public:
     virtual int GetAllocationCount() const { return m_AllocationCount; }
     virtual void AttachThread(BaseAllocator* threadAllocator) { (void)threadAllocator; }
     virtual void DetachThread() {}
-    virtual void EndFrame(bool final) { (void)final; }
+    virtual void EndFrame(bool final) { (void) final; }
 
     const char* GetName() const { return m_Name; }
     uint32_t GetIdentifier() const { return m_Identifier; }
 
-protected:
+  protected:
     void UpdatePeak()
     {
         if (m_UsedBytes > m_PeakUsedBytes)

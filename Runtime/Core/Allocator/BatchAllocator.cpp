@@ -1,8 +1,8 @@
 #include "Runtime/Core/Allocator/BatchAllocator.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstring>
 
 bool BatchAllocator::AddEntry(uintptr_t target, int parent, size_t elementSize, size_t elementCount, size_t alignment)
 {
@@ -14,7 +14,8 @@ bool BatchAllocator::AddEntry(uintptr_t target, int parent, size_t elementSize, 
     if (alignment == 0)
         alignment = 1;
     size_t byteSize, offset, total;
-    if (__builtin_mul_overflow(elementSize, elementCount, &byteSize) || __builtin_add_overflow(m_TotalSize, alignment - 1, &offset))
+    if (__builtin_mul_overflow(elementSize, elementCount, &byteSize) ||
+        __builtin_add_overflow(m_TotalSize, alignment - 1, &offset))
         return false;
     offset &= ~(alignment - 1);
     if (__builtin_add_overflow(offset, byteSize, &total))
@@ -44,7 +45,8 @@ void BatchAllocator::AlignTo64()
 
 void* BatchAllocator::Commit(MemLabel label)
 {
-    char* block = static_cast<char*>(GetMemoryManager().Allocate(m_TotalSize, m_Alignment, label, kAllocateOptionNone, "", __LINE__));
+    char* block = static_cast<char*>(
+        GetMemoryManager().Allocate(m_TotalSize, m_Alignment, label, kAllocateOptionNone, "", __LINE__));
     if (block == nullptr)
         return nullptr;
     for (size_t i = 0; i < m_EntryCount; ++i)

@@ -1,14 +1,14 @@
 #pragma once
 // Lays several arrays, and arrays inside arrays, out in one allocation. The caller sizes the
 // entry storage for the number of arrays it adds; freeing the one block frees every array.
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
-
 class BatchAllocator
 {
-public:
+  public:
     static constexpr int kMaxEntries = 32;
 
     // target: address of the pointer to fill (parent -1), or the byte offset of that pointer
@@ -16,8 +16,7 @@ public:
     // when the entry table is full or the size overflows.
     bool Add(void* target, int parent, size_t elementSize, size_t elementCount, size_t alignment);
     bool Add(size_t targetOffset, int parent, size_t elementSize, size_t elementCount, size_t alignment);
-    template<class T>
-    bool Allocate(T*& target, size_t count)
+    template <class T> bool Allocate(T*& target, size_t count)
     {
         return Add(static_cast<void*>(&target), -1, sizeof(T), count, alignof(T));
     }
@@ -29,7 +28,7 @@ public:
     size_t GetAlignment() const { return m_Alignment; }
     size_t GetEntryCount() const { return m_EntryCount; }
 
-private:
+  private:
     struct Entry
     {
         int parent;

@@ -4,10 +4,9 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-template<class LLAlloc>
-class DynamicHeapAllocator : public BaseAllocator
+template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
 {
-public:
+  public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
     ~DynamicHeapAllocator() override;
 
@@ -23,7 +22,7 @@ public:
     int GetPoolCount() const;
     int GetLargeBlockCount() const;
 
-private:
+  private:
     struct PoolElement
     {
         PoolElement* prev;
@@ -32,10 +31,7 @@ private:
         void* memory;
         uint32_t size;
         int allocationCount;
-        bool ContainsPtr(const void* p) const
-        {
-            return p >= memory && p < static_cast<const char*>(memory) + size;
-        }
+        bool ContainsPtr(const void* p) const { return p >= memory && p < static_cast<const char*>(memory) + size; }
     };
     struct LargeAllocation
     {

@@ -1,10 +1,10 @@
 #include "Runtime/Core/Allocator/PageAllocator.h"
 
-#include <cstdio>
-
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstdio>
 
 void PageAllocator::Init(const char* name, MemLabel label)
 {

@@ -1,14 +1,14 @@
 #pragma once
 // Large 128-byte-aligned pages of one label, all freed at once, and a bump allocator that cuts
 // small pieces off the current page (per-frame data).
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
-
 class PageAllocator
 {
-public:
+  public:
     static constexpr int kMaxPages = 8192;
 
     PageAllocator() = default;
@@ -24,7 +24,7 @@ public:
     void ReleaseAll();
     int GetPageCount() const { return __atomic_load_n(&m_PageCount, __ATOMIC_ACQUIRE); }
 
-private:
+  private:
     MemLabel m_Label = kMemDefault;
     const char* m_Name = "";
     void* m_Pages[kMaxPages] = {};
@@ -33,7 +33,7 @@ private:
 
 class LinearFrameAllocator
 {
-public:
+  public:
     static constexpr uint32_t kDefaultPageSize = 0x8000;
 
     // Takes a first page of 32 KB.
@@ -43,7 +43,7 @@ public:
     // Pieces are 8-byte multiples. Null when no page could be had; the next request tries again.
     void* Allocate(uint32_t size);
 
-private:
+  private:
     char* m_Page = nullptr;
     uint32_t m_Used = 0;
     uint32_t m_Capacity = 0;

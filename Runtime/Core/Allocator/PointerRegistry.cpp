@@ -1,9 +1,9 @@
 #include "Runtime/Core/Allocator/PointerRegistry.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <cstdlib>
 #include <immintrin.h>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
 
 // Levels: the top table (bits 40-47), permanent nodes for bits 32-39 and 25-31, then per-window
 // nodes for bits 18-24 and 13-17 and leaves of 16 words that map bits 4-12. The last word of a
@@ -54,7 +54,7 @@ void FreeLower(void* node, int level)
     }
     free(node);
 }
-}
+} // namespace
 
 void PointerRegistry::ShardLock::Lock()
 {
@@ -65,9 +65,7 @@ void PointerRegistry::ShardLock::Lock()
     }
 }
 
-PointerRegistry::PointerRegistry() : m_Top(), m_OverheadBytes(0)
-{
-}
+PointerRegistry::PointerRegistry() : m_Top(), m_OverheadBytes(0) {}
 
 PointerRegistry::~PointerRegistry()
 {

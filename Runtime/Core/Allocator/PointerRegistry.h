@@ -9,7 +9,7 @@
 
 class PointerRegistry
 {
-public:
+  public:
     static constexpr int kShardCount = 64;
 
     struct alignas(64) ShardLock
@@ -24,7 +24,10 @@ public:
     PointerRegistry(const PointerRegistry&) = delete;
     PointerRegistry& operator=(const PointerRegistry&) = delete;
 
-    static int ShardOf(const void* p) { return static_cast<int>(((reinterpret_cast<uintptr_t>(p) >> 25) * 0x9E3779B1u >> 7) & (kShardCount - 1)); }
+    static int ShardOf(const void* p)
+    {
+        return static_cast<int>(((reinterpret_cast<uintptr_t>(p) >> 25) * 0x9E3779B1u >> 7) & (kShardCount - 1));
+    }
     ShardLock& LockFor(const void* p) { return m_Locks[ShardOf(p)]; }
 
     // Each takes the pointer's shard lock.
@@ -42,7 +45,7 @@ public:
     // Bytes of all live nodes.
     size_t GetOverheadBytes() const { return __atomic_load_n(&m_OverheadBytes, __ATOMIC_RELAXED); }
 
-private:
+  private:
     void** WindowSlot(uintptr_t address, bool create);
     void AddOverhead(size_t bytes) { __atomic_add_fetch(&m_OverheadBytes, bytes, __ATOMIC_RELAXED); }
     void SubtractOverhead(size_t bytes) { __atomic_sub_fetch(&m_OverheadBytes, bytes, __ATOMIC_RELAXED); }
@@ -54,12 +57,12 @@ private:
 
 class PointerRegistryScopedLock
 {
-public:
+  public:
     explicit PointerRegistryScopedLock(PointerRegistry::ShardLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
     ~PointerRegistryScopedLock() { m_Lock.Unlock(); }
     PointerRegistryScopedLock(const PointerRegistryScopedLock&) = delete;
     PointerRegistryScopedLock& operator=(const PointerRegistryScopedLock&) = delete;
 
-private:
+  private:
     PointerRegistry::ShardLock& m_Lock;
 };

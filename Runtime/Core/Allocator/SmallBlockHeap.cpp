@@ -1,10 +1,10 @@
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
 
+#include "Runtime/Core/Logging/Log.h"
+
 #include <immintrin.h>
 #include <pthread.h>
 #include <sys/mman.h>
-
-#include "Runtime/Core/Logging/Log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -60,10 +60,13 @@ int g_ThreadLock = 0;
 pthread_key_t g_ExitKey;
 
 // floor(n / k) == (n * kMagic[k]) >> 32 for every n below 2^16.
-constexpr uint64_t Magic(uint32_t k) { return k < 2 ? 0 : ((uint64_t(1) << 32) + k - 1) / k; }
-constexpr uint64_t kMagic[SmallBlockHeap::kClassCount + 2] = {Magic(0),  Magic(1),  Magic(2),  Magic(3),  Magic(4),  Magic(5),
-                                                              Magic(6),  Magic(7),  Magic(8),  Magic(9),  Magic(10), Magic(11),
-                                                              Magic(12), Magic(13), Magic(14), Magic(15), Magic(16), Magic(17)};
+constexpr uint64_t Magic(uint32_t k)
+{
+    return k < 2 ? 0 : ((uint64_t(1) << 32) + k - 1) / k;
+}
+constexpr uint64_t kMagic[SmallBlockHeap::kClassCount + 2] = {
+    Magic(0), Magic(1),  Magic(2),  Magic(3),  Magic(4),  Magic(5),  Magic(6),  Magic(7),  Magic(8),
+    Magic(9), Magic(10), Magic(11), Magic(12), Magic(13), Magic(14), Magic(15), Magic(16), Magic(17)};
 
 void Lock(int& lock)
 {
@@ -74,28 +77,49 @@ void Lock(int& lock)
     }
 }
 
-void Unlock(int& lock) { __atomic_store_n(&lock, 0, __ATOMIC_RELEASE); }
+void Unlock(int& lock)
+{
+    __atomic_store_n(&lock, 0, __ATOMIC_RELEASE);
+}
 
 class Guard
 {
-public:
+  public:
     explicit Guard(int& lock) : m_Lock(lock) { Lock(m_Lock); }
     ~Guard() { Unlock(m_Lock); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
-private:
+  private:
     int& m_Lock;
 };
 
-SBH_UNCHECKED uint64_t LoadWord(const void* p) { return __atomic_load_n(static_cast<const uint64_t*>(p), __ATOMIC_RELAXED); }
-SBH_UNCHECKED void StoreWord(void* p, uint64_t value) { __atomic_store_n(static_cast<uint64_t*>(p), value, __ATOMIC_RELAXED); }
+SBH_UNCHECKED uint64_t LoadWord(const void* p)
+{
+    return __atomic_load_n(static_cast<const uint64_t*>(p), __ATOMIC_RELAXED);
+}
+SBH_UNCHECKED void StoreWord(void* p, uint64_t value)
+{
+    __atomic_store_n(static_cast<uint64_t*>(p), value, __ATOMIC_RELAXED);
+}
 
-char* LoadLink(const char* slot) { return reinterpret_cast<char*>(LoadWord(slot)); }
-void StoreLink(char* slot, const char* next) { StoreWord(slot, reinterpret_cast<uint64_t>(next)); }
+char* LoadLink(const char* slot)
+{
+    return reinterpret_cast<char*>(LoadWord(slot));
+}
+void StoreLink(char* slot, const char* next)
+{
+    StoreWord(slot, reinterpret_cast<uint64_t>(next));
+}
 
-uintptr_t RangeBase() { return __atomic_load_n(&g_RangeBase, __ATOMIC_ACQUIRE); }
-size_t Stride(int cls) { return static_cast<size_t>(cls + 2) * 16; }
+uintptr_t RangeBase()
+{
+    return __atomic_load_n(&g_RangeBase, __ATOMIC_ACQUIRE);
+}
+size_t Stride(int cls)
+{
+    return static_cast<size_t>(cls + 2) * 16;
+}
 
 // True when offset (from the range base) is the start of a block in a span of class cls.
 bool IsBlockStart(uintptr_t offset, int cls)
@@ -152,7 +176,8 @@ bool ReserveRange()
     if (g_RangeState == 0)
     {
         g_RangeState = 2;
-        void* range = mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* range =
+            mmap(nullptr, kRangeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (range != MAP_FAILED)
         {
             if (pthread_key_create(&g_ExitKey, ThreadExit) == 0)
@@ -167,7 +192,7 @@ bool ReserveRange()
     }
     return g_RangeState == 1;
 }
-}
+} // namespace
 
 struct SmallBlockHeapAccess
 {
@@ -193,7 +218,8 @@ struct SmallBlockHeapAccess
             index = g_FreshSpans++;
         else
             return false;
-        __atomic_store_n(&g_SpanInfo[index], static_cast<uint32_t>(heap.m_Slot + 1) | static_cast<uint32_t>(cls) << 8, __ATOMIC_RELEASE);
+        __atomic_store_n(&g_SpanInfo[index], static_cast<uint32_t>(heap.m_Slot + 1) | static_cast<uint32_t>(cls) << 8,
+                         __ATOMIC_RELEASE);
         g_SpanNext[index] = heap.m_FirstSpan;
         heap.m_FirstSpan = index + 1;
         char* base = reinterpret_cast<char*>(RangeBase() + static_cast<uintptr_t>(index) * kSpanSize);
@@ -390,9 +416,10 @@ void ForkRelease()
     }
     Unlock(g_ThreadLock);
 }
-}
+} // namespace
 
-SmallBlockHeap::SmallBlockHeap() : m_Slot(-1), m_Generation(0), m_FirstSpan(0), m_RetiredUsed(0), m_RetiredCount(0), m_Central()
+SmallBlockHeap::SmallBlockHeap()
+    : m_Slot(-1), m_Generation(0), m_FirstSpan(0), m_RetiredUsed(0), m_RetiredCount(0), m_Central()
 {
     if (!ReserveRange())
         return;

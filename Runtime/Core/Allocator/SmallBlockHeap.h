@@ -13,7 +13,7 @@
 
 class SmallBlockHeap
 {
-public:
+  public:
     static constexpr size_t kMaxSize = 256;
     static constexpr int kClassCount = 16;
     static constexpr int kMaxHeaps = 32;
@@ -57,7 +57,7 @@ public:
         char* end;
     };
 
-private:
+  private:
     friend struct SmallBlockHeapAccess;
     void FreeSlot(char* slot, int cls);
 

@@ -1,19 +1,20 @@
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 
+#include "Runtime/Core/Allocator/AllocationHeader.h"
+#include "Runtime/Core/Logging/Log.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Runtime/Core/Allocator/AllocationHeader.h"
-#include "Runtime/Core/Logging/Log.h"
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define TARVO_POISON(addr, size) ASAN_POISON_MEMORY_REGION((addr), (size))
 // Under the sanitizer the usable size of a system block is exactly its requested size.
-#define TARVO_UNPOISON_SYSTEM_BLOCK(systemBlock) ASAN_UNPOISON_MEMORY_REGION((systemBlock), malloc_usable_size(systemBlock))
+#define TARVO_UNPOISON_SYSTEM_BLOCK(systemBlock)                                                                       \
+    ASAN_UNPOISON_MEMORY_REGION((systemBlock), malloc_usable_size(systemBlock))
 #else
 #define TARVO_POISON(addr, size) ((void)(addr), (void)(size))
 #define TARVO_UNPOISON_SYSTEM_BLOCK(systemBlock) ((void)(systemBlock))
@@ -29,23 +30,20 @@ size_t DefaultAlignment(int alignment)
 {
     return alignment < 16 ? 16 : static_cast<size_t>(alignment);
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TarvoDefaultAllocator
 
-template<class LLAlloc>
-TarvoDefaultAllocator<LLAlloc>::TarvoDefaultAllocator(const char* name) : BaseAllocator(name), m_Stripes(), m_SampledPeak(0)
+template <class LLAlloc>
+TarvoDefaultAllocator<LLAlloc>::TarvoDefaultAllocator(const char* name)
+    : BaseAllocator(name), m_Stripes(), m_SampledPeak(0)
 {
 }
 
-template<class LLAlloc>
-TarvoDefaultAllocator<LLAlloc>::~TarvoDefaultAllocator()
-{
-}
+template <class LLAlloc> TarvoDefaultAllocator<LLAlloc>::~TarvoDefaultAllocator() {}
 
-template<class LLAlloc>
-void TarvoDefaultAllocator<LLAlloc>::Account(int shard, long sign, size_t size)
+template <class LLAlloc> void TarvoDefaultAllocator<LLAlloc>::Account(int shard, long sign, size_t size)
 {
     // Written under the shard lock; read by the getters without it, hence the atomic accesses.
     Stripe& stripe = m_Stripes[shard];
@@ -56,8 +54,7 @@ void TarvoDefaultAllocator<LLAlloc>::Account(int shard, long sign, size_t size)
     __atomic_store_n(&stripe.count, stripe.count + sign, __ATOMIC_RELAXED);
 }
 
-template<class LLAlloc>
-bool TarvoDefaultAllocator<LLAlloc>::RegisterBlock(void* block, size_t size)
+template <class LLAlloc> bool TarvoDefaultAllocator<LLAlloc>::RegisterBlock(void* block, size_t size)
 {
     PointerRegistryScopedLock lock(m_Registry.LockFor(block));
     if (!m_Registry.AddLocked(block))
@@ -66,8 +63,7 @@ bool TarvoDefaultAllocator<LLAlloc>::RegisterBlock(void* block, size_t size)
     return true;
 }
 
-template<class LLAlloc>
-bool TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
+template <class LLAlloc> bool TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
 {
     PointerRegistryScopedLock lock(m_Registry.LockFor(block));
     if (!m_Registry.RemoveLocked(block))
@@ -76,8 +72,7 @@ bool TarvoDefaultAllocator<LLAlloc>::UnregisterBlock(void* block, size_t size)
     return true;
 }
 
-template<class LLAlloc>
-void TarvoDefaultAllocator<LLAlloc>::ReadTotals(size_t* used, long* count) const
+template <class LLAlloc> void TarvoDefaultAllocator<LLAlloc>::ReadTotals(size_t* used, long* count) const
 {
     m_Small.ReadCounters(used, count);
     for (const Stripe& stripe : m_Stripes)
@@ -87,29 +82,27 @@ void TarvoDefaultAllocator<LLAlloc>::ReadTotals(size_t* used, long* count) const
     }
 }
 
-template<class LLAlloc>
-size_t TarvoDefaultAllocator<LLAlloc>::GetUsedBytes() const
+template <class LLAlloc> size_t TarvoDefaultAllocator<LLAlloc>::GetUsedBytes() const
 {
     size_t total;
     long count;
     ReadTotals(&total, &count);
     size_t peak = __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
-    while (total > peak && !__atomic_compare_exchange_n(&m_SampledPeak, &peak, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+    while (total > peak &&
+           !__atomic_compare_exchange_n(&m_SampledPeak, &peak, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
     {
     }
     return total;
 }
 
-template<class LLAlloc>
-size_t TarvoDefaultAllocator<LLAlloc>::GetPeakUsedBytes() const
+template <class LLAlloc> size_t TarvoDefaultAllocator<LLAlloc>::GetPeakUsedBytes() const
 {
     GetUsedBytes();
     return __atomic_load_n(&m_SampledPeak, __ATOMIC_RELAXED);
 }
 
 // Small blocks are accounted like system blocks: the requested size plus the header overhead.
-template<class LLAlloc>
-size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
+template <class LLAlloc> size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
 {
     size_t total;
     long count;
@@ -120,8 +113,7 @@ size_t TarvoDefaultAllocator<LLAlloc>::GetReservedBytes() const
     return total;
 }
 
-template<class LLAlloc>
-size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
+template <class LLAlloc> size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
 {
     size_t used;
     long count;
@@ -132,8 +124,7 @@ size_t TarvoDefaultAllocator<LLAlloc>::GetOverheadBytes() const
     return total;
 }
 
-template<class LLAlloc>
-int TarvoDefaultAllocator<LLAlloc>::GetAllocationCount() const
+template <class LLAlloc> int TarvoDefaultAllocator<LLAlloc>::GetAllocationCount() const
 {
     size_t used;
     long count;
@@ -141,8 +132,7 @@ int TarvoDefaultAllocator<LLAlloc>::GetAllocationCount() const
     return static_cast<int>(count);
 }
 
-template<class LLAlloc>
-void* TarvoDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
+template <class LLAlloc> void* TarvoDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
     if (size - 1 < SmallBlockHeap::kMaxSize && alignment <= 16 && m_Small.IsActive())
     {
@@ -164,12 +154,12 @@ void* TarvoDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
         return nullptr;
     }
     // Sanitizer builds: the slack behind the block counts as out of bounds.
-    TARVO_POISON(static_cast<char*>(block) + size, static_cast<char*>(systemBlock) + systemSize - (static_cast<char*>(block) + size));
+    TARVO_POISON(static_cast<char*>(block) + size,
+                 static_cast<char*>(systemBlock) + systemSize - (static_cast<char*>(block) + size));
     return block;
 }
 
-template<class LLAlloc>
-bool TarvoDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
+template <class LLAlloc> bool TarvoDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
 {
     if (block == nullptr)
         return true;
@@ -190,14 +180,12 @@ bool TarvoDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
     return true;
 }
 
-template<class LLAlloc>
-void TarvoDefaultAllocator<LLAlloc>::Deallocate(void* block)
+template <class LLAlloc> void TarvoDefaultAllocator<LLAlloc>::Deallocate(void* block)
 {
     TryDeallocate(block);
 }
 
-template<class LLAlloc>
-void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int alignment)
+template <class LLAlloc> void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int alignment)
 {
     if (block == nullptr)
         return Allocate(size, alignment);
@@ -250,20 +238,19 @@ void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int a
         LLAlloc::Free(newSystemBlock, systemSize);
         return nullptr;
     }
-    TARVO_POISON(static_cast<char*>(newBlock) + size, newSystemBlock + systemSize - (static_cast<char*>(newBlock) + size));
+    TARVO_POISON(static_cast<char*>(newBlock) + size,
+                 newSystemBlock + systemSize - (static_cast<char*>(newBlock) + size));
     return newBlock;
 }
 
-template<class LLAlloc>
-bool TarvoDefaultAllocator<LLAlloc>::Contains(const void* block) const
+template <class LLAlloc> bool TarvoDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
     if (SmallBlockHeap::InRange(block))
         return m_Small.Contains(block);
     return m_Registry.Contains(block);
 }
 
-template<class LLAlloc>
-size_t TarvoDefaultAllocator<LLAlloc>::GetBlockSize(const void* block) const
+template <class LLAlloc> size_t TarvoDefaultAllocator<LLAlloc>::GetBlockSize(const void* block) const
 {
     return AllocationHeader::GetSize(block);
 }
@@ -273,13 +260,9 @@ template class TarvoDefaultAllocator<LowLevelAllocator>;
 // ---------------------------------------------------------------------------------------------
 // IphoneNewLabelAllocator
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
-{
-}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete") {}
 
-IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
-{
-}
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() {}
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
@@ -370,10 +353,11 @@ DebugHeader* HeaderOf(const void* block)
 {
     return reinterpret_cast<DebugHeader*>(const_cast<char*>(static_cast<const char*>(block)) - 16);
 }
-}
+} // namespace
 
 DebugAllocator::DebugAllocator(const char* name)
-    : BaseAllocator(name), m_PageSize(static_cast<size_t>(getpagesize())), m_Granularity(m_PageSize), m_GuardMode(2), m_NextAddressHint(0)
+    : BaseAllocator(name), m_PageSize(static_cast<size_t>(getpagesize())), m_Granularity(m_PageSize), m_GuardMode(2),
+      m_NextAddressHint(0)
 {
     void* probe = mmap(nullptr, m_PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (probe != MAP_FAILED)
@@ -383,9 +367,7 @@ DebugAllocator::DebugAllocator(const char* name)
     }
 }
 
-DebugAllocator::~DebugAllocator()
-{
-}
+DebugAllocator::~DebugAllocator() {}
 
 void* DebugAllocator::Reserve(size_t length)
 {
@@ -393,7 +375,8 @@ void* DebugAllocator::Reserve(size_t length)
     {
         const size_t step = (length + (m_PageSize << i) + m_Granularity - m_PageSize - 1) & ~(m_Granularity - 1);
         const uintptr_t hint = __atomic_add_fetch(&m_NextAddressHint, step, __ATOMIC_RELAXED) - step;
-        void* mapping = mmap(reinterpret_cast<void*>(hint), length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* mapping =
+            mmap(reinterpret_cast<void*>(hint), length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED)
             continue;
         if (reinterpret_cast<uintptr_t>(mapping) + m_Granularity >= hint)

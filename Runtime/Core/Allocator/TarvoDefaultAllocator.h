@@ -8,10 +8,9 @@
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-template<class LLAlloc>
-class TarvoDefaultAllocator : public BaseAllocator
+template <class LLAlloc> class TarvoDefaultAllocator : public BaseAllocator
 {
-public:
+  public:
     explicit TarvoDefaultAllocator(const char* name);
     ~TarvoDefaultAllocator() override;
 
@@ -32,7 +31,7 @@ public:
     // The heap of small blocks, or null when it could not be set up.
     SmallBlockHeap* GetSmallBlockHeap() { return m_Small.IsActive() ? &m_Small : nullptr; }
 
-private:
+  private:
     // Counters kept per registry shard, under that shard's lock, so threads do not share a line.
     struct alignas(64) Stripe
     {
@@ -61,7 +60,7 @@ extern template class TarvoDefaultAllocator<LowLevelAllocator>;
 // asking the system heap about a pointer it did not hand out is undefined. Statistics stay 0.
 class IphoneNewLabelAllocator : public BaseAllocator
 {
-public:
+  public:
     IphoneNewLabelAllocator();
     ~IphoneNewLabelAllocator() override;
 
@@ -72,7 +71,7 @@ public:
     bool Contains(const void* block) const override;
     size_t GetBlockSize(const void* block) const override;
 
-private:
+  private:
     mutable PointerRegistry m_Registry;
 };
 
@@ -80,7 +79,7 @@ private:
 // before a protected page, so an overrun faults at once.
 class DebugAllocator : public BaseAllocator
 {
-public:
+  public:
     explicit DebugAllocator(const char* name);
     ~DebugAllocator() override;
 
@@ -94,7 +93,7 @@ public:
     void SetGuardMode(int mode) { m_GuardMode = mode; }
     int GetGuardMode() const { return m_GuardMode; }
 
-private:
+  private:
     void* Reserve(size_t length);
 
     size_t m_PageSize;

@@ -1,10 +1,10 @@
 #include "Runtime/Core/Allocator/TempAllocators.h"
 
-#include <cstring>
-#include <pthread.h>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstring>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -33,8 +33,14 @@ uint32_t& SizeWord(const void* block)
     return *reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(block)) - 8);
 }
 
-size_t StackBlockSize(const void* block) { return SizeWord(block) >> 1; }
-bool IsFreed(const void* block) { return (SizeWord(block) & 1) != 0; }
+size_t StackBlockSize(const void* block)
+{
+    return SizeWord(block) >> 1;
+}
+bool IsFreed(const void* block)
+{
+    return (SizeWord(block) & 1) != 0;
+}
 
 char* AlignPointer(char* p, size_t alignment)
 {
@@ -47,8 +53,7 @@ int RaiseTo16(int alignment)
 }
 
 // Reallocation that cannot stay in place: new block, copy what fits, free the old one.
-template<class Alloc>
-void* MoveToNewBlock(Alloc& allocator, void* block, size_t oldSize, size_t size, int alignment)
+template <class Alloc> void* MoveToNewBlock(Alloc& allocator, void* block, size_t oldSize, size_t size, int alignment)
 {
     void* newBlock = allocator.Allocate(size, alignment);
     if (newBlock == nullptr)
@@ -57,7 +62,7 @@ void* MoveToNewBlock(Alloc& allocator, void* block, size_t oldSize, size_t size,
     allocator.Deallocate(block);
     return newBlock;
 }
-}
+} // namespace
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name)
     : BaseAllocator(name), m_State(), m_BlockSize(0), m_RequestedBlockSize(blockSize), m_OverflowLabel(overflowLabel)
@@ -159,7 +164,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     const size_t align = static_cast<size_t>(alignment < 1 ? 1 : alignment);
     const size_t oldSize = StackBlockSize(block);
     const size_t freeSpace = m_BlockSize - static_cast<size_t>(AlignPointer(FreePosition(), align) - m_State.block);
-    if ((block == m_State.top || size <= oldSize) && IsPointerAligned(block, align) && size < oldSize + freeSpace && size <= 0x7FFFFFFF)
+    if ((block == m_State.top || size <= oldSize) && IsPointerAligned(block, align) && size < oldSize + freeSpace &&
+        size <= 0x7FFFFFFF)
     {
         SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1);
         TARVO_UNPOISON(block, size);
@@ -220,8 +226,7 @@ struct TableLock
 };
 
 // Sums one figure over every attached thread allocator, under the table lock.
-template<class Alloc, size_t N, class Get>
-size_t SumOverThreads(Alloc* const (&allocators)[N], Get get)
+template <class Alloc, size_t N, class Get> size_t SumOverThreads(Alloc* const (&allocators)[N], Get get)
 {
     TableLock lock;
     size_t total = 0;
@@ -230,10 +235,9 @@ size_t SumOverThreads(Alloc* const (&allocators)[N], Get get)
             total += get(*alloc);
     return total;
 }
-}
+} // namespace
 
-template<class Alloc>
-TLSAllocator<Alloc>::TLSAllocator(const char* name) : BaseAllocator(name), m_ThreadAllocators()
+template <class Alloc> TLSAllocator<Alloc>::TLSAllocator(const char* name) : BaseAllocator(name), m_ThreadAllocators()
 {
     TableLock lock;
     if (g_TLSInstanceCount != 0)
@@ -241,42 +245,36 @@ TLSAllocator<Alloc>::TLSAllocator(const char* name) : BaseAllocator(name), m_Thr
     g_TLSInstanceCount++;
 }
 
-template<class Alloc>
-TLSAllocator<Alloc>::~TLSAllocator()
+template <class Alloc> TLSAllocator<Alloc>::~TLSAllocator()
 {
     TableLock lock;
     g_TLSInstanceCount--;
 }
 
-template<class Alloc>
-Alloc* TLSAllocator<Alloc>::GetCurrentAllocator() const
+template <class Alloc> Alloc* TLSAllocator<Alloc>::GetCurrentAllocator() const
 {
     return static_cast<Alloc*>(t_TempThreadAllocator);
 }
 
-template<class Alloc>
-void* TLSAllocator<Alloc>::Allocate(size_t size, int alignment)
+template <class Alloc> void* TLSAllocator<Alloc>::Allocate(size_t size, int alignment)
 {
     Alloc* alloc = GetCurrentAllocator();
     return alloc ? alloc->Allocate(size, alignment) : nullptr;
 }
 
-template<class Alloc>
-void* TLSAllocator<Alloc>::Reallocate(void* block, size_t size, int alignment)
+template <class Alloc> void* TLSAllocator<Alloc>::Reallocate(void* block, size_t size, int alignment)
 {
     Alloc* alloc = GetCurrentAllocator();
     return alloc ? alloc->Reallocate(block, size, alignment) : nullptr;
 }
 
-template<class Alloc>
-void TLSAllocator<Alloc>::Deallocate(void* block)
+template <class Alloc> void TLSAllocator<Alloc>::Deallocate(void* block)
 {
     if (Alloc* alloc = GetCurrentAllocator())
         alloc->Deallocate(block);
 }
 
-template<class Alloc>
-bool TLSAllocator<Alloc>::TryDeallocate(void* block)
+template <class Alloc> bool TLSAllocator<Alloc>::TryDeallocate(void* block)
 {
     Alloc* alloc = GetCurrentAllocator();
     if (alloc == nullptr)
@@ -285,22 +283,19 @@ bool TLSAllocator<Alloc>::TryDeallocate(void* block)
     return true;
 }
 
-template<class Alloc>
-bool TLSAllocator<Alloc>::Contains(const void* block) const
+template <class Alloc> bool TLSAllocator<Alloc>::Contains(const void* block) const
 {
     Alloc* alloc = GetCurrentAllocator();
     return alloc ? alloc->Contains(block) : false;
 }
 
-template<class Alloc>
-size_t TLSAllocator<Alloc>::GetBlockSize(const void* block) const
+template <class Alloc> size_t TLSAllocator<Alloc>::GetBlockSize(const void* block) const
 {
     Alloc* alloc = GetCurrentAllocator();
     return alloc ? alloc->GetBlockSize(block) : 0;
 }
 
-template<class Alloc>
-bool TLSAllocator<Alloc>::IsInAnyThreadBlock(const void* block) const
+template <class Alloc> bool TLSAllocator<Alloc>::IsInAnyThreadBlock(const void* block) const
 {
     TableLock lock;
     for (Alloc* alloc : m_ThreadAllocators)
@@ -309,32 +304,27 @@ bool TLSAllocator<Alloc>::IsInAnyThreadBlock(const void* block) const
     return false;
 }
 
-template<class Alloc>
-bool TLSAllocator<Alloc>::IsAvailable() const
+template <class Alloc> bool TLSAllocator<Alloc>::IsAvailable() const
 {
     return GetCurrentAllocator() != nullptr;
 }
 
-template<class Alloc>
-size_t TLSAllocator<Alloc>::GetUsedBytes() const
+template <class Alloc> size_t TLSAllocator<Alloc>::GetUsedBytes() const
 {
     return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetUsedBytes(); });
 }
 
-template<class Alloc>
-size_t TLSAllocator<Alloc>::GetReservedBytes() const
+template <class Alloc> size_t TLSAllocator<Alloc>::GetReservedBytes() const
 {
     return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetReservedBytes(); });
 }
 
-template<class Alloc>
-size_t TLSAllocator<Alloc>::GetOverheadBytes() const
+template <class Alloc> size_t TLSAllocator<Alloc>::GetOverheadBytes() const
 {
     return SumOverThreads(m_ThreadAllocators, [](const Alloc& a) { return a.GetOverheadBytes(); });
 }
 
-template<class Alloc>
-void TLSAllocator<Alloc>::AttachThread(BaseAllocator* threadAllocator)
+template <class Alloc> void TLSAllocator<Alloc>::AttachThread(BaseAllocator* threadAllocator)
 {
     t_TempThreadAllocator = threadAllocator;
     t_TempStackState = threadAllocator ? static_cast<Alloc*>(threadAllocator)->GetState() : nullptr;
@@ -349,8 +339,7 @@ void TLSAllocator<Alloc>::AttachThread(BaseAllocator* threadAllocator)
     }
 }
 
-template<class Alloc>
-void TLSAllocator<Alloc>::DetachThread()
+template <class Alloc> void TLSAllocator<Alloc>::DetachThread()
 {
     Alloc* alloc = GetCurrentAllocator();
     if (alloc == nullptr)
@@ -372,8 +361,7 @@ void TLSAllocator<Alloc>::DetachThread()
     FreeWithLabel(alloc, kMemManager);
 }
 
-template<class Alloc>
-void TLSAllocator<Alloc>::EndFrame(bool final)
+template <class Alloc> void TLSAllocator<Alloc>::EndFrame(bool final)
 {
     if (Alloc* alloc = GetCurrentAllocator())
         alloc->EndFrame(final);
@@ -396,13 +384,14 @@ uint64_t* LinearHeader(const void* block)
 {
     return reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(block)) - 16);
 }
-}
+} // namespace
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name)
-    : BaseAllocator(name), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowCount(0), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks),
-      m_FrameIndex(0), m_FrameLiveCounts(), m_LeakReported(false)
+    : BaseAllocator(name), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowCount(0), m_BlockSize(blockSize),
+      m_MaxBlocks(maxBlocks), m_FrameIndex(0), m_FrameLiveCounts(), m_LeakReported(false)
 {
-    m_Blocks = static_cast<BlockRecord*>(LowLevelAllocator::Malloc(sizeof(BlockRecord) * static_cast<size_t>(maxBlocks)));
+    m_Blocks =
+        static_cast<BlockRecord*>(LowLevelAllocator::Malloc(sizeof(BlockRecord) * static_cast<size_t>(maxBlocks)));
     if (m_Blocks == nullptr)
         m_MaxBlocks = 0;
     Mutex::AutoLock lock(m_Mutex);
@@ -505,8 +494,9 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
     uint64_t* header = LinearHeader(block);
     header[0] = size;
     __atomic_store_n(&header[1],
-                     static_cast<uint64_t>(overflow ? 0 : index) | (overflow ? 0x100u : 0u) | (static_cast<uint64_t>(block - raw) << 9) |
-                         (kLiveMarker << 32) | (static_cast<uint64_t>(frame) << 60),
+                     static_cast<uint64_t>(overflow ? 0 : index) | (overflow ? 0x100u : 0u) |
+                         (static_cast<uint64_t>(block - raw) << 9) | (kLiveMarker << 32) |
+                         (static_cast<uint64_t>(frame) << 60),
                      __ATOMIC_RELEASE);
     __atomic_add_fetch(&m_FrameLiveCounts[frame], 1, __ATOMIC_ACQ_REL);
     return block;
@@ -545,10 +535,12 @@ void ThreadsafeLinearAllocator::Deallocate(void* block)
         return;
     }
     const int index = static_cast<int>(word & 0xFF);
-    if (__atomic_sub_fetch(&m_Blocks[index].liveCount, 1, __ATOMIC_ACQ_REL) == 0 && __atomic_load_n(&m_CurrentBlock, __ATOMIC_ACQUIRE) < 0)
+    if (__atomic_sub_fetch(&m_Blocks[index].liveCount, 1, __ATOMIC_ACQ_REL) == 0 &&
+        __atomic_load_n(&m_CurrentBlock, __ATOMIC_ACQUIRE) < 0)
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (__atomic_load_n(&m_CurrentBlock, __ATOMIC_ACQUIRE) < 0 && __atomic_load_n(&m_Blocks[index].liveCount, __ATOMIC_ACQUIRE) == 0)
+        if (__atomic_load_n(&m_CurrentBlock, __ATOMIC_ACQUIRE) < 0 &&
+            __atomic_load_n(&m_Blocks[index].liveCount, __ATOMIC_ACQUIRE) == 0)
         {
             __atomic_store_n(&m_Blocks[index].usedBytes, 0, __ATOMIC_RELEASE);
             __atomic_store_n(&m_CurrentBlock, index, __ATOMIC_RELEASE);
@@ -614,7 +606,8 @@ void ThreadsafeLinearAllocator::EndFrame(bool final)
 {
     const int next = (__atomic_load_n(&m_FrameIndex, __ATOMIC_ACQUIRE) + 1) % 4;
     if (__atomic_exchange_n(&m_FrameLiveCounts[next], 0, __ATOMIC_ACQ_REL) > 0)
-        WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak");
+        WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
+                      "and likely a leak");
     __atomic_store_n(&m_FrameIndex, next, __ATOMIC_RELEASE);
     if (final && !m_LeakReported)
     {
@@ -623,7 +616,8 @@ void ThreadsafeLinearAllocator::EndFrame(bool final)
         {
             if (__atomic_load_n(&m_Blocks[i].liveCount, __ATOMIC_ACQUIRE) > 0)
             {
-                WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance");
+                WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
+                              "impact performance");
                 m_LeakReported = true;
                 break;
             }

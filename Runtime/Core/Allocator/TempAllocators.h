@@ -10,7 +10,7 @@
 
 class StackAllocator final : public BaseAllocator
 {
-public:
+  public:
     StackAllocator(size_t blockSize, MemLabel overflowLabel, const char* name);
     ~StackAllocator() override;
 
@@ -25,7 +25,10 @@ public:
     size_t GetPeakUsedBytes() const override { return __atomic_load_n(&m_State.peak, __ATOMIC_RELAXED); }
     // Every block carries a 16-byte header.
     size_t GetOverheadBytes() const override { return static_cast<size_t>(GetAllocationCount()) * 16; }
-    int GetAllocationCount() const override { return static_cast<int>(__atomic_load_n(&m_State.count, __ATOMIC_RELAXED)); }
+    int GetAllocationCount() const override
+    {
+        return static_cast<int>(__atomic_load_n(&m_State.count, __ATOMIC_RELAXED));
+    }
 
     MemLabel GetOverflowLabel() const { return m_OverflowLabel; }
     size_t GetStackBlockSize() const { return m_BlockSize; }
@@ -35,7 +38,7 @@ public:
     bool InOwnBlock(const void* block) const { return block >= m_State.block && block < m_State.block + m_BlockSize; }
     TempStackState* GetState() { return &m_State; }
 
-private:
+  private:
     char* FreePosition() const;
     BaseAllocator* OverflowAllocator() const;
     void SetBlock(char* block, size_t size);
@@ -53,10 +56,9 @@ inline StackAllocator* GetThreadStackAllocator()
     return static_cast<StackAllocator*>(t_TempThreadAllocator);
 }
 
-template<class Alloc>
-class TLSAllocator : public BaseAllocator
+template <class Alloc> class TLSAllocator : public BaseAllocator
 {
-public:
+  public:
     static constexpr int kMaxThreads = 128;
 
     explicit TLSAllocator(const char* name);
@@ -84,7 +86,7 @@ public:
     // True when the block lies in the own memory of any thread's allocator.
     bool IsInAnyThreadBlock(const void* block) const;
 
-private:
+  private:
     Alloc* m_ThreadAllocators[kMaxThreads];
 };
 
@@ -92,7 +94,7 @@ extern template class TLSAllocator<StackAllocator>;
 
 class ThreadsafeLinearAllocator : public BaseAllocator
 {
-public:
+  public:
     ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name);
     ~ThreadsafeLinearAllocator() override;
 
@@ -109,7 +111,7 @@ public:
     int GetBlockCount() const { return __atomic_load_n(&m_BlockCount, __ATOMIC_ACQUIRE); }
     int GetOverflowCount() const { return __atomic_load_n(&m_OverflowCount, __ATOMIC_ACQUIRE); }
 
-private:
+  private:
     struct BlockRecord
     {
         char* memory;

@@ -21,8 +21,14 @@ extern constinit thread_local TempStackState* t_TempStackState __attribute__((tl
 
 namespace TempStack
 {
-inline uint32_t& SizeWord(const void* block) { return *reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(block)) - 8); }
-inline char*& PreviousTop(const void* block) { return *reinterpret_cast<char**>(const_cast<char*>(static_cast<const char*>(block)) - 16); }
+inline uint32_t& SizeWord(const void* block)
+{
+    return *reinterpret_cast<uint32_t*>(const_cast<char*>(static_cast<const char*>(block)) - 8);
+}
+inline char*& PreviousTop(const void* block)
+{
+    return *reinterpret_cast<char**>(const_cast<char*>(static_cast<const char*>(block)) - 16);
+}
 
 inline void SetCounters(TempStackState& state, size_t used, long count)
 {
@@ -61,4 +67,4 @@ inline bool TryFreeTop(TempStackState& state, void* block)
     state.top = top;
     return true;
 }
-}
+} // namespace TempStack

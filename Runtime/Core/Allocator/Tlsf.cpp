@@ -1,8 +1,8 @@
 #include "Runtime/Core/Allocator/Tlsf.h"
 
-#include <cstdint>
-
 #include "Runtime/Core/Logging/Log.h"
+
+#include <cstdint>
 
 namespace tlsf
 {
@@ -42,23 +42,71 @@ struct Control
     Block* blocks[kFlIndexCount][kSlIndexCount];
 };
 
-inline int Fls(size_t v) { return v ? 63 - __builtin_clzll(v) : -1; }
-inline int Ffs(uint32_t v) { return v ? __builtin_ctz(v) : -1; }
+inline int Fls(size_t v)
+{
+    return v ? 63 - __builtin_clzll(v) : -1;
+}
+inline int Ffs(uint32_t v)
+{
+    return v ? __builtin_ctz(v) : -1;
+}
 
-inline size_t BlockGetSize(const Block* b) { return b->size & ~(kFreeBit | kPrevFreeBit); }
-inline void BlockSetSize(Block* b, size_t size) { b->size = size | (b->size & (kFreeBit | kPrevFreeBit)); }
-inline bool BlockIsLast(const Block* b) { return BlockGetSize(b) == 0; }
-inline bool BlockIsFree(const Block* b) { return (b->size & kFreeBit) != 0; }
-inline void BlockSetFree(Block* b) { b->size |= kFreeBit; }
-inline void BlockSetUsed(Block* b) { b->size &= ~kFreeBit; }
-inline bool BlockIsPrevFree(const Block* b) { return (b->size & kPrevFreeBit) != 0; }
-inline void BlockSetPrevFree(Block* b) { b->size |= kPrevFreeBit; }
-inline void BlockSetPrevUsed(Block* b) { b->size &= ~kPrevFreeBit; }
-inline Block* BlockFromPtr(const void* p) { return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kBlockStartOffset); }
-inline void* BlockToPtr(const Block* b) { return const_cast<char*>(reinterpret_cast<const char*>(b)) + kBlockStartOffset; }
-inline Block* OffsetToBlock(const void* p, ptrdiff_t offset) { return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) + offset); }
-inline Block* BlockPrev(const Block* b) { return b->prevPhys; }
-inline Block* BlockNext(const Block* b) { return OffsetToBlock(BlockToPtr(b), static_cast<ptrdiff_t>(BlockGetSize(b) - kBlockHeaderOverhead)); }
+inline size_t BlockGetSize(const Block* b)
+{
+    return b->size & ~(kFreeBit | kPrevFreeBit);
+}
+inline void BlockSetSize(Block* b, size_t size)
+{
+    b->size = size | (b->size & (kFreeBit | kPrevFreeBit));
+}
+inline bool BlockIsLast(const Block* b)
+{
+    return BlockGetSize(b) == 0;
+}
+inline bool BlockIsFree(const Block* b)
+{
+    return (b->size & kFreeBit) != 0;
+}
+inline void BlockSetFree(Block* b)
+{
+    b->size |= kFreeBit;
+}
+inline void BlockSetUsed(Block* b)
+{
+    b->size &= ~kFreeBit;
+}
+inline bool BlockIsPrevFree(const Block* b)
+{
+    return (b->size & kPrevFreeBit) != 0;
+}
+inline void BlockSetPrevFree(Block* b)
+{
+    b->size |= kPrevFreeBit;
+}
+inline void BlockSetPrevUsed(Block* b)
+{
+    b->size &= ~kPrevFreeBit;
+}
+inline Block* BlockFromPtr(const void* p)
+{
+    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kBlockStartOffset);
+}
+inline void* BlockToPtr(const Block* b)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(b)) + kBlockStartOffset;
+}
+inline Block* OffsetToBlock(const void* p, ptrdiff_t offset)
+{
+    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) + offset);
+}
+inline Block* BlockPrev(const Block* b)
+{
+    return b->prevPhys;
+}
+inline Block* BlockNext(const Block* b)
+{
+    return OffsetToBlock(BlockToPtr(b), static_cast<ptrdiff_t>(BlockGetSize(b) - kBlockHeaderOverhead));
+}
 inline Block* BlockLinkNext(Block* b)
 {
     Block* next = BlockNext(b);
@@ -78,8 +126,14 @@ inline void BlockMarkAsUsed(Block* b)
     BlockSetUsed(b);
 }
 
-inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
-inline size_t AlignDown(size_t x, size_t align) { return x - (x & (align - 1)); }
+inline size_t AlignUp(size_t x, size_t align)
+{
+    return (x + (align - 1)) & ~(align - 1);
+}
+inline size_t AlignDown(size_t x, size_t align)
+{
+    return x - (x & (align - 1));
+}
 inline char* AlignPtr(const void* p, size_t align)
 {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + (align - 1)) & ~(align - 1));
@@ -288,9 +342,10 @@ void* BlockPrepareUsed(Control* control, Block* block, size_t size)
 
 Block* FirstPoolBlock(Control* control)
 {
-    return OffsetToBlock(reinterpret_cast<char*>(control) + sizeof(Control), -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
+    return OffsetToBlock(reinterpret_cast<char*>(control) + sizeof(Control),
+                         -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
 }
-}
+} // namespace
 
 size_t MinimumPoolSize()
 {
@@ -333,9 +388,7 @@ Instance CreateWithPool(void* memory, size_t bytes)
     return control;
 }
 
-void Destroy(Instance)
-{
-}
+void Destroy(Instance) {}
 
 void* MemAlign(Instance instance, size_t alignment, size_t size)
 {
@@ -404,7 +457,8 @@ size_t BlockSize(const void* ptr)
 
 void WalkPool(Instance instance, Walker walker, void* user)
 {
-    Block* block = OffsetToBlock(reinterpret_cast<char*>(instance) + sizeof(Control), -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
+    Block* block = OffsetToBlock(reinterpret_cast<char*>(instance) + sizeof(Control),
+                                 -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
     while (block && !BlockIsLast(block))
     {
         if (walker)
@@ -459,4 +513,4 @@ bool Check(Instance instance)
     }
     return ok;
 }
-}
+} // namespace tlsf

@@ -22,4 +22,4 @@ size_t BlockSize(const void* ptr);
 bool Check(Instance instance);
 typedef void (*Walker)(void* ptr, size_t size, bool used, void* user);
 void WalkPool(Instance instance, Walker walker, void* user);
-}
+} // namespace tlsf

@@ -5,13 +5,15 @@
 
 void ReportCallbackArrayFull();
 
-template<typename... Args>
-class CallbackArray
+template <typename... Args> class CallbackArray
 {
-public:
+  public:
     typedef void (*Function)(Args...);
     typedef void (*FunctionUserData)(const void* userData, Args...);
-    enum { kMaxCallback = 64 };
+    enum
+    {
+        kMaxCallback = 64
+    };
 
     struct Entry
     {
@@ -46,14 +48,29 @@ public:
         ++m_Count;
         return true;
     }
-    bool Register(FunctionUserData functionUserData, const void* userData) { return Register(nullptr, functionUserData, userData); }
+    bool Register(FunctionUserData functionUserData, const void* userData)
+    {
+        return Register(nullptr, functionUserData, userData);
+    }
 
     // Removes the first entry with this function and user data; later entries move down.
-    void Unregister(Function function, const void* userData = nullptr) { UnregisterRaw(reinterpret_cast<void (*)()>(function), userData); }
-    void Unregister(FunctionUserData function, const void* userData) { UnregisterRaw(reinterpret_cast<void (*)()>(function), userData); }
+    void Unregister(Function function, const void* userData = nullptr)
+    {
+        UnregisterRaw(reinterpret_cast<void (*)()>(function), userData);
+    }
+    void Unregister(FunctionUserData function, const void* userData)
+    {
+        UnregisterRaw(reinterpret_cast<void (*)()>(function), userData);
+    }
 
-    bool IsRegistered(Function function, const void* userData = nullptr) const { return Find(reinterpret_cast<void (*)()>(function), userData) >= 0; }
-    bool IsRegistered(FunctionUserData function, const void* userData) const { return Find(reinterpret_cast<void (*)()>(function), userData) >= 0; }
+    bool IsRegistered(Function function, const void* userData = nullptr) const
+    {
+        return Find(reinterpret_cast<void (*)()>(function), userData) >= 0;
+    }
+    bool IsRegistered(FunctionUserData function, const void* userData) const
+    {
+        return Find(reinterpret_cast<void (*)()>(function), userData) >= 0;
+    }
 
     // Entries registered during the walk are called in the same walk.
     void Invoke(Args... args)
@@ -72,7 +89,7 @@ public:
     const Entry& GetEntry(uint32_t i) const { return m_Entries[i]; }
     void Clear() { m_Count = 0; }
 
-private:
+  private:
     int Find(void (*function)(), const void* userData) const
     {
         for (uint32_t i = 0; i < m_Count; ++i)

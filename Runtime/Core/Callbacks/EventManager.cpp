@@ -9,10 +9,16 @@ namespace
 {
 FixedSizeBlockPool* s_Pool = nullptr;
 
-void CreatePoolStatic(void*) { EventManager::CreatePool(); }
-void DestroyPoolStatic(void*) { EventManager::DestroyPool(); }
-StaticInitRegistrar s_PoolInit(CreatePoolStatic, DestroyPoolStatic, 0);
+void CreatePoolStatic(void*)
+{
+    EventManager::CreatePool();
 }
+void DestroyPoolStatic(void*)
+{
+    EventManager::DestroyPool();
+}
+StaticInitRegistrar s_PoolInit(CreatePoolStatic, DestroyPoolStatic, 0);
+} // namespace
 
 void EventManager::CreatePool()
 {
@@ -44,7 +50,8 @@ void EventManager::AddEvent(EventListenerNode*& head, EventCallback callback, vo
     head = node;
 }
 
-EventListenerNode* EventManager::RemoveEventFromList(FixedSizeBlockPool& pool, EventListenerNode* first, EventCallback callback, void* userData)
+EventListenerNode* EventManager::RemoveEventFromList(FixedSizeBlockPool& pool, EventListenerNode* first,
+                                                     EventCallback callback, void* userData)
 {
     EventListenerNode* previous = nullptr;
     for (EventListenerNode* node = first; node != nullptr; previous = node, node = node->next)

@@ -26,12 +26,13 @@ struct EventListenerNode
 
 class EventManager
 {
-public:
+  public:
     // Newest listener first. The same pair may be added twice (two nodes).
     static void AddEvent(EventListenerNode*& head, EventCallback callback, void* userData);
     // Removes the newest node with this callback and user data; no match changes nothing.
     static void RemoveEvent(EventListenerNode*& head, EventCallback callback, void* userData);
-    static EventListenerNode* RemoveEventFromList(FixedSizeBlockPool& pool, EventListenerNode* first, EventCallback callback, void* userData);
+    static EventListenerNode* RemoveEventFromList(FixedSizeBlockPool& pool, EventListenerNode* first,
+                                                  EventCallback callback, void* userData);
     static bool HasEvent(const EventListenerNode* head, EventCallback callback, void* userData);
     // Calls every listener registered when the walk starts and still registered when reached.
     // Listeners may add or remove listeners (themselves included) from their callbacks.

@@ -1,8 +1,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
-#include <new>
-
 #include "Runtime/Core/Logging/Log.h"
+
+#include <new>
 
 void ReportCallbackArrayFull()
 {

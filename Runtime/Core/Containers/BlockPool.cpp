@@ -1,21 +1,18 @@
 #include "Runtime/Core/Containers/BlockPool.h"
 
-#include <vector>
-
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 
-FixedSizeBlockPool::FixedSizeBlockPool(MemLabel label, bool, const char*, int blockSize, int chunkSize, int chunkAlignment)
-    : m_BlockSize(blockSize < 8 ? 8 : blockSize)
-    , m_ChunkSize(chunkSize <= 0 ? 4096 : ((chunkSize + 4095) / 4096) * 4096)
-    , m_BlocksPerChunk(0)
-    , m_Chunks(label)
-    , m_FreeList(nullptr)
-    , m_GrowthAllowed(true)
-    , m_ChunkAlignment(chunkAlignment < 8 ? 8 : chunkAlignment)
-    , m_Label(label)
+#include <vector>
+
+FixedSizeBlockPool::FixedSizeBlockPool(MemLabel label, bool, const char*, int blockSize, int chunkSize,
+                                       int chunkAlignment)
+    : m_BlockSize(blockSize < 8 ? 8 : blockSize),
+      m_ChunkSize(chunkSize <= 0 ? 4096 : ((chunkSize + 4095) / 4096) * 4096), m_BlocksPerChunk(0), m_Chunks(label),
+      m_FreeList(nullptr), m_GrowthAllowed(true), m_ChunkAlignment(chunkAlignment < 8 ? 8 : chunkAlignment),
+      m_Label(label)
 {
     m_BlocksPerChunk = m_ChunkSize / m_BlockSize;
 }
@@ -32,7 +29,9 @@ void* FixedSizeBlockPool::Allocate(size_t requestedSize)
 {
     if (requestedSize > static_cast<size_t>(m_BlockSize))
     {
-        ErrorString(Format("requested larger amount than block size! requested: %d, blocksize: %d", static_cast<int>(requestedSize), m_BlockSize).c_str());
+        ErrorString(Format("requested larger amount than block size! requested: %d, blocksize: %d",
+                           static_cast<int>(requestedSize), m_BlockSize)
+                        .c_str());
         return nullptr;
     }
     if (m_FreeList == nullptr)
@@ -59,8 +58,9 @@ void FixedSizeBlockPool::AddChunk()
 {
     if (!m_GrowthAllowed || m_BlocksPerChunk == 0)
         return;
-    char* chunk = static_cast<char*>(MallocWithLabel(static_cast<size_t>(m_ChunkSize), static_cast<size_t>(m_ChunkAlignment), m_Label,
-                                                     kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    char* chunk =
+        static_cast<char*>(MallocWithLabel(static_cast<size_t>(m_ChunkSize), static_cast<size_t>(m_ChunkAlignment),
+                                           m_Label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
     if (chunk == nullptr)
     {
         ErrorString("out of memory!");
@@ -68,7 +68,8 @@ void FixedSizeBlockPool::AddChunk()
     }
     m_Chunks.push_back(chunk);
     for (int i = 0; i + 1 < m_BlocksPerChunk; ++i)
-        reinterpret_cast<FreeBlock*>(chunk + i * m_BlockSize)->next = reinterpret_cast<FreeBlock*>(chunk + (i + 1) * m_BlockSize);
+        reinterpret_cast<FreeBlock*>(chunk + i * m_BlockSize)->next =
+            reinterpret_cast<FreeBlock*>(chunk + (i + 1) * m_BlockSize);
     reinterpret_cast<FreeBlock*>(chunk + (m_BlocksPerChunk - 1) * m_BlockSize)->next = m_FreeList;
     m_FreeList = reinterpret_cast<FreeBlock*>(chunk);
 }
@@ -89,7 +90,7 @@ void DestroyRegistryStatic(void*)
 }
 
 StaticInitRegistrar s_RegistryInit(CreateRegistryStatic, DestroyRegistryStatic, 0);
-}
+} // namespace
 
 void CreateBlockPoolRegistry()
 {

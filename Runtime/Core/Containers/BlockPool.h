@@ -1,17 +1,18 @@
 #pragma once
 // Fixed-size block pool: chunks cut into equal blocks, free blocks kept in an intrusive list.
 // Pools can be registered in a process-wide registry that destroys them at static clean-up.
+#include "Runtime/Core/Containers/DynamicArray.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Containers/DynamicArray.h"
-
 class FixedSizeBlockPool
 {
-public:
+  public:
     // blockSize at least 8; chunkSize rounded up to a multiple of 4096. The thread-safety flag
     // and the name are accepted for callers' sake and not used.
-    FixedSizeBlockPool(MemLabel label, bool threadSafe, const char* name, int blockSize, int chunkSize, int chunkAlignment = 16);
+    FixedSizeBlockPool(MemLabel label, bool threadSafe, const char* name, int blockSize, int chunkSize,
+                       int chunkAlignment = 16);
     ~FixedSizeBlockPool();
     FixedSizeBlockPool(const FixedSizeBlockPool&) = delete;
     FixedSizeBlockPool& operator=(const FixedSizeBlockPool&) = delete;
@@ -28,7 +29,7 @@ public:
     size_t GetChunkCount() const { return m_Chunks.size(); }
     void SetGrowthAllowed(bool allowed) { m_GrowthAllowed = allowed; }
 
-private:
+  private:
     struct FreeBlock
     {
         FreeBlock* next;

@@ -3,6 +3,8 @@
 // able to wrap memory it does not own (the top bit of the capacity word marks borrowed memory,
 // which is never freed nor reallocated in place). Trivially copyable elements move as raw bytes;
 // other element types are constructed, moved and destroyed properly.
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,12 +13,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "Runtime/Core/Memory/MemoryManager.h"
-
-template<typename T, size_t Align = alignof(T)>
-class dynamic_array
+template <typename T, size_t Align = alignof(T)> class dynamic_array
 {
-public:
+  public:
     typedef T value_type;
     typedef T* iterator;
     typedef const T* const_iterator;
@@ -27,12 +26,21 @@ public:
     static constexpr uint64_t kBorrowedBit = uint64_t(1) << 63;
     static constexpr size_t kAlignment = Align < alignof(T) ? alignof(T) : Align;
 
-    explicit dynamic_array(MemLabel label = kMemDynamicArray) noexcept : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
+    explicit dynamic_array(MemLabel label = kMemDynamicArray) noexcept
+        : m_data(nullptr), m_label(label), m_size(0), m_capacity(0)
+    {
+    }
     // A single integer argument is a label; a size alone is refused so that it is not taken for one.
     explicit dynamic_array(size_t count) = delete;
     dynamic_array(size_t count, MemLabel label) : dynamic_array(label) { resize_initialized(count, T(), true); }
-    dynamic_array(size_t count, const T& value, MemLabel label) : dynamic_array(label) { resize_initialized(count, value, true); }
-    dynamic_array(std::initializer_list<T> items, MemLabel label = kMemDynamicArray) : dynamic_array(label) { assign(items.begin(), items.end()); }
+    dynamic_array(size_t count, const T& value, MemLabel label) : dynamic_array(label)
+    {
+        resize_initialized(count, value, true);
+    }
+    dynamic_array(std::initializer_list<T> items, MemLabel label = kMemDynamicArray) : dynamic_array(label)
+    {
+        assign(items.begin(), items.end());
+    }
     dynamic_array(const dynamic_array& other) : dynamic_array(other.m_label)
     {
         if (other.m_size != 0)
@@ -43,7 +51,8 @@ public:
         }
     }
     dynamic_array(const dynamic_array& other, MemLabel label) : dynamic_array(label) { *this = other; }
-    dynamic_array(dynamic_array&& other) noexcept : m_data(other.m_data), m_label(other.m_label), m_size(other.m_size), m_capacity(other.m_capacity)
+    dynamic_array(dynamic_array&& other) noexcept
+        : m_data(other.m_data), m_label(other.m_label), m_size(other.m_size), m_capacity(other.m_capacity)
     {
         other.m_data = nullptr;
         other.m_size = 0;
@@ -90,7 +99,11 @@ public:
     bool owns_data() const noexcept { return (m_capacity & kBorrowedBit) == 0; }
     MemLabel get_memory_label() const noexcept { return m_label; }
     // Only meaningful while nothing is allocated.
-    void set_memory_label(MemLabel label) noexcept { if (m_data == nullptr) m_label = label; }
+    void set_memory_label(MemLabel label) noexcept
+    {
+        if (m_data == nullptr)
+            m_label = label;
+    }
     T* data() noexcept { return m_data; }
     const T* data() const noexcept { return m_data; }
     T* begin() noexcept { return m_data; }
@@ -149,8 +162,7 @@ public:
 
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
-    template<typename... Args>
-    T& emplace_back(Args&&... args)
+    template <typename... Args> T& emplace_back(Args&&... args)
     {
         if (__builtin_expect(!has_owned_room(), 0))
         {
@@ -236,8 +248,7 @@ public:
         pop_back();
     }
 
-    template<typename It>
-    void assign(It first, It last)
+    template <typename It> void assign(It first, It last)
     {
         clear();
         const size_t count = static_cast<size_t>(last - first);
@@ -255,7 +266,10 @@ public:
         m_size = static_cast<size_t>(last - first);
         m_capacity = m_size | kBorrowedBit;
     }
-    void assign_external(const T* first, const T* last) { assign_external(const_cast<T*>(first), const_cast<T*>(last)); }
+    void assign_external(const T* first, const T* last)
+    {
+        assign_external(const_cast<T*>(first), const_cast<T*>(last));
+    }
 
     void clear() noexcept
     {
@@ -309,7 +323,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct storage
     {
         T* data;
@@ -325,7 +339,9 @@ private:
     {
         const bool owned = (capacityWord & kBorrowedBit) == 0;
         if (owned && data != nullptr && std::is_trivially_copyable_v<T>)
-            return {static_cast<T*>(ReallocWithLabel(data, n * sizeof(T), kAlignment, label, kAllocateOptionNone, "", __LINE__)), n};
+            return {static_cast<T*>(
+                        ReallocWithLabel(data, n * sizeof(T), kAlignment, label, kAllocateOptionNone, "", __LINE__)),
+                    n};
         T* block = allocate(n, label);
         relocate(block, data, size, owned);
         if (owned && data != nullptr)
@@ -333,7 +349,8 @@ private:
         return {block, n};
     }
     // Room for one more element; a borrowed buffer with room left keeps using it.
-    __attribute__((noinline, cold)) static storage grow_storage(T* data, size_t size, uint64_t capacityWord, MemLabel label)
+    __attribute__((noinline, cold)) static storage grow_storage(T* data, size_t size, uint64_t capacityWord,
+                                                                MemLabel label)
     {
         const size_t cap = static_cast<size_t>(capacityWord & ~kBorrowedBit);
         if (size < cap)
@@ -388,8 +405,7 @@ private:
     // Signed compare: a borrowed buffer (top bit set) always takes the slow path, which still
     // writes into its room when it has some.
     bool has_owned_room() const noexcept { return static_cast<int64_t>(m_capacity) > static_cast<int64_t>(m_size); }
-    template<typename... Args>
-    __attribute__((noinline, cold)) T& emplace_back_grow(Args&&... args)
+    template <typename... Args> __attribute__((noinline, cold)) T& emplace_back_grow(Args&&... args)
     {
         if (m_size < capacity())
         {

@@ -1,20 +1,26 @@
 #pragma once
 // Byte buffers of command streams (64-byte aligned) and a labelled block holder.
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Core/Memory/MemoryManager.h"
-
 class GrowableBuffer
 {
-public:
-    explicit GrowableBuffer(MemLabel label = kMemDefault) : m_Label(label), m_Data(nullptr), m_Capacity(0), m_Size(0), m_Extra(0) {}
-    GrowableBuffer(const GrowableBuffer& other) : m_Label(other.m_Label), m_Data(nullptr), m_Capacity(other.m_Capacity), m_Size(other.m_Size), m_Extra(other.m_Extra)
+  public:
+    explicit GrowableBuffer(MemLabel label = kMemDefault)
+        : m_Label(label), m_Data(nullptr), m_Capacity(0), m_Size(0), m_Extra(0)
+    {
+    }
+    GrowableBuffer(const GrowableBuffer& other)
+        : m_Label(other.m_Label), m_Data(nullptr), m_Capacity(other.m_Capacity), m_Size(other.m_Size),
+          m_Extra(other.m_Extra)
     {
         if (m_Capacity != 0)
         {
-            m_Data = static_cast<uint8_t*>(MallocWithLabel(m_Capacity, kAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
+            m_Data = static_cast<uint8_t*>(
+                MallocWithLabel(m_Capacity, kAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
             memcpy(m_Data, other.m_Data, m_Size);
         }
     }
@@ -29,7 +35,8 @@ public:
     {
         if (bytes <= m_Capacity)
             return;
-        m_Data = static_cast<uint8_t*>(ReallocWithLabel(m_Data, bytes, kAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
+        m_Data = static_cast<uint8_t*>(
+            ReallocWithLabel(m_Data, bytes, kAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
         m_Capacity = bytes;
     }
     // Appends bytes, doubling the capacity when needed; returns where they went.
@@ -53,7 +60,7 @@ public:
 
     static constexpr size_t kAlignment = 64;
 
-private:
+  private:
     MemLabel m_Label;
     uint8_t* m_Data;
     size_t m_Capacity;

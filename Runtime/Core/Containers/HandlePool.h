@@ -2,17 +2,20 @@
 // Generational handles: index in the low 24 bits, generation in the top 8. A freed slot keeps
 // its generation, so a stale handle fails IsValid once the slot is reused. Handle 0 is never
 // valid (slot 0 is a sentinel).
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
+
+#include <cstdint>
 
 class HandlePool
 {
-public:
+  public:
     static constexpr uint32_t kIndexMask = 0xFFFFFF;
     static constexpr uint32_t kNoIndex = 0xFFFFFF;
 
-    explicit HandlePool(MemLabel label = kMemDynamicArray) : m_Slots(label), m_FreeHead(1) { m_Slots.push_back(kNoIndex); }
+    explicit HandlePool(MemLabel label = kMemDynamicArray) : m_Slots(label), m_FreeHead(1)
+    {
+        m_Slots.push_back(kNoIndex);
+    }
     ~HandlePool()
     {
         m_Slots.clear_dealloc();
@@ -53,7 +56,7 @@ public:
     }
     size_t GetSlotCount() const { return m_Slots.size(); }
 
-private:
+  private:
     dynamic_array<uint32_t> m_Slots;
     uint32_t m_FreeHead;
 };

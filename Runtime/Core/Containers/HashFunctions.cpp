@@ -2,9 +2,9 @@
 
 // Header-only use of the system xxhash: no link dependency.
 #define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "Runtime/Core/Strings/String.h"
+
+#include <xxhash.h>
 
 namespace core
 {
@@ -17,4 +17,4 @@ size_t HashEngineString(const basic_string& s) noexcept
 {
     return HashBytesXX32(s.c_str(), s.size());
 }
-}
+} // namespace core

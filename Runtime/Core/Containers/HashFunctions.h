@@ -43,11 +43,9 @@ inline uint64_t HashPointer(const void* p) noexcept
 // XXH32 of the bytes with the engine's seed 0x8F37154B (string-keyed maps).
 uint32_t HashBytesXX32(const void* data, size_t length) noexcept;
 
-template<typename T, typename Enable = void>
-struct hash;
+template <typename T, typename Enable = void> struct hash;
 
-template<typename T>
-struct hash<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>>
+template <typename T> struct hash<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>>
 {
     size_t operator()(T v) const noexcept
     {
@@ -58,17 +56,15 @@ struct hash<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>>
     }
 };
 
-template<typename T>
-struct hash<T*, void>
+template <typename T> struct hash<T*, void>
 {
     size_t operator()(const T* p) const noexcept { return static_cast<size_t>(HashPointer(p)); }
 };
 
 size_t HashEngineString(const basic_string& s) noexcept;
 
-template<>
-struct hash<basic_string, void>
+template <> struct hash<basic_string, void>
 {
     size_t operator()(const basic_string& s) const noexcept { return HashEngineString(s); }
 };
-}
+} // namespace core

@@ -4,6 +4,9 @@
 // marked deleted and reused by later insertions, shrinking by halves at the next insertion once
 // fewer than a fifth of the buckets are live. A one-byte control word per bucket (empty, deleted,
 // or 7 bits of the hash) replaces the reserved empty/deleted keys, so any key value is allowed.
+#include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,13 +15,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "Runtime/Core/Containers/HashFunctions.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-
 namespace core
 {
-template<typename T>
-struct equal_to
+template <typename T> struct equal_to
 {
     bool operator()(const T& a, const T& b) const { return a == b; }
 };
@@ -36,44 +35,52 @@ inline uint8_t ControlFromHash(size_t h) noexcept
 
 struct MapKeyOf
 {
-    template<typename P>
-    const auto& operator()(const P& p) const noexcept { return p.first; }
+    template <typename P> const auto& operator()(const P& p) const noexcept { return p.first; }
 };
 struct SetKeyOf
 {
-    template<typename K>
-    const K& operator()(const K& k) const noexcept { return k; }
+    template <typename K> const K& operator()(const K& k) const noexcept { return k; }
 };
-}
+} // namespace hash_detail
 
-template<typename Value, typename Key, typename KeyOf, typename Hash, typename Equal>
-class hash_table
+template <typename Value, typename Key, typename KeyOf, typename Hash, typename Equal> class hash_table
 {
-public:
+  public:
     typedef Value value_type;
     typedef Key key_type;
 
-    template<bool Const>
-    class iterator_base
+    template <bool Const> class iterator_base
     {
-    public:
+      public:
         typedef std::conditional_t<Const, const hash_table*, hash_table*> table_pointer;
         typedef std::conditional_t<Const, const Value, Value> value_ref;
         iterator_base() noexcept : m_Table(nullptr), m_Index(0) {}
         iterator_base(table_pointer t, size_t i) noexcept : m_Table(t), m_Index(i) { skip(); }
-        template<bool C = Const, typename = std::enable_if_t<C>>
-        iterator_base(const iterator_base<false>& other) noexcept : m_Table(other.m_Table), m_Index(other.m_Index) {}
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        iterator_base(const iterator_base<false>& other) noexcept : m_Table(other.m_Table), m_Index(other.m_Index)
+        {
+        }
 
         value_ref& operator*() const noexcept { return m_Table->m_Slots[m_Index]; }
         value_ref* operator->() const noexcept { return &m_Table->m_Slots[m_Index]; }
-        iterator_base& operator++() noexcept { ++m_Index; skip(); return *this; }
-        iterator_base operator++(int) noexcept { iterator_base r = *this; ++*this; return r; }
+        iterator_base& operator++() noexcept
+        {
+            ++m_Index;
+            skip();
+            return *this;
+        }
+        iterator_base operator++(int) noexcept
+        {
+            iterator_base r = *this;
+            ++*this;
+            return r;
+        }
         bool operator==(const iterator_base& o) const noexcept { return m_Index == o.m_Index; }
         bool operator!=(const iterator_base& o) const noexcept { return m_Index != o.m_Index; }
 
-    private:
+      private:
         friend class hash_table;
-        template<bool> friend class iterator_base;
+        template <bool> friend class iterator_base;
         struct at_index_t
         {
         };
@@ -92,7 +99,10 @@ public:
     typedef iterator_base<true> const_iterator;
 
     explicit hash_table(MemLabel label = kMemSTL) noexcept
-        : m_Slots(nullptr), m_Control(nullptr), m_BucketCount(0), m_Elements(0), m_Deleted(0), m_ShrinkPending(false), m_Label(label) {}
+        : m_Slots(nullptr), m_Control(nullptr), m_BucketCount(0), m_Elements(0), m_Deleted(0), m_ShrinkPending(false),
+          m_Label(label)
+    {
+    }
     // Starts with the given number of buckets rounded up to a power of two (at least 32), for a
     // table whose working size is known up front. Erasures may still shrink it later.
     hash_table(MemLabel label, size_t initialBuckets) : hash_table(label)
@@ -146,12 +156,14 @@ public:
     const_iterator end() const noexcept { return const_iterator(this, m_BucketCount); }
 
     iterator find(const Key& key) noexcept { return iterator(this, find_index(key), typename iterator::at_index_t()); }
-    const_iterator find(const Key& key) const noexcept { return const_iterator(this, find_index(key), typename const_iterator::at_index_t()); }
+    const_iterator find(const Key& key) const noexcept
+    {
+        return const_iterator(this, find_index(key), typename const_iterator::at_index_t());
+    }
     size_t count(const Key& key) const noexcept { return find_index(key) != m_BucketCount ? 1 : 0; }
     bool contains(const Key& key) const noexcept { return find_index(key) != m_BucketCount; }
 
-    template<typename... Args>
-    std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
+    template <typename... Args> std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
     {
         resize_delta(1);
         const size_t h = m_Hash(key);
@@ -223,7 +235,7 @@ public:
         std::swap(m_Label, o.m_Label);
     }
 
-protected:
+  protected:
     size_t find_index(const Key& key) const noexcept
     {
         if (m_Elements == m_Deleted)
@@ -243,8 +255,8 @@ protected:
         }
     }
 
-private:
-    template<typename, typename, typename, typename, typename> friend class hash_table;
+  private:
+    template <typename, typename, typename, typename, typename> friend class hash_table;
 
     size_t probe_for_insert(const Key& key, size_t h, bool& found) const noexcept
     {
@@ -348,7 +360,8 @@ private:
     void allocate(size_t n)
     {
         const size_t slotBytes = (n * sizeof(Value) + 15) & ~size_t(15);
-        void* block = MallocWithLabel(slotBytes + n, alignof(Value) > 16 ? alignof(Value) : 16, m_Label, kAllocateOptionNone, "", __LINE__);
+        void* block = MallocWithLabel(slotBytes + n, alignof(Value) > 16 ? alignof(Value) : 16, m_Label,
+                                      kAllocateOptionNone, "", __LINE__);
         m_Slots = static_cast<Value*>(block);
         m_Control = static_cast<uint8_t*>(block) + slotBytes;
         memset(m_Control, hash_detail::kEmpty, n);
@@ -375,7 +388,7 @@ private:
                 insert(other.m_Slots[i]);
     }
 
-protected:
+  protected:
     Value* m_Slots;
     uint8_t* m_Control;
     size_t m_BucketCount;
@@ -387,23 +400,26 @@ protected:
     [[no_unique_address]] Equal m_Equal;
 };
 
-template<typename Key, typename Value, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
+template <typename Key, typename Value, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
 class hash_map : public hash_table<std::pair<Key, Value>, Key, hash_detail::MapKeyOf, Hash, Equal>
 {
     typedef hash_table<std::pair<Key, Value>, Key, hash_detail::MapKeyOf, Hash, Equal> base;
 
-public:
+  public:
     typedef Value mapped_type;
     typedef typename base::iterator iterator;
     using base::base;
 
-    template<typename... Args>
-    std::pair<iterator, bool> try_emplace(const Key& key, Args&&... args)
+    template <typename... Args> std::pair<iterator, bool> try_emplace(const Key& key, Args&&... args)
     {
-        return this->emplace_key(key, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<Args>(args)...));
+        return this->emplace_key(key, std::piecewise_construct, std::forward_as_tuple(key),
+                                 std::forward_as_tuple(std::forward<Args>(args)...));
     }
     std::pair<iterator, bool> emplace(const Key& key, const Value& value) { return this->emplace_key(key, key, value); }
-    std::pair<iterator, bool> emplace(const Key& key, Value&& value) { return this->emplace_key(key, key, std::move(value)); }
+    std::pair<iterator, bool> emplace(const Key& key, Value&& value)
+    {
+        return this->emplace_key(key, key, std::move(value));
+    }
     std::pair<iterator, bool> insert_or_assign(const Key& key, const Value& value)
     {
         std::pair<iterator, bool> r = try_emplace(key, value);
@@ -415,12 +431,12 @@ public:
     using base::insert;
 };
 
-template<typename Key, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
+template <typename Key, typename Hash = core::hash<Key>, typename Equal = core::equal_to<Key>>
 class hash_set : public hash_table<Key, Key, hash_detail::SetKeyOf, Hash, Equal>
 {
     typedef hash_table<Key, Key, hash_detail::SetKeyOf, Hash, Equal> base;
 
-public:
+  public:
     using base::base;
 };
-}
+} // namespace core

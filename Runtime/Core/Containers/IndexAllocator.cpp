@@ -10,7 +10,8 @@ IndexAllocator::BitSet::BitSet(IndexAllocator& owner, bool initialValue, bool co
     if (owner.m_Capacity > 0)
     {
         const size_t words = (static_cast<size_t>(owner.m_Capacity) + 31) / 32;
-        m_Words = static_cast<uint32_t*>(MallocWithLabel(words * sizeof(uint32_t), 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+        m_Words = static_cast<uint32_t*>(
+            MallocWithLabel(words * sizeof(uint32_t), 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
         memset(m_Words, 0, words * sizeof(uint32_t));
     }
 }
@@ -44,7 +45,9 @@ void IndexAllocator::BitSet::Set(int index, bool value)
     word = value ? (word | bit) : (word & ~bit);
 }
 
-IndexAllocator::IndexAllocator() : m_Capacity(0), m_NextIndex(0), m_ScratchCounter(0), m_FreeIndices(kMemDynamicArray), m_BitSets(kMemDynamicArray), m_Arrays(kMemDynamicArray)
+IndexAllocator::IndexAllocator()
+    : m_Capacity(0), m_NextIndex(0), m_ScratchCounter(0), m_FreeIndices(kMemDynamicArray), m_BitSets(kMemDynamicArray),
+      m_Arrays(kMemDynamicArray)
 {
 }
 
@@ -62,7 +65,8 @@ void IndexAllocator::AddArray(uint32_t elementSize, void** arrayLocation, const 
     // Attached after growth: bring the array up to the current capacity.
     if (m_Capacity > 0)
     {
-        *arrayLocation = ReallocWithLabel(nullptr, static_cast<size_t>(m_Capacity) * elementSize, 16, kMemDefault, kAllocateOptionNone, "", __LINE__);
+        *arrayLocation = ReallocWithLabel(nullptr, static_cast<size_t>(m_Capacity) * elementSize, 16, kMemDefault,
+                                          kAllocateOptionNone, "", __LINE__);
         for (int i = 0; i < m_NextIndex; ++i)
             memcpy(static_cast<char*>(*arrayLocation) + static_cast<size_t>(i) * elementSize, newValue, elementSize);
     }
@@ -93,10 +97,12 @@ void IndexAllocator::Grow()
     for (BitSetRecord& r : m_BitSets)
     {
         if (newWords != oldWords || *r.words == nullptr)
-            *r.words = static_cast<uint32_t*>(ReallocWithLabel(*r.words, newWords * sizeof(uint32_t), 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+            *r.words = static_cast<uint32_t*>(ReallocWithLabel(*r.words, newWords * sizeof(uint32_t), 16, kMemDefault,
+                                                               kAllocateOptionNone, "", __LINE__));
     }
     for (ArrayRecord& r : m_Arrays)
-        *r.array = ReallocWithLabel(*r.array, static_cast<size_t>(newCapacity) * r.elementSize, 16, kMemDefault, kAllocateOptionNone, "", __LINE__);
+        *r.array = ReallocWithLabel(*r.array, static_cast<size_t>(newCapacity) * r.elementSize, 16, kMemDefault,
+                                    kAllocateOptionNone, "", __LINE__);
     m_Capacity = newCapacity;
 }
 

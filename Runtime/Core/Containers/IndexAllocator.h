@@ -2,17 +2,17 @@
 // Hands out small integer indices (recycled last in, first out) and keeps, for every index, a
 // bit in each attached bit set and an element in each attached value array, all growing
 // together. Attach before the first Allocate.
+#include "Runtime/Core/Containers/DynamicArray.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Containers/DynamicArray.h"
-
 class IndexAllocator
 {
-public:
+  public:
     class BitSet
     {
-    public:
+      public:
         // counted: the bit set keeps its own count of set bits; otherwise it counts into the
         // owner's scratch counter.
         BitSet(IndexAllocator& owner, bool initialValue, bool counted = true);
@@ -25,7 +25,7 @@ public:
         int GetSetCount() const { return m_Count; }
         const uint32_t* GetWords() const { return m_Words; }
 
-    private:
+      private:
         IndexAllocator* m_Owner;
         uint32_t* m_Words;
         int32_t m_Count;
@@ -49,7 +49,7 @@ public:
 
     static void FillWithOnes(void* buffer, size_t wordCount);
 
-private:
+  private:
     struct BitSetRecord
     {
         uint32_t** words;

@@ -1,14 +1,13 @@
 #pragma once
 // A map kept as a vector of pairs sorted by key; find is a binary search.
+#include "Runtime/Core/Containers/DynamicArray.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "Runtime/Core/Containers/DynamicArray.h"
-
-template<typename Key, typename Value>
-class vector_map
+template <typename Key, typename Value> class vector_map
 {
-public:
+  public:
     typedef std::pair<Key, Value> value_type;
     typedef value_type* iterator;
     typedef const value_type* const_iterator;
@@ -24,11 +23,13 @@ public:
 
     iterator lower_bound(const Key& key)
     {
-        return std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key, [](const value_type& p, const Key& k) { return p.first < k; });
+        return std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key,
+                                [](const value_type& p, const Key& k) { return p.first < k; });
     }
     const_iterator lower_bound(const Key& key) const
     {
-        return std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key, [](const value_type& p, const Key& k) { return p.first < k; });
+        return std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key,
+                                [](const value_type& p, const Key& k) { return p.first < k; });
     }
     iterator find(const Key& key)
     {
@@ -61,6 +62,6 @@ public:
     void clear() { m_Pairs.clear(); }
     void reserve(size_t n) { m_Pairs.reserve(n); }
 
-private:
+  private:
     dynamic_array<value_type> m_Pairs;
 };

@@ -33,7 +33,7 @@ bool ReadNumber(const char*& p, int& out)
     out = static_cast<int>(value > 0x7FFFFFFF ? 0x7FFFFFFF : value);
     return true;
 }
-}
+} // namespace
 
 bool EngineVersion::Parse(const char* text)
 {
@@ -61,12 +61,23 @@ bool EngineVersion::Parse(const char* text)
     const char c = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p + 32) : *p;
     switch (c)
     {
-        case 'a': releaseType = kAlpha; break;
-        case 'b': releaseType = kBeta; break;
-        case 'f': releaseType = kFinal; break;
-        case 'p': releaseType = kPatch; break;
-        case 'x': releaseType = kExperimental; return true;
-        default: return Fail("release type(a|b|f|p|x)", *p);
+    case 'a':
+        releaseType = kAlpha;
+        break;
+    case 'b':
+        releaseType = kBeta;
+        break;
+    case 'f':
+        releaseType = kFinal;
+        break;
+    case 'p':
+        releaseType = kPatch;
+        break;
+    case 'x':
+        releaseType = kExperimental;
+        return true;
+    default:
+        return Fail("release type(a|b|f|p|x)", *p);
     }
     ++p;
     return ReadNumber(p, revision);

@@ -29,6 +29,7 @@ struct EngineVersion
     bool operator<(const EngineVersion& o) const;
     bool operator==(const EngineVersion& o) const
     {
-        return major == o.major && minor == o.minor && patch == o.patch && releaseType == o.releaseType && revision == o.revision;
+        return major == o.major && minor == o.minor && patch == o.patch && releaseType == o.releaseType &&
+               revision == o.revision;
     }
 };

@@ -38,27 +38,42 @@ core::string FormatToTempString(const char* format, ...)
 
 namespace
 {
-template<typename T>
-core::string NumberToString(const char* format, T value)
+template <typename T> core::string NumberToString(const char* format, T value)
 {
     char buffer[255];
     int n = snprintf(buffer, sizeof buffer, format, value);
     if (n < 0)
         n = 0;
-    return core::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1, kMemString);
+    return core::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1,
+                        kMemString);
 }
 
 inline unsigned char Fold(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
-}
+} // namespace
 
-core::string IntToString(int32_t value) { return NumberToString("%i", value); }
-core::string UnsignedIntToString(uint32_t value) { return NumberToString("%u", value); }
-core::string Int64ToString(int64_t value) { return NumberToString("%lli", static_cast<long long>(value)); }
-core::string UInt64ToString(uint64_t value) { return NumberToString("%llu", static_cast<unsigned long long>(value)); }
-core::string FloatToString(double value) { return NumberToString("%f", value); }
+core::string IntToString(int32_t value)
+{
+    return NumberToString("%i", value);
+}
+core::string UnsignedIntToString(uint32_t value)
+{
+    return NumberToString("%u", value);
+}
+core::string Int64ToString(int64_t value)
+{
+    return NumberToString("%lli", static_cast<long long>(value));
+}
+core::string UInt64ToString(uint64_t value)
+{
+    return NumberToString("%llu", static_cast<unsigned long long>(value));
+}
+core::string FloatToString(double value)
+{
+    return NumberToString("%f", value);
+}
 
 int VsnPrintf(char* buffer, size_t size, const char* format, va_list args)
 {
@@ -165,7 +180,7 @@ inline int HexValue(char c)
         return c - 55;
     return c - 87;
 }
-}
+} // namespace
 
 void HexStringToBytes(const char* text, size_t count, void* output)
 {

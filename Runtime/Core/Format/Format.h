@@ -1,13 +1,16 @@
 #pragma once
 // Formatting values into engine strings, NUL-terminated string comparisons, hexadecimal text and
 // sizes for people.
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Strings/String.h"
-
-enum { kFormatBufferSize = 10240 };
+enum
+{
+    kFormatBufferSize = 10240
+};
 
 // printf-style into a 10240-byte stack buffer; longer output is cut at 10239 characters.
 core::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

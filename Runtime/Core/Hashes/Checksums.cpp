@@ -1,8 +1,8 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Format/Format.h"
+
+#include <cstring>
 
 namespace
 {
@@ -15,7 +15,8 @@ void SHA1Block(uint32_t state[5], const unsigned char* block)
 {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i)
-        w[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) | (uint32_t(block[4 * i + 2]) << 8) | uint32_t(block[4 * i + 3]);
+        w[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) | (uint32_t(block[4 * i + 2]) << 8) |
+               uint32_t(block[4 * i + 3]);
     for (int i = 16; i < 80; ++i)
         w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -76,7 +77,7 @@ const CRCTable& GetCRCTable()
     static const CRCTable s_Table;
     return s_Table;
 }
-}
+} // namespace
 
 void SHA1Init(SHA1Context& context)
 {

@@ -1,9 +1,9 @@
 #pragma once
 // SHA-1 digests and the standard CRC-32 (reflected polynomial 0xEDB88320, as zlib).
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Runtime/Core/Strings/String.h"
 
 struct SHA1Context
 {
@@ -20,7 +20,16 @@ void ComputeSHA1(const void* data, size_t length, unsigned char digest[20]);
 // 40 lowercase hexadecimal digits of the digest.
 core::string HashSHA1Hex(const void* data, size_t length);
 
-inline uint32_t CRC32Begin() { return 0xFFFFFFFFu; }
+inline uint32_t CRC32Begin()
+{
+    return 0xFFFFFFFFu;
+}
 uint32_t UpdateCRC32(uint32_t crc, const void* data, size_t length);
-inline uint32_t CRC32End(uint32_t crc) { return ~crc; }
-inline uint32_t ComputeCRC32(const void* data, size_t length) { return CRC32End(UpdateCRC32(CRC32Begin(), data, length)); }
+inline uint32_t CRC32End(uint32_t crc)
+{
+    return ~crc;
+}
+inline uint32_t ComputeCRC32(const void* data, size_t length)
+{
+    return CRC32End(UpdateCRC32(CRC32Begin(), data, length));
+}

@@ -1,8 +1,8 @@
 // CityHash64, version 1.1 of the published algorithm, little-endian reads.
+#include "Runtime/Core/Hashes/Hashes.h"
+
 #include <cstring>
 #include <utility>
-
-#include "Runtime/Core/Hashes/Hashes.h"
 
 namespace
 {
@@ -88,7 +88,8 @@ uint64_t HashLen17to32(const char* s, size_t len)
     return HashLen16(Rotate(a + b, 43) + Rotate(c, 30) + d, a + Rotate(b + k2, 18) + c, mul);
 }
 
-std::pair<uint64_t, uint64_t> WeakHashLen32WithSeeds(uint64_t w, uint64_t x, uint64_t y, uint64_t z, uint64_t a, uint64_t b)
+std::pair<uint64_t, uint64_t> WeakHashLen32WithSeeds(uint64_t w, uint64_t x, uint64_t y, uint64_t z, uint64_t a,
+                                                     uint64_t b)
 {
     a += w;
     b = Rotate(b + a + z, 21);
@@ -125,7 +126,7 @@ uint64_t HashLen33to64(const char* s, size_t len)
     b = ShiftMix((z + a) * mul + d + h) * mul;
     return b + x;
 }
-}
+} // namespace
 
 uint64_t CityHash64(const char* s, size_t len)
 {

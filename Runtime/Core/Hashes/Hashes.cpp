@@ -1,8 +1,8 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Containers/HashFunctions.h"
+
+#include <cstring>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -14,7 +14,7 @@ void Hash128(const void* message, size_t length, uint64_t* hash1, uint64_t* hash
 void Short(const void* message, size_t length, uint64_t* hash1, uint64_t* hash2);
 uint64_t Hash64(const void* message, size_t length, uint64_t seed);
 uint32_t Hash32(const void* message, size_t length, uint32_t seed);
-}
+} // namespace SpookyHash
 
 uint64_t CityHash64(const char* bytes, size_t length);
 

@@ -1,7 +1,7 @@
 // SpookyHash V2 (Bob Jenkins, public domain algorithm), little-endian reads.
-#include <cstring>
-
 #include "Runtime/Core/Hashes/Hashes.h"
+
+#include <cstring>
 
 namespace
 {
@@ -31,34 +31,106 @@ inline uint32_t Load32(const unsigned char* p)
 
 inline void Mix(const uint64_t* data, uint64_t* s)
 {
-    s[0] += data[0];   s[2] ^= s[10];  s[11] ^= s[0];  s[0] = Rot64(s[0], 11);   s[11] += s[1];
-    s[1] += data[1];   s[3] ^= s[11];  s[0] ^= s[1];   s[1] = Rot64(s[1], 32);   s[0] += s[2];
-    s[2] += data[2];   s[4] ^= s[0];   s[1] ^= s[2];   s[2] = Rot64(s[2], 43);   s[1] += s[3];
-    s[3] += data[3];   s[5] ^= s[1];   s[2] ^= s[3];   s[3] = Rot64(s[3], 31);   s[2] += s[4];
-    s[4] += data[4];   s[6] ^= s[2];   s[3] ^= s[4];   s[4] = Rot64(s[4], 17);   s[3] += s[5];
-    s[5] += data[5];   s[7] ^= s[3];   s[4] ^= s[5];   s[5] = Rot64(s[5], 28);   s[4] += s[6];
-    s[6] += data[6];   s[8] ^= s[4];   s[5] ^= s[6];   s[6] = Rot64(s[6], 39);   s[5] += s[7];
-    s[7] += data[7];   s[9] ^= s[5];   s[6] ^= s[7];   s[7] = Rot64(s[7], 57);   s[6] += s[8];
-    s[8] += data[8];   s[10] ^= s[6];  s[7] ^= s[8];   s[8] = Rot64(s[8], 55);   s[7] += s[9];
-    s[9] += data[9];   s[11] ^= s[7];  s[8] ^= s[9];   s[9] = Rot64(s[9], 54);   s[8] += s[10];
-    s[10] += data[10]; s[0] ^= s[8];   s[9] ^= s[10];  s[10] = Rot64(s[10], 22); s[9] += s[11];
-    s[11] += data[11]; s[1] ^= s[9];   s[10] ^= s[11]; s[11] = Rot64(s[11], 46); s[10] += s[0];
+    s[0] += data[0];
+    s[2] ^= s[10];
+    s[11] ^= s[0];
+    s[0] = Rot64(s[0], 11);
+    s[11] += s[1];
+    s[1] += data[1];
+    s[3] ^= s[11];
+    s[0] ^= s[1];
+    s[1] = Rot64(s[1], 32);
+    s[0] += s[2];
+    s[2] += data[2];
+    s[4] ^= s[0];
+    s[1] ^= s[2];
+    s[2] = Rot64(s[2], 43);
+    s[1] += s[3];
+    s[3] += data[3];
+    s[5] ^= s[1];
+    s[2] ^= s[3];
+    s[3] = Rot64(s[3], 31);
+    s[2] += s[4];
+    s[4] += data[4];
+    s[6] ^= s[2];
+    s[3] ^= s[4];
+    s[4] = Rot64(s[4], 17);
+    s[3] += s[5];
+    s[5] += data[5];
+    s[7] ^= s[3];
+    s[4] ^= s[5];
+    s[5] = Rot64(s[5], 28);
+    s[4] += s[6];
+    s[6] += data[6];
+    s[8] ^= s[4];
+    s[5] ^= s[6];
+    s[6] = Rot64(s[6], 39);
+    s[5] += s[7];
+    s[7] += data[7];
+    s[9] ^= s[5];
+    s[6] ^= s[7];
+    s[7] = Rot64(s[7], 57);
+    s[6] += s[8];
+    s[8] += data[8];
+    s[10] ^= s[6];
+    s[7] ^= s[8];
+    s[8] = Rot64(s[8], 55);
+    s[7] += s[9];
+    s[9] += data[9];
+    s[11] ^= s[7];
+    s[8] ^= s[9];
+    s[9] = Rot64(s[9], 54);
+    s[8] += s[10];
+    s[10] += data[10];
+    s[0] ^= s[8];
+    s[9] ^= s[10];
+    s[10] = Rot64(s[10], 22);
+    s[9] += s[11];
+    s[11] += data[11];
+    s[1] ^= s[9];
+    s[10] ^= s[11];
+    s[11] = Rot64(s[11], 46);
+    s[10] += s[0];
 }
 
 inline void EndPartial(uint64_t* h)
 {
-    h[11] += h[1];  h[2] ^= h[11];  h[1] = Rot64(h[1], 44);
-    h[0] += h[2];   h[3] ^= h[0];   h[2] = Rot64(h[2], 15);
-    h[1] += h[3];   h[4] ^= h[1];   h[3] = Rot64(h[3], 34);
-    h[2] += h[4];   h[5] ^= h[2];   h[4] = Rot64(h[4], 21);
-    h[3] += h[5];   h[6] ^= h[3];   h[5] = Rot64(h[5], 38);
-    h[4] += h[6];   h[7] ^= h[4];   h[6] = Rot64(h[6], 33);
-    h[5] += h[7];   h[8] ^= h[5];   h[7] = Rot64(h[7], 10);
-    h[6] += h[8];   h[9] ^= h[6];   h[8] = Rot64(h[8], 13);
-    h[7] += h[9];   h[10] ^= h[7];  h[9] = Rot64(h[9], 38);
-    h[8] += h[10];  h[11] ^= h[8];  h[10] = Rot64(h[10], 53);
-    h[9] += h[11];  h[0] ^= h[9];   h[11] = Rot64(h[11], 42);
-    h[10] += h[0];  h[1] ^= h[10];  h[0] = Rot64(h[0], 54);
+    h[11] += h[1];
+    h[2] ^= h[11];
+    h[1] = Rot64(h[1], 44);
+    h[0] += h[2];
+    h[3] ^= h[0];
+    h[2] = Rot64(h[2], 15);
+    h[1] += h[3];
+    h[4] ^= h[1];
+    h[3] = Rot64(h[3], 34);
+    h[2] += h[4];
+    h[5] ^= h[2];
+    h[4] = Rot64(h[4], 21);
+    h[3] += h[5];
+    h[6] ^= h[3];
+    h[5] = Rot64(h[5], 38);
+    h[4] += h[6];
+    h[7] ^= h[4];
+    h[6] = Rot64(h[6], 33);
+    h[5] += h[7];
+    h[8] ^= h[5];
+    h[7] = Rot64(h[7], 10);
+    h[6] += h[8];
+    h[9] ^= h[6];
+    h[8] = Rot64(h[8], 13);
+    h[7] += h[9];
+    h[10] ^= h[7];
+    h[9] = Rot64(h[9], 38);
+    h[8] += h[10];
+    h[11] ^= h[8];
+    h[10] = Rot64(h[10], 53);
+    h[9] += h[11];
+    h[0] ^= h[9];
+    h[11] = Rot64(h[11], 42);
+    h[10] += h[0];
+    h[1] ^= h[10];
+    h[0] = Rot64(h[0], 54);
 }
 
 inline void End(const uint64_t* data, uint64_t* h)
@@ -72,35 +144,81 @@ inline void End(const uint64_t* data, uint64_t* h)
 
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
-    h2 = Rot64(h2, 50); h2 += h3; h0 ^= h2;
-    h3 = Rot64(h3, 52); h3 += h0; h1 ^= h3;
-    h0 = Rot64(h0, 30); h0 += h1; h2 ^= h0;
-    h1 = Rot64(h1, 41); h1 += h2; h3 ^= h1;
-    h2 = Rot64(h2, 54); h2 += h3; h0 ^= h2;
-    h3 = Rot64(h3, 48); h3 += h0; h1 ^= h3;
-    h0 = Rot64(h0, 38); h0 += h1; h2 ^= h0;
-    h1 = Rot64(h1, 37); h1 += h2; h3 ^= h1;
-    h2 = Rot64(h2, 62); h2 += h3; h0 ^= h2;
-    h3 = Rot64(h3, 34); h3 += h0; h1 ^= h3;
-    h0 = Rot64(h0, 5);  h0 += h1; h2 ^= h0;
-    h1 = Rot64(h1, 36); h1 += h2; h3 ^= h1;
+    h2 = Rot64(h2, 50);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 52);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 30);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 41);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = Rot64(h2, 54);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 48);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 38);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 37);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = Rot64(h2, 62);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = Rot64(h3, 34);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = Rot64(h0, 5);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = Rot64(h1, 36);
+    h1 += h2;
+    h3 ^= h1;
 }
 
 inline void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
-    h3 ^= h2; h2 = Rot64(h2, 15); h3 += h2;
-    h0 ^= h3; h3 = Rot64(h3, 52); h0 += h3;
-    h1 ^= h0; h0 = Rot64(h0, 26); h1 += h0;
-    h2 ^= h1; h1 = Rot64(h1, 51); h2 += h1;
-    h3 ^= h2; h2 = Rot64(h2, 28); h3 += h2;
-    h0 ^= h3; h3 = Rot64(h3, 9);  h0 += h3;
-    h1 ^= h0; h0 = Rot64(h0, 47); h1 += h0;
-    h2 ^= h1; h1 = Rot64(h1, 54); h2 += h1;
-    h3 ^= h2; h2 = Rot64(h2, 32); h3 += h2;
-    h0 ^= h3; h3 = Rot64(h3, 25); h0 += h3;
-    h1 ^= h0; h0 = Rot64(h0, 63); h1 += h0;
+    h3 ^= h2;
+    h2 = Rot64(h2, 15);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 52);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 26);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = Rot64(h1, 51);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = Rot64(h2, 28);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 9);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 47);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = Rot64(h1, 54);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = Rot64(h2, 32);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = Rot64(h3, 25);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = Rot64(h0, 63);
+    h1 += h0;
 }
-}
+} // namespace
 
 namespace SpookyHash
 {
@@ -137,34 +255,56 @@ void Short(const void* message, size_t length, uint64_t* hash1, uint64_t* hash2)
     d += static_cast<uint64_t>(length) << 56;
     switch (remainder)
     {
-        case 15: d += static_cast<uint64_t>(p[14]) << 48; [[fallthrough]];
-        case 14: d += static_cast<uint64_t>(p[13]) << 40; [[fallthrough]];
-        case 13: d += static_cast<uint64_t>(p[12]) << 32; [[fallthrough]];
-        case 12:
-            d += Load32(p + 8);
-            c += Load64(p);
-            break;
-        case 11: d += static_cast<uint64_t>(p[10]) << 16; [[fallthrough]];
-        case 10: d += static_cast<uint64_t>(p[9]) << 8; [[fallthrough]];
-        case 9: d += static_cast<uint64_t>(p[8]); [[fallthrough]];
-        case 8:
-            c += Load64(p);
-            break;
-        case 7: c += static_cast<uint64_t>(p[6]) << 48; [[fallthrough]];
-        case 6: c += static_cast<uint64_t>(p[5]) << 40; [[fallthrough]];
-        case 5: c += static_cast<uint64_t>(p[4]) << 32; [[fallthrough]];
-        case 4:
-            c += Load32(p);
-            break;
-        case 3: c += static_cast<uint64_t>(p[2]) << 16; [[fallthrough]];
-        case 2: c += static_cast<uint64_t>(p[1]) << 8; [[fallthrough]];
-        case 1:
-            c += static_cast<uint64_t>(p[0]);
-            break;
-        case 0:
-            c += kConst;
-            d += kConst;
-            break;
+    case 15:
+        d += static_cast<uint64_t>(p[14]) << 48;
+        [[fallthrough]];
+    case 14:
+        d += static_cast<uint64_t>(p[13]) << 40;
+        [[fallthrough]];
+    case 13:
+        d += static_cast<uint64_t>(p[12]) << 32;
+        [[fallthrough]];
+    case 12:
+        d += Load32(p + 8);
+        c += Load64(p);
+        break;
+    case 11:
+        d += static_cast<uint64_t>(p[10]) << 16;
+        [[fallthrough]];
+    case 10:
+        d += static_cast<uint64_t>(p[9]) << 8;
+        [[fallthrough]];
+    case 9:
+        d += static_cast<uint64_t>(p[8]);
+        [[fallthrough]];
+    case 8:
+        c += Load64(p);
+        break;
+    case 7:
+        c += static_cast<uint64_t>(p[6]) << 48;
+        [[fallthrough]];
+    case 6:
+        c += static_cast<uint64_t>(p[5]) << 40;
+        [[fallthrough]];
+    case 5:
+        c += static_cast<uint64_t>(p[4]) << 32;
+        [[fallthrough]];
+    case 4:
+        c += Load32(p);
+        break;
+    case 3:
+        c += static_cast<uint64_t>(p[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        c += static_cast<uint64_t>(p[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        c += static_cast<uint64_t>(p[0]);
+        break;
+    case 0:
+        c += kConst;
+        d += kConst;
+        break;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;
@@ -217,4 +357,4 @@ uint32_t Hash32(const void* message, size_t length, uint32_t seed)
     Hash128(message, length, &h1, &h2);
     return static_cast<uint32_t>(h1);
 }
-}
+} // namespace SpookyHash

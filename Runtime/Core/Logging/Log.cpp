@@ -2,17 +2,17 @@
 // format and hook, the per-thread re-entry guard and log-once.
 #include "Runtime/Core/Logging/Log.h"
 
-#include <cstdio>
-#include <cstring>
-#include <set>
-#include <tuple>
-
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -37,7 +37,7 @@ void WriteToConsoleFormat(int consoleType, const char* format, ...)
     WriteToConsole(consoleType, format, args);
     va_end(args);
 }
-}
+} // namespace
 
 LogType LogTypeFromMode(uint32_t mode)
 {
@@ -145,13 +145,15 @@ void LogMessage(const char* message, int errorNumber, const char* file, int line
             stackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
             processedStackTrace.assign_external(kNoStackTraceText, sizeof(kNoStackTraceText) - 1);
         }
-        else if (setting == kStackTraceLogScriptOnly && s_StackTraceProvider != nullptr && !t_InsideLogHandler && !t_InsideStackTraceProvider)
+        else if (setting == kStackTraceLogScriptOnly && s_StackTraceProvider != nullptr && !t_InsideLogHandler &&
+                 !t_InsideStackTraceProvider)
         {
             fileString.assign_external(entry.file);
             core::string messageString;
             messageString.assign_external(entry.message);
             t_InsideStackTraceProvider = true;
-            s_StackTraceProvider(messageString, processedStackTrace, stackTrace, errorNumber, fileString, &entry.line, mode, instanceID);
+            s_StackTraceProvider(messageString, processedStackTrace, stackTrace, errorNumber, fileString, &entry.line,
+                                 mode, instanceID);
             t_InsideStackTraceProvider = false;
             entry.file = fileString.c_str();
         }
@@ -204,8 +206,8 @@ void DefaultLogHandler(const LogEntry& entry)
         if (entry.errorNumber != 0)
             snprintf(errorText, sizeof errorText, "Error: %i ", entry.errorNumber);
         const bool lineBreak = strchr(consoleText, '\n') != nullptr;
-        WriteToConsoleFormat(consoleType, "%s %s(%sFilename: %s Line: %i)%s", consoleText, lineBreak ? "\n" : "", errorText,
-                             entry.file ? entry.file : "", entry.line, lineBreak ? "\n\n" : "\n");
+        WriteToConsoleFormat(consoleType, "%s %s(%sFilename: %s Line: %i)%s", consoleText, lineBreak ? "\n" : "",
+                             errorText, entry.file ? entry.file : "", entry.line, lineBreak ? "\n\n" : "\n");
     }
     else
     {
@@ -310,13 +312,14 @@ LogOnceHistory& GetLogOnceHistory()
     static LogOnceHistory* s_History = new LogOnceHistory();
     return *s_History;
 }
-}
+} // namespace
 
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
 {
     {
         Mutex::AutoLock lock(LogOnceMutex());
-        LogOnceKey key{core::string(message ? message : "", strlen(message ? message : ""), kMemUtility), mode, instanceID};
+        LogOnceKey key{core::string(message ? message : "", strlen(message ? message : ""), kMemUtility), mode,
+                       instanceID};
         if (!GetLogOnceHistory().insert(std::move(key)).second)
             return;
     }

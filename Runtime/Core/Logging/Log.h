@@ -40,10 +40,16 @@ enum StackTraceLogType
     kStackTraceLogFull = 2,
 };
 
-enum { kStackTraceLogTypeCount = 6 };
+enum
+{
+    kStackTraceLogTypeCount = 6
+};
 
 // Console types passed to WriteToConsole and the console hook.
-enum { kConsoleTypePrint = 5 };
+enum
+{
+    kConsoleTypePrint = 5
+};
 
 struct LogEntry
 {
@@ -60,8 +66,8 @@ struct LogEntry
 // Returns with bit 0 set to let the console copy go ahead, clear when the hook consumed it.
 typedef int (*ConsoleHook)(int consoleType, const char* format, va_list args);
 typedef void (*StackTraceProvider)(const core::basic_string& message, core::basic_string& processedStackTrace,
-                                   core::basic_string& stackTrace, int errorNumber, core::basic_string& file, int32_t* line,
-                                   uint32_t mode, int32_t instanceID);
+                                   core::basic_string& stackTrace, int errorNumber, core::basic_string& file,
+                                   int32_t* line, uint32_t mode, int32_t instanceID);
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID);
 void DefaultLogHandler(const LogEntry& entry);

@@ -10,8 +10,7 @@ namespace
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 // First key whose time is not below t (keys are sorted by time).
-template<typename KeyArray>
-size_t LowerBoundByTime(const KeyArray& keys, float t)
+template <typename KeyArray> size_t LowerBoundByTime(const KeyArray& keys, float t)
 {
     size_t lo = 0, hi = keys.size();
     while (lo < hi)
@@ -26,35 +25,30 @@ size_t LowerBoundByTime(const KeyArray& keys, float t)
 }
 
 // Component access shared by the three value types.
-template<typename T>
-struct Components;
+template <typename T> struct Components;
 
-template<>
-struct Components<float>
+template <> struct Components<float>
 {
     static constexpr int kCount = 1;
     static float& At(float& v, int) { return v; }
     static float Get(const float& v, int) { return v; }
 };
 
-template<>
-struct Components<Vector3f>
+template <> struct Components<Vector3f>
 {
     static constexpr int kCount = 3;
     static float& At(Vector3f& v, int i) { return v[i]; }
     static float Get(const Vector3f& v, int i) { return v[i]; }
 };
 
-template<>
-struct Components<Quaternionf>
+template <> struct Components<Quaternionf>
 {
     static constexpr int kCount = 4;
     static float& At(Quaternionf& v, int i) { return v[i]; }
     static float Get(const Quaternionf& v, int i) { return v[i]; }
 };
 
-template<typename T>
-T Zero()
+template <typename T> T Zero()
 {
     T v;
     for (int i = 0; i < Components<T>::kCount; ++i)
@@ -63,8 +57,7 @@ T Zero()
 }
 
 // Any component stepped (+infinity in either slope).
-template<typename T>
-bool AnyStepped(const T& outSlope, const T& inSlope)
+template <typename T> bool AnyStepped(const T& outSlope, const T& inSlope)
 {
     for (int i = 0; i < Components<T>::kCount; ++i)
         if (Components<T>::Get(outSlope, i) == kInfinity || Components<T>::Get(inSlope, i) == kInfinity)
@@ -82,17 +75,17 @@ bool IsFiniteBits(float v)
 float HermiteValue(float s, float v0, float v1, float a, float b)
 {
     const float s2 = s * s, s3 = s2 * s;
-    return v0 * (2.0f * s3 - 3.0f * s2 + 1.0f) + a * (s3 - 2.0f * s2 + s) + b * (s3 - s2) + v1 * (3.0f * s2 - 2.0f * s3);
+    return v0 * (2.0f * s3 - 3.0f * s2 + 1.0f) + a * (s3 - 2.0f * s2 + s) + b * (s3 - s2) +
+           v1 * (3.0f * s2 - 2.0f * s3);
 }
-}
+} // namespace
 
-template<typename T>
+template <typename T>
 KeyframeTpl<T>::KeyframeTpl(float t, const T& v) : time(t), value(v), inSlope(Zero<T>()), outSlope(Zero<T>())
 {
 }
 
-template<typename T>
-void CurveSegmentCache<T>::Invalidate()
+template <typename T> void CurveSegmentCache<T>::Invalidate()
 {
     index = 0;
     time = kInfinity;
@@ -101,8 +94,7 @@ void CurveSegmentCache<T>::Invalidate()
         c = Zero<T>();
 }
 
-template<typename T>
-T CurveSegmentCache<T>::Evaluate(float t) const
+template <typename T> T CurveSegmentCache<T>::Evaluate(float t) const
 {
     const float d = t - time;
     T r;
@@ -115,63 +107,63 @@ T CurveSegmentCache<T>::Evaluate(float t) const
     return r;
 }
 
-template<typename T>
+template <typename T>
 AnimationCurveTpl<T>::AnimationCurveTpl()
-    : m_Curve(kMemAnimation), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp), m_RotationOrder(kRotationOrderDefault)
+    : m_Curve(kMemAnimation), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp),
+      m_RotationOrder(kRotationOrderDefault)
 {
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::InitCache()
+template <typename T> void AnimationCurveTpl<T>::InitCache()
 {
     m_Cache.Invalidate();
     m_ClampCache.Invalidate();
 }
 
-template<typename T>
-int AnimationCurveTpl<T>::ConvertScriptingWrapMode(int mode)
+template <typename T> int AnimationCurveTpl<T>::ConvertScriptingWrapMode(int mode)
 {
     switch (mode)
     {
-        case 0: return kCurveWrapRepeatUncached;
-        case 1: return kCurveWrapClamp;
-        case 2: return kCurveWrapRepeat;
-        case 3: return kCurveWrapClamp;
-        case 4: return kCurveWrapPingPong;
-        default: return kCurveWrapClamp;
+    case 0:
+        return kCurveWrapRepeatUncached;
+    case 1:
+        return kCurveWrapClamp;
+    case 2:
+        return kCurveWrapRepeat;
+    case 3:
+        return kCurveWrapClamp;
+    case 4:
+        return kCurveWrapPingPong;
+    default:
+        return kCurveWrapClamp;
     }
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::SetPreWrapMode(int mode)
+template <typename T> void AnimationCurveTpl<T>::SetPreWrapMode(int mode)
 {
     m_PreInfinity = ConvertScriptingWrapMode(mode);
     InitCache();
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::SetPostWrapMode(int mode)
+template <typename T> void AnimationCurveTpl<T>::SetPostWrapMode(int mode)
 {
     m_PostInfinity = ConvertScriptingWrapMode(mode);
     InitCache();
 }
 
-template<typename T>
-std::pair<float, float> AnimationCurveTpl<T>::GetTimeRange() const
+template <typename T> std::pair<float, float> AnimationCurveTpl<T>::GetTimeRange() const
 {
     if (m_Curve.empty())
         return {kInfinity, -kInfinity};
     return {m_Curve.front().time, m_Curve.back().time};
 }
 
-template<typename T>
-bool AnimationCurveTpl<T>::HasFiniteEnds() const
+template <typename T> bool AnimationCurveTpl<T>::HasFiniteEnds() const
 {
     return !m_Curve.empty() && std::isfinite(m_Curve.front().time) && std::isfinite(m_Curve.back().time);
 }
 
-template<typename T>
-int AnimationCurveTpl<T>::AddKey(const Key& key)
+template <typename T> int AnimationCurveTpl<T>::AddKey(const Key& key)
 {
     const size_t lo = LowerBoundByTime(m_Curve, key.time);
     if (lo < m_Curve.size() && m_Curve[lo].time == key.time)
@@ -181,8 +173,7 @@ int AnimationCurveTpl<T>::AddKey(const Key& key)
     return (int)lo;
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::EraseKeys(int first, int last)
+template <typename T> void AnimationCurveTpl<T>::EraseKeys(int first, int last)
 {
     const int n = GetKeyCount();
     if (first < 0)
@@ -194,8 +185,7 @@ void AnimationCurveTpl<T>::EraseKeys(int first, int last)
     InitCache();
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::RemoveNonFiniteKeys()
+template <typename T> void AnimationCurveTpl<T>::RemoveNonFiniteKeys()
 {
     size_t out = 0;
     for (size_t i = 0; i < m_Curve.size(); ++i)
@@ -215,16 +205,14 @@ void AnimationCurveTpl<T>::RemoveNonFiniteKeys()
         m_Curve.erase(m_Curve.begin() + out, m_Curve.end());
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::Assign(const Key* first, const Key* last)
+template <typename T> void AnimationCurveTpl<T>::Assign(const Key* first, const Key* last)
 {
     m_Curve.assign(first, last);
     RemoveNonFiniteKeys();
     InitCache();
 }
 
-template<typename T>
-float AnimationCurveTpl<T>::ApplyWrapModes(float t) const
+template <typename T> float AnimationCurveTpl<T>::ApplyWrapModes(float t) const
 {
     if (m_Curve.empty())
         return t;
@@ -245,8 +233,7 @@ float AnimationCurveTpl<T>::ApplyWrapModes(float t) const
     return f + (r - std::fabs(d - 2.0f * r * std::floor(d / (2.0f * r)) - r));
 }
 
-template<typename T>
-std::pair<int, int> AnimationCurveTpl<T>::FindSegmentKeys(const Cache& cache, float t) const
+template <typename T> std::pair<int, int> AnimationCurveTpl<T>::FindSegmentKeys(const Cache& cache, float t) const
 {
     const int n = GetKeyCount();
     const Key* keys = m_Curve.data();
@@ -290,8 +277,7 @@ std::pair<int, int> AnimationCurveTpl<T>::FindSegmentKeys(const Cache& cache, fl
     return {left, lo < n - 1 ? lo : n - 1};
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float offset) const
+template <typename T> void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float offset) const
 {
     const Key& kl = m_Curve[l];
     const Key& kr = m_Curve[r];
@@ -324,19 +310,18 @@ void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float of
 
 namespace
 {
-template<typename T>
-void SetConstantSegment(CurveSegmentCache<T>& c, float start, float end, const T& value)
+template <typename T> void SetConstantSegment(CurveSegmentCache<T>& c, float start, float end, const T& value)
 {
     c.time = start;
     c.timeEnd = end;
     c.coeff[0] = c.coeff[1] = c.coeff[2] = Zero<T>();
     c.coeff[3] = value;
 }
-}
+} // namespace
 
 // Some compilers instantiate constrained members in an explicit class instantiation even when
 // the constraint fails, so the bodies of the type-specific members stay well-formed for every T.
-template<typename T>
+template <typename T>
 float AnimationCurveTpl<T>::Evaluate(float t, Cache* cacheIn) const requires std::is_same_v<T, float>
 {
     if constexpr (!std::is_same_v<T, float>)
@@ -398,8 +383,7 @@ float AnimationCurveTpl<T>::Evaluate(float t, Cache* cacheIn) const requires std
     }
 }
 
-template<typename T>
-T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cacheIn) const
+template <typename T> T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cacheIn) const
 {
     Cache& c = cacheIn ? *cacheIn : m_ClampCache;
     const int n = GetKeyCount();
@@ -428,8 +412,7 @@ T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cacheIn) const
     return c.Evaluate(t);
 }
 
-template<typename T>
-float AnimationCurveTpl<T>::EvaluateUncached(float t) const requires std::is_same_v<T, float>
+template <typename T> float AnimationCurveTpl<T>::EvaluateUncached(float t) const requires std::is_same_v<T, float>
 {
     if constexpr (!std::is_same_v<T, float>)
         return 0.0f;
@@ -458,8 +441,7 @@ float AnimationCurveTpl<T>::EvaluateUncached(float t) const requires std::is_sam
     }
 }
 
-template<typename T>
-int AnimationCurveTpl<T>::FindInteriorSegment(float t) const
+template <typename T> int AnimationCurveTpl<T>::FindInteriorSegment(float t) const
 {
     const int n = GetKeyCount();
     if (n == 0 || t <= m_Curve.front().time || t >= m_Curve.back().time)
@@ -473,8 +455,7 @@ int AnimationCurveTpl<T>::FindInteriorSegment(float t) const
     return index;
 }
 
-template<typename T>
-int AnimationCurveTpl<T>::NearestKeyIndex(float t) const
+template <typename T> int AnimationCurveTpl<T>::NearestKeyIndex(float t) const
 {
     const int n = GetKeyCount();
     if (n == 0)
@@ -489,7 +470,7 @@ int AnimationCurveTpl<T>::NearestKeyIndex(float t) const
     return before <= after ? lo - 1 : lo;
 }
 
-template<typename T>
+template <typename T>
 typename AnimationCurveTpl<T>::Key AnimationCurveTpl<T>::InterpolatedKey(const Key& k0, const Key& k1, float t)
 {
     const float dt = k1.time - k0.time;
@@ -520,8 +501,8 @@ typename AnimationCurveTpl<T>::Key AnimationCurveTpl<T>::InterpolatedKey(const K
             if (dt <= 1.7453293e-7f)
                 slope = 5729578.0f;
             else
-                slope = (y0 * (6.0f * u2 - 6.0f * u) + dt * m0 * (3.0f * u2 - 4.0f * u + 1.0f) + dt * m1 * (3.0f * u2 - 2.0f * u) +
-                         y1 * (6.0f * u - 6.0f * u2)) /
+                slope = (y0 * (6.0f * u2 - 6.0f * u) + dt * m0 * (3.0f * u2 - 4.0f * u + 1.0f) +
+                         dt * m1 * (3.0f * u2 - 2.0f * u) + y1 * (6.0f * u - 6.0f * u2)) /
                         dt;
         }
         Components<T>::At(out.value, i) = value;
@@ -531,8 +512,7 @@ typename AnimationCurveTpl<T>::Key AnimationCurveTpl<T>::InterpolatedKey(const K
     return out;
 }
 
-template<typename T>
-bool AnimationCurveTpl<T>::CutRange(AnimationCurveTpl& destination, float begin, float end) const
+template <typename T> bool AnimationCurveTpl<T>::CutRange(AnimationCurveTpl& destination, float begin, float end) const
 {
     if (!HasFiniteEnds())
         return false;
@@ -548,7 +528,8 @@ bool AnimationCurveTpl<T>::CutRange(AnimationCurveTpl& destination, float begin,
     KeyArray temp(kMemAnimation);
     temp.reserve(fb - fa + 3 > 3 ? (size_t)(fb - fa + 3) : 3);
 
-    auto interpolatedAt = [this](float time) {
+    auto interpolatedAt = [this](float time)
+    {
         int seg = FindInteriorSegment(time);
         if (seg < 0)
             seg = 0;
@@ -589,8 +570,7 @@ bool AnimationCurveTpl<T>::CutRange(AnimationCurveTpl& destination, float begin,
     return destination.HasFiniteEnds();
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::CloseLoop(float endTime)
+template <typename T> void AnimationCurveTpl<T>::CloseLoop(float endTime)
 {
     if (!HasFiniteEnds())
         return;
@@ -603,8 +583,7 @@ void AnimationCurveTpl<T>::CloseLoop(float endTime)
     SmoothKeyTangent(GetKeyCount() - 1, 0.0f);
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::SmoothKeyTangent(int i, float bias)
+template <typename T> void AnimationCurveTpl<T>::SmoothKeyTangent(int i, float bias)
 {
     const int n = GetKeyCount();
     if (n < 2 || i < 0 || i >= n)
@@ -630,8 +609,7 @@ void AnimationCurveTpl<T>::SmoothKeyTangent(int i, float bias)
     InitCache();
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::AlignLastQuaternion() requires std::is_same_v<T, Quaternionf>
+template <typename T> void AnimationCurveTpl<T>::AlignLastQuaternion() requires std::is_same_v<T, Quaternionf>
 {
     if constexpr (std::is_same_v<T, Quaternionf>)
     {
@@ -645,8 +623,7 @@ void AnimationCurveTpl<T>::AlignLastQuaternion() requires std::is_same_v<T, Quat
     }
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, float>
+template <typename T> void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, float>
 {
     if constexpr (std::is_same_v<T, float>)
     {
@@ -660,8 +637,7 @@ void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, f
     }
 }
 
-template<typename T>
-void AnimationCurveTpl<T>::MakeSegmentsLinear() requires std::is_same_v<T, float>
+template <typename T> void AnimationCurveTpl<T>::MakeSegmentsLinear() requires std::is_same_v<T, float>
 {
     if constexpr (std::is_same_v<T, float>)
     {

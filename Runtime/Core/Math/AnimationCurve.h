@@ -1,17 +1,16 @@
 #pragma once
 // Keyframed curves evaluated with cubic Hermite interpolation. Each curve keeps a cache of the
 // last used segment as a cubic polynomial, so sequential sampling rarely searches the keys.
-#include <cstddef>
-#include <type_traits>
-#include <utility>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
 // A slope component of +infinity marks a stepped (constant) segment.
-template<typename T>
-struct KeyframeTpl
+template <typename T> struct KeyframeTpl
 {
     float time;
     T value;
@@ -24,8 +23,7 @@ struct KeyframeTpl
 
 using Keyframe = KeyframeTpl<float>;
 
-template<typename T>
-struct CurveSegmentCache
+template <typename T> struct CurveSegmentCache
 {
     int index;     // left key of the cached segment; also the search hint
     float time;    // segment start in evaluation time
@@ -46,10 +44,9 @@ enum CurveWrapMode
     kCurveWrapRepeatUncached = 3,
 };
 
-template<typename T>
-class AnimationCurveTpl
+template <typename T> class AnimationCurveTpl
 {
-public:
+  public:
     using Key = KeyframeTpl<T>;
     using Cache = CurveSegmentCache<T>;
     using KeyArray = dynamic_array<Key>;
@@ -71,8 +68,16 @@ public:
     // --- wrap modes ---
     int GetPreInfinityInternal() const { return m_PreInfinity; }
     int GetPostInfinityInternal() const { return m_PostInfinity; }
-    void SetPreInfinityInternal(int mode) { m_PreInfinity = mode; InitCache(); }
-    void SetPostInfinityInternal(int mode) { m_PostInfinity = mode; InitCache(); }
+    void SetPreInfinityInternal(int mode)
+    {
+        m_PreInfinity = mode;
+        InitCache();
+    }
+    void SetPostInfinityInternal(int mode)
+    {
+        m_PostInfinity = mode;
+        InitCache();
+    }
     // Take the scripting API's wrap-mode number.
     void SetPreWrapMode(int scriptingWrapMode);
     void SetPostWrapMode(int scriptingWrapMode);
@@ -110,7 +115,7 @@ public:
     int m_PostInfinity;
     int m_RotationOrder;
 
-private:
+  private:
     bool HasFiniteEnds() const;
 };
 

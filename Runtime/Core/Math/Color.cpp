@@ -1,8 +1,8 @@
 #include "Runtime/Core/Math/Color.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Format/Format.h"
+
+#include <cstring>
 
 namespace
 {
@@ -49,7 +49,7 @@ float Clamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
-}
+} // namespace
 
 uint8_t NormalizedFloatToByte(float v)
 {
@@ -61,7 +61,8 @@ uint8_t NormalizedFloatToByte(float v)
 
 ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 {
-    return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b), NormalizedFloatToByte(a));
+    return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b),
+                       NormalizedFloatToByte(a));
 }
 
 ColorRGBAf KelvinToColor(float kelvin)

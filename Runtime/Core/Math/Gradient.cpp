@@ -12,8 +12,7 @@ uint16_t TimeToUInt16(float time)
 }
 
 // Adjacent-swap sort that steps back after each swap: equal keys keep their input order.
-template<typename Time, typename Swap>
-void GnomeSort(const Time* times, int n, Swap swap)
+template <typename Time, typename Swap> void GnomeSort(const Time* times, int n, Swap swap)
 {
     int j = 0;
     while (j < n - 1)
@@ -62,7 +61,7 @@ int FixedKey(const uint16_t* times, int n, float t)
 {
     return FirstKeyNotBefore(times, n, ClampToKeys(times, n, t), 0);
 }
-}
+} // namespace
 
 Gradient::Gradient()
 {
@@ -89,17 +88,19 @@ void Gradient::SetColorKeys(const ColorKey* input, int count)
     numColorKeys = (uint8_t)n;
     if (n >= 2)
     {
-        GnomeSort(colorTimes, n, [this](int a, int b) {
-            for (int c = 0; c < 3; ++c)
-            {
-                float t = keys[a][c];
-                keys[a][c] = keys[b][c];
-                keys[b][c] = t;
-            }
-            uint16_t t = colorTimes[a];
-            colorTimes[a] = colorTimes[b];
-            colorTimes[b] = t;
-        });
+        GnomeSort(colorTimes, n,
+                  [this](int a, int b)
+                  {
+                      for (int c = 0; c < 3; ++c)
+                      {
+                          float t = keys[a][c];
+                          keys[a][c] = keys[b][c];
+                          keys[b][c] = t;
+                      }
+                      uint16_t t = colorTimes[a];
+                      colorTimes[a] = colorTimes[b];
+                      colorTimes[b] = t;
+                  });
     }
     else
     {
@@ -119,14 +120,16 @@ void Gradient::SetAlphaKeys(const AlphaKey* input, int count)
     numAlphaKeys = (uint8_t)n;
     if (n >= 2)
     {
-        GnomeSort(alphaTimes, n, [this](int a, int b) {
-            float t = keys[a].a;
-            keys[a].a = keys[b].a;
-            keys[b].a = t;
-            uint16_t u = alphaTimes[a];
-            alphaTimes[a] = alphaTimes[b];
-            alphaTimes[b] = u;
-        });
+        GnomeSort(alphaTimes, n,
+                  [this](int a, int b)
+                  {
+                      float t = keys[a].a;
+                      keys[a].a = keys[b].a;
+                      keys[b].a = t;
+                      uint16_t u = alphaTimes[a];
+                      alphaTimes[a] = alphaTimes[b];
+                      alphaTimes[b] = u;
+                  });
     }
     else
     {

@@ -1,8 +1,8 @@
 #pragma once
 // Colour-over-parameter value: up to eight colour keys and eight alpha keys on a 16-bit time axis.
-#include <cstdint>
-
 #include "Runtime/Core/Math/Color.h"
+
+#include <cstdint>
 
 // Fast form for per-particle evaluation: colours at the merged key times.
 struct PackedGradient
@@ -15,7 +15,7 @@ struct PackedGradient
 
 class Gradient
 {
-public:
+  public:
     struct ColorKey
     {
         ColorRGBAf color;

@@ -88,16 +88,14 @@ constexpr TruncTables BuildTruncTables()
 constexpr std::array<uint32_t, 65536> kHalfToFloat = BuildHalfToFloat();
 constexpr std::array<uint16_t, 512> kFloatToHalfBase = BuildFloatToHalfBase();
 constexpr TruncTables kTrunc = BuildTruncTables();
-}
+} // namespace
 
 const uint32_t* const HalfToFloatTable = kHalfToFloat.data();
 const uint16_t* const FloatToHalfBaseTable = kFloatToHalfBase.data();
 const uint16_t* const FloatToHalfTruncBase = kTrunc.base.data();
 const uint8_t* const FloatToHalfTruncShift = kTrunc.shift.data();
 
-void InitializeHalfFloatTables()
-{
-}
+void InitializeHalfFloatTables() {}
 
 bool AreHalfFloatTablesReady()
 {

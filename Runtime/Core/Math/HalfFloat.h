@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-extern const uint32_t* const HalfToFloatTable;      // 65536 entries: half pattern -> float bits
-extern const uint16_t* const FloatToHalfBaseTable;  // 512 entries by sign and exponent (0 = use the exact routine)
-extern const uint16_t* const FloatToHalfTruncBase;  // 256 entries by exponent field
-extern const uint8_t* const FloatToHalfTruncShift;  // 256 entries by exponent field
+extern const uint32_t* const HalfToFloatTable;     // 65536 entries: half pattern -> float bits
+extern const uint16_t* const FloatToHalfBaseTable; // 512 entries by sign and exponent (0 = use the exact routine)
+extern const uint16_t* const FloatToHalfTruncBase; // 256 entries by exponent field
+extern const uint8_t* const FloatToHalfTruncShift; // 256 entries by exponent field
 
 // The tables are constant data; kept as an entry point for start-up code that expects it.
 void InitializeHalfFloatTables();

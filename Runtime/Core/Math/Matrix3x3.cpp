@@ -1,8 +1,8 @@
 #include "Runtime/Core/Math/Matrix3x3.h"
 
-#include <cmath>
-
 #include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cmath>
 
 const Matrix3x3f Matrix3x3f::identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
 const Matrix3x3f Matrix3x3f::zero(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -46,9 +46,15 @@ bool Matrix3x3f::InvertTranspose()
 Matrix3x3f& Matrix3x3f::Transpose()
 {
     float t;
-    t = Get(0, 1); Get(0, 1) = Get(1, 0); Get(1, 0) = t;
-    t = Get(0, 2); Get(0, 2) = Get(2, 0); Get(2, 0) = t;
-    t = Get(1, 2); Get(1, 2) = Get(2, 1); Get(2, 1) = t;
+    t = Get(0, 1);
+    Get(0, 1) = Get(1, 0);
+    Get(1, 0) = t;
+    t = Get(0, 2);
+    Get(0, 2) = Get(2, 0);
+    Get(2, 0) = t;
+    t = Get(1, 2);
+    Get(1, 2) = Get(2, 1);
+    Get(2, 1) = t;
     return *this;
 }
 

@@ -6,11 +6,12 @@ class Matrix4x4f;
 
 class Matrix3x3f
 {
-public:
+  public:
     float m_Data[9];
 
     Matrix3x3f() = default;
-    constexpr Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
+    constexpr Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+                         float m22)
         : m_Data{m00, m10, m20, m01, m11, m21, m02, m12, m22}
     {
     }

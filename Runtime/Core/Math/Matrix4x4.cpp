@@ -1,11 +1,11 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Quaternion.h"
+
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
-
-#include "Runtime/Core/Math/Matrix3x3.h"
-#include "Runtime/Core/Math/Quaternion.h"
 
 const Matrix4x4f Matrix4x4f::identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
@@ -191,7 +191,7 @@ bool Matrix4x4f::InvertAffineTransform(const Matrix4x4f& s, Matrix4x4f& out)
 
     // Positive and negative products summed apart to limit cancellation.
     float pos = 0.0f, neg = 0.0f;
-    const float products[6] = {m00 * m11 * m22, m10 * m21 * m02, m20 * m01 * m12,
+    const float products[6] = {m00 * m11 * m22,  m10 * m21 * m02,  m20 * m01 * m12,
                                -m20 * m11 * m02, -m10 * m01 * m22, -m00 * m21 * m12};
     for (float p : products)
     {
@@ -422,7 +422,8 @@ bool MatricesNearlyEqual(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon
     return true;
 }
 
-void TransformDirections(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride, int count)
+void TransformDirections(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output,
+                         int outputStride, int count)
 {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(input);
     unsigned char* out = reinterpret_cast<unsigned char*>(output);
@@ -435,7 +436,8 @@ void TransformDirections(const Matrix4x4f& m, const Vector3f* input, int inputSt
     }
 }
 
-void TransformPositions(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride, int count)
+void TransformPositions(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride,
+                        int count)
 {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(input);
     unsigned char* out = reinterpret_cast<unsigned char*>(output);

@@ -8,7 +8,7 @@ struct Quaternionf;
 
 class Matrix4x4f
 {
-public:
+  public:
     float m_Data[16];
 
     Matrix4x4f() = default;
@@ -60,7 +60,10 @@ public:
     Matrix4x4f& SetTR(const Vector3f& position, const Quaternionf& rotation);
     Matrix4x4f& SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     Matrix4x4f& SetInverseTR(const Vector3f& position, const Quaternionf& rotation);
-    Matrix4x4f& SetTRInverse(const Vector3f& position, const Quaternionf& rotation) { return SetInverseTR(position, rotation); }
+    Matrix4x4f& SetTRInverse(const Vector3f& position, const Quaternionf& rotation)
+    {
+        return SetInverseTR(position, rotation);
+    }
 
     // Note the argument order: top edge before bottom edge.
     Matrix4x4f& SetFrustum(float left, float right, float top, float bottom, float nearPlane, float farPlane);
@@ -81,7 +84,12 @@ public:
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }
     Vector3f GetAxis(int i) const { return Vector3f(m_Data[i * 4], m_Data[i * 4 + 1], m_Data[i * 4 + 2]); }
-    void SetPosition(const Vector3f& p) { m_Data[12] = p.x; m_Data[13] = p.y; m_Data[14] = p.z; }
+    void SetPosition(const Vector3f& p)
+    {
+        m_Data[12] = p.x;
+        m_Data[13] = p.y;
+        m_Data[14] = p.z;
+    }
 
     // M * (v, 1) without a divide by w.
     Vector3f MultiplyPoint3(const Vector3f& v) const
@@ -105,12 +113,17 @@ public:
 
 // The engine-wide 64-byte matrix copy.
 void CopyMatrix4x4(const float* source, float* destination);
-inline void CopyMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination) { CopyMatrix4x4(source.m_Data, destination.m_Data); }
+inline void CopyMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
+{
+    CopyMatrix4x4(source.m_Data, destination.m_Data);
+}
 // out = a * b (out may alias neither).
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 // out = a * b reading only the upper 3x4 of each; out's bottom row is (0, 0, 0, 1).
 void MultiplyAffine(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 bool MatricesNearlyEqual(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon);
 // Strides are in bytes; nothing happens for count <= 0.
-void TransformDirections(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride, int count);
-void TransformPositions(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride, int count);
+void TransformDirections(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output,
+                         int outputStride, int count);
+void TransformPositions(const Matrix4x4f& m, const Vector3f* input, int inputStride, Vector3f* output, int outputStride,
+                        int count);

@@ -1,9 +1,9 @@
 #include "Runtime/Core/Math/Quaternion.h"
 
-#include <cmath>
-
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cmath>
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
 {
@@ -49,12 +49,18 @@ Quaternionf EulerToQuaternion(const Vector3f& r, RotationOrder order)
     const Quaternionf qz(0.0f, 0.0f, std::sin(r.z * 0.5f), std::cos(r.z * 0.5f));
     switch (order)
     {
-        case kRotationOrderXYZ: return QuaternionMultiply3(qz, qy, qx);
-        case kRotationOrderXZY: return QuaternionMultiply3(qy, qz, qx);
-        case kRotationOrderYZX: return QuaternionMultiply3(qx, qz, qy);
-        case kRotationOrderYXZ: return QuaternionMultiply3(qz, qx, qy);
-        case kRotationOrderZXY: return QuaternionMultiply3(qy, qx, qz);
-        case kRotationOrderZYX: return QuaternionMultiply3(qx, qy, qz);
+    case kRotationOrderXYZ:
+        return QuaternionMultiply3(qz, qy, qx);
+    case kRotationOrderXZY:
+        return QuaternionMultiply3(qy, qz, qx);
+    case kRotationOrderYZX:
+        return QuaternionMultiply3(qx, qz, qy);
+    case kRotationOrderYXZ:
+        return QuaternionMultiply3(qz, qx, qy);
+    case kRotationOrderZXY:
+        return QuaternionMultiply3(qy, qx, qz);
+    case kRotationOrderZYX:
+        return QuaternionMultiply3(qx, qy, qz);
     }
     return Quaternionf::identity();
 }
@@ -68,102 +74,108 @@ Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order)
     Vector3f r;
     switch (order)
     {
-        case kRotationOrderXYZ:
+    case kRotationOrderXYZ:
+    {
+        const float s = xz - yw;
+        r.y = ScaledAsinAngle(-1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
         {
-            const float s = xz - yw;
-            r.y = ScaledAsinAngle(-1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.x = Atan2Angle(2.0f * (yz + xw), ww - xx - yy + zz);
-                r.z = Atan2Angle(2.0f * (xy + zw), ww + xx - yy - zz);
-            }
-            else
-            {
-                r.x = 0.0f;
-                r.z = Atan2Angle((xz - yw) * (xw - yz) + (yz + xw) * (xz + yw), (yz + xw) * (xw - yz) - (xz - yw) * (xz + yw));
-            }
-            break;
+            r.x = Atan2Angle(2.0f * (yz + xw), ww - xx - yy + zz);
+            r.z = Atan2Angle(2.0f * (xy + zw), ww + xx - yy - zz);
         }
-        case kRotationOrderXZY:
+        else
         {
-            const float s = xy + zw;
-            r.z = ScaledAsinAngle(1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.x = Atan2Angle(2.0f * (xw - yz), ww - xx + yy - zz);
-                r.y = Atan2Angle(2.0f * (yw - xz), ww + xx - yy - zz);
-            }
-            else
-            {
-                r.x = 0.0f;
-                r.y = Atan2Angle((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
-            }
-            break;
+            r.x = 0.0f;
+            r.z = Atan2Angle((xz - yw) * (xw - yz) + (yz + xw) * (xz + yw),
+                             (yz + xw) * (xw - yz) - (xz - yw) * (xz + yw));
         }
-        case kRotationOrderYZX:
+        break;
+    }
+    case kRotationOrderXZY:
+    {
+        const float s = xy + zw;
+        r.z = ScaledAsinAngle(1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
         {
-            const float s = xy - zw;
-            r.z = ScaledAsinAngle(-1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.x = Atan2Angle(2.0f * (yz + xw), ww - xx + yy - zz);
-                r.y = Atan2Angle(2.0f * (xz + yw), ww + xx - yy - zz);
-            }
-            else
-            {
-                r.y = 0.0f;
-                r.x = Atan2Angle((xy - zw) * (yw - xz) + (xz + yw) * (xy + zw), (xz + yw) * (yw - xz) - (xy - zw) * (xy + zw));
-            }
-            break;
+            r.x = Atan2Angle(2.0f * (xw - yz), ww - xx + yy - zz);
+            r.y = Atan2Angle(2.0f * (yw - xz), ww + xx - yy - zz);
         }
-        case kRotationOrderYXZ:
+        else
         {
-            const float s = yz + xw;
-            r.x = ScaledAsinAngle(1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.y = Atan2Angle(2.0f * (yw - xz), ww - xx - yy + zz);
-                r.z = Atan2Angle(2.0f * (zw - xy), ww - xx + yy - zz);
-            }
-            else
-            {
-                r.y = 0.0f;
-                r.z = Atan2Angle((yz + xw) * (xz + yw) + (yw - xz) * (yz - xw), (yw - xz) * (xz + yw) - (yz + xw) * (yz - xw));
-            }
-            break;
+            r.x = 0.0f;
+            r.y = Atan2Angle((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw),
+                             (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
         }
-        case kRotationOrderZXY:
+        break;
+    }
+    case kRotationOrderYZX:
+    {
+        const float s = xy - zw;
+        r.z = ScaledAsinAngle(-1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
         {
-            const float s = yz - xw;
-            r.x = ScaledAsinAngle(-1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.y = Atan2Angle(2.0f * (xz + yw), ww - xx - yy + zz);
-                r.z = Atan2Angle(2.0f * (xy + zw), ww - xx + yy - zz);
-            }
-            else
-            {
-                r.z = 0.0f;
-                r.y = Atan2Angle((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
-            }
-            break;
+            r.x = Atan2Angle(2.0f * (yz + xw), ww - xx + yy - zz);
+            r.y = Atan2Angle(2.0f * (xz + yw), ww + xx - yy - zz);
         }
-        case kRotationOrderZYX:
+        else
         {
-            const float s = xz + yw;
-            r.y = ScaledAsinAngle(1.0f, 2.0f * s);
-            if (std::fabs(s) < kLock)
-            {
-                r.x = Atan2Angle(2.0f * (xw - yz), ww - xx - yy + zz);
-                r.z = Atan2Angle(2.0f * (zw - xy), ww + xx - yy - zz);
-            }
-            else
-            {
-                r.z = 0.0f;
-                r.x = Atan2Angle((xz + yw) * (xy + zw) + (zw - xy) * (xz - yw), (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw));
-            }
-            break;
+            r.y = 0.0f;
+            r.x = Atan2Angle((xy - zw) * (yw - xz) + (xz + yw) * (xy + zw),
+                             (xz + yw) * (yw - xz) - (xy - zw) * (xy + zw));
         }
+        break;
+    }
+    case kRotationOrderYXZ:
+    {
+        const float s = yz + xw;
+        r.x = ScaledAsinAngle(1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
+        {
+            r.y = Atan2Angle(2.0f * (yw - xz), ww - xx - yy + zz);
+            r.z = Atan2Angle(2.0f * (zw - xy), ww - xx + yy - zz);
+        }
+        else
+        {
+            r.y = 0.0f;
+            r.z = Atan2Angle((yz + xw) * (xz + yw) + (yw - xz) * (yz - xw),
+                             (yw - xz) * (xz + yw) - (yz + xw) * (yz - xw));
+        }
+        break;
+    }
+    case kRotationOrderZXY:
+    {
+        const float s = yz - xw;
+        r.x = ScaledAsinAngle(-1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
+        {
+            r.y = Atan2Angle(2.0f * (xz + yw), ww - xx - yy + zz);
+            r.z = Atan2Angle(2.0f * (xy + zw), ww - xx + yy - zz);
+        }
+        else
+        {
+            r.z = 0.0f;
+            r.y = Atan2Angle((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw),
+                             (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
+        }
+        break;
+    }
+    case kRotationOrderZYX:
+    {
+        const float s = xz + yw;
+        r.y = ScaledAsinAngle(1.0f, 2.0f * s);
+        if (std::fabs(s) < kLock)
+        {
+            r.x = Atan2Angle(2.0f * (xw - yz), ww - xx - yy + zz);
+            r.z = Atan2Angle(2.0f * (zw - xy), ww + xx - yy - zz);
+        }
+        else
+        {
+            r.z = 0.0f;
+            r.x = Atan2Angle((xz + yw) * (xy + zw) + (zw - xy) * (xz - yw),
+                             (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw));
+        }
+        break;
+    }
     }
     return r;
 }

@@ -33,19 +33,41 @@ struct Quaternionf
 
 inline constexpr Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
-    return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                       a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                       a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-                       a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                       a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
-inline constexpr Quaternionf operator+(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
-inline constexpr Quaternionf operator-(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-inline constexpr Quaternionf operator*(const Quaternionf& a, float s) { return Quaternionf(a.x * s, a.y * s, a.z * s, a.w * s); }
-inline constexpr Quaternionf operator/(const Quaternionf& a, float s) { return Quaternionf(a.x / s, a.y / s, a.z / s, a.w / s); }
-inline constexpr float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline constexpr Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+inline constexpr Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline constexpr Quaternionf operator-(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline constexpr Quaternionf operator*(const Quaternionf& a, float s)
+{
+    return Quaternionf(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+inline constexpr Quaternionf operator/(const Quaternionf& a, float s)
+{
+    return Quaternionf(a.x / s, a.y / s, a.z / s, a.w / s);
+}
+inline constexpr float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline constexpr Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(Dot(q, q));
+}
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
 
 // q * v * q^-1 for a unit quaternion.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);

@@ -12,7 +12,7 @@ struct GlobalRandomSeeder
 {
     GlobalRandomSeeder() { g_GlobalRandom.Seed((uint32_t)time(nullptr)); }
 } g_GlobalRandomSeeder;
-}
+} // namespace
 
 RandomGenerator& GetGlobalRandomGenerator()
 {

@@ -1,12 +1,12 @@
 #pragma once
 // 128-bit xorshift generator with 32-bit output.
-#include <cstdint>
-
 #include "Runtime/Core/Math/Quaternion.h"
+
+#include <cstdint>
 
 class RandomGenerator
 {
-public:
+  public:
     uint32_t x, y, z, w;
 
     constexpr RandomGenerator() : x(0), y(0), z(0), w(0) { Seed(0); }

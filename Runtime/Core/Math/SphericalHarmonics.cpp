@@ -43,7 +43,7 @@ void SphericalHarmonicsL2::AddDirectional(const Vector3f& d, const ColorRGBAf& c
         0.54627424f * (x * x - y * y),
     };
     static const float kLobe[9] = {0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.2731371f,
-                                   -0.2731371f, 0.07884789f, -0.2731371f, 0.13656855f};
+                                   -0.2731371f, 0.07884789f,  -0.2731371f, 0.13656855f};
     const float channel[3] = {color.r * 2.956793f, color.g * 2.956793f, color.b * 2.956793f};
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 9; ++k)

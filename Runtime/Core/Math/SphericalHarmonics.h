@@ -7,7 +7,7 @@ struct ColorRGBAf;
 
 class SphericalHarmonicsL2
 {
-public:
+  public:
     float sh[27];
 
     SphericalHarmonicsL2() { Clear(); }

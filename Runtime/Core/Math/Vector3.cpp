@@ -1,8 +1,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 
-#include <cmath>
-
 #include "Runtime/Core/Math/Matrix3x3.h"
+
+#include <cmath>
 
 Vector3f PerpendicularVector(const Vector3f& n)
 {

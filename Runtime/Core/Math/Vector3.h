@@ -21,31 +21,88 @@ struct Vector3f
     float* GetPtr() { return &x; }
     const float* GetPtr() const { return &x; }
 
-    Vector3f& operator+=(const Vector3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3f& operator-=(const Vector3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3f& operator+=(const Vector3f& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3f& operator-=(const Vector3f& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3f& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     constexpr Vector3f operator-() const { return Vector3f(-x, -y, -z); }
     constexpr bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     constexpr bool operator!=(const Vector3f& v) const { return !(*this == v); }
 };
 
-inline constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline constexpr Vector3f operator*(const Vector3f& a, float s) { return Vector3f(a.x * s, a.y * s, a.z * s); }
-inline constexpr Vector3f operator*(float s, const Vector3f& a) { return Vector3f(a.x * s, a.y * s, a.z * s); }
-inline constexpr Vector3f operator/(const Vector3f& a, float s) { return Vector3f(a.x / s, a.y / s, a.z / s); }
+inline constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline constexpr Vector3f operator*(const Vector3f& a, float s)
+{
+    return Vector3f(a.x * s, a.y * s, a.z * s);
+}
+inline constexpr Vector3f operator*(float s, const Vector3f& a)
+{
+    return Vector3f(a.x * s, a.y * s, a.z * s);
+}
+inline constexpr Vector3f operator/(const Vector3f& a, float s)
+{
+    return Vector3f(a.x / s, a.y / s, a.z / s);
+}
 
-inline constexpr float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline constexpr float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline constexpr Vector3f Cross(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-inline constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
-inline constexpr float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector3f& v) { return std::sqrt(Dot(v, v)); }
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
-inline Vector3f Abs(const Vector3f& v) { return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+inline constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+inline constexpr float SqrMagnitude(const Vector3f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return std::sqrt(Dot(v, v));
+}
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
+inline Vector3f Abs(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 inline constexpr Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
@@ -54,7 +111,10 @@ inline constexpr Vector3f Max(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
 }
-inline constexpr Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
+inline constexpr Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
+{
+    return a + (b - a) * t;
+}
 
 struct Vector4f
 {

@@ -1,11 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <malloc.h>
-#include <new>
-
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
@@ -14,6 +8,12 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <new>
 
 namespace
 {
@@ -35,8 +35,7 @@ void* StaticAllocate(size_t size)
     return g_StaticStorage + start;
 }
 
-template<class T, class... Args>
-T* StaticNew(Args&&... args)
+template <class T, class... Args> T* StaticNew(Args&&... args)
 {
     return new (StaticAllocate(sizeof(T))) T(static_cast<Args&&>(args)...);
 }
@@ -77,7 +76,7 @@ bool IsCustomLabel(MemLabel label)
 {
     return label >= kMemFirstCustomLabel && label < kMemFirstCustomLabel + kMemCustomLabelSlots;
 }
-}
+} // namespace
 
 MemoryManager& GetMemoryManager()
 {
@@ -87,10 +86,11 @@ MemoryManager& GetMemoryManager()
 }
 
 MemoryManager::MemoryManager()
-    : m_AllocatorCount(0), m_AllocatorsCreated(false), m_RoutingActive(false), m_DebugAllocatorMode(false), m_TLSAllocator(nullptr),
-      m_PreStartupTempCount(0), m_Allocators(), m_CustomFreeHead(0)
+    : m_AllocatorCount(0), m_AllocatorsCreated(false), m_RoutingActive(false), m_DebugAllocatorMode(false),
+      m_TLSAllocator(nullptr), m_PreStartupTempCount(0), m_Allocators(), m_CustomFreeHead(0)
 {
-    m_FallbackHeap = StaticNew<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, size_t(0), true, "ALLOC_FALLBACK");
+    m_FallbackHeap =
+        StaticNew<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, size_t(0), true, "ALLOC_FALLBACK");
     m_CustomSlotMutex = StaticNew<Mutex>();
     for (int i = 0; i < kMemCustomLabelSlots; ++i)
         m_CustomSlots[i] = static_cast<uint64_t>(i + 1);
@@ -142,7 +142,8 @@ void MemoryManager::CreateAllocators()
 
         auto* gfx = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
         RegisterAllocator(gfx);
-        for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
+        for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                               kMemBatchedGeometry, kMemTexture})
             m_Routes[label].allocator = gfx;
 
         auto* profiler = StaticNew<TarvoDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
@@ -200,7 +201,8 @@ MemLabel MemoryManager::GetCrossThreadLabel(MemLabel label) const
     return label;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                              int line)
 {
     if (size == 0)
         size = 1;
@@ -253,7 +255,8 @@ void MemoryManager::Deallocate(void* block, MemLabel label)
         FreeByOwner(block);
 }
 
-void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options,
+                                const char* file, int line)
 {
     if (block == nullptr)
         return Allocate(size, alignment, label, options, file, line);
@@ -292,7 +295,7 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
                 return nullptr;
             // Without an owner the block is a system-heap block (the same contract as FreeByOwner),
             // or a small block left behind by an allocator that is gone.
-            const size_t oldSize = owner                              ? owner->GetBlockSize(block)
+            const size_t oldSize = owner                            ? owner->GetBlockSize(block)
                                    : SmallBlockHeap::InRange(block) ? AllocationHeader::GetSize(block)
                                                                     : malloc_usable_size(block);
             memcpy(newBlock, block, oldSize < size ? oldSize : size);
@@ -389,7 +392,8 @@ void MemoryManager::AttachThread(size_t tempBlockSize)
     void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, "", __LINE__);
     if (memory == nullptr)
         return;
-    StackAllocator* stack = new (memory) StackAllocator(tempBlockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
+    StackAllocator* stack = new (memory)
+        StackAllocator(tempBlockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
     m_TLSAllocator->AttachThread(stack);
 }
 
@@ -432,12 +436,15 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel la
     static const char kHeadline[] = "Could not allocate memory: System out of memory!\n";
     constexpr size_t kBufferSize = 0x8000;
     char stackBuffer[512];
-    char* buffer = static_cast<char*>(Allocate(kBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    char* buffer = static_cast<char*>(
+        Allocate(kBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
     const size_t capacity = buffer ? kBufferSize : sizeof(stackBuffer);
     char* text = buffer ? buffer : stackBuffer;
 
-    const int length = snprintf(text, capacity, "%sTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\nAllocation happened at: Line:%d in %s\n",
-                                kHeadline, size, alignment, GetMemoryLabelName(label), line, file ? file : "");
+    const int length = snprintf(
+        text, capacity,
+        "%sTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\nAllocation happened at: Line:%d in %s\n",
+        kHeadline, size, alignment, GetMemoryLabelName(label), line, file ? file : "");
     if (length < 0 || static_cast<size_t>(length) >= capacity)
     {
         PrintToConsole("%s", kHeadline);
@@ -460,8 +467,9 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel la
             {
                 BaseAllocator* allocator = m_Allocators[i];
                 char piece[256];
-                const int pieceLength = snprintf(piece, sizeof(piece), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
-                                                 allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
+                const int pieceLength = snprintf(
+                    piece, sizeof(piece), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                    allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
                 if (pieceLength < 0 || pieceLength >= static_cast<int>(sizeof(piece)))
                     continue;
                 if (used + static_cast<size_t>(pieceLength) >= capacity)
@@ -488,7 +496,8 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, 
 namespace
 {
 // Kept out of line so that the fast paths below need no stack frame.
-__attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+__attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemLabel label, uint32_t options,
+                                               const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
@@ -497,12 +506,13 @@ __attribute__((noinline)) void DeallocateRouted(void* block, MemLabel label)
 {
     GetMemoryManager().Deallocate(block, label);
 }
-}
+} // namespace
 
 void* MallocWithLabelRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
 {
     // Small blocks of the heap-backed labels: straight to the label's heap.
-    if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) && size - 1 < SmallBlockHeap::kMaxSize && alignment <= 16)
+    if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) && size - 1 < SmallBlockHeap::kMaxSize &&
+        alignment <= 16)
     {
         if (SmallBlockHeap* heap = __atomic_load_n(&g_SmallRoutes[label], __ATOMIC_ACQUIRE))
         {
@@ -518,7 +528,8 @@ void* MallocWithLabelNoOptions(size_t size, MemLabel label, size_t alignment, co
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                       int line)
 {
     return GetMemoryManager().Reallocate(block, size, alignment, label, options, file, line);
 }
@@ -553,12 +564,12 @@ void* CheckedCalloc(size_t count, size_t size)
 // the exact size, so AddressSanitizer still sees overruns of every object made after start-up.
 // They live in this file so that every program that allocates links them.
 
-
 namespace new_delete_detail
 {
 inline void* NewBlock(size_t size, size_t alignment, const char* file)
 {
-    void* block = GetMemoryManager().Allocate(size == 0 ? 4 : size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+    void* block =
+        GetMemoryManager().Allocate(size == 0 ? 4 : size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
     if (block == nullptr)
         throw std::bad_alloc();
     return block;
@@ -578,14 +589,32 @@ inline size_t NewAlignment(std::align_val_t alignment)
 {
     return static_cast<size_t>(alignment) < 16 ? 16 : static_cast<size_t>(alignment);
 }
-}
+} // namespace new_delete_detail
 
-void* operator new(size_t size) { return new_delete_detail::NewBlock(size, 16, "Overloaded New"); }
-void* operator new[](size_t size) { return new_delete_detail::NewBlock(size, 16, "Overloaded New[]"); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return new_delete_detail::NewBlockNoThrow(size, 16, "Overloaded New"); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return new_delete_detail::NewBlockNoThrow(size, 16, "Overloaded New[]"); }
-void* operator new(size_t size, std::align_val_t alignment) { return new_delete_detail::NewBlock(size, new_delete_detail::NewAlignment(alignment), "Overloaded New"); }
-void* operator new[](size_t size, std::align_val_t alignment) { return new_delete_detail::NewBlock(size, new_delete_detail::NewAlignment(alignment), "Overloaded New[]"); }
+void* operator new(size_t size)
+{
+    return new_delete_detail::NewBlock(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size)
+{
+    return new_delete_detail::NewBlock(size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return new_delete_detail::NewBlockNoThrow(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return new_delete_detail::NewBlockNoThrow(size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return new_delete_detail::NewBlock(size, new_delete_detail::NewAlignment(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return new_delete_detail::NewBlock(size, new_delete_detail::NewAlignment(alignment), "Overloaded New[]");
+}
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return new_delete_detail::NewBlockNoThrow(size, new_delete_detail::NewAlignment(alignment), "Overloaded New");
@@ -595,15 +624,51 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return new_delete_detail::NewBlockNoThrow(size, new_delete_detail::NewAlignment(alignment), "Overloaded New[]");
 }
 
-void operator delete(void* block) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete(void* block, size_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block, size_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete(void* block, size_t, std::align_val_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block, size_t, std::align_val_t) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { new_delete_detail::DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { new_delete_detail::DeleteBlock(block); }
+void operator delete(void* block) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    new_delete_detail::DeleteBlock(block);
+}

@@ -1,13 +1,13 @@
 #pragma once
 // Global labelled allocation entry points. Every engine allocation goes through these; only the
 // allocators themselves touch the system heap.
+#include "Runtime/Core/Allocator/TempStackState.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
-
-#include "Runtime/Core/Allocator/TempStackState.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
 
 // Allocation option bit 0: the allocation may fail quietly (null, no out-of-memory report).
 enum AllocateOptions : uint32_t
@@ -18,12 +18,14 @@ enum AllocateOptions : uint32_t
 
 constexpr size_t kDefaultMemoryAlignment = 16;
 
-void* MallocWithLabelRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+void* MallocWithLabelRouted(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                            int line);
 void FreeWithLabelRouted(void* block, MemLabel label);
 
 // Temporary memory is served inline from the calling thread's stack; everything else, and every
 // request in sanitizer builds (which mark stack memory for AddressSanitizer), takes the routed path.
-inline void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line)
+inline void* MallocWithLabel(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                             int line)
 {
 #if !defined(__SANITIZE_ADDRESS__)
     if (label == kMemTempAlloc && alignment <= 16 && size != 0)
@@ -54,7 +56,8 @@ inline void FreeWithLabel(void* block, MemLabel label)
 }
 
 void* MallocWithLabelNoOptions(size_t size, MemLabel label, size_t alignment, const char* file, int line);
-void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                       int line);
 void FreeWithLabelNoExcept(void* block, MemLabel label) noexcept;
 // Zeroed block straight from the system heap; null (with "Overflow in memory allocator.") when
 // count * size overflows.
@@ -62,8 +65,7 @@ void* CheckedCalloc(size_t count, size_t size);
 
 class BaseAllocator;
 class StackAllocator;
-template<class Alloc>
-class TLSAllocator;
+template <class Alloc> class TLSAllocator;
 class Mutex;
 
 // Maps labels to allocators. One instance per process (GetMemoryManager); it and the allocators it
@@ -72,7 +74,7 @@ class Mutex;
 // fallback heap.
 class MemoryManager
 {
-public:
+  public:
     static constexpr int kMaxAllocators = 16;
 
     MemoryManager();
@@ -80,7 +82,8 @@ public:
     MemoryManager& operator=(const MemoryManager&) = delete;
 
     void* Allocate(size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
-    void* Reallocate(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file, int line);
+    void* Reallocate(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
+                     int line);
     void Deallocate(void* block, MemLabel label);
 
     BaseAllocator* GetAllocatorContainingPtr(const void* block);
@@ -112,7 +115,7 @@ public:
     bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
     int GetPreStartupTempAllocationCount() const { return m_PreStartupTempCount; }
 
-private:
+  private:
     struct LabelRoute
     {
         BaseAllocator* allocator;
@@ -142,41 +145,44 @@ MemoryManager& GetMemoryManager();
 void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file);
 
 // Call-site convenience. Engine call sites pass an empty file name and their own line.
-#define TARVO_MALLOC(label, size) MallocWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, "", __LINE__)
-#define TARVO_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, "", __LINE__)
-#define TARVO_MALLOC_NULL(label, size) MallocWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__)
-#define TARVO_REALLOC(label, block, size) ReallocWithLabel((block), (size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, "", __LINE__)
-#define TARVO_REALLOC_ALIGNED(label, block, size, align) ReallocWithLabel((block), (size), (align), (label), kAllocateOptionNone, "", __LINE__)
+#define TARVO_MALLOC(label, size)                                                                                      \
+    MallocWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, "", __LINE__)
+#define TARVO_MALLOC_ALIGNED(label, size, align)                                                                       \
+    MallocWithLabel((size), (align), (label), kAllocateOptionNone, "", __LINE__)
+#define TARVO_MALLOC_NULL(label, size)                                                                                 \
+    MallocWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__)
+#define TARVO_REALLOC(label, block, size)                                                                              \
+    ReallocWithLabel((block), (size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, "", __LINE__)
+#define TARVO_REALLOC_ALIGNED(label, block, size, align)                                                               \
+    ReallocWithLabel((block), (size), (align), (label), kAllocateOptionNone, "", __LINE__)
 #define TARVO_FREE(label, block) FreeWithLabel((block), (label))
 
 // Object construction under a label. TARVO_NEW(T, label)(args...) / TARVO_DELETE(ptr, label).
 namespace tarvo_memory_detail
 {
-template<typename T>
-struct LabelledNew
+template <typename T> struct LabelledNew
 {
     MemLabel label;
     int line;
-    template<typename... Args>
-    T* operator()(Args&&... args) const
+    template <typename... Args> T* operator()(Args&&... args) const
     {
-        void* p = MallocWithLabel(sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment,
-                                  label, kAllocateOptionNone, "", line);
+        void* p =
+            MallocWithLabel(sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment,
+                            label, kAllocateOptionNone, "", line);
         if (p == nullptr)
             return nullptr;
         return new (p) T(std::forward<Args>(args)...);
     }
 };
 
-template<typename T>
-inline void LabelledDelete(T* p, MemLabel label) noexcept
+template <typename T> inline void LabelledDelete(T* p, MemLabel label) noexcept
 {
     if (p == nullptr)
         return;
     p->~T();
     FreeWithLabelNoExcept(const_cast<void*>(static_cast<const void*>(p)), label);
 }
-}
+} // namespace tarvo_memory_detail
 
 #define TARVO_NEW(type, label) (::tarvo_memory_detail::LabelledNew<type>{(label), __LINE__})
 #define TARVO_DELETE(ptr, label) ::tarvo_memory_detail::LabelledDelete((ptr), (label))

@@ -1,11 +1,11 @@
 #include "Runtime/Core/Memory/StaticInitializer.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ void CopyLimited(char* destination, const char* source)
     strncpy(destination, source, 31);
     destination[31] = '\0';
 }
-}
+} // namespace
 
 void RegisterStaticInitCleanup(StaticInitFunction init, StaticInitFunction cleanup, int order, void* userData)
 {
@@ -48,7 +48,8 @@ void RegisterStaticInitCleanup(StaticInitFunction init, StaticInitFunction clean
 
 void RunStaticInitializers()
 {
-    std::sort(g_Entries, g_Entries + g_EntryCount, [](const StaticInitEntry& a, const StaticInitEntry& b) { return a.order < b.order; });
+    std::sort(g_Entries, g_Entries + g_EntryCount,
+              [](const StaticInitEntry& a, const StaticInitEntry& b) { return a.order < b.order; });
     // Initialisers may register further entries; they run in the same walk.
     for (int i = 0; i < g_EntryCount; ++i)
     {
@@ -75,8 +76,8 @@ int GetStaticInitEntryCount()
     return g_EntryCount;
 }
 
-void StaticObjectHolderBase::RegisterHolder(const char* name, const char* group, StaticObjectCreation creation, int order, StaticInitFunction create,
-                                            StaticInitFunction destroy)
+void StaticObjectHolderBase::RegisterHolder(const char* name, const char* group, StaticObjectCreation creation,
+                                            int order, StaticInitFunction create, StaticInitFunction destroy)
 {
     CopyLimited(m_Name, name);
     CopyLimited(m_Group, group);

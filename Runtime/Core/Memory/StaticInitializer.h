@@ -2,10 +2,10 @@
 // Ordered start-up and clean-up of engine modules. Static constructors only register here; the
 // engine's static start-up runs the initialisers sorted by order and its clean-up runs the
 // clean-ups in reverse. Usable before any allocator exists.
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <new>
-
-#include "Runtime/Core/Memory/MemoryLabels.h"
 
 typedef void (*StaticInitFunction)(void* userData);
 
@@ -35,14 +35,18 @@ enum StaticObjectCreation
 // destroyed by the clean-ups.
 class StaticObjectHolderBase
 {
-public:
-    constexpr StaticObjectHolderBase(MemLabel label, int alignment) : m_Object(nullptr), m_Label(label), m_Alignment(alignment), m_Name(), m_Group() {}
+  public:
+    constexpr StaticObjectHolderBase(MemLabel label, int alignment)
+        : m_Object(nullptr), m_Label(label), m_Alignment(alignment), m_Name(), m_Group()
+    {
+    }
 
     const char* GetName() const { return m_Name; }
     const char* GetGroup() const { return m_Group; }
 
-protected:
-    void RegisterHolder(const char* name, const char* group, StaticObjectCreation creation, int order, StaticInitFunction create, StaticInitFunction destroy);
+  protected:
+    void RegisterHolder(const char* name, const char* group, StaticObjectCreation creation, int order,
+                        StaticInitFunction create, StaticInitFunction destroy);
     void* AllocateObjectMemory(size_t size);
     void FreeObjectMemory();
 
@@ -53,11 +57,12 @@ protected:
     char m_Group[32];
 };
 
-template<class T>
-class StaticObjectHolder : public StaticObjectHolderBase
+template <class T> class StaticObjectHolder : public StaticObjectHolderBase
 {
-public:
-    constexpr explicit StaticObjectHolder(MemLabel label, int alignment = 16) : StaticObjectHolderBase(label, alignment) {}
+  public:
+    constexpr explicit StaticObjectHolder(MemLabel label, int alignment = 16) : StaticObjectHolderBase(label, alignment)
+    {
+    }
 
     void Register(const char* name, const char* group, StaticObjectCreation creation, int order)
     {

@@ -1,10 +1,10 @@
 #include "Runtime/Core/Strings/CommonString.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
+
+#include <cstring>
 
 namespace
 {
@@ -28,8 +28,14 @@ struct CommonStringPool
 
 CommonStringPool* s_Pool = nullptr;
 
-void CreatePoolStatic(void*) { CreateCommonStringPool(); }
-void DestroyPoolStatic(void*) { DestroyCommonStringPool(); }
+void CreatePoolStatic(void*)
+{
+    CreateCommonStringPool();
+}
+void DestroyPoolStatic(void*)
+{
+    DestroyCommonStringPool();
+}
 StaticInitRegistrar s_PoolInit(CreatePoolStatic, DestroyPoolStatic, 0);
 
 CommonStringPool* GetPool()
@@ -49,7 +55,7 @@ const char* FindInBlockLinear(const char* name)
             return p;
     return nullptr;
 }
-}
+} // namespace
 
 void CreateCommonStringPool()
 {
@@ -98,7 +104,7 @@ inline HeapHeader* HeaderOf(const char* text)
 {
     return reinterpret_cast<HeapHeader*>(const_cast<char*>(text) - sizeof(HeapHeader));
 }
-}
+} // namespace
 
 void InternedString::Create(const char* text, MemLabel label)
 {
@@ -111,7 +117,8 @@ void InternedString::Create(const char* text, MemLabel label)
         return;
     }
     const size_t length = strlen(text);
-    char* block = static_cast<char*>(MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
+    char* block = static_cast<char*>(
+        MallocWithLabel(length + 1 + sizeof(HeapHeader), 16, label, kAllocateOptionNone, "", __LINE__));
     HeapHeader* header = reinterpret_cast<HeapHeader*>(block);
     header->count = 1;
     header->label = label;

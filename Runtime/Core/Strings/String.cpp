@@ -1,8 +1,8 @@
 #include "Runtime/Core/Strings/String.h"
 
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstdint>
 
 namespace core
 {
@@ -21,7 +21,7 @@ char* AllocateBlock(size_t capacity, MemLabel label)
 {
     return static_cast<char*>(MallocWithLabel(capacity + 1, kBlockAlignment, label, kAllocateOptionNone, "", __LINE__));
 }
-}
+} // namespace
 
 basic_string::basic_string(const basic_string& other, size_t pos, size_t count) : basic_string(other.m_Label)
 {
@@ -31,7 +31,8 @@ basic_string::basic_string(const basic_string& other, size_t pos, size_t count) 
     assign(other.c_str() + pos, count < left ? count : left);
 }
 
-basic_string::basic_string(basic_string&& other) noexcept : m_Data(other.m_Data), m_Store(other.m_Store), m_Size(other.m_Size), m_Label(other.m_Label)
+basic_string::basic_string(basic_string&& other) noexcept
+    : m_Data(other.m_Data), m_Store(other.m_Store), m_Size(other.m_Size), m_Label(other.m_Label)
 {
     other.m_Data = nullptr;
     other.m_Store.capacity = 0;
@@ -113,7 +114,8 @@ void basic_string::reallocate(size_t n)
     }
     if (m_Store.capacity != 0)
     {
-        m_Data = static_cast<char*>(ReallocWithLabel(m_Data, n + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
+        m_Data = static_cast<char*>(
+            ReallocWithLabel(m_Data, n + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
         m_Store.capacity = n;
         return;
     }
@@ -340,7 +342,8 @@ void basic_string::shrink_to_fit()
         FreeWithLabel(block, m_Label);
         return;
     }
-    m_Data = static_cast<char*>(ReallocWithLabel(m_Data, m_Size + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
+    m_Data = static_cast<char*>(
+        ReallocWithLabel(m_Data, m_Size + 1, kBlockAlignment, m_Label, kAllocateOptionNone, "", __LINE__));
     m_Store.capacity = m_Size;
 }
 
@@ -474,15 +477,39 @@ basic_string Concat(MemLabel label, const char* a, size_t na, const char* b, siz
     r.append(b, nb);
     return r;
 }
-}
+} // namespace
 
-basic_string operator+(const basic_string& a, const basic_string& b) { return Concat(a.get_memory_label(), a.c_str(), a.size(), b.c_str(), b.size()); }
-basic_string operator+(const basic_string& a, const char* b) { return Concat(a.get_memory_label(), a.c_str(), a.size(), b, strlen(b)); }
-basic_string operator+(const char* a, const basic_string& b) { return Concat(b.get_memory_label(), a, strlen(a), b.c_str(), b.size()); }
-basic_string operator+(const basic_string& a, char b) { return Concat(a.get_memory_label(), a.c_str(), a.size(), &b, 1); }
-basic_string operator+(basic_string&& a, const basic_string& b) { a.append(b); return static_cast<basic_string&&>(a); }
-basic_string operator+(basic_string&& a, const char* b) { a.append(b); return static_cast<basic_string&&>(a); }
-basic_string operator+(basic_string&& a, char b) { a.push_back(b); return static_cast<basic_string&&>(a); }
+basic_string operator+(const basic_string& a, const basic_string& b)
+{
+    return Concat(a.get_memory_label(), a.c_str(), a.size(), b.c_str(), b.size());
+}
+basic_string operator+(const basic_string& a, const char* b)
+{
+    return Concat(a.get_memory_label(), a.c_str(), a.size(), b, strlen(b));
+}
+basic_string operator+(const char* a, const basic_string& b)
+{
+    return Concat(b.get_memory_label(), a, strlen(a), b.c_str(), b.size());
+}
+basic_string operator+(const basic_string& a, char b)
+{
+    return Concat(a.get_memory_label(), a.c_str(), a.size(), &b, 1);
+}
+basic_string operator+(basic_string&& a, const basic_string& b)
+{
+    a.append(b);
+    return static_cast<basic_string&&>(a);
+}
+basic_string operator+(basic_string&& a, const char* b)
+{
+    a.append(b);
+    return static_cast<basic_string&&>(a);
+}
+basic_string operator+(basic_string&& a, char b)
+{
+    a.push_back(b);
+    return static_cast<basic_string&&>(a);
+}
 
 uint32_t HashString(const char* p, size_t n) noexcept
 {
@@ -494,7 +521,7 @@ uint32_t HashString(const char* p, size_t n) noexcept
     }
     return h;
 }
-}
+} // namespace core
 
 core::string JoinCStrings(const char* a, const char* b)
 {
@@ -552,7 +579,7 @@ inline char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
-}
+} // namespace
 
 bool BeginsWithPath(const core::string& s, const char* prefix)
 {

@@ -2,18 +2,18 @@
 // The engine's one string type. Up to 15 characters live inside the object; longer texts live in
 // a 16-byte aligned block allocated under the string's own memory label; a string can also borrow
 // characters it does not own until something writes to it. Content is bytes (UTF-8 by convention).
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
-
 namespace core
 {
 class basic_string
 {
-public:
+  public:
     typedef char value_type;
     typedef size_t size_type;
     typedef char* iterator;
@@ -23,15 +23,27 @@ public:
     static constexpr MemLabel kDefaultLabel = kMemString;
 
     basic_string() noexcept : m_Data(nullptr), m_Size(0), m_Label(kDefaultLabel) { m_Store.capacity = 0; }
-    explicit basic_string(MemLabel label) noexcept : m_Data(nullptr), m_Size(0), m_Label(label) { m_Store.capacity = 0; }
+    explicit basic_string(MemLabel label) noexcept : m_Data(nullptr), m_Size(0), m_Label(label)
+    {
+        m_Store.capacity = 0;
+    }
     basic_string(const char* s) : basic_string() { assign(s, s ? strlen(s) : 0); }
     basic_string(const char* s, size_t n, MemLabel label = kDefaultLabel) : basic_string(label) { assign(s, n); }
     // NUL-terminated text under a label constant (core::string(text, kMemFoo)). With a label held
     // in a plain integer use the three-argument form: an integer second argument is a length.
-    basic_string(const char* s, MemLabelIdentifier label) : basic_string(static_cast<MemLabel>(label)) { assign(s, s ? strlen(s) : 0); }
-    basic_string(const char* first, const char* last, MemLabel label) : basic_string(label) { assign(first, static_cast<size_t>(last - first)); }
+    basic_string(const char* s, MemLabelIdentifier label) : basic_string(static_cast<MemLabel>(label))
+    {
+        assign(s, s ? strlen(s) : 0);
+    }
+    basic_string(const char* first, const char* last, MemLabel label) : basic_string(label)
+    {
+        assign(first, static_cast<size_t>(last - first));
+    }
     basic_string(size_t count, char c, MemLabel label = kDefaultLabel) : basic_string(label) { resize(count, c); }
-    explicit basic_string(std::string_view v, MemLabel label = kDefaultLabel) : basic_string(label) { assign(v.data(), v.size()); }
+    explicit basic_string(std::string_view v, MemLabel label = kDefaultLabel) : basic_string(label)
+    {
+        assign(v.data(), v.size());
+    }
     basic_string(const basic_string& other) : basic_string(other.m_Label) { *this = other; }
     basic_string(const basic_string& other, MemLabel label) : basic_string(label) { *this = other; }
     basic_string(const basic_string& other, size_t pos, size_t count = npos);
@@ -80,11 +92,20 @@ public:
 
     size_t find(const char* needle, size_t start, size_t length) const noexcept;
     size_t find(const char* needle, size_t start = 0) const noexcept { return find(needle, start, strlen(needle)); }
-    size_t find(const basic_string& needle, size_t start = 0) const noexcept { return find(needle.c_str(), start, needle.size()); }
+    size_t find(const basic_string& needle, size_t start = 0) const noexcept
+    {
+        return find(needle.c_str(), start, needle.size());
+    }
     size_t find(char c, size_t start = 0) const noexcept;
     size_t rfind(const char* needle, size_t start, size_t length) const noexcept;
-    size_t rfind(const char* needle, size_t start = npos) const noexcept { return rfind(needle, start, strlen(needle)); }
-    size_t rfind(const basic_string& needle, size_t start = npos) const noexcept { return rfind(needle.c_str(), start, needle.size()); }
+    size_t rfind(const char* needle, size_t start = npos) const noexcept
+    {
+        return rfind(needle, start, strlen(needle));
+    }
+    size_t rfind(const basic_string& needle, size_t start = npos) const noexcept
+    {
+        return rfind(needle.c_str(), start, needle.size());
+    }
     size_t rfind(char c, size_t start = npos) const noexcept;
     size_t find_first_of(const char* set, size_t start = 0) const noexcept;
     size_t find_first_of(char c, size_t start = 0) const noexcept { return find(c, start); }
@@ -99,7 +120,10 @@ public:
     basic_string& assign(const char* p, size_t n);
     basic_string& assign(const char* s) { return assign(s, s ? strlen(s) : 0); }
     basic_string& assign(const basic_string& s) { return *this = s; }
-    basic_string& assign(const char* first, const char* last) { return assign(first, static_cast<size_t>(last - first)); }
+    basic_string& assign(const char* first, const char* last)
+    {
+        return assign(first, static_cast<size_t>(last - first));
+    }
     // Refer to characters owned by someone else; they must outlive this string and its copies.
     basic_string& assign_external(const char* p, size_t n);
     basic_string& assign_external(const char* s) { return assign_external(s, strlen(s)); }
@@ -108,33 +132,52 @@ public:
     basic_string& append(const basic_string& s) { return append(s.c_str(), s.size()); }
     basic_string& append(std::string_view v) { return append(v.data(), v.size()); }
     basic_string& append(size_t count, char c);
-    basic_string& append(const char* first, const char* last) { return append(first, static_cast<size_t>(last - first)); }
+    basic_string& append(const char* first, const char* last)
+    {
+        return append(first, static_cast<size_t>(last - first));
+    }
     basic_string& operator+=(const basic_string& s) { return append(s.c_str(), s.size()); }
     basic_string& operator+=(const char* s) { return append(s, strlen(s)); }
     basic_string& operator+=(std::string_view v) { return append(v.data(), v.size()); }
-    basic_string& operator+=(char c) { push_back(c); return *this; }
+    basic_string& operator+=(char c)
+    {
+        push_back(c);
+        return *this;
+    }
     void push_back(char c) { append(&c, 1); }
-    void pop_back() { if (m_Size) resize(m_Size - 1); }
+    void pop_back()
+    {
+        if (m_Size)
+            resize(m_Size - 1);
+    }
     basic_string& insert(size_t pos, const char* p, size_t n);
     basic_string& insert(size_t pos, const char* s) { return insert(pos, s, strlen(s)); }
     basic_string& insert(size_t pos, const basic_string& s) { return insert(pos, s.c_str(), s.size()); }
     basic_string& insert(size_t pos, size_t count, char c);
     basic_string& replace(size_t pos, size_t count, const char* p, size_t n);
     basic_string& replace(size_t pos, size_t count, const char* s) { return replace(pos, count, s, strlen(s)); }
-    basic_string& replace(size_t pos, size_t count, const basic_string& s) { return replace(pos, count, s.c_str(), s.size()); }
+    basic_string& replace(size_t pos, size_t count, const basic_string& s)
+    {
+        return replace(pos, count, s.c_str(), s.size());
+    }
 
     void resize(size_t n, bool grow = false);
     void resize(size_t n, char fill);
     void reserve(size_t n);
     basic_string& erase(size_t pos = 0, size_t count = npos);
-    char* erase(const char* position) { size_t p = static_cast<size_t>(position - c_str()); erase(p, 1); return mutable_begin() + p; }
+    char* erase(const char* position)
+    {
+        size_t p = static_cast<size_t>(position - c_str());
+        erase(p, 1);
+        return mutable_begin() + p;
+    }
     void clear() { resize(0); }
     // Frees an owned block and leaves an empty inline string.
     void deallocate() noexcept;
     void swap(basic_string& other) noexcept;
     void shrink_to_fit();
 
-private:
+  private:
     void reallocate(size_t n);
     void free_block() noexcept;
     size_t effective_capacity() const noexcept;
@@ -165,13 +208,31 @@ inline bool operator==(const basic_string& a, std::string_view b) noexcept
 {
     return a.size() == b.size() && memcmp(a.c_str(), b.data(), b.size()) == 0;
 }
-inline bool operator!=(const basic_string& a, const basic_string& b) noexcept { return !(a == b); }
-inline bool operator!=(const basic_string& a, const char* b) noexcept { return !(a == b); }
-inline bool operator!=(const basic_string& a, std::string_view b) noexcept { return !(a == b); }
+inline bool operator!=(const basic_string& a, const basic_string& b) noexcept
+{
+    return !(a == b);
+}
+inline bool operator!=(const basic_string& a, const char* b) noexcept
+{
+    return !(a == b);
+}
+inline bool operator!=(const basic_string& a, std::string_view b) noexcept
+{
+    return !(a == b);
+}
 bool operator<(const basic_string& a, const basic_string& b) noexcept;
-inline bool operator>(const basic_string& a, const basic_string& b) noexcept { return b < a; }
-inline bool operator<=(const basic_string& a, const basic_string& b) noexcept { return !(b < a); }
-inline bool operator>=(const basic_string& a, const basic_string& b) noexcept { return !(a < b); }
+inline bool operator>(const basic_string& a, const basic_string& b) noexcept
+{
+    return b < a;
+}
+inline bool operator<=(const basic_string& a, const basic_string& b) noexcept
+{
+    return !(b < a);
+}
+inline bool operator>=(const basic_string& a, const basic_string& b) noexcept
+{
+    return !(a < b);
+}
 
 basic_string operator+(const basic_string& a, const basic_string& b);
 basic_string operator+(const basic_string& a, const char* b);
@@ -182,8 +243,16 @@ basic_string operator+(basic_string&& a, const char* b);
 basic_string operator+(basic_string&& a, char b);
 
 // Engine-string wrapping characters it does not own.
-inline basic_string string_ref(const char* s, size_t n) { basic_string r; r.assign_external(s, n); return r; }
-inline basic_string string_ref(const char* s) { return string_ref(s, strlen(s)); }
+inline basic_string string_ref(const char* s, size_t n)
+{
+    basic_string r;
+    r.assign_external(s, n);
+    return r;
+}
+inline basic_string string_ref(const char* s)
+{
+    return string_ref(s, strlen(s));
+}
 
 // FNV-1a 32-bit over the string's bytes; a stable hash for standard hashed containers.
 uint32_t HashString(const char* p, size_t n) noexcept;
@@ -192,10 +261,9 @@ struct hash_string
 {
     size_t operator()(const basic_string& s) const noexcept { return HashString(s.c_str(), s.size()); }
 };
-}
+} // namespace core
 
-template<>
-struct std::hash<core::basic_string>
+template <> struct std::hash<core::basic_string>
 {
     size_t operator()(const core::basic_string& s) const noexcept { return core::HashString(s.c_str(), s.size()); }
 };
@@ -207,8 +275,7 @@ core::string Trim(const core::string& s, const char* set = " \t\r\n");
 // Split: empty tokens are skipped; maxCount 1 gives the whole string, n > 1 at most n tokens with
 // the last taking the remainder, 0 or negative means no limit. Output is any container with
 // push_back(core::string).
-template<class Container>
-void Split(const core::string& s, char separator, Container& out, int maxCount = 0)
+template <class Container> void Split(const core::string& s, char separator, Container& out, int maxCount = 0)
 {
     const char* p = s.c_str();
     const size_t n = s.size();
@@ -248,6 +315,12 @@ void ToLowerInplace(core::string& s);
 bool BeginsWithPath(const core::string& s, const char* prefix);
 bool BeginsWith(const char* s, const char* prefix);
 bool EndsWith(const char* s, const char* suffix);
-inline bool BeginsWith(const core::string& s, const char* prefix) { return BeginsWith(s.c_str(), prefix); }
-inline bool EndsWith(const core::string& s, const char* suffix) { return EndsWith(s.c_str(), suffix); }
+inline bool BeginsWith(const core::string& s, const char* prefix)
+{
+    return BeginsWith(s.c_str(), prefix);
+}
+inline bool EndsWith(const core::string& s, const char* suffix)
+{
+    return EndsWith(s.c_str(), suffix);
+}
 void ReplaceBackslashesWithSlashes(core::string& s);

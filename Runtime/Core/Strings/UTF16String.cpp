@@ -1,9 +1,9 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Strings/UnicodeConversion.h"
+
+#include <cstring>
 
 UTF16String::UTF16String(const char* utf8, MemLabel label) : UTF16String(label)
 {
@@ -60,7 +60,8 @@ void UTF16String::CopyFrom(const uint16_t* characters, int32_t count)
     uint16_t* block = nullptr;
     if (characters != nullptr && count > 0)
     {
-        block = static_cast<uint16_t*>(MallocWithLabel(static_cast<size_t>(count) * 2, 16, m_Label, kAllocateOptionNone, "", __LINE__));
+        block = static_cast<uint16_t*>(
+            MallocWithLabel(static_cast<size_t>(count) * 2, 16, m_Label, kAllocateOptionNone, "", __LINE__));
         memcpy(block, characters, static_cast<size_t>(count) * 2);
     }
     Release();

@@ -2,16 +2,19 @@
 // A small UTF-16 text buffer for text crossing to the managed runtime. Not NUL-terminated. It
 // either owns its block (allocated under its label) or points at characters owned elsewhere
 // (a managed string's own characters).
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
 
+#include <cstddef>
+#include <cstdint>
+
 class UTF16String
 {
-public:
-    explicit UTF16String(MemLabel label = kMemUTF16String) noexcept : data(nullptr), length(0), owns(false), m_Label(label) {}
+  public:
+    explicit UTF16String(MemLabel label = kMemUTF16String) noexcept
+        : data(nullptr), length(0), owns(false), m_Label(label)
+    {
+    }
     // From UTF-8 text; an illegal sequence gives an empty buffer.
     UTF16String(const char* utf8, MemLabel label);
     UTF16String(const UTF16String& other, MemLabel label);
@@ -29,7 +32,7 @@ public:
     int32_t length;
     bool owns;
 
-private:
+  private:
     void Release() noexcept;
     MemLabel m_Label;
 };

@@ -29,16 +29,21 @@ bool IsLegal(const unsigned char* s, int length)
             return false;
     switch (lead)
     {
-        case 0xE0: return s[1] >= 0xA0;
-        case 0xED: return s[1] <= 0x9F;
-        case 0xF0: return s[1] >= 0x90;
-        case 0xF4: return s[1] <= 0x8F;
-        default: return true;
+    case 0xE0:
+        return s[1] >= 0xA0;
+    case 0xED:
+        return s[1] <= 0x9F;
+    case 0xF0:
+        return s[1] >= 0x90;
+    case 0xF4:
+        return s[1] <= 0x8F;
+    default:
+        return true;
     }
 }
 
 const uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
-}
+} // namespace
 
 bool ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* out, size_t outCapacity, size_t& unitsWritten)
 {

@@ -1,10 +1,10 @@
 #pragma once
 // UTF-8 <-> UTF-16 conversion. Every code point survives the round trip: code points above
 // U+FFFF become surrogate pairs, and a UTF-16 surrogate pair becomes one four-byte sequence.
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Runtime/Core/Strings/String.h"
 
 // Lenient UTF-8 -> UTF-16. A sequence cut off by the end of the input ends the conversion
 // successfully with what was converted so far. An illegal sequence (bad continuation byte, an

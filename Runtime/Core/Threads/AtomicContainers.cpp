@@ -1,14 +1,15 @@
 #include "Runtime/Core/Threads/AtomicContainers.h"
 
-#include <immintrin.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <immintrin.h>
 
 using namespace atomic_detail;
 
 AtomicStack* AtomicStack::Create()
 {
-    AtomicStack* stack = static_cast<AtomicStack*>(MallocWithLabel(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    AtomicStack* stack = static_cast<AtomicStack*>(
+        MallocWithLabel(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     if (stack != nullptr)
         stack->m_Top = {nullptr, 0};
     return stack;
@@ -68,7 +69,8 @@ AtomicNode* AtomicStack::PopAll()
         AtomicNode* head = static_cast<AtomicNode*>(PointerOf(current));
         if (head == nullptr)
             return nullptr;
-        const Word128 seen = __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Top), current, Pack(nullptr, TagOf(current) + 1));
+        const Word128 seen =
+            __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Top), current, Pack(nullptr, TagOf(current) + 1));
         if (seen == current)
             return head;
         current = seen;
@@ -77,8 +79,10 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicQueue* AtomicQueue::Create()
 {
-    AtomicQueue* queue = static_cast<AtomicQueue*>(MallocWithLabel(sizeof(AtomicQueue), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
-    AtomicNode* dummy = static_cast<AtomicNode*>(MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    AtomicQueue* queue = static_cast<AtomicQueue*>(
+        MallocWithLabel(sizeof(AtomicQueue), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    AtomicNode* dummy = static_cast<AtomicNode*>(
+        MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     if (queue == nullptr || dummy == nullptr)
     {
         FreeWithLabel(queue, kMemThread);
@@ -130,7 +134,8 @@ AtomicNode* AtomicQueue::Dequeue()
         void* payload0 = next->GetData(0);
         void* payload1 = next->GetData(1);
         void* payload2 = next->GetData(2);
-        const Word128 seen = __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Head), current, Pack(next, TagOf(current) + 1));
+        const Word128 seen =
+            __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Head), current, Pack(next, TagOf(current) + 1));
         if (seen == current)
         {
             // The item's node stays as the new dummy; the old dummy carries the payload out.
@@ -180,7 +185,8 @@ bool TaggedAtomicPointer::ReplacePointerIfTag(void* newPointer, uint64_t expecte
     while (TagOf(current) == expectedTag)
     {
         *oldPointer = PointerOf(current);
-        const Word128 seen = __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Word), current, Pack(newPointer, expectedTag));
+        const Word128 seen =
+            __sync_val_compare_and_swap(reinterpret_cast<Word128*>(&m_Word), current, Pack(newPointer, expectedTag));
         if (seen == current)
             return true;
         current = seen;

@@ -31,8 +31,14 @@ inline Word128 Pack(void* pointer, uint64_t tag)
 {
     return static_cast<Word128>(reinterpret_cast<uintptr_t>(pointer)) | (static_cast<Word128>(tag) << 64);
 }
-inline void* PointerOf(Word128 value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
-inline uint64_t TagOf(Word128 value) { return static_cast<uint64_t>(value >> 64); }
+inline void* PointerOf(Word128 value)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+}
+inline uint64_t TagOf(Word128 value)
+{
+    return static_cast<uint64_t>(value >> 64);
+}
 
 // Atomic 128-bit read (a compare-and-swap that writes back what it found).
 inline Word128 Load(AtomicWord2* word)
@@ -54,11 +60,11 @@ inline Word128 Exchange(AtomicWord2* word, Word128 desired)
         current = seen;
     }
 }
-}
+} // namespace atomic_detail
 
 class AtomicStack
 {
-public:
+  public:
     static AtomicStack* Create();
     static void Destroy(AtomicStack* stack);
 
@@ -71,7 +77,7 @@ public:
     AtomicNode* PopAll();
     uint64_t GetTag() { return atomic_detail::TagOf(atomic_detail::Load(&m_Top)); }
 
-private:
+  private:
     AtomicWord2 m_Top;
 };
 
@@ -79,7 +85,7 @@ private:
 // nodes come from MallocWithLabel under kMemThread.
 class AtomicQueue
 {
-public:
+  public:
     static AtomicQueue* Create();
     // The queue must be drained first.
     static void Destroy(AtomicQueue* queue);
@@ -93,14 +99,14 @@ public:
     // to the system heap.
     AtomicNode* Dequeue();
 
-private:
+  private:
     AtomicWord2 m_Head;
     AtomicNode* m_Tail;
 };
 
 class TaggedAtomicPointer
 {
-public:
+  public:
     void Clear();
     uint64_t LoadTag();
     void* LoadPointer();
@@ -116,6 +122,6 @@ public:
     // Plain exchange of a node's next pointer, for chains that only one thread holds.
     static AtomicNode* SwapNext(AtomicNode* node, AtomicNode* newNext);
 
-private:
+  private:
     AtomicWord2 m_Word = {nullptr, 0};
 };

@@ -4,7 +4,7 @@
 
 class Mutex
 {
-public:
+  public:
     Mutex();
     ~Mutex();
     Mutex(const Mutex&) = delete;
@@ -23,17 +23,17 @@ public:
 
     class AutoLock
     {
-    public:
+      public:
         explicit AutoLock(Mutex& mutex) : m_Mutex(&mutex) { m_Mutex->Lock(); }
         explicit AutoLock(Mutex* mutex) : m_Mutex(mutex) { m_Mutex->Lock(); }
         ~AutoLock() { m_Mutex->Unlock(); }
         AutoLock(const AutoLock&) = delete;
         AutoLock& operator=(const AutoLock&) = delete;
 
-    private:
+      private:
         Mutex* m_Mutex;
     };
 
-private:
+  private:
     pthread_mutex_t m_Mutex;
 };

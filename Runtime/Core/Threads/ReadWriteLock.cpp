@@ -10,10 +10,19 @@ constexpr uint64_t kActiveReaderOne = 1;
 constexpr uint64_t kWaitingReaderOne = uint64_t(1) << kWaitingReaderShift;
 constexpr uint64_t kWriterOne = uint64_t(1) << kWriterShift;
 
-uint64_t ActiveReaders(uint64_t state) { return state & kCounterMask; }
-uint64_t WaitingReaders(uint64_t state) { return (state >> kWaitingReaderShift) & kCounterMask; }
-uint64_t Writers(uint64_t state) { return (state >> kWriterShift) & kCounterMask; }
+uint64_t ActiveReaders(uint64_t state)
+{
+    return state & kCounterMask;
 }
+uint64_t WaitingReaders(uint64_t state)
+{
+    return (state >> kWaitingReaderShift) & kCounterMask;
+}
+uint64_t Writers(uint64_t state)
+{
+    return (state >> kWriterShift) & kCounterMask;
+}
+} // namespace
 
 ReadWriteLock::ReadWriteLock() : m_State(0)
 {
@@ -34,8 +43,7 @@ void ReadWriteLock::ReadLock()
     do
     {
         next = Writers(old) == 0 ? old + kActiveReaderOne : old + kWaitingReaderOne;
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     // The writer leaving moves this reader to the active count before it signals.
     if (Writers(old) != 0)
@@ -45,7 +53,8 @@ void ReadWriteLock::ReadLock()
 void ReadWriteLock::ReadUnlock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed);
-    while (!m_State.compare_exchange_weak(old, old - kActiveReaderOne, std::memory_order_acq_rel, std::memory_order_relaxed))
+    while (!m_State.compare_exchange_weak(old, old - kActiveReaderOne, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed))
     {
     }
     if (ActiveReaders(old) == 1 && Writers(old) != 0)
@@ -73,8 +82,7 @@ void ReadWriteLock::WriteUnlock()
         next = old - kWriterOne;
         next &= ~(kCounterMask << kWaitingReaderShift);
         next += released * kActiveReaderOne;
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     if (released != 0)
     {

@@ -4,14 +4,14 @@
 // bits 42-62); every change is a single compare-and-swap of the whole word. Readers arriving
 // while a writer holds or waits for the lock queue behind it, so writers are not starved; a
 // writer leaving lets every queued reader in at once before the next writer.
+#include "Runtime/Core/Threads/PlatformSemaphore.h"
+
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Core/Threads/PlatformSemaphore.h"
-
 class ReadWriteLock
 {
-public:
+  public:
     ReadWriteLock();
     ~ReadWriteLock();
     ReadWriteLock(const ReadWriteLock&) = delete;
@@ -24,29 +24,29 @@ public:
 
     class AutoReadLock
     {
-    public:
+      public:
         explicit AutoReadLock(ReadWriteLock& lock) : m_Lock(&lock) { m_Lock->ReadLock(); }
         ~AutoReadLock() { m_Lock->ReadUnlock(); }
         AutoReadLock(const AutoReadLock&) = delete;
         AutoReadLock& operator=(const AutoReadLock&) = delete;
 
-    private:
+      private:
         ReadWriteLock* m_Lock;
     };
 
     class AutoWriteLock
     {
-    public:
+      public:
         explicit AutoWriteLock(ReadWriteLock& lock) : m_Lock(&lock) { m_Lock->WriteLock(); }
         ~AutoWriteLock() { m_Lock->WriteUnlock(); }
         AutoWriteLock(const AutoWriteLock&) = delete;
         AutoWriteLock& operator=(const AutoWriteLock&) = delete;
 
-    private:
+      private:
         ReadWriteLock* m_Lock;
     };
 
-private:
+  private:
     // Tests read the counters to reach exact interleavings without sleeping.
     friend struct ReadWriteLockInspector;
 

@@ -1,14 +1,14 @@
 #include "Runtime/Core/Threads/Thread.h"
 
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sched.h>
-
-#include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ struct RecordMainThreadID
 {
     RecordMainThreadID() { SetMainThreadID(pthread_self()); }
 } g_RecordMainThreadID;
-}
+} // namespace
 
 ThreadID GetCurrentThreadID()
 {
@@ -71,26 +71,24 @@ int ComputeSchedulingPriority(int priority, int defaultPriority, int minPriority
 {
     switch (priority)
     {
-        case kHighPriority:
-            return maxPriority;
-        case kNormalPriority:
-            return defaultPriority;
-        case kBelowNormalPriority:
-            return minPriority + (defaultPriority - minPriority) / 2;
-        default:
-            return minPriority;
+    case kHighPriority:
+        return maxPriority;
+    case kNormalPriority:
+        return defaultPriority;
+    case kBelowNormalPriority:
+        return minPriority + (defaultPriority - minPriority) / 2;
+    default:
+        return minPriority;
     }
 }
 
 Thread::Thread()
-    : m_Thread(), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr), m_Running(false), m_QuitRequested(false),
-      m_Priority(kNormalPriority), m_TempAllocatorSize(0x10000), m_Name(nullptr)
+    : m_Thread(), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr), m_Running(false),
+      m_QuitRequested(false), m_Priority(kNormalPriority), m_TempAllocatorSize(0x10000), m_Name(nullptr)
 {
 }
 
-Thread::~Thread()
-{
-}
+Thread::~Thread() {}
 
 void* Thread::ThreadMain(void* data)
 {
@@ -153,7 +151,8 @@ void Thread::ApplyPriority()
     sched_param param;
     if (pthread_getschedparam(handle, &policy, &param) != 0)
         return;
-    const int target = ComputeSchedulingPriority(m_Priority, m_DefaultPriority, sched_get_priority_min(policy), sched_get_priority_max(policy));
+    const int target = ComputeSchedulingPriority(m_Priority, m_DefaultPriority, sched_get_priority_min(policy),
+                                                 sched_get_priority_max(policy));
     if (target != param.sched_priority)
     {
         param.sched_priority = target;

@@ -17,7 +17,7 @@ enum ThreadPriority
 
 class Thread
 {
-public:
+  public:
     typedef void* (*EntryFunction)(void* userData);
 
     Thread();
@@ -41,7 +41,7 @@ public:
     size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
     int GetDefaultSchedulingPriority() const { return m_DefaultPriority; }
 
-private:
+  private:
     static void* ThreadMain(void* data);
     void ApplyPriority();
 

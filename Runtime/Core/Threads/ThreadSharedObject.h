@@ -5,7 +5,7 @@
 
 class ThreadSharedObject
 {
-public:
+  public:
     explicit ThreadSharedObject(int initialCount = 1) : m_RefCount(initialCount) {}
     virtual ~ThreadSharedObject() {}
 
@@ -16,13 +16,13 @@ public:
     void ReleaseVirtual();
     int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST); }
 
-private:
+  private:
     int m_RefCount;
 };
 
 class AsyncOperation : public ThreadSharedObject
 {
-public:
+  public:
     virtual bool IsDone() = 0;
     virtual float GetProgress() = 0;
     virtual int GetPriority() { return 0; }

@@ -1,10 +1,10 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
-#include <ctime>
-#include <immintrin.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
+
+#include <ctime>
+#include <immintrin.h>
 
 namespace
 {
@@ -38,7 +38,7 @@ uint32_t ClampWindow(int64_t window, uint32_t bufferSize)
         return 0;
     return window < static_cast<int64_t>(bufferSize) ? static_cast<uint32_t>(window) : bufferSize;
 }
-}
+} // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
 {
@@ -169,10 +169,13 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     if (m_Mode == kModeGrowable)
     {
         const uint32_t needed = end - start;
-        uint32_t newSize = (needed > static_cast<uint32_t>(m_GrowthMinimum) ? needed : static_cast<uint32_t>(m_GrowthMinimum)) + m_Writer.bufferSize;
+        uint32_t newSize =
+            (needed > static_cast<uint32_t>(m_GrowthMinimum) ? needed : static_cast<uint32_t>(m_GrowthMinimum)) +
+            m_Writer.bufferSize;
         if (newSize < end)
             newSize = end;
-        char* block = static_cast<char*>(ReallocWithLabel(m_Writer.buffer, newSize, 16, kMemUtility, kAllocateOptionNone, "", __LINE__));
+        char* block = static_cast<char*>(
+            ReallocWithLabel(m_Writer.buffer, newSize, 16, kMemUtility, kAllocateOptionNone, "", __LINE__));
         m_Reader.buffer = m_Writer.buffer = block;
         m_Reader.bufferSize = m_Writer.bufferSize = newSize;
         m_Writer.limit = newSize;
@@ -309,7 +312,8 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size,
     for (uint32_t done = 0; done < size;)
     {
         const uint32_t length = size - done < chunkSize ? size - done : chunkSize;
-        memcpy(GetWriteDataPointer((length + step - 1) & ~(step - 1), alignment > 4 ? alignment : 1), bytes + done, length);
+        memcpy(GetWriteDataPointer((length + step - 1) & ~(step - 1), alignment > 4 ? alignment : 1), bytes + done,
+               length);
         WriteValueType<uint32_t>(kStreamingChunkMarker);
         done += length;
         // Each chunk is published on its own, so blocks larger than the ring pass through it.

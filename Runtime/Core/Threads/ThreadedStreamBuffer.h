@@ -2,17 +2,17 @@
 // Byte stream with one writer and one reader. Threaded mode: a ring shared by two threads; each
 // side publishes its position, spins briefly and then sleeps on a semaphore when the other side
 // is behind. Growable mode records into a buffer that grows; read-only mode replays a block.
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "Runtime/Core/Memory/MemoryLabels.h"
 
 struct PlatformSemaphore;
 
 class alignas(64) ThreadedStreamBuffer
 {
-public:
+  public:
     enum Mode
     {
         kModeThreaded = 0,
@@ -64,14 +64,17 @@ public:
         m_Writer.offset = end;
         return m_Writer.buffer + start;
     }
-    template<class T>
-    void WriteValueType(const T& value)
+    template <class T> void WriteValueType(const T& value)
     {
         memcpy(GetWriteDataPointer(sizeof(T), alignof(T)), &value, sizeof(T));
     }
-    void WriteValue(const void* value, uint32_t size, uint32_t alignment = 1) { memcpy(GetWriteDataPointer(size, alignment), value, size); }
+    void WriteValue(const void* value, uint32_t size, uint32_t alignment = 1)
+    {
+        memcpy(GetWriteDataPointer(size, alignment), value, size);
+    }
     void SendWriteSignal();
-    void WriteStreamingData(const void* source, uint32_t size, uint32_t alignment = 4, uint32_t chunkSize = kDefaultChunkSize);
+    void WriteStreamingData(const void* source, uint32_t size, uint32_t alignment = 4,
+                            uint32_t chunkSize = kDefaultChunkSize);
 
     // Reader side.
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
@@ -83,18 +86,21 @@ public:
         m_Reader.offset = end;
         return m_Reader.buffer + start;
     }
-    template<class T>
-    T ReadValueType()
+    template <class T> T ReadValueType()
     {
         T value;
         memcpy(&value, GetReadDataPointer(sizeof(T), alignof(T)), sizeof(T));
         return value;
     }
-    void ReadValue(void* destination, uint32_t size, uint32_t alignment = 1) { memcpy(destination, GetReadDataPointer(size, alignment), size); }
+    void ReadValue(void* destination, uint32_t size, uint32_t alignment = 1)
+    {
+        memcpy(destination, GetReadDataPointer(size, alignment), size);
+    }
     void ReleaseReadData();
-    void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment = 4, uint32_t chunkSize = kDefaultChunkSize);
+    void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment = 4,
+                           uint32_t chunkSize = kDefaultChunkSize);
 
-private:
+  private:
     struct alignas(64) SideState
     {
         uint32_t offset;

@@ -17,7 +17,7 @@ bool IsAnySwitch(const char* argument)
 {
     return argument[0] == '-' && argument[1] != '\0';
 }
-}
+} // namespace
 
 void SetupCommandLine(int argc, const char* const* argv)
 {

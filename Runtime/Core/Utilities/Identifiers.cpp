@@ -1,10 +1,10 @@
 #include "Runtime/Core/Utilities/Identifiers.h"
 
+#include "Runtime/Core/Format/Format.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/random.h>
-
-#include "Runtime/Core/Format/Format.h"
 
 void GenerateUUID(unsigned char out[16])
 {

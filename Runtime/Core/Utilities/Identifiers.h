@@ -1,8 +1,8 @@
 #pragma once
 // Random 128-bit identifiers and the hexadecimal text of 128-bit values.
-#include <cstdint>
-
 #include "Runtime/Core/Strings/String.h"
+
+#include <cstdint>
 
 // A new random (version 4) identifier from the system's random source.
 void GenerateUUID(unsigned char out[16]);

@@ -1,9 +1,9 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <cstring>
 
 core::string AppendPathName(const core::string& a, const core::string& b)
 {
@@ -48,7 +48,7 @@ size_t ExtensionDot(const core::string& path)
         return core::string::npos;
     return dot;
 }
-}
+} // namespace
 
 core::string GetPathNameExtension(const core::string& path)
 {

@@ -1,13 +1,19 @@
 #pragma once
 // Path-string helpers on engine strings ("/" separators). Every function returns a new string
 // and leaves its arguments unchanged, except ConvertBackslashesToSlashes.
-#include <cstddef>
-
 #include "Runtime/Core/Strings/String.h"
 
+#include <cstddef>
+
 // Paths of this many characters or more are refused by the file layer, never cut.
-enum { kMaxPathLength = 1040 };
-inline bool IsPathLengthValid(size_t length) { return length < kMaxPathLength; }
+enum
+{
+    kMaxPathLength = 1040
+};
+inline bool IsPathLengthValid(size_t length)
+{
+    return length < kMaxPathLength;
+}
 
 core::string AppendPathName(const core::string& a, const core::string& b);
 core::string AppendPathNameExtension(const core::string& path, const core::string& extension);

@@ -41,7 +41,7 @@ inline bool InSet(const char* set, char c)
 {
     return c != 0 && strchr(set, c) != nullptr;
 }
-}
+} // namespace
 
 size_t FindFirstNotOf(const core::string& s, const char* set, size_t start)
 {
@@ -92,7 +92,7 @@ core::string& CopyBuffer()
     static core::string* s_Buffer = new core::string();
     return *s_Buffer;
 }
-}
+} // namespace
 
 core::string GetSystemCopyBuffer()
 {

@@ -1,22 +1,34 @@
 #pragma once
 // Small stateless helpers: bit arrays, string splitting and searching, the process-wide copy
 // buffer, the weak-pointer control block.
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Core/Strings/String.h"
-
 // Bit i is bit (i mod 32) of word i / 32.
-inline size_t BitArrayWordCount(size_t bits) { return (bits + 31) / 32; }
+inline size_t BitArrayWordCount(size_t bits)
+{
+    return (bits + 31) / 32;
+}
 void ClearBitArray(uint32_t* words, size_t bits);
 void CopyBitArray(const uint32_t* source, size_t bits, uint32_t* target);
 // Clears in the target every bit set in the source.
 void BitArrayAndNot(const uint32_t* source, size_t bits, uint32_t* target);
-inline bool IsBitSet(const uint32_t* words, size_t i) { return (words[i >> 5] >> (i & 31)) & 1; }
-inline void SetBit(uint32_t* words, size_t i) { words[i >> 5] |= 1u << (i & 31); }
-inline void ClearBit(uint32_t* words, size_t i) { words[i >> 5] &= ~(1u << (i & 31)); }
+inline bool IsBitSet(const uint32_t* words, size_t i)
+{
+    return (words[i >> 5] >> (i & 31)) & 1;
+}
+inline void SetBit(uint32_t* words, size_t i)
+{
+    words[i >> 5] |= 1u << (i & 31);
+}
+inline void ClearBit(uint32_t* words, size_t i)
+{
+    words[i >> 5] &= ~(1u << (i & 31));
+}
 
 // The non-empty pieces between separators, in order.
 std::vector<core::string> SplitString(const char* text, size_t length, char separator);
@@ -34,12 +46,16 @@ struct PointerAndCount
     void* pointer;
     int32_t count;
 };
-inline void ClearPointerAndCount(PointerAndCount& record) { record.pointer = nullptr; record.count = 0; }
+inline void ClearPointerAndCount(PointerAndCount& record)
+{
+    record.pointer = nullptr;
+    record.count = 0;
+}
 
 // Shared control block of weak pointers; typed weak pointers derive and add their target.
 class WeakPtrSharedData
 {
-public:
+  public:
     explicit WeakPtrSharedData(MemLabel label) : m_RefCount(1), m_Label(label) {}
     virtual ~WeakPtrSharedData() {}
     int32_t m_RefCount;

@@ -1,16 +1,16 @@
 #include "Runtime/Serialization/FileSystem/AssetCatalogFileSystem.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/PlatformPaths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -87,11 +87,9 @@ OpenAssetRecord* RecordOf(FileEntry& entry)
 {
     return static_cast<OpenAssetRecord*>(entry.GetOpenFile());
 }
-}
+} // namespace
 
-AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* root) : m_Root(root ? root : "")
-{
-}
+AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* root) : m_Root(root ? root : "") {}
 
 void AssetCatalogFileSystemHandler::SetCatalogFolder(const char* folder)
 {
@@ -139,7 +137,8 @@ bool AssetCatalogFileSystemHandler::Open(FileEntry& entry, FileOpenMode mode, ui
     return true;
 }
 
-bool AssetCatalogFileSystemHandler::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+bool AssetCatalogFileSystemHandler::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer,
+                                           uint64_t* bytesRead)
 {
     OpenAssetRecord* record = RecordOf(entry);
     if (!record)
@@ -151,7 +150,8 @@ bool AssetCatalogFileSystemHandler::ReadAt(FileEntry& entry, uint64_t position, 
         uint64_t done = 0;
         while (done < n)
         {
-            ssize_t got = pread(record->fd, static_cast<uint8_t*>(buffer) + done, n - done, static_cast<off_t>(position + done));
+            ssize_t got =
+                pread(record->fd, static_cast<uint8_t*>(buffer) + done, n - done, static_cast<off_t>(position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)

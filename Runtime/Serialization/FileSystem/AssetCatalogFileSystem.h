@@ -6,7 +6,7 @@
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
-public:
+  public:
     explicit AssetCatalogFileSystemHandler(const char* root);
 
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
@@ -42,6 +42,6 @@ public:
     // Catalog folder override for tests and host options; empty restores the bundle's folder.
     static void SetCatalogFolder(const char* folder);
 
-private:
+  private:
     core::string m_Root;
 };

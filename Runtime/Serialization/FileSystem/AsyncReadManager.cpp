@@ -1,13 +1,13 @@
 #include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 
-#include <chrono>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
+
+#include <chrono>
 
 namespace
 {
@@ -74,8 +74,7 @@ inline void CpuRelax()
 // Spins up to budget for done() to answer true. A streaming reader queues its next block a few
 // microseconds after the last one: putting a thread to sleep and waking it again costs more than
 // reading a small block from the page cache.
-template<typename Done>
-bool SpinUntil(std::chrono::microseconds budget, Done done)
+template <typename Done> bool SpinUntil(std::chrono::microseconds budget, Done done)
 {
     const auto until = std::chrono::steady_clock::now() + budget;
     for (;;)
@@ -93,7 +92,7 @@ bool SpinUntil(std::chrono::microseconds budget, Done done)
 
 constexpr std::chrono::microseconds kWorkerSpin{50};
 constexpr std::chrono::microseconds kWaiterSpin{50};
-}
+} // namespace
 
 struct AsyncReadManager::Impl
 {

@@ -1,11 +1,11 @@
 #pragma once
 // File reads on the background read thread (queued) or at once on the caller's thread, with a
 // cache of ten open files (least recently used replaced).
-#include <atomic>
-#include <cstdint>
-
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
+
+#include <atomic>
+#include <cstdint>
 
 enum AsyncReadStatus : int
 {
@@ -38,7 +38,7 @@ struct AsyncReadRequest
 
 class AsyncReadManager
 {
-public:
+  public:
     AsyncReadManager();
     ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
@@ -55,7 +55,7 @@ public:
     bool IsFileOpen(const char* path);
     int GetOpenFileCount();
 
-private:
+  private:
     struct Impl;
     Impl* m_Impl;
 };

@@ -1,8 +1,8 @@
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
-#include <cstring>
-
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
+
+#include <cstring>
 
 FileTime FileTimeFromSeconds(int64_t seconds)
 {
@@ -29,7 +29,7 @@ bool EndsWithNoCase(const char* text, const char* suffix)
     const size_t n = strlen(text), m = strlen(suffix);
     return n >= m && EqualsNoCase(text + n - m, suffix);
 }
-}
+} // namespace
 
 bool ListFilterAccepts(const char* name, bool isDirectory, bool isHidden, uint32_t filter)
 {
@@ -53,7 +53,8 @@ bool ListFilterAccepts(const char* name, bool isDirectory, bool isHidden, uint32
     return true;
 }
 
-void AppendListingEntry(FileListing& list, const char* path, FileTime time, bool isDirectory, bool isHidden, uint32_t filter)
+void AppendListingEntry(FileListing& list, const char* path, FileTime time, bool isDirectory, bool isHidden,
+                        uint32_t filter)
 {
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
@@ -77,9 +78,18 @@ void FileSystemHandler::Attach(FileEntry& entry)
     entry.SetHandlers(this, this);
 }
 
-bool FileSystemHandler::GetParentPath(const char*, core::string&) { return false; }
-const char* FileSystemHandler::GetFileName(const char*) { return nullptr; }
-bool FileSystemHandler::IsDirectory(FileEntry&) { return false; }
+bool FileSystemHandler::GetParentPath(const char*, core::string&)
+{
+    return false;
+}
+const char* FileSystemHandler::GetFileName(const char*)
+{
+    return nullptr;
+}
+bool FileSystemHandler::IsDirectory(FileEntry&)
+{
+    return false;
+}
 bool FileSystemHandler::IsSymbolicLink(FileEntry& entry)
 {
     entry.SetError(kFileErrorNotSupported);
@@ -95,11 +105,26 @@ bool FileSystemHandler::IsLocked(FileEntry& entry)
     entry.SetError(kFileErrorNotSupported);
     return false;
 }
-bool FileSystemHandler::SetAttributes(FileEntry&, uint32_t, uint32_t) { return false; }
-bool FileSystemHandler::CreateFile(FileEntry&) { return false; }
-bool FileSystemHandler::CreateDirectory(FileEntry&) { return false; }
-bool FileSystemHandler::Delete(FileEntry&, bool) { return false; }
-bool FileSystemHandler::DeleteRecursive(FileEntry& entry) { return Delete(entry, true); }
+bool FileSystemHandler::SetAttributes(FileEntry&, uint32_t, uint32_t)
+{
+    return false;
+}
+bool FileSystemHandler::CreateFile(FileEntry&)
+{
+    return false;
+}
+bool FileSystemHandler::CreateDirectory(FileEntry&)
+{
+    return false;
+}
+bool FileSystemHandler::Delete(FileEntry&, bool)
+{
+    return false;
+}
+bool FileSystemHandler::DeleteRecursive(FileEntry& entry)
+{
+    return Delete(entry, true);
+}
 bool FileSystemHandler::GetRealPath(FileEntry& entry, FileEntry&)
 {
     entry.SetError(kFileErrorNotSupported);
@@ -120,7 +145,10 @@ bool FileSystemHandler::Move(FileEntry& from, FileEntry&)
     from.SetError(kFileErrorNotSupported);
     return false;
 }
-bool FileSystemHandler::Enumerate(FileEntry&, FileListing&, bool, void*, uint32_t) { return false; }
+bool FileSystemHandler::Enumerate(FileEntry&, FileListing&, bool, void*, uint32_t)
+{
+    return false;
+}
 bool FileSystemHandler::Touch(FileEntry& entry)
 {
     entry.SetError(kFileErrorNotSupported);
@@ -130,8 +158,7 @@ bool FileSystemHandler::Touch(FileEntry& entry)
 // ---------------------------------------------------------------------------------------------
 // FileEntry
 
-FileEntry::FileEntry()
-    : m_Handler(nullptr), m_AccessorHandler(nullptr), m_OpenFile(nullptr), m_Error(kFileErrorNone)
+FileEntry::FileEntry() : m_Handler(nullptr), m_AccessorHandler(nullptr), m_OpenFile(nullptr), m_Error(kFileErrorNone)
 {
     m_Path[0] = 0;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Handler interfaces of the virtual file system, the path record bound to a handler, and the
 // open-file handle callers read and write through.
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+
+#include <cstddef>
+#include <cstdint>
 
 enum FileErrorCode : int32_t
 {
@@ -72,13 +72,14 @@ typedef dynamic_array<FileListingEntry> FileListing;
 // Applies the enumeration filter to one listed item; true when it is kept.
 bool ListFilterAccepts(const char* name, bool isDirectory, bool isHidden, uint32_t filter);
 // Appends a listing record (path cut to the entry size) unless the filter skips it.
-void AppendListingEntry(FileListing& list, const char* path, FileTime time, bool isDirectory, bool isHidden, uint32_t filter);
+void AppendListingEntry(FileListing& list, const char* path, FileTime time, bool isDirectory, bool isHidden,
+                        uint32_t filter);
 
 class FileEntry;
 
 class FileAccessorHandler
 {
-public:
+  public:
     FileAccessorHandler() = default;
     FileAccessorHandler(const FileAccessorHandler&) = delete;
     FileAccessorHandler& operator=(const FileAccessorHandler&) = delete;
@@ -87,7 +88,8 @@ public:
     virtual bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) = 0;
     virtual bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
     virtual bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
-    virtual bool WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    virtual bool WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
+                         uint64_t* bytesWritten) = 0;
     virtual bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
     virtual bool Close(FileEntry& entry) = 0;
     virtual bool Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin) = 0;
@@ -100,7 +102,7 @@ public:
 // implement what they serve.
 class FileSystemHandler : public FileAccessorHandler
 {
-public:
+  public:
     virtual bool HandlesPath(const char* path) = 0;
     virtual core::string ToAbsolutePath(const char* path) = 0;
     virtual bool IsAbsolutePath(const char* path) = 0;
@@ -131,7 +133,7 @@ public:
 // Open file object of handlers that have no platform stream (memory and archive files).
 class IFile
 {
-public:
+  public:
     IFile() = default;
     IFile(const IFile&) = delete;
     IFile& operator=(const IFile&) = delete;
@@ -154,7 +156,7 @@ public:
 // different path.
 class FileEntry
 {
-public:
+  public:
     FileEntry();
     explicit FileEntry(const char* path);
     explicit FileEntry(const core::string& path) : FileEntry(path.c_str()) {}
@@ -182,7 +184,10 @@ public:
     bool IsSymbolicLink() { return m_Handler && m_Handler->IsSymbolicLink(*this); }
     FileTime GetModificationTime() { return m_Handler ? m_Handler->GetModificationTime(*this) : 0; }
     bool IsLocked() { return m_Handler && m_Handler->IsLocked(*this); }
-    bool SetAttributes(uint32_t mask, uint32_t values) { return m_Handler && m_Handler->SetAttributes(*this, mask, values); }
+    bool SetAttributes(uint32_t mask, uint32_t values)
+    {
+        return m_Handler && m_Handler->SetAttributes(*this, mask, values);
+    }
     bool CreateFile() { return m_Handler && m_Handler->CreateFile(*this); }
     bool CreateDirectory() { return m_Handler && m_Handler->CreateDirectory(*this); }
     bool Delete(bool recursive) { return m_Handler && m_Handler->Delete(*this, recursive); }
@@ -197,7 +202,7 @@ public:
     }
     uint64_t GetSize() { return m_AccessorHandler ? m_AccessorHandler->GetSize(*this) : 0; }
 
-private:
+  private:
     void DetachFromHandler();
     void CopyPath(const char* path);
 
@@ -210,7 +215,7 @@ private:
 
 class FileAccessor
 {
-public:
+  public:
     FileAccessor() : m_Opened(false) {}
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
@@ -231,7 +236,7 @@ public:
     FileEntry& GetEntry() { return m_Entry; }
     bool IsOpen() const { return m_Entry.GetOpenFile() != nullptr; }
 
-private:
+  private:
     FileEntry m_Entry;
     bool m_Opened;
 };

@@ -1,18 +1,18 @@
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 
+#include <algorithm>
+#include <cstring>
+
 // ---------------------------------------------------------------------------------------------
 // HandlerChain (newest handler first)
 
-#define FOR_EACH_HANDLER_NEWEST_FIRST(h) \
-    for (size_t index = m_Handlers.size(); index-- > 0;) \
+#define FOR_EACH_HANDLER_NEWEST_FIRST(h)                                                                               \
+    for (size_t index = m_Handlers.size(); index-- > 0;)                                                               \
         if (FileSystemHandler* h = m_Handlers[index]; h != nullptr)
 
 bool HandlerChain::Open(FileEntry& entry, FileOpenMode mode, uint32_t flags)
@@ -47,9 +47,9 @@ FileSystemHandler* HandlerChain::FirstExisting(FileEntry& entry)
     return nullptr;
 }
 
-#define CHAIN_BOUND_CALL(h, call) \
-    FileEntry probe(entry); \
-    probe.SetHandlers(h, h); \
+#define CHAIN_BOUND_CALL(h, call)                                                                                      \
+    FileEntry probe(entry);                                                                                            \
+    probe.SetHandlers(h, h);                                                                                           \
     return h->call;
 
 uint64_t HandlerChain::GetSize(FileEntry& entry)
@@ -119,23 +119,44 @@ const char* HandlerChain::GetFileName(const char* path)
     return nullptr;
 }
 
-#define CHAIN_ANY(call) \
-    FOR_EACH_HANDLER_NEWEST_FIRST(h) \
-    { \
-        FileEntry probe(entry); \
-        probe.SetHandlers(h, h); \
-        if (h->call) \
-            return true; \
-    } \
+#define CHAIN_ANY(call)                                                                                                \
+    FOR_EACH_HANDLER_NEWEST_FIRST(h)                                                                                   \
+    {                                                                                                                  \
+        FileEntry probe(entry);                                                                                        \
+        probe.SetHandlers(h, h);                                                                                       \
+        if (h->call)                                                                                                   \
+            return true;                                                                                               \
+    }                                                                                                                  \
     return false;
 
-bool HandlerChain::IsLocked(FileEntry& entry) { CHAIN_ANY(IsLocked(probe)) }
-bool HandlerChain::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values) { CHAIN_ANY(SetAttributes(probe, mask, values)) }
-bool HandlerChain::CreateFile(FileEntry& entry) { CHAIN_ANY(CreateFile(probe)) }
-bool HandlerChain::CreateDirectory(FileEntry& entry) { CHAIN_ANY(CreateDirectory(probe)) }
-bool HandlerChain::Delete(FileEntry& entry, bool recursive) { CHAIN_ANY(Delete(probe, recursive)) }
-bool HandlerChain::GetRealPath(FileEntry& entry, FileEntry& out) { CHAIN_ANY(GetRealPath(probe, out)) }
-bool HandlerChain::Exists(FileEntry& entry) { CHAIN_ANY(Exists(probe)) }
+bool HandlerChain::IsLocked(FileEntry& entry)
+{
+    CHAIN_ANY(IsLocked(probe))
+}
+bool HandlerChain::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values)
+{
+    CHAIN_ANY(SetAttributes(probe, mask, values))
+}
+bool HandlerChain::CreateFile(FileEntry& entry)
+{
+    CHAIN_ANY(CreateFile(probe))
+}
+bool HandlerChain::CreateDirectory(FileEntry& entry)
+{
+    CHAIN_ANY(CreateDirectory(probe))
+}
+bool HandlerChain::Delete(FileEntry& entry, bool recursive)
+{
+    CHAIN_ANY(Delete(probe, recursive))
+}
+bool HandlerChain::GetRealPath(FileEntry& entry, FileEntry& out)
+{
+    CHAIN_ANY(GetRealPath(probe, out))
+}
+bool HandlerChain::Exists(FileEntry& entry)
+{
+    CHAIN_ANY(Exists(probe))
+}
 
 bool HandlerChain::Lock(FileEntry& entry, FileLockMode mode)
 {
@@ -203,11 +224,11 @@ namespace
 {
 FileSystem* g_FileSystem = nullptr;
 core::string* g_CurrentDirectory = nullptr;
-}
+} // namespace
 
 FileSystem::FileSystem()
-    : m_RootHandler(nullptr), m_LocalHandler(nullptr), m_MemoryFileSystem(nullptr), m_Chain(nullptr), m_Mounted(kMemFile),
-      m_MemoryAcquisitions(0)
+    : m_RootHandler(nullptr), m_LocalHandler(nullptr), m_MemoryFileSystem(nullptr), m_Chain(nullptr),
+      m_Mounted(kMemFile), m_MemoryAcquisitions(0)
 {
     m_LocalHandler = TARVO_NEW(LocalFileSystemiPhone, kMemFile)();
     m_RootHandler = m_LocalHandler;
@@ -326,9 +347,18 @@ core::string FileSystem::GetCurrentDirectory() const
     return *g_CurrentDirectory;
 }
 
-core::string FileSystem::GetApplicationFolder() { return m_LocalHandler->GetApplicationFolder(); }
-core::string FileSystem::GetLastErrorText() { return m_LocalHandler->GetLastErrorText(); }
-bool FileSystem::GetAvailableDiskSpace(const char* path, uint64_t& bytes) { return m_LocalHandler->GetAvailableDiskSpace(path, bytes); }
+core::string FileSystem::GetApplicationFolder()
+{
+    return m_LocalHandler->GetApplicationFolder();
+}
+core::string FileSystem::GetLastErrorText()
+{
+    return m_LocalHandler->GetLastErrorText();
+}
+bool FileSystem::GetAvailableDiskSpace(const char* path, uint64_t& bytes)
+{
+    return m_LocalHandler->GetAvailableDiskSpace(path, bytes);
+}
 
 bool HasFileSystem()
 {

@@ -1,13 +1,13 @@
 #pragma once
 // The one registry of file-system handlers: mounted handlers first (newest wins), then the root
 // handler (the local handler, or a chain with the player data archive in front of it).
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
+
+#include <cstdint>
 
 class LocalFileSystemHandler;
 class MemoryFileSystem;
@@ -15,7 +15,7 @@ class MemoryFileSystem;
 // Asks an ordered list of handlers, newest first. Does not own them.
 class HandlerChain : public FileSystemHandler
 {
-public:
+  public:
     HandlerChain() : m_Handlers(kMemFile) {}
     void AddHandler(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 
@@ -54,14 +54,14 @@ public:
     bool Touch(FileEntry&) override { return false; }
     bool Exists(FileEntry& entry) override;
 
-private:
+  private:
     FileSystemHandler* FirstExisting(FileEntry& entry);
     dynamic_array<FileSystemHandler*> m_Handlers;
 };
 
 class FileSystem
 {
-public:
+  public:
     FileSystem();
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;
@@ -91,7 +91,7 @@ public:
     core::string GetLastErrorText();
     bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
 
-private:
+  private:
     FileSystemHandler* m_RootHandler;
     LocalFileSystemHandler* m_LocalHandler;
     MemoryFileSystem* m_MemoryFileSystem;

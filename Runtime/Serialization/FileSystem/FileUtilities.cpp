@@ -1,14 +1,14 @@
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 
-#include <cstdio>
-#include <cstring>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace
 {
@@ -21,7 +21,7 @@ struct ResolvedEntry
 };
 
 constexpr uint64_t kCopyBufferSize = 65536;
-}
+} // namespace
 
 core::string ParentPath(const core::string& path)
 {
@@ -73,8 +73,8 @@ bool CreateSingleDirectory(const char* path)
     if (e.entry.CreateDirectory())
         return true;
     FileSystem& fs = GetFileSystem();
-    PrintToConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", e.resolved.c_str(), fs.GetLastErrorText().c_str(),
-                   fs.GetCurrentDirectory().c_str());
+    PrintToConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", e.resolved.c_str(),
+                   fs.GetLastErrorText().c_str(), fs.GetCurrentDirectory().c_str());
     return false;
 }
 
@@ -394,7 +394,7 @@ bool MoveEntryByCopy(FileEntry& from, FileEntry& to, uint32_t flags)
         LogMoveError(kRollbackMessage, from.GetPath(), to.GetPath(), to.GetPath());
     return false;
 }
-}
+} // namespace
 
 namespace
 {
@@ -452,7 +452,7 @@ bool CopyEntryBelow(FileEntry& from, FileEntry& to, uint32_t flags, const CopyAn
         return false;
     return CopyAccessorContents(source, target);
 }
-}
+} // namespace
 
 bool CopyEntry(FileEntry& from, FileEntry& to, uint32_t flags)
 {
@@ -495,7 +495,8 @@ bool MoveEntry(FileEntry& from, FileEntry& to, uint32_t flags)
         if (haveBackup && (!backup.GetHandler() || !backup.Delete(true)))
         {
             char message[2 * kFileEntryPathCapacity + 96];
-            snprintf(message, sizeof message, "Unable to delete backup after file move operation from '%s' to '%s'.", from.GetPath(), to.GetPath());
+            snprintf(message, sizeof message, "Unable to delete backup after file move operation from '%s' to '%s'.",
+                     from.GetPath(), to.GetPath());
             ErrorString(message);
         }
         return true;

@@ -1,12 +1,12 @@
 #pragma once
 // Path-based front end of the file system: resolve, make an entry, apply one handler operation.
-#include <cstdint>
-#include <set>
-#include <string_view>
-
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
+
+#include <cstdint>
+#include <set>
+#include <string_view>
 
 typedef std::set<core::string> StringSet;
 
@@ -59,7 +59,7 @@ bool CopyAccessorContents(FileAccessor& source, FileAccessor& target);
 // Small open-file handle with a retrying open and a running position.
 class File
 {
-public:
+  public:
     File() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0) {}
     ~File() { Close(); }
     File(const File&) = delete;
@@ -77,7 +77,7 @@ public:
     bool IsOpen() const { return m_Entry != nullptr && m_Accessor != nullptr; }
     uint64_t GetPosition() const { return m_Position; }
 
-private:
+  private:
     FileEntry* m_Entry;
     FileAccessor* m_Accessor;
     uint64_t m_Position;

@@ -1,5 +1,11 @@
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/FileSystem/FileSystem.h"
+#include "Runtime/Serialization/FileSystem/FileUtilities.h"
+#include "Runtime/Serialization/FileSystem/PlatformPaths.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +20,21 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/FileSystem/FileSystem.h"
-#include "Runtime/Serialization/FileSystem/FileUtilities.h"
-#include "Runtime/Serialization/FileSystem/PlatformPaths.h"
-
 FileErrorCode FileErrorFromErrno(int error)
 {
     switch (error)
     {
-        case 0: return kFileErrorNone;
-        case EPERM:
-        case EACCES: return kFileErrorAccessDenied;
-        case ENOENT: return kFileErrorNotFound;
-        case EXDEV: return kFileErrorCrossDevice;
-        default: return kFileErrorFailed;
+    case 0:
+        return kFileErrorNone;
+    case EPERM:
+    case EACCES:
+        return kFileErrorAccessDenied;
+    case ENOENT:
+        return kFileErrorNotFound;
+    case EXDEV:
+        return kFileErrorCrossDevice;
+    default:
+        return kFileErrorFailed;
     }
 }
 
@@ -70,7 +75,7 @@ bool IsRealDirectory(const char* path)
     struct stat st;
     return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Open files
@@ -82,31 +87,37 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
     errno = 0;
     switch (mode)
     {
-        case kFileOpenRead: stream = fopen(entry.GetPath(), "rb"); break;
-        case kFileOpenWrite: stream = fopen(entry.GetPath(), "wb"); break;
-        case kFileOpenReadWrite:
+    case kFileOpenRead:
+        stream = fopen(entry.GetPath(), "rb");
+        break;
+    case kFileOpenWrite:
+        stream = fopen(entry.GetPath(), "wb");
+        break;
+    case kFileOpenReadWrite:
+    {
+        // Open or create without truncating: an existing file that merely cannot be opened
+        // for reading must keep its contents.
+        int fd = open(entry.GetPath(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0)
         {
-            // Open or create without truncating: an existing file that merely cannot be opened
-            // for reading must keep its contents.
-            int fd = open(entry.GetPath(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd >= 0)
+            stream = fdopen(fd, "r+b");
+            if (!stream)
             {
-                stream = fdopen(fd, "r+b");
-                if (!stream)
-                {
-                    int saved = errno;
-                    close(fd);
-                    errno = saved;
-                }
+                int saved = errno;
+                close(fd);
+                errno = saved;
             }
-            break;
         }
-        case kFileOpenAppend:
-            stream = fopen(entry.GetPath(), "ab");
-            if (stream)
-                fseeko(stream, 0, SEEK_END);
-            break;
-        default: errno = EINVAL; break;
+        break;
+    }
+    case kFileOpenAppend:
+        stream = fopen(entry.GetPath(), "ab");
+        if (stream)
+            fseeko(stream, 0, SEEK_END);
+        break;
+    default:
+        errno = EINVAL;
+        break;
     }
     entry.SetOpenFile(stream ? TARVO_NEW(LocalOpenFile, kMemFile)(LocalOpenFile{stream, false, 0}) : nullptr);
     entry.SetError(stream ? kFileErrorNone : (errno == 0 ? kFileErrorFailed : FileErrorFromErrno(errno)));
@@ -176,7 +187,8 @@ bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, u
     return n > 0;
 }
 
-bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
+bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
+                                   uint64_t* bytesWritten)
 {
     FILE* f = StreamOf(entry);
     if (bytesWritten)
@@ -469,7 +481,8 @@ bool LocalFileSystemPosix::Move(FileEntry& from, FileEntry& to)
     return result == 0;
 }
 
-bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list, bool recursive, void* userData, uint32_t filter, int depth)
+bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list, bool recursive, void* userData,
+                                           uint32_t filter, int depth)
 {
     if (depth > kMaxFolderDepth)
         return false;
@@ -492,7 +505,8 @@ bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list
         bool haveStatus = stat(path.c_str(), &st) == 0;
         bool isDir = haveStatus && S_ISDIR(st.st_mode);
         size_t before = list.size();
-        AppendListingEntry(list, path.c_str(), haveStatus ? FileTimeFromSeconds(st.st_mtim.tv_sec) : 0, isDir, name[0] == '.', filter);
+        AppendListingEntry(list, path.c_str(), haveStatus ? FileTimeFromSeconds(st.st_mtim.tv_sec) : 0, isDir,
+                           name[0] == '.', filter);
         // Descend only into real folders: a link to a folder is listed but never followed, so
         // link loops cannot recurse forever.
         if (recursive && list.size() > before && isDir && IsRealDirectory(path.c_str()))
@@ -508,7 +522,8 @@ bool LocalFileSystemPosix::EnumerateFolder(const char* folder, FileListing& list
     return ok;
 }
 
-bool LocalFileSystemPosix::Enumerate(FileEntry& entry, FileListing& list, bool recursive, void* userData, uint32_t filter)
+bool LocalFileSystemPosix::Enumerate(FileEntry& entry, FileListing& list, bool recursive, void* userData,
+                                     uint32_t filter)
 {
     return EnumerateFolder(entry.GetPath(), list, recursive, userData, filter, 0);
 }
@@ -592,7 +607,19 @@ bool LocalFileSystemiPhone::SetAttributes(FileEntry& entry, uint32_t mask, uint3
     return true;
 }
 
-core::string LocalFileSystemiPhone::GetApplicationContentsPath() { return GetPlatformBundlePath(); }
-core::string LocalFileSystemiPhone::GetApplicationFolder() { return GetPlatformBundlePath(); }
-core::string LocalFileSystemiPhone::GetCachesFolder() { return GetPlatformCachesPath(); }
-core::string LocalFileSystemiPhone::GetLibraryFolder() { return GetPlatformLibraryPath(); }
+core::string LocalFileSystemiPhone::GetApplicationContentsPath()
+{
+    return GetPlatformBundlePath();
+}
+core::string LocalFileSystemiPhone::GetApplicationFolder()
+{
+    return GetPlatformBundlePath();
+}
+core::string LocalFileSystemiPhone::GetCachesFolder()
+{
+    return GetPlatformCachesPath();
+}
+core::string LocalFileSystemiPhone::GetLibraryFolder()
+{
+    return GetPlatformLibraryPath();
+}

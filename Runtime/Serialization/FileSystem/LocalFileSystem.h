@@ -4,7 +4,7 @@
 
 class LocalFileSystemHandler : public FileSystemHandler
 {
-public:
+  public:
     virtual core::string GetApplicationContentsPath() = 0;
     virtual core::string GetApplicationFolder() = 0;
     virtual core::string GetManagedFolder() = 0;
@@ -18,7 +18,7 @@ public:
 
 class LocalFileSystemPosix : public LocalFileSystemHandler
 {
-public:
+  public:
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override;
     bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
     bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
@@ -62,11 +62,12 @@ public:
     core::string GetLastErrorText() override { return core::string(); }
     bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) override;
 
-protected:
+  protected:
     core::string GetHomeFolder();
 
-private:
-    bool EnumerateFolder(const char* folder, FileListing& list, bool recursive, void* userData, uint32_t filter, int depth);
+  private:
+    bool EnumerateFolder(const char* folder, FileListing& list, bool recursive, void* userData, uint32_t filter,
+                         int depth);
     core::string m_HomeFolder;
 };
 
@@ -74,7 +75,7 @@ private:
 // layer (XDG folders on Linux).
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
-public:
+  public:
     bool SetAttributes(FileEntry& entry, uint32_t mask, uint32_t values) override;
     core::string GetApplicationContentsPath() override;
     core::string GetApplicationFolder() override;

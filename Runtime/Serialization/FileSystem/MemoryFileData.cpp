@@ -1,10 +1,10 @@
 #include "Runtime/Serialization/FileSystem/MemoryFileData.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
+
+#include <algorithm>
+#include <cstring>
 
 void MemoryFileData::Release()
 {
@@ -288,8 +288,9 @@ struct RingBufferMemoryFileData::Waits
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemLabel label)
     : MemoryFileData(label), m_BlocksMade(0), m_BlockLimit(4), m_WriteOffset(0), m_CurrentBlock(nullptr), m_Base(0),
-      m_FilledBytes(0), m_Filled(label), m_Free(label), m_Unlimited(true), m_WritingFinished(false), m_FreeWaitStopped(false), m_DataWaitStopped(false),
-      m_FreeWaitEnded(false), m_DataWaitEnded(false), m_Waits(TARVO_NEW(Waits, label)())
+      m_FilledBytes(0), m_Filled(label), m_Free(label), m_Unlimited(true), m_WritingFinished(false),
+      m_FreeWaitStopped(false), m_DataWaitStopped(false), m_FreeWaitEnded(false), m_DataWaitEnded(false),
+      m_Waits(TARVO_NEW(Waits, label)())
 {
     m_Filled.reserve(4);
     m_Free.reserve(4);

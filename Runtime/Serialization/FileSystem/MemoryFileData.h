@@ -1,16 +1,16 @@
 #pragma once
 // Reference-counted byte stores behind memory files: grown in blocks, one contiguous buffer
 // (possibly borrowed), or a bounded producer/consumer ring of blocks.
-#include <atomic>
-#include <cstdint>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include <atomic>
+#include <cstdint>
+
 class MemoryFileData
 {
-public:
+  public:
     explicit MemoryFileData(MemLabel label) : m_RefCount(1), m_Label(label) {}
     MemoryFileData(const MemoryFileData&) = delete;
     MemoryFileData& operator=(const MemoryFileData&) = delete;
@@ -30,14 +30,14 @@ public:
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabel GetLabel() const { return m_Label; }
 
-private:
+  private:
     std::atomic<int> m_RefCount;
     MemLabel m_Label;
 };
 
 class MultiBlocksMemoryFileData : public MemoryFileData
 {
-public:
+  public:
     MultiBlocksMemoryFileData(MemLabel label, uint64_t blockSize);
     ~MultiBlocksMemoryFileData() override;
 
@@ -49,7 +49,7 @@ public:
     uint64_t GetSize() override;
     MemoryFileData* Clone() override;
 
-private:
+  private:
     uint64_t ReadLocked(uint64_t position, uint64_t size, void* buffer);
     uint64_t m_BlockSize;
     dynamic_array<uint8_t*> m_Blocks;
@@ -59,7 +59,7 @@ private:
 
 class SingleBlockMemoryFileData : public MemoryFileData
 {
-public:
+  public:
     SingleBlockMemoryFileData(MemLabel label, void* buffer, uint64_t size, bool takeOwnership);
     ~SingleBlockMemoryFileData() override;
 
@@ -71,7 +71,7 @@ public:
     uint64_t GetSize() override;
     MemoryFileData* Clone() override;
 
-private:
+  private:
     void Reserve(uint64_t capacity);
     uint8_t* m_Data;
     uint64_t m_Size;
@@ -82,7 +82,7 @@ private:
 
 class RingBufferMemoryFileData : public MemoryFileData
 {
-public:
+  public:
     explicit RingBufferMemoryFileData(MemLabel label);
     ~RingBufferMemoryFileData() override;
 
@@ -102,7 +102,7 @@ public:
 
     static constexpr uint64_t kBlockSize = 32768;
 
-private:
+  private:
     struct Waits;
     uint8_t* AcquireBlock();
 

@@ -1,10 +1,10 @@
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileData.h"
+
+#include <cstring>
 
 namespace
 {
@@ -40,7 +40,7 @@ bool EqualsNoCaseN(const char* a, const char* b, size_t n)
     }
     return true;
 }
-}
+} // namespace
 
 struct MemoryFileSystem::Node
 {
@@ -271,7 +271,8 @@ bool MemoryFileSystem::Read(FileEntry& entry, uint64_t size, void* buffer, uint6
     return f && f->Read(size, buffer, bytesRead);
 }
 
-bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
+bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
+                               uint64_t* bytesWritten)
 {
     MemoryFile* f = FileOf(entry);
     return f && f->WriteAt(position, size, data, bytesWritten);
@@ -419,7 +420,8 @@ bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
     if (!node->data)
     {
         dynamic_array<std::map<core::string, Node*>::iterator> below(kMemTempAlloc);
-        for (auto child = std::next(it); child != m_Nodes.end() && strncmp(child->first.c_str(), key.c_str(), key.size()) == 0; ++child)
+        for (auto child = std::next(it);
+             child != m_Nodes.end() && strncmp(child->first.c_str(), key.c_str(), key.size()) == 0; ++child)
         {
             if (child->first.size() > key.size() && child->first[key.size()] == '/')
             {
@@ -492,7 +494,8 @@ bool MemoryFileSystem::Move(FileEntry& from, FileEntry& to)
     dynamic_array<core::string> moving(kMemTempAlloc);
     moving.push_back(key);
     if (!source->data)
-        for (auto it = std::next(sourceIt); it != m_Nodes.end() && strncmp(it->first.c_str(), key.c_str(), key.size()) == 0; ++it)
+        for (auto it = std::next(sourceIt);
+             it != m_Nodes.end() && strncmp(it->first.c_str(), key.c_str(), key.size()) == 0; ++it)
             if (it->first.size() > key.size() && it->first[key.size()] == '/')
                 moving.push_back(it->first);
     for (const core::string& k : moving)

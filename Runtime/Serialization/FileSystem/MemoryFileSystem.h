@@ -1,18 +1,18 @@
 #pragma once
 // Files and folders kept in memory under a root text ("mem:"). Keys ignore ASCII letter case;
 // copies share their bytes until one side is opened for writing.
-#include <map>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialization/FileSystem/FileEntry.h"
 
+#include <map>
+
 class MemoryFileData;
 
 class MemoryFile : public IFile
 {
-public:
+  public:
     MemoryFile(MemLabel label, MemoryFileData* data, FileOpenMode mode);
     ~MemoryFile() override;
 
@@ -29,7 +29,7 @@ public:
 
     MemoryFileData* GetData() const { return m_Data; }
 
-private:
+  private:
     MemoryFileData* m_Data;
     FileOpenMode m_Mode;
     MemLabel m_Label;
@@ -38,7 +38,7 @@ private:
 
 class MemoryFileSystem : public FileSystemHandler
 {
-public:
+  public:
     explicit MemoryFileSystem(const char* root);
     ~MemoryFileSystem() override;
 
@@ -78,7 +78,7 @@ public:
 
     const core::string& GetRoot() const { return m_Root; }
 
-private:
+  private:
     struct Node;
     core::string NodeKey(const char* path) const;
     Node* FindNode(const char* path);

@@ -1,5 +1,8 @@
 #include "Runtime/Serialization/FileSystem/PlatformPaths.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -7,9 +10,6 @@
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/Mutex.h"
 
 namespace
 {
@@ -88,7 +88,7 @@ core::string Below(const char* sub)
     MakeFolders(path);
     return path;
 }
-}
+} // namespace
 
 core::string GetPlatformBundlePath()
 {
@@ -107,8 +107,14 @@ core::string GetPlatformBundlePath()
     return slash == core::string::npos || slash == 0 ? core::string("/") : exe.substr(0, slash);
 }
 
-core::string GetPlatformDocumentsPath() { return Below("Documents"); }
-core::string GetPlatformLibraryPath() { return Below("Library"); }
+core::string GetPlatformDocumentsPath()
+{
+    return Below("Documents");
+}
+core::string GetPlatformLibraryPath()
+{
+    return Below("Library");
+}
 
 core::string GetPlatformCachesPath()
 {

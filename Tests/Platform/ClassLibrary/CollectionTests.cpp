@@ -1,26 +1,24 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <random>
-#include <string>
-#include <vector>
-
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace System::Collections::Generic;
-using System::String;
 using qv::New;
 using qv::Ref;
+using System::String;
 
 namespace
 {
-template<class F>
-const qv::TypeInfo* ThrownClass(F&& f)
+template <class F> const qv::TypeInfo* ThrownClass(F&& f)
 {
     System::Exception* e = qv::Catch(f);
     return e ? e->GetClass() : nullptr;
@@ -74,11 +72,13 @@ TEST(List, EditsBoundsAndModificationDuringEnumeration)
     EXPECT_EQ(l->IndexOf(S("c")), 2) << "equality is by value for strings";
     EXPECT_EQ(ThrownClass([&] { (*l)[4]; }), &System::ArgumentOutOfRangeException::s_Type);
     EXPECT_EQ(ThrownClass([&] { l->Insert(6, S("x")); }), &System::ArgumentOutOfRangeException::s_Type);
-    EXPECT_EQ(ThrownClass([&] {
-                  for (Ref<String>& s : *l)
-                      if (s->ToUtf8() == "a")
-                          l->Add(S("boom"));
-              }),
+    EXPECT_EQ(ThrownClass(
+                  [&]
+                  {
+                      for (Ref<String>& s : *l)
+                          if (s->ToUtf8() == "a")
+                              l->Add(S("boom"));
+                  }),
               &System::InvalidOperationException::s_Type);
     Ref<System::Predicate<Ref<String>>> isA =
         qv::MakeDelegateFromLambda<System::Predicate<Ref<String>>>([](Ref<String> s) { return s->ToUtf8() < "c"; });
@@ -136,8 +136,7 @@ TEST(List, IntrospectiveSortOrdersAndUsesTotalOrderForFloats)
     EXPECT_EQ((*l)[2], 1);
 }
 
-template<class K, class V>
-std::vector<K> Keys(Dictionary<K, V>* d)
+template <class K, class V> std::vector<K> Keys(Dictionary<K, V>* d)
 {
     std::vector<K> keys;
     d->ForEach([&](const K& k, const V&) { keys.push_back(k); });
@@ -250,4 +249,4 @@ TEST(Delegates, ActionAndFunc)
     both->Invoke();
     EXPECT_EQ(calls, 2);
 }
-}
+} // namespace

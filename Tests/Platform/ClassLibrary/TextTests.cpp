@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-#include <string>
-
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
@@ -11,14 +5,19 @@
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
 
-using System::String;
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
 using qv::Ref;
+using System::String;
 
 namespace
 {
 class ClassLibraryEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         qv::Start();
@@ -39,8 +38,7 @@ System::Object* Culture(const char* name)
 {
     return System::Globalization::CultureInfo::GetCultureInfo(S(name));
 }
-template<class F>
-const qv::TypeInfo* ThrownClass(F&& f)
+template <class F> const qv::TypeInfo* ThrownClass(F&& f)
 {
     System::Exception* e = qv::Catch(f);
     return e ? e->GetClass() : nullptr;
@@ -108,7 +106,9 @@ TEST(NumberFormatting, FloatsDoublesAndCultures)
         {0.1234, false, "P", "en-US", "12.34%"},
         {0.1234, false, "P", "", "12.34 %"},
         {-1234.5, false, "C", "en-US", "($1,234.50)"},
-        {1234.5, false, "C", "sv-SE", "1\xC2\xA0" "234,50 kr"},
+        {1234.5, false, "C", "sv-SE",
+         "1\xC2\xA0"
+         "234,50 kr"},
         {1234.5, false, "N2", "de-DE", "1.234,50"},
         {1.5, false, nullptr, "sv-SE", "1,5"},
         {1234.5678, false, "0.0000", "en-US", "1234.5678"},
@@ -171,7 +171,8 @@ TEST(ConvertAndMath, RoundingHalvesToEvenWithOverflowChecks)
     {
         double in;
         int32_t out;
-    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {0.5, 0}, {1.5, 2}, {2147483647.4, 2147483647}};
+    } cases[] = {{2.5, 2},    {3.5, 4}, {-2.5, -2}, {-3.5, -4},
+                 {2.4999, 2}, {0.5, 0}, {1.5, 2},   {2147483647.4, 2147483647}};
     for (const Case& c : cases)
         EXPECT_EQ(System::Convert::ToInt32(c.in), c.out) << c.in;
     EXPECT_EQ(ThrownClass([] { System::Convert::ToInt32(2147483647.6); }), &System::OverflowException::s_Type);
@@ -268,4 +269,4 @@ TEST(Cultures, ByNameAndUnknownNames)
               &System::Globalization::CultureNotFoundException::s_Type);
     EXPECT_EQ(U(System::Globalization::CultureInfo::get_InvariantCulture()->get_Name()), "");
 }
-}
+} // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
+
+#include <gtest/gtest.h>
 
 using namespace QvTest;
 using qv::New;
@@ -15,7 +15,7 @@ struct IntHandler : qv::DelegateOf<int32_t(int32_t)>
 struct Counter : System::Object
 {
     QV_CLASS(Counter, System::Object)
-public:
+  public:
     Counter() : calls(0), log(nullptr) {}
     int32_t calls;
     System::String* log;
@@ -27,7 +27,7 @@ public:
     int32_t Throws(int32_t) { qv::ThrowInvalidOperation("handler failed"); }
     static int32_t Twice(int32_t v) { return v * 2; }
 };
-}
+} // namespace QvTest
 QV_DEFINE_DELEGATE(QvTest::IntHandler, "QvTest", "IntHandler")
 QV_DEFINE_TYPE(QvTest::Counter, "QvTest", "Counter") {}
 
@@ -64,14 +64,15 @@ TEST(QorvexDelegates, CombineRunsInOrderAndRemoveDropsLastOccurrence)
     ev.Remove(twice);
     ev.Remove(bump);
     EXPECT_EQ(ev.list, nullptr);
-    ev.Raise(5);   // no handlers: nothing happens
+    ev.Raise(5); // no handlers: nothing happens
 }
 
 TEST(QorvexDelegates, ExceptionStopsTheInvocationList)
 {
     Ref<Counter> c = New<Counter>();
-    Ref<IntHandler> list = static_cast<IntHandler*>(System::Delegate::Combine(
-        qv::MakeDelegate<IntHandler, &Counter::Throws>(c.get()).get(), qv::MakeDelegate<IntHandler, &Counter::Bump>(c.get()).get()));
+    Ref<IntHandler> list = static_cast<IntHandler*>(
+        System::Delegate::Combine(qv::MakeDelegate<IntHandler, &Counter::Throws>(c.get()).get(),
+                                  qv::MakeDelegate<IntHandler, &Counter::Bump>(c.get()).get()));
     System::Exception* e = qv::Catch([&] { list->Invoke(1); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(c->calls, 0);
@@ -88,7 +89,7 @@ TEST(QorvexDelegates, LambdaClosuresLiveOnTheManagedHeap)
 
 Ref<System::Collections::IEnumerator> CountTo(int32_t n, Ref<Counter> sideEffects)
 {
-    sideEffects->calls = -1;   // body starts lazily
+    sideEffects->calls = -1; // body starts lazily
     for (int32_t i = 1; i <= n; ++i)
     {
         co_yield i;
@@ -138,4 +139,4 @@ TEST(QorvexIterators, ExceptionEndsTheIteratorAndDisposeStopsIt)
     EXPECT_FALSE(it2->MoveNext());
     EXPECT_EQ(c->calls, -1);
 }
-}
+} // namespace

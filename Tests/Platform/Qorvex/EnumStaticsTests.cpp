@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "Platform/Qorvex/Liveness.h"
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
+
+#include <gtest/gtest.h>
 
 namespace QvTest
 {
@@ -16,7 +16,7 @@ enum class Mode : int16_t
 class Registry : public System::Object
 {
     QV_CLASS(Registry, System::Object)
-public:
+  public:
     Registry() = default;
     struct Statics
     {
@@ -38,7 +38,7 @@ public:
     static int s_InitRuns;
 };
 int Registry::s_InitRuns = 0;
-}
+} // namespace QvTest
 QV_ENUM(QvTest::Mode, "QvTest", "Mode")
 QV_DEFINE_ENUM(QvTest::Mode, "QvTest", "Mode", qv::g_Int16Type, {{0, "Off"}, {1, "On"}, {7, "Blink"}})
 QV_DEFINE_TYPE(QvTest::Registry, "QvTest", "Registry") {}
@@ -65,16 +65,17 @@ TEST(QorvexStatics, LazyOnceAndReachableFromTheStaticsWalk)
 {
     int before = Registry::s_InitRuns;
     EXPECT_LE(before, 1);
-    qv::New<Registry>();   // runs the static constructor first
+    qv::New<Registry>(); // runs the static constructor first
     qv::New<Registry>();
     EXPECT_EQ(Registry::s_InitRuns, 1);
     qv::Heap::Collect();
     EXPECT_EQ(Registry::S().keep->value, 7) << "statics are roots";
 
     static int found = 0;
-    qv::LivenessState* st = qv::LivenessBegin(&Node::s_Type, 10, [](System::Object*, void*) { found++; }, nullptr);
+    qv::LivenessState* st = qv::LivenessBegin(
+        &Node::s_Type, 10, [](System::Object*, void*) { found++; }, nullptr);
     qv::LivenessFromStatics(st);
     qv::LivenessEnd(st);
     EXPECT_GE(found, 1);
 }
-}
+} // namespace

@@ -1,8 +1,8 @@
 #include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
-#include <gtest/gtest.h>
-
 #include "Platform/Qorvex/Corlib.h"
+
+#include <gtest/gtest.h>
 
 using namespace QvTest;
 
@@ -54,8 +54,9 @@ void Faulty::StaticConstructor()
 qv::Assembly* QvTest::RegisterTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
-    qv::TypeInfo* types[] = {&IShape::s_Type, &Node::s_Type, &Square::s_Type, &Faulty::s_Type, &Pair::s_Type,
-                             &Finalized::s_Type, &Engineish::s_Type, &Outer::s_Type, &Outer::Inner::s_Type};
+    qv::TypeInfo* types[] = {&IShape::s_Type,    &Node::s_Type,  &Square::s_Type,
+                             &Faulty::s_Type,    &Pair::s_Type,  &Finalized::s_Type,
+                             &Engineish::s_Type, &Outer::s_Type, &Outer::Inner::s_Type};
     for (qv::TypeInfo* t : types)
         qv::RegisterType(a, *t);
     return a;
@@ -65,7 +66,7 @@ namespace
 {
 class RuntimeEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         qv::Start();
@@ -74,4 +75,4 @@ public:
     }
 };
 [[maybe_unused]] ::testing::Environment* const s_Env = ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
-}
+} // namespace

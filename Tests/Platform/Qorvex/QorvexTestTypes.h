@@ -7,17 +7,17 @@ namespace QvTest
 class IShape
 {
     QV_INTERFACE(IShape)
-public:
+  public:
     virtual int32_t Sides() = 0;
 
-protected:
+  protected:
     ~IShape() = default;
 };
 
 class Node : public System::Object
 {
     QV_CLASS(Node, System::Object)
-public:
+  public:
     Node() : value(7), next(nullptr), name(nullptr), flag(false) {}
     int32_t value;
     Node* next;
@@ -33,7 +33,7 @@ public:
 class Square final : public Node, public IShape
 {
     QV_CLASS(Square, Node)
-public:
+  public:
     Square() : side(2.5) {}
     double side;
     int32_t Describe() override { return 4; }
@@ -43,7 +43,7 @@ public:
 class Faulty : public System::Object
 {
     QV_CLASS(Faulty, System::Object)
-public:
+  public:
     Faulty() = default;
     static void StaticConstructor();
     static int s_Attempts;
@@ -61,7 +61,7 @@ struct Pair
 class Finalized : public System::Object
 {
     QV_CLASS(Finalized, System::Object)
-public:
+  public:
     Finalized() = default;
     static constexpr bool kHasFinalizer = true;
     void Finalize() override { s_Finalized++; }
@@ -71,12 +71,12 @@ public:
 class Outer : public System::Object
 {
     QV_CLASS(Outer, System::Object)
-public:
+  public:
     Outer() = default;
     class Inner : public System::Object
     {
         QV_CLASS(Inner, System::Object)
-    public:
+      public:
         Inner() = default;
     };
 };
@@ -84,10 +84,10 @@ public:
 class Engineish : public qv::EngineObject
 {
     QV_CLASS(Engineish, qv::EngineObject)
-public:
+  public:
     Engineish() : extra(1) {}
     int32_t extra;
 };
 
 qv::Assembly* RegisterTestAssembly();
-}
+} // namespace QvTest

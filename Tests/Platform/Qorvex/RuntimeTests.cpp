@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "Platform/Qorvex/Corlib.h"
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
-
-#include "Platform/Qorvex/Corlib.h"
-#include "Platform/Qorvex/InternalCalls.h"
-#include "Tests/Platform/Qorvex/QorvexTestTypes.h"
 
 using namespace QvTest;
 using qv::New;
@@ -15,8 +14,7 @@ using qv::Ref;
 
 namespace
 {
-template<class T>
-int32_t ReadInt32At(T* p, size_t offset)
+template <class T> int32_t ReadInt32At(T* p, size_t offset)
 {
     int32_t v;
     std::memcpy(&v, reinterpret_cast<const char*>(p) + offset, 4);
@@ -28,7 +26,7 @@ TEST(QorvexLayout, StringArrayBoxAndEngineObjectOffsets)
     Ref<System::String> s = System::String::FromUtf8("abc");
     EXPECT_EQ(ReadInt32At(s.get(), 16), 3);
     EXPECT_EQ(reinterpret_cast<const char*>(s->Chars()) - reinterpret_cast<const char*>(s.get()), 20);
-    EXPECT_EQ(s->Chars()[3], 0);   // terminated, not counted
+    EXPECT_EQ(s->Chars()[3], 0); // terminated, not counted
 
     Ref<qv::Array<int32_t>> a = qv::Array<int32_t>::New(5);
     a->Data()[2] = 42;
@@ -135,7 +133,7 @@ TEST(QorvexBoxing, UnboxNeedsTheExactClass)
 
 TEST(QorvexStrings, Utf8RoundTripKeepsSurrogatePairs)
 {
-    const char* text = "a\xC3\xA9\xF0\x9F\x98\x80z";   // a, e-acute, U+1F600, z
+    const char* text = "a\xC3\xA9\xF0\x9F\x98\x80z"; // a, e-acute, U+1F600, z
     Ref<System::String> s = System::String::FromUtf8(text);
     ASSERT_EQ(s->Length(), 5);
     EXPECT_EQ(s->Chars()[1], 0x00E9);
@@ -169,7 +167,7 @@ TEST(QorvexGC, StrongHandleKeepsObjectAtItsAddress)
     {
         Ref<Node> n = New<Node>();
         n->value = 99;
-        address = reinterpret_cast<uintptr_t>(n.get()) ^ 0x5a5a;   // hide from the stack scan
+        address = reinterpret_cast<uintptr_t>(n.get()) ^ 0x5a5a; // hide from the stack scan
         handle = qv::NewHandle(n.get(), qv::HandleKind::Strong);
     }
     for (int i = 0; i < 3; ++i)
@@ -192,16 +190,19 @@ TEST(QorvexGC, WeakTargetReadsNullAfterLastReferenceGoes)
     int32_t weak = qv::kInvalidHandle;
     int32_t weakKept = qv::kInvalidHandle;
     int32_t strong = qv::kInvalidHandle;
-    std::thread([&] {
-        qv::AttachCurrentThread();
-        Ref<Node> gone = New<Node>();
-        Ref<Node> kept = New<Node>();
-        weak = qv::NewHandle(gone.get(), qv::HandleKind::Weak);
-        weakKept = qv::NewHandle(kept.get(), qv::HandleKind::Weak);
-        strong = qv::NewHandle(kept.get(), qv::HandleKind::Strong);
-        EXPECT_EQ(qv::HandleTarget(weak), gone.get());
-        qv::DetachCurrentThread();
-    }).join();
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            Ref<Node> gone = New<Node>();
+            Ref<Node> kept = New<Node>();
+            weak = qv::NewHandle(gone.get(), qv::HandleKind::Weak);
+            weakKept = qv::NewHandle(kept.get(), qv::HandleKind::Weak);
+            strong = qv::NewHandle(kept.get(), qv::HandleKind::Strong);
+            EXPECT_EQ(qv::HandleTarget(weak), gone.get());
+            qv::DetachCurrentThread();
+        })
+        .join();
     qv::Heap::Collect();
     qv::Heap::Collect();
     EXPECT_EQ(qv::HandleTarget(weak), nullptr);
@@ -217,17 +218,19 @@ TEST(QorvexGC, AttachedThreadStackIsARoot)
     std::atomic<int> phase{0};
     int32_t weak = qv::kInvalidHandle;
     bool intact = false;
-    std::thread worker([&] {
-        qv::AttachCurrentThread();
-        Ref<Node> mine = New<Node>();
-        mine->name = System::String::FromUtf8("kept by the stack");
-        weak = qv::NewHandle(mine.get(), qv::HandleKind::Weak);
-        phase = 1;
-        while (phase.load() != 2)
-            std::this_thread::yield();
-        intact = mine->name->ToUtf8() == "kept by the stack" && mine->value == 7;
-        qv::DetachCurrentThread();
-    });
+    std::thread worker(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            Ref<Node> mine = New<Node>();
+            mine->name = System::String::FromUtf8("kept by the stack");
+            weak = qv::NewHandle(mine.get(), qv::HandleKind::Weak);
+            phase = 1;
+            while (phase.load() != 2)
+                std::this_thread::yield();
+            intact = mine->name->ToUtf8() == "kept by the stack" && mine->value == 7;
+            qv::DetachCurrentThread();
+        });
     while (phase.load() != 1)
         std::this_thread::yield();
     qv::Heap::Collect();
@@ -241,10 +244,13 @@ TEST(QorvexGC, AttachedThreadStackIsARoot)
 TEST(QorvexGC, ThreadEndingWhileAttachedIsDetached)
 {
     int32_t weak = qv::kInvalidHandle;
-    std::thread([&] {
-        qv::AttachCurrentThread();
-        weak = qv::NewHandle(New<Node>().get(), qv::HandleKind::Weak);
-    }).join();   // no explicit detach
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            weak = qv::NewHandle(New<Node>().get(), qv::HandleKind::Weak);
+        })
+        .join(); // no explicit detach
     qv::Heap::Collect();
     EXPECT_EQ(qv::HandleTarget(weak), nullptr);
     qv::FreeHandle(weak);
@@ -254,12 +260,15 @@ TEST(QorvexGC, FinalizersRunOnlyWhenInvoked)
 {
     Finalized::s_Finalized = 0;
     int32_t weak[4];
-    std::thread([&] {
-        qv::AttachCurrentThread();
-        for (int i = 0; i < 4; ++i)
-            weak[i] = qv::NewHandle(New<Finalized>().get(), qv::HandleKind::Weak);
-        qv::DetachCurrentThread();
-    }).join();
+    std::thread(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            for (int i = 0; i < 4; ++i)
+                weak[i] = qv::NewHandle(New<Finalized>().get(), qv::HandleKind::Weak);
+            qv::DetachCurrentThread();
+        })
+        .join();
     qv::Heap::Collect();
     qv::Heap::Collect();
     EXPECT_EQ(Finalized::s_Finalized, 0);
@@ -280,10 +289,12 @@ TEST(QorvexGC, ExceptionSurvivesCollectionWhileUnwinding)
     {
         ~Collector() { qv::Heap::Collect(); }
     };
-    System::Exception* e = qv::Catch([] {
-        Collector c;
-        qv::Raise(New<System::InvalidOperationException>(System::String::FromUtf8("kept alive")));
-    });
+    System::Exception* e = qv::Catch(
+        []
+        {
+            Collector c;
+            qv::Raise(New<System::InvalidOperationException>(System::String::FromUtf8("kept alive")));
+        });
     ASSERT_NE(e, nullptr);
     for (int i = 0; i < 100; ++i)
         System::String::FromUtf8("filler filler filler");
@@ -338,9 +349,8 @@ TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
 {
     qv::RegisterInternalCall("QvTest.Calls::Double", reinterpret_cast<const void*>(&RaisingInternalCall));
     static const void* slot = nullptr;
-    auto call = [](int32_t v) {
-        return qv::ResolveInternalCallOrThrow<int32_t (*)(int32_t)>(slot, "QvTest.Calls::Double(System.Int32)")(v);
-    };
+    auto call = [](int32_t v)
+    { return qv::ResolveInternalCallOrThrow<int32_t (*)(int32_t)>(slot, "QvTest.Calls::Double(System.Int32)")(v); };
     EXPECT_EQ(call(4), 8);
     bool caught = false;
     try
@@ -354,9 +364,8 @@ TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
     EXPECT_TRUE(caught);
 
     static const void* missing = nullptr;
-    System::Exception* e = qv::Catch([] {
-        qv::ResolveInternalCallOrThrow<void (*)()>(missing, "QvTest.Calls::Nothing()");
-    });
+    System::Exception* e =
+        qv::Catch([] { qv::ResolveInternalCallOrThrow<void (*)()>(missing, "QvTest.Calls::Nothing()"); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::MissingMethodException::s_Type);
     EXPECT_EQ(e->get_Message()->ToUtf8(), "QvTest.Calls::Nothing()");
@@ -404,11 +413,14 @@ TEST(QorvexReflection, EveryRegisteredClassPassesTheFieldValidator)
     std::string problems;
     int checked = 0;
     std::pair<std::string*, int*> state(&problems, &checked);
-    qv::ForEachRegisteredClass([](const qv::TypeInfo* t, void* user) {
-        auto* p = static_cast<std::pair<std::string*, int*>*>(user);
-        qv::ValidateFields(t, p->first);
-        (*p->second)++;
-    }, &state);
+    qv::ForEachRegisteredClass(
+        [](const qv::TypeInfo* t, void* user)
+        {
+            auto* p = static_cast<std::pair<std::string*, int*>*>(user);
+            qv::ValidateFields(t, p->first);
+            (*p->second)++;
+        },
+        &state);
     EXPECT_GT(checked, 40);
     EXPECT_EQ(problems, "");
 }
@@ -418,11 +430,11 @@ namespace
 class Misordered : public System::Object
 {
     QV_CLASS(Misordered, System::Object)
-public:
+  public:
     int32_t a;
     int32_t b;
 };
-}
+} // namespace
 QV_DEFINE_TYPE(Misordered, "QvTest", "Misordered")
 {
     t.Field("b", &Misordered::b);
@@ -453,9 +465,9 @@ TEST(QorvexReflection, ArrayElementSizes)
         const qv::TypeInfo* type;
         int32_t size;
     } cases[] = {
-        {&qv::g_BooleanType, 1}, {&qv::g_ByteType, 1}, {&qv::g_CharType, 2}, {&qv::g_Int16Type, 2},
-        {&qv::g_Int32Type, 4},   {&qv::g_SingleType, 4}, {&qv::g_DoubleType, 8}, {&qv::g_Int64Type, 8},
-        {&Node::s_Type, 8},      {&System::String::s_Type, 8}, {&qv::g_VoidType, 0}, {&Pair::s_Type, 24},
+        {&qv::g_BooleanType, 1}, {&qv::g_ByteType, 1},         {&qv::g_CharType, 2},   {&qv::g_Int16Type, 2},
+        {&qv::g_Int32Type, 4},   {&qv::g_SingleType, 4},       {&qv::g_DoubleType, 8}, {&qv::g_Int64Type, 8},
+        {&Node::s_Type, 8},      {&System::String::s_Type, 8}, {&qv::g_VoidType, 0},   {&Pair::s_Type, 24},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.type->ArrayElementSize(), c.size) << c.type->name;
@@ -499,6 +511,7 @@ TEST(QorvexReflection, TypeObjectsAreStableAndLookupsByName)
     EXPECT_EQ(qv::FullNameOf(&Outer::Inner::s_Type), "QvTest.Outer+Inner");
     ASSERT_EQ(Outer::s_Type.nested.size(), 1u);
     EXPECT_EQ(Outer::s_Type.nested[0], &Outer::Inner::s_Type);
-    EXPECT_EQ(qv::FindClass(qv::Corlib(), "System.Collections", "IEnumerator"), &System::Collections::IEnumerator::s_Type);
+    EXPECT_EQ(qv::FindClass(qv::Corlib(), "System.Collections", "IEnumerator"),
+              &System::Collections::IEnumerator::s_Type);
 }
-}
+} // namespace

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "Runtime/Assets/StreamedResource.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "Runtime/Assets/StreamedResource.h"
-#include "Runtime/Serialization/TransferStream.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -18,7 +17,7 @@ StreamedResource Make(const char* source, uint64_t offset, uint64_t size)
     r.m_Size = size;
     return r;
 }
-}
+} // namespace
 
 TEST(StreamedResource, EqualityNeedsSourceOffsetAndSize)
 {

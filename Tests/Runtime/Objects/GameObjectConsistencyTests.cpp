@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "ObjectTestSupport.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "ObjectTestSupport.h"
 
 namespace
 {
@@ -13,12 +12,13 @@ const char* const kUnavailable = "Component could not be loaded when loading gam
 const char* const kBroken = "has a broken GameObject reference. Fixing!";
 const char* const kForeign = "Failed to load component";
 const char* const kNoTransform = "Transform component could not be found on game object. Adding one!";
-const char* const kPrefabMultiple = "Prefab has multiple Transform components! Removing them automatically would not be safe.";
+const char* const kPrefabMultiple =
+    "Prefab has multiple Transform components! Removing them automatically would not be safe.";
 const char* const kSceneMultiple = "GameObject has multiple Transform components! Merged into single one.";
 
 class GameObjectRepair : public ::testing::Test
 {
-protected:
+  protected:
     GameObject* Make(const char* name = "Repaired")
     {
         GameObject* go = MakeGameObject(name, false);
@@ -28,14 +28,14 @@ protected:
     // A game object whose list is filled by hand, as a load leaves it.
     GameObject* MakeBare(const char* name = "Loaded")
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         go->ResetDefaults();
         go->SetName(name);
         Track(go);
         return go;
     }
-    template<typename T>
-    T* Produce()
+    template <typename T> T* Produce()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     }
@@ -77,7 +77,8 @@ TEST_F(GameObjectRepair, DuplicateEntryIsRemovedOnceAndTheFirstKept)
     LogCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("Object GameObject (named 'Twice') has multiple entries of the same RecordingComponent component. Removing it!"));
+    EXPECT_NE(std::string::npos, text.find("Object GameObject (named 'Twice') has multiple entries of the same "
+                                           "RecordingComponent component. Removing it!"));
     EXPECT_EQ(2u, go->GetComponentCount());
     EXPECT_EQ(c, &go->GetComponentAtIndex(1));
     EXPECT_EQ(go, c->GetGameObjectPtr());
@@ -128,7 +129,8 @@ TEST_F(GameObjectRepair, NullEntriesAreCleanedUp)
     EXPECT_NE(std::string::npos, text.find(kDuplicate));
     ASSERT_EQ(2u, go->GetComponentCount());
     EXPECT_EQ(c, &go->GetComponentAtIndex(1));
-    EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex), go->GetComponentContainer()[1].typeIndex);
+    EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex),
+              go->GetComponentContainer()[1].typeIndex);
 }
 
 TEST_F(GameObjectRepair, TypeIndicesAreRecomputed)
@@ -141,7 +143,8 @@ TEST_F(GameObjectRepair, TypeIndicesAreRecomputed)
     go->CheckConsistency();
     EXPECT_EQ("", log.Text());
     EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex), go->GetComponentContainer()[0].typeIndex);
-    EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex), go->GetComponentContainer()[1].typeIndex);
+    EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex),
+              go->GetComponentContainer()[1].typeIndex);
     EXPECT_EQ(c, go->QueryComponent<RecordingComponent>());
 }
 
@@ -156,7 +159,8 @@ TEST_F(GameObjectRepair, BrokenBackLinkIsFixedForeignComponentIsDropped)
     LogCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("Component (RecordingComponent) has a broken GameObject reference. Fixing!"));
+    EXPECT_NE(std::string::npos,
+              text.find("Component (RecordingComponent) has a broken GameObject reference. Fixing!"));
     EXPECT_NE(std::string::npos, text.find("Failed to load component (RecordingComponent)! Removing it!"));
     EXPECT_EQ(go, orphan->GetGameObjectPtr());
     ASSERT_EQ(2u, go->GetComponentCount());

@@ -1,24 +1,23 @@
 // Game objects through a real serialized file: references stored as (file ID, path ID), resolved
 // by the persistent manager on load, then repaired.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <unistd.h>
-#include <utility>
-#include <vector>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Runtime/Serialization/WriteObjectsToFile.h"
 
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
 namespace
 {
 class GameObjectFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char dir[] = "/tmp/tarvo-gofile-XXXXXX";
@@ -40,11 +39,13 @@ protected:
 TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
 {
     // A game object whose list names one component twice and has no transform.
-    GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject* go =
+        static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
     go->ResetDefaults();
     go->SetName("Stored");
     go->SetLayerFromData(4);
-    RecordingComponent* c = static_cast<RecordingComponent*>(Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RecordingComponent* c = static_cast<RecordingComponent*>(
+        Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
     go->AppendComponentPair(c);
     go->GetComponentContainerInternal().push_back(ComponentPair::FromComponent(c));
     WriteFile({{go, 1}, {c, 2}});
@@ -57,7 +58,8 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     LogCapture log;
     pm.LoadFileCompletely(m_Path.c_str());
     auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
-    auto* component = static_cast<RecordingComponent*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 2)));
+    auto* component =
+        static_cast<RecordingComponent*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 2)));
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, component);
     EXPECT_STREQ("Stored", loaded->GetName());
@@ -65,7 +67,8 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     EXPECT_EQ(loaded, component->GetGameObjectPtr());
     // The load itself ran the repair: the duplicate entry is gone and a transform was added.
     const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("has multiple entries of the same RecordingComponent component. Removing it!"));
+    EXPECT_NE(std::string::npos,
+              text.find("has multiple entries of the same RecordingComponent component. Removing it!"));
     EXPECT_NE(std::string::npos, text.find("Transform component could not be found on game object. Adding one!"));
     ASSERT_EQ(2u, loaded->GetComponentCount());
     EXPECT_TRUE(loaded->GetComponentAtIndex(0).IsDerivedFrom<Transform>());

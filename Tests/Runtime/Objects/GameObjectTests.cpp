@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
 class GameObjectTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { TestEventLog().clear(); }
     void TearDown() override
     {
@@ -221,7 +221,10 @@ TEST_F(GameObjectTest, SetEnabledOnAClassWithoutTheFlagWarns)
     GameObject* go = Root("host", true);
     LogCapture log;
     go->QueryTransform()->SetEnabled(false);
-    EXPECT_EQ(1, log.Count("Component of class 'Transform' does not support SetEnabled calls. Do not call SetEnabled on this class."));
+    EXPECT_EQ(
+        1,
+        log.Count(
+            "Component of class 'Transform' does not support SetEnabled calls. Do not call SetEnabled on this class."));
     EXPECT_TRUE(go->QueryTransform()->GetEnabled());
 }
 
@@ -232,7 +235,8 @@ TEST_F(GameObjectTest, ReplaceTransformKeepsTheHierarchyPlace)
     GameObject* child = Child(go, "child", true);
     Transform* old = go->QueryTransform();
     old->SetLocalPosition(Vector3f(1, 2, 3));
-    auto* replacement = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* replacement =
+        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
     go->ReplaceTransform(replacement);
     EXPECT_EQ(replacement, go->QueryTransform());
     EXPECT_EQ(parent->QueryTransform(), replacement->GetParent());
@@ -277,7 +281,8 @@ TEST_F(GameObjectTest, AddComponentPutsTransformsFirstAndAnnouncesNewComponents)
 
     LogCapture log;
     EXPECT_EQ(nullptr, AddComponent(*go, TypeOf<Behaviour>()));
-    EXPECT_EQ(1, log.Count("Cannot add component of type 'Behaviour' because it is abstract. Add component of type that is derived from "
+    EXPECT_EQ(1, log.Count("Cannot add component of type 'Behaviour' because it is abstract. Add component of type "
+                           "that is derived from "
                            "'Behaviour' instead."));
     EXPECT_EQ(nullptr, AddComponent(*go, TypeOf<GameObject>())); // not a component
     EXPECT_EQ(3u, go->GetComponentCount());
@@ -298,7 +303,8 @@ TEST_F(GameObjectTest, DestroyObjectCheckedRemovesAComponentAndTellsTheRest)
 
     LogCapture log;
     DestroyObjectChecked(go->QueryTransform(), false);
-    EXPECT_EQ(1, log.Count("Can't destroy Transform component of 'host'. If you want to destroy the game object, please call 'Destroy' on the "
+    EXPECT_EQ(1, log.Count("Can't destroy Transform component of 'host'. If you want to destroy the game object, "
+                           "please call 'Destroy' on the "
                            "game object instead. Destroying the Transform component is not allowed."));
     EXPECT_NE(nullptr, go->QueryTransform());
 }
@@ -309,8 +315,8 @@ TEST_F(GameObjectTest, DestroyObjectCheckedTakesTheWholeHierarchy)
     GameObject* child = Child(root, "child", true);
     GameObject* grandchild = Child(child, "grandchild", true);
     auto* c = AddComponent<RecordingComponent>(grandchild, "deep");
-    const int32_t ids[] = {root->GetInstanceID(), child->GetInstanceID(), grandchild->GetInstanceID(), c->GetInstanceID(),
-                           grandchild->QueryTransform()->GetInstanceID()};
+    const int32_t ids[] = {root->GetInstanceID(), child->GetInstanceID(), grandchild->GetInstanceID(),
+                           c->GetInstanceID(), grandchild->QueryTransform()->GetInstanceID()};
     roots.clear();
     DestroyObjectChecked(root, false);
     for (int32_t id : ids)
@@ -324,7 +330,8 @@ TEST_F(GameObjectTest, DestroyIsRefusedWhileImmediateDestructionIsDisallowed)
     {
         LogCapture log;
         DestroyObjectChecked(go, false);
-        EXPECT_EQ(1, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+        EXPECT_EQ(1, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                               "animation event callbacks or "
                                "OnValidate. You must use Destroy instead."));
     }
     SetDisallowedOperationFlags(previous);

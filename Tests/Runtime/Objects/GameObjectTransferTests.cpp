@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -61,8 +60,7 @@ void ReadTolerant(Object& o, const TypeTree& stored, const Bytes& bytes, uint32_
 }
 
 // Writes any layout class (the stored side of the version-tolerant tests) with its tree.
-template<typename T>
-Bytes WriteLayout(T& layout, TypeTree& tree)
+template <typename T> Bytes WriteLayout(T& layout, TypeTree& tree)
 {
     GenerateTypeTree(layout, "GameObject", tree, 0);
     Bytes bytes;
@@ -71,8 +69,7 @@ Bytes WriteLayout(T& layout, TypeTree& tree)
     return bytes;
 }
 
-template<typename T>
-T ReadAt(const Bytes& bytes, size_t offset)
+template <typename T> T ReadAt(const Bytes& bytes, size_t offset)
 {
     T value;
     memcpy(&value, bytes.data() + offset, sizeof(T));
@@ -96,7 +93,7 @@ struct TypeTreeRow
 
 class GameObjectTransfer : public ::testing::Test
 {
-protected:
+  protected:
     GameObject* Make(const char* name = "Source")
     {
         GameObject* go = MakeGameObject(name, false);
@@ -105,7 +102,8 @@ protected:
     }
     GameObject* MakeBare()
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         go->ResetDefaults();
         targets.push_back(go);
         return go;
@@ -139,8 +137,7 @@ struct GameObjectV4
     bool active = false;
 
     static const char* GetTypeString() { return "GameObject"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(version);
         t.Transfer(components, "m_Component");
@@ -155,8 +152,7 @@ struct ComponentPairLayout
 {
     PPtr<Component> component;
     static const char* GetTypeString() { return "ComponentPair"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(component, "component"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(component, "component"); }
 };
 
 // Version 5 with the fields in another order, the tag missing and the layer stored as a 16-bit value.
@@ -168,8 +164,7 @@ struct GameObjectShuffled
     uint16_t layer = 0;
 
     static const char* GetTypeString() { return "GameObject"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(5);
         t.Transfer(active, "m_IsActive");
@@ -181,7 +176,7 @@ struct GameObjectShuffled
 
 class RecordingRemap : public GenerateIDFunctor
 {
-public:
+  public:
     int32_t GenerateInstanceID(int32_t id, uint32_t metaFlags) override
     {
         seen.push_back({id, metaFlags});
@@ -252,8 +247,10 @@ TEST_F(GameObjectTransfer, StreamAndSwappedReadersRestoreEveryField)
         ASSERT_EQ(2u, target->GetComponentCount());
         EXPECT_EQ(&go->GetComponentAtIndex(0), &target->GetComponentAtIndex(0));
         EXPECT_EQ(extra, &target->GetComponentAtIndex(1));
-        EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex), target->GetComponentContainer()[1].typeIndex);
-        EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex), target->GetComponentContainer()[0].typeIndex);
+        EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex),
+                  target->GetComponentContainer()[1].typeIndex);
+        EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex),
+                  target->GetComponentContainer()[0].typeIndex);
         EXPECT_EQ(31u, target->GetLayer());
         EXPECT_STREQ(go->GetName(), target->GetName());
         EXPECT_EQ(20001, target->GetTag());
@@ -335,7 +332,8 @@ TEST_F(GameObjectTransfer, ComponentLinkRoundTripsAndResolvesTheGameObject)
     ASSERT_EQ(12u, bytes.size());
     EXPECT_EQ(go->GetInstanceID(), ReadAt<int32_t>(bytes, 0));
 
-    Transform* other = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* other =
+        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
     loose.push_back(other);
     Read(*other, bytes);
     EXPECT_EQ(go, other->GetGameObjectPtr());
@@ -479,9 +477,11 @@ TEST_F(GameObjectTransfer, OldPairFormAppendsResolvedComponentsWithTheirOwnClass
         ReadTolerant(*target, tree, bytes, flags);
         ASSERT_EQ(2u, target->GetComponentCount());
         EXPECT_EQ(&go->GetComponentAtIndex(0), &target->GetComponentAtIndex(0));
-        EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex), target->GetComponentContainer()[0].typeIndex);
+        EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex),
+                  target->GetComponentContainer()[0].typeIndex);
         EXPECT_EQ(extra, &target->GetComponentAtIndex(1));
-        EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex), target->GetComponentContainer()[1].typeIndex);
+        EXPECT_EQ(static_cast<int32_t>(TypeOf<RecordingComponent>()->runtimeTypeIndex),
+                  target->GetComponentContainer()[1].typeIndex);
         EXPECT_EQ(2u, target->GetLayer());
         EXPECT_STREQ("Old", target->GetName());
     }
@@ -516,7 +516,8 @@ TEST_F(GameObjectTransfer, RemapperVisitsAndRewritesComponentReferences)
 {
     GameObject* go = Make();
     RecordingComponent* a = AddComponent<RecordingComponent>(go, "a");
-    RecordingComponent* b = static_cast<RecordingComponent*>(Object::Produce(TypeOf<InheritingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RecordingComponent* b = static_cast<RecordingComponent*>(
+        Object::Produce(TypeOf<InheritingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
     loose.push_back(b);
 
     RecordingRemap remap;

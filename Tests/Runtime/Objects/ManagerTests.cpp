@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 class PlayerSettings;
 class InputManager;
@@ -22,17 +21,17 @@ namespace
 // A global manager object that reports one of the registered manager classes as its own.
 class FakeGlobalManager : public GlobalGameManager
 {
-public:
+  public:
     FakeGlobalManager(MemLabel label, const TypeRecord* type) : GlobalGameManager(label), m_Type(type) {}
     const TypeRecord* GetTypeRecord() const override { return m_Type; }
 
-private:
+  private:
     const TypeRecord* m_Type;
 };
 
 class FakePreloadData : public Object
 {
-public:
+  public:
     explicit FakePreloadData(MemLabel label) : Object(label) {}
     const TypeRecord* GetTypeRecord() const override { return TypeOf<PreloadData>(); }
 };
@@ -51,7 +50,7 @@ Object* MakeManager(const TypeRecord* type)
 // A global managers "file": local identifier -> object, plus the assets file.
 class FakeManagersFile : public ManagerLoaderHooks
 {
-public:
+  public:
     std::map<int64_t, Object*> managers;
     std::map<int64_t, Object*> assets;
     std::vector<int32_t> preloadList;
@@ -70,7 +69,10 @@ public:
         *count = preloadList.size();
         return true;
     }
-    void LoadObjects(const int32_t*, size_t count) override { calls.push_back("load-objects:" + std::to_string(count)); }
+    void LoadObjects(const int32_t*, size_t count) override
+    {
+        calls.push_back("load-objects:" + std::to_string(count));
+    }
     int LoadFileCompletely(const char* path) override
     {
         calls.push_back(std::string("load-file:") + path);
@@ -80,13 +82,22 @@ public:
 
 class ManagerTable : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ClearManagerContext();
         SetManagerLoaderHooks(&file);
-        const TypeRecord* startup[] = {TypeOf<PlayerSettings>(), TypeOf<InputManager>(), nullptr, nullptr, nullptr, nullptr,
-                                       TypeOf<GraphicsSettings>(), nullptr, nullptr, nullptr, TypeOf<BuildSettings>(),
+        const TypeRecord* startup[] = {TypeOf<PlayerSettings>(),
+                                       TypeOf<InputManager>(),
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       TypeOf<GraphicsSettings>(),
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       TypeOf<BuildSettings>(),
                                        TypeOf<QualitySettings>()};
         for (int i = 0; i < 12; ++i)
             if (startup[i] != nullptr)
@@ -113,7 +124,8 @@ protected:
 TEST_F(ManagerTable, StartupLoaderFillsTheSixEssentialManagers)
 {
     EXPECT_EQ("", std::string(LoadGlobalManagersForStartup("globalgamemanagers").c_str()));
-    for (int index : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager})
+    for (int index : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
+                      kRuntimeInitializeOnLoadManager})
     {
         EXPECT_TRUE(HasManagerByIndex(index)) << index;
         EXPECT_EQ(file.managers[index + 1], GetManagerByIndex(index));
@@ -125,7 +137,8 @@ TEST_F(ManagerTable, StartupLoaderNamesTheFirstManagerOfTheWrongClass)
 {
     file.managers[2] = Own(MakeManager(TypeOf<AudioManager>())); // local ID 2 should be the input manager
     const core::string error = LoadGlobalManagersForStartup("globalgamemanagers");
-    EXPECT_STREQ("Failed to load InputManager (internal index #1).\r\nMost likely data file is corrupted, or built with mismatching\r\n"
+    EXPECT_STREQ("Failed to load InputManager (internal index #1).\r\nMost likely data file is corrupted, or built "
+                 "with mismatching\r\n"
                  "editor and platform support versions.",
                  error.c_str());
     EXPECT_TRUE(HasManagerByIndex(kPlayerSettings));
@@ -141,8 +154,9 @@ TEST_F(ManagerTable, LoadAllHonoursTheMaskAndNeedsPreloadData)
     EXPECT_TRUE(HasManagerByIndex(kAudioManager));
     EXPECT_FALSE(HasManagerByIndex(kPlayerSettings));
 
-    file.assets[1] = Own(Register(new (TarvoObjectAllocate(sizeof(FakePreloadData), alignof(FakePreloadData), kMemBaseObject))
-                                      FakePreloadData(kMemBaseObject)));
+    file.assets[1] =
+        Own(Register(new (TarvoObjectAllocate(sizeof(FakePreloadData), alignof(FakePreloadData), kMemBaseObject))
+                         FakePreloadData(kMemBaseObject)));
     file.preloadList = {11, 12, 13};
     EXPECT_STREQ("", LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0xffffffffu).c_str());
     const std::vector<std::string> expected = {"load-objects:3", "load-file:globalgamemanagers.assets"};
@@ -176,8 +190,11 @@ TEST(ManagerContextTypes, RegisteredClassesFillTheirSlots)
 
 class TagManagerTest : public ::testing::Test
 {
-protected:
-    void SetUp() override { tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault)); }
+  protected:
+    void SetUp() override
+    {
+        tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    }
     void TearDown() override { DestroySingleObject(tags); }
     static dynamic_array<core::string> Names(std::initializer_list<const char*> names)
     {
@@ -196,7 +213,13 @@ TEST_F(TagManagerTest, BuiltInNamesLookUpBothWays)
         const char* name;
         int32_t tag;
     };
-    for (TagRow r : {TagRow{"Untagged", 0}, {"Respawn", 1}, {"Finish", 2}, {"EditorOnly", 3}, {"MainCamera", 5}, {"Player", 6}, {"GameController", 7},
+    for (TagRow r : {TagRow{"Untagged", 0},
+                     {"Respawn", 1},
+                     {"Finish", 2},
+                     {"EditorOnly", 3},
+                     {"MainCamera", 5},
+                     {"Player", 6},
+                     {"GameController", 7},
                      {"NoSuchTag", -1}})
     {
         EXPECT_EQ(r.tag, tags->StringToTag(core::string(r.name))) << r.name;

@@ -1,18 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 TEST(MessageRegistry, MaskMessagesComeFirstInNameOrder)
 {
     ASSERT_EQ(66u, GetMessageCount());
     EXPECT_EQ(12, GetMaskMessageCount());
-    const char* const maskOrder[] = {"OnAnimatorIK",        "OnAnimatorMove",    "OnCollisionEnter",    "OnCollisionEnter2D",
-                                     "OnCollisionExit",     "OnCollisionExit2D", "OnCollisionStay",     "OnCollisionStay2D",
-                                     "OnDidVelocityChange", "OnTransformChanged", "OnTriggerStay",      "OnWillRenderObject"};
+    const char* const maskOrder[] = {"OnAnimatorIK",       "OnAnimatorMove",    "OnCollisionEnter",
+                                     "OnCollisionEnter2D", "OnCollisionExit",   "OnCollisionExit2D",
+                                     "OnCollisionStay",    "OnCollisionStay2D", "OnDidVelocityChange",
+                                     "OnTransformChanged", "OnTriggerStay",     "OnWillRenderObject"};
     for (int i = 0; i < 12; ++i)
         EXPECT_STREQ(maskOrder[i], GetMessageDescriptor(i)->name) << i;
     EXPECT_STREQ("ForceRecreateCollider", GetMessageDescriptor(12)->name);
@@ -45,7 +45,8 @@ TEST(MessageRegistry, DuplicateDeclarationsKeepTheirOwnIDsAndReportConflicts)
     LogCapture log;
     GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
     EXPECT_EQ(1, log.Count("There are conflicting options of the message: ZzTestMessage"));
-    EXPECT_EQ(1, log.Count("There are conflicting definitions of the message: ZzTestMessage. The parameter of one message has to be the "
+    EXPECT_EQ(1, log.Count("There are conflicting definitions of the message: ZzTestMessage. The parameter of one "
+                           "message has to be the "
                            "same across all definitions of that message."));
     // The built-in messages keep their IDs: the extra ones sort after all of them.
     EXPECT_EQ(12, kForceRecreateCollider.messageID);
@@ -55,7 +56,7 @@ TEST(MessageRegistry, DuplicateDeclarationsKeepTheirOwnIDsAndReportConflicts)
 
 class MessageDelivery : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         TestEventLog().clear();
@@ -63,10 +64,7 @@ protected:
     }
     void TearDown() override { DestroyGameObjectTree(go); }
 
-    void Send(const MessageDescriptor& m, MessageData data = MessageData())
-    {
-        go->SendMessage(m, data);
-    }
+    void Send(const MessageDescriptor& m, MessageData data = MessageData()) { go->SendMessage(m, data); }
     GameObject* go = nullptr;
 };
 
@@ -87,7 +85,8 @@ TEST_F(MessageDelivery, HandlerWithAWrongParameterTypeIsRefused)
     const uint32_t wrong = TypeOf<WrongParameterComponent>()->runtimeTypeIndex;
     char expected[512];
     snprintf(expected, sizeof expected,
-             "The message: OnTransformChanged in the class with type index: %u uses a parameter type that is different from the message's "
+             "The message: OnTransformChanged in the class with type index: %u uses a parameter type that is different "
+             "from the message's "
              "parameter type: float != int.",
              wrong);
     EXPECT_NE(std::string::npos, BuildLogText().find(expected)) << BuildLogText();
@@ -112,8 +111,8 @@ TEST_F(MessageDelivery, ScriptCallbacksTakeEveryScriptMessageAndAskTheScript)
 {
     const MessageHandler& h = GetMessageHandler();
     const uint32_t scripted = TypeOf<ScriptedComponent>()->runtimeTypeIndex;
-    EXPECT_TRUE(h.HasMessageCallback(scripted, kOnApplicationPause.messageID));   // option 1
-    EXPECT_FALSE(h.HasMessageCallback(scripted, kOnDidAddComponent.messageID));   // option 0
+    EXPECT_TRUE(h.HasMessageCallback(scripted, kOnApplicationPause.messageID)); // option 1
+    EXPECT_FALSE(h.HasMessageCallback(scripted, kOnDidAddComponent.messageID)); // option 0
     auto* s = AddComponent<ScriptedComponent>(go);
     EXPECT_FALSE(go->WillHandleMessage(kOnApplicationPause)); // the script lacks the method
     s->scriptHasMethod = true;

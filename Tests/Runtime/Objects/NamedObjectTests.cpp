@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "ObjectTestSupport.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -16,10 +15,11 @@ using Bytes = LabelVector<uint8_t>;
 
 class NamedObjectTest : public ::testing::Test
 {
-protected:
+  protected:
     TestAsset* Make()
     {
-        made.push_back(static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        made.push_back(
+            static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault)));
         return made.back();
     }
     void TearDown() override
@@ -42,13 +42,12 @@ struct NamelessAsset
 {
     int32_t other = 17;
     static const char* GetTypeString() { return "TestAsset"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(other, "m_Other"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(other, "m_Other"); }
 };
 
 class CountingFunctor : public GenerateIDFunctor
 {
-public:
+  public:
     int32_t GenerateInstanceID(int32_t id, uint32_t) override
     {
         ++calls;

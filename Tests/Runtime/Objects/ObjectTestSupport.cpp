@@ -1,16 +1,15 @@
 #include "ObjectTestSupport.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "Runtime/Core/Logging/Log.h"
-
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <cstdarg>
+#include <cstdio>
 
 namespace
 {
@@ -30,14 +29,16 @@ void OnLayersChangedHandler(void* receiver, int, MessageData&)
 void OnDidRemoveHandler(void* receiver, int, MessageData& data)
 {
     Object* removed = static_cast<Object*>(data.value.objectValue);
-    std::string what = removed->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(removed)->tag : removed->GetClassName();
+    std::string what = removed->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(removed)->tag
+                                                                    : removed->GetClassName();
     TestEventLog().push_back(TagOf(receiver) + ":removed:" + what);
 }
 
 void OnDidAddHandler(void* receiver, int, MessageData& data)
 {
     Object* added = static_cast<Object*>(data.value.objectValue);
-    std::string what = added->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(added)->tag : added->GetClassName();
+    std::string what = added->IsDerivedFrom<RecordingComponent>() ? static_cast<RecordingComponent*>(added)->tag
+                                                                  : added->GetClassName();
     TestEventLog().push_back(TagOf(receiver) + ":added:" + what);
 }
 
@@ -69,35 +70,44 @@ bool ScriptCanHandle(void* receiver, int, MessageData&)
 
 void RegisterTestClasses()
 {
-    RegisterNativeClass({&TypeContainer<RecordingComponent>::rtti, TypeOf<Component>(), "RecordingComponent", "", 990001, sizeof(RecordingComponent),
-                         &ProduceObjectOfClass<RecordingComponent>, false, false, nullptr, nullptr, nullptr});
-    RegisterNativeClass({&TypeContainer<InheritingComponent>::rtti, TypeOf<RecordingComponent>(), "InheritingComponent", "", 990002,
-                         sizeof(InheritingComponent), &ProduceObjectOfClass<InheritingComponent>, false, false, nullptr, nullptr, nullptr});
-    RegisterNativeClass({&TypeContainer<OverridingComponent>::rtti, TypeOf<RecordingComponent>(), "OverridingComponent", "", 990003,
-                         sizeof(OverridingComponent), &ProduceObjectOfClass<OverridingComponent>, false, false, nullptr, nullptr, nullptr});
-    RegisterNativeClass({&TypeContainer<WrongParameterComponent>::rtti, TypeOf<Component>(), "WrongParameterComponent", "", 990004,
-                         sizeof(WrongParameterComponent), &ProduceObjectOfClass<WrongParameterComponent>, false, false, nullptr, nullptr, nullptr});
-    RegisterNativeClass({&TypeContainer<ScriptedComponent>::rtti, TypeOf<Behaviour>(), "ScriptedComponent", "", 990005, sizeof(ScriptedComponent),
-                         &ProduceObjectOfClass<ScriptedComponent>, false, false, nullptr, nullptr, nullptr});
-    RegisterNativeClass({&TypeContainer<TestAsset>::rtti, TypeOf<NamedObject>(), "TestAsset", "", 990006, sizeof(TestAsset),
-                         &ProduceObjectOfClass<TestAsset>, false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<RecordingComponent>::rtti, TypeOf<Component>(), "RecordingComponent", "",
+                         990001, sizeof(RecordingComponent), &ProduceObjectOfClass<RecordingComponent>, false, false,
+                         nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<InheritingComponent>::rtti, TypeOf<RecordingComponent>(), "InheritingComponent",
+                         "", 990002, sizeof(InheritingComponent), &ProduceObjectOfClass<InheritingComponent>, false,
+                         false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<OverridingComponent>::rtti, TypeOf<RecordingComponent>(), "OverridingComponent",
+                         "", 990003, sizeof(OverridingComponent), &ProduceObjectOfClass<OverridingComponent>, false,
+                         false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<WrongParameterComponent>::rtti, TypeOf<Component>(), "WrongParameterComponent",
+                         "", 990004, sizeof(WrongParameterComponent), &ProduceObjectOfClass<WrongParameterComponent>,
+                         false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<ScriptedComponent>::rtti, TypeOf<Behaviour>(), "ScriptedComponent", "", 990005,
+                         sizeof(ScriptedComponent), &ProduceObjectOfClass<ScriptedComponent>, false, false, nullptr,
+                         nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<TestAsset>::rtti, TypeOf<NamedObject>(), "TestAsset", "", 990006,
+                         sizeof(TestAsset), &ProduceObjectOfClass<TestAsset>, false, false, nullptr, nullptr, nullptr});
 }
 
 void RegisterTestHandlers()
 {
     MessageHandler& h = GetMessageHandler();
     h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnLayersChanged, &OnLayersChangedHandler, nullptr);
-    h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnDidRemoveComponent, &OnDidRemoveHandler, TypeOf<Component>());
-    h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnTransformChanged, &OnTransformChangedHandler, TypeOf<int>());
+    h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnDidRemoveComponent, &OnDidRemoveHandler,
+                              TypeOf<Component>());
+    h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnTransformChanged, &OnTransformChangedHandler,
+                              TypeOf<int>());
     h.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnDidAddComponent, &OnDidAddHandler, TypeOf<Component>());
-    h.RegisterMessageCallback(TypeOf<OverridingComponent>(), kOnTransformChanged, &OverridingTransformChangedHandler, TypeOf<int>());
-    h.RegisterMessageCallback(TypeOf<WrongParameterComponent>(), kOnTransformChanged, &WrongParameterHandler, TypeOf<float>());
+    h.RegisterMessageCallback(TypeOf<OverridingComponent>(), kOnTransformChanged, &OverridingTransformChangedHandler,
+                              TypeOf<int>());
+    h.RegisterMessageCallback(TypeOf<WrongParameterComponent>(), kOnTransformChanged, &WrongParameterHandler,
+                              TypeOf<float>());
     h.SetScriptCallbacks(TypeOf<ScriptedComponent>(), &ScriptDispatch, &ScriptCanHandle);
 }
 
 class ObjectModelEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         // The engine's start-up order: static init, class registration, indices, messages,
@@ -108,7 +118,8 @@ public:
         const RuntimeTypeArray& types = GetRuntimeTypes();
         g_Snapshot.count = types.count;
         for (size_t i = 0; i < types.count; ++i)
-            g_Snapshot.indices[types.types[i]->className] = {types.types[i]->runtimeTypeIndex, types.types[i]->descendantCount};
+            g_Snapshot.indices[types.types[i]->className] = {types.types[i]->runtimeTypeIndex,
+                                                             types.types[i]->descendantCount};
 
         // Test classes join the tree (indices are re-assigned; the snapshot keeps the engine's).
         RegisterTestClasses();
@@ -215,10 +226,12 @@ void RecordingComponent::OnMessageMaskChanged(uint32_t mask)
 
 GameObject* MakeGameObject(const char* name, bool active)
 {
-    GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject* go =
+        static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
     go->ResetDefaults();
     go->SetName(name);
-    Transform* t = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* t =
+        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
     go->AddComponentAtFront(t);
     if (active)
         go->Activate();
@@ -228,7 +241,8 @@ GameObject* MakeGameObject(const char* name, bool active)
 TestRectTransform* MakeTestRectTransform()
 {
     void* memory = TarvoObjectAllocate(sizeof(TestRectTransform), alignof(TestRectTransform), kMemBaseObject);
-    return static_cast<TestRectTransform*>(Object::AllocateAndAssignInstanceID(new (memory) TestRectTransform(kMemBaseObject)));
+    return static_cast<TestRectTransform*>(
+        Object::AllocateAndAssignInstanceID(new (memory) TestRectTransform(kMemBaseObject)));
 }
 
 void DestroyGameObjectTree(GameObject* go)

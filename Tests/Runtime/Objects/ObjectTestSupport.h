@@ -1,17 +1,16 @@
 #pragma once
 // Shared set-up of the object-model tests: the engine's start-up sequence once per process, plus a
 // few test classes that record what happens to them.
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
-
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Transform.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 // Index and descendant count of every registered class right after the engine's own classes were
 // numbered, before the test classes joined the tree.
@@ -28,13 +27,13 @@ std::vector<std::string>& TestEventLog();
 // Captures the engine log (console) from construction until the first Text() or Count().
 class LogCapture
 {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     std::string Text();
     int Count(const std::string& needle);
 
-private:
+  private:
     bool m_Done = false;
     std::string m_Text;
 };
@@ -43,7 +42,7 @@ private:
 class RecordingComponent : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(RecordingComponent, Component)
-public:
+  public:
     explicit RecordingComponent(MemLabel label) : Component(label) {}
     void OnAfterLoad(uint32_t mode) override;
     void Deactivate(int mode) override;
@@ -61,7 +60,7 @@ public:
 class InheritingComponent : public RecordingComponent
 {
     TARVO_DECLARE_OBJECT_CLASS(InheritingComponent, RecordingComponent)
-public:
+  public:
     explicit InheritingComponent(MemLabel label) : RecordingComponent(label) {}
 };
 
@@ -69,7 +68,7 @@ public:
 class OverridingComponent : public RecordingComponent
 {
     TARVO_DECLARE_OBJECT_CLASS(OverridingComponent, RecordingComponent)
-public:
+  public:
     explicit OverridingComponent(MemLabel label) : RecordingComponent(label) {}
 };
 
@@ -77,7 +76,7 @@ public:
 class WrongParameterComponent : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(WrongParameterComponent, Component)
-public:
+  public:
     explicit WrongParameterComponent(MemLabel label) : Component(label) {}
 };
 
@@ -85,7 +84,7 @@ public:
 class ScriptedComponent : public Behaviour
 {
     TARVO_DECLARE_OBJECT_CLASS(ScriptedComponent, Behaviour)
-public:
+  public:
     explicit ScriptedComponent(MemLabel label) : Behaviour(label) {}
     bool scriptHasMethod = false;
 };
@@ -94,7 +93,7 @@ public:
 class TestAsset : public NamedObject
 {
     TARVO_DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
-public:
+  public:
     explicit TestAsset(MemLabel label) : NamedObject(label) {}
 };
 
@@ -103,7 +102,7 @@ public:
 class RectTransform;
 class TestRectTransform : public Transform
 {
-public:
+  public:
     explicit TestRectTransform(MemLabel label) : Transform(label) {}
     const TypeRecord* GetTypeRecord() const override { return TypeOf<RectTransform>(); }
     void CopyLocalValuesForMerge(const Transform& from) override
@@ -123,8 +122,7 @@ const std::string& BuildLogText();
 
 // Convenience: a registered game object with a transform, named, optionally active.
 GameObject* MakeGameObject(const char* name, bool active);
-template<typename T>
-T* AddComponent(GameObject* go, const char* tag = "")
+template <typename T> T* AddComponent(GameObject* go, const char* tag = "")
 {
     T* c = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     if constexpr (std::is_base_of_v<RecordingComponent, T>)

@@ -1,22 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace
 {
 // Records every call the object model makes into the persistent manager.
 class RecordingPersistence : public ObjectPersistenceHooks
 {
-public:
+  public:
     std::vector<std::string> calls;
     Object* answer = nullptr;
 
@@ -50,7 +49,7 @@ public:
 
 class PersistenceFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { SetObjectPersistenceHooks(&hooks); }
     void TearDown() override { SetObjectPersistenceHooks(nullptr); }
     RecordingPersistence hooks;
@@ -61,7 +60,7 @@ std::vector<std::string>* g_Steps = nullptr;
 
 class RecordingScripting : public ObjectScriptingHooks
 {
-public:
+  public:
     std::vector<std::string> calls;
     void Record(const std::string& s) { (g_Steps ? *g_Steps : calls).push_back(s); }
     Object* nativePointer = reinterpret_cast<Object*>(1);
@@ -85,21 +84,17 @@ Object* NewComponent()
     return Object::Produce(TypeOf<Component>(), 0, kMemBaseObject, kCreateObjectDefault);
 }
 
-
 class TracingObject : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(TracingObject, Component)
-public:
+  public:
     explicit TracingObject(MemLabel label) : Component(label) {}
-    ~TracingObject() override
-    {
-        g_Steps->push_back("destructor id=" + std::to_string(GetInstanceID()));
-    }
+    ~TracingObject() override { g_Steps->push_back("destructor id=" + std::to_string(GetInstanceID())); }
     void ReleaseBeforeDestroy() override
     {
         const int32_t id = GetInstanceID();
-        g_Steps->push_back(std::string("release-before-destroy in-map=") + (InstanceIDToObjectNoLoad(id) ? "yes" : "no") +
-                           " id-set=" + (id != 0 ? "yes" : "no"));
+        g_Steps->push_back(std::string("release-before-destroy in-map=") +
+                           (InstanceIDToObjectNoLoad(id) ? "yes" : "no") + " id-set=" + (id != 0 ? "yes" : "no"));
     }
 };
 } // namespace
@@ -170,7 +165,8 @@ TEST(Object, HideFlagsKeepSevenBitsAndLeaveTheRestOfTheHeader)
 
 TEST(Object, FreshObjectHasNoIDAndAnUnassignedTypeIndex)
 {
-    Component* c = new (TarvoObjectAllocate(sizeof(Component), alignof(Component), kMemBaseObject)) Component(kMemBaseObject);
+    Component* c =
+        new (TarvoObjectAllocate(sizeof(Component), alignof(Component), kMemBaseObject)) Component(kMemBaseObject);
     EXPECT_EQ(0, c->GetInstanceID());
     EXPECT_EQ(2047u, c->GetRuntimeTypeIndex());
     EXPECT_EQ(0u, c->GetHideFlags());
@@ -200,7 +196,8 @@ TEST_F(PersistenceFixture, UnknownPositiveIDsAskThePersistentManager)
     EXPECT_EQ(live, InstanceIDToObjectThreadSafe(987654, kInstanceIDResolveThreadSafe));
     EXPECT_EQ(live, ResolvePPtrForRead(987654, true));
     EXPECT_FALSE(IsObjectAvailable(987654));
-    const std::vector<std::string> expected = {"load:987654", "load:987654", "loading-thread:987654", "preallocate:987654", "available:987654"};
+    const std::vector<std::string> expected = {"load:987654", "load:987654", "loading-thread:987654",
+                                               "preallocate:987654", "available:987654"};
     EXPECT_EQ(expected, hooks.calls);
     DestroySingleObject(live);
 }
@@ -212,7 +209,7 @@ TEST_F(PersistenceFixture, DestroyDetachesPersistentObjectsFromTheirFile)
     Object* runtime = NewComponent();
     const int32_t runtimeID = runtime->GetInstanceID();
     DestroySingleObject(persistent);
-    DestroySingleObject(runtime); // not persistent: no call
+    DestroySingleObject(runtime);         // not persistent: no call
     DestroyObjectByInstanceID(runtimeID); // by ID: always forwarded, nothing left to destroy
     const std::vector<std::string> expected = {"unpersist:6001:1", "unpersist:" + std::to_string(runtimeID) + ":0"};
     EXPECT_EQ(expected, hooks.calls);
@@ -225,17 +222,25 @@ TEST(Object, DestructionRunsItsStepsInOrder)
     RecordingScripting scripting;
     SetObjectScriptingHooks(&scripting);
 
-    auto* o = new (TarvoObjectAllocate(sizeof(TracingObject), alignof(TracingObject), kMemBaseObject)) TracingObject(kMemBaseObject);
+    auto* o = new (TarvoObjectAllocate(sizeof(TracingObject), alignof(TracingObject), kMemBaseObject))
+        TracingObject(kMemBaseObject);
     Object::AllocateAndAssignInstanceID(o);
     int managed = 0;
     o->SetManagedWrapper(&managed);
     EXPECT_EQ(2, o->GetManagedWrapper().weakness);
-    EventManager::AddEvent(o->GetEventIndex(), [](void*, Object* sender, int kind) {
-        g_Steps->push_back("event kind=" + std::to_string(kind) + (InstanceIDToObjectNoLoad(sender->GetInstanceID()) ? " in-map" : " gone"));
-    }, nullptr);
+    EventManager::AddEvent(
+        o->GetEventIndex(),
+        [](void*, Object* sender, int kind)
+        {
+            g_Steps->push_back("event kind=" + std::to_string(kind) +
+                               (InstanceIDToObjectNoLoad(sender->GetInstanceID()) ? " in-map" : " gone"));
+        },
+        nullptr);
     DestroySingleObject(o);
 
-    const std::vector<std::string> expected = {"acquire", "event kind=2 in-map", "release-before-destroy in-map=no id-set=yes", "clear-native", "release:42", "destructor id=0"};
+    const std::vector<std::string> expected = {
+        "acquire",      "event kind=2 in-map", "release-before-destroy in-map=no id-set=yes",
+        "clear-native", "release:42",          "destructor id=0"};
     EXPECT_EQ(expected, steps);
     EXPECT_EQ(nullptr, scripting.nativePointer);
     SetObjectScriptingHooks(nullptr);
@@ -341,12 +346,14 @@ TEST(Object, OtherThreadsFindObjectsWhileTheMainThreadRebuildsTheMap)
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
     {
-        readers.emplace_back([&] {
-            while (!stop.load())
-                for (Object* o : stable)
-                    if (PPtr<Object>(o->GetInstanceID()).Dereference() != o)
-                        misses.fetch_add(1);
-        });
+        readers.emplace_back(
+            [&]
+            {
+                while (!stop.load())
+                    for (Object* o : stable)
+                        if (PPtr<Object>(o->GetInstanceID()).Dereference() != o)
+                            misses.fetch_add(1);
+            });
     }
     // Grow and shrink the table several times under the readers.
     std::vector<Object*> extra;
@@ -375,7 +382,7 @@ namespace
 class OwningObject : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(OwningObject, Component)
-public:
+  public:
     explicit OwningObject(MemLabel label) : Component(label) {}
     void ReleaseBeforeDestroy() override
     {
@@ -388,7 +395,8 @@ public:
 
 TEST(Object, DestructionMayDestroyFurtherObjects)
 {
-    auto* owner = new (TarvoObjectAllocate(sizeof(OwningObject), alignof(OwningObject), kMemBaseObject)) OwningObject(kMemBaseObject);
+    auto* owner = new (TarvoObjectAllocate(sizeof(OwningObject), alignof(OwningObject), kMemBaseObject))
+        OwningObject(kMemBaseObject);
     Object::AllocateAndAssignInstanceID(owner);
     owner->owned = NewComponent();
     const int32_t ownedID = owner->owned->GetInstanceID();

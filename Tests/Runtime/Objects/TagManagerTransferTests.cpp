@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -17,8 +17,7 @@ struct TagManagerV1
     std::vector<SortingLayerEntry> sortingLayers;
 
     static const char* GetTypeString() { return "TagManager"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(tags, "tags");
@@ -34,10 +33,11 @@ struct TagManagerV1
 
 class TagManagerTransfer : public ::testing::Test
 {
-protected:
+  protected:
     TagManager* Make()
     {
-        made.push_back(static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        made.push_back(
+            static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault)));
         return made.back();
     }
     void TearDown() override

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/RuntimeTypePairTable.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 class Texture;
 class Texture2D;
@@ -46,9 +45,9 @@ TEST(TypeRegistry, EngineClassTableHasTheFixedIndices)
         uint32_t count; // 0: not checked
     };
     const Row rows[] = {
-        {"Object", 0, 84},          {"EditorExtension", 1, 61}, {"Component", 2, 35},         {"Behaviour", 3, 15},
-        {"Transform", 35, 2},       {"GameObject", 37, 1},      {"NamedObject", 38, 24},      {"Texture", 55, 7},
-        {"GameManager", 62, 22},    {"GlobalGameManager", 63, 18}, {"TagManager", 79, 1},     {"LevelGameManager", 81, 3},
+        {"Object", 0, 84},       {"EditorExtension", 1, 61},    {"Component", 2, 35},    {"Behaviour", 3, 15},
+        {"Transform", 35, 2},    {"GameObject", 37, 1},         {"NamedObject", 38, 24}, {"Texture", 55, 7},
+        {"GameManager", 62, 22}, {"GlobalGameManager", 63, 18}, {"TagManager", 79, 1},   {"LevelGameManager", 81, 3},
     };
     for (const Row& r : rows)
     {
@@ -60,8 +59,9 @@ TEST(TypeRegistry, EngineClassTableHasTheFixedIndices)
     }
     // The twelve value types follow Object's range, one index each.
     std::vector<uint32_t> valueIndices;
-    for (const char* name : {"int", "bool", "float", "ManagedObject", "Collision", "Vector3f", "RootMotionData", "Collision2D",
-                             "AudioMixerLiveUpdateFloat", "AudioMixerLiveUpdateBool", "Polygon2D", "void"})
+    for (const char* name :
+         {"int", "bool", "float", "ManagedObject", "Collision", "Vector3f", "RootMotionData", "Collision2D",
+          "AudioMixerLiveUpdateFloat", "AudioMixerLiveUpdateBool", "Polygon2D", "void"})
     {
         auto it = s.indices.find(name);
         ASSERT_NE(it, s.indices.end()) << name;
@@ -84,7 +84,8 @@ TEST(TypeRegistry, EveryRecordIsItsTableEntryAndSubtreesAreContiguous)
         if (t->base != nullptr)
         {
             EXPECT_GE(t->runtimeTypeIndex, t->base->runtimeTypeIndex + 1) << t->className;
-            EXPECT_LE(t->runtimeTypeIndex + t->descendantCount, t->base->runtimeTypeIndex + t->base->descendantCount) << t->className;
+            EXPECT_LE(t->runtimeTypeIndex + t->descendantCount, t->base->runtimeTypeIndex + t->base->descendantCount)
+                << t->className;
         }
     }
 }
@@ -112,9 +113,11 @@ TEST(TypeRegistry, FindAllDerivedTypesOfTexture)
 {
     std::vector<const TypeRecord*> concrete;
     FindAllDerivedTypes(TypeOf<Texture>(), concrete, 1);
-    std::vector<const TypeRecord*> expected = {TypeOf<Cubemap>(), TypeOf<LowerResBlitTexture>(), TypeOf<RenderTexture>(), TypeOf<Texture2D>(),
+    std::vector<const TypeRecord*> expected = {TypeOf<Cubemap>(),        TypeOf<LowerResBlitTexture>(),
+                                               TypeOf<RenderTexture>(),  TypeOf<Texture2D>(),
                                                TypeOf<Texture2DArray>(), TypeOf<Texture3D>()};
-    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a->runtimeTypeIndex < b->runtimeTypeIndex; });
+    std::sort(expected.begin(), expected.end(),
+              [](auto a, auto b) { return a->runtimeTypeIndex < b->runtimeTypeIndex; });
     EXPECT_EQ(expected, concrete);
 
     std::vector<const TypeRecord*> all = {TypeOf<Object>()};
@@ -156,7 +159,8 @@ TEST(TypeRegistry, DuplicateClassIDIsReportedAndTheNewClassTakesIt)
     LogCapture log;
     RegisterType(*registry, a);
     RegisterType(*registry, b);
-    EXPECT_EQ(1, log.Count("ClassID 77 (SecondClass) conflicts with that of another class (FirstClass). Please resolve the conflict."));
+    EXPECT_EQ(1, log.Count("ClassID 77 (SecondClass) conflicts with that of another class (FirstClass). Please resolve "
+                           "the conflict."));
     EXPECT_EQ(&second, FindTypeByPersistentClassID(*registry, 77));
     EXPECT_EQ(&first, FindTypeByName(*registry, "FirstClass", 0));
     objects_internal::DestroyStandaloneTypeRegistry(registry);
@@ -167,7 +171,8 @@ TEST(TypeRegistry, SiblingsAreNumberedInByteOrderOfTheirNames)
     RuntimeTypeArray table;
     TypeRegistry* registry = objects_internal::CreateStandaloneTypeRegistry(table);
     static TypeRecord root = kUnregisteredTypeRecord, lower = kUnregisteredTypeRecord, upper = kUnregisteredTypeRecord;
-    auto reg = [&](TypeRecord* live, const TypeRecord* base, const char* name, int id) {
+    auto reg = [&](TypeRecord* live, const TypeRecord* base, const char* name, int id)
+    {
         TypeRegistrationRecord r = {};
         r.record = kUnregisteredTypeRecord;
         r.record.base = base;
@@ -198,13 +203,15 @@ TEST(TypeRegistry, PlaceholderIsOneRecordPerIDAcrossThreads)
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
     {
-        threads.emplace_back([&, i] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
+        threads.emplace_back(
+            [&, i]
             {
-            }
-            results[i] = FindOrCreatePlaceholderType(123456);
-        });
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                {
+                }
+                results[i] = FindOrCreatePlaceholderType(123456);
+            });
     }
     for (auto& t : threads)
         t.join();

@@ -1,25 +1,24 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <thread>
-
 #include "Platform/Qorvex/Runtime.h"
 #include "Runtime/Core/Strings/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace BackendTest
 {
 class Asset : public qv::EngineObject
 {
     QV_CLASS(Asset, qv::EngineObject)
-public:
+  public:
     Asset() = default;
 };
 class Holder : public System::Object
 {
     QV_CLASS(Holder, System::Object)
-public:
+  public:
     Holder() : single(nullptr), many(nullptr), count(3) {}
     Asset* single;
     qv::Array<qv::Ref<Asset>>* many;
@@ -30,7 +29,7 @@ public:
 class BadStatic : public System::Object
 {
     QV_CLASS(BadStatic, System::Object)
-public:
+  public:
     BadStatic() = default;
     static void StaticConstructor() { qv::ThrowInvalidOperation("no"); }
 };
@@ -39,7 +38,7 @@ struct Vec6
     QV_STRUCT(Vec6)
     float x, y, z;
 };
-}
+} // namespace BackendTest
 using namespace BackendTest;
 
 QV_DEFINE_TYPE(BackendTest::Asset, "BackendTest", "Asset") {}
@@ -61,7 +60,7 @@ namespace
 {
 class BackendEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         const char* argv[] = {"tests"};
@@ -171,7 +170,8 @@ TEST(ScriptingBackend, InvokeReturnsExceptionsAndBoxesResults)
 
 TEST(ScriptingBackend, ExceptionsByNameAndRaiseReachTheManagedCaller)
 {
-    ScriptingExceptionPtr e = ScriptingCreateException(GetScriptingCorlib(), "System", "ArgumentException", "bad value");
+    ScriptingExceptionPtr e =
+        ScriptingCreateException(GetScriptingCorlib(), "System", "ArgumentException", "bad value");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->get_Message()->ToUtf8(), "bad value");
     ScriptingExceptionPtr n = ScriptingCreateArgumentNullException("target");
@@ -238,8 +238,8 @@ TEST(ScriptingBackend, LivenessWalkReportsReachableObjectsOfTheFilterClass)
     std::vector<ScriptingObjectPtr> found;
     s_Found = &found;
     static int stops = 0, starts = 0;
-    ScriptingLivenessState st = ScriptingLivenessCalculationBegin(&qv::EngineObject::s_Type, 100, &OnLive, nullptr,
-                                                                  [] { stops++; }, [] { starts++; });
+    ScriptingLivenessState st = ScriptingLivenessCalculationBegin(
+        &qv::EngineObject::s_Type, 100, &OnLive, nullptr, [] { stops++; }, [] { starts++; });
     ScriptingLivenessCalculationFromRoot(root.get(), st);
     ScriptingLivenessCalculationEnd(st);
     EXPECT_EQ(stops, 1);
@@ -255,13 +255,16 @@ TEST(ScriptingBackend, ThreadsAttachAndDetach)
 {
     EXPECT_TRUE(IsCurrentThreadAttachedToScripting());
     bool before = true, during = false, after = true;
-    std::thread([&] {
-        before = IsCurrentThreadAttachedToScripting() || ScriptingThreadCurrent() != nullptr;
-        ScriptingThreadPtr t = ScriptingThreadAttach(GetScriptingRootDomain());
-        during = IsCurrentThreadAttachedToScripting() && ScriptingThreadCurrent() == t;
-        ScriptingThreadDetach(t);
-        after = IsCurrentThreadAttachedToScripting();
-    }).join();
+    std::thread(
+        [&]
+        {
+            before = IsCurrentThreadAttachedToScripting() || ScriptingThreadCurrent() != nullptr;
+            ScriptingThreadPtr t = ScriptingThreadAttach(GetScriptingRootDomain());
+            during = IsCurrentThreadAttachedToScripting() && ScriptingThreadCurrent() == t;
+            ScriptingThreadDetach(t);
+            after = IsCurrentThreadAttachedToScripting();
+        })
+        .join();
     EXPECT_FALSE(before);
     EXPECT_TRUE(during);
     EXPECT_FALSE(after);
@@ -278,9 +281,9 @@ TEST(ScriptingUtf, ConversionTable)
         std::vector<uint16_t> units;
     } cases[] = {
         {"\xC3\xA9", 2, true, {0x00E9}},
-        {"\xF0\x9F\x98\x80", 4, true, {0xD83D, 0xDE00}},   // emoji: a surrogate pair, not U+FFFD
+        {"\xF0\x9F\x98\x80", 4, true, {0xD83D, 0xDE00}}, // emoji: a surrogate pair, not U+FFFD
         {"\x80", 1, false, {}},
-        {"a\xE2\x82", 3, true, {'a'}},   // cut off at the end: what came before
+        {"a\xE2\x82", 3, true, {'a'}}, // cut off at the end: what came before
     };
     for (const Case& c : cases)
     {
@@ -297,4 +300,4 @@ TEST(ScriptingUtf, ConversionTable)
     ConvertUTF16toUTF8(pair, 1, buf, sizeof buf, written);
     EXPECT_EQ(written, 3u) << "a lone high surrogate takes three bytes";
 }
-}
+} // namespace

@@ -1,19 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
-
+#include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Scripting/GenericPropertyBinding.h"
 #include "Runtime/Scripting/InputEvent.h"
 #include "Runtime/Scripting/PlatformIdentity.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
-#include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/UserList.h"
 #include "Runtime/Scripting/VertexWelding.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -112,7 +111,7 @@ TEST(PluginInterfaceRegistry, LookupsFirstRegistrationWinsAndRenderer)
     EXPECT_EQ(gfx->GetRenderer(), 16) << "shut-down leaves the renderer code";
     EXPECT_EQ(s_Events, (std::vector<int>{0, 0, 1}));
     gfx->UnregisterDeviceEventCallback(&OnDeviceEvent);
-    gfx->UnregisterDeviceEventCallback(&OnDeviceEvent);   // not registered: nothing changes
+    gfx->UnregisterDeviceEventCallback(&OnDeviceEvent); // not registered: nothing changes
 }
 
 void Noop(int) {}
@@ -125,7 +124,7 @@ TEST(PluginInterfaceRegistry, SixtyFifthDeviceCallbackIsRefused)
     for (int i = 0; i < 64; ++i)
         gfx->RegisterDeviceEventCallback(&Noop);
     s_Events.clear();
-    gfx->RegisterDeviceEventCallback(&OnDeviceEvent);   // logs "Callback registration failed. ..."
+    gfx->RegisterDeviceEventCallback(&OnDeviceEvent); // logs "Callback registration failed. ..."
     DispatchGraphicsDeviceEvent(nullptr, 16, 1);
     EXPECT_TRUE(s_Events.empty());
     for (int i = 0; i < 64; ++i)
@@ -276,4 +275,4 @@ TEST(GenericPropertyBinding, CrcKeyedPropertiesAndTheSeventeenthRefusal)
     b.SetFloatValue(nullptr, 3, 2.5f);
     EXPECT_EQ(b.GetFloatValue(nullptr, 3), 2.5f);
 }
-}
+} // namespace

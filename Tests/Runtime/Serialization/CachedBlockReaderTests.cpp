@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/CachedBlockWriter.h"
 #include "Tests/Runtime/Serialization/FileSystem/TemporaryFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -36,7 +35,7 @@ std::vector<uint8_t> Pattern(size_t size)
         data[i] = static_cast<uint8_t>(i * 31 + 7);
     return data;
 }
-}
+} // namespace
 
 TEST(CachedBlockReader, ValuesStraddlingBlocksReadCorrectly)
 {

@@ -1,25 +1,23 @@
 // Files of the older format versions, made by a small generator of this test, read through the
 // same reader as version 17.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
 class Bytes
 {
-public:
+  public:
     LabelVector<uint8_t> b;
     size_t base = 0;
-    template<typename T>
-    void Put(T v)
+    template <typename T> void Put(T v)
     {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
         b.insert(b.end(), p, p + sizeof v);
@@ -69,7 +67,8 @@ void PutBE(LabelVector<uint8_t>& b, size_t at, uint32_t v)
 }
 
 // One type record (class `classID`, layout `tree`) and the given objects, little-endian.
-LabelVector<uint8_t> BuildLegacyFile(int v, int32_t classID, const TypeTree& tree, const std::vector<LegacyObject>& objects)
+LabelVector<uint8_t> BuildLegacyFile(int v, int32_t classID, const TypeTree& tree,
+                                     const std::vector<LegacyObject>& objects)
 {
     Bytes m;
     if (v >= 7)
@@ -181,7 +180,7 @@ int OpenAndKeep(SerializedFile*& file, const LabelVector<uint8_t>& bytes, std::s
         *log = text;
     return r;
 }
-}
+} // namespace
 
 TEST(SerializedFileVersions, EveryVersionFromTwoToSeventeenReadsBack)
 {
@@ -210,12 +209,12 @@ TEST(SerializedFileVersions, EveryVersionFromTwoToSeventeenReadsBack)
             EXPECT_EQ(file->GetExternals()[0].path, "other.assets");
             // Version 3 trees carry no meta flags, so no alignment: its data never had padding.
             for (int i = 0; i < 2 && v != 3; ++i)
-                {
-                    TestSample back;
-                    TestTarget<TestSample> target(back, "TestSample");
-                    ASSERT_TRUE(file->ReadObject(3 + 4 * i, target, 0));
-                    EXPECT_TRUE(back == MakeFilledSample(i + v)) << "version " << v;
-                }
+            {
+                TestSample back;
+                TestTarget<TestSample> target(back, "TestSample");
+                ASSERT_TRUE(file->ReadObject(3 + 4 * i, target, 0));
+                EXPECT_TRUE(back == MakeFilledSample(i + v)) << "version " << v;
+            }
         }
         file->Release();
     }
@@ -230,8 +229,7 @@ struct ScriptLayout
     TestRef script;
     int32_t payload = 0;
     static const char* GetTypeString() { return "GameBehaviour"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(gameObject, "m_GameObject");
         t.Transfer(enabled, "m_Enabled");
@@ -240,7 +238,7 @@ struct ScriptLayout
         t.Transfer(payload, "m_Payload");
     }
 };
-}
+} // namespace
 
 TEST(SerializedFileVersions, OldScriptReferencesAreExtractedWithBoundsChecks)
 {

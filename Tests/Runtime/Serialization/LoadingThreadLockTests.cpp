@@ -2,21 +2,20 @@
 // it; the main thread, meanwhile, loads and destroys persistent objects. Both must take the locks
 // in one order (run under ThreadSanitizer, which reports any inversion). Also the loaded-object
 // table those threads share.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <utility>
-#include <vector>
-
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -28,7 +27,8 @@ bool WriteGameObjects(const std::string& path)
     std::vector<GameObject*> objects;
     for (int i = 0; i < kObjectsPerFile; ++i)
     {
-        auto* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
         go->ResetDefaults();
         objects.push_back(go);
     }
@@ -41,7 +41,8 @@ bool WriteGameObjects(const std::string& path)
         writer.AddExternalStream(pm, stream, stream);
         pm.SetActiveStream(stream);
         for (int i = 0; i < kObjectsPerFile; ++i)
-            ok = ok && pm.BindForWrite(objects[i]->GetInstanceID(), stream, i + 1) && writer.AddObject(i + 1, *objects[i]);
+            ok = ok && pm.BindForWrite(objects[i]->GetInstanceID(), stream, i + 1) &&
+                 writer.AddObject(i + 1, *objects[i]);
         pm.SetActiveStream(-1);
         ok = ok && writer.WriteToFile(path.c_str());
         SetPersistentManager(nullptr);

@@ -1,26 +1,25 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/ObjectCopying.h"
 #include "Runtime/Serialization/ObjectTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Tests/Runtime/Serialization/WriteObjectsToFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -29,18 +28,17 @@ std::vector<std::string>& AwakeLog()
     static std::vector<std::string> log;
     return log;
 }
-}
+} // namespace
 
 // An asset with a name, a value and a strong reference.
 class LoadTestAsset : public EditorExtension
 {
     TARVO_DECLARE_OBJECT_CLASS(LoadTestAsset, EditorExtension)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     explicit LoadTestAsset(MemLabel label) : EditorExtension(label) {}
     void OnAfterLoad(uint32_t mode) override { AwakeLog().push_back("asset:" + name + ":" + std::to_string(mode)); }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(name, "m_Name");
         t.Transfer(value, "m_Value");
@@ -62,11 +60,10 @@ class LoadTestComponent : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(LoadTestComponent, Component)
     TARVO_DECLARE_TRANSFER_OVERRIDES
-public:
+  public:
     explicit LoadTestComponent(MemLabel label) : Component(label) {}
     void OnAfterLoad(uint32_t) override { AwakeLog().push_back("component:" + std::to_string(tag)); }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(tag, "m_Tag"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(tag, "m_Tag"); }
     int32_t tag = 0;
 };
 TARVO_IMPLEMENT_TRANSFERS(LoadTestComponent)
@@ -78,15 +75,17 @@ constexpr int32_t kComponentClassID = 990102;
 
 class SerializationObjectEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
-        RegisterNativeClass({&TypeContainer<LoadTestAsset>::rtti, TypeOf<EditorExtension>(), "LoadTestAsset", "", kAssetClassID,
-                             sizeof(LoadTestAsset), &ProduceObjectOfClass<LoadTestAsset>, false, false, nullptr, nullptr, nullptr});
-        RegisterNativeClass({&TypeContainer<LoadTestComponent>::rtti, TypeOf<Component>(), "LoadTestComponent", "", kComponentClassID,
-                             sizeof(LoadTestComponent), &ProduceObjectOfClass<LoadTestComponent>, false, false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestAsset>::rtti, TypeOf<EditorExtension>(), "LoadTestAsset", "",
+                             kAssetClassID, sizeof(LoadTestAsset), &ProduceObjectOfClass<LoadTestAsset>, false, false,
+                             nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestComponent>::rtti, TypeOf<Component>(), "LoadTestComponent", "",
+                             kComponentClassID, sizeof(LoadTestComponent), &ProduceObjectOfClass<LoadTestComponent>,
+                             false, false, nullptr, nullptr, nullptr});
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         CallTypeInitCallbacks(*GetTypeRegistry());
@@ -94,17 +93,17 @@ public:
     }
     void TearDown() override { ObjectModelStaticCleanup(); }
 };
-const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SerializationObjectEnvironment);
+const ::testing::Environment* const g_Environment =
+    ::testing::AddGlobalTestEnvironment(new SerializationObjectEnvironment);
 
-template<typename T>
-T* Make()
+template <typename T> T* Make()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 class ObjectLoadingTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char dir[] = "/tmp/tarvo-load-XXXXXX";
@@ -140,7 +139,7 @@ protected:
     std::string m_Dir;
     std::vector<std::string> m_Files;
 };
-}
+} // namespace
 
 TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrder)
 {
@@ -248,7 +247,8 @@ TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
     testing::internal::CaptureStdout();
     Object* loaded = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."), std::string::npos);
+    EXPECT_NE(log.find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
+              std::string::npos);
     ASSERT_NE(loaded, nullptr);
     DestroySingleObject(loaded);
     pm.IntegrateAll();
@@ -319,7 +319,8 @@ TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
     EXPECT_EQ(AwakeLog().size(), 1u);
     testing::internal::CaptureStdout();
     EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
               std::string::npos);
     DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
     SetPersistentManager(nullptr);
@@ -531,7 +532,8 @@ TEST(ObjectCopying, CopiesStateBetweenObjectsOfOneClassOnly)
     c->tag = 5;
     testing::internal::CaptureStdout();
     CopySerializedObject(*a, *c);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Source and Destination Types do not match"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Source and Destination Types do not match"),
+              std::string::npos);
     EXPECT_EQ(c->tag, 5);
     DestroySingleObject(a);
     DestroySingleObject(b);
@@ -571,15 +573,13 @@ struct StoredClassID
 {
     uint16_t v = 0;
     static const char* GetTypeString() { return "X"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(v, "m_Type"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(v, "m_Type"); }
 };
 struct TypeField
 {
     const TypeRecord* type = nullptr;
     static const char* GetTypeString() { return "X"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         ConversionFunction converter = nullptr;
         if constexpr (TF::IsVersionTolerant())
@@ -591,7 +591,7 @@ struct TypeField
             }
     }
 };
-}
+} // namespace
 
 TEST(VersionTolerantReader, StoredClassIDsBecomeClassRecords)
 {

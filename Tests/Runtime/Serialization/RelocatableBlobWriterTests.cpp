@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/RelocatableBlobWriter.h"
 
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace
 {
-constexpr int kWidePlatform = -2;  // 8-byte offsets
+constexpr int kWidePlatform = -2;   // 8-byte offsets
 constexpr int kNarrowPlatform = 13; // 4-byte offsets
 
-template<typename T>
-T Load(const uint8_t* p)
+template <typename T> T Load(const uint8_t* p)
 {
     T v;
     memcpy(&v, p, sizeof(T));
@@ -27,12 +25,16 @@ const uint8_t* Follow(const uint8_t* field)
     return offset == 0 ? nullptr : field + offset;
 }
 
-std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& blob) { return std::vector<uint8_t>(blob.begin(), blob.end()); }
+std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& blob)
+{
+    return std::vector<uint8_t>(blob.begin(), blob.end());
+}
 
 // The caller side, as the runtime's field functions drive the writer: a pointer field to `count`
 // plain elements, written as its own block right behind everything written so far.
-template<typename E>
-void TransferArrayPointer(RelocatableBlobWriter& w, const E* data, uint32_t count, size_t step = alignof(E), BlobPointerRecord* outRecord = nullptr)
+template <typename E>
+void TransferArrayPointer(RelocatableBlobWriter& w, const E* data, uint32_t count, size_t step = alignof(E),
+                          BlobPointerRecord* outRecord = nullptr)
 {
     w.AlignCurrentField(8);
     BlobPointerRecord record;
@@ -53,8 +55,7 @@ void TransferArrayPointer(RelocatableBlobWriter& w, const E* data, uint32_t coun
 }
 
 // A pointer field to one structure (or null).
-template<typename S>
-void TransferStructPointer(RelocatableBlobWriter& w, S* data)
+template <typename S> void TransferStructPointer(RelocatableBlobWriter& w, S* data)
 {
     w.AlignCurrentField(8);
     BlobPointerRecord record;
@@ -66,8 +67,7 @@ void TransferStructPointer(RelocatableBlobWriter& w, S* data)
     }
 }
 
-template<typename S>
-void TransferRoot(RelocatableBlobWriter& w, S& root)
+template <typename S> void TransferRoot(RelocatableBlobWriter& w, S& root)
 {
     w.TransferField(S::kBlobSize, &root, 8, [&] { root.Transfer(w); });
 }
@@ -227,7 +227,8 @@ TEST(RelocatableBlobWriter, OffsetWidthFollowsTheTargetPlatform)
         int platform;
         bool wide;
     };
-    const Case cases[] = {{19, true}, {24, true}, {25, true}, {-2, true}, {0, false}, {13, false}, {20, false}, {26, false}, {-1, false}};
+    const Case cases[] = {{19, true},  {24, true},  {25, true},  {-2, true}, {0, false},
+                          {13, false}, {20, false}, {26, false}, {-1, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.platform);
@@ -285,7 +286,8 @@ TEST(RelocatableBlobWriter, SwapReversesValuesAndOffsetsButNotBytes)
         EXPECT_EQ(blob[9], 0xF0);
         // The pointer at 16 points to 32: offset 16.
         if (platform == kWidePlatform)
-            EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 16, blob.begin() + 24), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 16}));
+            EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 16, blob.begin() + 24),
+                      (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 16}));
         else
             EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 16, blob.begin() + 20), (std::vector<uint8_t>{0, 0, 0, 16}));
     }
@@ -307,12 +309,12 @@ TEST(RelocatableBlobWriter, FieldsAlignToTheirSizeCountedFromTheTargetStart)
     int64_t i64 = 0x0102030405060708;
     uint16_t u16 = 0xBEEF;
     double d = 3.25;
-    w.Transfer(b, "b");     // 8
-    w.Transfer(i32, "i");   // 12
-    w.Transfer(b2, "b2");   // 16
-    w.Transfer(i64, "l");   // 24 (absolute), not block offset + 16
-    w.Transfer(u16, "u");   // 32
-    w.Transfer(d, "d");     // 40
+    w.Transfer(b, "b");   // 8
+    w.Transfer(i32, "i"); // 12
+    w.Transfer(b2, "b2"); // 16
+    w.Transfer(i64, "l"); // 24 (absolute), not block offset + 16
+    w.Transfer(u16, "u"); // 32
+    w.Transfer(d, "d");   // 40
     w.EndBlock();
     EXPECT_FALSE(w.HasError());
     ASSERT_EQ(blob.size(), 48u);

@@ -1,11 +1,11 @@
 #pragma once
 // Small classes with one Transfer routine each, used by the serialization tests.
+#include "Runtime/Serialization/TransferBase.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "Runtime/Serialization/TransferBase.h"
 
 struct TestRef
 {
@@ -23,8 +23,7 @@ struct TestInner
     float b = 0;
     std::string s;
     static const char* GetTypeString() { return "TestInner"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(a, "a");
         t.Transfer(b, "b");
@@ -55,8 +54,7 @@ struct TestSample
     std::vector<uint8_t> blob;
 
     static const char* GetTypeString() { return "TestSample"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(2);
         t.Transfer(flag, "m_Flag");
@@ -86,11 +84,11 @@ struct TestSample
     }
     bool operator==(const TestSample& o) const
     {
-        return flag == o.flag && shortValue == o.shortValue && intValue == o.intValue && uintValue == o.uintValue
-               && longValue == o.longValue && ulongValue == o.ulongValue && floatValue == o.floatValue
-               && doubleValue == o.doubleValue && boolValue == o.boolValue && name == o.name && ints == o.ints
-               && strings == o.strings && inners == o.inners && table == o.table && ref == o.ref && refs == o.refs
-               && blob == o.blob;
+        return flag == o.flag && shortValue == o.shortValue && intValue == o.intValue && uintValue == o.uintValue &&
+               longValue == o.longValue && ulongValue == o.ulongValue && floatValue == o.floatValue &&
+               doubleValue == o.doubleValue && boolValue == o.boolValue && name == o.name && ints == o.ints &&
+               strings == o.strings && inners == o.inners && table == o.table && ref == o.ref && refs == o.refs &&
+               blob == o.blob;
     }
 };
 
@@ -123,18 +121,20 @@ inline TestSample MakeFilledSample(int seed)
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 // Reads a plain (non-Object) test class out of a serialized file.
-template<typename T>
-class TestTarget : public SerializedObjectTarget
+template <typename T> class TestTarget : public SerializedObjectTarget
 {
-public:
+  public:
     TestTarget(T& object, const char* className) : m_Object(object), m_ClassName(className) {}
     const char* GetClassName() const override { return m_ClassName; }
-    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override { ::GenerateTypeTree(m_Object, m_ClassName, tree, flags); }
+    void GenerateTypeTree(TypeTree& tree, uint32_t flags) override
+    {
+        ::GenerateTypeTree(m_Object, m_ClassName, tree, flags);
+    }
     void Read(BinaryStreamReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
     void Read(SwappedBinaryStreamReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
     void Read(VersionTolerantReader& r) override { r.TransferRoot(m_Object, m_ClassName); }
 
-private:
+  private:
     T& m_Object;
     const char* m_ClassName;
 };

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <unistd.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -32,7 +31,8 @@ void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options =
 {
     out.file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     testing::internal::CaptureStdout();
-    out.result = out.file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
+    out.result = out.file->OpenForReading(
+        TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
     out.log = testing::internal::GetCapturedStdout();
 }
 
@@ -62,7 +62,7 @@ void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
     b[at + 2] = uint8_t(v >> 8);
     b[at + 3] = uint8_t(v);
 }
-}
+} // namespace
 
 TEST(SerializedFile, WriterFilesReadBackInEveryVariant)
 {
@@ -140,8 +140,9 @@ TEST(SerializedFile, LongerStoredObjectReportsTheMismatch)
     testing::internal::CaptureStdout();
     f.file->ReadObject(1, target, 0);
     const std::string log = testing::internal::GetCapturedStdout();
-    const std::string expected = "Mismatched serialization in the builtin class 'TestInner'. (Read " + std::to_string(object.size() - 4)
-                                 + " bytes but expected " + std::to_string(object.size()) + " bytes)";
+    const std::string expected = "Mismatched serialization in the builtin class 'TestInner'. (Read " +
+                                 std::to_string(object.size() - 4) + " bytes but expected " +
+                                 std::to_string(object.size()) + " bytes)";
     EXPECT_NE(log.find(expected), std::string::npos) << log;
 }
 
@@ -163,7 +164,13 @@ TEST(SerializedFile, HeaderOutcomes)
         {"data offset past file size", [](LabelVector<uint8_t>& b) { SetBE32(b, 12, BE32(b, 4) + 1); }, -1},
         {"file size 0", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, 0); }, -1},
         {"file size past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, BE32(b, 4) + 1); }, -1},
-        {"objects past the end", [](LabelVector<uint8_t>& b) { SetBE32(b, 4, BE32(b, 4) - 1); b.pop_back(); }, -1},
+        {"objects past the end",
+         [](LabelVector<uint8_t>& b)
+         {
+             SetBE32(b, 4, BE32(b, 4) - 1);
+             b.pop_back();
+         },
+         -1},
         {"shorter than a header", [](LabelVector<uint8_t>& b) { b.resize(19); }, -1},
         {"empty", [](LabelVector<uint8_t>& b) { b.clear(); }, -1},
         {"metadata one byte short", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, BE32(b, 0) - 1); }, -1},
@@ -229,7 +236,8 @@ TEST(SerializedFile, VersionStringAndBuildTargetChecks)
     OpenedFile f;
     Open(f, bytes);
     EXPECT_EQ(f.result, -1);
-    EXPECT_NE(f.log.find("created for another build target that is not compatible with this platform"), std::string::npos);
+    EXPECT_NE(f.log.find("created for another build target that is not compatible with this platform"),
+              std::string::npos);
     EXPECT_NE(f.log.find("File's Build target is: 5\n"), std::string::npos);
 }
 
@@ -237,7 +245,7 @@ namespace
 {
 class HugeSource : public CacheReaderBase
 {
-public:
+  public:
     bool ReadUncached(void*, uint64_t, uint64_t) override { return false; }
     bool AcquireBlock(uint64_t, uint8_t** start, uint8_t** end) override
     {
@@ -249,7 +257,7 @@ public:
     core::string GetSourceName() const override { return "huge"; }
     uint64_t GetSourceLength() const override { return 5ull << 30; }
 };
-}
+} // namespace
 
 TEST(SerializedFile, TooLargeFileIsRefusedWithTheSizeMessage)
 {
@@ -258,7 +266,8 @@ TEST(SerializedFile, TooLargeFileIsRefusedWithTheSizeMessage)
     EXPECT_EQ(file->OpenForReading(TARVO_NEW(HugeSource, kMemFile)(), 0), 2);
     const std::string log = testing::internal::GetCapturedStdout();
     file->Release();
-    EXPECT_NE(log.find("Serialized file size of 5.00 GB (5368709120 bytes) exceeds maximum. File name: huge.  Serialized files over 4.00 GB "
+    EXPECT_NE(log.find("Serialized file size of 5.00 GB (5368709120 bytes) exceeds maximum. File name: huge.  "
+                       "Serialized files over 4.00 GB "
                        "(4294967295 bytes) cannot be loaded"),
               std::string::npos)
         << log;
@@ -293,12 +302,9 @@ TEST(SerializedFile, DamagedObjectTablesAreRefused)
         int64_t value;
         int width;
     } cases[] = {
-        {"unsorted path IDs", firstEntry, 99, 8},
-        {"equal path IDs", firstEntry, 15, 8},
-        {"type index out of range", firstEntry + 16, 7, 4},
-        {"object count huge", countAt, 0x7FFFFFFF, 4},
-        {"object count negative", countAt, -1, 4},
-        {"byte size past the end", firstEntry + 12, 0x7FFFFFFF, 4},
+        {"unsorted path IDs", firstEntry, 99, 8},           {"equal path IDs", firstEntry, 15, 8},
+        {"type index out of range", firstEntry + 16, 7, 4}, {"object count huge", countAt, 0x7FFFFFFF, 4},
+        {"object count negative", countAt, -1, 4},          {"byte size past the end", firstEntry + 12, 0x7FFFFFFF, 4},
     };
     for (const Case& c : cases)
     {
@@ -420,8 +426,9 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     char dir[] = "/tmp/tarvo-ext-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/bundle.assets";
-    const char* externals[] = {"archive:/CAB-1/CAB-1.resource", "sharedassets0.assets", "/etc/passwd", "../../secret.assets",
-                               "Library/tarvo default resources", "sub/../x.assets", "sub/ok.assets", "archive:/../x"};
+    const char* externals[] = {
+        "archive:/CAB-1/CAB-1.resource",   "sharedassets0.assets", "/etc/passwd",   "../../secret.assets",
+        "Library/tarvo default resources", "sub/../x.assets",      "sub/ok.assets", "archive:/../x"};
     const bool allowed[] = {true, true, false, false, true, false, true, false};
     SerializedFileWriter writer;
     for (const char* e : externals)
@@ -469,7 +476,8 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
     SerializedFile* file = pm.GetSerializedFile(path.c_str());
     ASSERT_NE(file, nullptr);
     ASSERT_NE(file->GetResourceImage(0), nullptr);
-    EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()), "image bytes");
+    EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()),
+              "image bytes");
     EXPECT_EQ(file->GetResourceImage(1), nullptr);
     EXPECT_EQ(file->GetResourceImage(2), nullptr);
     SetPersistentManager(nullptr);
@@ -495,8 +503,10 @@ TEST(PersistentManager, LoadErrorMessages)
     EXPECT_EQ(pm.GetSerializedFile(tooNew.c_str()), nullptr);
     EXPECT_EQ(pm.GetSerializedFile(broken.c_str()), nullptr);
     EXPECT_EQ(std::string(pm.GetLoadErrorMessage(tooNew.c_str()).c_str()),
-              "Failed to load '" + tooNew + "' because its serialized file version is higher than what this version of Tarvo supports.");
-    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()), "Unknown error occurred while loading '" + broken + "'.");
+              "Failed to load '" + tooNew +
+                  "' because its serialized file version is higher than what this version of Tarvo supports.");
+    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()),
+              "Unknown error occurred while loading '" + broken + "'.");
     std::remove(tooNew.c_str());
     std::remove(broken.c_str());
     rmdir(dir);
@@ -509,7 +519,8 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/blocks.assets";
     const int kCount = 40;
-    auto sample = [](int i) {
+    auto sample = [](int i)
+    {
         TestSample s = MakeFilledSample(i);
         s.ints.assign(700, i * 3 + 1);
         return s;

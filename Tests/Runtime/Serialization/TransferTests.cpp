@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -11,10 +6,13 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
 namespace
 {
-template<typename T>
-LabelVector<uint8_t> WriteObject(T& object, uint32_t flags = 0)
+template <typename T> LabelVector<uint8_t> WriteObject(T& object, uint32_t flags = 0)
 {
     LabelVector<uint8_t> bytes;
     BinaryStreamWriter writer(flags, bytes);
@@ -22,7 +20,7 @@ LabelVector<uint8_t> WriteObject(T& object, uint32_t flags = 0)
     return bytes;
 }
 
-template<typename Reader, typename T>
+template <typename Reader, typename T>
 uint64_t ReadObject(const LabelVector<uint8_t>& bytes, T& object, uint32_t flags = 0)
 {
     Reader reader(flags);
@@ -32,15 +30,14 @@ uint64_t ReadObject(const LabelVector<uint8_t>& bytes, T& object, uint32_t flags
     return reader.GetCursor().End();
 }
 
-template<typename T>
-TypeTree TreeOf(T& object)
+template <typename T> TypeTree TreeOf(T& object)
 {
     TypeTree tree;
     GenerateTypeTree(object, T::GetTypeString(), tree, 0);
     return tree;
 }
 
-template<typename T, typename Stored>
+template <typename T, typename Stored>
 uint64_t ReadTolerant(const LabelVector<uint8_t>& bytes, const TypeTree& stored, T& object, uint32_t flags = 0)
 {
     (void)sizeof(Stored);
@@ -55,15 +52,14 @@ struct OneByte
     uint8_t v = 0;
     std::string s;
     static const char* GetTypeString() { return "OneByte"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(v, "v");
         t.Align();
         t.Transfer(s, "s");
     }
 };
-}
+} // namespace
 
 TEST(TransferStream, StringAndAlignmentLayout)
 {
@@ -134,15 +130,14 @@ struct Ints
     std::vector<std::string> strings;
     std::map<int32_t, int32_t> table;
     static const char* GetTypeString() { return "Ints"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(ints, "ints");
         t.Transfer(strings, "strings");
         t.Transfer(table, "table");
     }
 };
-}
+} // namespace
 
 TEST(TransferStream, HostileCountsAreRefusedBeforeAllocation)
 {
@@ -158,9 +153,10 @@ TEST(TransferStream, HostileCountsAreRefusedBeforeAllocation)
             ReadObject<BinaryStreamReader>(bytes, v);
             const std::string log = testing::internal::GetCapturedStdout();
             if (count != 0)
-        {
-            EXPECT_NE(log.find("is corrupted! Remove it and launch tarvo again!"), std::string::npos) << which << " " << count;
-        }
+            {
+                EXPECT_NE(log.find("is corrupted! Remove it and launch tarvo again!"), std::string::npos)
+                    << which << " " << count;
+            }
             EXPECT_LE(v.ints.size(), 4u);
             EXPECT_LE(v.strings.size(), 4u);
         }
@@ -195,8 +191,7 @@ struct OldLayout
     std::vector<std::string> names;
     int32_t removed = 0;
     static const char* GetTypeString() { return "Layout"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(names, "m_Names");
@@ -218,8 +213,7 @@ struct NewLayout
     int32_t added = 77;
     bool wasOld = false;
     static const char* GetTypeString() { return "Layout"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(2);
         wasOld = t.IsOldVersion(1);
@@ -232,7 +226,7 @@ struct NewLayout
         t.Transfer(names, "m_Names");
     }
 };
-}
+} // namespace
 
 TEST(VersionTolerantReader, ReadsReorderedRenamedConvertedAndMissingFields)
 {
@@ -286,13 +280,11 @@ TEST(VersionTolerantReader, FieldOfAnotherTypeWithoutConverterKeepsItsValue)
 
 namespace
 {
-template<typename T>
-struct One
+template <typename T> struct One
 {
     T v{};
     static const char* GetTypeString() { return "X"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(v, "v"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(v, "v"); }
 };
 using StoredS8 = One<int8_t>;
 using WantU64 = One<uint64_t>;
@@ -301,7 +293,7 @@ using WantInt = One<int32_t>;
 using StoredBool = One<bool>;
 using StoredDouble = One<double>;
 using WantFloat = One<float>;
-}
+} // namespace
 
 TEST(VersionTolerantReader, BuiltinConversionEdgeCases)
 {
@@ -345,8 +337,7 @@ struct Nested
     std::vector<std::vector<std::string>> lists;
     int32_t tail = 0;
     static const char* GetTypeString() { return "Nested"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(lists, "lists");
         t.Transfer(tail, "tail");
@@ -356,14 +347,13 @@ struct TailFirst
 {
     Nested* n;
     static const char* GetTypeString() { return "Nested"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(n->tail, "tail");
         t.Transfer(n->lists, "lists");
     }
 };
-}
+} // namespace
 
 TEST(VersionTolerantReader, HostileStoredCountsDoNotHangOrAllocate)
 {
@@ -394,7 +384,7 @@ namespace
 {
 class CollectIDs : public GenerateIDFunctor
 {
-public:
+  public:
     std::vector<std::pair<int32_t, uint32_t>> seen;
     int32_t GenerateInstanceID(int32_t id, uint32_t meta) override
     {
@@ -402,7 +392,7 @@ public:
         return id + 100;
     }
 };
-}
+} // namespace
 
 TEST(PPtrRemapper, VisitsReferencesWithTheirMetaFlagsAndWritesBack)
 {
@@ -456,8 +446,7 @@ struct BasicValues
     std::vector<Vector3f> points;
     std::vector<std::string> names;
     static const char* GetTypeString() { return "BasicValues"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(v2, "m_V2");
         t.Transfer(v3, "m_V3");
@@ -477,8 +466,7 @@ struct OldBits
 {
     uint32_t m_Bits = 0;
     static const char* GetTypeString() { return "BitField"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(m_Bits, "m_Bits");
@@ -488,17 +476,15 @@ struct OldBitsHolder
 {
     OldBits bits;
     static const char* GetTypeString() { return "Holder"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
 };
 struct NewBitsHolder
 {
     BitField bits;
     static const char* GetTypeString() { return "Holder"; }
-    template<typename TF>
-    void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(bits, "m_Bits"); }
 };
-}
+} // namespace
 
 TEST(BasicTypeTransfers, ValuesRoundTripUnderEveryReadingKind)
 {
@@ -512,7 +498,8 @@ TEST(BasicTypeTransfers, ValuesRoundTripUnderEveryReadingKind)
     const TypeTree tree = TreeOf(in);
     LabelVector<uint8_t> swapped = bytes;
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
-    auto same = [&](const BasicValues& o) {
+    auto same = [&](const BasicValues& o)
+    {
         EXPECT_TRUE(o.v2.x == 1 && o.v2.y == 2);
         EXPECT_EQ(o.v3, in.v3);
         EXPECT_EQ(o.v4, in.v4);
@@ -577,15 +564,14 @@ struct EngineContainers
     dynamic_array<int32_t> values;
     dynamic_array<core::string> names;
     static const char* GetTypeString() { return "EngineContainers"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(name, "m_Name");
         t.Transfer(values, "m_Values");
         t.Transfer(names, "m_Names");
     }
 };
-}
+} // namespace
 
 TEST(TransferStream, EngineStringsAndDynamicArrays)
 {
@@ -597,7 +583,8 @@ TEST(TransferStream, EngineStringsAndDynamicArrays)
     in.names.push_back(core::string(""));
     const LabelVector<uint8_t> bytes = WriteObject(in);
     const TypeTree tree = TreeOf(in);
-    EXPECT_STREQ(TypeTreeIterator(&tree, 0).FindByPath("m_Name")->m_ByteSize == -1 ? "string" : "", TypeTreeIterator(&tree, 0).FindByPath("m_Name").Type());
+    EXPECT_STREQ(TypeTreeIterator(&tree, 0).FindByPath("m_Name")->m_ByteSize == -1 ? "string" : "",
+                 TypeTreeIterator(&tree, 0).FindByPath("m_Name").Type());
     EngineContainers plain, tolerant;
     ReadObject<BinaryStreamReader>(bytes, plain);
     ReadTolerant<EngineContainers, EngineContainers>(bytes, tree, tolerant);
@@ -618,14 +605,13 @@ struct WithStreamingInfo
     StreamingInfoOf<std::string> info;
     int32_t after = 0;
     static const char* GetTypeString() { return "WithStreamingInfo"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(info, "m_StreamData", 0, 1);
         t.Transfer(after, "m_After");
     }
 };
-}
+} // namespace
 
 TEST(BasicTypeTransfers, StreamingInfoLayout)
 {

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/CommonStrings.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -16,8 +15,7 @@ struct IntAndString
     int32_t value = 0;
     std::string text;
     static const char* GetTypeString() { return "IntAndString"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(value, "m_Value");
         t.Transfer(text, "m_Text");
@@ -31,8 +29,7 @@ struct Two
     bool align = false;
     uint32_t meta = 0;
     static const char* GetTypeString() { return "Two"; }
-    template<typename TF>
-    void Transfer(TF& t)
+    template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(a, "m_A", meta);
         if (align)
@@ -50,7 +47,7 @@ TypeTree BuildTree(bool alignAfterFlag, uint32_t nameMeta)
     GenerateTypeTree(two, "Two", tree, 0);
     return tree;
 }
-}
+} // namespace
 
 TEST(CommonStrings, OffsetsOfTheFixedBlock)
 {
@@ -58,9 +55,9 @@ TEST(CommonStrings, OffsetsOfTheFixedBlock)
     {
         const char* name;
         int32_t offset;
-    } cases[] = {{"AABB", 0}, {"Array", 49}, {"Base", 55}, {"data", 106}, {"int", 222}, {"size", 795}, {"string", 840},
-                 {"TypelessData", 894}, {"UInt8", 928}, {"unsigned int", 934}, {"Type*", 1051}, {"", 1057},
-                 {"NotCommon", -1}, {"in", -1}};
+    } cases[] = {{"AABB", 0},     {"Array", 49},   {"Base", 55},          {"data", 106},  {"int", 222},
+                 {"size", 795},   {"string", 840}, {"TypelessData", 894}, {"UInt8", 928}, {"unsigned int", 934},
+                 {"Type*", 1051}, {"", 1057},      {"NotCommon", -1},     {"in", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(FindCommonStringOffset(c.name), c.offset) << c.name;
     EXPECT_TRUE(IsCommonStringStart(222));
@@ -145,7 +142,8 @@ namespace
 // Flat blob with one root and one child; the mutator breaks it.
 LabelVector<uint8_t> FlatBlob(void (*mutate)(TypeTreeNode*, std::string&, uint32_t&))
 {
-    TypeTreeNode nodes[2] = {{1, 0, 0, 0x80000000u | 55, 0x80000000u | 55, 4, 0, 0}, {1, 1, 0, 0x80000000u | 222, 0, 4, 1, 0}};
+    TypeTreeNode nodes[2] = {{1, 0, 0, 0x80000000u | 55, 0x80000000u | 55, 4, 0, 0},
+                             {1, 1, 0, 0x80000000u | 222, 0, 4, 1, 0}};
     std::string strings("m_X", 4);
     uint32_t count = 2;
     if (mutate)
@@ -157,7 +155,7 @@ LabelVector<uint8_t> FlatBlob(void (*mutate)(TypeTreeNode*, std::string&, uint32
     out.insert(out.end(), strings.begin(), strings.end());
     return out;
 }
-}
+} // namespace
 
 TEST(TypeTree, FlatReaderRefusesDamagedTrees)
 {
@@ -172,8 +170,10 @@ TEST(TypeTree, FlatReaderRefusesDamagedTrees)
         {"level jumps by two", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_Level = 2; }, false},
         {"second root", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_Level = 0; }, false},
         {"own offset past strings", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_NameStrOffset = 4; }, false},
-        {"common offset past block", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_TypeStrOffset = 0x80000000u | 5000; }, false},
-        {"common offset inside a name", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_TypeStrOffset = 0x80000000u | 223; }, false},
+        {"common offset past block",
+         [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_TypeStrOffset = 0x80000000u | 5000; }, false},
+        {"common offset inside a name",
+         [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_TypeStrOffset = 0x80000000u | 223; }, false},
         {"unterminated strings", [](TypeTreeNode*, std::string& s, uint32_t&) { s = "m_X"; }, false},
         {"byte size below -1", [](TypeTreeNode* n, std::string&, uint32_t&) { n[1].m_ByteSize = -7; }, false},
         {"node count larger than data", [](TypeTreeNode*, std::string&, uint32_t& c) { c = 0x0AAAAAAB; }, false},
@@ -203,14 +203,14 @@ void PutNode(LabelVector<uint8_t>& out, const char* type, const char* name, int3
 {
     PutString(out, type);
     PutString(out, name);
-    PutInt(out, 4);  // byte size
-    PutInt(out, 0);  // index
-    PutInt(out, 0);  // is array
-    PutInt(out, 1);  // version
-    PutInt(out, 0);  // meta flags
+    PutInt(out, 4); // byte size
+    PutInt(out, 0); // index
+    PutInt(out, 0); // is array
+    PutInt(out, 1); // version
+    PutInt(out, 0); // meta flags
     PutInt(out, children);
 }
-}
+} // namespace
 
 TEST(TypeTree, RecursiveReaderLimitsChildrenAndDepth)
 {

@@ -1,15 +1,14 @@
 #pragma once
 // Test helper: writes live objects into a serialized file at the given path IDs, references
 // stored file-relative through a persistent manager installed for the write.
-#include <gtest/gtest.h>
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/SerializedFileWriter.h"
 
 inline void WriteObjectsToFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
 {

@@ -1,19 +1,17 @@
 // dynamic_array and the engine hash map side by side with std::vector and std::unordered_map.
 // The hash-map runs also report the bytes held per element (table vs nodes plus buckets).
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/HashMap.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Containers/HashMap.h"
-
 namespace
 {
-template<class Array>
-void PushBackAndIterate(benchmark::State& state)
+template <class Array> void PushBackAndIterate(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state)
@@ -29,20 +27,24 @@ void PushBackAndIterate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_DynamicArray_PushIterate(benchmark::State& state) { PushBackAndIterate<dynamic_array<int>>(state); }
-void BM_StdVector_PushIterate(benchmark::State& state) { PushBackAndIterate<std::vector<int>>(state); }
+void BM_DynamicArray_PushIterate(benchmark::State& state)
+{
+    PushBackAndIterate<dynamic_array<int>>(state);
+}
+void BM_StdVector_PushIterate(benchmark::State& state)
+{
+    PushBackAndIterate<std::vector<int>>(state);
+}
 BENCHMARK(BM_DynamicArray_PushIterate)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdVector_PushIterate)->Arg(1000)->Arg(100000);
 
 // Counts the bytes a standard container holds.
 size_t g_CountedBytes = 0;
-template<typename T>
-struct CountingAllocator
+template <typename T> struct CountingAllocator
 {
     typedef T value_type;
     CountingAllocator() = default;
-    template<typename U>
-    CountingAllocator(const CountingAllocator<U>&) {}
+    template <typename U> CountingAllocator(const CountingAllocator<U>&) {}
     T* allocate(size_t n)
     {
         g_CountedBytes += n * sizeof(T);
@@ -53,10 +55,8 @@ struct CountingAllocator
         g_CountedBytes -= n * sizeof(T);
         free(p);
     }
-    template<typename U>
-    bool operator==(const CountingAllocator<U>&) const { return true; }
-    template<typename U>
-    bool operator!=(const CountingAllocator<U>&) const { return false; }
+    template <typename U> bool operator==(const CountingAllocator<U>&) const { return true; }
+    template <typename U> bool operator!=(const CountingAllocator<U>&) const { return false; }
 };
 
 std::vector<uint32_t> MakeKeys(int n)
@@ -100,7 +100,9 @@ void BM_StdUnorderedMap_InsertFind(benchmark::State& state)
     for (auto _ : state)
     {
         g_CountedBytes = 0;
-        std::unordered_map<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>, CountingAllocator<std::pair<const uint32_t, uint32_t>>> map;
+        std::unordered_map<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                           CountingAllocator<std::pair<const uint32_t, uint32_t>>>
+            map;
         for (uint32_t k : keys)
             map.emplace(k, k);
         uint64_t found = 0;
@@ -117,4 +119,4 @@ void BM_StdUnorderedMap_InsertFind(benchmark::State& state)
 
 BENCHMARK(BM_EngineHashMap_InsertFind)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdUnorderedMap_InsertFind)->Arg(1000)->Arg(100000);
-}
+} // namespace

@@ -1,12 +1,11 @@
 // One log line through the engine log (entry, settings, callbacks, console text, hook) against
 // formatting the same text with snprintf alone. The console hook formats into a buffer and
 // consumes the output, so no terminal time is measured.
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Logging/Log.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdarg>
 #include <cstdio>
-
-#include "Runtime/Core/Logging/Log.h"
 
 namespace
 {
@@ -42,4 +41,4 @@ void BM_Snprintf_SameLine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Snprintf_SameLine);
-}
+} // namespace

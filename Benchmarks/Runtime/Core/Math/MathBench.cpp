@@ -1,15 +1,14 @@
 // Vertex kernels against a plain scalar loop, and the per-call cost of the matrix, quaternion and
 // curve routines. Compare the *_Scalar and *_Kernel pairs by items_per_second (vertices/s).
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <vector>
-
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Core/Math/Simd/TransformKernels.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -18,7 +17,8 @@ const int kVertexCount = 4096;
 Matrix4x4f BenchMatrix(float seed)
 {
     Matrix4x4f m;
-    m.SetTRS(Vector3f(1 + seed, -2, 3), EulerToQuaternion(Vector3f(0.3f + seed, -0.7f, 1.1f)), Vector3f(1.5f, 0.5f, 2.0f));
+    m.SetTRS(Vector3f(1 + seed, -2, 3), EulerToQuaternion(Vector3f(0.3f + seed, -0.7f, 1.1f)),
+             Vector3f(1.5f, 0.5f, 2.0f));
     return m;
 }
 
@@ -135,8 +135,10 @@ struct SkinData
             for (int k = 0; k < 4; ++k)
                 idx[k] = r.Next() % 32;
             if (boneCount > 1)
-                influences.insert(influences.end(), reinterpret_cast<uint8_t*>(w), reinterpret_cast<uint8_t*>(w) + boneCount * 4);
-            influences.insert(influences.end(), reinterpret_cast<uint8_t*>(idx), reinterpret_cast<uint8_t*>(idx) + boneCount * 4);
+                influences.insert(influences.end(), reinterpret_cast<uint8_t*>(w),
+                                  reinterpret_cast<uint8_t*>(w) + boneCount * 4);
+            influences.insert(influences.end(), reinterpret_cast<uint8_t*>(idx),
+                              reinterpret_cast<uint8_t*>(idx) + boneCount * 4);
         }
     }
 };
@@ -184,19 +186,38 @@ void SkinKernel(benchmark::State& state, int boneCount)
     const int row = boneCount == 1 ? 0 : (boneCount == 2 ? 1 : 2);
     for (auto _ : state)
     {
-        SkinningKernelTable[row][1](d.bones, d.vertices.data(), d.vertices.data() + kVertexCount * 6, d.influences.data(), d.out.data());
+        SkinningKernelTable[row][1](d.bones, d.vertices.data(), d.vertices.data() + kVertexCount * 6,
+                                    d.influences.data(), d.out.data());
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 
-void BM_Skin1Bone_Scalar(benchmark::State& s) { SkinScalar(s, 1); }
-void BM_Skin1Bone_Kernel(benchmark::State& s) { SkinKernel(s, 1); }
-void BM_Skin2Bones_Scalar(benchmark::State& s) { SkinScalar(s, 2); }
-void BM_Skin2Bones_Kernel(benchmark::State& s) { SkinKernel(s, 2); }
-void BM_Skin4Bones_Scalar(benchmark::State& s) { SkinScalar(s, 4); }
-void BM_Skin4Bones_Kernel(benchmark::State& s) { SkinKernel(s, 4); }
+void BM_Skin1Bone_Scalar(benchmark::State& s)
+{
+    SkinScalar(s, 1);
+}
+void BM_Skin1Bone_Kernel(benchmark::State& s)
+{
+    SkinKernel(s, 1);
+}
+void BM_Skin2Bones_Scalar(benchmark::State& s)
+{
+    SkinScalar(s, 2);
+}
+void BM_Skin2Bones_Kernel(benchmark::State& s)
+{
+    SkinKernel(s, 2);
+}
+void BM_Skin4Bones_Scalar(benchmark::State& s)
+{
+    SkinScalar(s, 4);
+}
+void BM_Skin4Bones_Kernel(benchmark::State& s)
+{
+    SkinKernel(s, 4);
+}
 BENCHMARK(BM_Skin1Bone_Scalar);
 BENCHMARK(BM_Skin1Bone_Kernel);
 BENCHMARK(BM_Skin2Bones_Scalar);
@@ -301,4 +322,4 @@ void BM_CurveEvaluateUncached(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CurveEvaluateUncached);
-}
+} // namespace

@@ -1,14 +1,13 @@
 // Labelled allocation against the system heap and mimalloc. Ratios to read side by side:
 // BM_SmallObjectChurn/<Labelled|GlibcMalloc|Mimalloc> (1 and 4 threads), and
 // BM_TempAlloc vs BM_TempAllocBaselineMalloc.
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <vector>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
@@ -41,7 +40,10 @@ Mimalloc& GetMimalloc()
 
 struct LabelledHeap
 {
-    static void* Allocate(size_t size) { return MallocWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__); }
+    static void* Allocate(size_t size)
+    {
+        return MallocWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__);
+    }
     static void Free(void* p) { FreeWithLabel(p, kMemDefault); }
 };
 
@@ -59,8 +61,7 @@ struct MimallocHeap
 
 // 8-256 byte objects with mixed lifetimes: a table of live slots where each step replaces a
 // pseudo-random slot, so some objects die at once and others live long.
-template<class Heap>
-void BM_SmallObjectChurn(benchmark::State& state)
+template <class Heap> void BM_SmallObjectChurn(benchmark::State& state)
 {
     if (std::is_same<Heap, MimallocHeap>::value && GetMimalloc().malloc == nullptr)
     {
@@ -134,4 +135,4 @@ void BM_TempJobAlloc(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TempJobAlloc)->Threads(1)->Threads(4)->UseRealTime();
-}
+} // namespace

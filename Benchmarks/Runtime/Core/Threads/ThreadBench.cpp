@@ -1,13 +1,12 @@
 // Threaded stream buffer throughput between two threads, against memcpy of the same bytes on
 // one thread (the bandwidth baseline): compare bytes_per_second of BM_ThreadedStreamBuffer with
 // BM_ThreadedStreamBufferBaselineMemcpy.
-#include <benchmark/benchmark.h>
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
+#include <benchmark/benchmark.h>
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
 namespace
 {
@@ -21,13 +20,15 @@ void BM_ThreadedStreamBuffer(benchmark::State& state)
     for (auto _ : state)
     {
         ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, kRingSize);
-        std::thread reader([&] {
-            for (size_t done = 0; done < kTotalBytes; done += chunk)
+        std::thread reader(
+            [&]
             {
-                stream.ReadValue(destination.data(), chunk, 16);
-                stream.ReleaseReadData();
-            }
-        });
+                for (size_t done = 0; done < kTotalBytes; done += chunk)
+                {
+                    stream.ReadValue(destination.data(), chunk, 16);
+                    stream.ReleaseReadData();
+                }
+            });
         for (size_t done = 0; done < kTotalBytes; done += chunk)
         {
             stream.WriteValue(source.data(), chunk, 16);
@@ -62,4 +63,4 @@ void BM_ThreadedStreamBufferBaselineMemcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTotalBytes));
 }
 BENCHMARK(BM_ThreadedStreamBufferBaselineMemcpy)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+} // namespace

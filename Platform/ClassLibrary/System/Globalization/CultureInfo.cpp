@@ -1,9 +1,9 @@
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 
+#include "Platform/ClassLibrary/System/Exceptions.h"
+
 #include <cstring>
 #include <mutex>
-
-#include "Platform/ClassLibrary/System/Exceptions.h"
 
 namespace qv
 {
@@ -31,7 +31,7 @@ bool NamesEqualIgnoreCase(const char* a, const char* b)
     }
     return *a == *b;
 }
-}
+} // namespace
 
 const CultureData& InvariantCultureData()
 {
@@ -52,7 +52,7 @@ const CultureData& CultureOf(System::Object* provider)
         return static_cast<System::Globalization::CultureInfo*>(provider)->Data();
     return kCultures[1];
 }
-}
+} // namespace qv
 
 QV_DEFINE_TYPE(System::Globalization::CultureInfo, "System.Globalization", "CultureInfo")
 {
@@ -94,8 +94,8 @@ CultureInfo* CultureInfo::GetCultureInfo(String* name)
     std::string n = name->ToUtf8();
     const qv::CultureData* data = qv::FindCultureData(n.c_str());
     if (data == nullptr)
-        qv::Raise(qv::New<CultureNotFoundException>(
-            String::FromUtf8("Culture is not supported."), String::FromUtf8("name")));
+        qv::Raise(
+            qv::New<CultureNotFoundException>(String::FromUtf8("Culture is not supported."), String::FromUtf8("name")));
     return ForData(data);
 }
 
@@ -103,4 +103,4 @@ String* CultureInfo::get_Name()
 {
     return String::FromUtf8(m_Data->name);
 }
-}
+} // namespace System::Globalization

@@ -27,14 +27,14 @@ struct CultureData
 };
 const CultureData& InvariantCultureData();
 const CultureData* FindCultureData(const char* name);
-}
+} // namespace qv
 
 namespace System::Globalization
 {
 class CultureInfo final : public Object
 {
     QV_CLASS(CultureInfo, Object)
-public:
+  public:
     static CultureInfo* get_InvariantCulture();
     static CultureInfo* get_CurrentCulture();
     // CultureNotFoundException for a name outside the table.
@@ -42,14 +42,14 @@ public:
     String* get_Name();
     const qv::CultureData& Data() const { return *m_Data; }
 
-private:
+  private:
     static CultureInfo* ForData(const qv::CultureData* data);
     const qv::CultureData* m_Data;
 };
-}
+} // namespace System::Globalization
 
 namespace qv
 {
 // Culture of an IFormatProvider argument (null: the current culture).
 const CultureData& CultureOf(System::Object* provider);
-}
+} // namespace qv

@@ -60,8 +60,8 @@ char16_t ToLowerInvariant(char16_t c)
 
 bool IsWhiteSpace(char16_t c)
 {
-    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool IsDigit(char16_t c)
@@ -76,4 +76,4 @@ bool IsLetter(char16_t c)
     return ToUpperInvariant(c) != ToLowerInvariant(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c <= 0x24F) ||
            (c >= 0x3040 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
-}
+} // namespace qv

@@ -1,5 +1,8 @@
 #include "Platform/ClassLibrary/System/Text/Number.h"
 
+#include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/ClassLibrary/System/Text/StringExtras.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,9 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-
-#include "Platform/ClassLibrary/System/Exceptions.h"
-#include "Platform/ClassLibrary/System/Text/StringExtras.h"
 
 namespace qv
 {
@@ -92,7 +92,7 @@ void RoundNumber(Number& n, int pos)
     if (i == 0)
     {
         n.scale = 0;
-        n.negative = false;   // a value that rounds to zero prints without a sign
+        n.negative = false; // a value that rounds to zero prints without a sign
     }
     dig[i] = 0;
 }
@@ -229,11 +229,12 @@ void ApplyPattern(U16& out, const char* pattern, const U16& number, const Cultur
 }
 
 const char* const kCurrencyPositive[] = {"$n", "n$", "$ n", "n $"};
-const char* const kCurrencyNegative[] = {"($n)", "-$n", "$-n", "$n-", "(n$)", "-n$", "n-$", "n$-",
+const char* const kCurrencyNegative[] = {"($n)", "-$n",  "$-n",  "$n-",  "(n$)", "-n$",  "n-$",   "n$-",
                                          "-n $", "-$ n", "n $-", "$ n-", "$ -n", "n- $", "($ n)", "(n $)"};
 const char* const kNumberNegative[] = {"(n)", "-n", "- n", "n-", "n -"};
 const char* const kPercentPositive[] = {"n %", "n%", "$n", "$ n"};
-const char* const kPercentNegative[] = {"-n %", "-n%", "-$n", "$-n", "$n-", "n-$", "n$-", "-$ n", "n $-", "$ n-", "$ -n", "n- $"};
+const char* const kPercentNegative[] = {"-n %", "-n%",  "-$n",  "$-n",  "$n-",  "n-$",
+                                        "n$-",  "-$ n", "n $-", "$ n-", "$ -n", "n- $"};
 
 // Splits "F2" into ('F', 2); false for a custom format.
 bool ParseStandardFormat(const U16& f, char16_t& kind, int& precision)
@@ -332,33 +333,42 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
             }
             switch (ch)
             {
-                case u'\'':
-                case u'"': quote = ch; break;
-                case u'\\': ++i; break;
-                case u'0':
-                case u'#':
-                    if (seenPoint)
-                    {
-                        decPlaceholders++;
-                        if (ch == u'0')
-                            minDec = decPlaceholders;
-                    }
-                    else
-                    {
-                        intPlaceholders++;
-                        if (ch == u'0')
-                            seenZeroInt = true;
-                        if (seenZeroInt)
-                            minInt++;
-                    }
-                    break;
-                case u'.': seenPoint = true; break;
-                case u',':
-                    if (!seenPoint && intPlaceholders > 0)
-                        grouping = true;
-                    break;
-                case u'%': percents++; break;
-                default: break;
+            case u'\'':
+            case u'"':
+                quote = ch;
+                break;
+            case u'\\':
+                ++i;
+                break;
+            case u'0':
+            case u'#':
+                if (seenPoint)
+                {
+                    decPlaceholders++;
+                    if (ch == u'0')
+                        minDec = decPlaceholders;
+                }
+                else
+                {
+                    intPlaceholders++;
+                    if (ch == u'0')
+                        seenZeroInt = true;
+                    if (seenZeroInt)
+                        minInt++;
+                }
+                break;
+            case u'.':
+                seenPoint = true;
+                break;
+            case u',':
+                if (!seenPoint && intPlaceholders > 0)
+                    grouping = true;
+                break;
+            case u'%':
+                percents++;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -426,38 +436,45 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
         }
         switch (ch)
         {
-            case u'\'':
-            case u'"': quote = ch; break;
-            case u'\\':
-                if (i + 1 < section.size())
-                    out.push_back(section[++i]);
-                break;
-            case u'0':
-            case u'#':
-                if (!seenPoint)
-                {
-                    if (!intEmitted)
-                    {
-                        out += intDigits;
-                        intEmitted = true;
-                    }
-                }
-                else if (fracIndex < fraction.size())
-                    out.push_back(fraction[fracIndex++]);
-                break;
-            case u'.':
-                seenPoint = true;
+        case u'\'':
+        case u'"':
+            quote = ch;
+            break;
+        case u'\\':
+            if (i + 1 < section.size())
+                out.push_back(section[++i]);
+            break;
+        case u'0':
+        case u'#':
+            if (!seenPoint)
+            {
                 if (!intEmitted)
                 {
                     out += intDigits;
                     intEmitted = true;
                 }
-                if (!fraction.empty())
-                    out += c.decimalSeparator;
-                break;
-            case u',': break;
-            case u'%': out += c.percentSymbol; break;
-            default: out.push_back(ch); break;
+            }
+            else if (fracIndex < fraction.size())
+                out.push_back(fraction[fracIndex++]);
+            break;
+        case u'.':
+            seenPoint = true;
+            if (!intEmitted)
+            {
+                out += intDigits;
+                intEmitted = true;
+            }
+            if (!fraction.empty())
+                out += c.decimalSeparator;
+            break;
+        case u',':
+            break;
+        case u'%':
+            out += c.percentSymbol;
+            break;
+        default:
+            out.push_back(ch);
+            break;
         }
     }
     return out;
@@ -484,77 +501,81 @@ U16 FormatNumber(Number n, char16_t kind, int precision, int defaultGeneralDigit
     U16 out;
     switch (kind)
     {
-        case u'C':
-        case u'c':
-        {
-            if (precision < 0)
-                precision = c.currencyDecimalDigits;
-            RoundNumber(n, n.scale + precision);
-            U16 body;
-            FormatFixed(body, n, precision, c, true);
-            ApplyPattern(out, n.negative ? kCurrencyNegative[c.currencyNegativePattern] : kCurrencyPositive[c.currencyPositivePattern],
-                         body, c, c.currencySymbol);
-            return out;
-        }
-        case u'F':
-        case u'f':
-        case u'N':
-        case u'n':
-        {
-            if (precision < 0)
-                precision = c.numberDecimalDigits;
-            RoundNumber(n, n.scale + precision);
-            U16 body;
-            FormatFixed(body, n, precision, c, kind == u'N' || kind == u'n');
-            if (!n.negative)
-                return body;
-            if (kind == u'F' || kind == u'f')
-                return U16(c.negativeSign) + body;
-            ApplyPattern(out, kNumberNegative[c.numberNegativePattern], body, c, u"");
-            return out;
-        }
-        case u'E':
-        case u'e':
-        {
-            if (precision < 0)
-                precision = 6;
-            RoundNumber(n, precision + 1);
-            if (n.negative)
-                out += c.negativeSign;
-            FormatScientific(out, n, precision, kind, c);
-            return out;
-        }
-        case u'G':
-        case u'g':
-        {
-            if (precision <= 0)
-                precision = defaultGeneralDigits;
-            RoundNumber(n, precision);
-            if (n.negative)
-                out += c.negativeSign;
-            FormatGeneral(out, n, precision, kind == u'g' ? u'e' : u'E', c);
-            return out;
-        }
-        case u'P':
-        case u'p':
-        {
-            if (precision < 0)
-                precision = c.numberDecimalDigits;
-            if (n.digits[0] != 0)
-                n.scale += 2;
-            RoundNumber(n, n.scale + precision);
-            U16 body;
-            FormatFixed(body, n, precision, c, true);
-            ApplyPattern(out, n.negative ? kPercentNegative[c.percentNegativePattern] : kPercentPositive[c.percentPositivePattern],
-                         body, c, c.percentSymbol);
-            return out;
-        }
-        default: ThrowBadFormat();
+    case u'C':
+    case u'c':
+    {
+        if (precision < 0)
+            precision = c.currencyDecimalDigits;
+        RoundNumber(n, n.scale + precision);
+        U16 body;
+        FormatFixed(body, n, precision, c, true);
+        ApplyPattern(out,
+                     n.negative ? kCurrencyNegative[c.currencyNegativePattern]
+                                : kCurrencyPositive[c.currencyPositivePattern],
+                     body, c, c.currencySymbol);
+        return out;
+    }
+    case u'F':
+    case u'f':
+    case u'N':
+    case u'n':
+    {
+        if (precision < 0)
+            precision = c.numberDecimalDigits;
+        RoundNumber(n, n.scale + precision);
+        U16 body;
+        FormatFixed(body, n, precision, c, kind == u'N' || kind == u'n');
+        if (!n.negative)
+            return body;
+        if (kind == u'F' || kind == u'f')
+            return U16(c.negativeSign) + body;
+        ApplyPattern(out, kNumberNegative[c.numberNegativePattern], body, c, u"");
+        return out;
+    }
+    case u'E':
+    case u'e':
+    {
+        if (precision < 0)
+            precision = 6;
+        RoundNumber(n, precision + 1);
+        if (n.negative)
+            out += c.negativeSign;
+        FormatScientific(out, n, precision, kind, c);
+        return out;
+    }
+    case u'G':
+    case u'g':
+    {
+        if (precision <= 0)
+            precision = defaultGeneralDigits;
+        RoundNumber(n, precision);
+        if (n.negative)
+            out += c.negativeSign;
+        FormatGeneral(out, n, precision, kind == u'g' ? u'e' : u'E', c);
+        return out;
+    }
+    case u'P':
+    case u'p':
+    {
+        if (precision < 0)
+            precision = c.numberDecimalDigits;
+        if (n.digits[0] != 0)
+            n.scale += 2;
+        RoundNumber(n, n.scale + precision);
+        U16 body;
+        FormatFixed(body, n, precision, c, true);
+        ApplyPattern(
+            out, n.negative ? kPercentNegative[c.percentNegativePattern] : kPercentPositive[c.percentPositivePattern],
+            body, c, c.percentSymbol);
+        return out;
+    }
+    default:
+        ThrowBadFormat();
     }
 }
 
-System::String* FormatInteger(uint64_t magnitude, bool negative, uint64_t bits, int32_t bitWidth, System::String* format,
-                              const CultureData& c)
+System::String* FormatInteger(uint64_t magnitude, bool negative, uint64_t bits, int32_t bitWidth,
+                              System::String* format, const CultureData& c)
 {
     U16 f = ToU16(format);
     char16_t kind;
@@ -605,10 +626,12 @@ System::String* FormatFloating(double value, int digits, System::String* format,
     if (standard && (kind == u'R' || kind == u'r'))
     {
         DoubleToNumber(value, digits, n);
-        bool exact = isSingle ? float(std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr)) ==
-                                    std::fabs(float(value))
-                              : std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr) ==
-                                    std::fabs(value);
+        bool exact =
+            isSingle
+                ? float(std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr)) ==
+                      std::fabs(float(value))
+                : std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr) ==
+                      std::fabs(value);
         int roundTrip = isSingle ? 9 : 17;
         if (!exact || n.digits[0] == 0)
             DoubleToNumber(value, roundTrip, n);
@@ -627,7 +650,7 @@ System::String* FormatFloating(double value, int digits, System::String* format,
         ThrowBadFormat();
     return Make(FormatNumber(n, kind, precision, digits, c));
 }
-}
+} // namespace
 
 System::String* FormatInt64(int64_t value, System::String* format, const CultureData& culture)
 {
@@ -774,7 +797,7 @@ bool Normalize(const System::String* str, int32_t styles, const CultureData& c, 
     out = (negative ? "-" : "") + digits;
     return true;
 }
-}
+} // namespace
 
 bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& culture, int64_t& result, bool& overflow)
 {
@@ -795,7 +818,10 @@ bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& c
         for (; i < end; ++i)
         {
             char16_t ch = s->Chars()[i];
-            int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10 : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+            int d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                    : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                    : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                               : -1;
             if (d < 0)
                 return false;
             if (v >> 60)
@@ -958,8 +984,7 @@ bool ParseBoolean(System::String* s)
 // ---- boxed primitives --------------------------------------------------------------------------------
 namespace
 {
-template<class T>
-System::String* BoxedToString(const TypeInfo*, const void* v)
+template <class T> System::String* BoxedToString(const TypeInfo*, const void* v)
 {
     T x;
     std::memcpy(&x, v, sizeof(T));
@@ -974,33 +999,34 @@ System::String* BoxedToString(const TypeInfo*, const void* v)
         return FormatUInt64(uint64_t(x), nullptr, c);
 }
 
-template<class T>
-void Install(TypeInfo& type)
+template <class T> void Install(TypeInfo& type)
 {
     static ValueOps ops;
     ops = *type.valueOps;
     ops.toString = &BoxedToString<T>;
     type.valueOps = &ops;
 }
-}
+} // namespace
 
 void InstallNumberFormatting()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        Install<int8_t>(g_SByteType);
-        Install<uint8_t>(g_ByteType);
-        Install<int16_t>(g_Int16Type);
-        Install<uint16_t>(g_UInt16Type);
-        Install<int32_t>(g_Int32Type);
-        Install<uint32_t>(g_UInt32Type);
-        Install<int64_t>(g_Int64Type);
-        Install<uint64_t>(g_UInt64Type);
-        Install<float>(g_SingleType);
-        Install<double>(g_DoubleType);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       Install<int8_t>(g_SByteType);
+                       Install<uint8_t>(g_ByteType);
+                       Install<int16_t>(g_Int16Type);
+                       Install<uint16_t>(g_UInt16Type);
+                       Install<int32_t>(g_Int32Type);
+                       Install<uint32_t>(g_UInt32Type);
+                       Install<int64_t>(g_Int64Type);
+                       Install<uint64_t>(g_UInt64Type);
+                       Install<float>(g_SingleType);
+                       Install<double>(g_DoubleType);
+                   });
 }
-}
+} // namespace qv
 
 namespace System
 {
@@ -1076,4 +1102,4 @@ bool Double::TryParse(String* s, int32_t styles, Object* provider, double& resul
     bool overflow;
     return qv::TryParseDouble(s, styles, qv::CultureOf(provider), result, overflow);
 }
-}
+} // namespace System

@@ -3,9 +3,9 @@
 // N, P, R, X with precision, custom formats ("0.00", "#,##0", "0%"), cultures; floats print with at
 // most 7 significant digits, doubles with 15; parsing with NumberStyles, FormatException and
 // OverflowException.
-#include <cstdint>
-
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
+
+#include <cstdint>
 
 namespace System::Globalization
 {
@@ -42,8 +42,10 @@ System::String* FormatDouble(double value, System::String* format, const Culture
 
 // Parsing; false when the text does not parse (`overflow` tells whether the failure was a value
 // out of range).
-bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& culture, int64_t& result, bool& overflow);
-bool TryParseDouble(const System::String* s, int32_t styles, const CultureData& culture, double& result, bool& overflow);
+bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& culture, int64_t& result,
+                   bool& overflow);
+bool TryParseDouble(const System::String* s, int32_t styles, const CultureData& culture, double& result,
+                    bool& overflow);
 // Raising forms: ArgumentNullException, FormatException, OverflowException.
 int32_t ParseInt32(System::String* s, int32_t styles, const CultureData& culture);
 int64_t ParseInt64(System::String* s, int32_t styles, const CultureData& culture);
@@ -53,7 +55,7 @@ bool ParseBoolean(System::String* s);
 
 // Installs culture-aware text for boxed primitives (ToString of a boxed int, float ...).
 void InstallNumberFormatting();
-}
+} // namespace qv
 
 namespace System
 {
@@ -73,14 +75,16 @@ struct Int64
 struct Single
 {
     static String* ToString(float v, String* format = nullptr, Object* provider = nullptr);
-    static float Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands, Object* provider = nullptr);
+    static float Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
+                       Object* provider = nullptr);
     static bool TryParse(String* s, float& result);
     static bool TryParse(String* s, int32_t styles, Object* provider, float& result);
 };
 struct Double
 {
     static String* ToString(double v, String* format = nullptr, Object* provider = nullptr);
-    static double Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands, Object* provider = nullptr);
+    static double Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
+                        Object* provider = nullptr);
     static bool TryParse(String* s, double& result);
     static bool TryParse(String* s, int32_t styles, Object* provider, double& result);
 };
@@ -89,4 +93,4 @@ struct Boolean
     static String* ToString(bool v) { return String::FromUtf8(v ? "True" : "False"); }
     static bool Parse(String* s) { return qv::ParseBoolean(s); }
 };
-}
+} // namespace System

@@ -9,7 +9,7 @@ char16_t ToLowerInvariant(char16_t c);
 bool IsWhiteSpace(char16_t c);
 bool IsDigit(char16_t c);
 bool IsLetter(char16_t c);
-}
+} // namespace qv
 
 namespace System
 {
@@ -25,4 +25,4 @@ struct Char
     static char16_t ToUpper(char16_t c) { return qv::ToUpperInvariant(c); }
     static char16_t ToLower(char16_t c) { return qv::ToLowerInvariant(c); }
 };
-}
+} // namespace System

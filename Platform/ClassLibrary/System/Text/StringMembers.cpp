@@ -1,11 +1,11 @@
 // Members of System.String (declared with the class in the runtime core).
-#include <string>
-
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
 #include "Platform/Qorvex/Runtime.h"
+
+#include <string>
 
 namespace System
 {
@@ -42,7 +42,7 @@ String* TrimImpl(String* s, qv::Array<char16_t>* set, bool start, bool end)
         return s;
     return Make(s->Chars() + b, size_t(e - b));
 }
-}
+} // namespace
 
 bool String::IsNullOrWhiteSpace(const String* s)
 {
@@ -447,8 +447,8 @@ String* String::Format(Object* provider, String* format, qv::Array<qv::Ref<Objec
             bad();
         i++;
         if (index >= args->Length())
-            qv::Raise(qv::New<FormatException>(
-                QV_STR(u"Index (zero based) must be greater than or equal to zero and less than the size of the argument list.")));
+            qv::Raise(qv::New<FormatException>(QV_STR(u"Index (zero based) must be greater than or equal to zero and "
+                                                      u"less than the size of the argument list.")));
         Object* arg = args->Data()[index].get();
         qv::Ref<String> text;
         if (arg != nullptr)
@@ -489,4 +489,4 @@ String* String::Format(Object* provider, String* format, qv::Array<qv::Ref<Objec
     }
     return Make(out);
 }
-}
+} // namespace System

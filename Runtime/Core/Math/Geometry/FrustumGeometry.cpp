@@ -1,14 +1,15 @@
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
 
-#include <cmath>
-
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
+#include <cmath>
+
 void GetFrustumCornersFromMatrix(const Matrix4x4f& m, Vector3f out[8])
 {
-    static const Vector3f kCube[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
-                                      Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1)};
+    static const Vector3f kCube[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1),
+                                      Vector3f(-1, 1, -1),  Vector3f(-1, -1, 1), Vector3f(1, -1, 1),
+                                      Vector3f(1, 1, 1),    Vector3f(-1, 1, 1)};
     for (int i = 0; i < 8; ++i)
         m.PerspectiveMultiplyPoint3(kCube[i], out[i]);
 }
@@ -37,15 +38,16 @@ void CalculatePyramidCorners(const Matrix4x4f& m, float range, float factor, Vec
     out[4] = p - x * h + y * h + z * range;
 }
 
-void CircumsphereOfFourPoints(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, Vector3f& outCenter,
-                              float& outRadius)
+void CircumsphereOfFourPoints(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
+                              Vector3f& outCenter, float& outRadius)
 {
     const Vector3f p[4] = {p0, p1, p2, p3};
     float sq[4];
     for (int i = 0; i < 4; ++i)
         sq[i] = SqrMagnitude(p[i]);
     // Rows are the points; the four column choices give a, Dx, Dy, Dz and c.
-    auto det = [&](auto column) {
+    auto det = [&](auto column)
+    {
         Matrix4x4f m;
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
@@ -87,8 +89,8 @@ void FrustumSliceBoundingSphere(const Vector3f c[8], Vector3f& outCenter, float&
     CircumsphereOfFourPoints(p0, p1, p2, p3, outCenter, outRadius);
 }
 
-bool ClipPolygonAgainstPlane(int vertexCount, const Vector3f* vertices, const Plane& plane, int& outCount, Vector3f* outVertices,
-                             int& intersectionCount, Vector3f* intersections)
+bool ClipPolygonAgainstPlane(int vertexCount, const Vector3f* vertices, const Plane& plane, int& outCount,
+                             Vector3f* outVertices, int& intersectionCount, Vector3f* intersections)
 {
     outCount = 0;
     if (vertexCount < 3)
@@ -117,8 +119,8 @@ bool ClipPolygonAgainstPlane(int vertexCount, const Vector3f* vertices, const Pl
     return outCount > 0;
 }
 
-void ClipAndProjectPolygonBounds(const Vector3f* vertices, const int* counts, int polygonCount, const Plane& plane, const Matrix4x4f& m,
-                                 MinMaxAABB& bounds)
+void ClipAndProjectPolygonBounds(const Vector3f* vertices, const int* counts, int polygonCount, const Plane& plane,
+                                 const Matrix4x4f& m, MinMaxAABB& bounds)
 {
     const int kMaxPolygons = 64;
     const int kMaxVertices = 128;
@@ -208,12 +210,13 @@ void AppendBoxExit(const Vector3f& origin, const Vector3f& dir, const MinMaxAABB
     else if (t0 >= 0.0f)
         out.push_back(origin + dir * t0);
 }
-}
+} // namespace
 
 void CalculateFrustumBoxCasterPoints(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& box,
                                      dynamic_array<Vector3f>& outPoints)
 {
-    static const int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+    static const int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 3, 7, 4},
+                                     {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
     const Plane boxPlanes[6] = {
         Plane(Vector3f(0, 1, 0), -box.m_Min.y), Plane(Vector3f(0, -1, 0), box.m_Max.y),
         Plane(Vector3f(1, 0, 0), -box.m_Min.x), Plane(Vector3f(-1, 0, 0), box.m_Max.x),
@@ -243,7 +246,8 @@ void CalculateFrustumBoxCasterPoints(const Vector3f corners[8], const Vector3f& 
                 continue;
             int outCount = 0;
             Vector3f* target = dst->vertices + dst->used;
-            if (ClipPolygonAgainstPlane(n, src->vertices + src->start[i], boxPlanes[p], outCount, target, hitCount, hits) &&
+            if (ClipPolygonAgainstPlane(n, src->vertices + src->start[i], boxPlanes[p], outCount, target, hitCount,
+                                        hits) &&
                 outCount >= 3)
             {
                 dst->start[dst->polygons] = dst->used;

@@ -13,19 +13,19 @@ void SplitFrustumCorners(const Vector3f corners[8], Vector3f out[8], float a, fl
 void CalculatePyramidCorners(const Matrix4x4f& m, float range, float factor, Vector3f out[5]);
 void FrustumSliceBoundingSphere(const Vector3f corners[8], Vector3f& outCenter, float& outRadius);
 // Coplanar points have no finite answer.
-void CircumsphereOfFourPoints(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, Vector3f& outCenter,
-                              float& outRadius);
+void CircumsphereOfFourPoints(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
+                              Vector3f& outCenter, float& outRadius);
 
 // Sutherland-Hodgman against one plane, keeping the front side. outVertices needs room for
 // 2 * vertexCount points; every emitted intersection is also appended to intersections (room
 // for vertexCount points) and counted in intersectionCount. False when nothing remains.
-bool ClipPolygonAgainstPlane(int vertexCount, const Vector3f* vertices, const Plane& plane, int& outCount, Vector3f* outVertices,
-                             int& intersectionCount, Vector3f* intersections);
+bool ClipPolygonAgainstPlane(int vertexCount, const Vector3f* vertices, const Plane& plane, int& outCount,
+                             Vector3f* outVertices, int& intersectionCount, Vector3f* intersections);
 
 // Clips each polygon (at most 64, at most 128 clipped vertices in all; the rest is skipped) and
 // grows the caller-initialised box by the projected vertices; x and y end clamped to [-1, 1].
-void ClipAndProjectPolygonBounds(const Vector3f* vertices, const int* polygonVertexCounts, int polygonCount, const Plane& plane,
-                                 const Matrix4x4f& m, MinMaxAABB& inOutBounds);
+void ClipAndProjectPolygonBounds(const Vector3f* vertices, const int* polygonVertexCounts, int polygonCount,
+                                 const Plane& plane, const Matrix4x4f& m, MinMaxAABB& inOutBounds);
 
 // Clips the frustum faces to the box and appends the remaining points plus, for each, the point
 // where a ray from it against direction leaves the box.

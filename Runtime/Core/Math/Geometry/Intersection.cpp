@@ -1,11 +1,11 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 
-#include <cmath>
-#include <limits>
-
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+
+#include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,7 +20,8 @@ void TransformCenterExtent(const AABB& box, const Vector3f& center, const float 
 {
     Vector3f e;
     for (int i = 0; i < 3; ++i)
-        e[i] = std::fabs(r[i][0]) * box.m_Extent.x + std::fabs(r[i][1]) * box.m_Extent.y + std::fabs(r[i][2]) * box.m_Extent.z;
+        e[i] = std::fabs(r[i][0]) * box.m_Extent.x + std::fabs(r[i][1]) * box.m_Extent.y +
+               std::fabs(r[i][2]) * box.m_Extent.z;
     out.m_Center = center;
     out.m_Extent = e;
 }
@@ -35,10 +36,11 @@ void RotationRows(const Matrix3x3f& m, float r[3][3])
 float BoxPlaneDistance(const AABB& box, const Plane& p)
 {
     const Vector3f& n = p.normal;
-    return Dot(n, box.m_Center) + (std::fabs(n.x) * box.m_Extent.x + std::fabs(n.y) * box.m_Extent.y + std::fabs(n.z) * box.m_Extent.z) +
+    return Dot(n, box.m_Center) +
+           (std::fabs(n.x) * box.m_Extent.x + std::fabs(n.y) * box.m_Extent.y + std::fabs(n.z) * box.m_Extent.z) +
            p.distance;
 }
-}
+} // namespace
 
 void ClosestPointToAABB(const Vector3f& point, const AABB& box, Vector3f& outPoint, float& outSqrDistance)
 {
@@ -147,7 +149,8 @@ void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m, MinMaxAABB&
     Vector3f lo(kInfinity, kInfinity, kInfinity), hi(-kInfinity, -kInfinity, -kInfinity);
     for (int i = 0; i < 8; ++i)
     {
-        const Vector3f c((i & 1) ? box.m_Max.x : box.m_Min.x, (i & 2) ? box.m_Max.y : box.m_Min.y, (i & 4) ? box.m_Max.z : box.m_Min.z);
+        const Vector3f c((i & 1) ? box.m_Max.x : box.m_Min.x, (i & 2) ? box.m_Max.y : box.m_Min.y,
+                         (i & 4) ? box.m_Max.z : box.m_Min.z);
         const Vector3f p = m.MultiplyPoint3(c);
         lo = Min(lo, p);
         hi = Max(hi, p);
@@ -255,8 +258,9 @@ bool IntersectAABBPlanesSIMD(const AABB& box, const Vector4f* p, int preparedCou
         const __m128 nx = _mm_loadu_ps(&p[g * 4 + 0].x), ny = _mm_loadu_ps(&p[g * 4 + 1].x);
         const __m128 nz = _mm_loadu_ps(&p[g * 4 + 2].x), d = _mm_loadu_ps(&p[g * 4 + 3].x);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz));
-        const __m128 reach = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), ex), _mm_mul_ps(_mm_and_ps(ny, absMask), ey)),
-                                        _mm_mul_ps(_mm_and_ps(nz, absMask), ez));
+        const __m128 reach =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), ex), _mm_mul_ps(_mm_and_ps(ny, absMask), ey)),
+                       _mm_mul_ps(_mm_and_ps(nz, absMask), ez));
         const __m128 dist = _mm_add_ps(_mm_add_ps(dot, reach), d);
         if (_mm_movemask_ps(_mm_cmplt_ps(dist, _mm_setzero_ps())) != 0)
             return false;
@@ -305,7 +309,8 @@ bool IntersectSphereTransformedAABB(const AABB& box, const Matrix4x4f& m, int fl
             lengths[j] = Magnitude(columns[j]);
             axes[j] = lengths[j] > 0.0f ? columns[j] / lengths[j] : columns[j];
         }
-        const float skew = std::fmax(std::fabs(Dot(axes[0], axes[1])), std::fmax(std::fabs(Dot(axes[1], axes[2])), std::fabs(Dot(axes[2], axes[0]))));
+        const float skew = std::fmax(std::fabs(Dot(axes[0], axes[1])),
+                                     std::fmax(std::fabs(Dot(axes[1], axes[2])), std::fabs(Dot(axes[2], axes[0]))));
         const bool orthogonal = !(skew > 1e-4f);
         if (!orthogonal)
         {
@@ -334,7 +339,8 @@ bool IntersectSphereTransformedAABB(const AABB& box, const Matrix4x4f& m, int fl
     }
     const float s = (flags & kTransformUniformScale) ? 1.0f / Magnitude(m.GetAxisX()) : 1.0f;
     const Vector3f rel = sphere.m_Center - m.GetPosition();
-    const Vector3f local(s * s * Dot(rel, m.GetAxisX()), s * s * Dot(rel, m.GetAxisY()), s * s * Dot(rel, m.GetAxisZ()));
+    const Vector3f local(s * s * Dot(rel, m.GetAxisX()), s * s * Dot(rel, m.GetAxisY()),
+                         s * s * Dot(rel, m.GetAxisZ()));
     const float localRadius = s * r;
     return SqrDistancePointAABB(local, box) < localRadius * localRadius;
 }

@@ -31,7 +31,10 @@ bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, unsigned mask)
 // Planes regrouped four at a time as (all normal x, all normal y, all normal z, all d); the last
 // group repeats the last plane. out needs room for PreparedPlaneCount(count) Vector4f. Returns
 // the prepared count (count rounded up to a multiple of 4).
-constexpr int PreparedPlaneCount(int count) { return (count + 3) & ~3; }
+constexpr int PreparedPlaneCount(int count)
+{
+    return (count + 3) & ~3;
+}
 int PreparePlanesSIMD(const Plane* planes, int count, Vector4f* out);
 bool IntersectAABBPlanesSIMD(const AABB& box, const Vector4f* preparedPlanes, int preparedCount);
 bool IntersectSpherePlanesSIMD(const Sphere& sphere, const Vector4f* preparedPlanes, int preparedCount);
@@ -42,7 +45,8 @@ enum TransformScaleFlags
     kTransformUniformScale = 1,
     kTransformNonUniformScale = 2,
 };
-bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& localToWorld, int scaleFlags, const Sphere& worldSphere);
+bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& localToWorld, int scaleFlags,
+                                    const Sphere& worldSphere);
 
 // Möller-Trumbore; edges and t = 0 count as hits.
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& outT);

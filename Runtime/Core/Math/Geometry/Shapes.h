@@ -5,7 +5,7 @@
 // Centre and extents (half sizes).
 class AABB
 {
-public:
+  public:
     Vector3f m_Center;
     Vector3f m_Extent;
 
@@ -19,7 +19,7 @@ public:
 
 class MinMaxAABB
 {
-public:
+  public:
     Vector3f m_Min;
     Vector3f m_Max;
 
@@ -45,7 +45,7 @@ public:
 // A point p is in front when Dot(normal, p) + distance >= 0.
 class Plane
 {
-public:
+  public:
     Vector3f normal;
     float distance;
 
@@ -57,7 +57,7 @@ public:
 // Direction not necessarily of unit length.
 class Ray
 {
-public:
+  public:
     Vector3f m_Origin;
     Vector3f m_Direction;
 
@@ -68,7 +68,7 @@ public:
 
 class Sphere
 {
-public:
+  public:
     Vector3f m_Center;
     float m_Radius;
 

@@ -1,8 +1,8 @@
 #include "Runtime/Core/Math/Simd/TransformKernels.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,9 +134,9 @@ inline void WriteTangent(const Mat& m, const float* in, float* out)
     WriteVector(m, in, out);
     out[3] = in[3];
 }
-}
+} // namespace
 
-template<int kContent, int kExtraBytes>
+template <int kContent, int kExtraBytes>
 void TransformVerticesStridedKernel(const void* positionsBegin, const void* positionsEnd, const void* extraBegin,
                                     const Matrix4x4f& matrix, void* output, int inputStride, const void* tangentsBegin)
 {
@@ -172,18 +172,19 @@ void TransformVerticesStridedKernel(const void* positionsBegin, const void* posi
     }
 }
 
-#define TARVO_STRIDED_ROW(content)                                                                                    \
+#define TARVO_STRIDED_ROW(content)                                                                                     \
     {                                                                                                                  \
         &TransformVerticesStridedKernel<content, 0>, &TransformVerticesStridedKernel<content, 4>,                      \
             &TransformVerticesStridedKernel<content, 8>, &TransformVerticesStridedKernel<content, 12>,                 \
             &TransformVerticesStridedKernel<content, 16>, &TransformVerticesStridedKernel<content, 20>                 \
     }
-const StridedTransformKernel StridedTransformKernelTable[3][6] = {TARVO_STRIDED_ROW(0), TARVO_STRIDED_ROW(1), TARVO_STRIDED_ROW(2)};
+const StridedTransformKernel StridedTransformKernelTable[3][6] = {TARVO_STRIDED_ROW(0), TARVO_STRIDED_ROW(1),
+                                                                  TARVO_STRIDED_ROW(2)};
 #undef TARVO_STRIDED_ROW
 
 namespace
 {
-template<int kNormal, int kTangent>
+template <int kNormal, int kTangent>
 void TransformSprites(const void* begin, const void* end, const Matrix4x4f& matrix, void* output, uint32_t color)
 {
     const Mat m(matrix.m_Data);
@@ -211,27 +212,28 @@ void TransformSprites(const void* begin, const void* end, const Matrix4x4f& matr
         }
     }
 }
-}
+} // namespace
 
 void TransformSpriteVertices(const void* begin, const void* end, const Matrix4x4f& matrix, void* output, uint32_t color)
 {
     TransformSprites<0, 0>(begin, end, matrix, output, color);
 }
 
-void TransformSpriteVerticesWithNormal(const void* begin, const void* end, const Matrix4x4f& matrix, void* output, uint32_t color)
+void TransformSpriteVerticesWithNormal(const void* begin, const void* end, const Matrix4x4f& matrix, void* output,
+                                       uint32_t color)
 {
     TransformSprites<1, 0>(begin, end, matrix, output, color);
 }
 
-void TransformSpriteVerticesWithNormalTangent(const void* begin, const void* end, const Matrix4x4f& matrix, void* output,
-                                              uint32_t color)
+void TransformSpriteVerticesWithNormalTangent(const void* begin, const void* end, const Matrix4x4f& matrix,
+                                              void* output, uint32_t color)
 {
     TransformSprites<1, 1>(begin, end, matrix, output, color);
 }
 
-template<int kBones, int kContent>
-void SkinVerticesKernel(const Matrix4x4f* bones, const void* verticesBegin, const void* verticesEnd, const void* influences,
-                        void* output)
+template <int kBones, int kContent>
+void SkinVerticesKernel(const Matrix4x4f* bones, const void* verticesBegin, const void* verticesEnd,
+                        const void* influences, void* output)
 {
     static_assert(kBones == 1 || kBones == 2 || kBones == 4);
     constexpr int kFloats = 3 + (kContent >= 1 ? 3 : 0) + (kContent >= 2 ? 4 : 0);
@@ -268,7 +270,8 @@ const SkinningKernel SkinningKernelTable[3][3] = {
     {&SkinVerticesKernel<4, 0>, &SkinVerticesKernel<4, 1>, &SkinVerticesKernel<4, 2>},
 };
 
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                    size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -280,11 +283,14 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
 
 // The table entries instantiate every member; these make the names linkable on their own too.
 #define TARVO_INSTANTIATE_STRIDED(content, extra)                                                                      \
-    template void TransformVerticesStridedKernel<content, extra>(const void*, const void*, const void*, const Matrix4x4f&, void*, \
-                                                                 int, const void*);
-#define TARVO_INSTANTIATE_STRIDED_ROW(content)                                                                         \
-    TARVO_INSTANTIATE_STRIDED(content, 0) TARVO_INSTANTIATE_STRIDED(content, 4) TARVO_INSTANTIATE_STRIDED(content, 8)  \
-    TARVO_INSTANTIATE_STRIDED(content, 12) TARVO_INSTANTIATE_STRIDED(content, 16) TARVO_INSTANTIATE_STRIDED(content, 20)
+    template void TransformVerticesStridedKernel<content, extra>(const void*, const void*, const void*,                \
+                                                                 const Matrix4x4f&, void*, int, const void*);
+// clang-format off
+#define TARVO_INSTANTIATE_STRIDED_ROW(content) \
+    TARVO_INSTANTIATE_STRIDED(content, 0) TARVO_INSTANTIATE_STRIDED(content, 4) \
+    TARVO_INSTANTIATE_STRIDED(content, 8) TARVO_INSTANTIATE_STRIDED(content, 12) \
+    TARVO_INSTANTIATE_STRIDED(content, 16) TARVO_INSTANTIATE_STRIDED(content, 20)
+// clang-format on
 TARVO_INSTANTIATE_STRIDED_ROW(0)
 TARVO_INSTANTIATE_STRIDED_ROW(1)
 TARVO_INSTANTIATE_STRIDED_ROW(2)

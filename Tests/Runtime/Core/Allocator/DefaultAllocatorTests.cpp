@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Allocator/AllocationHeader.h"
+#include "Runtime/Core/Allocator/PointerRegistry.h"
+#include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
-
-#include "Runtime/Core/Allocator/AllocationHeader.h"
-#include "Runtime/Core/Allocator/PointerRegistry.h"
-#include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 
 namespace
 {
@@ -34,7 +33,7 @@ bool Check(const void* block, size_t size, unsigned seed)
             return false;
     return true;
 }
-}
+} // namespace
 
 TEST(TarvoDefaultAllocator, HeaderRecordsSizeAndGap)
 {
@@ -132,7 +131,8 @@ TEST(PointerRegistry, TracksAddressesAcrossTheWholeUserSpace)
 {
     PointerRegistry registry;
     // Addresses typical of the brk heap, mmap regions and stacks on x86-64, and many 4 GiB windows.
-    std::vector<uintptr_t> addresses = {0x1000, 0x55d0'1234'5670, 0x7f12'3456'7890, 0x7ffd'ffff'fff0, 0x0000'7fff'ffff'fff0};
+    std::vector<uintptr_t> addresses = {0x1000, 0x55d0'1234'5670, 0x7f12'3456'7890, 0x7ffd'ffff'fff0,
+                                        0x0000'7fff'ffff'fff0};
     for (uintptr_t window = 0; window < 64; ++window)
         addresses.push_back((window << 32) | 0x100);
     for (uintptr_t address : addresses)
@@ -155,7 +155,8 @@ TEST(PointerRegistry, TracksAddressesAcrossTheWholeUserSpace)
         middles.insert(address >> 18);
         leaves.insert(address >> 13);
     }
-    EXPECT_EQ(withBlocks - registry.GetOverheadBytes(), windows.size() * 1032 + middles.size() * 264 + leaves.size() * 136);
+    EXPECT_EQ(withBlocks - registry.GetOverheadBytes(),
+              windows.size() * 1032 + middles.size() * 264 + leaves.size() * 136);
 }
 
 TEST(PointerRegistry, LeafIsFreedWithTheLastBlockOfItsRange)

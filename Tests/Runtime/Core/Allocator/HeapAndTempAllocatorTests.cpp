@@ -1,24 +1,23 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <random>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.inl"
 #include "Runtime/Core/Allocator/TempAllocators.h"
 #include "Runtime/Core/Allocator/Tlsf.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <vector>
+
 namespace
 {
 constexpr size_t KB = 1024;
 constexpr size_t MB = 1024 * 1024;
 typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
-}
+} // namespace
 
 namespace heap_test
 {
@@ -38,7 +37,7 @@ struct LimitedLowLevelAllocator
 };
 size_t LimitedLowLevelAllocator::s_Limit = SIZE_MAX;
 std::vector<size_t>* LimitedLowLevelAllocator::s_Requests = nullptr;
-}
+} // namespace heap_test
 using heap_test::LimitedLowLevelAllocator;
 
 template class DynamicHeapAllocator<LimitedLowLevelAllocator>;
@@ -204,31 +203,33 @@ TEST(DynamicHeapAllocator, ThreadsShareOneLockedHeap)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&heap, t] {
-            std::mt19937 random(t);
-            std::vector<std::pair<char*, size_t>> live;
-            for (int i = 0; i < 3000; ++i)
+        threads.emplace_back(
+            [&heap, t]
             {
-                if (!live.empty() && random() % 2)
+                std::mt19937 random(t);
+                std::vector<std::pair<char*, size_t>> live;
+                for (int i = 0; i < 3000; ++i)
                 {
-                    auto item = live.back();
-                    live.pop_back();
-                    for (size_t k = 0; k < item.second; ++k)
-                        ASSERT_EQ(item.first[k], static_cast<char>(t));
+                    if (!live.empty() && random() % 2)
+                    {
+                        auto item = live.back();
+                        live.pop_back();
+                        for (size_t k = 0; k < item.second; ++k)
+                            ASSERT_EQ(item.first[k], static_cast<char>(t));
+                        heap.Deallocate(item.first);
+                    }
+                    else
+                    {
+                        const size_t size = 8 + random() % 2000;
+                        char* block = static_cast<char*>(heap.Allocate(size, 16));
+                        ASSERT_NE(block, nullptr);
+                        memset(block, t, size);
+                        live.push_back({block, size});
+                    }
+                }
+                for (auto& item : live)
                     heap.Deallocate(item.first);
-                }
-                else
-                {
-                    const size_t size = 8 + random() % 2000;
-                    char* block = static_cast<char*>(heap.Allocate(size, 16));
-                    ASSERT_NE(block, nullptr);
-                    memset(block, t, size);
-                    live.push_back({block, size});
-                }
-            }
-            for (auto& item : live)
-                heap.Deallocate(item.first);
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -289,7 +290,7 @@ TEST(StackAllocator, ReallocationGrowsTheTopInPlace)
     memset(top, 7, 64);
     EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
     EXPECT_EQ(stack.GetBlockSize(top), 1000u);
-    EXPECT_EQ(stack.Reallocate(a, 32, 16), a); // shrinking below the top stays
+    EXPECT_EQ(stack.Reallocate(a, 32, 16), a);                      // shrinking below the top stays
     char* moved = static_cast<char*>(stack.Reallocate(a, 128, 16)); // growing below the top moves
     EXPECT_NE(moved, a);
     char* big = static_cast<char*>(stack.Reallocate(top, 10 * KB, 16)); // too big: overflow label
@@ -307,20 +308,23 @@ TEST(TLSAllocator, ThreadsWithoutAStackGetNothing)
     BaseAllocator* tls = manager.GetAllocatorForLabel(kMemTempAlloc);
     ASSERT_STREQ(tls->GetName(), "ALLOC_TEMP_THREAD");
     EXPECT_TRUE(tls->IsAvailable());
-    std::thread([tls] {
-        EXPECT_FALSE(tls->IsAvailable());
-        EXPECT_EQ(tls->Allocate(16, 16), nullptr);
-        int local;
-        EXPECT_FALSE(tls->TryDeallocate(&local));
-        // Attaching gives the thread a stack that overflows to label 3; detaching releases it.
-        GetMemoryManager().AttachThread(16 * KB);
-        EXPECT_TRUE(tls->IsAvailable());
-        void* block = MallocWithLabel(100, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
-        EXPECT_TRUE(tls->Contains(block));
-        FreeWithLabel(block, kMemTempAlloc);
-        GetMemoryManager().DetachThread();
-        EXPECT_FALSE(tls->IsAvailable());
-    }).join();
+    std::thread(
+        [tls]
+        {
+            EXPECT_FALSE(tls->IsAvailable());
+            EXPECT_EQ(tls->Allocate(16, 16), nullptr);
+            int local;
+            EXPECT_FALSE(tls->TryDeallocate(&local));
+            // Attaching gives the thread a stack that overflows to label 3; detaching releases it.
+            GetMemoryManager().AttachThread(16 * KB);
+            EXPECT_TRUE(tls->IsAvailable());
+            void* block = MallocWithLabel(100, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+            EXPECT_TRUE(tls->Contains(block));
+            FreeWithLabel(block, kMemTempAlloc);
+            GetMemoryManager().DetachThread();
+            EXPECT_FALSE(tls->IsAvailable());
+        })
+        .join();
 }
 
 TEST(TLSAllocator, SecondInstanceIsReported)
@@ -383,9 +387,12 @@ TEST(ThreadsafeLinearAllocator, DoubleFreeAndOldBlocksAreReported)
         EXPECT_FALSE(capture.Contains("more than 4 frames old")) << frame;
     }
     linear.EndFrame(false);
-    EXPECT_TRUE(capture.Contains("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak"));
+    EXPECT_TRUE(capture.Contains("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
+                                 "allowed and likely a leak"));
     linear.EndFrame(true);
-    EXPECT_EQ(capture.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance"), 1u);
+    EXPECT_EQ(capture.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
+                            "impact performance"),
+              1u);
     linear.EndFrame(true);
     EXPECT_EQ(capture.Count("remaining Allocations"), 1u);
     linear.Deallocate(kept);
@@ -400,20 +407,22 @@ TEST(ThreadsafeLinearAllocator, ManyThreadsAllocateAndFreeEachOthersBlocks)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                char* block = static_cast<char*>(linear.Allocate(8 + (i % 5) * 40, 16));
-                ASSERT_NE(block, nullptr);
-                memset(block, t + 1, 8);
-                produced[t].push_back(block);
-                if (i % 3 == 0)
+                for (int i = 0; i < kPerThread; ++i)
                 {
-                    linear.Deallocate(produced[t].back());
-                    produced[t].pop_back();
+                    char* block = static_cast<char*>(linear.Allocate(8 + (i % 5) * 40, 16));
+                    ASSERT_NE(block, nullptr);
+                    memset(block, t + 1, 8);
+                    produced[t].push_back(block);
+                    if (i % 3 == 0)
+                    {
+                        linear.Deallocate(produced[t].back());
+                        produced[t].pop_back();
+                    }
                 }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -421,13 +430,15 @@ TEST(ThreadsafeLinearAllocator, ManyThreadsAllocateAndFreeEachOthersBlocks)
     // Each thread frees another thread's blocks.
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (char* block : produced[(t + 1) % kThreads])
+        threads.emplace_back(
+            [&, t]
             {
-                ASSERT_EQ(block[0], static_cast<char>((t + 1) % kThreads + 1));
-                linear.Deallocate(block);
-            }
-        });
+                for (char* block : produced[(t + 1) % kThreads])
+                {
+                    ASSERT_EQ(block[0], static_cast<char>((t + 1) % kThreads + 1));
+                    linear.Deallocate(block);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -441,11 +452,14 @@ TEST(StackAllocator, BlockFreedOnAnotherThreadIsReportedNotHandedToTheSystemHeap
     ASSERT_STREQ(GetMemoryManager().GetAllocatorContainingPtr(block)->GetName(), "ALLOC_TEMP_THREAD");
     {
         ConsoleCapture capture;
-        std::thread([block] {
-            GetMemoryManager().AttachThread(16 * KB);
-            FreeWithLabel(block, kMemTempAlloc);
-            GetMemoryManager().DetachThread();
-        }).join();
+        std::thread(
+            [block]
+            {
+                GetMemoryManager().AttachThread(16 * KB);
+                FreeWithLabel(block, kMemTempAlloc);
+                GetMemoryManager().DetachThread();
+            })
+            .join();
         EXPECT_TRUE(capture.Contains("freed on another thread"));
     }
     FreeWithLabel(block, kMemTempAlloc); // its own thread still can

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdint>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/BatchAllocator.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+#include <atomic>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 TEST(PageAllocator, PagesAreAlignedAndReleasedTogether)
 {
@@ -33,10 +32,12 @@ TEST(PageAllocator, PagesFromSeveralThreadsGetTheirOwnSlots)
     PageAllocator pages("TEST", kMemDefault);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&pages] {
-            for (int i = 0; i < 100; ++i)
-                ASSERT_NE(pages.AllocatePage(64), nullptr);
-        });
+        threads.emplace_back(
+            [&pages]
+            {
+                for (int i = 0; i < 100; ++i)
+                    ASSERT_NE(pages.AllocatePage(64), nullptr);
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(pages.GetPageCount(), 400);
@@ -51,7 +52,7 @@ TEST(LinearFrameAllocator, PiecesAreCutFromPagesOfAtLeast32KB)
     EXPECT_EQ(pages.GetPageCount(), 1);
     char* a = static_cast<char*>(linear.Allocate(1));
     char* b = static_cast<char*>(linear.Allocate(1));
-    EXPECT_EQ(b - a, 8); // one byte takes 8
+    EXPECT_EQ(b - a, 8);        // one byte takes 8
     linear.Allocate(40 * 1024); // does not fit the first page: a page of its own size
     EXPECT_EQ(pages.GetPageCount(), 2);
     linear.Allocate(100); // the 40 KB page is full: a new 32 KB page

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstring>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -31,7 +30,7 @@ bool Check(const void* block, size_t size, unsigned seed)
             return false;
     return true;
 }
-}
+} // namespace
 
 // Every size of every class: aligned, owned only at its start, sized by its header, and no longer
 // owned once freed; another allocator never claims it.
@@ -109,62 +108,64 @@ TEST(SmallBlockHeap, BlocksMoveBetweenThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            uint32_t seed = 1234u + static_cast<uint32_t>(t);
-            std::vector<std::pair<char*, size_t>> own;
-            for (int i = 0; i < kRounds; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                seed = seed * 1664525u + 1013904223u;
-                const size_t size = 1 + (seed >> 8) % SmallBlockHeap::kMaxSize;
-                char* block = static_cast<char*>(allocator.Allocate(size, 16));
-                if (block == nullptr)
+                uint32_t seed = 1234u + static_cast<uint32_t>(t);
+                std::vector<std::pair<char*, size_t>> own;
+                for (int i = 0; i < kRounds; ++i)
                 {
-                    corrupt++;
-                    return;
-                }
-                Fill(block, size, static_cast<unsigned>(size));
-                if (seed & 1)
-                {
-                    std::lock_guard<std::mutex> lock(exchangeMutex);
-                    exchange.emplace_back(block, size);
-                }
-                else
-                    own.emplace_back(block, size);
-                if ((seed & 6) == 0)
-                {
-                    std::pair<char*, size_t> taken{nullptr, 0};
+                    seed = seed * 1664525u + 1013904223u;
+                    const size_t size = 1 + (seed >> 8) % SmallBlockHeap::kMaxSize;
+                    char* block = static_cast<char*>(allocator.Allocate(size, 16));
+                    if (block == nullptr)
+                    {
+                        corrupt++;
+                        return;
+                    }
+                    Fill(block, size, static_cast<unsigned>(size));
+                    if (seed & 1)
                     {
                         std::lock_guard<std::mutex> lock(exchangeMutex);
-                        if (!exchange.empty())
+                        exchange.emplace_back(block, size);
+                    }
+                    else
+                        own.emplace_back(block, size);
+                    if ((seed & 6) == 0)
+                    {
+                        std::pair<char*, size_t> taken{nullptr, 0};
                         {
-                            taken = exchange.back();
-                            exchange.pop_back();
+                            std::lock_guard<std::mutex> lock(exchangeMutex);
+                            if (!exchange.empty())
+                            {
+                                taken = exchange.back();
+                                exchange.pop_back();
+                            }
+                        }
+                        if (taken.first != nullptr)
+                        {
+                            if (!Check(taken.first, taken.second, static_cast<unsigned>(taken.second)))
+                                corrupt++;
+                            allocator.Deallocate(taken.first);
                         }
                     }
-                    if (taken.first != nullptr)
+                }
+                // Half of the own blocks outlive the thread.
+                for (size_t i = 0; i < own.size(); ++i)
+                {
+                    if (i % 2 == 0)
                     {
-                        if (!Check(taken.first, taken.second, static_cast<unsigned>(taken.second)))
+                        if (!Check(own[i].first, own[i].second, static_cast<unsigned>(own[i].second)))
                             corrupt++;
-                        allocator.Deallocate(taken.first);
+                        allocator.Deallocate(own[i].first);
+                    }
+                    else
+                    {
+                        std::lock_guard<std::mutex> lock(exchangeMutex);
+                        exchange.push_back(own[i]);
                     }
                 }
-            }
-            // Half of the own blocks outlive the thread.
-            for (size_t i = 0; i < own.size(); ++i)
-            {
-                if (i % 2 == 0)
-                {
-                    if (!Check(own[i].first, own[i].second, static_cast<unsigned>(own[i].second)))
-                        corrupt++;
-                    allocator.Deallocate(own[i].first);
-                }
-                else
-                {
-                    std::lock_guard<std::mutex> lock(exchangeMutex);
-                    exchange.push_back(own[i]);
-                }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -243,7 +244,8 @@ namespace
 {
 void TouchChild(size_t size, bool afterFree)
 {
-    volatile char* block = static_cast<volatile char*>(MallocWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+    volatile char* block =
+        static_cast<volatile char*>(MallocWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
     block[size - 1] = 1;
     if (afterFree)
     {
@@ -254,7 +256,7 @@ void TouchChild(size_t size, bool afterFree)
         block[size] = 1;
     _exit(0);
 }
-}
+} // namespace
 
 // A block that fills its class exactly still ends at poisoned memory (the next slot's link), and
 // a freed block is poisoned whole.

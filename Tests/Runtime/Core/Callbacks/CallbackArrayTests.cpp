@@ -1,20 +1,30 @@
-#include <gtest/gtest.h>
-
-#include <cstddef>
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <cstddef>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
 std::vector<int> g_Calls;
-template<int N>
-void Record() { g_Calls.push_back(N); }
-void RecordUserData(const void* userData) { g_Calls.push_back(*static_cast<const int*>(userData)); }
-void RecordArgument(int value) { g_Calls.push_back(value); }
-void RecordUserDataArgument(const void* userData, int value) { g_Calls.push_back(*static_cast<const int*>(userData) * 1000 + value); }
+template <int N> void Record()
+{
+    g_Calls.push_back(N);
+}
+void RecordUserData(const void* userData)
+{
+    g_Calls.push_back(*static_cast<const int*>(userData));
+}
+void RecordArgument(int value)
+{
+    g_Calls.push_back(value);
+}
+void RecordUserDataArgument(const void* userData, int value)
+{
+    g_Calls.push_back(*static_cast<const int*>(userData) * 1000 + value);
+}
 
 CallbackArray<>* g_Array = nullptr;
 void RegistersAnother()
@@ -106,4 +116,4 @@ TEST(GlobalCallbacks, FixedPositions)
     EXPECT_EQ(54 * stride, offsetof(GlobalCallbacks, pluginsNotifiedDuringUnloading));
     EXPECT_EQ(&GetGlobalCallbacks(), &GetGlobalCallbacks());
 }
-}
+} // namespace

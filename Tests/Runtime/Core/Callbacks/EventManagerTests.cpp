@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Core/Containers/BlockPool.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -96,4 +95,4 @@ TEST(EventManager, TearDownOrderAndRemovalDuringNotification)
     pool.Deallocate(y);
     EventManager::ReleaseAll(head);
 }
-}
+} // namespace

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -147,4 +147,4 @@ TEST(DynamicArray, NonTrivialElements)
     a.resize(2);
     EXPECT_EQ(2u, a.size());
 }
-}
+} // namespace

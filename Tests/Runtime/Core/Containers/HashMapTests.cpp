@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <map>
-#include <random>
-
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Strings/String.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
 
 namespace
 {
@@ -28,15 +27,15 @@ TEST(HashMap, InsertFindEraseAgainstReference)
         const int key = static_cast<int>(rng() % 3000) - 1500;
         switch (rng() % 3)
         {
-            case 0:
-            case 1:
-            {
-                const bool inserted = map.emplace(key, i).second;
-                EXPECT_EQ(inserted, reference.emplace(key, i).second);
-                break;
-            }
-            default:
-                EXPECT_EQ(reference.erase(key), map.erase(key));
+        case 0:
+        case 1:
+        {
+            const bool inserted = map.emplace(key, i).second;
+            EXPECT_EQ(inserted, reference.emplace(key, i).second);
+            break;
+        }
+        default:
+            EXPECT_EQ(reference.erase(key), map.erase(key));
         }
     }
     EXPECT_EQ(reference.size(), map.size());
@@ -210,4 +209,4 @@ TEST(HashMap, CStringKeysMatchByText)
     EXPECT_EQ(2, map.find("Transform")->second);
     EXPECT_EQ(map.end(), map.find("transform"));
 }
-}
+} // namespace

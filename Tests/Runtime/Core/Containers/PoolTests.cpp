@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Containers/BlockPool.h"
 #include "Runtime/Core/Containers/IndexAllocator.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -50,7 +49,8 @@ TEST(FixedSizeBlockPool, RegistryDestroysPools)
 {
     CreateBlockPoolRegistry();
     const size_t before = GetRegisteredBlockPoolCount();
-    FixedSizeBlockPool* pool = TARVO_NEW(FixedSizeBlockPool, kMemPoolAlloc)(kMemPoolAlloc, false, "mempoolalloc", 32, 4096, 16);
+    FixedSizeBlockPool* pool =
+        TARVO_NEW(FixedSizeBlockPool, kMemPoolAlloc)(kMemPoolAlloc, false, "mempoolalloc", 32, 4096, 16);
     pool->AllocateBlock();
     RegisterBlockPool(pool);
     EXPECT_EQ(before + 1, GetRegisteredBlockPoolCount());
@@ -99,4 +99,4 @@ TEST(IndexAllocator, GrowthRecyclingAndAttachments)
     IndexAllocator::FillWithOnes(words, 3);
     EXPECT_EQ(0xFFFFFFFFu, words[2]);
 }
-}
+} // namespace

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/Core/Containers/GrowableBuffer.h"
 #include "Runtime/Core/Containers/HandlePool.h"
 #include "Runtime/Core/Containers/VectorMap.h"
 #include "Runtime/Core/Strings/FileTimeStamp.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -82,4 +82,4 @@ TEST(FileTimeStamp, Packing)
     t.Clear();
     EXPECT_EQ(0u, t.packed);
 }
-}
+} // namespace

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Containers/StlAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <map>
 #include <new>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "Runtime/Core/Allocator/BaseAllocator.h"
-#include "Runtime/Core/Containers/StlAllocator.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
@@ -25,7 +24,7 @@ bool OwnedBy(MemLabel label, const void* block)
 // Serves a custom label from the default allocator and remembers the blocks it handed out.
 class CountingAllocator : public BaseAllocator
 {
-public:
+  public:
     CountingAllocator() : BaseAllocator("COUNTING"), m_Inner(GetMemoryManager().GetAllocatorForLabel(kMemDefault)) {}
     void* Allocate(size_t size, int alignment) override
     {
@@ -44,14 +43,13 @@ public:
     size_t GetBlockSize(const void* block) const override { return m_Inner->GetBlockSize(block); }
     size_t Served() const { return m_Served; }
 
-private:
+  private:
     BaseAllocator* m_Inner;
     std::set<const void*> m_Live;
     size_t m_Served = 0;
 };
 
-template<typename T>
-using RunTimeVector = std::vector<T, stl_allocator<T, kMemLabelRunTime>>;
+template <typename T> using RunTimeVector = std::vector<T, stl_allocator<T, kMemLabelRunTime>>;
 } // namespace
 
 TEST(StlAllocator, RunTimeLabelReachesEveryBlockIncludingReboundNodes)
@@ -69,7 +67,8 @@ TEST(StlAllocator, RunTimeLabelReachesEveryBlockIncludingReboundNodes)
     const MemLabel custom = GetMemoryManager().RegisterCustomAllocator(&counting);
     {
         using Pair = std::pair<const int, int>;
-        std::map<int, int, std::less<int>, stl_allocator<Pair, kMemLabelRunTime>> m{stl_allocator<Pair, kMemLabelRunTime>(custom)};
+        std::map<int, int, std::less<int>, stl_allocator<Pair, kMemLabelRunTime>> m{
+            stl_allocator<Pair, kMemLabelRunTime>(custom)};
         m[1] = 2;
         m[3] = 4;
         EXPECT_EQ(m.get_allocator().GetLabel(), custom);

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -17,9 +16,9 @@ TEST(Format, FormatBytesTable)
         const char* text;
     };
     const Case cases[] = {
-        {-1, "Unknown"},         {0, "0 B"},           {511, "511 B"},
-        {512, "0.5 KB"},         {524287, "512.0 KB"}, {524288, "0.5 MB"},
-        {536870911, "512.0 MB"}, {536870912, "0.50 GB"}, {1610612736, "1.50 GB"},
+        {-1, "Unknown"},         {0, "0 B"},         {511, "511 B"},          {512, "0.5 KB"},
+        {524287, "512.0 KB"},    {524288, "0.5 MB"}, {536870911, "512.0 MB"}, {536870912, "0.50 GB"},
+        {1610612736, "1.50 GB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(core::string(c.text), FormatBytes(c.n)) << c.n;
@@ -100,8 +99,14 @@ TEST(EngineVersionParse, ValidAndInvalid)
         {"3.1.4F2", true, {3, 1, 4, 2, 2}, nullptr},
         {"3.1.4f2 (build hash)", true, {3, 1, 4, 2, 2}, nullptr},
         {"3-1", false, {3, 0, 0, 0, 0}, "Invalid version provided - separator (.) or end of string expected, got -\n"},
-        {"3.1.4q1", false, {3, 1, 4, 0, 0}, "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got q\n"},
-        {"3.x", false, {3, 0, 0, 0, 0}, "Invalid version provided - number digit(0 - 9) or end of string expected, got x\n"},
+        {"3.1.4q1",
+         false,
+         {3, 1, 4, 0, 0},
+         "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got q\n"},
+        {"3.x",
+         false,
+         {3, 0, 0, 0, 0},
+         "Invalid version provided - number digit(0 - 9) or end of string expected, got x\n"},
     };
     SetConsoleHook(Capture);
     for (const Case& c : cases)
@@ -125,7 +130,12 @@ TEST(EngineVersionParse, ValidAndInvalid)
 
 TEST(EngineVersionParse, Order)
 {
-    auto parse = [](const char* t) { EngineVersion v; v.Parse(t); return v; };
+    auto parse = [](const char* t)
+    {
+        EngineVersion v;
+        v.Parse(t);
+        return v;
+    };
     EXPECT_TRUE(parse("3.0.0a1") < parse("3.1.4f2"));
     EXPECT_TRUE(parse("3.1.4b1") < parse("3.1.4f1"));
     EXPECT_FALSE(parse("3.1.4f2") < parse("3.1.4f2"));
@@ -143,4 +153,4 @@ TEST(EngineVersionParse, TheEnginesOwnVersionIsAFinalReleaseTheBuildSettingsAcce
     ASSERT_TRUE(oldest.Parse("5.0.0a1"));
     EXPECT_FALSE(v < oldest);
 }
-}
+} // namespace

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Hashes/Hashes.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -29,30 +28,18 @@ TEST(Hashes, SpookyHashV2ReferenceVectors)
     };
     // Zero seeds; 191 bytes takes the short path, 192 the long one.
     const Case cases[] = {
-        {0, 0x232706fc6bf50919ull, 0x8b72ee65b4e851c7ull},
-        {1, 0xfdf03f88bcf5da72ull, 0x440345678a9ae96aull},
-        {3, 0xbf057f2c7914b9ccull, 0xa83137ce467e224eull},
-        {4, 0x9dc0b17912acdacfull, 0x94a426ce85cb296cull},
-        {7, 0xc9d3e5dd359009d7ull, 0x9696d9e8bdfa7e8cull},
-        {8, 0xe9ea44896ff885e6ull, 0x805aea785adcaca3ull},
-        {12, 0x31a8b16c94787304ull, 0x957ada3724f09804ull},
-        {15, 0x0b27cadce7911a15ull, 0xafd8fa488ce98414ull},
-        {16, 0xc224f1abd986f0e9ull, 0x71d2f73a620c8555ull},
-        {17, 0x2967362d794f7832ull, 0xecba24af546b107bull},
-        {31, 0x1627d7f01b2dd9d7ull, 0x11bd371ac45ecea7ull},
-        {32, 0xe1fb2ff02aeaf41eull, 0xa39ed57ac2033d06ull},
-        {33, 0x983ec3a3cb0b2984ull, 0x4a1fbed45b35206bull},
-        {63, 0x79e332db1a3dc309ull, 0xef2de3a32b2e1b71ull},
-        {64, 0x3eb471277ab07382ull, 0xd663f9aba5dab840ull},
-        {65, 0xe428f7a50b00c68cull, 0x2d5f053130e842ccull},
-        {127, 0x8f97f821f0bb2491ull, 0x669e2a18056b81baull},
-        {128, 0xa0331b7c6f54f457ull, 0x93aa45a57d73b113ull},
-        {191, 0x2a6d3a575ee1082aull, 0x573fd58912f9b7f5ull},
-        {192, 0x0907e64f76e462fdull, 0xda62f18036cba74bull},
-        {193, 0x69f2af757102e549ull, 0x8d499e7a7dcd5479ull},
-        {287, 0xb1f46bfc1a281167ull, 0xd31e7b67482d7bd4ull},
-        {288, 0xcfa8a9abef50454cull, 0xdce22b960a93afb1ull},
-        {300, 0x0f79a765f2bb6b15ull, 0x2f751c17f64ad611ull},
+        {0, 0x232706fc6bf50919ull, 0x8b72ee65b4e851c7ull},    {1, 0xfdf03f88bcf5da72ull, 0x440345678a9ae96aull},
+        {3, 0xbf057f2c7914b9ccull, 0xa83137ce467e224eull},    {4, 0x9dc0b17912acdacfull, 0x94a426ce85cb296cull},
+        {7, 0xc9d3e5dd359009d7ull, 0x9696d9e8bdfa7e8cull},    {8, 0xe9ea44896ff885e6ull, 0x805aea785adcaca3ull},
+        {12, 0x31a8b16c94787304ull, 0x957ada3724f09804ull},   {15, 0x0b27cadce7911a15ull, 0xafd8fa488ce98414ull},
+        {16, 0xc224f1abd986f0e9ull, 0x71d2f73a620c8555ull},   {17, 0x2967362d794f7832ull, 0xecba24af546b107bull},
+        {31, 0x1627d7f01b2dd9d7ull, 0x11bd371ac45ecea7ull},   {32, 0xe1fb2ff02aeaf41eull, 0xa39ed57ac2033d06ull},
+        {33, 0x983ec3a3cb0b2984ull, 0x4a1fbed45b35206bull},   {63, 0x79e332db1a3dc309ull, 0xef2de3a32b2e1b71ull},
+        {64, 0x3eb471277ab07382ull, 0xd663f9aba5dab840ull},   {65, 0xe428f7a50b00c68cull, 0x2d5f053130e842ccull},
+        {127, 0x8f97f821f0bb2491ull, 0x669e2a18056b81baull},  {128, 0xa0331b7c6f54f457ull, 0x93aa45a57d73b113ull},
+        {191, 0x2a6d3a575ee1082aull, 0x573fd58912f9b7f5ull},  {192, 0x0907e64f76e462fdull, 0xda62f18036cba74bull},
+        {193, 0x69f2af757102e549ull, 0x8d499e7a7dcd5479ull},  {287, 0xb1f46bfc1a281167ull, 0xd31e7b67482d7bd4ull},
+        {288, 0xcfa8a9abef50454cull, 0xdce22b960a93afb1ull},  {300, 0x0f79a765f2bb6b15ull, 0x2f751c17f64ad611ull},
         {1000, 0x88b10939854af43dull, 0x13fb628869b28c29ull},
     };
     for (const Case& c : cases)
@@ -88,24 +75,12 @@ TEST(Hashes, CityHash64ReferenceVectors)
         uint64_t hash;
     };
     const Case cases[] = {
-        {0, 0x9ae16a3b2f90404full},
-        {1, 0x4271b80e2915c76aull},
-        {3, 0x373a2b2a12e0c581ull},
-        {4, 0xcc1e778137ae6d69ull},
-        {7, 0x960838fbc6d9c975ull},
-        {8, 0x7d507025ed4eecfdull},
-        {15, 0x834f200cfa7ed95full},
-        {16, 0xd836480326a974d6ull},
-        {17, 0x5cded6cb65c9dac6ull},
-        {31, 0x52a467e87c92d522ull},
-        {32, 0xa03300e1b2be6da7ull},
-        {33, 0x6e14215d4c7200d4ull},
-        {63, 0xc9fc77dead95c3aaull},
-        {64, 0x2a7ab541551d3235ull},
-        {65, 0x5709ecef010a51e4ull},
-        {127, 0xecd6ea5dfa196e8cull},
-        {128, 0xa9e79ad8f1c9f5a7ull},
-        {200, 0xc859bc06968237c1ull},
+        {0, 0x9ae16a3b2f90404full},    {1, 0x4271b80e2915c76aull},   {3, 0x373a2b2a12e0c581ull},
+        {4, 0xcc1e778137ae6d69ull},    {7, 0x960838fbc6d9c975ull},   {8, 0x7d507025ed4eecfdull},
+        {15, 0x834f200cfa7ed95full},   {16, 0xd836480326a974d6ull},  {17, 0x5cded6cb65c9dac6ull},
+        {31, 0x52a467e87c92d522ull},   {32, 0xa03300e1b2be6da7ull},  {33, 0x6e14215d4c7200d4ull},
+        {63, 0xc9fc77dead95c3aaull},   {64, 0x2a7ab541551d3235ull},  {65, 0x5709ecef010a51e4ull},
+        {127, 0xecd6ea5dfa196e8cull},  {128, 0xa9e79ad8f1c9f5a7ull}, {200, 0xc859bc06968237c1ull},
         {1000, 0xa9b12bac5693383eull},
     };
     for (const Case& c : cases)
@@ -163,4 +138,4 @@ TEST(Checksums, CRC32)
     crc = UpdateCRC32(crc, "56789", 5);
     EXPECT_EQ(0xCBF43926u, CRC32End(crc));
 }
-}
+} // namespace

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -35,7 +34,7 @@ int RecordingHook(int consoleType, const char* format, va_list args)
 
 class LogTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_Writes.clear();
@@ -134,10 +133,10 @@ TEST(LogModes, TypeAndConsoleTypeFromMode)
         int console;
     };
     const Case cases[] = {
-        {0x1, kLogTypeError, 0},      {0x11, kLogTypeError, 0},     {0x8011, kLogTypeError, 0},
-        {0x2, kLogTypeAssert, 1},     {0x4, kLogTypeLog, 3},        {0x804, kLogTypeError, 3},
+        {0x1, kLogTypeError, 0},      {0x11, kLogTypeError, 0},        {0x8011, kLogTypeError, 0},
+        {0x2, kLogTypeAssert, 1},     {0x4, kLogTypeLog, 3},           {0x804, kLogTypeError, 3},
         {0x200, kLogTypeWarning, 2},  {0x20001, kLogTypeException, 0}, {0x1000, kLogTypeWarning, 0},
-        {0x100000, kLogTypeError, 0}, {0x200000, kLogTypeAssert, 1}, {0, kLogTypeLog, 0},
+        {0x100000, kLogTypeError, 0}, {0x200000, kLogTypeAssert, 1},   {0, kLogTypeLog, 0},
     };
     for (const Case& c : cases)
     {
@@ -198,7 +197,8 @@ TEST_F(LogTest, HookResultDecidesStandardOutputCopy)
     EXPECT_EQ(kConsoleTypePrint, g_Writes[0].type);
 }
 
-void Provider(const core::string& message, core::string& processed, core::string& trace, int, core::string& file, int32_t* line, uint32_t, int32_t)
+void Provider(const core::string& message, core::string& processed, core::string& trace, int, core::string& file,
+              int32_t* line, uint32_t, int32_t)
 {
     processed = "processed";
     trace = core::string("at ") + message;
@@ -214,7 +214,8 @@ TEST_F(LogTest, ScriptOnlyUsesTheProvider)
 }
 
 int g_ProviderCalls = 0;
-void LoggingProvider(const core::string&, core::string&, core::string& trace, int, core::string&, int32_t*, uint32_t, int32_t)
+void LoggingProvider(const core::string&, core::string&, core::string& trace, int, core::string&, int32_t*, uint32_t,
+                     int32_t)
 {
     ++g_ProviderCalls;
     LogMessage("provider trouble", 0, "", 2, kLogModeWarning, 0);
@@ -271,4 +272,4 @@ TEST_F(LogTest, LongMessagesAreNotCut)
     EXPECT_EQ(big + "\n", g_Writes[0].text);
     EXPECT_EQ(big + "\n \n(Filename:  Line: 1)\n\n", g_Writes[1].text);
 }
-}
+} // namespace

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Math/AnimationCurve.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "Runtime/Core/Math/AnimationCurve.h"
 
 namespace
 {
@@ -25,7 +24,7 @@ AnimationCurve MakeCurve()
     c.Assign(keys, keys + 4);
     return c;
 }
-}
+} // namespace
 
 static_assert(sizeof(KeyframeTpl<float>) == 16);
 static_assert(sizeof(KeyframeTpl<Vector3f>) == 40);
@@ -177,8 +176,8 @@ TEST(AnimationCurve, SearchHelpers)
         float t;
         int left, right;
     };
-    const Case cases[] = {{0, 1.5f, 0, 1}, {0, 4.0f, 2, 3}, {3, 1.5f, 0, 1}, {1, 2.0f, 1, 2}, {0, 6.0f, 3, 3},
-                          {2, 3.0f, 2, 3}, {-1, 2.5f, 1, 2}, {77, 2.5f, 1, 2}};
+    const Case cases[] = {{0, 1.5f, 0, 1}, {0, 4.0f, 2, 3}, {3, 1.5f, 0, 1},  {1, 2.0f, 1, 2},
+                          {0, 6.0f, 3, 3}, {2, 3.0f, 2, 3}, {-1, 2.5f, 1, 2}, {77, 2.5f, 1, 2}};
     for (const Case& k : cases)
     {
         AnimationCurve::Cache cache;

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 TEST(Color, ByteConversion)
 {
@@ -113,7 +112,8 @@ TEST(Gradient, DefaultAndKeySetters)
     EXPECT_EQ(g.keys[1].g, 0.4f);
 
     // Times clamp; equal times keep input order.
-    Gradient::ColorKey clampKeys[3] = {{ColorRGBAf(1, 0, 0), 1.7f}, {ColorRGBAf(0, 1, 0), -0.2f}, {ColorRGBAf(0, 0, 1), -0.5f}};
+    Gradient::ColorKey clampKeys[3] = {
+        {ColorRGBAf(1, 0, 0), 1.7f}, {ColorRGBAf(0, 1, 0), -0.2f}, {ColorRGBAf(0, 0, 1), -0.5f}};
     g.SetColorKeys(clampKeys, 3);
     EXPECT_EQ(g.colorTimes[0], 0);
     EXPECT_EQ(g.keys[0].g, 1.0f);
@@ -152,7 +152,8 @@ TEST(Gradient, BlendAndFixedEvaluation)
 
     // Two keys at one time: a step without dividing by less than 1e-5.
     Gradient step;
-    Gradient::ColorKey stepKeys[3] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.5f}, {ColorRGBAf(0, 0, 1), 0.5f}};
+    Gradient::ColorKey stepKeys[3] = {
+        {ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.5f}, {ColorRGBAf(0, 0, 1), 0.5f}};
     step.SetColorKeys(stepKeys, 3);
     const float ts[4] = {0.5f, 0.25f, 0.75f, 1.0f};
     step.EvaluateBlend(ts, out);

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -25,7 +24,7 @@ void UnitCubePlanes(Plane out[6])
     out[4] = Plane(Vector3f(0, 0, 1), 1);
     out[5] = Plane(Vector3f(0, 0, -1), 1);
 }
-}
+} // namespace
 
 TEST(Geometry, BoxOverlapEdgeConventions)
 {
@@ -161,13 +160,13 @@ TEST(Geometry, RaysAndSegments)
     EXPECT_TRUE(IntersectSegmentPlane(Vector3f(0, 1, 0), Vector3f(0, -3, 0), ground, hit));
     ExpectNear(hit, Vector3f(0, 0, 0));
     EXPECT_FALSE(IntersectSegmentPlane(Vector3f(0, 0, 0), Vector3f(5, 0, 0), ground, hit)); // lies in the plane
-    EXPECT_FALSE(IntersectSegmentPlane(Vector3f(0, 3, 0), Vector3f(0, 1, 0), ground, hit));  // t > 1
+    EXPECT_FALSE(IntersectSegmentPlane(Vector3f(0, 3, 0), Vector3f(0, 1, 0), ground, hit)); // t > 1
 
     const Vector3f a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
     EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.25f, 0.25f, 1), Vector3f(0, 0, -1)), a, b, c, t));
     EXPECT_FLOAT_EQ(t, 1.0f);
-    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0, 0, 1), Vector3f(0, 0, -1)), a, b, c));     // exactly a vertex
-    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.5f, 0.5f, 1), Vector3f(0, 0, -1)), a, b, c)); // on the edge
+    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0, 0, 1), Vector3f(0, 0, -1)), a, b, c));          // exactly a vertex
+    EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.5f, 0.5f, 1), Vector3f(0, 0, -1)), a, b, c));    // on the edge
     EXPECT_TRUE(IntersectRayTriangle(Ray(Vector3f(0.2f, 0.2f, 0), Vector3f(0, 0, -1)), a, b, c, t)); // t = 0
     EXPECT_EQ(t, 0.0f);
     EXPECT_FALSE(IntersectRayTriangle(Ray(Vector3f(0.6f, 0.6f, 1), Vector3f(0, 0, -1)), a, b, c));
@@ -185,8 +184,10 @@ TEST(Geometry, SphereAgainstTransformedBox)
     // World box spans x in [8, 12].
     EXPECT_TRUE(IntersectSphereTransformedAABB(local, m, kTransformUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.6f)));
     EXPECT_FALSE(IntersectSphereTransformedAABB(local, m, kTransformUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.4f)));
-    EXPECT_TRUE(IntersectSphereTransformedAABB(local, m, kTransformNonUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.6f)));
-    EXPECT_FALSE(IntersectSphereTransformedAABB(local, m, kTransformNonUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.4f)));
+    EXPECT_TRUE(
+        IntersectSphereTransformedAABB(local, m, kTransformNonUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.6f)));
+    EXPECT_FALSE(
+        IntersectSphereTransformedAABB(local, m, kTransformNonUniformScale, Sphere(Vector3f(13.5f, 0, 0), 1.4f)));
 
     Matrix4x4f n;
     n.SetTRS(Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0, 0, 0.5f)), Vector3f(1, 3, 1)); // non-uniform, orthogonal
@@ -194,13 +195,16 @@ TEST(Geometry, SphereAgainstTransformedBox)
     TransformAABBSlow(local, n, world);
     EXPECT_TRUE(IntersectSphereTransformedAABB(local, n, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 0), 0.1f)));
     EXPECT_FALSE(IntersectSphereTransformedAABB(local, n, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 5), 0.5f)));
-    EXPECT_TRUE(IntersectSphereTransformedAABB(local, n, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 1.4f), 0.5f)));
+    EXPECT_TRUE(
+        IntersectSphereTransformedAABB(local, n, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 1.4f), 0.5f)));
 
     // A skewed (sheared) matrix takes the face-normal path.
     Matrix4x4f shear = Matrix4x4f::identity;
     shear.Get(0, 1) = 1.0f;
-    EXPECT_TRUE(IntersectSphereTransformedAABB(local, shear, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 1.2f), 0.3f)));
-    EXPECT_FALSE(IntersectSphereTransformedAABB(local, shear, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 3), 0.3f)));
+    EXPECT_TRUE(
+        IntersectSphereTransformedAABB(local, shear, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 1.2f), 0.3f)));
+    EXPECT_FALSE(
+        IntersectSphereTransformedAABB(local, shear, kTransformNonUniformScale, Sphere(Vector3f(0, 0, 3), 0.3f)));
 }
 
 TEST(Geometry, FrustumCornersSplitsAndSpheres)
@@ -272,7 +276,8 @@ TEST(Geometry, PolygonClipping)
     EXPECT_EQ(n, 4);
 
     // Project the clipped square through an identity "projection": x clamps to [-1, 1].
-    const Vector3f wide[4] = {Vector3f(-3, -0.5f, 0), Vector3f(3, -0.5f, 0), Vector3f(3, 0.5f, 0.5f), Vector3f(-3, 0.5f, 0.5f)};
+    const Vector3f wide[4] = {Vector3f(-3, -0.5f, 0), Vector3f(3, -0.5f, 0), Vector3f(3, 0.5f, 0.5f),
+                              Vector3f(-3, 0.5f, 0.5f)};
     const int counts[1] = {4};
     MinMaxAABB bounds;
     bounds.Init();

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Math/HalfFloat.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "Runtime/Core/Math/HalfFloat.h"
 
 namespace
 {
@@ -24,7 +23,7 @@ bool IsHalfNaN(uint32_t h)
 {
     return (h & 0x7c00) == 0x7c00 && (h & 0x3ff) != 0;
 }
-}
+} // namespace
 
 TEST(HalfFloat, HalfToFloatTable)
 {
@@ -47,16 +46,22 @@ TEST(HalfFloat, RoundedConversion)
         uint16_t out;
     };
     const Case cases[] = {
-        {1.0f, 0x3c00},       {-2.0f, 0xc000},     {65504.0f, 0x7bff},    {65520.0f, 0x7c00},
-        {1e-9f, 0x0000},      {-1e-9f, 0x0000},    {0.0f, 0x0000},        {-0.0f, 0x0000},
-        {FromBits(0x3f801000), 0x3c01},             // half a half-ulp above 1 rounds up
-        {FromBits(0x3f800fff), 0x3c00},             // just below rounds down
-        {std::ldexp(1.0f, -24), 0x0001},            // smallest subnormal
+        {1.0f, 0x3c00},
+        {-2.0f, 0xc000},
+        {65504.0f, 0x7bff},
+        {65520.0f, 0x7c00},
+        {1e-9f, 0x0000},
+        {-1e-9f, 0x0000},
+        {0.0f, 0x0000},
+        {-0.0f, 0x0000},
+        {FromBits(0x3f801000), 0x3c01},  // half a half-ulp above 1 rounds up
+        {FromBits(0x3f800fff), 0x3c00},  // just below rounds down
+        {std::ldexp(1.0f, -24), 0x0001}, // smallest subnormal
         {-std::ldexp(1.0f, -24), 0x8001},
-        {std::ldexp(1.0f, -25), 0x0001},            // half the smallest subnormal rounds away from zero
+        {std::ldexp(1.0f, -25), 0x0001}, // half the smallest subnormal rounds away from zero
         {std::numeric_limits<float>::infinity(), 0x7c00},
         {-std::numeric_limits<float>::infinity(), 0xfc00},
-        {FromBits(0x477fefff), 0x7bff},             // 65519.99: exact routine, no overflow
+        {FromBits(0x477fefff), 0x7bff}, // 65519.99: exact routine, no overflow
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToHalfRounded(c.in), c.out) << std::hex << ToBits(c.in);
@@ -96,7 +101,7 @@ TEST(HalfFloat, TruncatedConversion)
     EXPECT_EQ(FloatToHalfTruncated(FromBits(0x3f801fff)), 0x3c00); // truncates, never rounds up
     EXPECT_EQ(FloatToHalfTruncated(-0.0f), 0x8000);                // sign kept
     EXPECT_EQ(FloatToHalfTruncated(65520.0f), 0x7bff);
-    EXPECT_EQ(FloatToHalfTruncated(1e6f), 0x7c00);                 // overflow: exponent 254 -> shift 24
+    EXPECT_EQ(FloatToHalfTruncated(1e6f), 0x7c00); // overflow: exponent 254 -> shift 24
     EXPECT_EQ(FloatToHalfTruncated(FromBits(0x7f7fffff)), 0x7c00);
     EXPECT_EQ(FloatToHalfTruncated(std::numeric_limits<float>::infinity()), 0x7c00);
     EXPECT_EQ(FloatToHalfTruncated(FromBits(0x7f800001)), 0x7c00); // low-bit NaN payload lost

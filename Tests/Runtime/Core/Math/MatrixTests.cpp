@@ -1,19 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
 Matrix4x4f Sample()
 {
-    return Matrix4x4f(2, 0.5f, -1, 3,
-                      0.25f, 1.5f, 0.75f, -2,
-                      1, -0.5f, 3, 4,
-                      0.1f, 0.2f, 0.3f, 1);
+    return Matrix4x4f(2, 0.5f, -1, 3, 0.25f, 1.5f, 0.75f, -2, 1, -0.5f, 3, 4, 0.1f, 0.2f, 0.3f, 1);
 }
 
 Matrix4x4f ReferenceMultiply(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -37,7 +33,7 @@ bool IsAllZero(const Matrix4x4f& m)
             return false;
     return true;
 }
-}
+} // namespace
 
 TEST(Matrix4x4, LayoutIsColumnMajorWithTranslationIn12To14)
 {
@@ -77,8 +73,10 @@ TEST(Matrix4x4, MultiplyAffineIgnoresBottomRow)
     Matrix4x4f out;
     MultiplyAffine(a, b, out);
     Matrix4x4f a3 = a, b3 = b;
-    a3.m_Data[3] = a3.m_Data[7] = a3.m_Data[11] = 0; a3.m_Data[15] = 1;
-    b3.m_Data[3] = b3.m_Data[7] = b3.m_Data[11] = 0; b3.m_Data[15] = 1;
+    a3.m_Data[3] = a3.m_Data[7] = a3.m_Data[11] = 0;
+    a3.m_Data[15] = 1;
+    b3.m_Data[3] = b3.m_Data[7] = b3.m_Data[11] = 0;
+    b3.m_Data[15] = 1;
     EXPECT_TRUE(MatricesNearlyEqual(out, ReferenceMultiply(a3, b3), 1e-5f));
     EXPECT_EQ(out.m_Data[3], 0.0f);
     EXPECT_EQ(out.m_Data[15], 1.0f);
@@ -310,8 +308,8 @@ TEST(Matrix3x3, AxisAngleAndFromTo)
 
     const Vector3f cases[][2] = {
         {Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
-        {Vector3f(0, 0, 1), Vector3f(0, 0, -1)},         // opposite, first axis choice
-        {Vector3f(1, 0, 0), Vector3f(-1, 0, 0)},         // opposite, fallback axis
+        {Vector3f(0, 0, 1), Vector3f(0, 0, -1)}, // opposite, first axis choice
+        {Vector3f(1, 0, 0), Vector3f(-1, 0, 0)}, // opposite, fallback axis
         {Normalize(Vector3f(1, 2, 3)), Normalize(Vector3f(-3, 1, 0.5f))},
         {Vector3f(0, 1, 0), Vector3f(0, 1, 0)},
     };

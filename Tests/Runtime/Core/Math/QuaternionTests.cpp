@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -33,7 +32,7 @@ const OrderInfo kOrders[] = {
     {kRotationOrderXYZ, 1, 0}, {kRotationOrderXZY, 2, 0}, {kRotationOrderYZX, 2, 1},
     {kRotationOrderYXZ, 0, 1}, {kRotationOrderZXY, 0, 2}, {kRotationOrderZYX, 1, 2},
 };
-}
+} // namespace
 
 TEST(Quaternion, HamiltonProductAppliesRightOperandFirst)
 {
@@ -61,7 +60,7 @@ TEST(Quaternion, EulerRoundTripInAllSixOrders)
 {
     const Vector3f angles[] = {
         Vector3f(10, 20, 30) * kDeg, Vector3f(-45, 60, -120) * kDeg, Vector3f(170, -80, 5) * kDeg,
-        Vector3f(0, 0, 0), Vector3f(-179, 1, 89) * kDeg, Vector3f(33, -89, 150) * kDeg,
+        Vector3f(0, 0, 0),           Vector3f(-179, 1, 89) * kDeg,   Vector3f(33, -89, 150) * kDeg,
     };
     for (const OrderInfo& info : kOrders)
     {
@@ -129,10 +128,9 @@ TEST(Quaternion, Slerp)
 TEST(Quaternion, MatrixConversionsRoundTrip)
 {
     const Quaternionf qs[] = {
-        EulerToQuaternion(Vector3f(0.3f, 0.2f, 0.1f)),
-        EulerToQuaternion(Vector3f(kPi, 0, 0)),          // trace -1: x largest
-        EulerToQuaternion(Vector3f(0, kPi * 0.99f, 0)),  // y largest
-        EulerToQuaternion(Vector3f(0.1f, 0, kPi * 0.9f)), // z largest
+        EulerToQuaternion(Vector3f(0.3f, 0.2f, 0.1f)), EulerToQuaternion(Vector3f(kPi, 0, 0)), // trace -1: x largest
+        EulerToQuaternion(Vector3f(0, kPi * 0.99f, 0)),                                        // y largest
+        EulerToQuaternion(Vector3f(0.1f, 0, kPi * 0.9f)),                                      // z largest
     };
     for (const Quaternionf& q : qs)
     {

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Math/Random.h"
 
 #include <cmath>
-
-#include "Runtime/Core/Math/Random.h"
+#include <gtest/gtest.h>
 
 TEST(Random, SeedZeroState)
 {

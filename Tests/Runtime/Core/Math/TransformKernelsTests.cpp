@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Core/Math/Simd/TransformKernels.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -15,7 +14,8 @@ const uint8_t kGuard = 0xcd;
 Matrix4x4f TestMatrix(float seed)
 {
     Matrix4x4f m;
-    m.SetTRS(Vector3f(1 + seed, -2, 3), EulerToQuaternion(Vector3f(0.3f + seed, -0.7f, 1.1f)), Vector3f(1.5f, 0.5f, 2.0f));
+    m.SetTRS(Vector3f(1 + seed, -2, 3), EulerToQuaternion(Vector3f(0.3f + seed, -0.7f, 1.1f)),
+             Vector3f(1.5f, 0.5f, 2.0f));
     return m;
 }
 
@@ -42,7 +42,7 @@ Vector3f ReadVec3(const uint8_t* p)
     std::memcpy(&v, p, 12);
     return v;
 }
-}
+} // namespace
 
 class StridedKernel : public ::testing::TestWithParam<std::tuple<int, int, int>>
 {
@@ -105,7 +105,8 @@ TEST_P(StridedKernel, MatchesScalarAndWritesOnlyItsRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMembers, StridedKernel,
-                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2, 3, 4, 5), ::testing::Values(1, 5)));
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2, 3, 4, 5),
+                                            ::testing::Values(1, 5)));
 
 TEST(StridedKernelSizes, RecordSizesFollowTheTable)
 {
@@ -169,7 +170,7 @@ Matrix4x4f BlendReference(const Matrix4x4f* bones, const float* w, const uint32_
     }
     return r;
 }
-}
+} // namespace
 
 TEST(SkinningKernels, AllNineMatchTheBlendedMatrixTransform)
 {

@@ -1,15 +1,15 @@
 #pragma once
 // Collects everything the log prints while it is alive (through the console hook), so tests can
 // check the messages of the memory and threading code.
+#include "Runtime/Core/Logging/Log.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/Logging/Log.h"
-
 class ConsoleCapture
 {
-public:
+  public:
     ConsoleCapture() : m_Previous(GetConsoleHook())
     {
         Text().clear();
@@ -27,7 +27,7 @@ public:
         return count;
     }
 
-private:
+  private:
     static std::string& Text()
     {
         static std::string text;
@@ -45,13 +45,13 @@ private:
 };
 
 // Checks inside a forked child (EXPECT_EXIT): report and leave with a failure code.
-#define CHILD_CHECK(condition)                                                              \
-    do                                                                                      \
-    {                                                                                       \
-        if (!(condition))                                                                   \
-        {                                                                                   \
-            fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #condition);  \
-            fflush(stderr);                                                                 \
-            _exit(1);                                                                       \
-        }                                                                                   \
+#define CHILD_CHECK(condition)                                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+        {                                                                                                              \
+            fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #condition);                              \
+            fflush(stderr);                                                                                            \
+            _exit(1);                                                                                                  \
+        }                                                                                                              \
     } while (0)

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <gtest/gtest.h>
 
 TEST(MemoryLabels, NamesByNumberAndCustom)
 {

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <thread>
-#include <unistd.h>
-
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <new>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -22,7 +21,7 @@ bool IsAligned(const void* p, size_t alignment)
 // An allocator that owns nothing and refuses every request, bound to a custom label.
 class RefusingAllocator : public BaseAllocator
 {
-public:
+  public:
     RefusingAllocator() : BaseAllocator("REFUSING") {}
     void* Allocate(size_t, int) override { return nullptr; }
     void* Reallocate(void*, size_t, int) override { return nullptr; }
@@ -39,14 +38,15 @@ MemoryManager* MakeFreshManager()
     alignas(64) static char storage[sizeof(MemoryManager)];
     return new (storage) MemoryManager();
 }
-}
+} // namespace
 
 TEST(MemoryManager, TestsRunWithTheRealAllocatorSet)
 {
     MemoryManager& manager = GetMemoryManager();
     ASSERT_TRUE(manager.IsRoutingActive());
     ASSERT_EQ(manager.GetAllocatorCount(), 7);
-    const char* expected[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    const char* expected[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",   "ALLOC_GAMEOBJECT",
+                              "ALLOC_GFX",     "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(manager.GetAllocator(i)->GetName(), expected[i]);
     EXPECT_STREQ(manager.GetAllocatorForLabel(kMemTexture)->GetName(), "ALLOC_GFX");
@@ -65,7 +65,8 @@ TEST(MemoryManager, AlignmentIsRaisedToAMultipleOf16)
         size_t guaranteed;
     };
     const Case cases[] = {{0, 16}, {1, 16}, {8, 16}, {16, 16}, {24, 32}, {48, 64}, {64, 64}, {256, 256}, {4096, 4096}};
-    const MemLabel labels[] = {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject, kMemTexture};
+    const MemLabel labels[] = {kMemDefault,   kMemTempAlloc,  kMemTempJobAlloc,
+                               kMemNewDelete, kMemBaseObject, kMemTexture};
     for (MemLabel label : labels)
     {
         for (const Case& c : cases)
@@ -237,16 +238,19 @@ TEST(MemoryManager, TempAllocIsServedByTheThreadStackOrByTheOverflowLabel)
     EXPECT_LT(jobTemp->GetUsedBytes(), jobUsed);
 
     // A thread that never attached: label 1 is served by label 3 and freed under label 1.
-    std::thread([&] {
-        BaseAllocator* defaults = manager.GetAllocatorForLabel(kMemDefault);
-        void* foreign = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
-        ASSERT_NE(foreign, nullptr);
-        EXPECT_TRUE(defaults->Contains(foreign));
-        foreign = ReallocWithLabel(foreign, 128, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
-        EXPECT_TRUE(defaults->Contains(foreign));
-        FreeWithLabel(foreign, kMemTempAlloc);
-        EXPECT_FALSE(defaults->Contains(foreign));
-    }).join();
+    std::thread(
+        [&]
+        {
+            BaseAllocator* defaults = manager.GetAllocatorForLabel(kMemDefault);
+            void* foreign = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+            ASSERT_NE(foreign, nullptr);
+            EXPECT_TRUE(defaults->Contains(foreign));
+            foreign = ReallocWithLabel(foreign, 128, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+            EXPECT_TRUE(defaults->Contains(foreign));
+            FreeWithLabel(foreign, kMemTempAlloc);
+            EXPECT_FALSE(defaults->Contains(foreign));
+        })
+        .join();
 }
 
 TEST(MemoryManager, OutOfMemoryReportListsEveryAllocator)
@@ -265,8 +269,9 @@ TEST(MemoryManager, OutOfMemoryReportListsEveryAllocator)
         EXPECT_TRUE(capture.Contains("4321"));
         EXPECT_TRUE(capture.Contains("Memory overview\n\n"));
         size_t last = text.find("Memory overview");
-        for (const char* name : {"[ ALLOC_DEFAULT ] used: ", "[ ALLOC_TEMP_JOB ]", "[ IOS new_delete ]", "[ ALLOC_GAMEOBJECT ]", "[ ALLOC_GFX ]",
-                                 "[ ALLOC_PROFILER ]", "[ ALLOC_TEMP_THREAD ]"})
+        for (const char* name :
+             {"[ ALLOC_DEFAULT ] used: ", "[ ALLOC_TEMP_JOB ]", "[ IOS new_delete ]", "[ ALLOC_GAMEOBJECT ]",
+              "[ ALLOC_GFX ]", "[ ALLOC_PROFILER ]", "[ ALLOC_TEMP_THREAD ]"})
         {
             const size_t at = text.find(name, last);
             ASSERT_NE(at, std::string::npos) << name;
@@ -375,7 +380,7 @@ void DebugAllocatorTurnsAOneByteOverrunIntoAFaultChild()
     block[64] = 1; // one past the end hits the guard page
     _exit(0);
 }
-}
+} // namespace
 
 TEST(MemoryManagerLifecycle, FallbackHeapServesEverythingBeforeStartUpAndAfterShutdown)
 {
@@ -397,12 +402,13 @@ namespace
 {
 void OverrunChild(MemLabel label, size_t size)
 {
-    volatile char* block = static_cast<volatile char*>(MallocWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__));
+    volatile char* block =
+        static_cast<volatile char*>(MallocWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__));
     block[size - 1] = 1;
     block[size] = 1;
     _exit(0);
 }
-}
+} // namespace
 
 // With the routing in place AddressSanitizer still sees overruns of the labelled allocators'
 // blocks, of temporary stack blocks and of objects made with new.

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <unistd.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 // The registry is process-wide, so its tests run in forked children and leave the test
 // process's own table alone.
@@ -14,9 +13,18 @@ namespace
 {
 std::string g_Trace;
 
-void Init(void* data) { g_Trace += std::string("i") + static_cast<const char*>(data); }
-void Cleanup(void* data) { g_Trace += std::string("c") + static_cast<const char*>(data); }
-void LateInit(void* data) { g_Trace += std::string("i") + static_cast<const char*>(data); }
+void Init(void* data)
+{
+    g_Trace += std::string("i") + static_cast<const char*>(data);
+}
+void Cleanup(void* data)
+{
+    g_Trace += std::string("c") + static_cast<const char*>(data);
+}
+void LateInit(void* data)
+{
+    g_Trace += std::string("i") + static_cast<const char*>(data);
+}
 void RegisteringInit(void* data)
 {
     Init(data);
@@ -82,7 +90,7 @@ void OverfullChild()
     RegisterStaticInitCleanup(nullptr, nullptr, 0, nullptr);
     _exit(0);
 }
-}
+} // namespace
 
 TEST(StaticInitializer, RunsInOrderAndCleansUpInReverse)
 {
@@ -96,14 +104,16 @@ TEST(StaticInitializer, HoldersCreateAndDestroyTheirObjects)
 
 TEST(StaticInitializer, The401stEntryEndsTheProcessWithAMessage)
 {
-    EXPECT_EXIT(OverfullChild(), ::testing::ExitedWithCode(255), "table full\nToo many static initialisers: the limit is 400 entries.");
+    EXPECT_EXIT(OverfullChild(), ::testing::ExitedWithCode(255),
+                "table full\nToo many static initialisers: the limit is 400 entries.");
 }
 
 TEST(CommandLine, SwitchesAreCaseInsensitiveAndValuesRunToTheNextSwitch)
 {
     const int savedCount = GetCommandLineArgumentCount();
     const char* const* savedArguments = GetCommandLineArguments();
-    const char* argv[] = {"/path/player", "-batchMode", "-debugallocator", "1", "x", "-logFile", "-", "-stackTraceLogType", "-Full"};
+    const char* argv[] = {"/path/player", "-batchMode", "-debugallocator",    "1",    "x",
+                          "-logFile",     "-",          "-stackTraceLogType", "-Full"};
     SetupCommandLine(9, argv);
     EXPECT_TRUE(HasCommandLineArgument("batchmode"));
     EXPECT_TRUE(HasCommandLineArgument("DEBUGALLOCATOR"));

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Strings/CommonString.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -16,9 +15,12 @@ TEST(CommonString, BlockOffsetsAreFileFormat)
     };
     // A sample across the block; every name's offset follows from the ones before it.
     const Case cases[] = {
-        {0, "AABB"},          {49, "Array"},          {106, "data"},          {222, "int"},
-        {427, "m_Name"},      {633, "PPtr<Object>"},  {795, "size"},          {840, "string"},
-        {997, "Vector3f"},    {1015, "m_ScriptingClassIdentifier"}, {1042, "Gradient"}, {1051, "Type*"},
+        {0, "AABB"},        {49, "Array"},
+        {106, "data"},      {222, "int"},
+        {427, "m_Name"},    {633, "PPtr<Object>"},
+        {795, "size"},      {840, "string"},
+        {997, "Vector3f"},  {1015, "m_ScriptingClassIdentifier"},
+        {1042, "Gradient"}, {1051, "Type*"},
     };
     for (const Case& c : cases)
     {
@@ -78,4 +80,4 @@ TEST(CommonString, InternedStrings)
     EXPECT_STREQ("", init.c_str());
     EXPECT_TRUE(init.IsBuiltin());
 }
-}
+} // namespace

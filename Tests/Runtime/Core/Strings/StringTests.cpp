@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "Runtime/Core/Strings/String.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -209,7 +208,7 @@ TEST(EngineString, EditingOperations)
     ReplaceBackslashesWithSlashes(p);
     EXPECT_EQ(core::string("a/b/c"), p);
 }
-}
+} // namespace
 
 #include <unordered_set>
 
@@ -224,4 +223,4 @@ TEST(EngineString, WorksInStandardHashedContainers)
     EXPECT_EQ(1u, set.count(core::string("a fairly long key for the set")));
     EXPECT_EQ(0u, set.count(core::string("missing")));
 }
-}
+} // namespace

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Core/Strings/UnicodeConversion.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -17,13 +17,13 @@ TEST(UnicodeConversion, UTF8ToUTF16Table)
     const Utf8Case cases[] = {
         {"A\xC3\xA9", true, {0x41, 0xE9}},
         {"\xE2\x82\xAC", true, {0x20AC}},
-        {"\xF0\x9F\x98\x80", true, {0xD83D, 0xDE00}},   // emoji keeps its code point
-        {"\xF4\x8F\xBF\xBF", true, {0xDBFF, 0xDFFF}},   // U+10FFFF
-        {"\x80", false, {}},                            // lone continuation byte
-        {"\xC0\xAF", false, {}},                        // overlong
-        {"\xED\xA0\x80", false, {}},                    // encoded surrogate
-        {"\xF5\x80\x80\x80", false, {}},                // beyond U+10FFFF
-        {"ab\xE2\x82", true, {0x61, 0x62}},             // cut off by the end: what came before
+        {"\xF0\x9F\x98\x80", true, {0xD83D, 0xDE00}}, // emoji keeps its code point
+        {"\xF4\x8F\xBF\xBF", true, {0xDBFF, 0xDFFF}}, // U+10FFFF
+        {"\x80", false, {}},                          // lone continuation byte
+        {"\xC0\xAF", false, {}},                      // overlong
+        {"\xED\xA0\x80", false, {}},                  // encoded surrogate
+        {"\xF5\x80\x80\x80", false, {}},              // beyond U+10FFFF
+        {"ab\xE2\x82", true, {0x61, 0x62}},           // cut off by the end: what came before
     };
     for (const Utf8Case& c : cases)
     {
@@ -67,4 +67,4 @@ TEST(UnicodeConversion, UTF16ToUTF8AndRoundTrip)
     EXPECT_EQ(0, copy.length);
     EXPECT_FALSE(copy.owns);
 }
-}
+} // namespace

@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/AtomicContainers.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
 AtomicNode* NewNode(intptr_t a, intptr_t b = 0)
 {
-    AtomicNode* node = static_cast<AtomicNode*>(MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
+    AtomicNode* node = static_cast<AtomicNode*>(
+        MallocWithLabel(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, "", __LINE__));
     node->_next = nullptr;
     node->data[0] = reinterpret_cast<void*>(a);
     node->data[1] = reinterpret_cast<void*>(b);
@@ -23,7 +23,7 @@ intptr_t Payload(const AtomicNode* node, int index)
 {
     return reinterpret_cast<intptr_t>(node->GetData(index));
 }
-}
+} // namespace
 
 TEST(AtomicStack, PushPopIsLastInFirstOut)
 {
@@ -67,17 +67,19 @@ TEST(AtomicStack, SameNodesPushedAndPoppedByManyThreadsStayIntact)
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([stack] {
-            for (int round = 0; round < kRounds; ++round)
+        threads.emplace_back(
+            [stack]
             {
-                AtomicNode* a = stack->Pop();
-                AtomicNode* b = stack->Pop();
-                if (a)
-                    stack->Push(a);
-                if (b)
-                    stack->Push(b);
-            }
-        });
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    AtomicNode* a = stack->Pop();
+                    AtomicNode* b = stack->Pop();
+                    if (a)
+                        stack->Push(a);
+                    if (b)
+                        stack->Push(b);
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     // Every node is there exactly once.
@@ -130,10 +132,12 @@ TEST(AtomicQueue, ManyProducersKeepTheirOwnOrder)
     AtomicQueue* queue = AtomicQueue::Create();
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
-        producers.emplace_back([queue, p] {
-            for (int i = 0; i < kPerProducer; ++i)
-                queue->Enqueue(NewNode(p, i));
-        });
+        producers.emplace_back(
+            [queue, p]
+            {
+                for (int i = 0; i < kPerProducer; ++i)
+                    queue->Enqueue(NewNode(p, i));
+            });
     // One consumer sees every producer's items in that producer's order.
     std::vector<intptr_t> next(kProducers, 0);
     int received = 0;
@@ -169,22 +173,26 @@ TEST(AtomicQueue, ConcurrentConsumersReceiveEveryItemOnce)
     std::vector<std::vector<AtomicNode*>> returned(kConsumers);
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p)
-        threads.emplace_back([queue, p] {
-            for (int i = 0; i < kPerProducer; ++i)
-                queue->Enqueue(NewNode(p * kPerProducer + i));
-        });
-    for (int c = 0; c < kConsumers; ++c)
-        threads.emplace_back([&, c] {
-            while (received.load() < kProducers * kPerProducer)
+        threads.emplace_back(
+            [queue, p]
             {
-                if (AtomicNode* node = queue->Dequeue())
+                for (int i = 0; i < kPerProducer; ++i)
+                    queue->Enqueue(NewNode(p * kPerProducer + i));
+            });
+    for (int c = 0; c < kConsumers; ++c)
+        threads.emplace_back(
+            [&, c]
+            {
+                while (received.load() < kProducers * kPerProducer)
                 {
-                    seen[Payload(node, 0)]++;
-                    returned[c].push_back(node);
-                    received++;
+                    if (AtomicNode* node = queue->Dequeue())
+                    {
+                        seen[Payload(node, 0)]++;
+                        returned[c].push_back(node);
+                        received++;
+                    }
                 }
-            }
-        });
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (std::vector<AtomicNode*>& nodes : returned)

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "Runtime/Core/Threads/ReadWriteLock.h"
 
 // Reads the lock's three counters so the tests can wait for an exact interleaving instead of
 // sleeping.
@@ -22,13 +21,12 @@ namespace
 {
 using Inspect = ReadWriteLockInspector;
 
-template <typename Predicate>
-void SpinUntil(Predicate done)
+template <typename Predicate> void SpinUntil(Predicate done)
 {
     while (!done())
         std::this_thread::yield();
 }
-}
+} // namespace
 
 TEST(ReadWriteLock, ReadersShareAndWritersExclude)
 {
@@ -36,7 +34,8 @@ TEST(ReadWriteLock, ReadersShareAndWritersExclude)
     // Two readers hold the lock at the same time.
     std::atomic<int> inside{0};
     std::atomic<bool> bothInside{false};
-    auto reader = [&] {
+    auto reader = [&]
+    {
         ReadWriteLock::AutoReadLock read(lock);
         ++inside;
         while (!bothInside.load())
@@ -55,23 +54,27 @@ TEST(ReadWriteLock, ReadersShareAndWritersExclude)
     std::atomic<bool> torn{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteLock::AutoWriteLock write(lock);
-                ++first;
-                ++second;
-            }
-        });
+                for (int i = 0; i < 20000; ++i)
+                {
+                    ReadWriteLock::AutoWriteLock write(lock);
+                    ++first;
+                    ++second;
+                }
+            });
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteLock::AutoReadLock read(lock);
-                if (first != second)
-                    torn = true;
-            }
-        });
+                for (int i = 0; i < 20000; ++i)
+                {
+                    ReadWriteLock::AutoReadLock read(lock);
+                    if (first != second)
+                        torn = true;
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_FALSE(torn.load());
@@ -86,28 +89,30 @@ TEST(ReadWriteLock, WritersExcludeReadersAndEachOther)
     std::atomic<bool> violated{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                if ((i + t) % 5 == 0)
+                for (int i = 0; i < 2000; ++i)
                 {
-                    lock.WriteLock();
-                    if (writers.fetch_add(1) != 0 || readers.load() != 0)
-                        violated = true;
-                    writers.fetch_sub(1);
-                    lock.WriteUnlock();
+                    if ((i + t) % 5 == 0)
+                    {
+                        lock.WriteLock();
+                        if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                            violated = true;
+                        writers.fetch_sub(1);
+                        lock.WriteUnlock();
+                    }
+                    else
+                    {
+                        lock.ReadLock();
+                        readers.fetch_add(1);
+                        if (writers.load() != 0)
+                            violated = true;
+                        readers.fetch_sub(1);
+                        lock.ReadUnlock();
+                    }
                 }
-                else
-                {
-                    lock.ReadLock();
-                    readers.fetch_add(1);
-                    if (writers.load() != 0)
-                        violated = true;
-                    readers.fetch_sub(1);
-                    lock.ReadUnlock();
-                }
-            }
-        });
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_FALSE(violated.load());
@@ -125,9 +130,7 @@ TEST(ReadWriteLock, StateWordCountsReadersAndWritersInTheirFields)
 
     lock.WriteLock();
     EXPECT_EQ(Inspect::State(lock), uint64_t(1) << 42);
-    std::thread reader([&] {
-        ReadWriteLock::AutoReadLock read(lock);
-    });
+    std::thread reader([&] { ReadWriteLock::AutoReadLock read(lock); });
     SpinUntil([&] { return Inspect::WaitingReaders(lock) == 1; });
     EXPECT_EQ(Inspect::State(lock), (uint64_t(1) << 42) | (uint64_t(1) << 21));
     lock.WriteUnlock();
@@ -142,17 +145,21 @@ TEST(ReadWriteLock, WaitingWriterHoldsBackNewReaders)
     int writerTurn = -1, lateReaderTurn = -1;
 
     lock.ReadLock();
-    std::thread writer([&] {
-        ReadWriteLock::AutoWriteLock write(lock);
-        writerTurn = sequence++;
-    });
+    std::thread writer(
+        [&]
+        {
+            ReadWriteLock::AutoWriteLock write(lock);
+            writerTurn = sequence++;
+        });
     SpinUntil([&] { return Inspect::Writers(lock) == 1; });
 
     // A reader arriving now queues behind the waiting writer although only readers hold the lock.
-    std::thread lateReader([&] {
-        ReadWriteLock::AutoReadLock read(lock);
-        lateReaderTurn = sequence++;
-    });
+    std::thread lateReader(
+        [&]
+        {
+            ReadWriteLock::AutoReadLock read(lock);
+            lateReaderTurn = sequence++;
+        });
     SpinUntil([&] { return Inspect::WaitingReaders(lock) == 1; });
     EXPECT_EQ(sequence.load(), 0);
     EXPECT_EQ(Inspect::ActiveReaders(lock), 1u);
@@ -176,19 +183,23 @@ TEST(ReadWriteLock, LeavingWriterAdmitsEveryWaitingReaderBeforeTheNextWriter)
     lock.WriteLock();
     std::vector<std::thread> readers;
     for (int i = 0; i < kReaders; ++i)
-        readers.emplace_back([&] {
-            ReadWriteLock::AutoReadLock read(lock);
-            // Only returns when all readers hold the lock together.
-            ++arrived;
-            SpinUntil([&] { return arrived.load() == kReaders; });
-            ++finished;
-        });
+        readers.emplace_back(
+            [&]
+            {
+                ReadWriteLock::AutoReadLock read(lock);
+                // Only returns when all readers hold the lock together.
+                ++arrived;
+                SpinUntil([&] { return arrived.load() == kReaders; });
+                ++finished;
+            });
     SpinUntil([&] { return Inspect::WaitingReaders(lock) == kReaders; });
 
-    std::thread secondWriter([&] {
-        ReadWriteLock::AutoWriteLock write(lock);
-        finishedWhenSecondWriterEntered = finished.load();
-    });
+    std::thread secondWriter(
+        [&]
+        {
+            ReadWriteLock::AutoWriteLock write(lock);
+            finishedWhenSecondWriterEntered = finished.load();
+        });
     SpinUntil([&] { return Inspect::Writers(lock) == 2; });
     EXPECT_EQ(arrived.load(), 0);
 
@@ -218,31 +229,35 @@ TEST(ReadWriteLock, StressManyReadersAndWritersKeepDataConsistent)
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kWriterThreads; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIterations; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteLock::AutoWriteLock write(lock);
-                if (writersInside.fetch_add(1) != 0 || readersInside.load() != 0)
-                    ++exclusionFaults;
-                ++shared.a;
-                shared.b += 2;
-                shared.c += 3;
-                writersInside.fetch_sub(1);
-            }
-        });
+                for (int i = 0; i < kIterations; ++i)
+                {
+                    ReadWriteLock::AutoWriteLock write(lock);
+                    if (writersInside.fetch_add(1) != 0 || readersInside.load() != 0)
+                        ++exclusionFaults;
+                    ++shared.a;
+                    shared.b += 2;
+                    shared.c += 3;
+                    writersInside.fetch_sub(1);
+                }
+            });
     for (int t = 0; t < kReaderThreads; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIterations; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteLock::AutoReadLock read(lock);
-                readersInside.fetch_add(1);
-                if (writersInside.load() != 0)
-                    ++exclusionFaults;
-                if (shared.b != 2 * shared.a || shared.c != 3 * shared.a)
-                    ++tornReads;
-                readersInside.fetch_sub(1);
-            }
-        });
+                for (int i = 0; i < kIterations; ++i)
+                {
+                    ReadWriteLock::AutoReadLock read(lock);
+                    readersInside.fetch_add(1);
+                    if (writersInside.load() != 0)
+                        ++exclusionFaults;
+                    if (shared.b != 2 * shared.a || shared.c != 3 * shared.a)
+                        ++tornReads;
+                    readersInside.fetch_sub(1);
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
 

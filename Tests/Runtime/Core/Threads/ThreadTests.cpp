@@ -1,14 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstring>
-#include <pthread.h>
-#include <semaphore.h>
-#include <sys/resource.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -16,6 +5,16 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
 {
@@ -29,11 +28,14 @@ TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
     std::thread([&] { otherGotIt = mutex.TryLock(); }).join();
     EXPECT_FALSE(otherGotIt); // still held once
     mutex.Unlock();
-    std::thread([&] {
-        otherGotIt = mutex.TryLock();
-        if (otherGotIt)
-            mutex.Unlock();
-    }).join();
+    std::thread(
+        [&]
+        {
+            otherGotIt = mutex.TryLock();
+            if (otherGotIt)
+                mutex.Unlock();
+        })
+        .join();
     EXPECT_TRUE(otherGotIt);
     mutex.WaitForRelease();
 }
@@ -44,14 +46,16 @@ TEST(Mutex, GuardsACounterAcrossThreads)
     long counter = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                Mutex::AutoLock lock(mutex);
-                Mutex::AutoLock again(mutex);
-                ++counter;
-            }
-        });
+                for (int i = 0; i < 20000; ++i)
+                {
+                    Mutex::AutoLock lock(mutex);
+                    Mutex::AutoLock again(mutex);
+                    ++counter;
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(counter, 80000);
@@ -93,7 +97,7 @@ void* JoinSelf(void* data)
     static_cast<Thread*>(data)->WaitForExit(false);
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Thread, NamedThreadsGetTheirNameCutTo15CharactersAndATempAllocator)
 {
@@ -167,7 +171,7 @@ void FailedStartChild()
     thread.WaitForExit(); // must not hang or join garbage
     _exit(0);
 }
-}
+} // namespace
 
 TEST(Thread, FailedStartIsReportedAsFailure)
 {
@@ -214,10 +218,12 @@ TEST(PlatformSemaphore, CountsSignalsAndResetDropsThem)
 
     // A third wait blocks until the next signal.
     std::atomic<bool> woke{false};
-    std::thread waiter([&] {
-        WaitDispatchSemaphore(&semaphore);
-        woke = true;
-    });
+    std::thread waiter(
+        [&]
+        {
+            WaitDispatchSemaphore(&semaphore);
+            woke = true;
+        });
     SignalDispatchSemaphore(&semaphore);
     waiter.join();
     EXPECT_TRUE(woke.load());
@@ -257,7 +263,7 @@ struct Operation : AsyncOperation
     float GetProgress() override { return 1; }
     ~Operation() override { ++g_Destroyed; }
 };
-}
+} // namespace
 
 TEST(ThreadSharedObject, TheLastOfSeveralHoldersDestroysOnce)
 {

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
 namespace
 {
@@ -24,19 +23,21 @@ void NoteWriterSleep(bool waiting)
     if (waiting)
         g_WriterSlept = true;
 }
-}
+} // namespace
 
 TEST(ThreadedStreamBuffer, BlockLargerThanTheRingPassesIntactBetweenThreads)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 1024 * 1024);
     const std::vector<unsigned char> sent = Pattern(3 * 1024 * 1024 + 123, 5);
     std::vector<unsigned char> received(sent.size());
-    std::thread reader([&] {
-        EXPECT_EQ(stream.ReadValueType<uint32_t>(), 0xC0FFEEu);
-        stream.ReadStreamingData(received.data(), static_cast<uint32_t>(received.size()), 4, 4096);
-        EXPECT_EQ(stream.ReadValueType<uint64_t>(), 99u);
-        stream.ReleaseReadData();
-    });
+    std::thread reader(
+        [&]
+        {
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), 0xC0FFEEu);
+            stream.ReadStreamingData(received.data(), static_cast<uint32_t>(received.size()), 4, 4096);
+            EXPECT_EQ(stream.ReadValueType<uint64_t>(), 99u);
+            stream.ReleaseReadData();
+        });
     stream.WriteValueType<uint32_t>(0xC0FFEE);
     stream.WriteStreamingData(sent.data(), static_cast<uint32_t>(sent.size()), 4, 4096);
     stream.WriteValueType<uint64_t>(99);
@@ -51,21 +52,23 @@ TEST(ThreadedStreamBuffer, WriterSleepsOnAFullRingUntilTheReaderReleases)
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 4096);
     stream.SetWriterWaitHook(&NoteWriterSleep);
     constexpr int kValues = 5000; // far more than the ring holds
-    std::thread reader([&] {
-        // Stay away until the writer had to wait.
-        while (!g_WriterSlept.load())
-            std::this_thread::yield();
-        for (int i = 0; i < kValues; ++i)
+    std::thread reader(
+        [&]
         {
-            // Values of odd sizes make both sides wrap at the same odd places.
-            const uint32_t value = stream.ReadValueType<uint32_t>();
-            EXPECT_EQ(value, static_cast<uint32_t>(i));
-            const unsigned char* tail = static_cast<const unsigned char*>(stream.GetReadDataPointer(1 + i % 37, 1));
-            for (int k = 0; k < 1 + i % 37; ++k)
-                ASSERT_EQ(tail[k], static_cast<unsigned char>(i + k));
-            stream.ReleaseReadData();
-        }
-    });
+            // Stay away until the writer had to wait.
+            while (!g_WriterSlept.load())
+                std::this_thread::yield();
+            for (int i = 0; i < kValues; ++i)
+            {
+                // Values of odd sizes make both sides wrap at the same odd places.
+                const uint32_t value = stream.ReadValueType<uint32_t>();
+                EXPECT_EQ(value, static_cast<uint32_t>(i));
+                const unsigned char* tail = static_cast<const unsigned char*>(stream.GetReadDataPointer(1 + i % 37, 1));
+                for (int k = 0; k < 1 + i % 37; ++k)
+                    ASSERT_EQ(tail[k], static_cast<unsigned char>(i + k));
+                stream.ReleaseReadData();
+            }
+        });
     for (int i = 0; i < kValues; ++i)
     {
         stream.WriteValueType<uint32_t>(static_cast<uint32_t>(i));

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <set>
-#include <string>
-#include <vector>
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Utilities/Identifiers.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/Utility.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -20,7 +19,10 @@ struct PathCase
     const char* expected;
 };
 
-core::string DeleteLast(const core::string& p) { return DeleteLastPathNameComponent(p); }
+core::string DeleteLast(const core::string& p)
+{
+    return DeleteLastPathNameComponent(p);
+}
 
 TEST(PathNames, SingleArgumentHelpers)
 {
@@ -144,7 +146,7 @@ TEST(Utility, CopyBufferAndWeakData)
     for (unsigned char b : GetPresentStatsRecord().bytes)
         EXPECT_EQ(0, b);
 }
-}
+} // namespace
 
 #include "Runtime/Core/Utilities/DispatchObjectHolder.h"
 
@@ -161,4 +163,4 @@ TEST(DispatchObjectHolder, ReleaseOnlyWhenHeld)
     ReleaseDispatchObjectHolder(holder);
     EXPECT_EQ(nullptr, holder.object);
 }
-}
+} // namespace

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include "Runtime/Serialization/FileSystem/AssetCatalogFileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Tests/Runtime/Serialization/FileSystem/TemporaryFolder.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 class AssetCatalogTest : public TemporaryFolderTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TemporaryFolderTest::SetUp();
@@ -80,6 +79,7 @@ TEST_F(AssetCatalogTest, AMissingCatalogReportsEveryAssetMissing)
     AssetCatalogFileSystemHandler::SetCatalogFolder(Path("no-catalog").c_str());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(PathExists("res:/textures/sky"));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Asset catalog file system is since iOS9 (path: \"textures/sky\")"),
-              core::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("Asset catalog file system is since iOS9 (path: \"textures/sky\")"),
+        core::string::npos);
 }

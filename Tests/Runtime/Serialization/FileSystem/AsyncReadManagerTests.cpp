@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <deque>
-#include <thread>
-#include <unistd.h>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/AsyncReadManager.h"
 #include "Tests/Runtime/Serialization/FileSystem/TemporaryFolder.h"
 
+#include <deque>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
 class AsyncReadManagerTest : public TemporaryFolderTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TemporaryFolderTest::SetUp();

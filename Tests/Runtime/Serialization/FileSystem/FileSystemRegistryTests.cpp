@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 TEST(FileSystemRegistry, LastMountedHandlerWinsAndUnmountRestoresTheOther)
 {
@@ -113,7 +112,8 @@ TEST(ListFilter, SkipsByKindHiddennessSpecialNamesAndTemporaryFiles)
         {"data.tmpx", false, false, kListSkipTemporaryFiles, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ListFilterAccepts(c.name, c.directory, c.hidden, c.filter), c.kept) << c.name << " filter " << c.filter;
+        EXPECT_EQ(ListFilterAccepts(c.name, c.directory, c.hidden, c.filter), c.kept)
+            << c.name << " filter " << c.filter;
 }
 
 TEST(FileTime, PacksSecondsIntoTheEngineLayout)
@@ -128,6 +128,7 @@ TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"), core::string::npos);
+    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
+              core::string::npos);
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
 }

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 #include "Tests/Runtime/Serialization/FileSystem/TemporaryFolder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 class FileUtilitiesTest : public TemporaryFolderTest
 {
@@ -183,7 +182,7 @@ TEST_F(FileUtilitiesTest, MoveEntryRenamesWithinTheLocalHandler)
 
 class MoveAcrossHandlersTest : public FileUtilitiesTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         FileUtilitiesTest::SetUp();

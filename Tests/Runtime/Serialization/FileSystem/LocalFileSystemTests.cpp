@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/LocalFileSystem.h"
 #include "Runtime/Serialization/FileSystem/PlatformPaths.h"
 #include "Tests/Runtime/Serialization/FileSystem/TemporaryFolder.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -28,7 +27,7 @@ std::vector<core::string> ListedPaths(const FileListing& list)
         paths.push_back(e.path);
     return paths;
 }
-}
+} // namespace
 
 class LocalFileSystemTest : public TemporaryFolderTest
 {
@@ -296,10 +295,12 @@ TEST_F(LocalFileSystemTest, RetryingOpenWaitsForAFileThatAppearsLater)
     EXPECT_FALSE(once.IsOpen());
 
     core::string late = Path("late");
-    std::thread maker([late] {
-        usleep(300000);
-        std::ofstream(late.c_str()) << "here";
-    });
+    std::thread maker(
+        [late]
+        {
+            usleep(300000);
+            std::ofstream(late.c_str()) << "here";
+        });
     File retrying;
     EXPECT_TRUE(retrying.Open(late.c_str(), kFileOpenRead, 0x2));
     maker.join();

@@ -1,21 +1,20 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/FileSystem/FileSystem.h"
 #include "Runtime/Serialization/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileData.h"
 #include "Runtime/Serialization/FileSystem/MemoryFileSystem.h"
 
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
 namespace
 {
 class MemoryFileSystemTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(GetFileSystem().Mount(&m_Mem)); }
     void TearDown() override { GetFileSystem().Unmount(&m_Mem); }
 
@@ -43,7 +42,7 @@ protected:
 
     MemoryFileSystem m_Mem{"mem:/"};
 };
-}
+} // namespace
 
 TEST_F(MemoryFileSystemTest, KeysIgnoreLetterCaseAndListingsKeepTheCreatedSpelling)
 {
@@ -179,7 +178,8 @@ TEST(HandlerChain, NewestHandlerIsAskedFirstAndListingsCombine)
     HandlerChain chain;
     chain.AddHandler(&older);
     chain.AddHandler(&newer);
-    auto put = [](MemoryFileSystem& fs, const char* path, const char* text) {
+    auto put = [](MemoryFileSystem& fs, const char* path, const char* text)
+    {
         FileEntry e(path);
         e.SetHandlers(&fs, &fs);
         uint64_t n;
@@ -262,18 +262,20 @@ TEST(MemoryFileData, RingBufferHandsBytesFromWriterToReaderWithinItsBlockLimit)
     RingBufferMemoryFileData* ring = TARVO_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile);
     ring->SetUnlimited(false);
     const uint64_t total = 10 * RingBufferMemoryFileData::kBlockSize + 123;
-    std::thread writer([&] {
-        std::vector<uint8_t> chunk(5000);
-        for (uint64_t done = 0; done < total;)
+    std::thread writer(
+        [&]
         {
-            uint64_t n = std::min<uint64_t>(chunk.size(), total - done);
-            for (uint64_t i = 0; i < n; ++i)
-                chunk[i] = static_cast<uint8_t>((done + i) % 251);
-            ASSERT_EQ(ring->Write(0, n, chunk.data()), n);
-            done += n;
-        }
-        ring->FinishWriting();
-    });
+            std::vector<uint8_t> chunk(5000);
+            for (uint64_t done = 0; done < total;)
+            {
+                uint64_t n = std::min<uint64_t>(chunk.size(), total - done);
+                for (uint64_t i = 0; i < n; ++i)
+                    chunk[i] = static_cast<uint8_t>((done + i) % 251);
+                ASSERT_EQ(ring->Write(0, n, chunk.data()), n);
+                done += n;
+            }
+            ring->FinishWriting();
+        });
     std::vector<uint8_t> in(4096);
     bool ok = true;
     for (uint64_t done = 0; done < total;)

@@ -1,21 +1,20 @@
 #pragma once
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
-#include <gtest/gtest.h>
+#include "Runtime/Core/Strings/String.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
-#include "Runtime/Core/Strings/String.h"
-
 class TemporaryFolderTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/tarvo-fs-XXXXXX";
@@ -26,9 +25,8 @@ protected:
     void TearDown() override
     {
         nftw(
-            m_Folder.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
+            m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
 
     core::string Path(std::string_view relative) const { return m_Folder + "/" + core::string(relative); }

@@ -9,10 +9,10 @@ namespace
 {
 constexpr uint32_t kGenericDefFlags = kTypeGenericDef;
 constexpr uint32_t kGenericDefAttrs = kTypeAttrPublic | kTypeAttrSerializable;
-}
+} // namespace
 
-#define QV_GENERIC_DEF(var, name) \
-    TypeInfo var(name, "System.Collections.Generic", &System::Object::s_Type, 16, kGenericDefFlags, kGenericDefAttrs, \
+#define QV_GENERIC_DEF(var, name)                                                                                      \
+    TypeInfo var(name, "System.Collections.Generic", &System::Object::s_Type, 16, kGenericDefFlags, kGenericDefAttrs,  \
                  kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 QV_GENERIC_DEF(g_ListDef, "List`1")
 QV_GENERIC_DEF(g_DictionaryDef, "Dictionary`2")
@@ -27,11 +27,12 @@ TypeInfo g_HashEntryType("Entry", "System.Collections.Generic", &g_ValueTypeType
 int32_t HashPrime(int32_t min)
 {
     static const int32_t kPrimes[] = {
-        3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293, 353, 431, 521, 631, 761, 919, 1103, 1327,
-        1597, 1931, 2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419, 10103, 12143, 14591, 17519, 21023, 25229, 30293,
-        36353, 43627, 52361, 62851, 75431, 90523, 108631, 130363, 156437, 187751, 225307, 270371, 324449, 389357,
-        467237, 560689, 672827, 807403, 968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899,
-        4166287, 4999559, 5999471, 7199369};
+        3,      7,       11,      17,      23,      29,      37,      47,      59,      71,      89,      107,
+        131,    163,     197,     239,     293,     353,     431,     521,     631,     761,     919,     1103,
+        1327,   1597,    1931,    2333,    2801,    3371,    4049,    4861,    5839,    7013,    8419,    10103,
+        12143,  14591,   17519,   21023,   25229,   30293,   36353,   43627,   52361,   62851,   75431,   90523,
+        108631, 130363,  156437,  187751,  225307,  270371,  324449,  389357,  467237,  560689,  672827,  807403,
+        968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
     if (min < 0)
         ThrowArgument("Capacity overflowed.");
     for (int32_t p : kPrimes)
@@ -95,7 +96,7 @@ int32_t CompareOrdinal(const System::String* a, const System::String* b)
             return int32_t(a->Chars()[i]) - int32_t(b->Chars()[i]);
     return a->Length() - b->Length();
 }
-}
+} // namespace qv
 
 QV_DEFINE_TYPE(System::StringComparer, "System", "StringComparer") {}
 
@@ -103,7 +104,8 @@ namespace System
 {
 StringComparer* StringComparer::get_Ordinal()
 {
-    static StringComparer* s = [] {
+    static StringComparer* s = []
+    {
         qv::Ref<StringComparer> c = qv::New<StringComparer>(qv::Uninit{});
         c->m_IgnoreCase = false;
         return c.get();
@@ -113,7 +115,8 @@ StringComparer* StringComparer::get_Ordinal()
 
 StringComparer* StringComparer::get_OrdinalIgnoreCase()
 {
-    static StringComparer* s = [] {
+    static StringComparer* s = []
+    {
         qv::Ref<StringComparer> c = qv::New<StringComparer>(qv::Uninit{});
         c->m_IgnoreCase = true;
         return c.get();
@@ -159,4 +162,4 @@ int32_t StringComparer::GetHashCode(qv::Ref<String> s)
         h = (h * 33) ^ qv::ToUpperInvariant(s->Chars()[i]);
     return int32_t(h & 0x7fffffff);
 }
-}
+} // namespace System

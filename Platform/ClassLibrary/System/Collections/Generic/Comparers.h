@@ -1,16 +1,15 @@
 #pragma once
 // Default equality and ordering of the generic collections, the comparer interface, and the
 // introspective sort whose order of tied keys the collections expose.
+#include "Platform/Qorvex/Runtime.h"
+
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
-#include "Platform/Qorvex/Runtime.h"
-
 namespace qv
 {
-template<class T>
-struct DefaultEquality
+template <class T> struct DefaultEquality
 {
     static bool Equals(const T& a, const T& b)
     {
@@ -21,7 +20,7 @@ struct DefaultEquality
             return ToObject(a.get())->Equals(ToObject(b.get()));
         }
         else if constexpr (std::is_floating_point_v<T>)
-            return a == b || (std::isnan(a) && std::isnan(b));   // NaN == NaN, +0 == -0
+            return a == b || (std::isnan(a) && std::isnan(b)); // NaN == NaN, +0 == -0
         else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
             return a == b;
         else if constexpr (requires { a.Equals(b); })
@@ -76,8 +75,7 @@ struct DefaultEquality
 
 int32_t CompareOrdinal(const System::String* a, const System::String* b);
 
-template<class T>
-struct DefaultOrder
+template <class T> struct DefaultOrder
 {
     // Total order; floats put NaN lowest.
     static int32_t Compare(const T& a, const T& b)
@@ -112,8 +110,7 @@ struct DefaultOrder
 };
 
 // Introspective sort over [lo, hi] as the class library does it (not stable).
-template<class T, class Cmp>
-struct IntroSorter
+template <class T, class Cmp> struct IntroSorter
 {
     T* keys;
     Cmp& cmp;
@@ -247,7 +244,7 @@ inline int32_t FloorLog2PlusOne(int32_t n)
 
 // Sorts keys[index, index + length) with cmp(a, b) -> <0, 0, >0. `arrayLength` is the length of
 // the whole array (it sets the depth limit, as in the class library).
-template<class T, class Cmp>
+template <class T, class Cmp>
 void IntrospectiveSort(T* keys, int32_t index, int32_t length, int32_t arrayLength, Cmp cmp)
 {
     if (length < 2)
@@ -255,26 +252,35 @@ void IntrospectiveSort(T* keys, int32_t index, int32_t length, int32_t arrayLeng
     IntroSorter<T, Cmp> s{keys, cmp};
     s.IntroSort(index, index + length - 1, 2 * FloorLog2PlusOne(arrayLength));
 }
-}
+} // namespace qv
 
 namespace System::Collections::Generic
 {
 // Custom equality for dictionaries and sets.
-template<class T>
-class IEqualityComparer
+template <class T> class IEqualityComparer
 {
-public:
+  public:
     using Self = IEqualityComparer;
-    static inline qv::TypeInfo s_Type{"IEqualityComparer`1", "System.Collections.Generic", nullptr, 0, qv::kTypeInterface | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract, qv::kElemClass,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static inline qv::TypeInfo s_Type{"IEqualityComparer`1",
+                                      "System.Collections.Generic",
+                                      nullptr,
+                                      0,
+                                      qv::kTypeInterface | qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract,
+                                      qv::kElemClass,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
     virtual bool Equals(T a, T b) = 0;
     virtual int32_t GetHashCode(T v) = 0;
 
-protected:
+  protected:
     ~IEqualityComparer() = default;
 };
-}
+} // namespace System::Collections::Generic
 
 namespace System
 {
@@ -282,7 +288,7 @@ namespace System
 class StringComparer : public Object, public Collections::Generic::IEqualityComparer<qv::Ref<String>>
 {
     QV_CLASS(StringComparer, Object)
-public:
+  public:
     static StringComparer* get_Ordinal();
     static StringComparer* get_OrdinalIgnoreCase();
     bool Equals(qv::Ref<String> a, qv::Ref<String> b) override;
@@ -291,7 +297,7 @@ public:
     using Object::Equals;
     using Object::GetHashCode;
 
-private:
+  private:
     bool m_IgnoreCase;
 };
-}
+} // namespace System

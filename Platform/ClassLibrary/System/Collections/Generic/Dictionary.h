@@ -9,35 +9,38 @@ namespace qv
 {
 extern TypeInfo g_DictionaryDef;
 extern TypeInfo g_HashSetDef;
-extern TypeInfo g_HashEntryType;   // class of the entry arrays (value type holding references)
+extern TypeInfo g_HashEntryType; // class of the entry arrays (value type holding references)
 int32_t HashPrime(int32_t min);
 int32_t ExpandPrime(int32_t oldSize);
 [[noreturn]] void ThrowCollectionModified();
 [[noreturn]] void ThrowDuplicateKey();
 
 // Hashing through an optional custom comparer.
-template<class K>
-struct KeyHashing
+template <class K> struct KeyHashing
 {
     System::Collections::Generic::IEqualityComparer<K>* comparer;
-    int32_t Hash(const K& k) const { return (comparer ? comparer->GetHashCode(k) : DefaultEquality<K>::Hash(k)) & 0x7FFFFFFF; }
-    bool Equals(const K& a, const K& b) const { return comparer ? comparer->Equals(a, b) : DefaultEquality<K>::Equals(a, b); }
+    int32_t Hash(const K& k) const
+    {
+        return (comparer ? comparer->GetHashCode(k) : DefaultEquality<K>::Hash(k)) & 0x7FFFFFFF;
+    }
+    bool Equals(const K& a, const K& b) const
+    {
+        return comparer ? comparer->Equals(a, b) : DefaultEquality<K>::Equals(a, b);
+    }
 };
 
 // Arrays of plain structs that may hold references: scanned by the collector.
-template<class E>
-Array<E>* NewEntryArray(int32_t n)
+template <class E> Array<E>* NewEntryArray(int32_t n)
 {
     return Array<E>::New(n, ArrayClassOf(&g_HashEntryType));
 }
-}
+} // namespace qv
 
 namespace System::Collections::Generic
 {
-template<class K, class V>
-class Dictionary final : public Object
+template <class K, class V> class Dictionary final : public Object
 {
-public:
+  public:
     using Self = Dictionary;
     using Super = Object;
     static qv::TypeInfo s_Type;
@@ -49,7 +52,7 @@ public:
 
     struct Entry
     {
-        int32_t hashCode;   // -1: free
+        int32_t hashCode; // -1: free
         int32_t next;
         K key;
         V value;
@@ -57,7 +60,8 @@ public:
 
     explicit Dictionary(qv::Uninit u) : Object(u) {}
     explicit Dictionary(IEqualityComparer<K>* comparer = nullptr)
-        : m_Buckets(nullptr), m_Entries(nullptr), m_Count(0), m_Version(0), m_FreeList(-1), m_FreeCount(0), m_Comparer(comparer)
+        : m_Buckets(nullptr), m_Entries(nullptr), m_Count(0), m_Version(0), m_FreeList(-1), m_FreeCount(0),
+          m_Comparer(comparer)
     {
     }
 
@@ -136,8 +140,7 @@ public:
     }
 
     // Enumeration in entry order; changing the dictionary meanwhile throws.
-    template<class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         int32_t version = m_Version;
         for (int32_t i = 0; i < m_Count; ++i)
@@ -152,7 +155,7 @@ public:
             qv::ThrowCollectionModified();
     }
 
-private:
+  private:
     void Initialize(int32_t capacity)
     {
         int32_t size = qv::HashPrime(capacity);
@@ -251,18 +254,26 @@ private:
     IEqualityComparer<K>* m_Comparer;
 };
 
-template<class K, class V>
-qv::TypeInfo Dictionary<K, V>::s_Type{"Dictionary`2", "System.Collections.Generic", &Object::s_Type,
-                                      uint32_t(sizeof(Dictionary<K, V>)), qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+template <class K, class V>
+qv::TypeInfo Dictionary<K, V>::s_Type{"Dictionary`2",
+                                      "System.Collections.Generic",
+                                      &Object::s_Type,
+                                      uint32_t(sizeof(Dictionary<K, V>)),
+                                      qv::kTypeInflated,
+                                      qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
+                                      qv::kElemGenericInst,
+                                      nullptr,
+                                      nullptr,
                                       &qv::DescribeThunk<Dictionary<K, V>, &Dictionary<K, V>::QvDescribe>,
-                                      &qv::ConstructDefault<Dictionary<K, V>>, &qv::ConstructUninit<Dictionary<K, V>>,
-                                      nullptr, nullptr, &qv::g_DictionaryDef};
+                                      &qv::ConstructDefault<Dictionary<K, V>>,
+                                      &qv::ConstructUninit<Dictionary<K, V>>,
+                                      nullptr,
+                                      nullptr,
+                                      &qv::g_DictionaryDef};
 
-template<class T>
-class HashSet final : public Object
+template <class T> class HashSet final : public Object
 {
-public:
+  public:
     using Self = HashSet;
     using Super = Object;
     static qv::TypeInfo s_Type;
@@ -270,14 +281,15 @@ public:
 
     struct Slot
     {
-        int32_t hashCode;   // -1: free
+        int32_t hashCode; // -1: free
         int32_t next;
         T value;
     };
 
     explicit HashSet(qv::Uninit u) : Object(u) {}
     explicit HashSet(IEqualityComparer<T>* comparer = nullptr)
-        : m_Buckets(nullptr), m_Slots(nullptr), m_Count(0), m_LastIndex(0), m_FreeList(-1), m_Version(0), m_Comparer(comparer)
+        : m_Buckets(nullptr), m_Slots(nullptr), m_Count(0), m_LastIndex(0), m_FreeList(-1), m_Version(0),
+          m_Comparer(comparer)
     {
     }
 
@@ -376,8 +388,7 @@ public:
         }
         m_Version++;
     }
-    template<class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         int32_t version = m_Version;
         for (int32_t i = 0; i < m_LastIndex; ++i)
@@ -391,11 +402,11 @@ public:
             qv::ThrowCollectionModified();
     }
 
-private:
+  private:
     void Initialize(int32_t capacity)
     {
         int32_t size = qv::HashPrime(capacity);
-        m_Buckets = qv::Array<int32_t>::New(size);   // 0: empty, else index + 1
+        m_Buckets = qv::Array<int32_t>::New(size); // 0: empty, else index + 1
         m_Slots = qv::NewEntryArray<Slot>(size);
     }
     void Resize(int32_t newSize)
@@ -423,10 +434,20 @@ private:
     IEqualityComparer<T>* m_Comparer;
 };
 
-template<class T>
-qv::TypeInfo HashSet<T>::s_Type{"HashSet`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(HashSet<T>)),
-                                qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst,
-                                nullptr, nullptr, &qv::DescribeThunk<HashSet<T>, &HashSet<T>::QvDescribe>,
-                                &qv::ConstructDefault<HashSet<T>>, &qv::ConstructUninit<HashSet<T>>, nullptr, nullptr,
+template <class T>
+qv::TypeInfo HashSet<T>::s_Type{"HashSet`1",
+                                "System.Collections.Generic",
+                                &Object::s_Type,
+                                uint32_t(sizeof(HashSet<T>)),
+                                qv::kTypeInflated,
+                                qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
+                                qv::kElemGenericInst,
+                                nullptr,
+                                nullptr,
+                                &qv::DescribeThunk<HashSet<T>, &HashSet<T>::QvDescribe>,
+                                &qv::ConstructDefault<HashSet<T>>,
+                                &qv::ConstructUninit<HashSet<T>>,
+                                nullptr,
+                                nullptr,
                                 &qv::g_HashSetDef};
-}
+} // namespace System::Collections::Generic

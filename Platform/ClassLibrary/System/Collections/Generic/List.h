@@ -9,14 +9,13 @@ namespace qv
 extern TypeInfo g_ListDef;
 [[noreturn]] void ThrowCollectionModified();
 [[noreturn]] void ThrowArgumentOutOfRangeIndex();
-}
+} // namespace qv
 
 namespace System::Collections::Generic
 {
-template<class T>
-class List final : public Object
+template <class T> class List final : public Object
 {
-public:
+  public:
     using Self = List;
     using Super = Object;
     static qv::TypeInfo s_Type;
@@ -238,7 +237,7 @@ public:
     // throws InvalidOperationException.
     class Iterator
     {
-    public:
+      public:
         Iterator(List* l, int32_t i) : m_List(l), m_Index(i), m_Version(l->_version) {}
         T& operator*() const { return m_List->_items->Data()[m_Index]; }
         Iterator& operator++()
@@ -255,7 +254,7 @@ public:
             return m_Index < m_List->_size && m_Index != o.m_Index;
         }
 
-    private:
+      private:
         List* m_List;
         int32_t m_Index;
         int32_t m_Version;
@@ -270,7 +269,7 @@ public:
     int32_t _size;
     int32_t _version;
 
-private:
+  private:
     static qv::Ref<System::Collections::IEnumerator> Enumerate(qv::Ref<List> self)
     {
         int32_t version = self->_version;
@@ -297,10 +296,20 @@ private:
     }
 };
 
-template<class T>
-qv::TypeInfo List<T>::s_Type{"List`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(List<T>)),
-                             qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst,
-                             nullptr, nullptr, &qv::DescribeThunk<List<T>, &List<T>::QvDescribe>,
-                             &qv::ConstructDefault<List<T>>, &qv::ConstructUninit<List<T>>, nullptr, nullptr,
+template <class T>
+qv::TypeInfo List<T>::s_Type{"List`1",
+                             "System.Collections.Generic",
+                             &Object::s_Type,
+                             uint32_t(sizeof(List<T>)),
+                             qv::kTypeInflated,
+                             qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
+                             qv::kElemGenericInst,
+                             nullptr,
+                             nullptr,
+                             &qv::DescribeThunk<List<T>, &List<T>::QvDescribe>,
+                             &qv::ConstructDefault<List<T>>,
+                             &qv::ConstructUninit<List<T>>,
+                             nullptr,
+                             nullptr,
                              &qv::g_ListDef};
-}
+} // namespace System::Collections::Generic

@@ -9,14 +9,13 @@ extern TypeInfo g_StackDef;
 [[noreturn]] void ThrowCollectionModified();
 [[noreturn]] void ThrowEmptyQueue();
 [[noreturn]] void ThrowEmptyStack();
-}
+} // namespace qv
 
 namespace System::Collections::Generic
 {
-template<class T>
-class Queue final : public Object
+template <class T> class Queue final : public Object
 {
-public:
+  public:
     using Self = Queue;
     using Super = Object;
     static qv::TypeInfo s_Type;
@@ -73,8 +72,7 @@ public:
         _head = _tail = _size = 0;
         _version++;
     }
-    template<class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         int32_t version = _version;
         for (int32_t i = 0; i < _size; ++i)
@@ -85,7 +83,7 @@ public:
         }
     }
 
-private:
+  private:
     void SetCapacity(int32_t capacity)
     {
         qv::Array<T>* a = qv::Array<T>::New(capacity);
@@ -104,17 +102,26 @@ private:
     int32_t _version;
 };
 
-template<class T>
-qv::TypeInfo Queue<T>::s_Type{"Queue`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(Queue<T>)),
-                              qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst,
-                              nullptr, nullptr, &qv::DescribeThunk<Queue<T>, &Queue<T>::QvDescribe>,
-                              &qv::ConstructDefault<Queue<T>>, &qv::ConstructUninit<Queue<T>>, nullptr, nullptr,
+template <class T>
+qv::TypeInfo Queue<T>::s_Type{"Queue`1",
+                              "System.Collections.Generic",
+                              &Object::s_Type,
+                              uint32_t(sizeof(Queue<T>)),
+                              qv::kTypeInflated,
+                              qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
+                              qv::kElemGenericInst,
+                              nullptr,
+                              nullptr,
+                              &qv::DescribeThunk<Queue<T>, &Queue<T>::QvDescribe>,
+                              &qv::ConstructDefault<Queue<T>>,
+                              &qv::ConstructUninit<Queue<T>>,
+                              nullptr,
+                              nullptr,
                               &qv::g_QueueDef};
 
-template<class T>
-class Stack final : public Object
+template <class T> class Stack final : public Object
 {
-public:
+  public:
     using Self = Stack;
     using Super = Object;
     static qv::TypeInfo s_Type;
@@ -168,8 +175,7 @@ public:
         _version++;
     }
     // Top first, as the managed enumerator walks.
-    template<class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         int32_t version = _version;
         for (int32_t i = _size - 1; i >= 0; --i)
@@ -180,16 +186,26 @@ public:
         }
     }
 
-private:
+  private:
     qv::Array<T>* _array;
     int32_t _size;
     int32_t _version;
 };
 
-template<class T>
-qv::TypeInfo Stack<T>::s_Type{"Stack`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(Stack<T>)),
-                              qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst,
-                              nullptr, nullptr, &qv::DescribeThunk<Stack<T>, &Stack<T>::QvDescribe>,
-                              &qv::ConstructDefault<Stack<T>>, &qv::ConstructUninit<Stack<T>>, nullptr, nullptr,
+template <class T>
+qv::TypeInfo Stack<T>::s_Type{"Stack`1",
+                              "System.Collections.Generic",
+                              &Object::s_Type,
+                              uint32_t(sizeof(Stack<T>)),
+                              qv::kTypeInflated,
+                              qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
+                              qv::kElemGenericInst,
+                              nullptr,
+                              nullptr,
+                              &qv::DescribeThunk<Stack<T>, &Stack<T>::QvDescribe>,
+                              &qv::ConstructDefault<Stack<T>>,
+                              &qv::ConstructUninit<Stack<T>>,
+                              nullptr,
+                              nullptr,
                               &qv::g_StackDef};
-}
+} // namespace System::Collections::Generic
