@@ -5,9 +5,9 @@
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialization/ObjectTransfer.h"
 
 #include <cstring>
 #include <utility>
@@ -165,3 +165,10 @@ TARVO_IMPLEMENT_TRANSFERS(TagManager)
 TARVO_INSTANTIATE_TRANSFER(Component)
 TARVO_INSTANTIATE_TRANSFER(GameObject)
 TARVO_INSTANTIATE_TRANSFER(NamedObject)
+
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    tree.Reset();
+    TypeTreeBuilder builder(tree, flags, &object, static_cast<int32_t>(object.GetTypeRecord()->size));
+    object.TransferTypeTreeBuilder(builder);
+}

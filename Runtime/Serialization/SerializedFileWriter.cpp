@@ -2,8 +2,6 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/ObjectTransfer.h"
-#include "Runtime/Serialization/PersistentManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,15 +109,6 @@ SerializedFileWriter::~SerializedFileWriter()
         TARVO_DELETE(t.tree, kMemTypeTree);
 }
 
-int32_t SerializedFileWriter::AddExternalStream(PersistentManager& manager, int selfStream, int externalStream)
-{
-    m_Externals.push_back(manager.GetFileIdentifier(externalStream));
-    const int32_t fileID = static_cast<int32_t>(m_Externals.size());
-    manager.SetFileIDMapping(selfStream, externalStream, fileID);
-    manager.SetFileIDMapping(selfStream, selfStream, 0);
-    return fileID;
-}
-
 int SerializedFileWriter::AddScriptReference(int32_t fileIndex, int64_t pathID)
 {
     for (size_t i = 0; i < m_ScriptReferences.size(); ++i)
@@ -158,17 +147,6 @@ bool SerializedFileWriter::AddRawObject(int64_t pathID, int typeIndex, const uin
     m_PathIDs.insert(pathID);
     m_Objects.push_back(std::move(object));
     return true;
-}
-
-bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, uint32_t flags, int16_t scriptIndex)
-{
-    TypeTree tree(kMemTypeTree);
-    GenerateTypeTree(object, tree, 0);
-    const int type = AddType(object.GetTypeRecord()->persistentTypeID, tree, scriptIndex);
-    LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemTempAlloc)};
-    BinaryStreamWriter writer(flags, bytes, 0);
-    object.TransferBinaryStreamWriter(writer);
-    return AddRawObject(pathID, type, bytes.data(), bytes.size());
 }
 
 bool SerializedFileWriter::WriteToBuffer(LabelVector<uint8_t>& out)

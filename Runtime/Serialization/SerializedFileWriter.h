@@ -1,7 +1,8 @@
 #pragma once
 // Writes serialized files of version 17 (type trees optional, either byte order). Objects are
 // written through their own BinaryStreamWriter transfer; references are stored as (file ID, path
-// ID) through the persistent manager, whose active stream must be the file being written.
+// ID) through the installed translation (the persistent manager's, whose active stream must be the
+// file being written). Engine objects and external streams: Runtime/Persistence/ObjectWriting.h.
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -11,9 +12,6 @@
 #include <cstdint>
 #include <unordered_set>
 
-class PersistentManager;
-class Object;
-
 class SerializedFileWriter
 {
   public:
@@ -22,11 +20,8 @@ class SerializedFileWriter
 
     void SetVersionString(const char* version) { m_VersionString = version; }
     void SetBuildTarget(uint32_t target) { m_BuildTarget = target; }
+    // Lists an external file; its file ID is the new number of externals.
     void AddExternal(const FileIdentifier& ref) { m_Externals.push_back(ref); }
-    // Lists `externalStream` as the next external of the file written for `selfStream` and enters
-    // it into the persistent manager's file-ID tables, so references to its objects are written
-    // with that file ID. Returns the file ID.
-    int32_t AddExternalStream(PersistentManager& manager, int selfStream, int externalStream);
     int AddScriptReference(int32_t fileIndex, int64_t pathID);
     // The type record for (class, script index, layout); equal records are shared.
     int AddType(int32_t classID, const TypeTree& tree, int16_t scriptIndex = -1);
@@ -47,15 +42,12 @@ class SerializedFileWriter
         return AddRawObject(pathID, type, bytes.data(), bytes.size());
     }
 
-    // An engine object through its own transfer entry points; the class ID is its persistent ID.
-    bool AddObject(int64_t pathID, Object& object, uint32_t flags = kReadWriteFromSerializedFile,
-                   int16_t scriptIndex = -1);
-
     bool WriteToBuffer(LabelVector<uint8_t>& out);
     // Writes "<path>.tmp" and renames it over `path`; false when anything fails.
     bool WriteToFile(const char* path);
 
     size_t GetObjectCount() const { return m_Objects.size(); }
+    size_t GetExternalCount() const { return m_Externals.size(); }
 
   private:
     struct PendingObject

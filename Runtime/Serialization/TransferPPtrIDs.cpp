@@ -1,17 +1,28 @@
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferStream.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<const TransferIDTranslation*> g_Translation{nullptr};
+}
+
+void SetTransferIDTranslation(const TransferIDTranslation* translation)
+{
+    g_Translation.store(translation, std::memory_order_release);
+}
 
 int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID)
 {
-    PersistentManager* pm = GetPersistentManagerPtr();
-    return pm ? pm->FileAndPathIDToInstanceID(fileID, pathID) : 0;
+    const TransferIDTranslation* t = g_Translation.load(std::memory_order_acquire);
+    return t ? t->fileAndPathIDToInstanceID(fileID, pathID) : 0;
 }
 
 void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID)
 {
-    PersistentManager* pm = GetPersistentManagerPtr();
-    if (pm)
-        pm->InstanceIDToFileAndPathID(instanceID, fileID, pathID);
+    const TransferIDTranslation* t = g_Translation.load(std::memory_order_acquire);
+    if (t)
+        t->instanceIDToFileAndPathID(instanceID, fileID, pathID);
     else
     {
         fileID = 0;

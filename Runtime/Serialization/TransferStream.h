@@ -1,7 +1,7 @@
 #pragma once
 // The three stream kinds: BinaryStreamWriter, BinaryStreamReader and SwappedBinaryStreamReader.
+#include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -10,8 +10,16 @@
 #include <cstring>
 #include <utility>
 
-// Translation of stored references, relative to the persistent manager's active stream.
-// Without a persistent manager both give 0.
+// Translation of stored references (file ID, path ID) <-> instance ID. The streams sit below the
+// object model; the persistence layer installs the translation relative to its active stream.
+// Without one installed both give 0.
+struct TransferIDTranslation
+{
+    int32_t (*fileAndPathIDToInstanceID)(int32_t fileID, int64_t pathID);
+    void (*instanceIDToFileAndPathID)(int32_t instanceID, int32_t& fileID, int64_t& pathID);
+};
+// `translation` must outlive its installation; null uninstalls.
+void SetTransferIDTranslation(const TransferIDTranslation* translation);
 int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
 

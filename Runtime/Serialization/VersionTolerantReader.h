@@ -2,8 +2,8 @@
 // The kind that reads an object whose stored layout differs from the current one: each field is
 // found by name in the stored type tree, read at its stored position and converted when its
 // stored type differs. Fields that are not stored keep their values.
+#include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/CachedBlockReader.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"

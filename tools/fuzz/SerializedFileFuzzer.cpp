@@ -1,6 +1,7 @@
 // libFuzzer target: mutated serialized files, type-tree blocks and object bytes go through the
 // readers. Any crash, hang or huge allocation is a failure.
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -8,9 +9,9 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/ByteSwap.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -140,10 +141,10 @@ struct Environment
             pm.BindForWrite(go->GetInstanceID(), stream, 1);
             pm.BindForWrite(t->GetInstanceID(), stream, 2);
             SerializedFileWriter writer;
-            writer.AddExternalStream(pm, stream, stream);
+            AddExternalStream(writer, pm, stream, stream);
             pm.SetActiveStream(stream);
-            writer.AddObject(1, *go);
-            writer.AddObject(2, *t);
+            WriteObject(writer, 1, *go);
+            WriteObject(writer, 2, *t);
             pm.SetActiveStream(-1);
             LabelVector<uint8_t> bytes;
             writer.WriteToBuffer(bytes);

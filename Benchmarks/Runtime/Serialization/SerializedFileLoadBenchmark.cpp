@@ -1,7 +1,7 @@
 // Loading every object of a 100 MB serialized file of 100,000 small objects, plain and
 // version-tolerant reader, against the raw read time of the same file.
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/FileSystem/FileEntry.h"
+#include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"

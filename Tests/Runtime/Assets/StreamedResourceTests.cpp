@@ -1,5 +1,5 @@
 #include "Runtime/Assets/StreamedResource.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "ObjectTestSupport.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ObjectTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 

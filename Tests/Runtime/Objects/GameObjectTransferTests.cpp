@@ -1,10 +1,10 @@
-#include "ObjectTestSupport.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

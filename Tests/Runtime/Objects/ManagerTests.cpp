@@ -1,8 +1,8 @@
-#include "ObjectTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "ObjectTestSupport.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

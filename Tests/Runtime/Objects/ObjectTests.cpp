@@ -1,8 +1,8 @@
-#include "ObjectTestSupport.h"
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "ObjectTestSupport.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Files of the older format versions, made by a small generator of this test, read through the
 // same reader as version 17.
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"

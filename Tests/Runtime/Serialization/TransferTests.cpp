@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/MemoryRangeCacher.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"

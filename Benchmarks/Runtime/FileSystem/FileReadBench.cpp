@@ -1,0 +1,158 @@
+// Sequential reading of a 256 MB file through the block cache and the asynchronous reads, beside
+// "cat FILE > /dev/null" on the same file with a warm page cache. Compare bytes_per_second.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
+#include "Runtime/FileSystem/CachedBlockReader.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t kFileSize = 256ull << 20;
+
+// Made once on first use, removed when the program ends.
+class BenchmarkFile
+{
+  public:
+    BenchmarkFile()
+    {
+        char pattern[] = "/tmp/tarvo-read-bench-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd < 0)
+            return;
+        m_Path = pattern;
+        std::vector<char> chunk(1 << 20);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<char>(i * 131);
+        for (uint64_t done = 0; done < kFileSize; done += chunk.size())
+            if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+                break;
+        close(fd);
+        // Warm the page cache.
+        std::string warm = "cat '" + m_Path + "' > /dev/null";
+        if (system(warm.c_str()) != 0)
+            m_Path.clear();
+    }
+    ~BenchmarkFile()
+    {
+        if (!m_Path.empty())
+            unlink(m_Path.c_str());
+    }
+    const std::string& Path() const { return m_Path; }
+
+  private:
+    std::string m_Path;
+};
+
+const std::string& FilePath()
+{
+    static BenchmarkFile file;
+    return file.Path();
+}
+
+void BM_CatBaseline(benchmark::State& state)
+{
+    const std::string command = "cat '" + FilePath() + "' > /dev/null";
+    for (auto _ : state)
+        if (system(command.c_str()) != 0)
+            state.SkipWithError("cat failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_CatBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Large reads (arrays, typeless data): whole blocks go straight from the file.
+void BM_CachedBlockReaderLargeReads(benchmark::State& state)
+{
+    CreateAsyncReadManager();
+    std::vector<uint8_t> buffer(1 << 20);
+    for (auto _ : state)
+    {
+        FileCacherRead cacher(kMemFile, FilePath().c_str(), 7168, false);
+        CachedBlockReader reader;
+        reader.Begin(cacher, 0, kFileSize);
+        for (uint64_t done = 0; done < kFileSize; done += buffer.size())
+            reader.ReadLarge(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(reader.End());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_CachedBlockReaderLargeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Value by value (primitive fields): every byte passes through the block slots. Arguments: block
+// size, read-ahead of the next block on the read thread.
+void BM_CachedBlockReaderValues(benchmark::State& state)
+{
+    CreateAsyncReadManager();
+    const uint64_t blockSize = static_cast<uint64_t>(state.range(0));
+    const bool readAhead = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        FileCacherRead cacher(kMemFile, FilePath().c_str(), blockSize, readAhead);
+        CachedBlockReader reader;
+        reader.Begin(cacher, 0, kFileSize);
+        uint64_t sum = 0;
+        for (uint64_t done = 0; done < kFileSize; done += 8)
+        {
+            uint64_t v;
+            reader.Read(v);
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+        reader.End();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_CachedBlockReaderValues)
+    ->Args({7168, 0})
+    ->Args({7168, 1})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Queued reads of 1 MB, two in flight.
+void BM_AsyncReadsSequential(benchmark::State& state)
+{
+    CreateAsyncReadManager();
+    AsyncReadManager& manager = *GetAsyncReadManager();
+    const uint64_t chunk = 1 << 20;
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(chunk), std::vector<uint8_t>(chunk)};
+    bool ok = true;
+    for (auto _ : state)
+    {
+        AsyncReadRequest requests[2];
+        uint64_t next = 0;
+        for (int i = 0; i < 2; ++i, next += chunk)
+        {
+            requests[i].fileName = FilePath();
+            requests[i].buffer = buffers[i].data();
+            requests[i].size = chunk;
+            requests[i].offset = next;
+            manager.Request(requests[i]);
+        }
+        for (uint64_t done = 0; done < kFileSize; done += chunk)
+        {
+            AsyncReadRequest& r = requests[(done / chunk) % 2];
+            manager.Wait(r);
+            ok &= r.status.load() == ReadDone;
+            benchmark::DoNotOptimize(static_cast<uint8_t*>(r.buffer)[0]);
+            if (next < kFileSize)
+            {
+                r.offset = next;
+                next += chunk;
+                manager.Request(r);
+            }
+        }
+    }
+    if (!ok)
+        state.SkipWithError("read failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_AsyncReadsSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,454 @@
+#include "Runtime/FileSystem/CachedBlockReader.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileEntry.h"
+#include "Runtime/FileSystem/FileSystem.h"
+
+#include <algorithm>
+
+void* CacheReaderBase::GetAddressOfMemory()
+{
+    ErrorString("GetAddressOfMemory called on CacheReaderBase which does not support it");
+    return nullptr;
+}
+
+bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t position, uint64_t size)
+{
+    if (size == 0)
+        return true;
+    const uint64_t blockSize = cacher.GetBlockSize();
+    if (position + size < position || blockSize == 0)
+        return false;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint64_t end = position + size;
+    bool ok = true;
+    for (uint64_t block = position / blockSize; block <= (end - 1) / blockSize; ++block)
+    {
+        uint8_t* start = nullptr;
+        uint8_t* stop = nullptr;
+        const uint64_t blockPos = block * blockSize;
+        const uint64_t from = std::max(position, blockPos);
+        const uint64_t to = std::min(end, blockPos + blockSize);
+        const bool acquired = cacher.AcquireBlock(block, &start, &stop);
+        const uint64_t valid = acquired ? static_cast<uint64_t>(stop - start) : 0;
+        if (blockPos + valid < to)
+        {
+            // Missing bytes are never taken from whatever a buffer held before.
+            memset(out + (from - position), 0, to - from);
+            ok = false;
+        }
+        else
+            memcpy(out + (from - position), start + (from - blockPos), to - from);
+        if (acquired)
+            cacher.ReleaseBlock(block);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileCacherRead
+
+FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead)
+    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_FileSize(0), m_ReadAhead(readAhead),
+      m_UncachedRequest(nullptr)
+{
+    m_Path = GetFileSystem().ResolvePath(path);
+    {
+        FileAccessor probe;
+        if (probe.Open(m_Path.c_str(), kFileOpenRead))
+            m_FileSize = probe.GetSize();
+        probe.Close();
+    }
+    CreateAsyncReadManager();
+    for (Slot& slot : m_Slots)
+    {
+        slot.data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(label, m_BlockSize, 16));
+        slot.request = TARVO_NEW(AsyncReadRequest, label)();
+        slot.request->fileName = m_Path;
+    }
+    m_UncachedRequest = TARVO_NEW(AsyncReadRequest, label)();
+    m_UncachedRequest->fileName = m_Path;
+}
+
+FileCacherRead::~FileCacherRead()
+{
+    for (Slot& slot : m_Slots)
+    {
+        WaitFor(slot);
+        TARVO_FREE(m_Label, slot.data);
+        TARVO_DELETE(slot.request, m_Label);
+    }
+    TARVO_DELETE(m_UncachedRequest, m_Label);
+    if (AsyncReadManager* manager = GetAsyncReadManager())
+        manager->CloseFile(m_Path.c_str());
+}
+
+void FileCacherRead::WaitFor(Slot& slot)
+{
+    if (AsyncReadManager* manager = GetAsyncReadManager())
+        manager->Wait(*slot.request);
+}
+
+bool FileCacherRead::Load(Slot& slot, uint64_t block, bool wait)
+{
+    const uint64_t offset = block * m_BlockSize;
+    if (offset >= m_FileSize || offset / m_BlockSize != block)
+    {
+        // Nothing to read: the slot must not keep answering for another block with its old bytes.
+        slot.block = -1;
+        return false;
+    }
+    AsyncReadRequest& request = *slot.request;
+    request.buffer = slot.data;
+    request.size = std::min(m_BlockSize, m_FileSize - offset);
+    request.offset = offset;
+    request.cancelled = 0;
+    slot.block = static_cast<int64_t>(block);
+    AsyncReadManager* manager = GetAsyncReadManager();
+    if (!manager)
+    {
+        request.status = ReadFailed;
+        slot.block = -1;
+        return false;
+    }
+    if (!wait)
+    {
+        manager->Request(request);
+        return true;
+    }
+    manager->ReadNow(request);
+    if (request.status.load() != ReadDone)
+    {
+        slot.block = -1;
+        return false;
+    }
+    return true;
+}
+
+bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
+{
+    Slot* slot = nullptr;
+    for (Slot& s : m_Slots)
+        if (s.block == static_cast<int64_t>(block))
+            slot = &s;
+    if (slot)
+    {
+        WaitFor(*slot);
+        // A read-ahead that failed is retried once on this thread.
+        if (slot->request->status.load() != ReadDone && !Load(*slot, block, true))
+            slot = nullptr;
+    }
+    else
+    {
+        if (m_Slots[1].request->status.load() != ReadQueued && !m_Slots[1].locked)
+            slot = &m_Slots[1];
+        else if (m_Slots[0].request->status.load() != ReadQueued && !m_Slots[0].locked)
+            slot = &m_Slots[0];
+        else
+        {
+            slot = m_Slots[0].locked ? &m_Slots[1] : &m_Slots[0];
+            WaitFor(*slot);
+        }
+        if (!Load(*slot, block, true))
+            slot = nullptr;
+    }
+    if (!slot)
+    {
+        *start = *end = m_Slots[0].data;
+        return false;
+    }
+    slot->locked = 1;
+    *start = slot->data;
+    *end = slot->data + slot->request->size;
+
+    if (m_ReadAhead)
+    {
+        Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
+        if (other.request->status.load() != ReadQueued && !other.locked &&
+            other.block != static_cast<int64_t>(block + 1) && (block + 1) * m_BlockSize < m_FileSize)
+            Load(other, block + 1, false);
+    }
+    return true;
+}
+
+void FileCacherRead::ReleaseBlock(uint64_t block)
+{
+    for (Slot& s : m_Slots)
+        if (s.block == static_cast<int64_t>(block) && s.locked)
+            s.locked = 0;
+}
+
+bool FileCacherRead::ReadUncached(void* destination, uint64_t position, uint64_t size)
+{
+    if (position > m_FileSize || m_FileSize - position < size)
+    {
+        LogMessage("m_FileSize - position < size", 0, "", __LINE__, kLogModeFatalError, 0);
+        return false;
+    }
+    AsyncReadManager* manager = GetAsyncReadManager();
+    if (!manager)
+        return false;
+    AsyncReadRequest& request = *m_UncachedRequest;
+    request.buffer = destination;
+    request.size = size;
+    request.offset = position;
+    request.cancelled = 0;
+    manager->ReadNow(request);
+    return request.status.load() == ReadDone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory cachers
+
+bool MemoryCacherReadBlocks::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
+{
+    const uint64_t blockPos = block * m_BlockSize;
+    if (!m_Blocks || m_BlockSize == 0 || blockPos >= static_cast<uint64_t>(m_Length))
+    {
+        *start = *end = nullptr;
+        return false;
+    }
+    *start = m_Blocks[block];
+    *end = *start + std::min(m_BlockSize, static_cast<uint64_t>(m_Length) - blockPos);
+    return true;
+}
+
+bool MemoryCacheReader::ReadUncached(void* destination, uint64_t position, uint64_t size)
+{
+    if (position > m_Data->size() || m_Data->size() - position < size)
+        return false;
+    if (size)
+        memcpy(destination, m_Data->data() + position, size);
+    return true;
+}
+
+bool MemoryCacheReader::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
+{
+    const uint64_t blockPos = block * kBlockSize;
+    if (blockPos >= m_Data->size())
+    {
+        *start = *end = nullptr;
+        return false;
+    }
+    *start = const_cast<uint8_t*>(m_Data->data()) + blockPos;
+    *end = *start + std::min<uint64_t>(kBlockSize, m_Data->size() - blockPos);
+    ++m_LockCount;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CachedBlockReader
+
+void CachedBlockReader::Fail()
+{
+    if (m_OutOfBounds)
+        return;
+    m_OutOfBounds = true;
+    core::string message = "The file '" + (m_Cacher ? m_Cacher->GetSourceName() : core::string()) +
+                           "' is corrupted! Remove it and launch tarvo again!\n[Position out of bounds!]";
+    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeFatalError, 0);
+}
+
+bool CachedBlockReader::CheckBounds(uint64_t position, uint64_t size)
+{
+    if (m_OutOfBounds)
+        return false;
+    const uint64_t end = position + size;
+    if (end < position || end > m_Cacher->GetSourceLength() || end > m_MaximumPosition || position < m_MinimumPosition)
+    {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+// Keeps the position without holding a block; the next access acquires one.
+void CachedBlockReader::Park(uint64_t position)
+{
+    if (m_Held)
+        m_Cacher->ReleaseBlock(static_cast<uint64_t>(m_Block));
+    m_Held = false;
+    m_Block = static_cast<int64_t>(position / m_BlockSize);
+    m_ParkOffset = position % m_BlockSize;
+    m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
+}
+
+void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+{
+    m_Cacher = &cacher;
+    m_BlockSize = cacher.GetBlockSize() == 0 ? 1 : cacher.GetBlockSize();
+    m_MinimumPosition = position;
+    m_MaximumPosition = position + size;
+    m_OutOfBounds = false;
+    m_Held = false;
+    Park(position);
+    if (m_MaximumPosition < position)
+    {
+        Fail();
+        return;
+    }
+    SeekBlock(position);
+    // Only the first block is clipped to the range; later blocks are kept in range by CheckBounds.
+    if (m_Held)
+    {
+        const uint64_t limit = m_MaximumPosition - static_cast<uint64_t>(m_Block) * m_BlockSize;
+        if (limit < static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
+            m_CacheEnd = m_CacheStart + limit;
+    }
+}
+
+void CachedBlockReader::SeekBlock(uint64_t position)
+{
+    if (!CheckBounds(position, 0))
+        return;
+    const int64_t block = static_cast<int64_t>(position / m_BlockSize);
+    const uint64_t offset = position % m_BlockSize;
+    if (!m_Held || block != m_Block)
+    {
+        // The end of the source on a block boundary has no block to hold.
+        if (position == m_Cacher->GetSourceLength() && offset == 0)
+        {
+            Park(position);
+            return;
+        }
+        Park(position);
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        if (!m_Cacher->AcquireBlock(static_cast<uint64_t>(block), &start, &end))
+        {
+            Fail();
+            return;
+        }
+        m_Held = true;
+        m_ParkOffset = 0;
+        m_CacheStart = start;
+        m_CacheEnd = end;
+    }
+    if (offset > static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
+    {
+        // The block is shorter than the source says: its bytes cannot be trusted.
+        Fail();
+        Park(position);
+        return;
+    }
+    m_Cache = m_CacheStart + offset;
+}
+
+// A read that fails still moves the position past what it should have read, so that the caller's
+// size check (read bytes against stored size) sees the overrun.
+void CachedBlockReader::SkipFailed(uint64_t position, uint64_t size)
+{
+    const uint64_t end = position + size < position ? ~uint64_t(0) : position + size;
+    Park(end);
+}
+
+void CachedBlockReader::Read(void* destination, uint64_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t position = GetPosition();
+    if (!CheckBounds(position, size))
+    {
+        memset(out, 0, size);
+        SkipFailed(position, size);
+        return;
+    }
+    uint64_t done = 0;
+    while (done < size)
+    {
+        SeekBlock(position + done);
+        const uint64_t available = static_cast<uint64_t>(m_CacheEnd - m_Cache);
+        if (m_OutOfBounds || available == 0)
+        {
+            Fail();
+            memset(out + done, 0, size - done);
+            SkipFailed(position, size);
+            return;
+        }
+        const uint64_t n = std::min(available, size - done);
+        memcpy(out + done, m_Cache, n);
+        m_Cache += n;
+        done += n;
+    }
+}
+
+void CachedBlockReader::ReadLarge(void* destination, uint64_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    if (static_cast<uint64_t>(m_CacheEnd - m_Cache) >= size)
+    {
+        memcpy(out, m_Cache, size);
+        m_Cache += size;
+        return;
+    }
+    uint64_t position = GetPosition();
+    if (!CheckBounds(position, size))
+    {
+        memset(out, 0, size);
+        SkipFailed(position, size);
+        return;
+    }
+    if (position % m_BlockSize != 0)
+    {
+        const uint64_t n = std::min(size, m_BlockSize - position % m_BlockSize);
+        Read(out, n);
+        out += n;
+        position += n;
+        size -= n;
+    }
+    const uint64_t whole =
+        (std::min(m_Cacher->GetSourceLength(), position + size) - position) / m_BlockSize * m_BlockSize;
+    if (whole > 0 && !m_OutOfBounds)
+    {
+        if (!m_Cacher->ReadUncached(out, position, whole))
+        {
+            Fail();
+            memset(out, 0, size);
+            return;
+        }
+        out += whole;
+        position += whole;
+        size -= whole;
+        Park(position);
+    }
+    while (size > 0)
+    {
+        const uint64_t n = std::min(m_BlockSize, size);
+        Read(out, n);
+        out += n;
+        size -= n;
+    }
+}
+
+void CachedBlockReader::Skip(uint64_t count)
+{
+    if (static_cast<uint64_t>(m_CacheEnd - m_Cache) > count)
+        m_Cache += count;
+    else
+        SeekBlock(GetPosition() + count);
+}
+
+void CachedBlockReader::Align()
+{
+    const uint64_t offset = GetPosition() - static_cast<uint64_t>(m_Block) * m_BlockSize;
+    const uint64_t aligned = (offset + 3) & ~uint64_t(3);
+    if (aligned != offset)
+        Skip(aligned - offset);
+}
+
+uint64_t CachedBlockReader::End()
+{
+    const uint64_t position = GetPosition();
+    if (m_Cacher)
+    {
+        CheckBounds(position, 0);
+        if (m_Held)
+            m_Cacher->ReleaseBlock(static_cast<uint64_t>(m_Block));
+    }
+    m_Held = false;
+    m_Block = -1;
+    m_ParkOffset = 0;
+    m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
+    return position;
+}

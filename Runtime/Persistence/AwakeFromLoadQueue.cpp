@@ -1,0 +1,156 @@
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+#include <algorithm>
+
+namespace
+{
+bool Is(const TypeRecord* type, const char* name)
+{
+    const TypeRecord* r = FindTypeByName(name);
+    return r != nullptr && r == type;
+}
+bool Derives(const TypeRecord* type, const char* name)
+{
+    const TypeRecord* r = FindTypeByName(name);
+    return r != nullptr && type->IsDerivedFrom(r);
+}
+
+using Queue = LabelVector<AwakeFromLoadQueue::Item>;
+
+// Queues 1 and 2 are checked before anything wakes; the others as each object wakes.
+void CheckConsistencyUpFront(const Queue* queues)
+{
+    for (int i : {1, 2})
+        for (const AwakeFromLoadQueue::Item& item : queues[i])
+            if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
+                o->CheckConsistency();
+}
+
+void AfterLoadQueue(const Queue& q, int i, uint32_t mode, bool checkConsistency)
+{
+    for (size_t k = 0; k < q.size(); ++k)
+    {
+        // An earlier after-load may have destroyed it: look it up again.
+        Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
+        if (o == nullptr)
+            continue;
+        if (checkConsistency && i != 1 && i != 2)
+            o->CheckConsistency();
+        o->OnAfterLoad(mode);
+    }
+}
+} // namespace
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabel label)
+{
+    for (auto& q : m_Queues)
+        q = LabelVector<Item>(LabelAllocator<Item>(label));
+}
+
+int AwakeFromLoadQueue::GetQueueIndex(const TypeRecord* type)
+{
+    if (type == nullptr)
+        return 7;
+    if (type->IsDerivedFrom(TypeOf<Transform>()))
+        return 2;
+    if (Is(type, "GameBehaviour"))
+        return 15;
+    if (type == TypeOf<GameObject>())
+        return 1;
+    if (Is(type, "Animator"))
+        return 13;
+    if (Is(type, "Rigidbody") || Is(type, "Rigidbody2D"))
+        return 9;
+    if (Derives(type, "Collider2D"))
+        return 11;
+    if (Is(type, "Canvas"))
+        return 8;
+    if (type->IsDerivedFrom(TypeOf<Component>()))
+        return 12;
+    if (type->IsDerivedFrom(TypeOf<GameManager>()))
+        return 0;
+    if (Is(type, "Material"))
+        return 5;
+    if (Is(type, "Shader"))
+        return 4;
+    if (Derives(type, "Texture"))
+        return 3;
+    return 7;
+}
+
+void AwakeFromLoadQueue::Reserve(size_t n)
+{
+    for (auto& q : m_Queues)
+        q.reserve(n);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const TypeRecord* type = object.GetTypeRecord();
+    m_Queues[GetQueueIndex(type)].push_back(Item{&object, object.GetInstanceID(), type});
+}
+
+void AwakeFromLoadQueue::RegisterObjects()
+{
+    LockObjectRegistry();
+    for (auto& q : m_Queues)
+        for (Item& item : q)
+            if (InstanceIDToObjectNoLoad(item.instanceID) == nullptr)
+                Object::RegisterInstanceIDNoLock(item.object);
+    UnlockObjectRegistry();
+}
+
+void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
+{
+    for (auto& q : m_Queues)
+        std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    if (checkConsistency)
+        CheckConsistencyUpFront(m_Queues);
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        LabelVector<Item>& q = m_Queues[i];
+        const uint32_t saved = i == 1 ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
+        AfterLoadQueue(q, i, mode, checkConsistency);
+        if (i == 1)
+            SetDisallowedOperationFlags(saved);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
+{
+    if (checkConsistency)
+        CheckConsistencyUpFront(m_Queues);
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        LabelVector<Item>& q = m_Queues[i];
+        if (i == 15)
+            // Without a script bridge every class has execution order 0.
+            std::stable_sort(q.begin(), q.end(),
+                             [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+        AfterLoadQueue(q, i, mode, checkConsistency);
+    }
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (auto& q : m_Queues)
+    {
+        q.clear();
+        q.shrink_to_fit();
+    }
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    for (const auto& q : m_Queues)
+        if (!q.empty())
+            return false;
+    return true;
+}

@@ -1,0 +1,466 @@
+// The persistent manager's loading pipeline: objects are produced (empty, with the instance ID the
+// remapper gave them), read by their serialized file, and integrated (entered into the
+// instance-ID map and awakened in class order).
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/ObjectTransferTarget.h"
+#include "Runtime/Persistence/PersistentManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+constexpr uint32_t kAwakeFromLoadMode = 3;
+
+// The registered class of a stored class ID. An unknown ID would get a placeholder record that
+// cannot produce anything; not creating one keeps hostile files from growing the registry.
+const TypeRecord* FindClassByID(int32_t classID)
+{
+    if (classID == -1)
+        return nullptr;
+    return FindTypeByPersistentClassID(classID);
+}
+} // namespace
+
+size_t PersistentManager::GetLoadedObjectCount()
+{
+    Mutex::AutoLock lock(m_LoadedMutex);
+    return m_LoadedObjects.size();
+}
+
+SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
+{
+    StreamEntry* entry = GetStreamData(stream);
+    if (entry == nullptr || entry->file == nullptr || !entry->file->HasObject(pathID) || IsDestroyed(stream, pathID))
+        return nullptr;
+    return entry->file;
+}
+
+LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
+                                                         int32_t instanceID, bool requested)
+{
+    Mutex::AutoLock lock(m_LoadedMutex);
+    auto it = m_LoadedObjects.find(instanceID);
+    if (it != m_LoadedObjects.end())
+    {
+        if (requested)
+            it->second.readRequested = true;
+        return &it->second;
+    }
+    int32_t classID = -1;
+    SerializedScriptReference script;
+    if (!file->GetObjectInfo(pathID, classID, script))
+        return nullptr;
+    if (classID == -1)
+    {
+        ErrorString("Could not produce class with NULL type.");
+        return nullptr;
+    }
+    const TypeRecord* type = FindClassByID(classID);
+    Object* object = Object::Produce(type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+    {
+        char message[400];
+        snprintf(message, sizeof message,
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is "
+                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                 classID);
+        ErrorString(message);
+        return nullptr;
+    }
+    (void)stream;
+    LoadedObjectEntry entry;
+    entry.instanceID = instanceID;
+    entry.object = object;
+    entry.readRequested = requested;
+    return &(m_LoadedObjects[instanceID] = entry);
+}
+
+Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file,
+                                      bool persistent)
+{
+    if (file == nullptr)
+        file = GetFileHolding(stream, pathID);
+    if (file == nullptr)
+        return nullptr;
+    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, true);
+    if (entry == nullptr)
+        return nullptr;
+    Object* object = entry->object;
+    if (entry->readDone)
+        return object;
+    const TypeTree* tree = nullptr;
+    bool tolerant = false;
+    m_ActiveStream = stream;
+    ObjectTransferTarget target(*object);
+    file->ReadObject(pathID, target, kLoadForPersistentManager, &tree, &tolerant);
+    m_ActiveStream = -1;
+    object->SetIsPersistent(persistent);
+    Mutex::AutoLock lock(m_LoadedMutex);
+    object->PrepareLoadedData();
+    auto it = m_LoadedObjects.find(instanceID);
+    if (it != m_LoadedObjects.end())
+    {
+        it->second.storedTree = tree;
+        it->second.readTolerantly = tolerant;
+        it->second.readDone = true;
+    }
+    return object;
+}
+
+Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        auto it = m_LoadedObjects.find(instanceID);
+        if (it != m_LoadedObjects.end() && it->second.readRequested)
+            return it->second.object;
+    }
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(instanceID, stream, pathID))
+        return nullptr;
+    return ReadObject(instanceID, stream, pathID, nullptr, true);
+}
+
+Object* PersistentManager::LoadObject(int32_t instanceID)
+{
+    {
+        Object* object = nullptr;
+        {
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            auto it = m_LoadedObjects.find(instanceID);
+            if (it != m_LoadedObjects.end() && it->second.readDone)
+            {
+                object = it->second.object;
+                m_LoadedObjects.erase(it);
+                Object::RegisterInstanceID(object);
+            }
+        }
+        if (object != nullptr)
+        {
+            object->OnAfterLoad(kAwakeFromLoadMode);
+            return object;
+        }
+    }
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ActiveStream != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes "
+                    "may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = LoadObjectInternal(instanceID);
+    if (object != nullptr)
+        IntegratePending();
+    return InstanceIDToObjectNoLoad(instanceID);
+}
+
+Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
+        return alive;
+    Mutex::AutoLock lock(m_Mutex);
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        auto it = m_LoadedObjects.find(instanceID);
+        if (it != m_LoadedObjects.end())
+            return it->second.object;
+    }
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(instanceID, stream, pathID))
+        return nullptr;
+    SerializedFile* file = GetFileHolding(stream, pathID);
+    if (file == nullptr)
+        return nullptr;
+    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, false);
+    return entry ? entry->object : nullptr;
+}
+
+Object* PersistentManager::GetReadObject(int32_t instanceID)
+{
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    auto it = m_LoadedObjects.find(instanceID);
+    return it != m_LoadedObjects.end() && it->second.readDone ? it->second.object : nullptr;
+}
+
+void PersistentManager::ReadPendingObjects()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (;;)
+    {
+        struct Pending
+        {
+            int stream;
+            int64_t pathID;
+            int32_t instanceID;
+        };
+        LabelVector<Pending> pending{LabelAllocator<Pending>(kMemTempAlloc)};
+        {
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            for (const auto& kv : m_LoadedObjects)
+                if (!kv.second.readRequested)
+                {
+                    Pending p{-1, 0, kv.first};
+                    m_Remapper.Lookup(kv.first, p.stream, p.pathID);
+                    pending.push_back(p);
+                }
+        }
+        if (pending.empty())
+            return;
+        std::sort(pending.begin(), pending.end(),
+                  [](const Pending& a, const Pending& b)
+                  { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
+        for (const Pending& p : pending)
+        {
+            if (ReadObject(p.instanceID, p.stream, p.pathID, nullptr, true) == nullptr)
+            {
+                // A produced object whose data cannot be read is dropped instead of read forever.
+                Mutex::AutoLock loaded(m_LoadedMutex);
+                auto it = m_LoadedObjects.find(p.instanceID);
+                if (it != m_LoadedObjects.end() && !it->second.readDone)
+                {
+                    Object* o = it->second.object;
+                    m_LoadedObjects.erase(it);
+                    Object::TearDown(o);
+                    Object::DeleteAfterTearDown(o);
+                }
+            }
+        }
+    }
+}
+
+void PersistentManager::IntegrateAll()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        for (auto& kv : m_LoadedObjects)
+            queue.Add(*kv.second.object);
+        m_LoadedObjects = core::hash_map<int32_t, LoadedObjectEntry>(kMemSerialization, kLoadedObjectsInitialBuckets);
+    }
+    queue.RegisterObjects();
+    // Loaded data is repaired (duplicate components, missing transforms, broken links...) before
+    // anything is awakened.
+    queue.AwakeAll(kAwakeFromLoadMode, true);
+}
+
+void PersistentManager::IntegratePending()
+{
+    for (;;)
+    {
+        {
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            if (m_LoadedObjects.empty())
+                return;
+        }
+        ReadPendingObjects();
+        IntegrateAll();
+    }
+}
+
+void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    struct Item
+    {
+        int stream;
+        int64_t pathID;
+        int32_t instanceID;
+    };
+    LabelVector<Item> items{LabelAllocator<Item>(kMemTempAlloc)};
+    for (int i = 0; i < count; ++i)
+    {
+        Item item{-1, 0, instanceIDs[i]};
+        {
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            if (m_LoadedObjects.count(item.instanceID) || InstanceIDToObjectNoLoad(item.instanceID))
+                item.instanceID = 0;
+        }
+        if (item.instanceID != 0 && !m_Remapper.Lookup(item.instanceID, item.stream, item.pathID))
+            item.instanceID = 0;
+        items.push_back(item);
+    }
+    if (sort)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b)
+                         { return a.stream != b.stream ? a.stream < b.stream : a.pathID < b.pathID; });
+    for (const Item& item : items)
+    {
+        if (progress)
+            progress->Step();
+        if (item.instanceID == 0)
+            continue;
+        Object* read = ReadObject(item.instanceID, item.stream, item.pathID, nullptr, true);
+        if (read && progress)
+            progress->Notify(read);
+    }
+    ReadPendingObjects();
+}
+
+bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs,
+                                           LoadProgress* progress)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int stream = InsertPathName(path, true);
+    if (stream < 0)
+        return true;
+    StreamEntry* entry = GetStreamData(stream);
+    if (entry == nullptr || entry->file == nullptr)
+        return true;
+    SerializedFile* file = entry->file;
+    LabelVector<int64_t> pathIDs{LabelAllocator<int64_t>(kMemTempAlloc)};
+    ListStoredObjects(path, pathIDs);
+    if (progress)
+        progress->total += static_cast<float>(pathIDs.size());
+    bool preallocated = false;
+    int32_t base = 0;
+    if (preallocate)
+    {
+        int64_t highest = 0;
+        for (int64_t id : pathIDs)
+            highest = std::max(highest, id);
+        preallocated = m_Remapper.Preallocate(stream, highest, base);
+        if (!preallocated)
+            WarningString(
+                "Path IDs of the file are too large for preallocated instance IDs; loading it without preallocation.");
+    }
+    LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    for (int64_t pathID : pathIDs)
+    {
+        int32_t id = (preallocated && pathID >= 0) ? static_cast<int32_t>(base + 2 * pathID)
+                                                   : m_Remapper.GetOrCreate(stream, pathID);
+        if (outIDs)
+            outIDs->push_back(id);
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        if (!preallocated && (m_LoadedObjects.count(id) || InstanceIDToObjectNoLoad(id)))
+            id = 0;
+        ids.push_back(id);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (progress)
+            progress->Step();
+        if (ids[i] == 0)
+            continue;
+        Object* read = ReadObject(ids[i], stream, pathIDs[i], file, !preallocated);
+        if (read && progress)
+            progress->Notify(read);
+    }
+    ReadPendingObjects();
+    if (preallocated)
+        m_Remapper.ClearPreallocation();
+    return false;
+}
+
+void PersistentManager::LoadFileCompletely(const char* path)
+{
+    if (!LoadFileCompletely(path, false, nullptr))
+        IntegrateAll();
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(object.GetInstanceID(), stream, pathID))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object.GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = GetFileHolding(stream, pathID);
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    m_ActiveStream = stream;
+    ObjectTransferTarget target(object);
+    file->ReadObject(pathID, target, kLoadForPersistentManager);
+    m_ActiveStream = -1;
+    object.SetIsPersistent(true);
+    object.PrepareLoadedData();
+    object.OnAfterLoad(kAwakeFromLoadMode);
+    IntegratePending();
+    return true;
+}
+
+bool PersistentManager::IsObjectAvailable(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int stream;
+    int64_t pathID;
+    if (!m_Remapper.Lookup(instanceID, stream, pathID))
+        return false;
+    SerializedFile* file = GetFileHolding(stream, pathID);
+    if (file == nullptr)
+        return false;
+    const TypeRecord* type = FindClassByID(file->GetObjectClassID(pathID));
+    return type != nullptr && !type->isAbstract && type->factory != nullptr;
+}
+
+bool PersistentManager::InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileID, int64_t* pathID)
+{
+    int32_t f = 0;
+    int64_t p = 0;
+    InstanceIDToFileAndPathID(instanceID, f, p);
+    if (fileID)
+        *fileID = f;
+    if (pathID)
+        *pathID = p;
+    return p != 0;
+}
+
+bool PersistentManager::FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID, int32_t* instanceID)
+{
+    const int32_t id = FileAndPathIDToInstanceID(fileID, pathID);
+    if (instanceID)
+        *instanceID = id;
+    return id != 0;
+}
+
+void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
+{
+    Object* alive = InstanceIDToObjectNoLoad(instanceID);
+    if (alive != nullptr && !alive->IsPersistent())
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    if (mode == 1)
+        MarkDestroyed(instanceID);
+    else
+        m_Remapper.Remove(instanceID);
+    if (alive != nullptr)
+        alive->SetIsPersistent(false);
+}
+
+void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue)
+{
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    for (int i = 0; i < count; ++i)
+    {
+        auto it = m_LoadedObjects.find(instanceIDs[i]);
+        if (it == m_LoadedObjects.end())
+            continue;
+        queue.Add(*it->second.object);
+        m_LoadedObjects.erase(it);
+    }
+}
+
+void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
+{
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+        for (const auto& kv : m_LoadedObjects)
+            if (AwakeFromLoadQueue::GetQueueIndex(kv.second.object->GetTypeRecord()) == q)
+                list.push_back(kv.first);
+}

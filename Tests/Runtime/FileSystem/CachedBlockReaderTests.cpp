@@ -1,0 +1,259 @@
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/CachedBlockReader.h"
+#include "Runtime/FileSystem/CachedBlockWriter.h"
+#include "Tests/Common/TemporaryFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const kCorrupted = "is corrupted! Remove it and launch tarvo again!\n[Position out of bounds!]";
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != core::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+dynamic_array<uint8_t> ToArray(const std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign(bytes.begin(), bytes.end());
+    return array;
+}
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i * 31 + 7);
+    return data;
+}
+} // namespace
+
+TEST(CachedBlockReader, ValuesStraddlingBlocksReadCorrectly)
+{
+    std::vector<uint8_t> data = Pattern(1024);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    CachedBlockReader reader;
+    reader.Begin(cacher, 0, data.size());
+    reader.Skip(254);
+    uint32_t value = 0;
+    reader.Read(value);
+    uint32_t expected;
+    memcpy(&expected, data.data() + 254, 4);
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(reader.GetPosition(), 258u);
+    uint64_t wide = 0;
+    reader.ReadAt8(508, wide);
+    uint64_t expectedWide;
+    memcpy(&expectedWide, data.data() + 508, 8);
+    EXPECT_EQ(wide, expectedWide);
+    EXPECT_EQ(reader.End(), 516u);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+}
+
+TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
+{
+    std::vector<uint8_t> data = Pattern(600);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    CachedBlockReader reader;
+    testing::internal::CaptureStdout();
+    reader.Begin(cacher, 100, 8);
+    uint64_t inside = 0;
+    reader.Read(inside);
+    uint32_t past = 0xFFFFFFFF;
+    reader.Read(past);
+    uint8_t more[300];
+    memset(more, 0xAB, sizeof more);
+    reader.ReadLarge(more, sizeof more);
+    reader.Skip(1000);
+    const uint64_t end = reader.End();
+    std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(past, 0u);
+    EXPECT_TRUE(std::all_of(more, more + sizeof more, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(Count(log, kCorrupted), 1u);
+    EXPECT_NE(log.find("The file 'MemoryStream' is corrupted!"), core::string::npos);
+    EXPECT_GE(end, 108u);
+}
+
+TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
+{
+    std::vector<uint8_t> data = Pattern(10);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    CachedBlockReader reader;
+    testing::internal::CaptureStdout();
+    reader.Begin(cacher, 0, 20);
+    uint8_t bytes[16];
+    reader.Read(bytes, sizeof bytes);
+    reader.End();
+    EXPECT_EQ(Count(testing::internal::GetCapturedStdout(), kCorrupted), 1u);
+}
+
+TEST(CachedBlockReader, LargeReadsCopyHeadWholeBlocksAndTail)
+{
+    std::vector<uint8_t> data = Pattern(2048);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    CachedBlockReader reader;
+    reader.Begin(cacher, 0, data.size());
+    reader.Skip(128);
+    std::vector<uint8_t> out(896);
+    reader.ReadLarge(out.data(), out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + 128));
+    EXPECT_EQ(reader.GetPosition(), 1024u);
+    uint16_t next = 0;
+    reader.Read(next);
+    EXPECT_EQ(next, static_cast<uint16_t>(data[1024] | (data[1025] << 8)));
+    // Up to the very end of the source on a block boundary.
+    std::vector<uint8_t> rest(2048 - 1026);
+    reader.ReadLarge(rest.data(), rest.size());
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.begin() + 1026));
+    EXPECT_EQ(reader.End(), 2048u);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+}
+
+TEST(CachedBlockReader, AlignRoundsThePositionUpToFour)
+{
+    std::vector<uint8_t> data = Pattern(64);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    CachedBlockReader reader;
+    reader.Begin(cacher, 0, 64);
+    reader.Skip(5);
+    reader.Align();
+    EXPECT_EQ(reader.GetPosition(), 8u);
+    reader.Align();
+    EXPECT_EQ(reader.GetPosition(), 8u);
+    reader.End();
+}
+
+TEST(CachedBlockWriter, WritesThroughBlocksAndTrimsTheArray)
+{
+    dynamic_array<uint8_t> target(kMemTempAlloc);
+    MemoryCacheWriter cacher(target);
+    CachedBlockWriter writer;
+    writer.Begin(cacher);
+    for (uint32_t i = 0; i < 75; ++i)
+        writer.Write(i);
+    writer.WriteByte(1);
+    writer.Align();
+    EXPECT_EQ(writer.GetPosition(), 304u);
+    std::vector<uint8_t> blob = Pattern(700);
+    writer.WriteLarge(blob.data(), blob.size());
+    ASSERT_TRUE(writer.End());
+    ASSERT_EQ(target.size(), 1004u);
+    EXPECT_EQ(target.capacity(), 1004u);
+    uint32_t value;
+    memcpy(&value, target.data() + 74 * 4, 4);
+    EXPECT_EQ(value, 74u);
+    EXPECT_EQ(target[300], 1);
+    EXPECT_EQ(target[301], 0);
+    EXPECT_TRUE(std::equal(blob.begin(), blob.end(), target.begin() + 304));
+}
+
+TEST(CachedBlockWriter, BlockWriterOutputReadsBackThroughBlockReader)
+{
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
+    CachedBlockWriter writer;
+    writer.Begin(blocks);
+    std::vector<uint8_t> blob = Pattern(600);
+    writer.Write(blob.data(), blob.size());
+    const uint64_t written = writer.GetPosition();
+    writer.End();
+    EXPECT_EQ(blocks.GetWrittenSize(), 600u);
+    EXPECT_EQ(blocks.GetBlockCount(), 3u);
+
+    MemoryCacherReadBlocks cacher(blocks.GetBlocks(), static_cast<int32_t>(blocks.GetWrittenSize()), 256);
+    CachedBlockReader reader;
+    reader.Begin(cacher, 0, written);
+    std::vector<uint8_t> back(600);
+    reader.ReadLarge(back.data(), back.size());
+    EXPECT_EQ(reader.End(), 600u);
+    EXPECT_EQ(back, blob);
+}
+
+class FileCacherTest : public TemporaryFolderTest
+{
+};
+
+TEST_F(FileCacherTest, SequentialReadWithReadAheadMatchesTheFile)
+{
+    std::vector<uint8_t> data = Pattern(100000);
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    FileCacherRead cacher(kMemFile, Path("f").c_str(), 7168, true);
+    EXPECT_EQ(cacher.GetSourceLength(), data.size());
+    CachedBlockReader reader;
+    reader.Begin(cacher, 0, data.size());
+    std::vector<uint8_t> back(data.size());
+    for (size_t i = 0; i < back.size(); i += 4)
+    {
+        uint32_t v;
+        reader.Read(v);
+        memcpy(back.data() + i, &v, 4);
+    }
+    EXPECT_EQ(reader.End(), data.size());
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(back, data);
+}
+
+// The file shrinks after the cacher measured it: blocks beyond the new end cannot be read and
+// must read as zeros, not as the bytes of a block read before.
+TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
+{
+    std::vector<uint8_t> data(4 * 1024, 0x5A);
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
+    ASSERT_EQ(truncate(Path("f").c_str(), 1500), 0);
+
+    CachedBlockReader reader;
+    testing::internal::CaptureStdout();
+    reader.Begin(cacher, 0, data.size());
+    uint32_t first = 0;
+    reader.Read(first);
+    EXPECT_EQ(first, 0x5A5A5A5Au);
+    reader.SeekBlock(3000);
+    uint32_t later = 0xFFFFFFFF;
+    reader.Read(later);
+    std::vector<uint8_t> large(1024, 0xEE);
+    reader.ReadLarge(large.data(), large.size());
+    reader.End();
+    std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(later, 0u);
+    EXPECT_TRUE(std::all_of(large.begin(), large.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(Count(log, kCorrupted), 1u);
+
+    std::vector<uint8_t> through(200, 0xEE);
+    EXPECT_FALSE(ReadThroughBlocks(cacher, through.data(), 2048, through.size()));
+    EXPECT_TRUE(std::all_of(through.begin(), through.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(FileCacherTest, UncachedReadsReportTheirOutcome)
+{
+    WriteText(Path("f"), core::string(3000, 'u'));
+    FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
+    std::vector<uint8_t> out(2048);
+    EXPECT_TRUE(cacher.ReadUncached(out.data(), 0, 2048));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(cacher.ReadUncached(out.data(), 2048, 2048));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_FileSize - position < size"), core::string::npos);
+
+    // A file that became shorter than it was when measured.
+    WriteText(Path("g"), core::string(3000, 'g'));
+    FileCacherRead shrunk(kMemFile, Path("g").c_str(), 1024, false);
+    ASSERT_EQ(truncate(Path("g").c_str(), 100), 0);
+    EXPECT_FALSE(shrunk.ReadUncached(out.data(), 0, 2048));
+}

@@ -1,0 +1,134 @@
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/LocalFileSystem.h"
+#include "Runtime/FileSystem/MemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(FileSystemRegistry, LastMountedHandlerWinsAndUnmountRestoresTheOther)
+{
+    FileSystem& fs = GetFileSystem();
+    MemoryFileSystem first("mem:");
+    MemoryFileSystem second("mem:");
+    EXPECT_FALSE(fs.Mount(nullptr));
+    ASSERT_TRUE(fs.Mount(&first));
+    EXPECT_FALSE(fs.Mount(&first));
+    ASSERT_TRUE(fs.Mount(&second));
+
+    EXPECT_EQ(fs.FindHandler("mem:/a"), &second);
+    EXPECT_EQ(FileEntry("mem:/a").GetHandler(), &second);
+    EXPECT_TRUE(fs.Unmount(&second));
+    EXPECT_FALSE(fs.Unmount(&second));
+    EXPECT_EQ(fs.FindHandler("mem:/a"), &first);
+    EXPECT_TRUE(fs.Unmount(&first));
+    // Unclaimed paths go to the root handler, the local one.
+    EXPECT_EQ(fs.FindHandler("mem:/a"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
+    EXPECT_STREQ(fs.GetLocalFileSystem()->GetName(), "Local");
+}
+
+TEST(FileSystemRegistry, MemoryFileSystemIsMountedWhileAcquired)
+{
+    FileSystem& fs = GetFileSystem();
+    MemoryFileSystem* mem = fs.AcquireMemoryFileSystem();
+    fs.AcquireMemoryFileSystem();
+    EXPECT_EQ(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_EQ(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+    fs.ReleaseMemoryFileSystem();
+    EXPECT_NE(fs.FindHandler("mem:/x"), static_cast<FileSystemHandler*>(mem));
+}
+
+TEST(FileSystemRegistry, ResolvePathKeepsPathsAMountedHandlerCallsAbsolute)
+{
+    FileSystem& fs = GetFileSystem();
+    core::string previous = fs.SetCurrentDirectory("/data");
+    MemoryFileSystem mem("mem:");
+    fs.Mount(&mem);
+    EXPECT_EQ(fs.ResolvePath("mem:/a/b"), "mem:/a/b");
+    EXPECT_EQ(fs.ResolvePath("x"), "/data/x");
+    EXPECT_EQ(fs.ResolvePath("/abs/y"), "/abs/y");
+    EXPECT_TRUE(fs.IsAbsolutePath("mem:/q"));
+    EXPECT_FALSE(fs.IsAbsolutePath("q"));
+    fs.Unmount(&mem);
+    fs.SetCurrentDirectory(previous.c_str());
+}
+
+TEST(FileEntry, OverLongPathsAreRefusedNotCut)
+{
+    core::string longPath = "/tmp/" + core::string(1100, 'a');
+    FileEntry entry(longPath);
+    EXPECT_EQ(entry.GetHandler(), nullptr);
+    EXPECT_EQ(entry.GetError(), kFileErrorFailed);
+    EXPECT_STREQ(entry.GetPath(), "");
+    EXPECT_FALSE(entry.Exists());
+    EXPECT_FALSE(entry.Delete(true));
+    FileAccessor accessor;
+    EXPECT_FALSE(accessor.Open(longPath.c_str(), kFileOpenWrite));
+
+    // The longest path an entry holds is still bound.
+    core::string fits = "/tmp/" + core::string(kFileEntryPathCapacity - 1 - 5, 'b');
+    FileEntry fitting(fits);
+    EXPECT_NE(fitting.GetHandler(), nullptr);
+    EXPECT_EQ(core::string(fitting.GetPath()), fits);
+}
+
+TEST(FileEntry, BackslashesBecomeForwardSlashes)
+{
+    FileEntry entry("C:\\dir\\sub\\file.txt");
+    EXPECT_STREQ(entry.GetPath(), "C:/dir/sub/file.txt");
+}
+
+TEST(FileAccessor, CloseWithoutOpenAnswersTrue)
+{
+    FileAccessor accessor;
+    EXPECT_TRUE(accessor.Close());
+}
+
+TEST(ListFilter, SkipsByKindHiddennessSpecialNamesAndTemporaryFiles)
+{
+    struct Case
+    {
+        const char* name;
+        bool directory;
+        bool hidden;
+        uint32_t filter;
+        bool kept;
+    } cases[] = {
+        {"a", false, false, 0, true},
+        {".a", false, true, 0, true},
+        {"dir", true, false, kListSkipDirectories, false},
+        {".dir", true, true, kListSkipDirectories, true},
+        {".dir", true, true, kListSkipHiddenDirectories, false},
+        {"file", false, false, kListSkipFiles, false},
+        {".file", false, true, kListSkipFiles, true},
+        {".file", false, true, kListSkipHiddenFiles, false},
+        {".dot", false, false, kListSkipSpecialNames, false},
+        {"CVS", true, false, kListSkipSpecialNames, false},
+        {"cvsroot", false, false, kListSkipSpecialNames, true},
+        {"backup~", false, false, kListSkipSpecialNames, false},
+        {"data.TMP", false, false, kListSkipTemporaryFiles, false},
+        {"data.TMP", true, false, kListSkipTemporaryFiles, true},
+        {"data.tmpx", false, false, kListSkipTemporaryFiles, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListFilterAccepts(c.name, c.directory, c.hidden, c.filter), c.kept)
+            << c.name << " filter " << c.filter;
+}
+
+TEST(FileTime, PacksSecondsIntoTheEngineLayout)
+{
+    EXPECT_EQ(FileTimeFromSeconds(1), 1ull << 32);
+    EXPECT_EQ(FileTimeFromSeconds(0x0000123400000005ll), (5ull << 32) | 0x1234ull);
+}
+
+TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
+{
+    FileSystem& fs = GetFileSystem();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
+              core::string::npos);
+    EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
+}

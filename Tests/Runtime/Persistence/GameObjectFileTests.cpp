@@ -1,0 +1,84 @@
+// Game objects through a real serialized file: references stored as (file ID, path ID), resolved
+// by the persistent manager on load, then repaired.
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+class GameObjectFile : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/tarvo-gofile-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        m_Dir = dir;
+        m_Path = m_Dir + "/scene.assets";
+    }
+    void TearDown() override
+    {
+        std::remove(m_Path.c_str());
+        rmdir(m_Dir.c_str());
+    }
+    void WriteFile(const std::vector<std::pair<Object*, int64_t>>& objects) { WriteObjectsToFile(m_Path, objects); }
+    std::string m_Dir;
+    std::string m_Path;
+};
+} // namespace
+
+TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
+{
+    // A game object whose list names one component twice and has no transform.
+    GameObject* go =
+        static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->ResetDefaults();
+    go->SetName("Stored");
+    go->SetLayerFromData(4);
+    RecordingComponent* c = static_cast<RecordingComponent*>(
+        Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->AppendComponentPair(c);
+    go->GetComponentContainerInternal().push_back(ComponentPair::FromComponent(c));
+    WriteFile({{go, 1}, {c, 2}});
+    go->GetComponentContainerInternal().clear();
+    DestroySingleObject(c);
+    DestroySingleObject(go);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LogCapture log;
+    pm.LoadFileCompletely(m_Path.c_str());
+    auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
+    auto* component =
+        static_cast<RecordingComponent*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 2)));
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, component);
+    EXPECT_STREQ("Stored", loaded->GetName());
+    EXPECT_EQ(4u, loaded->GetLayer());
+    EXPECT_EQ(loaded, component->GetGameObjectPtr());
+    // The load itself ran the repair: the duplicate entry is gone and a transform was added.
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos,
+              text.find("has multiple entries of the same RecordingComponent component. Removing it!"));
+    EXPECT_NE(std::string::npos, text.find("Transform component could not be found on game object. Adding one!"));
+    ASSERT_EQ(2u, loaded->GetComponentCount());
+    EXPECT_TRUE(loaded->GetComponentAtIndex(0).IsDerivedFrom<Transform>());
+    EXPECT_EQ(component, &loaded->GetComponentAtIndex(1));
+    // A second run finds nothing left to repair.
+    loaded->CheckConsistency();
+    EXPECT_EQ(text, log.Text());
+    EXPECT_EQ(2u, loaded->GetComponentCount());
+
+    loaded->SetIsPersistent(false);
+    DestroyGameObjectTree(loaded);
+    SetPersistentManager(nullptr);
+}

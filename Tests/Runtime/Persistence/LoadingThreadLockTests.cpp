@@ -1,0 +1,154 @@
+// The loading thread holds the persistent manager's lock and takes the object registry lock inside
+// it; the main thread, meanwhile, loads and destroys persistent objects. Both must take the locks
+// in one order (run under ThreadSanitizer, which reports any inversion). Also the loaded-object
+// table those threads share.
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int kObjectsPerFile = 48;
+
+// Writes kObjectsPerFile game objects at path IDs 1, 2, ... and destroys the originals.
+bool WriteGameObjects(const std::string& path)
+{
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kObjectsPerFile; ++i)
+    {
+        auto* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->ResetDefaults();
+        objects.push_back(go);
+    }
+    bool ok = true;
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int stream = pm.InsertPathName(path.c_str(), true);
+        SerializedFileWriter writer;
+        AddExternalStream(writer, pm, stream, stream);
+        pm.SetActiveStream(stream);
+        for (int i = 0; i < kObjectsPerFile; ++i)
+            ok = ok && pm.BindForWrite(objects[i]->GetInstanceID(), stream, i + 1) &&
+                 WriteObject(writer, i + 1, *objects[i]);
+        pm.SetActiveStream(-1);
+        ok = ok && writer.WriteToFile(path.c_str());
+        SetPersistentManager(nullptr);
+    }
+    for (GameObject* go : objects)
+        DestroySingleObject(go);
+    return ok;
+}
+} // namespace
+
+TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrder)
+{
+    char dir[] = "/tmp/tarvo-lockorder-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pathA = std::string(dir) + "/a.assets";
+    const std::string pathB = std::string(dir) + "/b.assets";
+    ASSERT_TRUE(WriteGameObjects(pathA));
+    ASSERT_TRUE(WriteGameObjects(pathB));
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    ASSERT_NE(pm.GetSerializedFile(pathA.c_str()), nullptr);
+    ASSERT_NE(pm.GetSerializedFile(pathB.c_str()), nullptr);
+    std::vector<int32_t> idsB;
+    for (int i = 1; i <= kObjectsPerFile; ++i)
+        idsB.push_back(pm.GetInstanceIDFromPath(pathB.c_str(), i));
+
+    LabelVector<int32_t> idsA;
+    bool loadFailed = true;
+    std::thread loader([&] { loadFailed = pm.LoadFileCompletely(pathA.c_str(), false, &idsA); });
+    int loadedB = 0;
+    for (int32_t id : idsB)
+    {
+        // Loading on the main thread waits for the manager lock; destroying detaches the object
+        // from its file before it takes the registry lock.
+        if (Object* o = LoadObjectByInstanceID(id))
+        {
+            ++loadedB;
+            EXPECT_TRUE(o->IsPersistent());
+            DestroySingleObject(o);
+        }
+    }
+    loader.join();
+    EXPECT_FALSE(loadFailed);
+    EXPECT_EQ(loadedB, kObjectsPerFile);
+    pm.IntegrateAll();
+    ASSERT_EQ(idsA.size(), static_cast<size_t>(kObjectsPerFile));
+    int aliveA = 0;
+    for (int32_t id : idsA)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+        {
+            ++aliveA;
+            DestroySingleObject(o);
+        }
+    EXPECT_EQ(aliveA, kObjectsPerFile);
+    // The destroyed objects of the still-open file are never produced again.
+    LabelVector<int64_t> stored;
+    pm.ListStoredObjects(pathB.c_str(), stored);
+    EXPECT_TRUE(stored.empty());
+    SetPersistentManager(nullptr);
+    std::remove(pathA.c_str());
+    std::remove(pathB.c_str());
+    rmdir(dir);
+}
+
+// Objects read but not integrated stay in the loaded-object table; it grows past its starting
+// size, hands every entry over once, and is reused empty for the next file.
+TEST(LoadingThreadLocks, LoadedObjectTableGrowsHandsOverAndRestarts)
+{
+    char dir[] = "/tmp/tarvo-loadtable-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string paths[2] = {std::string(dir) + "/first.assets", std::string(dir) + "/second.assets"};
+    for (const std::string& path : paths)
+        ASSERT_TRUE(WriteGameObjects(path));
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    for (const std::string& path : paths)
+    {
+        LabelVector<int32_t> ids;
+        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kObjectsPerFile));
+        EXPECT_EQ(pm.GetLoadedObjectCount(), static_cast<size_t>(kObjectsPerFile));
+        LabelVector<int32_t> listed;
+        pm.ListLoadedObjects(listed);
+        std::vector<int32_t> sortedListed(listed.begin(), listed.end()), sortedIDs(ids.begin(), ids.end());
+        std::sort(sortedListed.begin(), sortedListed.end());
+        std::sort(sortedIDs.begin(), sortedIDs.end());
+        EXPECT_EQ(sortedListed, sortedIDs);
+        for (int32_t id : ids)
+        {
+            EXPECT_NE(pm.GetReadObject(id), nullptr);
+            EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+        }
+        pm.IntegrateAll();
+        EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+        for (int32_t id : ids)
+        {
+            EXPECT_EQ(pm.GetReadObject(id), nullptr);
+            Object* o = InstanceIDToObjectNoLoad(id);
+            ASSERT_NE(o, nullptr);
+            DestroySingleObject(o);
+        }
+    }
+    SetPersistentManager(nullptr);
+    for (const std::string& path : paths)
+        std::remove(path.c_str());
+    rmdir(dir);
+}

@@ -1,0 +1,621 @@
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/ObjectCopying.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::vector<std::string>& AwakeLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+} // namespace
+
+// An asset with a name, a value and a strong reference.
+class LoadTestAsset : public EditorExtension
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestAsset, EditorExtension)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit LoadTestAsset(MemLabel label) : EditorExtension(label) {}
+    void OnAfterLoad(uint32_t mode) override { AwakeLog().push_back("asset:" + name + ":" + std::to_string(mode)); }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(name, "m_Name");
+        t.Transfer(value, "m_Value");
+        t.Transfer(ref, "m_Ref", kStrongPPtrMetaFlag);
+        t.Transfer(weak, "m_Weak");
+        if (TF::IsReading() && dereferenceWhileReading)
+            ref.Dereference();
+    }
+    std::string name;
+    int32_t value = 0;
+    PPtr<Object> ref;
+    PPtr<Object> weak;
+    static bool dereferenceWhileReading;
+};
+bool LoadTestAsset::dereferenceWhileReading = false;
+TARVO_IMPLEMENT_TRANSFERS(LoadTestAsset)
+
+class LoadTestComponent : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestComponent, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit LoadTestComponent(MemLabel label) : Component(label) {}
+    void OnAfterLoad(uint32_t) override { AwakeLog().push_back("component:" + std::to_string(tag)); }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(tag, "m_Tag"); }
+    int32_t tag = 0;
+};
+TARVO_IMPLEMENT_TRANSFERS(LoadTestComponent)
+
+namespace
+{
+constexpr int32_t kAssetClassID = 990101;
+constexpr int32_t kComponentClassID = 990102;
+
+class SerializationObjectEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        ObjectModelStaticInit();
+        RegisterAllNativeClasses();
+        RegisterNativeClass({&TypeContainer<LoadTestAsset>::rtti, TypeOf<EditorExtension>(), "LoadTestAsset", "",
+                             kAssetClassID, sizeof(LoadTestAsset), &ProduceObjectOfClass<LoadTestAsset>, false, false,
+                             nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestComponent>::rtti, TypeOf<Component>(), "LoadTestComponent", "",
+                             kComponentClassID, sizeof(LoadTestComponent), &ProduceObjectOfClass<LoadTestComponent>,
+                             false, false, nullptr, nullptr, nullptr});
+        AssignRuntimeTypeIndices(*GetTypeRegistry());
+        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+        CallTypeInitCallbacks(*GetTypeRegistry());
+        GetMessageHandler().Build();
+    }
+    void TearDown() override { ObjectModelStaticCleanup(); }
+};
+const ::testing::Environment* const g_Environment =
+    ::testing::AddGlobalTestEnvironment(new SerializationObjectEnvironment);
+
+template <typename T> T* Make()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+class ObjectLoadingTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/tarvo-load-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        AwakeLog().clear();
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_Files)
+            std::remove(f.c_str());
+        rmdir(m_Dir.c_str());
+        LoadTestAsset::dereferenceWhileReading = false;
+    }
+    std::string Path(const char* name)
+    {
+        m_Files.push_back(m_Dir + "/" + name);
+        return m_Files.back();
+    }
+    // Writes live objects into one file at the given path IDs (references inside the file only).
+    // Writes the objects, then destroys the run-time originals so that loads produce new ones.
+    void WriteFileAndDestroy(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
+    {
+        WriteFile(path, objects);
+        for (const auto& o : objects)
+            DestroySingleObject(o.first);
+    }
+
+    void WriteFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
+    {
+        WriteObjectsToFile(path, objects);
+    }
+    std::string m_Dir;
+    std::vector<std::string> m_Files;
+};
+} // namespace
+
+TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrder)
+{
+    const std::string path = Path("level.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->name = "a";
+    a->value = 11;
+    b->name = "b";
+    a->ref = PPtr<Object>(c);
+    c->tag = 7;
+    b->ref = PPtr<Object>(a);
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}, {c, 3}});
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int32_t idA = pm.GetInstanceIDFromPath(path.c_str(), 1);
+    EXPECT_EQ(idA, 2);
+    Object* loaded = LoadObjectByInstanceID(idA);
+    ASSERT_NE(loaded, nullptr);
+    auto* la = static_cast<LoadTestAsset*>(loaded);
+    EXPECT_EQ(la->name, "a");
+    EXPECT_EQ(la->value, 11);
+    EXPECT_TRUE(la->IsPersistent());
+    // The reference was turned into an instance ID; following it loads the component.
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:a:3"}));
+    EXPECT_EQ(InstanceIDToObjectNoLoad(la->ref.GetInstanceID()), nullptr);
+    auto* lc = dynamic_cast<LoadTestComponent*>(la->ref.Dereference());
+    ASSERT_NE(lc, nullptr);
+    EXPECT_EQ(lc->tag, 7);
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:a:3", "component:7"}));
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+
+    // By file: the rest is loaded, already loaded objects are kept.
+    AwakeLog().clear();
+    pm.LoadFileCompletely(path.c_str());
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:b:3"}));
+    const int32_t idB = pm.GetInstanceIDFromPath(path.c_str(), 2);
+    EXPECT_EQ(pm.GetStoredClass(idB), TypeOf<LoadTestAsset>());
+    EXPECT_EQ(pm.GetStoredClassFromPath(path.c_str(), 3), TypeOf<LoadTestComponent>());
+    EXPECT_EQ(pm.GetStoredClassFromPath(path.c_str(), 4), nullptr);
+    LabelVector<int32_t> alive;
+    pm.CollectLoadedObjectsOfStream(path.c_str(), alive);
+    EXPECT_EQ(alive.size(), 3u);
+    auto* lb = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(idB));
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->ref.GetInstanceID(), idA);
+    DestroySingleObject(la);
+    DestroySingleObject(lb);
+    DestroySingleObject(lc);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersistentObjects)
+{
+    const std::string path = Path("scene");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->ref = PPtr<Object>(c);
+    WriteFileAndDestroy(path, {{a, 4}, {c, 9}});
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    pm.GetInstanceIDFromPath("other", 1); // last allocated = 2
+    LabelVector<int32_t> ids;
+    float value = 0;
+    LoadProgress progress;
+    progress.value = &value;
+    progress.scale = 0.5f;
+    int notified = 0;
+    progress.callbacks.push_back({[](Object*, void* n) { ++*static_cast<int*>(n); }, &notified});
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), true, &ids, &progress));
+    EXPECT_EQ(progress.total, 2.0f);
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_EQ(notified, 2);
+    pm.IntegrateAll();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], 4 + 2 * 4);
+    EXPECT_EQ(ids[1], 4 + 2 * 9);
+    auto* la = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(la, nullptr);
+    EXPECT_FALSE(la->IsPersistent());
+    EXPECT_EQ(la->ref.GetInstanceID(), ids[1]);
+    // After the load the range is gone: the IDs no longer map back to the file.
+    int32_t fileID;
+    int64_t pathID;
+    EXPECT_FALSE(pm.InstanceIDToFileAndPathID(ids[0], &fileID, &pathID));
+    DestroySingleObject(la);
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
+{
+    const std::string path = Path("recursive.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    a->ref = PPtr<Object>(b);
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LoadTestAsset::dereferenceWhileReading = true;
+    testing::internal::CaptureStdout();
+    Object* loaded = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
+              std::string::npos);
+    ASSERT_NE(loaded, nullptr);
+    DestroySingleObject(loaded);
+    pm.IntegrateAll();
+    DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
+{
+    const std::string path = Path("unknown.assets");
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        SerializedFileWriter writer;
+        LoadTestAsset* a = Make<LoadTestAsset>();
+        a->name = "kept";
+        TypeTree tree;
+        GenerateTypeTree(*a, tree, 0);
+        const int known = writer.AddType(kAssetClassID, tree);
+        const int unknown = writer.AddType(424242, tree);
+        LabelVector<uint8_t> bytes;
+        BinaryStreamWriter w(0, bytes);
+        a->TransferBinaryStreamWriter(w);
+        ASSERT_TRUE(writer.AddRawObject(1, unknown, bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.AddRawObject(2, known, bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        DestroySingleObject(a);
+        SetPersistentManager(nullptr);
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    // A whole-file load only lists what the engine can produce.
+    LabelVector<int32_t> ids;
+    EXPECT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    pm.IntegrateAll();
+    ASSERT_EQ(ids.size(), 1u);
+    auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(kept, nullptr);
+    // Following a reference to the unknown class logs it; nothing else changes.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1)), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Could not produce class with ID 424242."), std::string::npos) << log;
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    EXPECT_EQ(kept->name, "kept");
+    DestroySingleObject(kept);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
+{
+    const std::string path = Path("destroyed.assets");
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    Object* first = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    ASSERT_NE(first, nullptr);
+    const int32_t id = first->GetInstanceID();
+    DestroySingleObject(first); // a persistent object: its path ID is recorded as destroyed
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+    LabelVector<int64_t> stored;
+    pm.ListStoredObjects(path.c_str(), stored);
+    EXPECT_EQ(stored.size(), 1u);
+    AwakeLog().clear();
+    pm.LoadFileCompletely(path.c_str());
+    EXPECT_EQ(AwakeLog().size(), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
+              std::string::npos);
+    DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
+{
+    const std::string path = Path("bulk.assets");
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    LoadTestAsset* a2 = Make<LoadTestAsset>();
+    LoadTestAsset* a3 = Make<LoadTestAsset>();
+    c->tag = 1;
+    a2->name = "two";
+    a3->name = "three";
+    WriteFileAndDestroy(path, {{c, 1}, {a2, 2}, {a3, 3}});
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    int32_t ids[4] = {pm.GetInstanceIDFromPath(path.c_str(), 1), pm.GetInstanceIDFromPath(path.c_str(), 3),
+                      pm.GetInstanceIDFromPath(path.c_str(), 2), 9999};
+    EXPECT_EQ(ids[0], 2);
+    pm.LoadObjects(ids, 4, true);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 3u);
+    EXPECT_NE(pm.GetReadObject(ids[1]), nullptr);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(ids[1]), nullptr); // not visible before integration
+    pm.IntegrateAll();
+    // Assets (queue 7) before components (queue 12); ascending instance IDs within a queue.
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:three:3", "asset:two:3", "component:1"}));
+    // Loading again skips what is alive.
+    AwakeLog().clear();
+    pm.LoadObjects(ids, 3, true);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    for (int i = 0; i < 3; ++i)
+        DestroySingleObject(InstanceIDToObjectNoLoad(ids[i]));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
+{
+    const std::string path = Path("handover.assets");
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    c->tag = 4;
+    a->name = "handed";
+    WriteFileAndDestroy(path, {{c, 1}, {a, 2}});
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LabelVector<int32_t> ids;
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    LabelVector<int32_t> listed;
+    pm.ListLoadedObjects(listed);
+    // Grouped by awake queue: the asset (7) before the component (12).
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], ids[1]);
+    EXPECT_EQ(listed[1], ids[0]);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    queue.RegisterObjects();
+    queue.AwakeAll(3);
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:handed:3", "component:4"}));
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[0]));
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepairs)
+{
+    const std::string path = Path("prefab.assets");
+    GameObject* go = Make<GameObject>();
+    go->SetName("hero");
+    Component* t = AddComponent(*go, TypeOf<Transform>());
+    auto* c = static_cast<LoadTestComponent*>(AddComponent(*go, TypeOf<LoadTestComponent>()));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(c, nullptr);
+    c->tag = 12;
+    WriteFile(path, {{go, 1}, {t, 2}, {c, 3}});
+    DestroyGameObjectHierarchy(*go);
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    LabelVector<int32_t> ids;
+    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    LabelVector<int32_t> listed;
+    pm.ListLoadedObjects(listed);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+    queue.RegisterObjects();
+    testing::internal::CaptureStdout();
+    queue.AwakeAllOrdered(3, true);
+    const std::string log = testing::internal::GetCapturedStdout();
+    auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetName(), "hero");
+    ASSERT_EQ(loaded->GetComponentCount(), 2u);
+    EXPECT_EQ(&loaded->GetComponentAtIndex(0), InstanceIDToObjectNoLoad(ids[1]));
+    auto* lc = dynamic_cast<LoadTestComponent*>(&loaded->GetComponentAtIndex(1));
+    ASSERT_NE(lc, nullptr);
+    EXPECT_EQ(lc->tag, 12);
+    EXPECT_EQ(lc->GetGameObjectPtr(), loaded);
+    EXPECT_EQ(log.find("Removing"), std::string::npos) << log;
+    DestroyGameObjectHierarchy(*loaded);
+    SetPersistentManager(nullptr);
+}
+
+TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
+{
+    struct Case
+    {
+        const char* what;
+        bool duplicate; // else: the transform entry is dropped
+        const char* message;
+        size_t components;
+    } cases[] = {
+        {"duplicate", true, "has multiple entries of the same Transform component. Removing it!", 1},
+        {"no transform", false, "Transform component could not be found on game object. Adding one!", 2},
+    };
+    for (const Case& k : cases)
+    {
+        const std::string path = Path(k.duplicate ? "dup.assets" : "notransform.assets");
+        GameObject* go = Make<GameObject>();
+        go->SetName("damaged");
+        Component* t = AddComponent(*go, TypeOf<Transform>());
+        Component* c = AddComponent(*go, TypeOf<LoadTestComponent>());
+        {
+            PathNamePersistentManager pm;
+            SetPersistentManager(&pm);
+            const int stream = pm.InsertPathName(path.c_str(), true);
+            pm.BindForWrite(go->GetInstanceID(), stream, 1);
+            pm.BindForWrite(t->GetInstanceID(), stream, 2);
+            pm.BindForWrite(c->GetInstanceID(), stream, 3);
+            SerializedFileWriter writer;
+            AddExternalStream(writer, pm, stream, stream);
+            pm.SetActiveStream(stream);
+            TypeTree tree;
+            GenerateTypeTree(*go, tree, 0);
+            LabelVector<uint8_t> bytes;
+            BinaryStreamWriter w(kReadWriteFromSerializedFile, bytes);
+            go->TransferBinaryStreamWriter(w);
+            // count, then {file ID, path ID} pairs of 12 bytes: transform at 4, component at 16.
+            int32_t count;
+            memcpy(&count, bytes.data(), 4);
+            ASSERT_EQ(count, 2) << k.what;
+            if (k.duplicate)
+                memcpy(bytes.data() + 16, bytes.data() + 4, 12);
+            else
+            {
+                count = 1;
+                memcpy(bytes.data(), &count, 4);
+                bytes.erase(bytes.begin() + 4, bytes.begin() + 16);
+            }
+            ASSERT_TRUE(writer.AddRawObject(1, writer.AddType(1, tree), bytes.data(), bytes.size()));
+            // Without a stored transform at all the game object must get a new one.
+            if (k.duplicate)
+            {
+                ASSERT_TRUE(WriteObject(writer, 2, *t));
+            }
+            ASSERT_TRUE(WriteObject(writer, 3, *c));
+            pm.SetActiveStream(-1);
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            SetPersistentManager(nullptr);
+        }
+        DestroyGameObjectHierarchy(*go);
+
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        LabelVector<int32_t> ids;
+        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        LabelVector<int32_t> listed;
+        pm.ListLoadedObjects(listed);
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+        queue.RegisterObjects();
+        testing::internal::CaptureStdout();
+        queue.AwakeAllOrdered(3, true);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(k.message), std::string::npos) << k.what << ": " << log;
+        auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetComponentCount(), k.components) << k.what;
+        EXPECT_NE(dynamic_cast<Transform*>(&loaded->GetComponentAtIndex(0)), nullptr) << k.what;
+        const int32_t componentID = pm.GetInstanceIDFromPath(path.c_str(), 3);
+        DestroyGameObjectHierarchy(*loaded);
+        DestroySingleObject(InstanceIDToObjectNoLoad(componentID));
+        SetPersistentManager(nullptr);
+    }
+}
+
+TEST(AwakeFromLoadQueue, QueuesByClass)
+{
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<GameObject>()), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<Transform>()), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestComponent>()), 12);
+    EXPECT_EQ(AwakeFromLoadQueue::GetQueueIndex(TypeOf<LoadTestAsset>()), 7);
+}
+
+TEST(ObjectCopying, CopiesStateBetweenObjectsOfOneClassOnly)
+{
+    LoadTestAsset* a = Make<LoadTestAsset>();
+    LoadTestAsset* b = Make<LoadTestAsset>();
+    LoadTestComponent* c = Make<LoadTestComponent>();
+    a->name = "source name that is long enough to leave the inline buffer";
+    a->value = 31;
+    a->ref = PPtr<Object>(c);
+    CopySerializedObject(*a, *b);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->value, 31);
+    EXPECT_EQ(b->ref.GetInstanceID(), c->GetInstanceID());
+    c->tag = 5;
+    testing::internal::CaptureStdout();
+    CopySerializedObject(*a, *c);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Source and Destination Types do not match"),
+              std::string::npos);
+    EXPECT_EQ(c->tag, 5);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+}
+
+TEST(ObjectCopying, CollectsStrongReferencesOnlyAndSurvivesLongChains)
+{
+    LoadTestAsset* self = Make<LoadTestAsset>();
+    LoadTestAsset* weakTarget = Make<LoadTestAsset>();
+    self->ref = PPtr<Object>(self);
+    self->weak = PPtr<Object>(weakTarget);
+    InstanceIDSet ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    CollectObjectReferences(*self, ids);
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids.count(self->GetInstanceID()), 1u);
+
+    // A chain far deeper than any call stack would allow for recursion per reference.
+    std::vector<LoadTestAsset*> chain;
+    for (int i = 0; i < 20000; ++i)
+        chain.push_back(Make<LoadTestAsset>());
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->ref = PPtr<Object>(chain[i + 1]);
+    chain.back()->ref = PPtr<Object>(chain.front());
+    InstanceIDSet all{LabelAllocator<int32_t>(kMemTempAlloc)};
+    CollectObjectReferences(*chain.front(), all);
+    EXPECT_EQ(all.size(), chain.size());
+    for (LoadTestAsset* o : chain)
+        DestroySingleObject(o);
+    DestroySingleObject(self);
+    DestroySingleObject(weakTarget);
+}
+
+namespace
+{
+struct StoredClassID
+{
+    uint16_t v = 0;
+    static const char* GetTypeString() { return "X"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(v, "m_Type"); }
+};
+struct TypeField
+{
+    const TypeRecord* type = nullptr;
+    static const char* GetTypeString() { return "X"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        ConversionFunction converter = nullptr;
+        if constexpr (TF::IsVersionTolerant())
+            if (t.BeginTransfer("m_Type", "Type*", &converter, 0) != 0)
+            {
+                if (converter)
+                    converter(&type, t);
+                t.EndTransfer();
+            }
+    }
+};
+} // namespace
+
+TEST(VersionTolerantReader, StoredClassIDsBecomeClassRecords)
+{
+    PathNamePersistentManager pm; // registers the conversions and the class lookup
+    struct Case
+    {
+        uint16_t stored;
+        const TypeRecord* expected;
+    } cases[] = {{0xFFFF, nullptr}, {4, TypeOf<Transform>()}};
+    for (const Case& c : cases)
+    {
+        StoredClassID s;
+        s.v = c.stored;
+        LabelVector<uint8_t> bytes;
+        BinaryStreamWriter w(0, bytes);
+        w.TransferRoot(s, "X");
+        TypeTree tree;
+        GenerateTypeTree(s, "X", tree, 0);
+        TypeField f;
+        f.type = TypeOf<GameObject>();
+        MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
+        reader.TransferRoot(f, "X");
+        EXPECT_EQ(f.type, c.expected) << c.stored;
+    }
+}

@@ -1,0 +1,235 @@
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Runtime/Serialization/SerializationTestTypes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr int32_t kTestClassID = 1001;
+
+LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
+{
+    SerializedFileWriter writer(bigEndian, typeTrees);
+    if (version)
+        writer.SetVersionString(version);
+    for (int i = objects - 1; i >= 0; --i)
+    {
+        TestSample s = MakeFilledSample(i);
+        EXPECT_TRUE(writer.AddObject(10 + 5 * i, kTestClassID, s, "TestSample", 0));
+    }
+    LabelVector<uint8_t> bytes;
+    EXPECT_TRUE(writer.WriteToBuffer(bytes));
+    return bytes;
+}
+
+void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 24);
+    b[at + 1] = uint8_t(v >> 16);
+    b[at + 2] = uint8_t(v >> 8);
+    b[at + 3] = uint8_t(v);
+}
+} // namespace
+
+TEST(PersistentManager, InstanceIDsAndFileIDTables)
+{
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 7), 4);
+    EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
+    int stream;
+    int64_t pathID;
+    ASSERT_TRUE(pm.InstanceIDToStreamAndPathID(4, stream, pathID));
+    EXPECT_EQ(pathID, 7);
+
+    // Preallocation maps without entries; a range past the int range is refused.
+    InstanceIDRemapper& r = pm.GetRemapper();
+    int32_t base = 0;
+    ASSERT_TRUE(r.Preallocate(5, 10, base));
+    EXPECT_EQ(r.GetOrCreate(5, 3), base + 6);
+    ASSERT_TRUE(r.Lookup(base + 6, stream, pathID));
+    EXPECT_EQ(stream, 5);
+    EXPECT_EQ(pathID, 3);
+    r.ClearPreallocation();
+    EXPECT_FALSE(r.Lookup(base + 6, stream, pathID));
+    EXPECT_FALSE(r.Preallocate(6, int64_t(1) << 40, base));
+    EXPECT_FALSE(r.Preallocate(6, 0x7FFFFFF0, base));
+
+    // Path remaps keep the first target.
+    pm.SetPathRemap("x", "first");
+    pm.SetPathRemap("X", "second");
+    SetPersistentManager(nullptr);
+}
+
+TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
+{
+    char dir[] = "/tmp/tarvo-pm-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string a = std::string(dir) + "/a.assets", b = std::string(dir) + "/b.assets";
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int sa = pm.InsertPathName(a.c_str(), true), sb = pm.InsertPathName(b.c_str(), true);
+        // Live objects 1000 (in a at 1), 1002 (in a at 2), 1004 (in b at 5).
+        ASSERT_TRUE(pm.BindForWrite(1000, sa, 1));
+        ASSERT_TRUE(pm.BindForWrite(1002, sa, 2));
+        ASSERT_TRUE(pm.BindForWrite(1004, sb, 5));
+        SerializedFileWriter wa, wb;
+        EXPECT_EQ(AddExternalStream(wa, pm, sa, sb), 1);
+        pm.SetActiveStream(sa);
+        TestSample s1 = MakeFilledSample(1), s2 = MakeFilledSample(2);
+        s1.ref.id = 1002;
+        s1.refs = {TestRef{1004}, TestRef{0}, TestRef{1000}, TestRef{777}};
+        ASSERT_TRUE(wa.AddObject(1, kTestClassID, s1, "TestSample"));
+        ASSERT_TRUE(wa.AddObject(2, kTestClassID, s2, "TestSample"));
+        pm.SetActiveStream(sb);
+        AddExternalStream(wb, pm, sb, sb);
+        TestSample s5 = MakeFilledSample(5);
+        ASSERT_TRUE(wb.AddObject(5, kTestClassID, s5, "TestSample"));
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(wa.WriteToFile(a.c_str()));
+        ASSERT_TRUE(wb.WriteToFile(b.c_str()));
+        SetPersistentManager(nullptr);
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int sa = pm.InsertPathName(a.c_str(), true);
+    SerializedFile* fa = pm.GetSerializedFile(a.c_str());
+    ASSERT_NE(fa, nullptr);
+    ASSERT_EQ(fa->GetExternals().size(), 1u);
+    EXPECT_EQ(fa->GetExternals()[0].path, b.c_str());
+    pm.SetActiveStream(sa);
+    TestSample back;
+    TestTarget<TestSample> target(back, "TestSample");
+    ASSERT_TRUE(fa->ReadObject(1, target, 0));
+    pm.SetActiveStream(-1);
+    // Fresh IDs: a/2 first (m_Ref), then b/5, then a/1; the unknown 777 wrote (0, 0) and reads 0.
+    EXPECT_EQ(back.ref.id, pm.GetInstanceIDFromPath(a.c_str(), 2));
+    ASSERT_EQ(back.refs.size(), 4u);
+    EXPECT_EQ(back.refs[0].id, pm.GetInstanceIDFromPath(b.c_str(), 5));
+    EXPECT_EQ(back.refs[1].id, 0);
+    EXPECT_EQ(back.refs[2].id, pm.GetInstanceIDFromPath(a.c_str(), 1));
+    EXPECT_EQ(back.refs[3].id, 0);
+    EXPECT_EQ(back.ref.id, 2);
+
+    // A file ID beyond the externals reads as 0.
+    pm.SetActiveStream(sa);
+    EXPECT_EQ(pm.FileAndPathIDToInstanceID(2, 5), 0);
+    pm.SetActiveStream(-1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(pm.LoadExternalStream(a.c_str(), a.c_str(), 0));
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Tryng to load a stream which is already loaded."), std::string::npos);
+    EXPECT_NE(log.find("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)\n"), std::string::npos);
+    EXPECT_TRUE(pm.LoadExternalStream(b.c_str(), b.c_str(), 0));
+    EXPECT_TRUE(pm.IsStreamLoaded(b.c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(pm.IsStreamOpen(b.c_str()));
+    SetPersistentManager(nullptr);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    rmdir(dir);
+}
+
+TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles)
+{
+    char dir[] = "/tmp/tarvo-ext-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/bundle.assets";
+    const char* externals[] = {
+        "archive:/CAB-1/CAB-1.resource",   "sharedassets0.assets", "/etc/passwd",   "../../secret.assets",
+        "Library/tarvo default resources", "sub/../x.assets",      "sub/ok.assets", "archive:/../x"};
+    const bool allowed[] = {true, true, false, false, true, false, true, false};
+    SerializedFileWriter writer;
+    for (const char* e : externals)
+    {
+        FileIdentifier id;
+        id.path = e;
+        writer.AddExternal(id);
+    }
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pm.LoadExternalStream("archive:/CAB-1/bundle.assets", path.c_str(), 0));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("refers to '/etc/passwd', which a bundle may not name"), std::string::npos) << log;
+    pm.SetActiveStream(pm.InsertPathName("archive:/CAB-1/bundle.assets", false));
+    for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
+        EXPECT_EQ(pm.FileAndPathIDToInstanceID(static_cast<int32_t>(i + 1), 7) != 0, allowed[i]) << externals[i];
+    pm.SetActiveStream(-1);
+    // A refused path never became a stream.
+    EXPECT_EQ(pm.InsertPathName("/etc/passwd", false), -1);
+    SetPersistentManager(nullptr);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
+{
+    char dir[] = "/tmp/tarvo-res-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/level0";
+    SerializedFileWriter writer;
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    FILE* f = fopen((path + ".resG").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("image bytes", f);
+    fclose(f);
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    SerializedFile* file = pm.GetSerializedFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->GetResourceImage(0), nullptr);
+    EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()),
+              "image bytes");
+    EXPECT_EQ(file->GetResourceImage(1), nullptr);
+    EXPECT_EQ(file->GetResourceImage(2), nullptr);
+    SetPersistentManager(nullptr);
+    std::remove((path + ".resG").c_str());
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST(PersistentManager, LoadErrorMessages)
+{
+    char dir[] = "/tmp/tarvo-err-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string tooNew = std::string(dir) + "/new.assets", broken = std::string(dir) + "/broken.assets";
+    LabelVector<uint8_t> bytes = MakeFile(false, true, 1);
+    SetBE32(bytes, 8, 18);
+    FILE* f = fopen(tooNew.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    f = fopen(broken.c_str(), "wb");
+    fwrite("short", 1, 5, f);
+    fclose(f);
+    PathNamePersistentManager pm;
+    EXPECT_EQ(pm.GetSerializedFile(tooNew.c_str()), nullptr);
+    EXPECT_EQ(pm.GetSerializedFile(broken.c_str()), nullptr);
+    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(tooNew.c_str()).c_str()),
+              "Failed to load '" + tooNew +
+                  "' because its serialized file version is higher than what this version of Tarvo supports.");
+    EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()),
+              "Unknown error occurred while loading '" + broken + "'.");
+    std::remove(tooNew.c_str());
+    std::remove(broken.c_str());
+    rmdir(dir);
+}
