@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Registration/EngineRegistration.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     GetMemoryManager().InitializeMainThread();
     RunStaticInitializers();
     ApplyStackTraceLogTypeCommandLine();
+    InstallEngineRegistrations();
 
     PrintToConsole("tarvo-player: the engine core is up; the player loop is not available yet.\n");
 

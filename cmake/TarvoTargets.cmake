@@ -2,6 +2,26 @@
 
 set(TARVO_ROOT "${CMAKE_SOURCE_DIR}")
 
+# tarvo_link_engine_whole(TARGET): links every engine library into TARGET object file by object
+# file (the player, and the tests that check it), so that a static initialiser or registration in
+# a file that nothing references is never dropped. Call it after every engine library exists.
+function(tarvo_link_engine_whole target)
+  get_property(_libs GLOBAL PROPERTY TARVO_ENGINE_LIBRARIES)
+  set(_system)
+  foreach(l IN LISTS _libs)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${l}>)
+    get_target_property(_deps ${l} INTERFACE_LINK_LIBRARIES)
+    foreach(d IN LISTS _deps)
+      if(d AND NOT d MATCHES "^tarvo_")
+        list(APPEND _system ${d})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _system)
+  target_link_libraries(${target} PRIVATE ${_system})
+  target_include_directories(${target} PRIVATE "${TARVO_ROOT}")
+endfunction()
+
 # Warnings and sanitizers for our own targets only.
 function(tarvo_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -mcx16)
@@ -37,12 +57,16 @@ function(tarvo_collect_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# tarvo_add_library(NAME [DEPS ...] [SYSTEM_DEPS ...])
+# tarvo_add_library(NAME [MODULE REGISTER_FUNCTION] [DEPS ...] [SYSTEM_DEPS ...])
 # Sources are every .cpp/.c below the current folder (new files are picked up at build time),
 # less nested libraries (see tarvo_collect_sources). A folder with headers only gives an
-# INTERFACE library.
+# INTERFACE library. MODULE names the registration function of a static module; the registration
+# test checks that the registration unit (Runtime/Registration/) names every declared module.
 function(tarvo_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MODULE" "DEPS;SYSTEM_DEPS" ${ARGN})
+  if(ARG_MODULE)
+    set_property(GLOBAL APPEND PROPERTY TARVO_DECLARED_MODULES ${ARG_MODULE})
+  endif()
   tarvo_collect_sources(_src "*.cpp" "*.c")
   if(NOT _src)
     add_library(${name} INTERFACE)
@@ -53,6 +77,7 @@ function(tarvo_add_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC "${TARVO_ROOT}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TARVO_ENGINE_LIBRARIES ${name})
   tarvo_target_options(${name})
   if(TARVO_SANITIZE)
     string(REPLACE ";" "," _san "${TARVO_SANITIZE}")

@@ -3,49 +3,47 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
 
-// Modules that are not linked in yet: their own definitions replace these.
-#define TARVO_ABSENT_MODULE(Name)                                                                                      \
-    __attribute__((weak)) void Name() {}
-TARVO_ABSENT_MODULE(RegisterAnimationModule)
-TARVO_ABSENT_MODULE(RegisterAudioModule)
-TARVO_ABSENT_MODULE(RegisterParticleSystemModule)
-TARVO_ABSENT_MODULE(RegisterLegacyParticlesModule)
-TARVO_ABSENT_MODULE(RegisterPhysicsModule)
-TARVO_ABSENT_MODULE(RegisterPhysics2DModule)
-TARVO_ABSENT_MODULE(RegisterTextRenderingModule)
-TARVO_ABSENT_MODULE(RegisterUIModule)
-TARVO_ABSENT_MODULE(RegisterIMGUIModule)
-#undef TARVO_ABSENT_MODULE
+namespace
+{
+std::atomic<const EngineRegistrationLists*> g_Lists{nullptr};
+}
+
+void SetEngineRegistrationLists(const EngineRegistrationLists* lists)
+{
+    g_Lists.store(lists, std::memory_order_release);
+}
+
+const EngineRegistrationLists* GetEngineRegistrationLists()
+{
+    return g_Lists.load(std::memory_order_acquire);
+}
 
 void RegisterAllStaticModules()
 {
-    RegisterAnimationModule();
-    RegisterAudioModule();
-    RegisterParticleSystemModule();
-    RegisterLegacyParticlesModule();
-    RegisterPhysicsModule();
-    RegisterPhysics2DModule();
-    RegisterTextRenderingModule();
-    RegisterUIModule();
-    RegisterIMGUIModule();
-}
-
-__attribute__((weak)) const InternalCallEntry* GetGeneratedInternalCalls(size_t* count)
-{
-    *count = 0;
-    return nullptr;
+    const EngineRegistrationLists* lists = GetEngineRegistrationLists();
+    if (lists == nullptr)
+        return;
+    for (size_t i = 0; i < lists->moduleCount; ++i)
+        lists->modules[i].registerModule();
 }
 
 void RegisterAllInternalCalls()
 {
-    size_t count = 0;
-    const InternalCallEntry* entries = GetGeneratedInternalCalls(&count);
-    for (size_t i = 0; i < count; ++i)
-        RegisterInternalCall(entries[i].name, entries[i].function);
+    const EngineRegistrationLists* lists = GetEngineRegistrationLists();
+    if (lists == nullptr)
+        return;
+    for (size_t t = 0; t < lists->internalCallTableCount; ++t)
+    {
+        size_t count = 0;
+        const InternalCallEntry* entries = lists->internalCallTables[t].entries(&count);
+        for (size_t i = 0; i < count; ++i)
+            RegisterInternalCall(entries[i].name, entries[i].function);
+    }
 }
 
 size_t ValidateInternalCallList(const InternalCallEntry* entries, size_t count)

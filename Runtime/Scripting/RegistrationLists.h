@@ -1,21 +1,9 @@
 #pragma once
-// The generated registration lists: flat lists of calls in a fixed order, no logic of their own.
-// The native class list (RegisterAllNativeClasses) lives with the class registry in
-// Runtime/Objects/NativeClassRegistration.h.
+// The engine's registration lists: which static modules and internal-call tables exist. This layer
+// only runs them; the registration unit at the top (Runtime/Registration/) names every entry by
+// strong reference and installs the lists at start-up. The native class list (RegisterAllNativeClasses)
+// lives with the class registry in Runtime/Objects/NativeClassRegistration.h.
 #include <cstddef>
-
-// The statically linked modules, in the fixed order; each module's function fills its callbacks
-// into the module registry. A module that is not linked in yet contributes nothing.
-void RegisterAllStaticModules();
-void RegisterAnimationModule();
-void RegisterAudioModule();
-void RegisterParticleSystemModule();
-void RegisterLegacyParticlesModule();
-void RegisterPhysicsModule();
-void RegisterPhysics2DModule();
-void RegisterTextRenderingModule();
-void RegisterUIModule();
-void RegisterIMGUIModule();
 
 // One internal call: its name ("TarvoEngine.Class::method", nested classes with "/") and its
 // native function.
@@ -24,9 +12,38 @@ struct InternalCallEntry
     const char* name;
     const void* function;
 };
-// The generated internal-call list (provided by the bindings; empty until they are linked in).
-const InternalCallEntry* GetGeneratedInternalCalls(size_t* count);
-// Registers every internal call of the generated list; called first thing by the runtime start-up.
+
+// A statically linked module: its registration function fills its callbacks into the module
+// registry.
+struct StaticModuleEntry
+{
+    const char* name;
+    void (*registerModule)();
+};
+
+// A table of internal calls (one per binding list).
+struct InternalCallTable
+{
+    const char* name;
+    const InternalCallEntry* (*entries)(size_t* count);
+};
+
+struct EngineRegistrationLists
+{
+    const StaticModuleEntry* modules;
+    size_t moduleCount;
+    const InternalCallTable* internalCallTables;
+    size_t internalCallTableCount;
+};
+
+// Installs the lists (they must outlive their installation); null uninstalls. Without lists no
+// module or internal call is registered.
+void SetEngineRegistrationLists(const EngineRegistrationLists* lists);
+const EngineRegistrationLists* GetEngineRegistrationLists();
+
+// The installed modules, in their fixed order.
+void RegisterAllStaticModules();
+// Registers every internal call of every installed table; called first thing by the runtime start-up.
 void RegisterAllInternalCalls();
 // Checks a list: distinct, well-formed names with functions. Returns the number of bad entries and
 // logs each.

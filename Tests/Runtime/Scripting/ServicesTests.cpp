@@ -52,15 +52,39 @@ TEST(PlatformIdentity, StaticModulesRegisterOnce)
 void NativeA() {}
 void NativeB() {}
 
-TEST(RegistrationLists, InternalCallListHasDistinctNamesThatResolve)
+const InternalCallEntry kTestCalls[] = {
+    {"TarvoEngine.Test::A", reinterpret_cast<const void*>(&NativeA)},
+    {"TarvoEngine.Test/Nested::B", reinterpret_cast<const void*>(&NativeB)},
+};
+const InternalCallEntry* TestCalls(size_t* count)
 {
-    size_t count = 0;
-    const InternalCallEntry* entries = GetGeneratedInternalCalls(&count);
-    EXPECT_EQ(ValidateInternalCallList(entries, count), 0u);
-    RegisterAllInternalCalls();
-    for (size_t i = 0; i < count; ++i)
-        EXPECT_EQ(qv::ResolveInternalCall(entries[i].name), entries[i].function) << entries[i].name;
+    *count = 2;
+    return kTestCalls;
+}
+int s_ModuleCalls = 0;
+void TestModule()
+{
+    s_ModuleCalls++;
+}
 
+TEST(RegistrationLists, InstalledListsRegisterTheirModulesAndInternalCalls)
+{
+    const StaticModuleEntry modules[] = {{"RegisterTestModule", &TestModule}};
+    const InternalCallTable tables[] = {{"Test", &TestCalls}};
+    const EngineRegistrationLists lists = {modules, 1, tables, 1};
+    const EngineRegistrationLists* previous = GetEngineRegistrationLists();
+    SetEngineRegistrationLists(&lists);
+    s_ModuleCalls = 0;
+    RegisterAllStaticModules();
+    RegisterAllInternalCalls();
+    SetEngineRegistrationLists(previous);
+    EXPECT_EQ(s_ModuleCalls, 1);
+    for (const InternalCallEntry& e : kTestCalls)
+        EXPECT_EQ(qv::ResolveInternalCall(e.name), e.function) << e.name;
+}
+
+TEST(RegistrationLists, ValidationRefusesDuplicatesMalformedNamesAndMissingFunctions)
+{
     const InternalCallEntry bad[] = {
         {"TarvoEngine.Transform::get_position", reinterpret_cast<const void*>(&NativeA)},
         {"TarvoEngine.Transform::get_position", reinterpret_cast<const void*>(&NativeB)},

@@ -1,0 +1,48 @@
+#include "Runtime/Registration/EngineRegistration.h"
+
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Scripting/RegistrationLists.h"
+
+#include <array>
+
+namespace
+{
+// Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
+// Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
+// array's size with it).
+const std::array<StaticModuleEntry, 0> kModules = {};
+
+// One line per generated binding list.
+const std::array<InternalCallTable, 0> kInternalCallTables = {};
+
+const std::array<ClassListEntry, 1> kClassLists = {{
+    {"NativeClasses", &RegisterAllNativeClasses},
+}};
+
+const EngineRegistrationLists kLists = {kModules.data(), kModules.size(), kInternalCallTables.data(),
+                                        kInternalCallTables.size()};
+} // namespace
+
+const EngineRegistrationLists& GetEngineRegistrations()
+{
+    return kLists;
+}
+
+const ClassListEntry* GetEngineClassLists(size_t* count)
+{
+    *count = kClassLists.size();
+    return kClassLists.data();
+}
+
+void InstallEngineRegistrations()
+{
+    SetEngineRegistrationLists(&kLists);
+}
+
+void RegisterEngineClassLists()
+{
+    size_t count = 0;
+    const ClassListEntry* lists = GetEngineClassLists(&count);
+    for (size_t i = 0; i < count; ++i)
+        lists[i].registerClasses();
+}
