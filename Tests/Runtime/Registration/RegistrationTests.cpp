@@ -1,9 +1,13 @@
-#include "DeclaredModules.inc"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+
+// clang-format off
+// Needs StaticModuleEntry first.
+#include "DeclaredModules.inc"
+// clang-format on
 
 namespace
 {
