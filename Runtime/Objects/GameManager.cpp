@@ -147,7 +147,7 @@ core::string LoadAllGlobalManagers(const char* path, const char* assetsPath, uin
     size_t count = 0;
     if (g_LoaderHooks->GetPreloadDataAssetInstanceIDs(preload, &ids, &count) && count > 0)
         g_LoaderHooks->LoadObjects(ids, count);
-    if (g_LoaderHooks->LoadFileCompletely(assetsPath) != 0)
+    if (!g_LoaderHooks->LoadFileCompletely(assetsPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
 }

@@ -106,8 +106,8 @@ class ManagerLoaderHooks
     // Instance IDs of the assets a PreloadData object lists; false when the object is none.
     virtual bool GetPreloadDataAssetInstanceIDs(Object* preloadData, const int32_t** ids, size_t* count) = 0;
     virtual void LoadObjects(const int32_t* ids, size_t count) = 0;
-    // 0 on success.
-    virtual int LoadFileCompletely(const char* path) = 0;
+    // True on success.
+    virtual bool LoadFileCompletely(const char* path) = 0;
 };
 void SetManagerLoaderHooks(ManagerLoaderHooks* hooks);
 

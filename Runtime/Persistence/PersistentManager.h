@@ -117,11 +117,13 @@ class PersistentManager : public ObjectPersistenceHooks
     void IntegratePending();
     void IntegrateAll();
     void LoadObjects(int32_t* instanceIDs, int count, bool sort, LoadProgress* progress = nullptr);
-    // Loads every stored object of the file; true on failure. With preallocation the objects get
-    // base + 2 x path ID and are not persistent. `outIDs` receives the IDs in table order.
+    // Loads every stored object of the file; true on success, false when the file cannot be
+    // opened. With preallocation the objects get base + 2 x path ID and are not persistent.
+    // `outIDs` receives the IDs in table order.
     bool LoadFileCompletely(const char* path, bool preallocate, LabelVector<int32_t>* outIDs,
                             LoadProgress* progress = nullptr);
-    void LoadFileCompletely(const char* path);
+    // The same, then integrates every loaded object; true on success.
+    bool LoadFileCompletely(const char* path);
     bool ReloadFromDisk(Object& object);
     // Loading-thread hand-over: moves the given entries into awake queues (the caller registers and
     // awakens them on the main thread), or lists every entry grouped by awake queue.

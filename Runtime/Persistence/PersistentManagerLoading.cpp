@@ -313,10 +313,10 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     Mutex::AutoLock lock(m_Mutex);
     const int stream = InsertPathName(path, true);
     if (stream < 0)
-        return true;
+        return false;
     StreamEntry* entry = GetStreamData(stream);
     if (entry == nullptr || entry->file == nullptr)
-        return true;
+        return false;
     SerializedFile* file = entry->file;
     LabelVector<int64_t> pathIDs{LabelAllocator<int64_t>(kMemTempAlloc)};
     ListStoredObjects(path, pathIDs);
@@ -359,13 +359,15 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     ReadPendingObjects();
     if (preallocated)
         m_Remapper.ClearPreallocation();
-    return false;
+    return true;
 }
 
-void PersistentManager::LoadFileCompletely(const char* path)
+bool PersistentManager::LoadFileCompletely(const char* path)
 {
     if (!LoadFileCompletely(path, false, nullptr))
-        IntegrateAll();
+        return false;
+    IntegrateAll();
+    return true;
 }
 
 bool PersistentManager::ReloadFromDisk(Object& object)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -121,6 +122,16 @@ void ApplyStackTraceLogTypeCommandLine()
 {
     if (HasCommandLineArgument("stackTraceLogType"))
         ApplyStackTraceLogTypeArgument(GetFirstCommandLineValue("stackTraceLogType"));
+}
+
+void LogMessageFormat(int line, uint32_t mode, int32_t instanceID, const char* format, ...)
+{
+    char message[10240];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    LogMessage(message, 0, "", line, mode, instanceID);
 }
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID)

@@ -70,6 +70,9 @@ typedef void (*StackTraceProvider)(const core::basic_string& message, core::basi
                                    int32_t* line, uint32_t mode, int32_t instanceID);
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID);
+// LogMessage with a printf-style message (cut at 10240 bytes).
+void LogMessageFormat(int line, uint32_t mode, int32_t instanceID, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 void DefaultLogHandler(const LogEntry& entry);
 void WriteToConsole(int consoleType, const char* format, va_list args);
 void PrintToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -106,4 +109,10 @@ void ClearLogMessageOnceHistory();
 #define LogStringObject(message, instanceID) LogMessage((message), 0, "", __LINE__, kLogModeLog, (instanceID))
 #define AssertString(message) LogMessage((message), 0, "", __LINE__, kLogModeAssert, 0)
 #define ErrorStringOnce(message) LogMessageOnce((message), kLogModeError, 0)
+// printf-style forms: ErrorFormat("Cannot open '%s'", path).
+#define ErrorFormat(...) LogMessageFormat(__LINE__, kLogModeError, 0, __VA_ARGS__)
+#define ErrorFormatObject(instanceID, ...) LogMessageFormat(__LINE__, kLogModeError, (instanceID), __VA_ARGS__)
+#define WarningFormat(...) LogMessageFormat(__LINE__, kLogModeWarning, 0, __VA_ARGS__)
+#define WarningFormatObject(instanceID, ...) LogMessageFormat(__LINE__, kLogModeWarning, (instanceID), __VA_ARGS__)
+#define LogFormat(...) LogMessageFormat(__LINE__, kLogModeLog, 0, __VA_ARGS__)
 #define WarningStringOnce(message) LogMessageOnce((message), kLogModeWarning, 0)

@@ -55,7 +55,7 @@ class FakeManagersFile : public ManagerLoaderHooks
     std::map<int64_t, Object*> assets;
     std::vector<int32_t> preloadList;
     std::vector<std::string> calls;
-    int completeLoadResult = 0;
+    bool completeLoadSucceeds = true;
 
     int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
     {
@@ -73,10 +73,10 @@ class FakeManagersFile : public ManagerLoaderHooks
     {
         calls.push_back("load-objects:" + std::to_string(count));
     }
-    int LoadFileCompletely(const char* path) override
+    bool LoadFileCompletely(const char* path) override
     {
         calls.push_back(std::string("load-file:") + path);
-        return completeLoadResult;
+        return completeLoadSucceeds;
     }
 };
 
@@ -163,7 +163,7 @@ TEST_F(ManagerTable, LoadAllHonoursTheMaskAndNeedsPreloadData)
     EXPECT_EQ(expected, file.calls);
     EXPECT_TRUE(HasManagerByIndex(kPlayerSettings));
 
-    file.completeLoadResult = 1;
+    file.completeLoadSucceeds = false;
     EXPECT_STREQ("PlayerInitEngineGraphics: Loading game manager assets failed",
                  LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0).c_str());
 }

@@ -72,8 +72,8 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
         idsB.push_back(pm.GetInstanceIDFromPath(pathB.c_str(), i));
 
     LabelVector<int32_t> idsA;
-    bool loadFailed = true;
-    std::thread loader([&] { loadFailed = pm.LoadFileCompletely(pathA.c_str(), false, &idsA); });
+    bool loaded = false;
+    std::thread loader([&] { loaded = pm.LoadFileCompletely(pathA.c_str(), false, &idsA); });
     int loadedB = 0;
     for (int32_t id : idsB)
     {
@@ -87,7 +87,7 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
         }
     }
     loader.join();
-    EXPECT_FALSE(loadFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(loadedB, kObjectsPerFile);
     pm.IntegrateAll();
     ASSERT_EQ(idsA.size(), static_cast<size_t>(kObjectsPerFile));
@@ -123,7 +123,7 @@ TEST(LoadingThreadLocks, LoadedObjectTableGrowsHandsOverAndRestarts)
     for (const std::string& path : paths)
     {
         LabelVector<int32_t> ids;
-        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
         ASSERT_EQ(ids.size(), static_cast<size_t>(kObjectsPerFile));
         EXPECT_EQ(pm.GetLoadedObjectCount(), static_cast<size_t>(kObjectsPerFile));
         LabelVector<int32_t> listed;

@@ -213,7 +213,7 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     progress.scale = 0.5f;
     int notified = 0;
     progress.callbacks.push_back({[](Object*, void* n) { ++*static_cast<int*>(n); }, &notified});
-    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), true, &ids, &progress));
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids, &progress));
     EXPECT_EQ(progress.total, 2.0f);
     EXPECT_EQ(value, 0.5f);
     EXPECT_EQ(notified, 2);
@@ -283,7 +283,7 @@ TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
     SetPersistentManager(&pm);
     // A whole-file load only lists what the engine can produce.
     LabelVector<int32_t> ids;
-    EXPECT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    EXPECT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     pm.IntegrateAll();
     ASSERT_EQ(ids.size(), 1u);
     auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
@@ -370,7 +370,7 @@ TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
     LabelVector<int32_t> ids;
-    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     LabelVector<int32_t> listed;
     pm.ListLoadedObjects(listed);
     // Grouped by awake queue: the asset (7) before the component (12).
@@ -404,7 +404,7 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     PathNamePersistentManager pm;
     SetPersistentManager(&pm);
     LabelVector<int32_t> ids;
-    ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     LabelVector<int32_t> listed;
     pm.ListLoadedObjects(listed);
     AwakeFromLoadQueue queue(kMemTempAlloc);
@@ -489,7 +489,7 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
         PathNamePersistentManager pm;
         SetPersistentManager(&pm);
         LabelVector<int32_t> ids;
-        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
         LabelVector<int32_t> listed;
         pm.ListLoadedObjects(listed);
         AwakeFromLoadQueue queue(kMemTempAlloc);

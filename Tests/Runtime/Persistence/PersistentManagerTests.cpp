@@ -233,3 +233,18 @@ TEST(PersistentManager, LoadErrorMessages)
     std::remove(broken.c_str());
     rmdir(dir);
 }
+
+TEST(PersistentManager, LoadingAMissingFileCompletelyAnswersFailure)
+{
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    testing::internal::CaptureStdout();
+    LabelVector<int32_t> ids;
+    const bool loaded = pm.LoadFileCompletely("/nonexistent-tarvo/missing.assets", false, &ids);
+    const bool loadedAndIntegrated = pm.LoadFileCompletely("/nonexistent-tarvo/missing.assets");
+    testing::internal::GetCapturedStdout();
+    SetPersistentManager(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(loadedAndIntegrated);
+    EXPECT_TRUE(ids.empty());
+}

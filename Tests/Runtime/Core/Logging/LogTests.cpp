@@ -1,4 +1,5 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -272,4 +273,32 @@ TEST_F(LogTest, LongMessagesAreNotCut)
     EXPECT_EQ(big + "\n", g_Writes[0].text);
     EXPECT_EQ(big + "\n \n(Filename:  Line: 1)\n\n", g_Writes[1].text);
 }
+} // namespace
+
+namespace
+{
+TEST_F(LogTest, FormattedReportsKeepModeLineAndInstance)
+{
+    ErrorFormat("cannot open '%s' (%d)", "a.assets", 7);
+    const int line = __LINE__ - 1;
+    WarningFormatObject(42, "%s", "careful");
+    ASSERT_EQ(2u, g_Writes.size());
+    EXPECT_EQ("cannot open 'a.assets' (7)\n \n(Filename:  Line: " + std::to_string(line) + ")\n\n", g_Writes[0].text);
+    EXPECT_EQ(0, g_Writes[0].type);
+    EXPECT_EQ(2, g_Writes[1].type);
+
+    const std::string longText(20000, 'x');
+    LogFormat("%s", longText.c_str());
+    ASSERT_EQ(3u, g_Writes.size());
+    EXPECT_EQ(10239u + 1u, g_Writes[2].text.size()) << "cut at the buffer, plus the newline";
+}
+
+#ifndef NDEBUG
+TEST(AssertDeathTest, FailedInvariantAbortsWithItsCondition)
+{
+    int value = 3;
+    EXPECT_DEATH(TARVO_ASSERT_MSG(value == 4, "value must be four"), "value == 4: value must be four");
+    TARVO_ASSERT(value == 3);
+}
+#endif
 } // namespace
