@@ -22,9 +22,12 @@ function(tarvo_link_engine_whole target)
   target_include_directories(${target} PRIVATE "${TARVO_ROOT}")
 endfunction()
 
-# Warnings and sanitizers for our own targets only.
+# Warnings and sanitizers for our own targets only; unity batches when TARVO_UNITY_BUILD is on.
 function(tarvo_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -mcx16)
+  if(TARVO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  endif()
   if(TARVO_SANITIZE)
     string(REPLACE ";" "," _san "${TARVO_SANITIZE}")
     target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -86,7 +89,9 @@ function(tarvo_add_library name)
 endfunction()
 
 # tarvo_add_test_suite(NAME DEPS ...): one GoogleTest executable from every .cpp below the
-# current folder, registered with CTest test by test.
+# current folder. CTest runs the executable whole (process start-up under the sanitizers costs more
+# than most tests; a failure's output names its test); death tests, which fork, get an entry of
+# their own.
 function(tarvo_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
@@ -94,7 +99,27 @@ function(tarvo_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  tarvo_register_test_executable(${name} ${_src})
+endfunction()
+
+# tarvo_register_test_executable(NAME SOURCES...): the CTest entries of a test executable.
+function(tarvo_register_test_executable name)
+  set(_death FALSE)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.cpp$")
+      file(STRINGS "${f}" _hits REGEX "DeathTest")
+      if(_hits)
+        set(_death TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(_death)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-*DeathTest*)
+    add_test(NAME ${name}_death COMMAND ${name} --gtest_filter=*DeathTest*)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)
@@ -124,6 +149,6 @@ function(tarvo_add_gc_stress_test suite)
     return()
   endif()
   string(REGEX REPLACE "^tarvo_(.*)_tests$" "\\1_gc_stress" _name "${suite}")
-  add_test(NAME ${_name} COMMAND ${suite})
+  add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-*DeathTest*)
   set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
 endfunction()

@@ -12,7 +12,8 @@
 #include <new>
 #include <utility>
 
-namespace
+// Named rather than anonymous: TypeRegistry, a class with external linkage, holds these types.
+namespace type_registry_detail
 {
 // Class names are keyed by their text, not by the pointer.
 struct ClassNameHash
@@ -36,7 +37,8 @@ struct TypeCallbacks
 };
 
 RuntimeTypeArray g_RuntimeTypes;
-} // namespace
+} // namespace type_registry_detail
+using namespace type_registry_detail;
 
 class TypeRegistry
 {
@@ -89,13 +91,13 @@ struct TypeTreeNode
     int32_t nextSibling;
 };
 
-struct TypeTreeBuilder
+struct ClassHierarchyBuilder
 {
     TypeTreeNode* nodes = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
 
-    ~TypeTreeBuilder() { TARVO_FREE(kMemTempAlloc, nodes); }
+    ~ClassHierarchyBuilder() { TARVO_FREE(kMemTempAlloc, nodes); }
 
     void Add(TypeRecord* record)
     {
@@ -216,7 +218,7 @@ void AssignRuntimeTypeIndices(TypeRegistry& registry)
     // Start from a clean slate so that the tree walk below sees every record as not yet added.
     for (const auto& entry : registry.idMap)
         entry.second->runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
-    TypeTreeBuilder tree;
+    ClassHierarchyBuilder tree;
     IDMap::const_iterator objectEntry = registry.idMap.find(0);
     TypeRecord* objectType = objectEntry != registry.idMap.end() ? objectEntry->second : nullptr;
     if (objectType != nullptr && objectType->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
