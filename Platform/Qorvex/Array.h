@@ -20,7 +20,7 @@ class Array : public Object
         return reinterpret_cast<char*>(this) + 32 + ptrdiff_t(i) * elementSize;
     }
     // Creates a zero-filled array of a class known at run time.
-    static Array* CreateInstance(const qv::TypeInfo* elementClass, int32_t length);
+    static qv::Ref<Array> CreateInstance(const qv::TypeInfo* elementClass, int32_t length);
 
   protected:
     Array() : m_Bounds(nullptr), m_Length(0), m_Pad(0) {}
@@ -37,7 +37,12 @@ namespace qv
 [[noreturn]] void ThrowArrayTypeMismatch();
 [[noreturn]] void ThrowOverflow();
 
-template <class T> class Array final : public System::Array
+// Element memory the collector must scan: anything but plain numbers and enums.
+template <class T> constexpr bool kSlotHasRefs = !std::is_arithmetic_v<T> && !std::is_enum_v<T>;
+
+template <class T>
+requires ManagedSlot<T>
+class Array final : public System::Array
 {
   public:
     using Self = Array;
@@ -61,22 +66,23 @@ template <class T> class Array final : public System::Array
     T* begin() { return Data(); }
     T* end() { return Data() + m_Length; }
 
-    static Array* New(int32_t length) { return New(length, ArrayClassOf(TypeOf<T>())); }
-    static Array* New(int32_t length, const TypeInfo* arrayClass);
+    static qv::Ref<Array> New(int32_t length) { return New(length, ArrayClassOf(TypeOf<T>())); }
+    static qv::Ref<Array> New(int32_t length, const TypeInfo* arrayClass);
 };
 
-template <class T> struct TypeOfTraits<Array<T>>
+template <class T>
+requires ManagedSlot<T>
+struct TypeOfTraits<Array<T>>
 {
     static const TypeInfo* Get() { return ArrayClassOf(TypeOf<T>()); }
 };
 
 void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs);
 
-template <class T> Array<T>* Array<T>::New(int32_t length, const TypeInfo* arrayClass)
+template <class T>
+requires ManagedSlot<T> qv::Ref<Array<T>> Array<T>::New(int32_t length, const TypeInfo* arrayClass)
 {
-    static_assert(std::is_trivially_destructible_v<T>);
-    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T),
-                                 kIsRefType<T> || !std::is_trivially_copyable_v<T> || std::is_class_v<T>);
+    void* mem = AllocArrayMemory(arrayClass, length, sizeof(T), kSlotHasRefs<T>);
     ::qv::SetPendingClass(arrayClass);
     auto* a = ::new (mem) Array(Uninit{});
     a->m_Length = length;
@@ -85,5 +91,5 @@ template <class T> Array<T>* Array<T>::New(int32_t length, const TypeInfo* array
 
 // Reference element store with the covariance check of managed arrays: an array seen through a
 // base element class (C# covariance) is handled as System::Array, never through another Array<T>.
-void StoreElement(System::Array* a, int32_t i, System::Object* value);
+void StoreElement(qv::Ref<System::Array> a, int32_t i, qv::Ref<System::Object> value);
 } // namespace qv

@@ -14,15 +14,15 @@ class Box final : public System::Object
     explicit Box(Uninit u) : Object(u) {}
     void* Value() { return reinterpret_cast<char*>(this) + 16; }
     const void* Value() const { return reinterpret_cast<const char*>(this) + 16; }
-    System::String* ToString() override;
-    bool Equals(System::Object* other) override;
+    qv::Ref<System::String> ToString() override;
+    bool Equals(qv::Ref<System::Object> other) override;
     int32_t GetHashCode() override;
 };
 
 // Boxes `size` bytes at `value` as an instance of the value-type class `type`.
-System::Object* BoxValue(const TypeInfo* type, const void* value);
+qv::Ref<System::Object> BoxValue(const TypeInfo* type, const void* value);
 
-template <class V> System::Object* BoxOf(const V& v)
+template <class V> qv::Ref<System::Object> BoxOf(const V& v)
 {
     static_assert(std::is_trivially_copyable_v<V>);
     return BoxValue(TypeOf<V>(), &v);
@@ -30,14 +30,14 @@ template <class V> System::Object* BoxOf(const V& v)
 
 [[noreturn]] void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to);
 
-template <class V> V Unbox(System::Object* o)
+template <class V> V Unbox(qv::Ref<System::Object> o)
 {
     if (o == nullptr)
         ThrowNullReference();
     if (o->GetClass() != TypeOf<V>())
         ThrowInvalidCast(o->GetClass(), TypeOf<V>());
     V v;
-    std::memcpy(&v, reinterpret_cast<const char*>(o) + 16, sizeof(V));
+    std::memcpy(&v, reinterpret_cast<const char*>(o.get()) + 16, sizeof(V));
     return v;
 }
 } // namespace qv

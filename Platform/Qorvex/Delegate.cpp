@@ -4,7 +4,10 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Iterator.h"
 
-QV_DEFINE_ABSTRACT_TYPE(System::Delegate, "System", "Delegate") {}
+QV_DEFINE_ABSTRACT_TYPE(System::Delegate, "System", "Delegate")
+{
+    t.RuntimeLayout();
+}
 QV_DEFINE_ABSTRACT_TYPE(System::MulticastDelegate, "System", "MulticastDelegate") {}
 
 namespace qv
@@ -24,16 +27,16 @@ void RegisterCorlibRuntimeTypes(Assembly* corlib)
 
 namespace System
 {
-bool Delegate::SameSingle(const Delegate* other) const
+bool Delegate::SameSingle(qv::Ref<Delegate> other) const
 {
-    return m_Target == other->m_Target && m_Method == other->m_Method;
+    return m_Target.get() == other->m_Target.get() && m_Method == other->m_Method;
 }
 
-bool Delegate::Equals(Object* other)
+bool Delegate::Equals(qv::Ref<Object> other)
 {
     if (other == nullptr || other->GetClass() != GetClass())
         return false;
-    auto* d = static_cast<Delegate*>(other);
+    auto* d = static_cast<Delegate*>(other.get());
     int32_t n = InvocationCount();
     if (n != d->InvocationCount())
         return false;
@@ -45,13 +48,13 @@ bool Delegate::Equals(Object* other)
 
 int32_t Delegate::GetHashCode()
 {
-    return qv::IdentityHash(m_Method) ^ (m_Target ? qv::IdentityHash(m_Target) : 0);
+    return qv::IdentityHash(m_Method) ^ (m_Target.IsNull() ? 0 : qv::IdentityHash(m_Target.get()));
 }
 
-qv::Array<qv::Ref<Delegate>>* Delegate::GetInvocationList()
+qv::Ref<qv::Array<qv::Ref<Delegate>>> Delegate::GetInvocationList()
 {
     int32_t n = InvocationCount();
-    auto* list = qv::Array<qv::Ref<Delegate>>::New(n);
+    qv::Ref<qv::Array<qv::Ref<Delegate>>> list = qv::Array<qv::Ref<Delegate>>::New(n);
     for (int32_t i = 0; i < n; ++i)
         list->Data()[i] = InvocationAt(i);
     return list;
@@ -59,18 +62,18 @@ qv::Array<qv::Ref<Delegate>>* Delegate::GetInvocationList()
 
 namespace
 {
-Delegate* CloneWithList(Delegate* like, qv::Array<qv::Ref<Delegate>>* list)
+qv::Ref<Delegate> CloneWithList(qv::Ref<Delegate> like, qv::Ref<qv::Array<qv::Ref<Delegate>>> list)
 {
     if (list->Length() == 1)
         return list->Data()[0].get();
-    auto* d = static_cast<Delegate*>(qv::NewUninit(like->GetClass()));
-    Delegate* last = list->Data()[list->Length() - 1].get();
+    qv::Ref<Delegate> d = static_cast<Delegate*>(qv::NewUninit(like->GetClass()).get());
+    qv::Ref<Delegate> last = list->Data()[list->Length() - 1].get();
     d->Bind(last->get_Target(), last->get_Method(), last->RawFunction());
     return d;
 }
 } // namespace
 
-Delegate* Delegate::Combine(Delegate* a, Delegate* b)
+qv::Ref<Delegate> Delegate::Combine(qv::Ref<Delegate> a, qv::Ref<Delegate> b)
 {
     if (a == nullptr)
         return b;
@@ -85,12 +88,12 @@ Delegate* Delegate::Combine(Delegate* a, Delegate* b)
         list->Data()[i] = ra->InvocationAt(i);
     for (int32_t i = 0; i < nb; ++i)
         list->Data()[na + i] = rb->InvocationAt(i);
-    Delegate* d = CloneWithList(a, list.get());
+    qv::Ref<Delegate> d = CloneWithList(a, list.get());
     d->m_List = list.get();
     return d;
 }
 
-Delegate* Delegate::Remove(Delegate* source, Delegate* value)
+qv::Ref<Delegate> Delegate::Remove(qv::Ref<Delegate> source, qv::Ref<Delegate> value)
 {
     if (source == nullptr)
         return nullptr;
@@ -113,7 +116,7 @@ Delegate* Delegate::Remove(Delegate* source, Delegate* value)
         for (int32_t i = 0; i < ns; ++i)
             if (i < start || i >= start + nv)
                 list->Data()[k++] = keep->InvocationAt(i);
-        Delegate* d = CloneWithList(source, list.get());
+        qv::Ref<Delegate> d = CloneWithList(source, list.get());
         if (remaining > 1)
             d->m_List = list.get();
         return d;

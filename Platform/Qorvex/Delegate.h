@@ -17,21 +17,21 @@ class Delegate : public Object
 {
     QV_CLASS(Delegate, Object)
   public:
-    Object* get_Target() const { return m_Target; }
+    qv::Ref<Object> get_Target() const { return m_Target; }
     const qv::MethodInfo* get_Method() const { return m_Method; }
-    bool Equals(Object* other) override;
+    bool Equals(qv::Ref<Object> other) override;
     int32_t GetHashCode() override;
     // Appends b's invocation list to a's; null operands give the other.
-    static Delegate* Combine(Delegate* a, Delegate* b);
+    static qv::Ref<Delegate> Combine(qv::Ref<Delegate> a, qv::Ref<Delegate> b);
     // Removes the last occurrence of value's invocation list; null when nothing remains.
-    static Delegate* Remove(Delegate* source, Delegate* value);
+    static qv::Ref<Delegate> Remove(qv::Ref<Delegate> source, qv::Ref<Delegate> value);
     // Single delegates in call order.
-    qv::Array<qv::Ref<Delegate>>* GetInvocationList();
+    qv::Ref<qv::Array<qv::Ref<Delegate>>> GetInvocationList();
     int32_t InvocationCount() const { return m_List ? m_List->Length() : 1; }
-    Delegate* InvocationAt(int32_t i) { return m_List ? (*m_List)[i].get() : this; }
+    qv::Ref<Delegate> InvocationAt(int32_t i) { return m_List ? (*m_List)[i].get() : this; }
 
     // For the class library and the runtime only.
-    void Bind(Object* target, const qv::MethodInfo* method, void* fn)
+    void Bind(qv::Ref<Object> target, const qv::MethodInfo* method, void* fn)
     {
         m_Target = target;
         m_Method = method;
@@ -41,12 +41,12 @@ class Delegate : public Object
 
   protected:
     Delegate() : m_Target(nullptr), m_Method(nullptr), m_Fn(nullptr), m_List(nullptr) {}
-    bool SameSingle(const Delegate* other) const;
+    bool SameSingle(qv::Ref<Delegate> other) const;
 
-    Object* m_Target;
+    qv::Ref<Object> m_Target;
     const qv::MethodInfo* m_Method;
-    void* m_Fn;                           // typed call thunk
-    qv::Array<qv::Ref<Delegate>>* m_List; // null: single
+    void* m_Fn;                                   // typed call thunk
+    qv::Ref<qv::Array<qv::Ref<Delegate>>> m_List; // null: single
 };
 
 class MulticastDelegate : public Delegate
@@ -64,7 +64,7 @@ template <class Sig> class DelegateOf;
 template <class R, class... A> class DelegateOf<R(A...)> : public System::MulticastDelegate
 {
   public:
-    using Fn = R (*)(System::Object* target, A... args);
+    using Fn = R (*)(qv::Ref<System::Object> target, A... args);
     explicit DelegateOf(Uninit u) : MulticastDelegate(u) {}
 
     // Runs the invocation list in order; an exception stops it. The result is the last call's.
@@ -76,8 +76,7 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
         int32_t n = list->Length();
         for (int32_t i = 0; i + 1 < n; ++i)
         {
-            System::Delegate* d = list->Data()[i].get();
-            static_cast<DelegateOf*>(d)->Invoke(args...);
+            static_cast<DelegateOf*>(list->Data()[i].get())->Invoke(args...);
         }
         return static_cast<DelegateOf*>(list->Data()[n - 1].get())->Invoke(args...);
     }
@@ -105,17 +104,17 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
 template <class D, class Sig> struct DelegateThunks;
 template <class D, class R, class... A> struct DelegateThunks<D, R(A...)>
 {
-    template <auto M> static R CallMember(System::Object* target, A... args)
+    template <auto M> static R CallMember(qv::Ref<System::Object> target, A... args)
     {
         using C = typename FnTraits<decltype(M)>::Class;
-        return (FromObject<C>(target)->*M)(args...);
+        return (FromObject<C>(target.get())->*M)(args...);
     }
-    template <auto M> static R CallStatic(System::Object*, A... args) { return M(args...); }
+    template <auto M> static R CallStatic(qv::Ref<System::Object>, A... args) { return M(args...); }
 };
 
 template <class D, class R, class... A> R (*SignatureProbe(DelegateOf<R(A...)>*))(A...);
 
-template <class D> Ref<D> NewDelegateObject(System::Object* target, const MethodInfo* method, void* fn)
+template <class D> Ref<D> NewDelegateObject(qv::Ref<System::Object> target, const MethodInfo* method, void* fn)
 {
     Ref<D> d = New<D>(Uninit{});
     d->Bind(target, method, fn);
@@ -156,9 +155,9 @@ template <class F> class Closure final : public ClosureBase
   public:
     Closure(Uninit u, const F& f) : ClosureBase(u), m_F(f) {}
     F m_F;
-    template <class R, class... A> static R Call(System::Object* target, A... args)
+    template <class R, class... A> static R Call(qv::Ref<System::Object> target, A... args)
     {
-        return static_cast<Closure*>(target)->m_F(args...);
+        return static_cast<Closure*>(target.get())->m_F(args...);
     }
 };
 
@@ -176,14 +175,24 @@ template <class D, class F> Ref<D> MakeDelegateFromLambda(const F& f)
     }(Probe(nullptr));
 }
 
-// Atomic read-modify-write of a reference field (handler lists are updated by CAS loops).
-template <class T, class F> void CasUpdate(T*& field, F&& update)
+// Typed Combine and Remove (C#'s `a + b`, `a - b` on delegates of one type).
+template <class D> Ref<D> Combine(Ref<D> a, Ref<D> b)
 {
-    std::atomic_ref<T*> ref(field);
-    T* current = ref.load(std::memory_order_acquire);
+    return static_cast<D*>(System::Delegate::Combine(a, b).get());
+}
+template <class D> Ref<D> Remove(Ref<D> source, Ref<D> value)
+{
+    return static_cast<D*>(System::Delegate::Remove(source, value).get());
+}
+
+// Atomic read-modify-write of a reference field (handler lists are updated by CAS loops).
+template <class T, class F> void CasUpdate(Ref<T>& field, F&& update)
+{
+    std::atomic_ref<Ref<T>> ref(field);
+    Ref<T> current = ref.load(std::memory_order_acquire);
     for (;;)
     {
-        T* next = update(current);
+        Ref<T> next = update(current);
         if (ref.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire))
             return;
     }
@@ -192,18 +201,19 @@ template <class T, class F> void CasUpdate(T*& field, F&& update)
 // A field-like event.
 template <class D> struct Event
 {
-    D* list = nullptr;
+    Ref<D> list;
     void Add(Ref<D> handler)
     {
-        CasUpdate(list, [&](D* c) { return static_cast<D*>(System::Delegate::Combine(c, handler.get())); });
+        CasUpdate(list, [&](Ref<D> c) { return Ref<D>(static_cast<D*>(System::Delegate::Combine(c, handler).get())); });
     }
     void Remove(Ref<D> handler)
     {
-        CasUpdate(list, [&](D* c) { return static_cast<D*>(System::Delegate::Remove(c, handler.get())); });
+        CasUpdate(list, [&](Ref<D> c) { return Ref<D>(static_cast<D*>(System::Delegate::Remove(c, handler).get())); });
     }
     template <class... A> void Raise(A&&... args)
     {
-        if (D* l = std::atomic_ref<D*>(list).load(std::memory_order_acquire))
+        Ref<D> l = std::atomic_ref<Ref<D>>(list).load(std::memory_order_acquire);
+        if (!l.IsNull())
             l->Invoke(std::forward<A>(args)...);
     }
 };

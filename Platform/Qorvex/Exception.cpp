@@ -10,6 +10,7 @@ using namespace System;
 
 QV_DEFINE_TYPE(System::Exception, "System", "Exception")
 {
+    t.RuntimeLayout(); // the trace is the runtime's
     t.Field("_message", &Exception::m_Message, qv::kFieldAttrPrivate);
     t.Field("_innerException", &Exception::m_InnerException, qv::kFieldAttrPrivate);
     t.Field("_HResult", &Exception::m_HResult, qv::kFieldAttrPrivate);
@@ -17,7 +18,10 @@ QV_DEFINE_TYPE(System::Exception, "System", "Exception")
 }
 QV_DEFINE_TYPE(System::SystemException, "System", "SystemException") {}
 QV_DEFINE_TYPE(System::NullReferenceException, "System", "NullReferenceException") {}
-QV_DEFINE_TYPE(System::ArgumentException, "System", "ArgumentException") {}
+QV_DEFINE_TYPE(System::ArgumentException, "System", "ArgumentException")
+{
+    t.Field("m_paramName", &ArgumentException::m_ParamName, qv::kFieldAttrPrivate);
+}
 QV_DEFINE_TYPE(System::ArgumentNullException, "System", "ArgumentNullException") {}
 QV_DEFINE_TYPE(System::ArgumentOutOfRangeException, "System", "ArgumentOutOfRangeException") {}
 QV_DEFINE_TYPE(System::InvalidCastException, "System", "InvalidCastException") {}
@@ -38,27 +42,27 @@ namespace System
 Exception::Exception() : m_Message(nullptr), m_InnerException(nullptr), m_HResult(int32_t(0x80131500)), m_TraceCount(0)
 {
 }
-Exception::Exception(String* message) : Exception()
+Exception::Exception(qv::Ref<String> message) : Exception()
 {
     m_Message = message;
 }
-Exception::Exception(String* message, Exception* inner) : Exception()
+Exception::Exception(qv::Ref<String> message, qv::Ref<Exception> inner) : Exception()
 {
     m_Message = message;
     m_InnerException = inner;
 }
 
-String* Exception::get_Message()
+qv::Ref<String> Exception::get_Message()
 {
     if (m_Message != nullptr)
         return m_Message;
     return String::FromUtf8("Exception of type '" + qv::FullNameOf(GetClass()) + "' was thrown.");
 }
 
-String* Exception::ToString()
+qv::Ref<String> Exception::ToString()
 {
     std::string s = qv::FullNameOf(GetClass());
-    String* message = get_Message();
+    qv::Ref<String> message = get_Message();
     if (message != nullptr && message->Length() > 0)
         s += ": " + message->ToUtf8();
     if (m_InnerException != nullptr)
@@ -91,14 +95,14 @@ ArgumentException::ArgumentException() : m_ParamName(nullptr)
 {
     m_HResult = int32_t(0x80070057);
 }
-ArgumentException::ArgumentException(String* message, String* paramName) : ArgumentException()
+ArgumentException::ArgumentException(qv::Ref<String> message, qv::Ref<String> paramName) : ArgumentException()
 {
     m_Message = message;
     m_ParamName = paramName;
 }
-String* ArgumentException::get_Message()
+qv::Ref<String> ArgumentException::get_Message()
 {
-    String* m = Exception::get_Message();
+    qv::Ref<String> m = Exception::get_Message();
     if (m_ParamName == nullptr || m_ParamName->Length() == 0)
         return m;
     return String::FromUtf8(m->ToUtf8() + "\nParameter name: " + m_ParamName->ToUtf8());
@@ -107,7 +111,7 @@ ArgumentNullException::ArgumentNullException()
 {
     m_HResult = int32_t(0x80004003);
 }
-ArgumentNullException::ArgumentNullException(String* paramName) : ArgumentNullException()
+ArgumentNullException::ArgumentNullException(qv::Ref<String> paramName) : ArgumentNullException()
 {
     m_Message = QV_STR(u"Value cannot be null.");
     m_ParamName = paramName;
@@ -116,7 +120,7 @@ ArgumentOutOfRangeException::ArgumentOutOfRangeException()
 {
     m_HResult = int32_t(0x80131502);
 }
-ArgumentOutOfRangeException::ArgumentOutOfRangeException(String* paramName) : ArgumentOutOfRangeException()
+ArgumentOutOfRangeException::ArgumentOutOfRangeException(qv::Ref<String> paramName) : ArgumentOutOfRangeException()
 {
     m_Message = QV_STR(u"Specified argument was out of the range of valid values.");
     m_ParamName = paramName;
@@ -173,7 +177,7 @@ void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to)
     Raise(New<InvalidCastException>(String::FromUtf8(text)));
 }
 
-System::Object* Invoke(const MethodInfo* method, void* target, void** args, System::Exception** exception)
+qv::Ref<System::Object> Invoke(const MethodInfo* method, void* target, void** args, System::Exception** exception)
 {
     *exception = nullptr;
     if (method == nullptr || method->invoker == nullptr)

@@ -13,16 +13,16 @@ class Exception : public Object
     QV_CLASS(Exception, Object)
   public:
     Exception();
-    explicit Exception(String* message);
-    Exception(String* message, Exception* inner);
+    explicit Exception(qv::Ref<String> message);
+    Exception(qv::Ref<String> message, qv::Ref<Exception> inner);
 
-    virtual String* get_Message();
-    Exception* get_InnerException() const { return m_InnerException; }
+    virtual qv::Ref<String> get_Message();
+    qv::Ref<Exception> get_InnerException() const { return m_InnerException; }
     int32_t get_HResult() const { return m_HResult; }
     void set_HResult(int32_t v) { m_HResult = v; }
     // For the runtime's exception factory (exceptions made by class name).
-    void InternalSetMessage(String* message) { m_Message = message; }
-    String* ToString() override;
+    void InternalSetMessage(qv::Ref<String> message) { m_Message = message; }
+    qv::Ref<String> ToString() override;
     // Return addresses captured when thrown (best effort).
     int32_t TraceCount() const { return m_TraceCount; }
     void* const* Trace() const { return m_Trace; }
@@ -32,8 +32,8 @@ class Exception : public Object
   protected:
     void CaptureTrace();
 
-    String* m_Message;
-    Exception* m_InnerException;
+    qv::Ref<String> m_Message;
+    qv::Ref<Exception> m_InnerException;
     int32_t m_HResult;
     int32_t m_TraceCount;
     void* m_Trace[32]; // code addresses, no managed references
@@ -74,26 +74,26 @@ class ArgumentException : public SystemException
     QV_EXCEPTION(ArgumentException, SystemException)
   public:
     ArgumentException();
-    ArgumentException(String* message, String* paramName);
-    String* get_ParamName() const { return m_ParamName; }
-    String* get_Message() override;
+    ArgumentException(qv::Ref<String> message, qv::Ref<String> paramName);
+    qv::Ref<String> get_ParamName() const { return m_ParamName; }
+    qv::Ref<String> get_Message() override;
 
   protected:
-    String* m_ParamName;
+    qv::Ref<String> m_ParamName;
 };
 class ArgumentNullException : public ArgumentException
 {
     QV_EXCEPTION(ArgumentNullException, ArgumentException)
   public:
     ArgumentNullException();
-    explicit ArgumentNullException(String* paramName);
+    explicit ArgumentNullException(qv::Ref<String> paramName);
 };
 class ArgumentOutOfRangeException : public ArgumentException
 {
     QV_EXCEPTION(ArgumentOutOfRangeException, ArgumentException)
   public:
     ArgumentOutOfRangeException();
-    explicit ArgumentOutOfRangeException(String* paramName);
+    explicit ArgumentOutOfRangeException(qv::Ref<String> paramName);
 };
 class InvalidCastException : public SystemException
 {
@@ -164,12 +164,12 @@ namespace qv
 
 // The one boundary between engine and managed code: a managed exception is returned through
 // `exception`, never unwinds into the caller; a C++ fault becomes an ExecutionEngineException.
-System::Object* Invoke(const MethodInfo* method, void* target, void** args, System::Exception** exception);
+qv::Ref<System::Object> Invoke(const MethodInfo* method, void* target, void** args, System::Exception** exception);
 
 // Runs f(); returns the managed exception it raised, or null.
-template <class F> System::Exception* Catch(F&& f)
+template <class F> qv::Ref<System::Exception> Catch(F&& f)
 {
-    System::Exception* caught = nullptr;
+    qv::Ref<System::Exception> caught = nullptr;
     try
     {
         f();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <gc/gc.h>
 #include <mutex>
 
@@ -224,6 +225,8 @@ void DetachCurrentThread()
     if (state == nullptr || state->isMain)
         return;
     t_State = nullptr;
+    if (state->inFlight != nullptr)
+        GC_FREE(state->inFlight);
     GC_FREE(state);
     GC_unregister_my_thread();
 }
@@ -249,8 +252,37 @@ void NoteThrown(System::Object* exception)
     ThreadState* s = t_State;
     if (s == nullptr)
         return;
-    s->thrown[s->thrownNext % 8] = exception;
-    s->thrownNext++;
+    // In-flight exceptions nest (one thrown while another unwinds is caught before that one goes
+    // on), so the ones still in flight are the oldest `uncaught` entries; the rest were caught.
+    uint32_t uncaught = uint32_t(std::uncaught_exceptions());
+    if (s->inFlightCount > uncaught)
+        s->inFlightCount = uncaught;
+    if (s->inFlightCount == s->inFlightCapacity)
+    {
+        uint32_t capacity = s->inFlightCapacity ? s->inFlightCapacity * 2 : 16;
+        auto* grown = static_cast<System::Object**>(GC_MALLOC_UNCOLLECTABLE(capacity * sizeof(System::Object*)));
+        if (grown == nullptr)
+        {
+            std::fprintf(stderr, "Managed heap exhausted (exception record)\n");
+            std::abort();
+        }
+        for (uint32_t i = 0; i < s->inFlightCount; ++i)
+            grown[i] = s->inFlight[i];
+        if (s->inFlight != nullptr)
+            GC_FREE(s->inFlight);
+        s->inFlight = grown;
+        s->inFlightCapacity = capacity;
+    }
+    s->inFlight[s->inFlightCount++] = exception;
+}
+
+uint32_t InFlightExceptionCount()
+{
+    ThreadState* s = t_State;
+    if (s == nullptr)
+        return 0;
+    uint32_t uncaught = uint32_t(std::uncaught_exceptions());
+    return s->inFlightCount < uncaught ? s->inFlightCount : uncaught;
 }
 
 int32_t IdentityHash(const void* object)
@@ -270,6 +302,7 @@ int32_t IdentityHash(const void* object)
 namespace
 {
 constexpr uint32_t kChunkSlots = 1024;
+constexpr int32_t kSlotInUse = -2; // free-next value of a live slot
 constexpr uint32_t kMaxChunks = 4096;
 
 struct HandleTable
@@ -307,7 +340,9 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
         t.freeHead = int32_t(base);
     }
     int32_t index = t.freeHead;
-    t.freeHead = t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+    int32_t& next = t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+    t.freeHead = next;
+    next = kSlotInUse;
     t.used++;
     return index;
 }
@@ -317,6 +352,11 @@ void** SlotOf(HandleTable& t, int32_t index)
     if (index < 0 || uint32_t(index) / kChunkSlots >= t.chunkCount)
         return nullptr;
     return &t.chunks[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+}
+
+bool SlotInUse(HandleTable& t, int32_t index)
+{
+    return t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] == kSlotInUse;
 }
 
 void ReleaseSlot(HandleTable& t, int32_t index)
@@ -333,7 +373,7 @@ void* ReadWeak(void* slot)
 }
 } // namespace
 
-int32_t NewHandle(System::Object* target, HandleKind kind)
+int32_t NewHandle(Ref<System::Object> target, HandleKind kind)
 {
     std::lock_guard<std::mutex> lock(s_HandleLock);
     bool strong = kind == HandleKind::Strong;
@@ -342,45 +382,57 @@ int32_t NewHandle(System::Object* target, HandleKind kind)
     if (index < 0)
         return kInvalidHandle;
     void** slot = SlotOf(t, index);
+    System::Object* object = target.get();
     if (strong)
-        *slot = target;
+        *slot = object;
     else
     {
-        *reinterpret_cast<GC_hidden_pointer*>(slot) = target ? GC_HIDE_POINTER(target) : 0;
-        if (target != nullptr)
-            GC_general_register_disappearing_link(slot, target);
+        *reinterpret_cast<GC_hidden_pointer*>(slot) = object ? GC_HIDE_POINTER(object) : 0;
+        if (object != nullptr)
+            GC_general_register_disappearing_link(slot, object);
     }
     return index * 2 + (strong ? 1 : 0);
 }
 
-System::Object* HandleTarget(int32_t handle)
+Ref<System::Object> HandleTarget(int32_t handle)
 {
     if (handle < 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(s_HandleLock);
     bool strong = (handle & 1) != 0;
-    void** slot = SlotOf(strong ? s_Strong : s_Weak, handle >> 1);
-    if (slot == nullptr)
+    HandleTable& t = strong ? s_Strong : s_Weak;
+    void** slot = SlotOf(t, handle >> 1);
+    if (slot == nullptr || !SlotInUse(t, handle >> 1))
         return nullptr;
     if (strong)
         return static_cast<System::Object*>(*slot);
     return static_cast<System::Object*>(GC_call_with_alloc_lock(&ReadWeak, slot));
 }
 
-void FreeHandle(int32_t handle)
+bool FreeHandle(int32_t handle)
 {
     if (handle < 0)
-        return;
-    std::lock_guard<std::mutex> lock(s_HandleLock);
+        return false;
+    std::unique_lock<std::mutex> lock(s_HandleLock);
     bool strong = (handle & 1) != 0;
     HandleTable& t = strong ? s_Strong : s_Weak;
     void** slot = SlotOf(t, handle >> 1);
-    if (slot == nullptr)
-        return;
+    if (slot == nullptr || !SlotInUse(t, handle >> 1))
+    {
+        lock.unlock();
+        // A second free would put the slot on the free list twice, and the next two handles
+        // would share it.
+        char message[96];
+        std::snprintf(message, sizeof(message), "GC handle %d freed while not in use (freed twice?); ignored",
+                      int(handle));
+        ErrorString(message);
+        return false;
+    }
     if (!strong && *slot != nullptr)
         GC_unregister_disappearing_link(slot);
     *slot = nullptr;
     ReleaseSlot(t, handle >> 1);
+    return true;
 }
 
 size_t LiveHandleCount()

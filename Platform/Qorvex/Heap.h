@@ -35,9 +35,13 @@ void SetTortureInterval(int n);
 struct ThreadState
 {
     void* pendingNative;
-    System::Object* thrown[8]; // last exceptions thrown: alive while C++ unwinds them
-    uint32_t thrownNext;
-    System::Object* managedThread;
+    // Exceptions in flight (thrown, handler not yet entered), oldest first, in scanned memory of
+    // their own: C++ keeps the thrown pointer in memory the collector does not see while it
+    // unwinds. Entries above the number in flight were caught (their handlers hold them).
+    System::Object** inFlight;
+    uint32_t inFlightCount;
+    uint32_t inFlightCapacity;
+    qv::Ref<System::Object> managedThread;
     bool isMain;
 
     static ThreadState* Current(); // null when the thread is not attached
@@ -58,9 +62,11 @@ enum class HandleKind : int32_t
     Strong = 2,
 };
 constexpr int32_t kInvalidHandle = -1;
-int32_t NewHandle(System::Object* target, HandleKind kind);
-System::Object* HandleTarget(int32_t handle);
-void FreeHandle(int32_t handle);
+int32_t NewHandle(Ref<System::Object> target, HandleKind kind);
+Ref<System::Object> HandleTarget(int32_t handle);
+// Freeing a handle that is not live (freed twice, never made) is refused and logged: it returns
+// false and changes nothing.
+bool FreeHandle(int32_t handle);
 size_t LiveHandleCount();
 
 // Sets the class of the next object constructed on this thread.
@@ -69,6 +75,9 @@ inline void SetPendingClass(const TypeInfo* type)
     detail::t_PendingClass = type;
 }
 
-// Records an exception being thrown so that it stays visible while C++ unwinds it.
+// Records an exception being thrown so that it stays visible while C++ unwinds it, however many
+// exceptions are thrown and caught meanwhile (in scope guards, finalizers, nested calls).
 void NoteThrown(System::Object* exception);
+// Exceptions currently kept for unwinding (tests).
+uint32_t InFlightExceptionCount();
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,6 +45,43 @@ const void* ResolveInternalCall(const char* signature)
         return nullptr;
     it = Map().find(s.substr(0, paren));
     return it != Map().end() ? it->second : nullptr;
+}
+
+void RegisterInternalCalls(InternalCallTableFn table)
+{
+    if (table == nullptr)
+        return;
+    size_t count = 0;
+    const InternalCallEntry* entries = table(&count);
+    for (size_t i = 0; i < count; ++i)
+        RegisterInternalCall(entries[i].name, entries[i].function);
+}
+
+bool ValidateInternalCallTable(const InternalCallEntry* entries, size_t count, std::string* problems)
+{
+    bool ok = true;
+    auto report = [&](const char* name, const char* what)
+    {
+        ok = false;
+        if (problems != nullptr)
+            *problems += std::string(name ? name : "(null)") + ": " + what + "\n";
+    };
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* name = entries[i].name;
+        if (name == nullptr || entries[i].function == nullptr)
+        {
+            report(name, "no name or no function");
+            continue;
+        }
+        const char* sep = std::strstr(name, "::");
+        if (sep == nullptr || sep == name || sep[2] == 0 || std::strchr(sep + 2, ':') != nullptr)
+            report(name, "not of the form Namespace.Class::method");
+        for (size_t j = 0; j < i; ++j)
+            if (entries[j].name != nullptr && std::strcmp(entries[j].name, name) == 0)
+                report(name, "listed twice");
+    }
+    return ok;
 }
 
 size_t InternalCallCount()

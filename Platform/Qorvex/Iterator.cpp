@@ -18,6 +18,7 @@ QV_DEFINE_INTERFACE(System::Collections::IEnumerator, "System.Collections", "IEn
 QV_DEFINE_TYPE_FULL(qv::IteratorEnumerator, "Qorvex", "IteratorEnumerator", nullptr, 0u, qv::kTypeAttrSealed)
 {
     using E = qv::IteratorEnumerator;
+    t.RuntimeLayout();
     constexpr uint32_t kVirtual = qv::kMethodAttrPrivate | qv::kMethodAttrVirtual;
     t.Interface<System::Collections::IEnumerator>();
     t.Interface<System::IDisposable>();
@@ -67,7 +68,7 @@ bool IteratorEnumerator::MoveNext()
     IteratorPromise& p = h.promise();
     if (p.failed != nullptr)
     {
-        System::Exception* e = p.failed;
+        qv::Ref<System::Exception> e = p.failed;
         p.failed = nullptr;
         m_State = -1;
         p.current = nullptr;
@@ -82,7 +83,7 @@ bool IteratorEnumerator::MoveNext()
     return true;
 }
 
-System::Object* IteratorEnumerator::get_Current()
+qv::Ref<System::Object> IteratorEnumerator::get_Current()
 {
     if (m_Frame == nullptr)
         return nullptr;

@@ -30,7 +30,7 @@ class IEnumerator
     QV_INTERFACE(IEnumerator)
   public:
     virtual bool MoveNext() = 0;
-    virtual Object* get_Current() = 0;
+    virtual qv::Ref<Object> get_Current() = 0;
     virtual void Reset() = 0;
 
   protected:
@@ -49,7 +49,7 @@ class IteratorEnumerator final : public System::Object,
     QV_CLASS(IteratorEnumerator, System::Object)
   public:
     bool MoveNext() override;
-    System::Object* get_Current() override;
+    qv::Ref<System::Object> get_Current() override;
     void Reset() override;
     void Dispose() override;
     // 0 not started, 1 suspended at a yield, -1 finished.
@@ -66,9 +66,9 @@ struct IteratorPromise
     static void* operator new(size_t n) { return Heap::Alloc(n, true); }
     static void operator delete(void*, size_t) {} // the collector frees the frame
 
-    IteratorEnumerator* self = nullptr;
-    System::Object* current = nullptr;
-    System::Exception* failed = nullptr;
+    qv::Ref<IteratorEnumerator> self = nullptr;
+    qv::Ref<System::Object> current = nullptr;
+    qv::Ref<System::Exception> failed = nullptr;
 
     Ref<System::Collections::IEnumerator> get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -99,7 +99,7 @@ struct IteratorPromise
     void return_void() noexcept {}
     void unhandled_exception();
 
-    template <class T> static System::Object* ToObjectPtr(T* p)
+    template <class T> static qv::Ref<System::Object> ToObjectPtr(T* p)
     {
         if constexpr (std::is_base_of_v<System::Object, T>)
             return p;

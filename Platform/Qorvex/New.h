@@ -8,9 +8,19 @@
 
 namespace qv
 {
+// A class whose descriptor claims fewer bytes than its C++ object takes (a descriptor written by
+// hand, or a class without its own QV_CLASS) would overrun its allocation: refused at creation.
+[[noreturn]] void DescribedSizeTooSmall(const TypeInfo* type, size_t constructed);
+template <class T> inline void CheckDescribedSize(const TypeInfo& t)
+{
+    if (t.instanceSize < sizeof(T)) [[unlikely]]
+        DescribedSizeTooSmall(&t, sizeof(T));
+}
+
 template <class T, class... A> Ref<T> New(A&&... a)
 {
     const TypeInfo& t = T::s_Type;
+    CheckDescribedSize<T>(t);
     t.EnsureClassInit();
     void* mem = Heap::Alloc(sizeof(T), (t.flags & kTypeAtomic) == 0);
     ::qv::SetPendingClass(&t);
@@ -24,18 +34,22 @@ template <class T, class... A> Ref<T> New(A&&... a)
 template <class T> void ConstructDefault(void* mem)
 {
     if constexpr (std::is_default_constructible_v<T>)
+    {
+        CheckDescribedSize<T>(T::s_Type);
         ::new (mem) T();
+    }
 }
 template <class T> void ConstructUninit(void* mem)
 {
+    CheckDescribedSize<T>(T::s_Type);
     ::new (mem) T(Uninit{});
 }
 
 // Creates an object of a class known only at run time: zeroed, no constructor body runs
 // (static constructor first). May throw what the static constructor raised.
-System::Object* NewUninit(const TypeInfo* type);
+Ref<System::Object> NewUninit(const TypeInfo* type);
 // Runs the parameterless constructor on an object made by NewUninit (may throw).
-void RunConstructor(System::Object* o);
+void RunConstructor(Ref<System::Object> o);
 
 [[noreturn]] void ThrowArgumentNull(const char* paramName);
 [[noreturn]] void ThrowArgumentOutOfRange(const char* paramName);
@@ -45,7 +59,7 @@ void RunConstructor(System::Object* o);
 bool IsInstanceOf(const System::Object* o, const TypeInfo* type);
 [[noreturn]] void ThrowInvalidCast(const TypeInfo* from, const TypeInfo* to);
 
-template <class T> Ref<T> As(System::Object* o)
+template <class T> Ref<T> AsObject(System::Object* o)
 {
     if (o == nullptr)
         return nullptr;
@@ -57,9 +71,9 @@ template <class T> Ref<T> As(System::Object* o)
 template <class T, class U> Ref<T> As(Ref<U> o)
 {
     if constexpr (std::is_base_of_v<System::Object, U>)
-        return As<T>(static_cast<System::Object*>(o.get()));
+        return AsObject<T>(static_cast<System::Object*>(o.get()));
     else
-        return As<T>(dynamic_cast<System::Object*>(o.get()));
+        return AsObject<T>(dynamic_cast<System::Object*>(o.get()));
 }
 template <class T, class U> bool Is(Ref<U> o)
 {

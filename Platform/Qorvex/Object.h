@@ -23,6 +23,36 @@ template <class T> constexpr bool kIsRefType<Ref<T>> = true;
 
 [[noreturn]] void ThrowNullReference();
 int32_t IdentityHash(const void* object);
+template <class T> inline bool IsLive(const T* p);
+template <class A, class B> inline bool CompareRefs(const A* a, const B* b);
+
+// A managed reference: a plain pointer (8 bytes, trivially copyable, visible to the collector).
+// Managed code holds every managed reference as a Ref (fields, locals, parameters, returns):
+// dereferencing a null Ref raises NullReferenceException, a null plain pointer would crash.
+template <class T> class Ref
+{
+    T* p_ = nullptr;
+
+  public:
+    using Element = T;
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : p_(p) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Ref(Ref<U> u) : p_(u.get()) {}
+    T* get() const { return p_; }
+    T* operator->() const
+    {
+        if (p_ == nullptr)
+            ThrowNullReference();
+        return p_;
+    }
+    T& operator*() const { return *operator->(); }
+    bool IsNull() const { return p_ == nullptr; }
+    explicit operator bool() const { return IsLive(p_); }
+    friend bool operator==(Ref a, std::nullptr_t) { return !IsLive(a.p_); }
+    template <class U> friend bool operator==(Ref a, Ref<U> b) { return CompareRefs(a.p_, b.get()); }
+};
 
 namespace detail
 {
@@ -54,8 +84,8 @@ class Object
     static void QvDescribe(qv::TypeBuilder<Object>& t);
 
     const qv::TypeInfo* GetClass() const { return m_Class; }
-    virtual String* ToString();
-    virtual bool Equals(Object* other) { return other == this; }
+    virtual qv::Ref<String> ToString();
+    virtual bool Equals(qv::Ref<Object> other) { return other.get() == this; }
     virtual int32_t GetHashCode() { return qv::IdentityHash(this); }
     virtual void Finalize() {}
 
@@ -83,6 +113,57 @@ static_assert(sizeof(Object) == 16);
     static ::qv::TypeInfo s_Type;                                                                                      \
     static void QvDescribe(::qv::TypeBuilder<Name>& t);                                                                \
     explicit Name(::qv::Uninit u) : Base(u) {}                                                                         \
+                                                                                                                       \
+  private:
+
+// The fields of a managed class, named once in one list per class:
+//   #define PLAYER_FIELDS(F) F(public, int32_t, health, 100) F(private, float, speed, )
+//   (one field a line, continued with a backslash; an empty value is the C# default: zero, null)
+//   class Player : public System::Object { QV_CLASS(Player, System::Object) QV_FIELDS(Player, PLAYER_FIELDS) ... };
+// generates the members in list order, the default constructor that sets the C# initial values
+// (then runs `void Constructor()` when the class declares one: the C# constructor body), and the
+// reflection registration that QV_DEFINE_TYPE runs before its own body. Access is public,
+// protected, private, or one of them with _nonserialized ([NonSerialized]). A type with a comma
+// goes in parentheses: F(public, (Dictionary<int32_t, float>), table, ).
+#define QV_DEPAREN(X) QV_DEPAREN_ESC_(QV_DEPAREN_ISH_ X)
+#define QV_DEPAREN_ISH_(...) QV_DEPAREN_ISH_ __VA_ARGS__
+#define QV_DEPAREN_ESC_(...) QV_DEPAREN_ESC2_(__VA_ARGS__)
+#define QV_DEPAREN_ESC2_(...) QV_DEPAREN_VAN_##__VA_ARGS__
+#define QV_DEPAREN_VAN_QV_DEPAREN_ISH_
+#define QV_FIELD_ACCESS_public public
+#define QV_FIELD_ACCESS_protected protected
+#define QV_FIELD_ACCESS_private private
+#define QV_FIELD_ACCESS_public_nonserialized public
+#define QV_FIELD_ACCESS_protected_nonserialized protected
+#define QV_FIELD_ACCESS_private_nonserialized private
+#define QV_FIELD_FLAGS_public ::qv::kFieldAttrPublic
+#define QV_FIELD_FLAGS_protected ::qv::kFieldAttrFamily
+#define QV_FIELD_FLAGS_private ::qv::kFieldAttrPrivate
+#define QV_FIELD_FLAGS_public_nonserialized (::qv::kFieldAttrPublic | ::qv::kFieldAttrNotSerialized)
+#define QV_FIELD_FLAGS_protected_nonserialized (::qv::kFieldAttrFamily | ::qv::kFieldAttrNotSerialized)
+#define QV_FIELD_FLAGS_private_nonserialized (::qv::kFieldAttrPrivate | ::qv::kFieldAttrNotSerialized)
+#define QV_FIELD_MEMBER_(access, type, name, ...) QV_FIELD_ACCESS_##access : QV_DEPAREN(type) name;
+#define QV_FIELD_INIT_(access, type, name, ...) name = QV_DEPAREN(type)(__VA_ARGS__);
+#define QV_FIELD_REGISTER_(access, type, name, ...) t.Field(#name, &QvFieldsOwner::name, QV_FIELD_FLAGS_##access);
+#define QV_FIELDS(Name, LIST)                                                                                          \
+    LIST(QV_FIELD_MEMBER_)                                                                                             \
+  public:                                                                                                              \
+    using QvFieldsOwner = Name;                                                                                        \
+    Name()                                                                                                             \
+    {                                                                                                                  \
+        LIST(QV_FIELD_INIT_)                                                                                           \
+        QvRunConstructorBody();                                                                                        \
+    }                                                                                                                  \
+    template <class QvSelf = Name> void QvRunConstructorBody()                                                         \
+    {                                                                                                                  \
+        if constexpr (requires { &QvSelf::Constructor; })                                                              \
+            if constexpr (std::is_same_v<decltype(&QvSelf::Constructor), void (QvSelf::*)()>)                          \
+                static_cast<QvSelf*>(this)->Constructor();                                                             \
+    }                                                                                                                  \
+    template <class QvBuilder> static void QvRegisterFields(QvBuilder& t)                                              \
+    {                                                                                                                  \
+        LIST(QV_FIELD_REGISTER_)                                                                                       \
+    }                                                                                                                  \
                                                                                                                        \
   private:
 
@@ -131,31 +212,11 @@ template <class A, class B> inline bool CompareRefs(const A* a, const B* b)
     return static_cast<const void*>(a) == static_cast<const void*>(b);
 }
 
-// A managed reference: a plain pointer (8 bytes, trivially copyable, visible to the collector).
-template <class T> class Ref
-{
-    T* p_ = nullptr;
+// What a managed array, list or other collection may hold: values and Ref<T>, never a plain
+// pointer (the collector would not see it as a reference, and null would crash instead of raising).
+template <class T>
+concept ManagedSlot = !std::is_pointer_v<T> && !std::is_reference_v<T> && std::is_trivially_destructible_v<T>;
 
-  public:
-    using Element = T;
-    Ref() = default;
-    Ref(std::nullptr_t) {}
-    Ref(T* p) : p_(p) {}
-    template <class U>
-    requires std::is_convertible_v<U*, T*> Ref(Ref<U> u) : p_(u.get()) {}
-    T* get() const { return p_; }
-    T* operator->() const
-    {
-        if (p_ == nullptr)
-            ThrowNullReference();
-        return p_;
-    }
-    T& operator*() const { return *operator->(); }
-    bool IsNull() const { return p_ == nullptr; }
-    explicit operator bool() const { return IsLive(p_); }
-    friend bool operator==(Ref a, std::nullptr_t) { return !IsLive(a.p_); }
-    template <class U> friend bool operator==(Ref a, Ref<U> b) { return CompareRefs(a.p_, b.get()); }
-};
 static_assert(sizeof(Ref<System::Object>) == 8 && std::is_trivially_copyable_v<Ref<System::Object>>);
 
 template <class T> inline bool ReferenceEquals(Ref<T> a, Ref<T> b)

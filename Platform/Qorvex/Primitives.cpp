@@ -54,7 +54,7 @@ template <class T> int32_t PrimHash(const void* v)
 }
 
 // Plain text of a primitive; the class library installs its culture-aware formatting over this.
-template <class T> System::String* PrimToString(const TypeInfo*, const void* v)
+template <class T> qv::Ref<System::String> PrimToString(const TypeInfo*, const void* v)
 {
     T x;
     std::memcpy(&x, v, sizeof(T));
@@ -82,7 +82,7 @@ int32_t BytesHash(const void*)
 {
     return 0;
 }
-System::String* TypeNameToString(const TypeInfo* type, const void*)
+qv::Ref<System::String> TypeNameToString(const TypeInfo* type, const void*)
 {
     return System::String::FromUtf8(FullNameOf(type));
 }
@@ -106,7 +106,7 @@ int64_t ReadEnumValue(const TypeInfo* type, const void* v)
     }
 }
 
-System::String* EnumToString(const TypeInfo* type, const void* v)
+qv::Ref<System::String> EnumToString(const TypeInfo* type, const void* v)
 {
     EnsureDescribed(type);
     int64_t value = ReadEnumValue(type, v);
@@ -151,12 +151,12 @@ TypeInfo g_VoidType("Void", "System", &g_ValueTypeType, 16, kTypeValueType | kTy
                     kTypeAttrPublic | kTypeAttrSealed, kElemVoid, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 
 // ---- boxes ---------------------------------------------------------------------------------------
-System::Object* BoxValue(const TypeInfo* type, const void* value)
+qv::Ref<System::Object> BoxValue(const TypeInfo* type, const void* value)
 {
     if (type == nullptr)
         return nullptr;
     if (!type->IsValueType())
-        return *static_cast<System::Object* const*>(value);
+        return *static_cast<qv::Ref<System::Object> const*>(value);
     size_t size = type->instanceSize > 16 ? type->instanceSize - 16 : 0;
     void* mem = Heap::Alloc(16 + size, (type->flags & kTypeAtomic) == 0);
     ::qv::SetPendingClass(type);
@@ -166,7 +166,7 @@ System::Object* BoxValue(const TypeInfo* type, const void* value)
     return box;
 }
 
-System::String* Box::ToString()
+qv::Ref<System::String> Box::ToString()
 {
     const ValueOps* ops = GetClass()->valueOps;
     if (ops != nullptr && ops->toString != nullptr)
@@ -174,15 +174,15 @@ System::String* Box::ToString()
     return System::String::FromUtf8(FullNameOf(GetClass()));
 }
 
-bool Box::Equals(System::Object* other)
+bool Box::Equals(qv::Ref<System::Object> other)
 {
     if (other == nullptr || other->GetClass() != GetClass())
         return false;
     const TypeInfo* t = GetClass();
     if (t->valueOps == &kPrimOps<float> || t->valueOps == &kPrimOps<double> || (t->flags & kTypePrimitive))
-        return t->valueOps->equals(Value(), static_cast<Box*>(other)->Value());
+        return t->valueOps->equals(Value(), static_cast<Box*>(other.get())->Value());
     size_t size = t->instanceSize - 16;
-    return std::memcmp(Value(), static_cast<Box*>(other)->Value(), size) == 0;
+    return std::memcmp(Value(), static_cast<Box*>(other.get())->Value(), size) == 0;
 }
 
 int32_t Box::GetHashCode()

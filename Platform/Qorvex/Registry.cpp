@@ -6,6 +6,8 @@
 #include "Platform/Qorvex/Type.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,7 +17,7 @@ namespace qv
 {
 struct TypeObjectAccess
 {
-    static void Bind(System::Type* t, const TypeInfo* c) { t->m_Class = c; }
+    static void Bind(qv::Ref<System::Type> t, const TypeInfo* c) { t->m_Class = c; }
 };
 
 namespace
@@ -374,39 +376,101 @@ const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* meth
     return method;
 }
 
+namespace
+{
+// Where a class's own members start: its base's data end.
+uint32_t DataEndOf(const TypeInfo* type)
+{
+    if (type == nullptr)
+        return 16;
+    EnsureDescribed(type);
+    return type->dataSize != 0 ? type->dataSize : type->instanceSize;
+}
+uint32_t AlignUp(uint32_t v, uint32_t a)
+{
+    return a <= 1 ? v : (v + a - 1) / a * a;
+}
+} // namespace
+
 bool ValidateFields(const TypeInfo* type, std::string* problems)
 {
     EnsureDescribed(type);
     bool ok = true;
-    auto report = [&](const FieldInfo& f, const char* what)
+    auto report = [&](const char* field, const std::string& what)
     {
         ok = false;
         if (problems != nullptr)
-            *problems += FullNameOf(type) + "." + f.name + ": " + what + "\n";
+            *problems += FullNameOf(type) + "." + field + ": " + what + "\n";
     };
-    uint32_t start = type->IsValueType() ? 16 : (type->parent != nullptr ? type->parent->instanceSize : 16);
-    if (type->parent != nullptr && !type->IsValueType())
-        EnsureDescribed(type->parent);
-    uint32_t end = type->instanceSize;
+    if (type->flags & (kTypePrimitive | kTypeEnum | kTypeInterface))
+        return true;
+    bool valueType = type->IsValueType();
+    uint32_t start = valueType ? 16 : DataEndOf(type->parent);
+    // Each interface a class adds is a C++ base with its own vtable pointer before the members.
+    uint32_t interfaceBytes = valueType ? 0 : 8 * type->interfaces.size();
+    uint32_t end = valueType ? type->instanceSize : (type->dataSize != 0 ? type->dataSize : type->instanceSize);
     uint32_t previousEnd = start;
+    const char* previous = "(start)";
     bool first = true;
     for (const FieldInfo& f : type->fields)
     {
         if (f.flags & kFieldAttrStatic)
             continue;
-        int32_t size = f.type != nullptr ? f.type->ArrayElementSize() : -1;
-        if (size <= 0)
-            size = 1;
+        uint32_t size = f.size;
+        if (size == 0)
+        {
+            int32_t elementSize = f.type != nullptr ? f.type->ArrayElementSize() : -1;
+            size = elementSize > 0 ? uint32_t(elementSize) : 1;
+        }
+        uint32_t align = f.align != 0 ? f.align : 1;
         if (!first && f.offset < previousEnd)
-            report(f, "listed out of declaration order or overlapping the field before it");
-        if (f.offset < start)
-            report(f, "inside the base class");
-        if (end != 0 && f.offset + uint32_t(size) > end)
-            report(f, "past the end of the instance");
-        previousEnd = f.offset + uint32_t(size);
+            report(f.name, "listed out of declaration order or overlapping the field before it");
+        else if (f.offset < start)
+            report(f.name, "inside the base class");
+        else if (f.size != 0 && (type->flags & kTypeRuntimeLayout) == 0 &&
+                 f.offset > AlignUp(previousEnd + (first ? interfaceBytes : 0), align))
+            report(f.name, std::string("a member between ") + previous + " and this field is not registered");
+        if (end != 0 && f.offset + size > end && f.offset + size > type->instanceSize)
+            report(f.name, "past the end of the instance");
+        previousEnd = f.offset + size;
+        previous = f.name;
         first = false;
     }
+    if ((type->flags & (kTypeRuntimeLayout | kTypeInterface)) == 0 && end != 0 && end > previousEnd)
+    {
+        // Only padding may follow the last registered field (final classes keep their tail
+        // padding in their size; a class's alignment is at most 8).
+        bool padding = AlignUp(previousEnd + (first ? interfaceBytes : 0), type->dataSize == 0 ? 8 : 1) >= end;
+        if (!padding)
+            report(previous, "members after this field are not registered");
+    }
     return ok;
+}
+
+// ---- defined classes -------------------------------------------------------------------------
+namespace
+{
+DefinedTypeLink* s_DefinedTypes = nullptr; // linked during static initialisation, read afterwards
+}
+
+DefinedTypeLink::DefinedTypeLink(TypeInfo* t) : type(t), next(s_DefinedTypes)
+{
+    s_DefinedTypes = this;
+}
+
+void ForEachUnregisteredDefinedType(void (*fn)(const TypeInfo*, void*), void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    for (DefinedTypeLink* l = s_DefinedTypes; l != nullptr; l = l->next)
+        if (l->type->assembly == nullptr)
+            fn(l->type, user);
+}
+
+void DescribedSizeTooSmall(const TypeInfo* type, size_t constructed)
+{
+    std::fprintf(stderr, "Managed class %s describes %u bytes but its objects take %zu: refused\n",
+                 FullNameOf(type).c_str(), unsigned(type->instanceSize), constructed);
+    std::abort();
 }
 
 std::string FullNameOf(const TypeInfo* type)
@@ -464,7 +528,7 @@ void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elemen
 }
 
 // ---- type objects -----------------------------------------------------------------------------
-System::Type* GetTypeObject(const TypeInfo* type)
+qv::Ref<System::Type> GetTypeObject(const TypeInfo* type)
 {
     if (type == nullptr)
         return nullptr;
@@ -479,11 +543,11 @@ System::Type* GetTypeObject(const TypeInfo* type)
     return static_cast<System::Type*>(expected);
 }
 
-const TypeInfo* ClassFromTypeObject(System::Object* typeObject)
+const TypeInfo* ClassFromTypeObject(qv::Ref<System::Object> typeObject)
 {
     if (typeObject == nullptr || typeObject->GetClass() != &System::Type::s_Type)
         return nullptr;
-    return static_cast<System::Type*>(typeObject)->Class();
+    return static_cast<System::Type*>(typeObject.get())->Class();
 }
 
 // ---- casts and creation --------------------------------------------------------------------------
@@ -504,21 +568,23 @@ bool IsInstanceOf(const System::Object* o, const TypeInfo* type)
     return c->IsSubclassOf(type);
 }
 
-System::Object* NewUninit(const TypeInfo* type)
+qv::Ref<System::Object> NewUninit(const TypeInfo* type)
 {
     if (type == nullptr || type->constructUninit == nullptr)
         return nullptr;
+    if (type->instanceSize < sizeof(System::Object))
+        DescribedSizeTooSmall(type, sizeof(System::Object));
     type->EnsureClassInit();
     void* mem = Heap::Alloc(type->instanceSize, (type->flags & kTypeAtomic) == 0);
     ::qv::SetPendingClass(type);
-    type->constructUninit(mem);
+    type->constructUninit(mem); // checks the described size against the constructed class
     auto* o = static_cast<System::Object*>(mem);
     if (type->flags & kTypeHasFinalizer)
         Heap::RegisterFinalizer(o);
     return o;
 }
 
-void RunConstructor(System::Object* o)
+void RunConstructor(qv::Ref<System::Object> o)
 {
     if (o == nullptr)
         ThrowNullReference();
@@ -526,7 +592,7 @@ void RunConstructor(System::Object* o)
     if (type->construct == nullptr)
         return;
     ::qv::SetPendingClass(type);
-    type->construct(o);
+    type->construct(o.get());
 }
 
 // ---- statics ------------------------------------------------------------------------------------
@@ -556,9 +622,12 @@ void ForEachStaticsBlock(void (*fn)(const TypeInfo*, void*, size_t, void*), void
 }
 } // namespace qv
 
-QV_DEFINE_ABSTRACT_TYPE(System::Array, "System", "Array") {}
+QV_DEFINE_ABSTRACT_TYPE(System::Array, "System", "Array")
+{
+    t.RuntimeLayout();
+}
 
-void qv::StoreElement(System::Array* a, int32_t i, System::Object* value)
+void qv::StoreElement(qv::Ref<System::Array> a, int32_t i, qv::Ref<System::Object> value)
 {
     if (a == nullptr)
         ThrowNullReference();
@@ -567,12 +636,12 @@ void qv::StoreElement(System::Array* a, int32_t i, System::Object* value)
     const TypeInfo* element = a->GetClass()->element;
     if (element == nullptr || element->IsValueType())
         ThrowArrayTypeMismatch();
-    if (value != nullptr && !IsInstanceOf(value, element))
+    if (value != nullptr && !IsInstanceOf(value.get(), element))
         ThrowArrayTypeMismatch();
-    *static_cast<System::Object**>(a->ElementAddress(i, 8)) = value;
+    *static_cast<System::Object**>(a->ElementAddress(i, 8)) = value.get();
 }
 
-System::Array* System::Array::CreateInstance(const qv::TypeInfo* elementClass, int32_t length)
+qv::Ref<System::Array> System::Array::CreateInstance(const qv::TypeInfo* elementClass, int32_t length)
 {
     int32_t size = elementClass->ArrayElementSize();
     if (size <= 0)
@@ -588,43 +657,44 @@ System::Array* System::Array::CreateInstance(const qv::TypeInfo* elementClass, i
 // ---- System.Object, System.Type, the engine object base ---------------------------------------------
 QV_DEFINE_TYPE(System::Object, "System", "Object") {}
 
-System::String* System::Object::ToString()
+qv::Ref<System::String> System::Object::ToString()
 {
     return String::FromUtf8(qv::FullNameOf(GetClass()));
 }
 
 QV_DEFINE_TYPE_FULL(System::Type, "System", "Type", nullptr, 0u, qv::kTypeAttrPublic | qv::kTypeAttrAbstract)
 {
+    t.RuntimeLayout();
     t.Method<&System::Type::get_Name>("get_Name");
     t.Method<&System::Type::get_FullName>("get_FullName");
     t.Method<&System::Type::get_Namespace>("get_Namespace");
 }
 
-System::String* System::Type::ToString()
+qv::Ref<System::String> System::Type::ToString()
 {
     return get_FullName();
 }
-System::String* System::Type::get_Name()
+qv::Ref<System::String> System::Type::get_Name()
 {
     return String::FromUtf8(m_Class->IsArray() ? std::string(m_Class->name) : std::string(m_Class->name));
 }
-System::String* System::Type::get_FullName()
+qv::Ref<System::String> System::Type::get_FullName()
 {
     return String::FromUtf8(qv::FullNameOf(m_Class));
 }
-System::String* System::Type::get_Namespace()
+qv::Ref<System::String> System::Type::get_Namespace()
 {
     return String::FromUtf8(m_Class->ns ? m_Class->ns : "");
 }
-System::Type* System::Type::get_BaseType()
+qv::Ref<System::Type> System::Type::get_BaseType()
 {
     return qv::GetTypeObject(m_Class->parent);
 }
-bool System::Type::IsSubclassOf(Type* other)
+bool System::Type::IsSubclassOf(qv::Ref<Type> other)
 {
     return other != nullptr && other->m_Class != m_Class && m_Class->HasParent(other->m_Class);
 }
-bool System::Type::IsAssignableFrom(Type* other)
+bool System::Type::IsAssignableFrom(qv::Ref<Type> other)
 {
     return other != nullptr && other->m_Class->IsSubclassOf(m_Class);
 }
@@ -633,7 +703,10 @@ bool System::Type::get_IsValueType() const
     return m_Class->IsValueType();
 }
 
-QV_DEFINE_ABSTRACT_TYPE(qv::EngineObject, "Qorvex", "EngineObject") {}
+QV_DEFINE_ABSTRACT_TYPE(qv::EngineObject, "Qorvex", "EngineObject")
+{
+    t.RuntimeLayout();
+}
 
 qv::EngineObject::EngineObject() : m_NativeObjectPtr(ThreadState::Get().pendingNative)
 {

@@ -10,6 +10,7 @@
 QV_DEFINE_TYPE_FULL(System::String, "System", "String", nullptr, qv::kTypeAtomic,
                     qv::kTypeAttrPublic | qv::kTypeAttrSealed)
 {
+    t.RuntimeLayout();
     t.Method<&System::String::Length>("get_Length");
 }
 
@@ -22,7 +23,7 @@ char16_t String::operator[](int32_t i) const
     return Chars()[i];
 }
 
-String* String::Allocate(int32_t length)
+qv::Ref<String> String::Allocate(int32_t length)
 {
     if (length < 0)
         qv::ThrowArgumentOutOfRange("length");
@@ -34,20 +35,20 @@ String* String::Allocate(int32_t length)
     return ::new (mem) String(length);
 }
 
-String* String::FromUtf16(const char16_t* chars, int32_t length)
+qv::Ref<String> String::FromUtf16(const char16_t* chars, int32_t length)
 {
-    String* s = Allocate(length);
+    qv::Ref<String> s = Allocate(length);
     if (length > 0)
         std::memcpy(s->MutableChars(), chars, size_t(length) * sizeof(char16_t));
     return s;
 }
 
-String* String::FromUtf8(const char* utf8, size_t byteCount)
+qv::Ref<String> String::FromUtf8(const char* utf8, size_t byteCount)
 {
     if (byteCount > size_t(INT32_MAX))
         qv::ThrowArgumentOutOfRange("byteCount");
     // At most one UTF-16 unit per input byte: convert straight into the new string, then trim.
-    String* s = Allocate(int32_t(byteCount));
+    qv::Ref<String> s = Allocate(int32_t(byteCount));
     size_t written = 0;
     if (!qv::ConvertUtf8ToUtf16(utf8, byteCount, s->MutableChars(), &written))
         written = 0;
@@ -65,12 +66,12 @@ std::string String::ToUtf8() const
     return out;
 }
 
-String* String::Empty()
+qv::Ref<String> String::Empty()
 {
     return QV_STR(u"");
 }
 
-bool String::Equals(const String* a, const String* b)
+bool String::Equals(qv::Ref<String> a, qv::Ref<String> b)
 {
     if (a == b)
         return true;
@@ -79,11 +80,11 @@ bool String::Equals(const String* a, const String* b)
     return std::memcmp(a->Chars(), b->Chars(), size_t(a->m_Length) * sizeof(char16_t)) == 0;
 }
 
-bool String::Equals(Object* other)
+bool String::Equals(qv::Ref<Object> other)
 {
     if (other == nullptr || other->GetClass() != &s_Type)
         return false;
-    return Equals(this, static_cast<String*>(other));
+    return Equals(this, static_cast<String*>(other.get()));
 }
 
 int32_t String::GetHashCode()
@@ -117,17 +118,17 @@ uint32_t HashUnits(const char16_t* chars, size_t length)
 void GrowIntern()
 {
     uint32_t capacity = s_InternCapacity ? s_InternCapacity * 2 : 256;
-    auto** table = static_cast<String**>(Heap::AllocRoot(sizeof(String*) * capacity));
-    std::memset(static_cast<void*>(table), 0, sizeof(String*) * capacity);
+    auto** table = static_cast<String**>(Heap::AllocRoot(sizeof(qv::Ref<String>) * capacity));
+    std::memset(static_cast<void*>(table), 0, sizeof(qv::Ref<String>) * capacity);
     for (uint32_t i = 0; i < s_InternCapacity; ++i)
     {
-        String* s = s_InternTable[i];
+        qv::Ref<String> s = s_InternTable[i];
         if (s == nullptr)
             continue;
         uint32_t j = HashUnits(s->Chars(), size_t(s->Length())) & (capacity - 1);
         while (table[j] != nullptr)
             j = (j + 1) & (capacity - 1);
-        table[j] = s;
+        table[j] = s.get();
     }
     if (s_InternTable != nullptr)
         Heap::FreeRoot(s_InternTable);
@@ -136,20 +137,20 @@ void GrowIntern()
 }
 } // namespace
 
-String* InternLiteral(const char16_t* chars, size_t length)
+qv::Ref<String> InternLiteral(const char16_t* chars, size_t length)
 {
     std::lock_guard<std::mutex> lock(s_InternLock);
     if ((s_InternCount + 1) * 2 > s_InternCapacity)
         GrowIntern();
     uint32_t j = HashUnits(chars, length) & (s_InternCapacity - 1);
-    while (String* s = s_InternTable[j])
+    while (qv::Ref<String> s = s_InternTable[j])
     {
         if (size_t(s->Length()) == length && std::memcmp(s->Chars(), chars, length * sizeof(char16_t)) == 0)
             return s;
         j = (j + 1) & (s_InternCapacity - 1);
     }
-    String* s = String::FromUtf16(chars, int32_t(length));
-    s_InternTable[j] = s;
+    qv::Ref<String> s = String::FromUtf16(chars, int32_t(length));
+    s_InternTable[j] = s.get();
     s_InternCount++;
     return s;
 }

@@ -14,13 +14,13 @@ class Type final : public Object
     QV_CLASS(Type, Object)
   public:
     const qv::TypeInfo* Class() const { return m_Class; }
-    String* ToString() override;
-    String* get_Name();
-    String* get_FullName();
-    String* get_Namespace();
-    Type* get_BaseType();
-    bool IsSubclassOf(Type* other);
-    bool IsAssignableFrom(Type* other);
+    qv::Ref<String> ToString() override;
+    qv::Ref<String> get_Name();
+    qv::Ref<String> get_FullName();
+    qv::Ref<String> get_Namespace();
+    qv::Ref<Type> get_BaseType();
+    bool IsSubclassOf(qv::Ref<Type> other);
+    bool IsAssignableFrom(qv::Ref<Type> other);
     bool get_IsValueType() const;
 
   private:

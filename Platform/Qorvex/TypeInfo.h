@@ -14,6 +14,7 @@ class Type;
 
 namespace qv
 {
+template <class T> class Ref;
 struct TypeInfo;
 struct MethodInfo;
 struct Assembly;
@@ -33,6 +34,7 @@ enum TypeFlags : uint32_t
     kTypeGenericParam = 1u << 9,
     kTypeEngineObject = 1u << 10, // native pointer at byte 16
     kTypeDelegate = 1u << 11,
+    kTypeRuntimeLayout = 1u << 12, // members private to the runtime: not asked to be registered
 };
 
 // ECMA-335 type attributes.
@@ -115,6 +117,8 @@ struct FieldInfo
     uint32_t flags;  // FieldAttributes
     const AttributeUse* attributes;
     uint32_t attributeCount;
+    uint16_t size = 0;  // bytes of the C++ member (0: unknown)
+    uint16_t align = 0; // its alignment
     bool HasAttribute(const TypeInfo* attr) const;
 };
 
@@ -153,7 +157,7 @@ struct ValueOps
 {
     bool (*equals)(const void* a, const void* b);
     int32_t (*hash)(const void* v);
-    System::String* (*toString)(const TypeInfo* type, const void* v);
+    Ref<System::String> (*toString)(const TypeInfo* type, const void* v);
 };
 
 template <class T> struct MetaList
@@ -202,6 +206,7 @@ struct TypeInfo
     mutable std::atomic<const TypeInfo*> arrayClass{nullptr};
     mutable std::atomic<System::Object*> typeObject{nullptr};
     std::atomic<bool> registered{false}; // described (fields, methods, interfaces filled)
+    uint32_t dataSize = 0;               // own data end (tail padding excluded), set when described
     bool describing = false;
 
     constexpr TypeInfo(const char* name_, const char* ns_, const TypeInfo* parent_, uint32_t size_, uint32_t flags_,

@@ -251,7 +251,7 @@ ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass)
 }
 ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass)
 {
-    return qv::GetTypeObject(klass);
+    return qv::GetTypeObject(klass).get();
 }
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr typeObject)
 {
@@ -362,7 +362,7 @@ ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, Sc
 ScriptingObjectPtr CreateScriptingObject(ScriptingClassPtr klass)
 {
     ScriptingObjectPtr result = nullptr;
-    System::Exception* e = qv::Catch([&] { result = qv::NewUninit(klass); });
+    System::Exception* e = qv::Catch([&] { result = qv::NewUninit(klass).get(); }).get();
     return e ? nullptr : result;
 }
 ScriptingObjectPtr CreateScriptingObjectFromNullableClass(ScriptingClassPtr klass)
@@ -375,7 +375,7 @@ void RunScriptingConstructor(ScriptingObjectPtr object)
 }
 ScriptingExceptionPtr RunScriptingConstructorReturningException(ScriptingObjectPtr object)
 {
-    return qv::Catch([&] { qv::RunConstructor(object); });
+    return qv::Catch([&] { qv::RunConstructor(object); }).get();
 }
 ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
 {
@@ -383,7 +383,7 @@ ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
 }
 ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr klass, const void* value)
 {
-    return qv::BoxValue(klass, value);
+    return qv::BoxValue(klass, value).get();
 }
 void* ScriptingObjectUnbox(ScriptingObjectPtr object)
 {
@@ -391,11 +391,11 @@ void* ScriptingObjectUnbox(ScriptingObjectPtr object)
 }
 ScriptingStringPtr CreateScriptingString(const char* utf8)
 {
-    return System::String::FromUtf8(utf8 ? utf8 : "", utf8 ? std::strlen(utf8) : 0);
+    return System::String::FromUtf8(utf8 ? utf8 : "", utf8 ? std::strlen(utf8) : 0).get();
 }
 ScriptingStringPtr CreateScriptingStringWithLength(const char* utf8, size_t byteCount)
 {
-    return System::String::FromUtf8(utf8, utf8 ? byteCount : 0);
+    return System::String::FromUtf8(utf8, utf8 ? byteCount : 0).get();
 }
 const uint16_t* ScriptingStringGetChars(ScriptingStringPtr s)
 {
@@ -447,7 +447,7 @@ ScriptingArrayPtr CreateScriptingArray(ScriptingClassPtr elementClass, int32_t, 
 {
     if (elementClass == nullptr)
         return nullptr;
-    return System::Array::CreateInstance(elementClass, length);
+    return System::Array::CreateInstance(elementClass, length).get();
 }
 int32_t GetScriptingArrayLength(ScriptingArrayPtr array)
 {
@@ -461,7 +461,7 @@ int32_t ScriptingGCHandleNew(ScriptingObjectPtr object, ScriptingGCHandleKind ki
 }
 ScriptingObjectPtr ScriptingGCHandleGetTarget(int32_t handle)
 {
-    return qv::HandleTarget(handle);
+    return qv::HandleTarget(handle).get();
 }
 void ScriptingGCHandleFree(int32_t handle)
 {
@@ -473,7 +473,7 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
                                          ScriptingExceptionPtr* exception)
 {
     ScriptingExceptionPtr local = nullptr;
-    ScriptingObjectPtr r = qv::Invoke(method.method, target, args, &local);
+    ScriptingObjectPtr r = qv::Invoke(method.method, target, args, &local).get();
     if (exception != nullptr)
         *exception = local;
     return r;

@@ -66,7 +66,7 @@ void BM_StringFromUtf8PerMB(benchmark::State& state)
     std::string text = MakeText(1 << 20);
     for (auto _ : state)
     {
-        System::String* s = System::String::FromUtf8(text);
+        qv::Ref<System::String> s = System::String::FromUtf8(text);
         benchmark::DoNotOptimize(s);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

@@ -26,22 +26,24 @@ template <class... A> class Action final : public qv::DelegateOf<void(A...)>
     using Self = Action;
     using Super = MulticastDelegate;
     explicit Action(qv::Uninit u) : qv::DelegateOf<void(A...)>(u) {}
-    static inline qv::TypeInfo s_Type{qv::kActionNames[sizeof...(A)],
-                                      "System",
-                                      &MulticastDelegate::s_Type,
-                                      0,
-                                      qv::kTypeDelegate | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::DescribeGenericArgs<A...>,
-                                      nullptr,
-                                      &qv::ConstructUninit<Action>,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_ActionDefs[sizeof...(A)]};
+    static qv::TypeInfo s_Type;
 };
+template <class... A>
+qv::TypeInfo Action<A...>::s_Type{qv::kActionNames[sizeof...(A)],
+                                  "System",
+                                  &MulticastDelegate::s_Type,
+                                  uint32_t(sizeof(Action<A...>)),
+                                  qv::kTypeDelegate | qv::kTypeInflated,
+                                  qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                  qv::kElemClass,
+                                  nullptr,
+                                  nullptr,
+                                  &qv::DescribeGenericArgs<A...>,
+                                  nullptr,
+                                  &qv::ConstructUninit<Action>,
+                                  nullptr,
+                                  nullptr,
+                                  &qv::g_ActionDefs[sizeof...(A)]};
 template <> class Action<> final : public qv::DelegateOf<void()>
 {
   public:
@@ -57,22 +59,24 @@ template <class R, class... A> class Func final : public qv::DelegateOf<R(A...)>
     using Self = Func;
     using Super = MulticastDelegate;
     explicit Func(qv::Uninit u) : qv::DelegateOf<R(A...)>(u) {}
-    static inline qv::TypeInfo s_Type{qv::kFuncNames[sizeof...(A)],
-                                      "System",
-                                      &MulticastDelegate::s_Type,
-                                      0,
-                                      qv::kTypeDelegate | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::DescribeGenericArgs<A..., R>,
-                                      nullptr,
-                                      &qv::ConstructUninit<Func>,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_FuncDefs[sizeof...(A)]};
+    static qv::TypeInfo s_Type;
 };
+template <class R, class... A>
+qv::TypeInfo Func<R, A...>::s_Type{qv::kFuncNames[sizeof...(A)],
+                                   "System",
+                                   &MulticastDelegate::s_Type,
+                                   uint32_t(sizeof(Func<R, A...>)),
+                                   qv::kTypeDelegate | qv::kTypeInflated,
+                                   qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                   qv::kElemClass,
+                                   nullptr,
+                                   nullptr,
+                                   &qv::DescribeGenericArgs<A..., R>,
+                                   nullptr,
+                                   &qv::ConstructUninit<Func>,
+                                   nullptr,
+                                   nullptr,
+                                   &qv::g_FuncDefs[sizeof...(A)]};
 
 template <class T> class Predicate final : public qv::DelegateOf<bool(T)>
 {
@@ -80,22 +84,24 @@ template <class T> class Predicate final : public qv::DelegateOf<bool(T)>
     using Self = Predicate;
     using Super = MulticastDelegate;
     explicit Predicate(qv::Uninit u) : qv::DelegateOf<bool(T)>(u) {}
-    static inline qv::TypeInfo s_Type{"Predicate`1",
-                                      "System",
-                                      &MulticastDelegate::s_Type,
-                                      0,
-                                      qv::kTypeDelegate | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::DescribeGenericArgs<T>,
-                                      nullptr,
-                                      &qv::ConstructUninit<Predicate>,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_PredicateDef};
+    static qv::TypeInfo s_Type;
 };
+template <class T>
+qv::TypeInfo Predicate<T>::s_Type{"Predicate`1",
+                                  "System",
+                                  &MulticastDelegate::s_Type,
+                                  uint32_t(sizeof(Predicate<T>)),
+                                  qv::kTypeDelegate | qv::kTypeInflated,
+                                  qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                  qv::kElemClass,
+                                  nullptr,
+                                  nullptr,
+                                  &qv::DescribeGenericArgs<T>,
+                                  nullptr,
+                                  &qv::ConstructUninit<Predicate>,
+                                  nullptr,
+                                  nullptr,
+                                  &qv::g_PredicateDef};
 
 template <class T> class Comparison final : public qv::DelegateOf<int32_t(T, T)>
 {
@@ -103,20 +109,22 @@ template <class T> class Comparison final : public qv::DelegateOf<int32_t(T, T)>
     using Self = Comparison;
     using Super = MulticastDelegate;
     explicit Comparison(qv::Uninit u) : qv::DelegateOf<int32_t(T, T)>(u) {}
-    static inline qv::TypeInfo s_Type{"Comparison`1",
-                                      "System",
-                                      &MulticastDelegate::s_Type,
-                                      0,
-                                      qv::kTypeDelegate | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::DescribeGenericArgs<T>,
-                                      nullptr,
-                                      &qv::ConstructUninit<Comparison>,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_ComparisonDef};
+    static qv::TypeInfo s_Type;
 };
+template <class T>
+qv::TypeInfo Comparison<T>::s_Type{"Comparison`1",
+                                   "System",
+                                   &MulticastDelegate::s_Type,
+                                   uint32_t(sizeof(Comparison<T>)),
+                                   qv::kTypeDelegate | qv::kTypeInflated,
+                                   qv::kTypeAttrPublic | qv::kTypeAttrSealed,
+                                   qv::kElemClass,
+                                   nullptr,
+                                   nullptr,
+                                   &qv::DescribeGenericArgs<T>,
+                                   nullptr,
+                                   &qv::ConstructUninit<Comparison>,
+                                   nullptr,
+                                   nullptr,
+                                   &qv::g_ComparisonDef};
 } // namespace System

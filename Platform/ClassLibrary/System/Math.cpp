@@ -230,14 +230,14 @@ int64_t Convert::ToInt64(double v)
     qv::Raise(qv::New<OverflowException>(QV_STR(u"Value was either too large or too small for an Int64.")));
 }
 
-int32_t Convert::ToInt32(String* s, Object* provider)
+int32_t Convert::ToInt32(qv::Ref<String> s, qv::Ref<Object> provider)
 {
     if (s == nullptr)
         return 0;
     return qv::ParseInt32(s, Globalization::Integer, qv::CultureOf(provider));
 }
 
-int32_t Convert::ToInt32(String* s, int32_t fromBase)
+int32_t Convert::ToInt32(qv::Ref<String> s, int32_t fromBase)
 {
     if (fromBase != 2 && fromBase != 8 && fromBase != 10 && fromBase != 16)
         qv::ThrowArgument("Invalid Base.");
@@ -268,44 +268,44 @@ int32_t Convert::ToInt32(String* s, int32_t fromBase)
     return int32_t(uint32_t(v));
 }
 
-float Convert::ToSingle(String* s, Object* provider)
+float Convert::ToSingle(qv::Ref<String> s, qv::Ref<Object> provider)
 {
     if (s == nullptr)
         return 0;
     return qv::ParseSingle(s, Globalization::Float | Globalization::AllowThousands, qv::CultureOf(provider));
 }
 
-double Convert::ToDouble(String* s, Object* provider)
+double Convert::ToDouble(qv::Ref<String> s, qv::Ref<Object> provider)
 {
     if (s == nullptr)
         return 0;
     return qv::ParseDouble(s, Globalization::Float | Globalization::AllowThousands, qv::CultureOf(provider));
 }
 
-bool Convert::ToBoolean(String* s)
+bool Convert::ToBoolean(qv::Ref<String> s)
 {
     if (s == nullptr)
         return false;
     return qv::ParseBoolean(s);
 }
 
-String* Convert::ToString(int32_t v, Object* provider)
+qv::Ref<String> Convert::ToString(int32_t v, qv::Ref<Object> provider)
 {
     return qv::FormatInt32(v, nullptr, qv::CultureOf(provider));
 }
-String* Convert::ToString(float v, Object* provider)
+qv::Ref<String> Convert::ToString(float v, qv::Ref<Object> provider)
 {
     return qv::FormatSingle(v, nullptr, qv::CultureOf(provider));
 }
-String* Convert::ToString(double v, Object* provider)
+qv::Ref<String> Convert::ToString(double v, qv::Ref<Object> provider)
 {
     return qv::FormatDouble(v, nullptr, qv::CultureOf(provider));
 }
-String* Convert::ToString(bool v)
+qv::Ref<String> Convert::ToString(bool v)
 {
     return String::FromUtf8(v ? "True" : "False");
 }
-String* Convert::ToString(Object* v)
+qv::Ref<String> Convert::ToString(qv::Ref<Object> v)
 {
     return v == nullptr ? String::Empty() : v->ToString();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // System.Math: rounding halves to even by default, overflow checks where the class library has
 // them.
+#include "Platform/Qorvex/Object.h"
+
 #include <cstdint>
 
 namespace System
 {
-class Object;
 class String;
 
 enum class MidpointRounding : int32_t
@@ -66,19 +67,19 @@ struct Convert
     static int32_t ToInt32(float v) { return ToInt32(double(v)); }
     static int32_t ToInt32(int64_t v);
     static int32_t ToInt32(bool v) { return v ? 1 : 0; }
-    static int32_t ToInt32(String* s, Object* provider = nullptr); // null gives 0
-    static int32_t ToInt32(String* s, int32_t fromBase);
+    static int32_t ToInt32(qv::Ref<String> s, qv::Ref<Object> provider = nullptr); // null gives 0
+    static int32_t ToInt32(qv::Ref<String> s, int32_t fromBase);
     static int64_t ToInt64(double v);
     static float ToSingle(double v) { return float(v); }
-    static float ToSingle(String* s, Object* provider = nullptr); // null gives 0
-    static double ToDouble(String* s, Object* provider = nullptr);
-    static bool ToBoolean(String* s); // null gives false
+    static float ToSingle(qv::Ref<String> s, qv::Ref<Object> provider = nullptr); // null gives 0
+    static double ToDouble(qv::Ref<String> s, qv::Ref<Object> provider = nullptr);
+    static bool ToBoolean(qv::Ref<String> s); // null gives false
     static bool ToBoolean(double v) { return v != 0; }
     static bool ToBoolean(int32_t v) { return v != 0; }
-    static String* ToString(int32_t v, Object* provider = nullptr);
-    static String* ToString(float v, Object* provider = nullptr);
-    static String* ToString(double v, Object* provider = nullptr);
-    static String* ToString(bool v);
-    static String* ToString(Object* v);
+    static qv::Ref<String> ToString(int32_t v, qv::Ref<Object> provider = nullptr);
+    static qv::Ref<String> ToString(float v, qv::Ref<Object> provider = nullptr);
+    static qv::Ref<String> ToString(double v, qv::Ref<Object> provider = nullptr);
+    static qv::Ref<String> ToString(bool v);
+    static qv::Ref<String> ToString(qv::Ref<Object> v);
 };
 } // namespace System

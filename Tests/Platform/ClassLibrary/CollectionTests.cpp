@@ -20,10 +20,10 @@ namespace
 {
 template <class F> const qv::TypeInfo* ThrownClass(F&& f)
 {
-    System::Exception* e = qv::Catch(f);
+    qv::Ref<System::Exception> e = qv::Catch(f);
     return e ? e->GetClass() : nullptr;
 }
-String* S(const char* s)
+qv::Ref<String> S(const char* s)
 {
     return String::FromUtf8(s);
 }
@@ -40,7 +40,7 @@ TEST(List, LayoutItemsSizeVersion)
     EXPECT_EQ(version, 2);
     void* items;
     std::memcpy(&items, reinterpret_cast<char*>(l.get()) + 16, 8);
-    EXPECT_EQ(items, l->_items);
+    EXPECT_EQ(items, l->_items.get());
     qv::EnsureDescribed(&List<int32_t>::s_Type);
     const auto& fields = List<int32_t>::s_Type.fields;
     ASSERT_EQ(fields.size(), 3u);
@@ -136,7 +136,7 @@ TEST(List, IntrospectiveSortOrdersAndUsesTotalOrderForFloats)
     EXPECT_EQ((*l)[2], 1);
 }
 
-template <class K, class V> std::vector<K> Keys(Dictionary<K, V>* d)
+template <class K, class V> std::vector<K> Keys(qv::Ref<Dictionary<K, V>> d)
 {
     std::vector<K> keys;
     d->ForEach([&](const K& k, const V&) { keys.push_back(k); });
@@ -150,7 +150,7 @@ TEST(Dictionary, EntryOrderReusesFreedSlots)
         d->Add(k, k * 2);
     EXPECT_TRUE(d->Remove(20));
     d->Add(50, 100);
-    EXPECT_EQ(Keys(d.get()), (std::vector<int32_t>{10, 50, 30, 40}));
+    EXPECT_EQ(Keys(d), (std::vector<int32_t>{10, 50, 30, 40}));
     EXPECT_EQ(d->get_Item(50), 100);
     EXPECT_EQ(ThrownClass([&] { d->Add(10, 0); }), &System::ArgumentException::s_Type);
     EXPECT_EQ(ThrownClass([&] { d->get_Item(99); }), &KeyNotFoundException::s_Type);
@@ -162,7 +162,7 @@ TEST(Dictionary, EntryOrderReusesFreedSlots)
     for (int32_t k = 100; k < 1100; ++k)
         d->Add(k, k);
     EXPECT_EQ(d->Count(), 1004);
-    std::vector<int32_t> keys = Keys(d.get());
+    std::vector<int32_t> keys = Keys(d);
     EXPECT_EQ(keys[0], 10);
     EXPECT_EQ(keys.back(), 1099) << "growing keeps entry order";
     EXPECT_EQ(ThrownClass([&] { d->ForEach([&](int32_t, int32_t) { d->Remove(30); }); }),
@@ -245,7 +245,7 @@ TEST(Delegates, ActionAndFunc)
     static int32_t calls = 0;
     (void)counter;
     Ref<System::Action<>> a = qv::MakeDelegateFromLambda<System::Action<>>([] { calls++; });
-    Ref<System::Action<>> both = static_cast<System::Action<>*>(System::Delegate::Combine(a.get(), a.get()));
+    Ref<System::Action<>> both = qv::Combine(a, a);
     both->Invoke();
     EXPECT_EQ(calls, 2);
 }

@@ -26,21 +26,21 @@ class ClassLibraryEnvironment : public ::testing::Environment
 };
 [[maybe_unused]] ::testing::Environment* const s_Env = ::testing::AddGlobalTestEnvironment(new ClassLibraryEnvironment);
 
-String* S(const char* utf8)
+qv::Ref<String> S(const char* utf8)
 {
     return String::FromUtf8(utf8);
 }
-std::string U(String* s)
+std::string U(qv::Ref<String> s)
 {
     return s ? s->ToUtf8() : std::string("(null)");
 }
-System::Object* Culture(const char* name)
+qv::Ref<System::Object> Culture(const char* name)
 {
     return System::Globalization::CultureInfo::GetCultureInfo(S(name));
 }
 template <class F> const qv::TypeInfo* ThrownClass(F&& f)
 {
-    System::Exception* e = qv::Catch(f);
+    qv::Ref<System::Exception> e = qv::Catch(f);
     return e ? e->GetClass() : nullptr;
 }
 
@@ -119,7 +119,7 @@ TEST(NumberFormatting, FloatsDoublesAndCultures)
     };
     for (const Case& c : cases)
     {
-        String* f = c.format ? S(c.format) : nullptr;
+        qv::Ref<String> f = c.format ? S(c.format) : nullptr;
         std::string got = c.isSingle ? U(System::Single::ToString(float(c.value), f, Culture(c.culture)))
                                      : U(System::Double::ToString(c.value, f, Culture(c.culture)));
         EXPECT_EQ(got, c.expected) << c.value << " " << (c.format ? c.format : "") << " " << c.culture;

@@ -18,7 +18,7 @@ struct Counter : System::Object
   public:
     Counter() : calls(0), log(nullptr) {}
     int32_t calls;
-    System::String* log;
+    qv::Ref<System::String> log;
     int32_t Bump(int32_t v)
     {
         calls += v;
@@ -72,8 +72,9 @@ TEST(QorvexDelegates, ExceptionStopsTheInvocationList)
     Ref<Counter> c = New<Counter>();
     Ref<IntHandler> list = static_cast<IntHandler*>(
         System::Delegate::Combine(qv::MakeDelegate<IntHandler, &Counter::Throws>(c.get()).get(),
-                                  qv::MakeDelegate<IntHandler, &Counter::Bump>(c.get()).get()));
-    System::Exception* e = qv::Catch([&] { list->Invoke(1); });
+                                  qv::MakeDelegate<IntHandler, &Counter::Bump>(c.get()).get())
+            .get());
+    qv::Ref<System::Exception> e = qv::Catch([&] { list->Invoke(1); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(c->calls, 0);
 }
@@ -117,7 +118,7 @@ TEST(QorvexIterators, LazyStartBoxedValuesAndEnd)
     EXPECT_EQ(sum, 6);
     EXPECT_EQ(c->calls, 3);
     EXPECT_FALSE(it->MoveNext());
-    System::Exception* e = qv::Catch([&] { it->Reset(); });
+    qv::Ref<System::Exception> e = qv::Catch([&] { it->Reset(); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::NotSupportedException::s_Type);
 }
@@ -127,7 +128,7 @@ TEST(QorvexIterators, ExceptionEndsTheIteratorAndDisposeStopsIt)
     Ref<System::Collections::IEnumerator> it = FailsAfterOne();
     ASSERT_TRUE(it->MoveNext());
     EXPECT_TRUE(qv::StringEquals(qv::Cast<System::String>(Ref<System::Object>(it->get_Current())), QV_STR(u"first")));
-    System::Exception* e = qv::Catch([&] { it->MoveNext(); });
+    qv::Ref<System::Exception> e = qv::Catch([&] { it->MoveNext(); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->get_Message()->ToUtf8(), "iterator failed");
     EXPECT_FALSE(it->MoveNext());

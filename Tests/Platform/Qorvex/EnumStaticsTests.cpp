@@ -21,7 +21,7 @@ class Registry : public System::Object
     struct Statics
     {
         int32_t created;
-        Node* keep;
+        qv::Ref<Node> keep;
     };
     static void InitStatics(Statics& s)
     {

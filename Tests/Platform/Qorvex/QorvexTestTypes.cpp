@@ -38,7 +38,10 @@ QV_DEFINE_STRUCT(QvTest::Pair, "QvTest", "Pair", qv::kTypeAttrPublic)
     t.Field("d", &Pair::d);
 }
 QV_DEFINE_TYPE(QvTest::Finalized, "QvTest", "Finalized") {}
-QV_DEFINE_TYPE(QvTest::Engineish, "QvTest", "Engineish") {}
+QV_DEFINE_TYPE(QvTest::Engineish, "QvTest", "Engineish")
+{
+    t.Field("extra", &Engineish::extra);
+}
 QV_DEFINE_TYPE(QvTest::Outer, "QvTest", "Outer") {}
 QV_DEFINE_NESTED_TYPE(QvTest::Outer::Inner, QvTest::Outer, "Inner") {}
 

@@ -20,8 +20,8 @@ class Node : public System::Object
   public:
     Node() : value(7), next(nullptr), name(nullptr), flag(false) {}
     int32_t value;
-    Node* next;
-    System::String* name;
+    qv::Ref<Node> next;
+    qv::Ref<System::String> name;
     bool flag;
     virtual int32_t Describe() { return 1; }
     int32_t Add(int32_t a, int32_t b) { return a + b + value; }

@@ -35,8 +35,8 @@ TEST(QorvexLayout, StringArrayBoxAndEngineObjectOffsets)
     EXPECT_STREQ(a->GetClass()->name, "Int32[]");
 
     int32_t v = 1234;
-    System::Object* box = qv::BoxOf(v);
-    EXPECT_EQ(ReadInt32At(box, 16), 1234);
+    qv::Ref<System::Object> box = qv::BoxOf(v);
+    EXPECT_EQ(ReadInt32At(box.get(), 16), 1234);
     EXPECT_EQ(box->GetClass(), &qv::g_Int32Type);
 
     qv::ThreadState::Get().pendingNative = reinterpret_cast<void*>(0x1234);
@@ -57,9 +57,9 @@ TEST(QorvexObjects, ClassIsSetBeforeDerivedConstructorsAndUninitLeavesFieldsZero
     EXPECT_EQ(sq->value, 7);
     EXPECT_EQ(sq->side, 2.5);
 
-    System::Object* raw = qv::NewUninit(&Square::s_Type);
+    qv::Ref<System::Object> raw = qv::NewUninit(&Square::s_Type);
     ASSERT_NE(raw, nullptr);
-    auto* uninit = static_cast<Square*>(raw);
+    auto* uninit = static_cast<Square*>(raw.get());
     EXPECT_EQ(uninit->value, 0) << "no constructor runs";
     EXPECT_EQ(uninit->side, 0.0);
     qv::RunConstructor(raw);
@@ -76,7 +76,7 @@ TEST(QorvexObjects, CastsAcrossClassesAndInterfaces)
     EXPECT_EQ(shape->Sides(), 4);
     Ref<Node> plain = New<Node>();
     EXPECT_TRUE(qv::As<Square>(plain).IsNull());
-    System::Exception* e = qv::Catch([&] { qv::Cast<Square>(plain); });
+    qv::Ref<System::Exception> e = qv::Catch([&] { qv::Cast<Square>(plain); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::InvalidCastException::s_Type);
     std::string text = e->get_Message()->ToUtf8();
@@ -87,7 +87,7 @@ TEST(QorvexObjects, CastsAcrossClassesAndInterfaces)
 TEST(QorvexObjects, NullDereferenceAndBoundsRaiseManagedExceptions)
 {
     Ref<Node> none;
-    System::Exception* e = qv::Catch([&] { none->value = 1; });
+    qv::Ref<System::Exception> e = qv::Catch([&] { none->value = 1; });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
 
@@ -102,23 +102,23 @@ TEST(QorvexObjects, NullDereferenceAndBoundsRaiseManagedExceptions)
 
 TEST(QorvexObjects, ArrayCovarianceStoreCheck)
 {
-    auto* squares = qv::Array<Ref<Square>>::New(2);
+    Ref<qv::Array<Ref<Square>>> squares = qv::Array<Ref<Square>>::New(2);
     // Seen as an array of Node, storing a plain Node must fail.
-    EXPECT_TRUE(qv::IsInstanceOf(squares, qv::ArrayClassOf(&Node::s_Type)));
-    EXPECT_FALSE(qv::IsInstanceOf(qv::Array<Ref<Node>>::New(1), qv::ArrayClassOf(&Square::s_Type)));
+    EXPECT_TRUE(qv::IsInstanceOf(squares.get(), qv::ArrayClassOf(&Node::s_Type)));
+    EXPECT_FALSE(qv::IsInstanceOf(qv::Array<Ref<Node>>::New(1).get(), qv::ArrayClassOf(&Square::s_Type)));
     Ref<Square> sq = New<Square>();
     qv::StoreElement(squares, 0, sq.get());
     EXPECT_EQ((*squares)[0].get(), sq.get());
-    System::Exception* e = qv::Catch([&] { qv::StoreElement(squares, 1, New<Node>().get()); });
+    qv::Ref<System::Exception> e = qv::Catch([&] { qv::StoreElement(squares, 1, New<Node>().get()); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::ArrayTypeMismatchException::s_Type);
 }
 
 TEST(QorvexBoxing, UnboxNeedsTheExactClass)
 {
-    System::Object* b = qv::BoxOf(2.5f);
+    qv::Ref<System::Object> b = qv::BoxOf(2.5f);
     EXPECT_EQ(qv::Unbox<float>(b), 2.5f);
-    System::Exception* e = qv::Catch([&] { qv::Unbox<double>(b); });
+    qv::Ref<System::Exception> e = qv::Catch([&] { qv::Unbox<double>(b); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::InvalidCastException::s_Type);
     e = qv::Catch([&] { qv::Unbox<int32_t>(nullptr); });
@@ -147,8 +147,8 @@ TEST(QorvexStrings, Utf8RoundTripKeepsSurrogatePairs)
 
 TEST(QorvexStrings, LiteralsAreInternedAndEqualityIsOrdinal)
 {
-    System::String* a = QV_STR(u"hello");
-    System::String* b = QV_STR(u"hello");
+    qv::Ref<System::String> a = QV_STR(u"hello");
+    qv::Ref<System::String> b = QV_STR(u"hello");
     EXPECT_EQ(a, b);
     Ref<System::String> c = System::String::FromUtf8("hello");
     EXPECT_NE(a, c.get());
@@ -176,7 +176,7 @@ TEST(QorvexGC, StrongHandleKeepsObjectAtItsAddress)
             New<Node>();
         qv::Heap::Collect();
     }
-    auto* target = static_cast<Node*>(qv::HandleTarget(handle));
+    auto* target = static_cast<Node*>(qv::HandleTarget(handle).get());
     ASSERT_EQ(reinterpret_cast<uintptr_t>(target), address ^ 0x5a5a);
     EXPECT_EQ(target->value, 99);
     qv::FreeHandle(handle);
@@ -289,7 +289,7 @@ TEST(QorvexGC, ExceptionSurvivesCollectionWhileUnwinding)
     {
         ~Collector() { qv::Heap::Collect(); }
     };
-    System::Exception* e = qv::Catch(
+    qv::Ref<System::Exception> e = qv::Catch(
         []
         {
             Collector c;
@@ -309,8 +309,8 @@ TEST(QorvexCalls, InvokeBoxesResultsAndReturnsExceptions)
     ASSERT_NE(add, nullptr);
     int32_t a = 2, b = 3;
     void* args[] = {&a, &b};
-    System::Exception* exc = nullptr;
-    System::Object* r = qv::Invoke(add, n.get(), args, &exc);
+    System::Exception* exc = nullptr; // the engine boundary's out parameter
+    qv::Ref<System::Object> r = qv::Invoke(add, n.get(), args, &exc);
     EXPECT_EQ(exc, nullptr);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetClass(), &qv::g_Int32Type);
@@ -364,7 +364,7 @@ TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
     EXPECT_TRUE(caught);
 
     static const void* missing = nullptr;
-    System::Exception* e =
+    qv::Ref<System::Exception> e =
         qv::Catch([] { qv::ResolveInternalCallOrThrow<void (*)()>(missing, "QvTest.Calls::Nothing()"); });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetClass(), &System::MissingMethodException::s_Type);
@@ -374,7 +374,7 @@ TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
 TEST(QorvexCalls, StaticConstructorFailureRetriesAndCreatesNothing)
 {
     int before = Faulty::s_Attempts;
-    System::Exception* e = qv::Catch([] { qv::NewUninit(&Faulty::s_Type); });
+    qv::Ref<System::Exception> e = qv::Catch([] { qv::NewUninit(&Faulty::s_Type); });
     ASSERT_NE(e, nullptr);
     e = qv::Catch([] { New<Faulty>(); });
     ASSERT_NE(e, nullptr);
@@ -491,7 +491,7 @@ TEST(QorvexReflection, VirtualLookupFindsOverridesAndInterfaceImplementations)
 
 TEST(QorvexReflection, TypeObjectsAreStableAndLookupsByName)
 {
-    System::Type* t1 = qv::GetTypeObject(&Square::s_Type);
+    qv::Ref<System::Type> t1 = qv::GetTypeObject(&Square::s_Type);
     qv::Heap::Collect();
     EXPECT_EQ(qv::GetTypeObject(&Square::s_Type), t1);
     EXPECT_EQ(qv::ClassFromTypeObject(t1), &Square::s_Type);

@@ -20,8 +20,8 @@ class Holder : public System::Object
     QV_CLASS(Holder, System::Object)
   public:
     Holder() : single(nullptr), many(nullptr), count(3) {}
-    Asset* single;
-    qv::Array<qv::Ref<Asset>>* many;
+    qv::Ref<Asset> single;
+    qv::Ref<qv::Array<qv::Ref<Asset>>> many;
     int32_t count;
     void Throw() { qv::ThrowInvalidOperation("thrown by managed code"); }
     double Scale(double v) { return v * count; }
@@ -176,7 +176,7 @@ TEST(ScriptingBackend, ExceptionsByNameAndRaiseReachTheManagedCaller)
     EXPECT_EQ(e->get_Message()->ToUtf8(), "bad value");
     ScriptingExceptionPtr n = ScriptingCreateArgumentNullException("target");
     EXPECT_STREQ(ScriptingExceptionGetClassName(n), "ArgumentNullException");
-    System::Exception* caught = qv::Catch([&] { ScriptingRaiseException(e); });
+    System::Exception* caught = qv::Catch([&] { ScriptingRaiseException(e); }).get();
     EXPECT_EQ(caught, e);
 }
 

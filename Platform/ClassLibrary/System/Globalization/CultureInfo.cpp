@@ -46,10 +46,10 @@ const CultureData* FindCultureData(const char* name)
     return nullptr;
 }
 
-const CultureData& CultureOf(System::Object* provider)
+const CultureData& CultureOf(qv::Ref<System::Object> provider)
 {
     if (provider != nullptr && provider->GetClass() == &System::Globalization::CultureInfo::s_Type)
-        return static_cast<System::Globalization::CultureInfo*>(provider)->Data();
+        return static_cast<System::Globalization::CultureInfo*>(provider.get())->Data();
     return kCultures[1];
 }
 } // namespace qv
@@ -61,10 +61,10 @@ QV_DEFINE_TYPE(System::Globalization::CultureInfo, "System.Globalization", "Cult
 
 namespace System::Globalization
 {
-CultureInfo* CultureInfo::ForData(const qv::CultureData* data)
+qv::Ref<CultureInfo> CultureInfo::ForData(const qv::CultureData* data)
 {
     // One object per culture, kept in scanned static storage.
-    static CultureInfo* s_Objects[sizeof(qv::kCultures) / sizeof(qv::kCultures[0])];
+    static qv::Ref<CultureInfo> s_Objects[sizeof(qv::kCultures) / sizeof(qv::kCultures[0])];
     static std::mutex lock;
     size_t index = size_t(data - qv::kCultures);
     std::lock_guard<std::mutex> guard(lock);
@@ -77,17 +77,17 @@ CultureInfo* CultureInfo::ForData(const qv::CultureData* data)
     return s_Objects[index];
 }
 
-CultureInfo* CultureInfo::get_InvariantCulture()
+qv::Ref<CultureInfo> CultureInfo::get_InvariantCulture()
 {
     return ForData(&qv::kCultures[0]);
 }
 
-CultureInfo* CultureInfo::get_CurrentCulture()
+qv::Ref<CultureInfo> CultureInfo::get_CurrentCulture()
 {
     return ForData(&qv::kCultures[1]);
 }
 
-CultureInfo* CultureInfo::GetCultureInfo(String* name)
+qv::Ref<CultureInfo> CultureInfo::GetCultureInfo(qv::Ref<String> name)
 {
     if (name == nullptr)
         qv::ThrowArgumentNull("name");
@@ -99,7 +99,7 @@ CultureInfo* CultureInfo::GetCultureInfo(String* name)
     return ForData(data);
 }
 
-String* CultureInfo::get_Name()
+qv::Ref<String> CultureInfo::get_Name()
 {
     return String::FromUtf8(m_Data->name);
 }

@@ -35,15 +35,15 @@ class CultureInfo final : public Object
 {
     QV_CLASS(CultureInfo, Object)
   public:
-    static CultureInfo* get_InvariantCulture();
-    static CultureInfo* get_CurrentCulture();
+    static qv::Ref<CultureInfo> get_InvariantCulture();
+    static qv::Ref<CultureInfo> get_CurrentCulture();
     // CultureNotFoundException for a name outside the table.
-    static CultureInfo* GetCultureInfo(String* name);
-    String* get_Name();
+    static qv::Ref<CultureInfo> GetCultureInfo(qv::Ref<String> name);
+    qv::Ref<String> get_Name();
     const qv::CultureData& Data() const { return *m_Data; }
 
   private:
-    static CultureInfo* ForData(const qv::CultureData* data);
+    static qv::Ref<CultureInfo> ForData(const qv::CultureData* data);
     const qv::CultureData* m_Data;
 };
 } // namespace System::Globalization
@@ -51,5 +51,5 @@ class CultureInfo final : public Object
 namespace qv
 {
 // Culture of an IFormatProvider argument (null: the current culture).
-const CultureData& CultureOf(System::Object* provider);
+const CultureData& CultureOf(qv::Ref<System::Object> provider);
 } // namespace qv

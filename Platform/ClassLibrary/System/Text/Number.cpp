@@ -480,12 +480,12 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
     return out;
 }
 
-U16 ToU16(System::String* s)
+U16 ToU16(qv::Ref<System::String> s)
 {
     return s ? U16(s->Chars(), size_t(s->Length())) : U16();
 }
 
-System::String* Make(const U16& s)
+qv::Ref<System::String> Make(const U16& s)
 {
     return System::String::FromUtf16(s.data(), int32_t(s.size()));
 }
@@ -574,8 +574,8 @@ U16 FormatNumber(Number n, char16_t kind, int precision, int defaultGeneralDigit
     }
 }
 
-System::String* FormatInteger(uint64_t magnitude, bool negative, uint64_t bits, int32_t bitWidth,
-                              System::String* format, const CultureData& c)
+qv::Ref<System::String> FormatInteger(uint64_t magnitude, bool negative, uint64_t bits, int32_t bitWidth,
+                                      qv::Ref<System::String> format, const CultureData& c)
 {
     U16 f = ToU16(format);
     char16_t kind;
@@ -612,7 +612,8 @@ System::String* FormatInteger(uint64_t magnitude, bool negative, uint64_t bits, 
     return Make(FormatNumber(n, kind, precision, 19, c));
 }
 
-System::String* FormatFloating(double value, int digits, System::String* format, const CultureData& c, bool isSingle)
+qv::Ref<System::String> FormatFloating(double value, int digits, qv::Ref<System::String> format, const CultureData& c,
+                                       bool isSingle)
 {
     U16 f = ToU16(format);
     char16_t kind;
@@ -652,29 +653,30 @@ System::String* FormatFloating(double value, int digits, System::String* format,
 }
 } // namespace
 
-System::String* FormatInt64(int64_t value, System::String* format, const CultureData& culture)
+qv::Ref<System::String> FormatInt64(int64_t value, qv::Ref<System::String> format, const CultureData& culture)
 {
     uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     return FormatInteger(magnitude, value < 0, uint64_t(value), 64, format, culture);
 }
 
-System::String* FormatUInt64(uint64_t value, System::String* format, const CultureData& culture, int32_t bitWidth)
+qv::Ref<System::String> FormatUInt64(uint64_t value, qv::Ref<System::String> format, const CultureData& culture,
+                                     int32_t bitWidth)
 {
     return FormatInteger(value, false, value, bitWidth, format, culture);
 }
 
-System::String* FormatInt32(int32_t value, System::String* format, const CultureData& culture)
+qv::Ref<System::String> FormatInt32(int32_t value, qv::Ref<System::String> format, const CultureData& culture)
 {
     uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
     return FormatInteger(magnitude, value < 0, uint64_t(uint32_t(value)), 32, format, culture);
 }
 
-System::String* FormatSingle(float value, System::String* format, const CultureData& culture)
+qv::Ref<System::String> FormatSingle(float value, qv::Ref<System::String> format, const CultureData& culture)
 {
     return FormatFloating(double(value), 7, format, culture, true);
 }
 
-System::String* FormatDouble(double value, System::String* format, const CultureData& culture)
+qv::Ref<System::String> FormatDouble(double value, qv::Ref<System::String> format, const CultureData& culture)
 {
     return FormatFloating(value, 15, format, culture, false);
 }
@@ -694,7 +696,7 @@ bool IsParseWhite(char16_t ch)
 }
 
 // Normalises the text into an ASCII number ("-123.45e6") under the styles; false on a format error.
-bool Normalize(const System::String* str, int32_t styles, const CultureData& c, std::string& out, bool integerOnly)
+bool Normalize(qv::Ref<System::String> str, int32_t styles, const CultureData& c, std::string& out, bool integerOnly)
 {
     using namespace System::Globalization;
     const char16_t* s = str->Chars();
@@ -799,7 +801,8 @@ bool Normalize(const System::String* str, int32_t styles, const CultureData& c, 
 }
 } // namespace
 
-bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& culture, int64_t& result, bool& overflow)
+bool TryParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData& culture, int64_t& result,
+                   bool& overflow)
 {
     overflow = false;
     result = 0;
@@ -858,7 +861,8 @@ bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& c
     return true;
 }
 
-bool TryParseDouble(const System::String* s, int32_t styles, const CultureData& culture, double& result, bool& overflow)
+bool TryParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData& culture, double& result,
+                    bool& overflow)
 {
     overflow = false;
     result = 0;
@@ -899,7 +903,7 @@ bool TryParseDouble(const System::String* s, int32_t styles, const CultureData& 
     return true;
 }
 
-int64_t ParseInt64(System::String* s, int32_t styles, const CultureData& culture)
+int64_t ParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData& culture)
 {
     if (s == nullptr)
         ThrowArgumentNull("s");
@@ -914,7 +918,7 @@ int64_t ParseInt64(System::String* s, int32_t styles, const CultureData& culture
     return r;
 }
 
-int32_t ParseInt32(System::String* s, int32_t styles, const CultureData& culture)
+int32_t ParseInt32(qv::Ref<System::String> s, int32_t styles, const CultureData& culture)
 {
     if (s == nullptr)
         ThrowArgumentNull("s");
@@ -937,7 +941,7 @@ int32_t ParseInt32(System::String* s, int32_t styles, const CultureData& culture
     return int32_t(r);
 }
 
-double ParseDouble(System::String* s, int32_t styles, const CultureData& culture)
+double ParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData& culture)
 {
     if (s == nullptr)
         ThrowArgumentNull("s");
@@ -952,7 +956,7 @@ double ParseDouble(System::String* s, int32_t styles, const CultureData& culture
     return r;
 }
 
-float ParseSingle(System::String* s, int32_t styles, const CultureData& culture)
+float ParseSingle(qv::Ref<System::String> s, int32_t styles, const CultureData& culture)
 {
     double d = ParseDouble(s, styles, culture);
     float f = float(d);
@@ -961,7 +965,7 @@ float ParseSingle(System::String* s, int32_t styles, const CultureData& culture)
     return f;
 }
 
-bool ParseBoolean(System::String* s)
+bool ParseBoolean(qv::Ref<System::String> s)
 {
     if (s == nullptr)
         ThrowArgumentNull("value");
@@ -984,7 +988,7 @@ bool ParseBoolean(System::String* s)
 // ---- boxed primitives --------------------------------------------------------------------------------
 namespace
 {
-template <class T> System::String* BoxedToString(const TypeInfo*, const void* v)
+template <class T> qv::Ref<System::String> BoxedToString(const TypeInfo*, const void* v)
 {
     T x;
     std::memcpy(&x, v, sizeof(T));
@@ -1030,19 +1034,19 @@ void InstallNumberFormatting()
 
 namespace System
 {
-String* Int32::ToString(int32_t v, String* format, Object* provider)
+qv::Ref<String> Int32::ToString(int32_t v, qv::Ref<String> format, qv::Ref<Object> provider)
 {
     return qv::FormatInt32(v, format, qv::CultureOf(provider));
 }
-int32_t Int32::Parse(String* s, int32_t styles, Object* provider)
+int32_t Int32::Parse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider)
 {
     return qv::ParseInt32(s, styles, qv::CultureOf(provider));
 }
-bool Int32::TryParse(String* s, int32_t& result)
+bool Int32::TryParse(qv::Ref<String> s, int32_t& result)
 {
     return TryParse(s, Globalization::Integer, nullptr, result);
 }
-bool Int32::TryParse(String* s, int32_t styles, Object* provider, int32_t& result)
+bool Int32::TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, int32_t& result)
 {
     int64_t r;
     bool overflow;
@@ -1052,27 +1056,27 @@ bool Int32::TryParse(String* s, int32_t styles, Object* provider, int32_t& resul
     result = int32_t(r);
     return true;
 }
-String* Int64::ToString(int64_t v, String* format, Object* provider)
+qv::Ref<String> Int64::ToString(int64_t v, qv::Ref<String> format, qv::Ref<Object> provider)
 {
     return qv::FormatInt64(v, format, qv::CultureOf(provider));
 }
-int64_t Int64::Parse(String* s, int32_t styles, Object* provider)
+int64_t Int64::Parse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider)
 {
     return qv::ParseInt64(s, styles, qv::CultureOf(provider));
 }
-String* Single::ToString(float v, String* format, Object* provider)
+qv::Ref<String> Single::ToString(float v, qv::Ref<String> format, qv::Ref<Object> provider)
 {
     return qv::FormatSingle(v, format, qv::CultureOf(provider));
 }
-float Single::Parse(String* s, int32_t styles, Object* provider)
+float Single::Parse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider)
 {
     return qv::ParseSingle(s, styles, qv::CultureOf(provider));
 }
-bool Single::TryParse(String* s, float& result)
+bool Single::TryParse(qv::Ref<String> s, float& result)
 {
     return TryParse(s, Globalization::Float | Globalization::AllowThousands, nullptr, result);
 }
-bool Single::TryParse(String* s, int32_t styles, Object* provider, float& result)
+bool Single::TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, float& result)
 {
     double d;
     bool overflow;
@@ -1085,19 +1089,19 @@ bool Single::TryParse(String* s, int32_t styles, Object* provider, float& result
     result = f;
     return true;
 }
-String* Double::ToString(double v, String* format, Object* provider)
+qv::Ref<String> Double::ToString(double v, qv::Ref<String> format, qv::Ref<Object> provider)
 {
     return qv::FormatDouble(v, format, qv::CultureOf(provider));
 }
-double Double::Parse(String* s, int32_t styles, Object* provider)
+double Double::Parse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider)
 {
     return qv::ParseDouble(s, styles, qv::CultureOf(provider));
 }
-bool Double::TryParse(String* s, double& result)
+bool Double::TryParse(qv::Ref<String> s, double& result)
 {
     return TryParse(s, Globalization::Float | Globalization::AllowThousands, nullptr, result);
 }
-bool Double::TryParse(String* s, int32_t styles, Object* provider, double& result)
+bool Double::TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, double& result)
 {
     bool overflow;
     return qv::TryParseDouble(s, styles, qv::CultureOf(provider), result, overflow);

@@ -34,24 +34,25 @@ enum NumberStyles : int32_t
 namespace qv
 {
 // Formatting; `format` null or empty means "G". Raises FormatException for a bad format.
-System::String* FormatInt64(int64_t value, System::String* format, const CultureData& culture);
-System::String* FormatUInt64(uint64_t value, System::String* format, const CultureData& culture, int32_t bitWidth = 64);
-System::String* FormatInt32(int32_t value, System::String* format, const CultureData& culture);
-System::String* FormatSingle(float value, System::String* format, const CultureData& culture);
-System::String* FormatDouble(double value, System::String* format, const CultureData& culture);
+qv::Ref<System::String> FormatInt64(int64_t value, qv::Ref<System::String> format, const CultureData& culture);
+qv::Ref<System::String> FormatUInt64(uint64_t value, qv::Ref<System::String> format, const CultureData& culture,
+                                     int32_t bitWidth = 64);
+qv::Ref<System::String> FormatInt32(int32_t value, qv::Ref<System::String> format, const CultureData& culture);
+qv::Ref<System::String> FormatSingle(float value, qv::Ref<System::String> format, const CultureData& culture);
+qv::Ref<System::String> FormatDouble(double value, qv::Ref<System::String> format, const CultureData& culture);
 
 // Parsing; false when the text does not parse (`overflow` tells whether the failure was a value
 // out of range).
-bool TryParseInt64(const System::String* s, int32_t styles, const CultureData& culture, int64_t& result,
+bool TryParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData& culture, int64_t& result,
                    bool& overflow);
-bool TryParseDouble(const System::String* s, int32_t styles, const CultureData& culture, double& result,
+bool TryParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData& culture, double& result,
                     bool& overflow);
 // Raising forms: ArgumentNullException, FormatException, OverflowException.
-int32_t ParseInt32(System::String* s, int32_t styles, const CultureData& culture);
-int64_t ParseInt64(System::String* s, int32_t styles, const CultureData& culture);
-float ParseSingle(System::String* s, int32_t styles, const CultureData& culture);
-double ParseDouble(System::String* s, int32_t styles, const CultureData& culture);
-bool ParseBoolean(System::String* s);
+int32_t ParseInt32(qv::Ref<System::String> s, int32_t styles, const CultureData& culture);
+int64_t ParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData& culture);
+float ParseSingle(qv::Ref<System::String> s, int32_t styles, const CultureData& culture);
+double ParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData& culture);
+bool ParseBoolean(qv::Ref<System::String> s);
 
 // Installs culture-aware text for boxed primitives (ToString of a boxed int, float ...).
 void InstallNumberFormatting();
@@ -62,35 +63,37 @@ namespace System
 // The primitive types' static members managed code calls.
 struct Int32
 {
-    static String* ToString(int32_t v, String* format = nullptr, Object* provider = nullptr);
-    static int32_t Parse(String* s, int32_t styles = Globalization::Integer, Object* provider = nullptr);
-    static bool TryParse(String* s, int32_t& result);
-    static bool TryParse(String* s, int32_t styles, Object* provider, int32_t& result);
+    static qv::Ref<String> ToString(int32_t v, qv::Ref<String> format = nullptr, qv::Ref<Object> provider = nullptr);
+    static int32_t Parse(qv::Ref<String> s, int32_t styles = Globalization::Integer,
+                         qv::Ref<Object> provider = nullptr);
+    static bool TryParse(qv::Ref<String> s, int32_t& result);
+    static bool TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, int32_t& result);
 };
 struct Int64
 {
-    static String* ToString(int64_t v, String* format = nullptr, Object* provider = nullptr);
-    static int64_t Parse(String* s, int32_t styles = Globalization::Integer, Object* provider = nullptr);
+    static qv::Ref<String> ToString(int64_t v, qv::Ref<String> format = nullptr, qv::Ref<Object> provider = nullptr);
+    static int64_t Parse(qv::Ref<String> s, int32_t styles = Globalization::Integer,
+                         qv::Ref<Object> provider = nullptr);
 };
 struct Single
 {
-    static String* ToString(float v, String* format = nullptr, Object* provider = nullptr);
-    static float Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
-                       Object* provider = nullptr);
-    static bool TryParse(String* s, float& result);
-    static bool TryParse(String* s, int32_t styles, Object* provider, float& result);
+    static qv::Ref<String> ToString(float v, qv::Ref<String> format = nullptr, qv::Ref<Object> provider = nullptr);
+    static float Parse(qv::Ref<String> s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
+                       qv::Ref<Object> provider = nullptr);
+    static bool TryParse(qv::Ref<String> s, float& result);
+    static bool TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, float& result);
 };
 struct Double
 {
-    static String* ToString(double v, String* format = nullptr, Object* provider = nullptr);
-    static double Parse(String* s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
-                        Object* provider = nullptr);
-    static bool TryParse(String* s, double& result);
-    static bool TryParse(String* s, int32_t styles, Object* provider, double& result);
+    static qv::Ref<String> ToString(double v, qv::Ref<String> format = nullptr, qv::Ref<Object> provider = nullptr);
+    static double Parse(qv::Ref<String> s, int32_t styles = Globalization::Float | Globalization::AllowThousands,
+                        qv::Ref<Object> provider = nullptr);
+    static bool TryParse(qv::Ref<String> s, double& result);
+    static bool TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider, double& result);
 };
 struct Boolean
 {
-    static String* ToString(bool v) { return String::FromUtf8(v ? "True" : "False"); }
-    static bool Parse(String* s) { return qv::ParseBoolean(s); }
+    static qv::Ref<String> ToString(bool v) { return String::FromUtf8(v ? "True" : "False"); }
+    static bool Parse(qv::Ref<String> s) { return qv::ParseBoolean(s); }
 };
 } // namespace System

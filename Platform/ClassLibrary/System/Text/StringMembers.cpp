@@ -12,15 +12,15 @@ namespace System
 namespace
 {
 using U16 = std::u16string;
-String* Make(const char16_t* p, size_t n)
+qv::Ref<String> Make(const char16_t* p, size_t n)
 {
     return String::FromUtf16(p, int32_t(n));
 }
-String* Make(const U16& s)
+qv::Ref<String> Make(const U16& s)
 {
     return Make(s.data(), s.size());
 }
-bool InSet(char16_t c, qv::Array<char16_t>* set)
+bool InSet(char16_t c, qv::Ref<qv::Array<char16_t>> set)
 {
     if (set == nullptr || set->Length() == 0)
         return qv::IsWhiteSpace(c);
@@ -29,7 +29,7 @@ bool InSet(char16_t c, qv::Array<char16_t>* set)
             return true;
     return false;
 }
-String* TrimImpl(String* s, qv::Array<char16_t>* set, bool start, bool end)
+qv::Ref<String> TrimImpl(qv::Ref<String> s, qv::Ref<qv::Array<char16_t>> set, bool start, bool end)
 {
     int32_t b = 0, e = s->Length();
     if (start)
@@ -44,7 +44,7 @@ String* TrimImpl(String* s, qv::Array<char16_t>* set, bool start, bool end)
 }
 } // namespace
 
-bool String::IsNullOrWhiteSpace(const String* s)
+bool String::IsNullOrWhiteSpace(qv::Ref<String> s)
 {
     if (s == nullptr)
         return true;
@@ -54,25 +54,25 @@ bool String::IsNullOrWhiteSpace(const String* s)
     return true;
 }
 
-String* String::Concat(String* a, String* b)
+qv::Ref<String> String::Concat(qv::Ref<String> a, qv::Ref<String> b)
 {
     return Concat(a, b, nullptr, nullptr);
 }
-String* String::Concat(String* a, String* b, String* c)
+qv::Ref<String> String::Concat(qv::Ref<String> a, qv::Ref<String> b, qv::Ref<String> c)
 {
     return Concat(a, b, c, nullptr);
 }
-String* String::Concat(String* a, String* b, String* c, String* d)
+qv::Ref<String> String::Concat(qv::Ref<String> a, qv::Ref<String> b, qv::Ref<String> c, qv::Ref<String> d)
 {
-    String* parts[] = {a, b, c, d};
+    qv::Ref<String> parts[] = {a, b, c, d};
     int64_t total = 0;
-    for (String* p : parts)
+    for (qv::Ref<String> p : parts)
         total += p ? p->m_Length : 0;
     if (total > INT32_MAX)
         qv::ThrowOverflow();
-    String* r = Allocate(int32_t(total));
+    qv::Ref<String> r = Allocate(int32_t(total));
     int32_t at = 0;
-    for (String* p : parts)
+    for (qv::Ref<String> p : parts)
         if (p != nullptr)
         {
             std::char_traits<char16_t>::copy(r->MutableChars() + at, p->Chars(), size_t(p->m_Length));
@@ -80,14 +80,14 @@ String* String::Concat(String* a, String* b, String* c, String* d)
         }
     return r;
 }
-String* String::Concat(Object* a, Object* b)
+qv::Ref<String> String::Concat(qv::Ref<Object> a, qv::Ref<Object> b)
 {
     qv::Ref<String> sa = a ? a->ToString() : nullptr;
     qv::Ref<String> sb = b ? b->ToString() : nullptr;
-    return Concat(sa.get(), sb.get());
+    return Concat(sa, sb);
 }
 
-String* String::Join(String* separator, qv::Array<qv::Ref<String>>* values)
+qv::Ref<String> String::Join(qv::Ref<String> separator, qv::Ref<qv::Array<qv::Ref<String>>> values)
 {
     if (values == nullptr)
         qv::ThrowArgumentNull("value");
@@ -96,23 +96,23 @@ String* String::Join(String* separator, qv::Array<qv::Ref<String>>* values)
     {
         if (i > 0 && separator)
             out.append(separator->Chars(), size_t(separator->m_Length));
-        if (String* v = values->Data()[i].get())
+        if (qv::Ref<String> v = values->Data()[i].get())
             out.append(v->Chars(), size_t(v->m_Length));
     }
     return Make(out);
 }
 
-int32_t String::CompareOrdinal(String* a, String* b)
+int32_t String::CompareOrdinal(qv::Ref<String> a, qv::Ref<String> b)
 {
     return qv::CompareOrdinal(a, b);
 }
 
-int32_t String::Compare(String* a, String* b, bool ignoreCase)
+int32_t String::Compare(qv::Ref<String> a, qv::Ref<String> b, bool ignoreCase)
 {
     return ignoreCase ? StringComparer::get_OrdinalIgnoreCase()->Compare(a, b) : qv::CompareOrdinal(a, b);
 }
 
-int32_t String::CompareTo(String* other)
+int32_t String::CompareTo(qv::Ref<String> other)
 {
     return qv::CompareOrdinal(this, other);
 }
@@ -127,7 +127,7 @@ int32_t String::IndexOf(char16_t c, int32_t startIndex)
     return -1;
 }
 
-int32_t String::IndexOf(String* value, int32_t startIndex)
+int32_t String::IndexOf(qv::Ref<String> value, int32_t startIndex)
 {
     if (value == nullptr)
         qv::ThrowArgumentNull("value");
@@ -137,7 +137,7 @@ int32_t String::IndexOf(String* value, int32_t startIndex)
     return r == std::u16string_view::npos ? -1 : int32_t(r);
 }
 
-int32_t String::IndexOfAny(qv::Array<char16_t>* anyOf, int32_t startIndex)
+int32_t String::IndexOfAny(qv::Ref<qv::Array<char16_t>> anyOf, int32_t startIndex)
 {
     if (anyOf == nullptr)
         qv::ThrowArgumentNull("anyOf");
@@ -156,7 +156,7 @@ int32_t String::LastIndexOf(char16_t c)
     return -1;
 }
 
-int32_t String::LastIndexOf(String* value)
+int32_t String::LastIndexOf(qv::Ref<String> value)
 {
     if (value == nullptr)
         qv::ThrowArgumentNull("value");
@@ -166,31 +166,31 @@ int32_t String::LastIndexOf(String* value)
     return r == std::u16string_view::npos ? -1 : int32_t(r);
 }
 
-bool String::Contains(String* value)
+bool String::Contains(qv::Ref<String> value)
 {
     return IndexOf(value) >= 0;
 }
 
-bool String::StartsWith(String* value)
+bool String::StartsWith(qv::Ref<String> value)
 {
     if (value == nullptr)
         qv::ThrowArgumentNull("value");
     return View().substr(0, size_t(value->m_Length)) == value->View();
 }
 
-bool String::EndsWith(String* value)
+bool String::EndsWith(qv::Ref<String> value)
 {
     if (value == nullptr)
         qv::ThrowArgumentNull("value");
     return value->m_Length <= m_Length && View().substr(size_t(m_Length - value->m_Length)) == value->View();
 }
 
-String* String::Substring(int32_t startIndex)
+qv::Ref<String> String::Substring(int32_t startIndex)
 {
     return Substring(startIndex, m_Length - startIndex);
 }
 
-String* String::Substring(int32_t startIndex, int32_t length)
+qv::Ref<String> String::Substring(int32_t startIndex, int32_t length)
 {
     if (startIndex < 0 || startIndex > m_Length)
         qv::ThrowArgumentOutOfRange("startIndex");
@@ -201,7 +201,7 @@ String* String::Substring(int32_t startIndex, int32_t length)
     return Make(Chars() + startIndex, size_t(length));
 }
 
-String* String::Insert(int32_t startIndex, String* value)
+qv::Ref<String> String::Insert(int32_t startIndex, qv::Ref<String> value)
 {
     if (value == nullptr)
         qv::ThrowArgumentNull("value");
@@ -212,14 +212,14 @@ String* String::Insert(int32_t startIndex, String* value)
     return Make(s);
 }
 
-String* String::Remove(int32_t startIndex)
+qv::Ref<String> String::Remove(int32_t startIndex)
 {
     if (startIndex < 0 || startIndex > m_Length)
         qv::ThrowArgumentOutOfRange("startIndex");
     return Make(Chars(), size_t(startIndex));
 }
 
-String* String::Remove(int32_t startIndex, int32_t count)
+qv::Ref<String> String::Remove(int32_t startIndex, int32_t count)
 {
     if (startIndex < 0 || count < 0 || startIndex > m_Length - count)
         qv::ThrowArgumentOutOfRange("count");
@@ -228,7 +228,7 @@ String* String::Remove(int32_t startIndex, int32_t count)
     return Make(s);
 }
 
-String* String::Replace(char16_t oldChar, char16_t newChar)
+qv::Ref<String> String::Replace(char16_t oldChar, char16_t newChar)
 {
     U16 s(View());
     for (char16_t& c : s)
@@ -237,7 +237,7 @@ String* String::Replace(char16_t oldChar, char16_t newChar)
     return Make(s);
 }
 
-String* String::Replace(String* oldValue, String* newValue)
+qv::Ref<String> String::Replace(qv::Ref<String> oldValue, qv::Ref<String> newValue)
 {
     if (oldValue == nullptr)
         qv::ThrowArgumentNull("oldValue");
@@ -263,24 +263,24 @@ String* String::Replace(String* oldValue, String* newValue)
     return Make(out);
 }
 
-String* String::Trim()
+qv::Ref<String> String::Trim()
 {
     return TrimImpl(this, nullptr, true, true);
 }
-String* String::Trim(qv::Array<char16_t>* trimChars)
+qv::Ref<String> String::Trim(qv::Ref<qv::Array<char16_t>> trimChars)
 {
     return TrimImpl(this, trimChars, true, true);
 }
-String* String::TrimStart(qv::Array<char16_t>* trimChars)
+qv::Ref<String> String::TrimStart(qv::Ref<qv::Array<char16_t>> trimChars)
 {
     return TrimImpl(this, trimChars, true, false);
 }
-String* String::TrimEnd(qv::Array<char16_t>* trimChars)
+qv::Ref<String> String::TrimEnd(qv::Ref<qv::Array<char16_t>> trimChars)
 {
     return TrimImpl(this, trimChars, false, true);
 }
 
-String* String::ToUpper()
+qv::Ref<String> String::ToUpper()
 {
     U16 s(View());
     for (char16_t& c : s)
@@ -288,7 +288,7 @@ String* String::ToUpper()
     return Make(s);
 }
 
-String* String::ToLower()
+qv::Ref<String> String::ToLower()
 {
     U16 s(View());
     for (char16_t& c : s)
@@ -296,7 +296,7 @@ String* String::ToLower()
     return Make(s);
 }
 
-String* String::PadLeft(int32_t totalWidth, char16_t padding)
+qv::Ref<String> String::PadLeft(int32_t totalWidth, char16_t padding)
 {
     if (totalWidth < 0)
         qv::ThrowArgumentOutOfRange("totalWidth");
@@ -307,7 +307,7 @@ String* String::PadLeft(int32_t totalWidth, char16_t padding)
     return Make(s);
 }
 
-String* String::PadRight(int32_t totalWidth, char16_t padding)
+qv::Ref<String> String::PadRight(int32_t totalWidth, char16_t padding)
 {
     if (totalWidth < 0)
         qv::ThrowArgumentOutOfRange("totalWidth");
@@ -318,14 +318,14 @@ String* String::PadRight(int32_t totalWidth, char16_t padding)
     return Make(s);
 }
 
-qv::Array<char16_t>* String::ToCharArray()
+qv::Ref<qv::Array<char16_t>> String::ToCharArray()
 {
-    qv::Array<char16_t>* a = qv::Array<char16_t>::New(m_Length);
+    qv::Ref<qv::Array<char16_t>> a = qv::Array<char16_t>::New(m_Length);
     std::char_traits<char16_t>::copy(a->Data(), Chars(), size_t(m_Length));
     return a;
 }
 
-qv::Array<qv::Ref<String>>* String::Split(qv::Array<char16_t>* separators)
+qv::Ref<qv::Array<qv::Ref<String>>> String::Split(qv::Ref<qv::Array<char16_t>> separators)
 {
     qv::Ref<String> self = this;
     int32_t parts = 1;
@@ -345,19 +345,20 @@ qv::Array<qv::Ref<String>>* String::Split(qv::Array<char16_t>* separators)
     return result.get();
 }
 
-qv::Array<qv::Ref<String>>* String::Split(char16_t separator)
+qv::Ref<qv::Array<qv::Ref<String>>> String::Split(char16_t separator)
 {
     qv::Ref<qv::Array<char16_t>> sep = qv::Array<char16_t>::New(1);
     sep->Data()[0] = separator;
     return Split(sep.get());
 }
 
-String* String::Format(String* format, qv::Array<qv::Ref<Object>>* args)
+qv::Ref<String> String::Format(qv::Ref<String> format, qv::Ref<qv::Array<qv::Ref<Object>>> args)
 {
     return Format(nullptr, format, args);
 }
 
-String* String::Format(Object* provider, String* format, qv::Array<qv::Ref<Object>>* args)
+qv::Ref<String> String::Format(qv::Ref<Object> provider, qv::Ref<String> format,
+                               qv::Ref<qv::Array<qv::Ref<Object>>> args)
 {
     if (format == nullptr || args == nullptr)
         qv::ThrowArgumentNull(format == nullptr ? "format" : "args");
@@ -449,13 +450,13 @@ String* String::Format(Object* provider, String* format, qv::Array<qv::Ref<Objec
         if (index >= args->Length())
             qv::Raise(qv::New<FormatException>(QV_STR(u"Index (zero based) must be greater than or equal to zero and "
                                                       u"less than the size of the argument list.")));
-        Object* arg = args->Data()[index].get();
+        qv::Ref<Object> arg = args->Data()[index].get();
         qv::Ref<String> text;
         if (arg != nullptr)
         {
             qv::Ref<String> fmt = itemFormat.empty() ? nullptr : Make(itemFormat);
             const qv::TypeInfo* t = arg->GetClass();
-            const void* v = reinterpret_cast<const char*>(arg) + 16;
+            const void* v = reinterpret_cast<const char*>(arg.get()) + 16;
             if (t == &qv::g_Int32Type)
                 text = qv::FormatInt32(*static_cast<const int32_t*>(v), fmt.get(), culture);
             else if (t == &qv::g_Int64Type)

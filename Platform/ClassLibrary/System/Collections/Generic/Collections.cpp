@@ -82,7 +82,7 @@ void ThrowEmptyStack()
     ThrowInvalidOperation("Stack empty.");
 }
 
-int32_t CompareOrdinal(const System::String* a, const System::String* b)
+int32_t CompareOrdinal(qv::Ref<System::String> a, qv::Ref<System::String> b)
 {
     if (a == b)
         return 0;
@@ -102,9 +102,9 @@ QV_DEFINE_TYPE(System::StringComparer, "System", "StringComparer") {}
 
 namespace System
 {
-StringComparer* StringComparer::get_Ordinal()
+qv::Ref<StringComparer> StringComparer::get_Ordinal()
 {
-    static StringComparer* s = []
+    static qv::Ref<StringComparer> s = []
     {
         qv::Ref<StringComparer> c = qv::New<StringComparer>(qv::Uninit{});
         c->m_IgnoreCase = false;
@@ -113,9 +113,9 @@ StringComparer* StringComparer::get_Ordinal()
     return s;
 }
 
-StringComparer* StringComparer::get_OrdinalIgnoreCase()
+qv::Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
 {
-    static StringComparer* s = []
+    static qv::Ref<StringComparer> s = []
     {
         qv::Ref<StringComparer> c = qv::New<StringComparer>(qv::Uninit{});
         c->m_IgnoreCase = true;

@@ -73,7 +73,7 @@ template <class T> struct DefaultEquality
     }
 };
 
-int32_t CompareOrdinal(const System::String* a, const System::String* b);
+int32_t CompareOrdinal(qv::Ref<System::String> a, qv::Ref<System::String> b);
 
 template <class T> struct DefaultOrder
 {
@@ -289,8 +289,8 @@ class StringComparer : public Object, public Collections::Generic::IEqualityComp
 {
     QV_CLASS(StringComparer, Object)
   public:
-    static StringComparer* get_Ordinal();
-    static StringComparer* get_OrdinalIgnoreCase();
+    static qv::Ref<StringComparer> get_Ordinal();
+    static qv::Ref<StringComparer> get_OrdinalIgnoreCase();
     bool Equals(qv::Ref<String> a, qv::Ref<String> b) override;
     int32_t GetHashCode(qv::Ref<String> s) override;
     int32_t Compare(qv::Ref<String> a, qv::Ref<String> b);

@@ -18,7 +18,7 @@ int32_t ExpandPrime(int32_t oldSize);
 // Hashing through an optional custom comparer.
 template <class K> struct KeyHashing
 {
-    System::Collections::Generic::IEqualityComparer<K>* comparer;
+    qv::Ref<System::Collections::Generic::IEqualityComparer<K>> comparer;
     int32_t Hash(const K& k) const
     {
         return (comparer ? comparer->GetHashCode(k) : DefaultEquality<K>::Hash(k)) & 0x7FFFFFFF;
@@ -30,7 +30,7 @@ template <class K> struct KeyHashing
 };
 
 // Arrays of plain structs that may hold references: scanned by the collector.
-template <class E> Array<E>* NewEntryArray(int32_t n)
+template <class E> qv::Ref<Array<E>> NewEntryArray(int32_t n)
 {
     return Array<E>::New(n, ArrayClassOf(&g_HashEntryType));
 }
@@ -59,7 +59,7 @@ template <class K, class V> class Dictionary final : public Object
     };
 
     explicit Dictionary(qv::Uninit u) : Object(u) {}
-    explicit Dictionary(IEqualityComparer<K>* comparer = nullptr)
+    explicit Dictionary(qv::Ref<IEqualityComparer<K>> comparer = nullptr)
         : m_Buckets(nullptr), m_Entries(nullptr), m_Count(0), m_Version(0), m_FreeList(-1), m_FreeCount(0),
           m_Comparer(comparer)
     {
@@ -170,7 +170,7 @@ template <class K, class V> class Dictionary final : public Object
         qv::Ref<qv::Array<int32_t>> buckets = qv::Array<int32_t>::New(newSize);
         for (int32_t i = 0; i < newSize; ++i)
             buckets->Data()[i] = -1;
-        qv::Array<Entry>* entries = qv::NewEntryArray<Entry>(newSize);
+        qv::Ref<qv::Array<Entry>> entries = qv::NewEntryArray<Entry>(newSize);
         for (int32_t i = 0; i < m_Count; ++i)
             entries->Data()[i] = m_Entries->Data()[i];
         for (int32_t i = 0; i < m_Count; ++i)
@@ -245,13 +245,13 @@ template <class K, class V> class Dictionary final : public Object
         m_Version++;
     }
 
-    qv::Array<int32_t>* m_Buckets;
-    qv::Array<Entry>* m_Entries;
+    qv::Ref<qv::Array<int32_t>> m_Buckets;
+    qv::Ref<qv::Array<Entry>> m_Entries;
     int32_t m_Count;
     int32_t m_Version;
     int32_t m_FreeList;
     int32_t m_FreeCount;
-    IEqualityComparer<K>* m_Comparer;
+    qv::Ref<IEqualityComparer<K>> m_Comparer;
 };
 
 template <class K, class V>
@@ -287,7 +287,7 @@ template <class T> class HashSet final : public Object
     };
 
     explicit HashSet(qv::Uninit u) : Object(u) {}
-    explicit HashSet(IEqualityComparer<T>* comparer = nullptr)
+    explicit HashSet(qv::Ref<IEqualityComparer<T>> comparer = nullptr)
         : m_Buckets(nullptr), m_Slots(nullptr), m_Count(0), m_LastIndex(0), m_FreeList(-1), m_Version(0),
           m_Comparer(comparer)
     {
@@ -414,7 +414,7 @@ template <class T> class HashSet final : public Object
         qv::Ref<qv::Array<Slot>> slots = qv::NewEntryArray<Slot>(newSize);
         for (int32_t i = 0; i < m_LastIndex; ++i)
             slots->Data()[i] = m_Slots->Data()[i];
-        qv::Array<int32_t>* buckets = qv::Array<int32_t>::New(newSize);
+        qv::Ref<qv::Array<int32_t>> buckets = qv::Array<int32_t>::New(newSize);
         for (int32_t i = 0; i < m_LastIndex; ++i)
         {
             int32_t bucket = slots->Data()[i].hashCode % newSize;
@@ -425,13 +425,13 @@ template <class T> class HashSet final : public Object
         m_Buckets = buckets;
     }
 
-    qv::Array<int32_t>* m_Buckets;
-    qv::Array<Slot>* m_Slots;
+    qv::Ref<qv::Array<int32_t>> m_Buckets;
+    qv::Ref<qv::Array<Slot>> m_Slots;
     int32_t m_Count;
     int32_t m_LastIndex;
     int32_t m_FreeList;
     int32_t m_Version;
-    IEqualityComparer<T>* m_Comparer;
+    qv::Ref<IEqualityComparer<T>> m_Comparer;
 };
 
 template <class T>

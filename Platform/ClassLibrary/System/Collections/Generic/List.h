@@ -46,7 +46,7 @@ template <class T> class List final : public Object
             qv::ThrowArgumentOutOfRange("value");
         if (value == get_Capacity())
             return;
-        qv::Array<T>* items = value > 0 ? qv::Array<T>::New(value) : nullptr;
+        qv::Ref<qv::Array<T>> items = value > 0 ? qv::Array<T>::New(value) : nullptr;
         for (int32_t i = 0; i < _size; ++i)
             items->Data()[i] = _items->Data()[i];
         _items = items;
@@ -72,7 +72,7 @@ template <class T> class List final : public Object
         _items->Data()[_size++] = item;
         _version++;
     }
-    void AddRange(List* other)
+    void AddRange(qv::Ref<List> other)
     {
         if (other == nullptr)
             qv::ThrowArgumentNull("collection");
@@ -132,7 +132,7 @@ template <class T> class List final : public Object
         RemoveAt(i);
         return true;
     }
-    int32_t RemoveAll(Predicate<T>* match)
+    int32_t RemoveAll(qv::Ref<Predicate<T>> match)
     {
         if (match == nullptr)
             qv::ThrowArgumentNull("match");
@@ -179,7 +179,7 @@ template <class T> class List final : public Object
         return -1;
     }
     bool Contains(const T& item) const { return IndexOf(item) >= 0; }
-    T Find(Predicate<T>* match)
+    T Find(qv::Ref<Predicate<T>> match)
     {
         if (match == nullptr)
             qv::ThrowArgumentNull("match");
@@ -188,7 +188,7 @@ template <class T> class List final : public Object
                 return _items->Data()[i];
         return T();
     }
-    int32_t FindIndex(Predicate<T>* match)
+    int32_t FindIndex(qv::Ref<Predicate<T>> match)
     {
         if (match == nullptr)
             qv::ThrowArgumentNull("match");
@@ -215,7 +215,7 @@ template <class T> class List final : public Object
                                   [](const T& a, const T& b) { return qv::DefaultOrder<T>::Compare(a, b); });
         _version++;
     }
-    void Sort(Comparison<T>* comparison)
+    void Sort(qv::Ref<Comparison<T>> comparison)
     {
         if (comparison == nullptr)
             qv::ThrowArgumentNull("comparison");
@@ -225,9 +225,9 @@ template <class T> class List final : public Object
                                   [&](const T& a, const T& b) { return keep->Invoke(a, b); });
         _version++;
     }
-    qv::Array<T>* ToArray() const
+    qv::Ref<qv::Array<T>> ToArray() const
     {
-        qv::Array<T>* a = qv::Array<T>::New(_size);
+        qv::Ref<qv::Array<T>> a = qv::Array<T>::New(_size);
         for (int32_t i = 0; i < _size; ++i)
             a->Data()[i] = _items->Data()[i];
         return a;
@@ -238,7 +238,7 @@ template <class T> class List final : public Object
     class Iterator
     {
       public:
-        Iterator(List* l, int32_t i) : m_List(l), m_Index(i), m_Version(l->_version) {}
+        Iterator(qv::Ref<List> l, int32_t i) : m_List(l), m_Index(i), m_Version(l->_version) {}
         T& operator*() const { return m_List->_items->Data()[m_Index]; }
         Iterator& operator++()
         {
@@ -255,7 +255,7 @@ template <class T> class List final : public Object
         }
 
       private:
-        List* m_List;
+        qv::Ref<List> m_List;
         int32_t m_Index;
         int32_t m_Version;
     };
@@ -265,7 +265,7 @@ template <class T> class List final : public Object
     // The managed enumerator (values boxed); throws when the list changes meanwhile.
     qv::Ref<System::Collections::IEnumerator> GetEnumerator() { return Enumerate(this); }
 
-    qv::Array<T>* _items;
+    qv::Ref<qv::Array<T>> _items;
     int32_t _size;
     int32_t _version;
 

@@ -86,7 +86,7 @@ template <class T> class Queue final : public Object
   private:
     void SetCapacity(int32_t capacity)
     {
-        qv::Array<T>* a = qv::Array<T>::New(capacity);
+        qv::Ref<qv::Array<T>> a = qv::Array<T>::New(capacity);
         for (int32_t i = 0; i < _size; ++i)
             a->Data()[i] = _array->Data()[(_head + i) % _array->Length()];
         _array = a;
@@ -95,7 +95,7 @@ template <class T> class Queue final : public Object
         _version++;
     }
 
-    qv::Array<T>* _array;
+    qv::Ref<qv::Array<T>> _array;
     int32_t _head;
     int32_t _tail;
     int32_t _size;
@@ -137,7 +137,7 @@ template <class T> class Stack final : public Object
         int32_t capacity = _array ? _array->Length() : 0;
         if (_size == capacity)
         {
-            qv::Array<T>* a = qv::Array<T>::New(capacity == 0 ? 4 : capacity * 2);
+            qv::Ref<qv::Array<T>> a = qv::Array<T>::New(capacity == 0 ? 4 : capacity * 2);
             for (int32_t i = 0; i < _size; ++i)
                 a->Data()[i] = _array->Data()[i];
             _array = a;
@@ -187,7 +187,7 @@ template <class T> class Stack final : public Object
     }
 
   private:
-    qv::Array<T>* _array;
+    qv::Ref<qv::Array<T>> _array;
     int32_t _size;
     int32_t _version;
 };
