@@ -1,28 +1,121 @@
 #!/usr/bin/env bash
-# Rejects forms that hide managed references from the collector in managed code (see
-# docs/ARCHITECTURE.md, "Managed runtime"): standard containers or std::function holding managed
-# references, thread_local references, and catch (...) that would swallow engine faults.
+# Rejects forms that hide managed references from the collector, or hold them where a null would
+# crash instead of raising (see docs/ARCHITECTURE.md, "Managed runtime").
+#   Everywhere (Runtime/, Managed/, Game/, Platform/ClassLibrary/): standard or engine containers,
+#   std::function/any and thread_local variables holding managed references; managed containers
+#   of plain pointers.
+#   In managed code (Managed/, Game/, Platform/ClassLibrary/): plain pointers to managed classes
+#   (managed references are qv::Ref<T>), catch (...) that would swallow engine faults, and a bare
+#   `throw;` (rethrow with qv::Raise(e), which keeps the exception visible while it unwinds).
+# Usage: lint-managed-refs.sh [root]   |   lint-managed-refs.sh --self-test
 set -uo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
-dirs=()
-for d in Managed Game Platform/ClassLibrary; do
-  [ -d "$root/$d" ] && dirs+=("$root/$d")
-done
-[ ${#dirs[@]} -eq 0 ] && { echo "lint-managed-refs: nothing to check"; exit 0; }
-patterns=(
-  'std::(vector|deque|list|set|unordered_set|array)[[:space:]]*<[^;]*(Ref[[:space:]]*<|System::[A-Za-z]+[[:space:]]*\*)'
-  'std::(map|unordered_map|multimap)[[:space:]]*<[^;]*(Ref[[:space:]]*<|System::[A-Za-z]+[[:space:]]*\*)'
+
+managed_ref='(Ref[[:space:]]*<|System::[A-Za-z:]+[[:space:]]*\*|Scripting(Object|String|Array|Exception)Ptr)'
+containers='std::(vector|deque|list|set|multiset|unordered_set|unordered_multiset|array|map|multimap|unordered_map|unordered_multimap|pair|tuple|optional|any)|dynamic_array|core::(vector|hash_map|hash_set|flat_map)|vector_map|vector_set'
+all_patterns=(
+  "(${containers})[[:space:]]*<[^;]*${managed_ref}"
   'std::function[[:space:]]*<'
-  'thread_local[^;]*(Ref[[:space:]]*<|\*)'
-  'catch[[:space:]]*\([[:space:]]*\.\.\.[[:space:]]*\)'
-  '(dynamic_array|core::vector)[[:space:]]*<[^;]*Ref[[:space:]]*<'
+  "thread_local[^;]*${managed_ref}"
+  'qv::(Array|List|Queue|Stack|HashSet|Dictionary|KeyValuePair)[[:space:]]*<[^;()]*[A-Za-z_>][[:space:]]*\*[[:space:]]*[,>]'
 )
-status=0
-for p in "${patterns[@]}"; do
-  if out=$(grep -rnE --include='*.h' --include='*.cpp' "$p" "${dirs[@]}"); then
+managed_class='Object|String|Exception|[A-Za-z]+Exception|Array|Delegate|MulticastDelegate|Type|List|Dictionary|Queue|Stack|HashSet|Action|Func|Predicate|Comparison|StringBuilder|Hashtable|ArrayList|IEnumerator|IEnumerable|IDisposable|CultureInfo|StringComparer'
+managed_patterns=(
+  '(^|[^A-Za-z_])(Array|List|Queue|Stack|HashSet|Dictionary|KeyValuePair)[[:space:]]*<[^;()]*[A-Za-z_>][[:space:]]*\*[[:space:]]*[,>]'
+  "(^|[^A-Za-z_:<])(System::)?(${managed_class})([[:space:]]*<[^;()]*>)?[[:space:]]*\*[[:space:]]*[A-Za-z_(,)]"
+  '(TarvoEngine|Game)::[A-Za-z_:]+[[:space:]]*\*[[:space:]]*[A-Za-z_(,)]'
+)
+flow_patterns=(
+  'catch[[:space:]]*\([[:space:]]*\.\.\.[[:space:]]*\)'
+  '(^|[^A-Za-z_])throw[[:space:]]*;'
+)
+
+# Lines that may name a managed pointer type: C++ catch clauses (exceptions are thrown as
+# pointers) and casts.
+allowed='catch[[:space:]]*\(|_cast<|// lint: allow'
+
+check() { # check <root>; prints offending lines, returns 1 when any
+  local root=$1 status=0 out
+  local all=() managed=()
+  for d in Runtime Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && all+=("$root/$d"); done
+  for d in Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && managed+=("$root/$d"); done
+  [ ${#all[@]} -eq 0 ] && return 0
+  for p in "${all_patterns[@]}"; do
+    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${all[@]}" | grep -vE "$allowed"); then
+      echo "$out"
+      status=1
+    fi
+  done
+  [ ${#managed[@]} -eq 0 ] && return $status
+  for p in "${managed_patterns[@]}"; do
+    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${managed[@]}" | grep -vE "$allowed"); then
+      echo "$out"
+      status=1
+    fi
+  done
+  for p in "${flow_patterns[@]}"; do
+    if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${managed[@]}"); then
+      echo "$out"
+      status=1
+    fi
+  done
+  return $status
+}
+
+if [ "${1:-}" = "--self-test" ]; then
+  # Each deliberate mistake must be refused on its own; the clean file must pass.
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mistakes=(
+    'Managed/A.h|std::vector<qv::Ref<System::String>> names;'
+    'Game/B.cpp|std::map<int, System::Object*> byId;'
+    'Runtime/Scripting/C.cpp|dynamic_array<ScriptingObjectPtr> pending;'
+    'Runtime/Scripting/D.cpp|std::function<void()> callback;'
+    'Managed/E.h|thread_local qv::Ref<System::String> t_Last;'
+    'Game/F.h|qv::Ref<List<System::String*>> names;'
+    'Managed/G.h|qv::Ref<qv::Array<Node*>> nodes;'
+    'Game/H.h|System::String* m_Name;'
+    'Managed/I.cpp|int32_t Count(List<int32_t>* items);'
+    'Game/J.cpp|Game::Face* face = Find();'
+    'Managed/K.cpp|try { Run(); } catch (...) { }'
+    'Game/L.cpp|catch (System::Exception* e) { Log(e); throw; }'
+    'Platform/ClassLibrary/M.h|Dictionary<int32_t, Node*> table;'
+    'Runtime/Scripting/N.h|qv::Ref<qv::List<System::String*>> names;'
+  )
+  failures=0
+  for m in "${mistakes[@]}"; do
+    file=${m%%|*}
+    line=${m#*|}
+    rm -rf "$tmp"/*
+    mkdir -p "$tmp/$(dirname "$file")"
+    printf '%s\n' "$line" >"$tmp/$file"
+    if check "$tmp" >/dev/null; then
+      echo "lint-managed-refs self-test: not refused: $file: $line"
+      failures=$((failures + 1))
+    fi
+  done
+  rm -rf "$tmp"/*
+  mkdir -p "$tmp/Managed" "$tmp/Runtime"
+  cat >"$tmp/Managed/Clean.h" <<'CLEAN'
+qv::Ref<System::String> m_Name;
+qv::Ref<qv::Array<qv::Ref<Node>>> nodes;
+void Fill(Vector3* out, const char* text);
+catch (System::ArgumentException* e) { qv::Raise(e); }
+auto* d = static_cast<System::Delegate*>(raw);
+CLEAN
+  printf '%s\n' 'std::vector<int32_t> counts;' 'CallbackArray<Camera*> cameraPreCull;' >"$tmp/Runtime/Clean.cpp"
+  if ! out=$(check "$tmp"); then
+    echo "lint-managed-refs self-test: clean code refused:"
     echo "$out"
-    status=1
+    failures=$((failures + 1))
   fi
-done
-[ $status -eq 0 ] && echo "lint-managed-refs: clean" || echo "lint-managed-refs: managed references hidden from the collector (see above)"
-exit $status
+  [ $failures -eq 0 ] && echo "lint-managed-refs self-test: every mistake refused"
+  exit $((failures > 0))
+fi
+
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+if check "$root"; then
+  echo "lint-managed-refs: clean"
+  exit 0
+fi
+echo "lint-managed-refs: managed references hidden from the collector or held as plain pointers (see above)"
+exit 1

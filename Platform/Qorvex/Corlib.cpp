@@ -51,6 +51,7 @@ Assembly* RegisterCorlib()
         &System::ExecutionEngineException::s_Type,
         &System::ArithmeticException::s_Type,
         &System::OverflowException::s_Type,
+        &EngineObject::s_Type,
     };
     for (TypeInfo* t : types)
         RegisterType(a, *t);

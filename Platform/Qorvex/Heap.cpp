@@ -163,6 +163,11 @@ int InvokeFinalizers()
     return GC_invoke_finalizers();
 }
 
+size_t BlockSize(const void* object)
+{
+    return GC_size(object);
+}
+
 size_t HeapSize()
 {
     return GC_get_heap_size();

@@ -26,6 +26,8 @@ void RegisterFinalizer(System::Object* o);
 void Collect();
 int InvokeFinalizers();
 size_t HeapSize();
+// Usable bytes of the heap block holding `object` (tests).
+size_t BlockSize(const void* object);
 // The torture interval in effect (0 = off).
 int TortureInterval();
 void SetTortureInterval(int n);

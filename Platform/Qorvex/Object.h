@@ -233,7 +233,12 @@ template <class T> struct TypeOfTraits
         return &T::s_Type;
     }
 };
-template <class T> inline const TypeInfo* TypeOf()
+// A plain pointer has no managed class: fields, parameters and elements hold Ref<T>.
+template <class T>
+concept NotAPlainPointer = !std::is_pointer_v<T>;
+template <class T>
+requires NotAPlainPointer<T>
+inline const TypeInfo* TypeOf()
 {
     return TypeOfTraits<std::remove_cv_t<T>>::Get();
 }

@@ -12,13 +12,14 @@ struct IntHandler : qv::DelegateOf<int32_t(int32_t)>
 {
     QV_DELEGATE(IntHandler, int32_t(int32_t))
 };
+#define QVTEST_COUNTER_FIELDS(F)                                                                                       \
+    F(public, int32_t, calls, )                                                                                        \
+    F(public, qv::Ref<System::String>, log, )
 struct Counter : System::Object
 {
     QV_CLASS(Counter, System::Object)
+    QV_FIELDS(Counter, QVTEST_COUNTER_FIELDS)
   public:
-    Counter() : calls(0), log(nullptr) {}
-    int32_t calls;
-    qv::Ref<System::String> log;
     int32_t Bump(int32_t v)
     {
         calls += v;
@@ -30,6 +31,17 @@ struct Counter : System::Object
 } // namespace QvTest
 QV_DEFINE_DELEGATE(QvTest::IntHandler, "QvTest", "IntHandler")
 QV_DEFINE_TYPE(QvTest::Counter, "QvTest", "Counter") {}
+
+namespace
+{
+class DelegateTypesEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { qv::RegisterType(qv::GetOrCreateAssembly("QvTest.dll"), QvTest::Counter::s_Type); }
+};
+[[maybe_unused]] ::testing::Environment* const s_DelegateTypesEnv =
+    ::testing::AddGlobalTestEnvironment(new DelegateTypesEnvironment);
+} // namespace
 
 namespace
 {

@@ -43,6 +43,17 @@ QV_ENUM(QvTest::Mode, "QvTest", "Mode")
 QV_DEFINE_ENUM(QvTest::Mode, "QvTest", "Mode", qv::g_Int16Type, {{0, "Off"}, {1, "On"}, {7, "Blink"}})
 QV_DEFINE_TYPE(QvTest::Registry, "QvTest", "Registry") {}
 
+namespace
+{
+class StaticsTypesEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { qv::RegisterType(qv::GetOrCreateAssembly("QvTest.dll"), QvTest::Registry::s_Type); }
+};
+[[maybe_unused]] ::testing::Environment* const s_StaticsTypesEnv =
+    ::testing::AddGlobalTestEnvironment(new StaticsTypesEnvironment);
+} // namespace
+
 using namespace QvTest;
 
 namespace

@@ -57,9 +57,9 @@ void Faulty::StaticConstructor()
 qv::Assembly* QvTest::RegisterTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
-    qv::TypeInfo* types[] = {&IShape::s_Type,    &Node::s_Type,  &Square::s_Type,
-                             &Faulty::s_Type,    &Pair::s_Type,  &Finalized::s_Type,
-                             &Engineish::s_Type, &Outer::s_Type, &Outer::Inner::s_Type};
+    qv::TypeInfo* types[] = {&IShape::s_Type,       &Node::s_Type,      &Square::s_Type,    &Faulty::s_Type,
+                             &Pair::s_Type,         &Finalized::s_Type, &Engineish::s_Type, &Outer::s_Type,
+                             &Outer::Inner::s_Type, &Player::s_Type};
     for (qv::TypeInfo* t : types)
         qv::RegisterType(a, *t);
     return a;

@@ -89,5 +89,22 @@ class Engineish : public qv::EngineObject
     int32_t extra;
 };
 
+// A class written with the field list: named once, initialised by the generated constructor,
+// registered by QV_DEFINE_TYPE.
+#define QVTEST_PLAYER_FIELDS(F)                                                                                        \
+    F(public, int32_t, health, 100)                                                                                    \
+    F(public, qv::Ref<System::String>, title, QV_STR(u"Hero"))                                                         \
+    F(private, float, speed, 2.5f)                                                                                     \
+    F(public_nonserialized, qv::Ref<Node>, target, )
+class Player : public System::Object
+{
+    QV_CLASS(Player, System::Object)
+    QV_FIELDS(Player, QVTEST_PLAYER_FIELDS)
+  public:
+    void Constructor() { health += 1; } // the C# constructor body, after the initial values
+    float Speed() const { return speed; }
+    int32_t Hit(int32_t damage) { return health -= damage; }
+};
+
 qv::Assembly* RegisterTestAssembly();
 } // namespace QvTest

@@ -38,7 +38,9 @@ template <class E> qv::Ref<Array<E>> NewEntryArray(int32_t n)
 
 namespace System::Collections::Generic
 {
-template <class K, class V> class Dictionary final : public Object
+template <class K, class V>
+requires qv::ManagedSlot<K> && qv::ManagedSlot<V>
+class Dictionary final : public Object
 {
   public:
     using Self = Dictionary;
@@ -255,23 +257,17 @@ template <class K, class V> class Dictionary final : public Object
 };
 
 template <class K, class V>
-qv::TypeInfo Dictionary<K, V>::s_Type{"Dictionary`2",
-                                      "System.Collections.Generic",
-                                      &Object::s_Type,
-                                      uint32_t(sizeof(Dictionary<K, V>)),
-                                      qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
-                                      qv::kElemGenericInst,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::DescribeThunk<Dictionary<K, V>, &Dictionary<K, V>::QvDescribe>,
-                                      &qv::ConstructDefault<Dictionary<K, V>>,
-                                      &qv::ConstructUninit<Dictionary<K, V>>,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_DictionaryDef};
+requires qv::ManagedSlot<K> && qv::ManagedSlot<V> qv::TypeInfo Dictionary<K, V>::s_Type
+{
+    "Dictionary`2", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(Dictionary<K, V>)),
+        qv::kTypeInflated, qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+        &qv::DescribeThunk<Dictionary<K, V>, &Dictionary<K, V>::QvDescribe>, &qv::ConstructDefault<Dictionary<K, V>>,
+        &qv::ConstructUninit<Dictionary<K, V>>, nullptr, nullptr, &qv::g_DictionaryDef
+};
 
-template <class T> class HashSet final : public Object
+template <class T>
+requires qv::ManagedSlot<T>
+class HashSet final : public Object
 {
   public:
     using Self = HashSet;
@@ -435,19 +431,11 @@ template <class T> class HashSet final : public Object
 };
 
 template <class T>
-qv::TypeInfo HashSet<T>::s_Type{"HashSet`1",
-                                "System.Collections.Generic",
-                                &Object::s_Type,
-                                uint32_t(sizeof(HashSet<T>)),
-                                qv::kTypeInflated,
-                                qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
-                                qv::kElemGenericInst,
-                                nullptr,
-                                nullptr,
-                                &qv::DescribeThunk<HashSet<T>, &HashSet<T>::QvDescribe>,
-                                &qv::ConstructDefault<HashSet<T>>,
-                                &qv::ConstructUninit<HashSet<T>>,
-                                nullptr,
-                                nullptr,
-                                &qv::g_HashSetDef};
+requires qv::ManagedSlot<T> qv::TypeInfo HashSet<T>::s_Type
+{
+    "HashSet`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(HashSet<T>)), qv::kTypeInflated,
+        qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+        &qv::DescribeThunk<HashSet<T>, &HashSet<T>::QvDescribe>, &qv::ConstructDefault<HashSet<T>>,
+        &qv::ConstructUninit<HashSet<T>>, nullptr, nullptr, &qv::g_HashSetDef
+};
 } // namespace System::Collections::Generic

@@ -13,7 +13,9 @@ extern TypeInfo g_ListDef;
 
 namespace System::Collections::Generic
 {
-template <class T> class List final : public Object
+template <class T>
+requires qv::ManagedSlot<T>
+class List final : public Object
 {
   public:
     using Self = List;
@@ -297,19 +299,11 @@ template <class T> class List final : public Object
 };
 
 template <class T>
-qv::TypeInfo List<T>::s_Type{"List`1",
-                             "System.Collections.Generic",
-                             &Object::s_Type,
-                             uint32_t(sizeof(List<T>)),
-                             qv::kTypeInflated,
-                             qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
-                             qv::kElemGenericInst,
-                             nullptr,
-                             nullptr,
-                             &qv::DescribeThunk<List<T>, &List<T>::QvDescribe>,
-                             &qv::ConstructDefault<List<T>>,
-                             &qv::ConstructUninit<List<T>>,
-                             nullptr,
-                             nullptr,
-                             &qv::g_ListDef};
+requires qv::ManagedSlot<T> qv::TypeInfo List<T>::s_Type
+{
+    "List`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(List<T>)), qv::kTypeInflated,
+        qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+        &qv::DescribeThunk<List<T>, &List<T>::QvDescribe>, &qv::ConstructDefault<List<T>>,
+        &qv::ConstructUninit<List<T>>, nullptr, nullptr, &qv::g_ListDef
+};
 } // namespace System::Collections::Generic

@@ -13,7 +13,9 @@ extern TypeInfo g_StackDef;
 
 namespace System::Collections::Generic
 {
-template <class T> class Queue final : public Object
+template <class T>
+requires qv::ManagedSlot<T>
+class Queue final : public Object
 {
   public:
     using Self = Queue;
@@ -103,23 +105,17 @@ template <class T> class Queue final : public Object
 };
 
 template <class T>
-qv::TypeInfo Queue<T>::s_Type{"Queue`1",
-                              "System.Collections.Generic",
-                              &Object::s_Type,
-                              uint32_t(sizeof(Queue<T>)),
-                              qv::kTypeInflated,
-                              qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
-                              qv::kElemGenericInst,
-                              nullptr,
-                              nullptr,
-                              &qv::DescribeThunk<Queue<T>, &Queue<T>::QvDescribe>,
-                              &qv::ConstructDefault<Queue<T>>,
-                              &qv::ConstructUninit<Queue<T>>,
-                              nullptr,
-                              nullptr,
-                              &qv::g_QueueDef};
+requires qv::ManagedSlot<T> qv::TypeInfo Queue<T>::s_Type
+{
+    "Queue`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(Queue<T>)), qv::kTypeInflated,
+        qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+        &qv::DescribeThunk<Queue<T>, &Queue<T>::QvDescribe>, &qv::ConstructDefault<Queue<T>>,
+        &qv::ConstructUninit<Queue<T>>, nullptr, nullptr, &qv::g_QueueDef
+};
 
-template <class T> class Stack final : public Object
+template <class T>
+requires qv::ManagedSlot<T>
+class Stack final : public Object
 {
   public:
     using Self = Stack;
@@ -193,19 +189,11 @@ template <class T> class Stack final : public Object
 };
 
 template <class T>
-qv::TypeInfo Stack<T>::s_Type{"Stack`1",
-                              "System.Collections.Generic",
-                              &Object::s_Type,
-                              uint32_t(sizeof(Stack<T>)),
-                              qv::kTypeInflated,
-                              qv::kTypeAttrPublic | qv::kTypeAttrSerializable,
-                              qv::kElemGenericInst,
-                              nullptr,
-                              nullptr,
-                              &qv::DescribeThunk<Stack<T>, &Stack<T>::QvDescribe>,
-                              &qv::ConstructDefault<Stack<T>>,
-                              &qv::ConstructUninit<Stack<T>>,
-                              nullptr,
-                              nullptr,
-                              &qv::g_StackDef};
+requires qv::ManagedSlot<T> qv::TypeInfo Stack<T>::s_Type
+{
+    "Stack`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(Stack<T>)), qv::kTypeInflated,
+        qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
+        &qv::DescribeThunk<Stack<T>, &Stack<T>::QvDescribe>, &qv::ConstructDefault<Stack<T>>,
+        &qv::ConstructUninit<Stack<T>>, nullptr, nullptr, &qv::g_StackDef
+};
 } // namespace System::Collections::Generic

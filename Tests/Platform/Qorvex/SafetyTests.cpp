@@ -1,0 +1,298 @@
+// Collector-safety faults and the checked short forms (field lists, internal-call lists, assembly
+// registration), each with the mistake it refuses.
+#include "Platform/Qorvex/Corlib.h"
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Tests/Platform/Qorvex/QorvexTestTypes.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+using qv::New;
+using qv::Ref;
+
+namespace QvTest
+{
+// Forgets to register `b`: the validator names it.
+class Forgetful : public System::Object
+{
+    QV_CLASS(Forgetful, System::Object)
+  public:
+    Forgetful() = default;
+    int32_t a;
+    int32_t b;
+    int32_t c;
+};
+
+// Defined but listed in no assembly: the registration check finds it.
+class Unlisted : public System::Object
+{
+    QV_CLASS(Unlisted, System::Object)
+  public:
+    Unlisted() = default;
+};
+
+// A descriptor written by hand that claims too few bytes for its class.
+class Undersized : public System::Object
+{
+  public:
+    using Self = Undersized;
+    using Super = System::Object;
+    static qv::TypeInfo s_Type;
+    Undersized() = default;
+    explicit Undersized(qv::Uninit u) : Object(u) {}
+    int64_t payload[4];
+};
+qv::TypeInfo Undersized::s_Type("Undersized", "QvTest", &System::Object::s_Type, 16, 0, qv::kTypeAttrPublic,
+                                qv::kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+} // namespace QvTest
+
+QV_DEFINE_TYPE(QvTest::Player, "QvTest", "Player")
+{
+    t.Method<&Player::Hit>("Hit");
+}
+QV_DEFINE_TYPE(QvTest::Forgetful, "QvTest", "Forgetful")
+{
+    t.Field("a", &Forgetful::a);
+    t.Field("c", &Forgetful::c);
+}
+QV_DEFINE_TYPE(QvTest::Unlisted, "QvTest", "Unlisted") {}
+
+// ---- an internal-call list, as an API class and its bindings would write it -------------------------
+#define QVTEST_PLAYER_ICALLS(QV_ICALL)                                                                                 \
+    QV_ICALL("QvTest", Player, Heal, int32_t, (Ref<QvTest::Player> self, int32_t amount), "(System.Int32)")            \
+    QV_ICALL("QvTest", Player, get_Label, Ref<System::String>, (Ref<QvTest::Player> self), "()")                       \
+    QV_ICALL("QvTest", Player, Unbound, void, (), "()")
+namespace QvTest
+{
+QV_ICALL_STUBS(QVTEST_PLAYER_ICALLS) // managed side: QvTest::icall::Player::Heal(self, 5)
+}
+namespace QvTestBindings
+{
+int32_t Player_Heal(Ref<QvTest::Player> self, int32_t amount)
+{
+    return self->health += amount;
+}
+Ref<System::String> Player_get_Label(Ref<QvTest::Player> self)
+{
+    return self->title;
+}
+void Player_Unbound() {}
+QV_ICALL_TABLE(PlayerInternalCalls, QVTEST_PLAYER_ICALLS)
+} // namespace QvTestBindings
+
+namespace
+{
+using namespace QvTest;
+
+TEST(QorvexSafety, NullReferencesRaiseThroughEveryRuntimeReturn)
+{
+    // The runtime hands out Ref<T>, so a null result used without a check raises instead of
+    // crashing: the exception's inner exception, a delegate's target, a missing handle target.
+    Ref<System::Exception> plain = New<System::Exception>();
+    Ref<System::Exception> e = qv::Catch([&] { plain->get_InnerException()->get_Message(); });
+    ASSERT_FALSE(e.IsNull());
+    EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
+    e = qv::Catch([&] { qv::HandleTarget(qv::kInvalidHandle)->GetHashCode(); });
+    ASSERT_FALSE(e.IsNull());
+    EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
+    Ref<System::String> none;
+    e = qv::Catch([&] { (void)none->Length(); });
+    ASSERT_FALSE(e.IsNull());
+    EXPECT_EQ(e->GetClass(), &System::NullReferenceException::s_Type);
+}
+
+template <class T>
+concept CanMakeArrayOf = requires
+{
+    typename qv::Array<T>;
+};
+template <class T>
+concept HasManagedClass = requires
+{
+    qv::TypeOf<T>();
+};
+static_assert(CanMakeArrayOf<Ref<System::String>> && CanMakeArrayOf<int32_t>);
+static_assert(!CanMakeArrayOf<System::String*>, "an array of plain pointers would not be scanned");
+static_assert(!HasManagedClass<System::String*>, "plain pointers have no managed class: not registrable");
+
+TEST(QorvexSafety, ArraysOfReferencesKeepTheirElementsThroughCollections)
+{
+    Ref<qv::Array<Ref<System::String>>> a = qv::Array<Ref<System::String>>::New(256);
+    for (int32_t i = 0; i < 256; ++i)
+        (*a)[i] = System::String::FromUtf8("item " + std::to_string(i));
+    for (int round = 0; round < 2; ++round)
+    {
+        qv::Heap::Collect();
+        for (int32_t i = 0; i < 256; ++i) // reuse whatever the collection freed
+            System::String::FromUtf8("filler filler " + std::to_string(i));
+    }
+    for (int32_t i = 0; i < 256; ++i)
+        ASSERT_EQ((*a)[i]->ToUtf8(), "item " + std::to_string(i));
+}
+
+struct NestedThrowsWhileUnwinding
+{
+    int depth;
+    uint32_t* inFlightSeen;
+    ~NestedThrowsWhileUnwinding()
+    {
+        for (int i = 0; i < depth; ++i)
+        {
+            try
+            {
+                qv::ThrowInvalidOperation("inner");
+            }
+            catch (System::InvalidOperationException*)
+            {
+            }
+            qv::Heap::Collect();
+            for (int j = 0; j < 64; ++j)
+                System::String::FromUtf8("reuse the memory of anything collected");
+        }
+        *inFlightSeen = qv::InFlightExceptionCount();
+    }
+};
+
+TEST(QorvexSafety, ExceptionInFlightSurvivesAnyNumberOfNestedThrowsWhileUnwinding)
+{
+    for (int depth : {0, 7, 8, 40})
+    {
+        uint32_t inFlight = 0;
+        std::string message;
+        const qv::TypeInfo* caughtClass = nullptr;
+        try
+        {
+            NestedThrowsWhileUnwinding guard{depth, &inFlight};
+            qv::ThrowArgument("outer exception");
+        }
+        catch (System::Exception* e)
+        {
+            caughtClass = e->GetClass();
+            message = e->get_Message()->ToUtf8();
+        }
+        EXPECT_EQ(caughtClass, &System::ArgumentException::s_Type) << depth;
+        EXPECT_EQ(message, "outer exception") << depth;
+        EXPECT_EQ(inFlight, 1u) << "only the outer exception is still in flight (depth " << depth << ")";
+    }
+    EXPECT_EQ(qv::InFlightExceptionCount(), 0u);
+}
+
+TEST(QorvexSafety, FreeingAHandleTwiceIsRefusedAndSlotsStayDistinct)
+{
+    Ref<Node> a = New<Node>(), b = New<Node>(), c = New<Node>();
+    for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
+    {
+        size_t live = qv::LiveHandleCount();
+        int32_t h = qv::NewHandle(a, kind);
+        EXPECT_TRUE(qv::FreeHandle(h));
+        EXPECT_FALSE(qv::FreeHandle(h)) << "second free refused";
+        EXPECT_FALSE(qv::FreeHandle(h + 1000 * 2)) << "a handle never made is refused too";
+        EXPECT_TRUE(qv::HandleTarget(h).IsNull());
+        int32_t h1 = qv::NewHandle(b, kind);
+        int32_t h2 = qv::NewHandle(c, kind);
+        EXPECT_NE(h1, h2);
+        EXPECT_EQ(qv::HandleTarget(h1).get(), b.get());
+        EXPECT_EQ(qv::HandleTarget(h2).get(), c.get());
+        EXPECT_EQ(qv::LiveHandleCount(), live + 2);
+        qv::FreeHandle(h1);
+        qv::FreeHandle(h2);
+        EXPECT_EQ(qv::LiveHandleCount(), live);
+    }
+}
+
+TEST(QorvexSafetyDeathTest, DescribedSizeSmallerThanTheClassIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(New<Undersized>(), "describes 16 bytes but its objects take 48");
+}
+
+TEST(QorvexFieldList, MembersInitialValuesConstructorBodyAndRegistration)
+{
+    Ref<Player> p = New<Player>();
+    EXPECT_EQ(p->health, 101) << "initial value, then the constructor body";
+    EXPECT_TRUE(qv::StringEquals(p->title, QV_STR(u"Hero")));
+    EXPECT_EQ(p->Speed(), 2.5f);
+    EXPECT_TRUE(p->target.IsNull());
+    Ref<System::Object> raw = qv::NewUninit(&Player::s_Type);
+    EXPECT_EQ(static_cast<Player*>(raw.get())->health, 0) << "no constructor: fields stay zero";
+
+    qv::EnsureDescribed(&Player::s_Type);
+    const auto& fields = Player::s_Type.fields;
+    ASSERT_EQ(fields.size(), 4u);
+    const char* names[] = {"health", "title", "speed", "target"};
+    uint32_t flags[] = {qv::kFieldAttrPublic, qv::kFieldAttrPublic, qv::kFieldAttrPrivate,
+                        qv::kFieldAttrPublic | qv::kFieldAttrNotSerialized};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(fields[i].name, names[i]);
+        EXPECT_EQ(fields[i].flags, flags[i]) << names[i];
+    }
+    EXPECT_EQ(fields[1].type, &System::String::s_Type);
+    EXPECT_EQ(fields[3].type, &Node::s_Type);
+    std::string problems;
+    EXPECT_TRUE(qv::ValidateFields(&Player::s_Type, &problems)) << problems;
+    EXPECT_NE(qv::FindMethod(&Player::s_Type, "Hit", 1), nullptr) << "the describe body still runs";
+}
+
+TEST(QorvexFieldList, ValidatorNamesAMemberThatIsNotRegistered)
+{
+    std::string problems;
+    EXPECT_FALSE(qv::ValidateFields(&Forgetful::s_Type, &problems));
+    EXPECT_NE(problems.find("QvTest.Forgetful.c: a member between a and this field is not registered"),
+              std::string::npos)
+        << problems;
+}
+
+TEST(QorvexInternalCalls, ListGivesStubsSignatureTextsAndARegistrationTable)
+{
+    size_t count = 0;
+    const qv::InternalCallEntry* table = QvTestBindings::PlayerInternalCalls(&count);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(table[0].name, "QvTest.Player::Heal");
+    EXPECT_STREQ(table[1].name, "QvTest.Player::get_Label");
+    std::string problems;
+    EXPECT_TRUE(qv::ValidateInternalCallTable(table, count, &problems)) << problems;
+    EXPECT_STREQ(QvTest::icall::Player::Heal.signature, "QvTest.Player::Heal(System.Int32)");
+
+    Ref<Player> p = New<Player>();
+    // Unregistered: every call raises MissingMethodException with the signature text.
+    for (int i = 0; i < 2; ++i)
+    {
+        Ref<System::Exception> e = qv::Catch([&] { QvTest::icall::Player::Unbound(); });
+        ASSERT_FALSE(e.IsNull());
+        EXPECT_EQ(e->GetClass(), &System::MissingMethodException::s_Type);
+        EXPECT_EQ(e->get_Message()->ToUtf8(), "QvTest.Player::Unbound()");
+    }
+    qv::RegisterInternalCalls(&QvTestBindings::PlayerInternalCalls);
+    EXPECT_EQ(QvTest::icall::Player::Heal(p, 5), 106);
+    EXPECT_TRUE(qv::StringEquals(QvTest::icall::Player::get_Label(p), QV_STR(u"Hero")));
+    QvTest::icall::Player::Unbound();
+}
+
+TEST(QorvexInternalCalls, TableCheckRefusesMalformedAndDuplicateNames)
+{
+    static int anything;
+    const qv::InternalCallEntry bad[] = {
+        {"QvTest.Player::Heal", &anything}, {"QvTest.Player::Heal", &anything}, {"NoSeparator", &anything},
+        {"QvTest.Player::", &anything},     {"QvTest.Player::X", nullptr},
+    };
+    std::string problems;
+    EXPECT_FALSE(qv::ValidateInternalCallTable(bad, 5, &problems));
+    for (const char* expected : {"listed twice", "NoSeparator: not of the form", "QvTest.Player::: not of the form",
+                                 "QvTest.Player::X: no name or no function"})
+        EXPECT_NE(problems.find(expected), std::string::npos) << expected << "\n" << problems;
+}
+
+TEST(QorvexAssemblies, EveryDefinedClassIsListedInAnAssembly)
+{
+    std::set<std::string> unlisted;
+    qv::ForEachUnregisteredDefinedType([](const qv::TypeInfo* t, void* user)
+                                       { static_cast<std::set<std::string>*>(user)->insert(qv::FullNameOf(t)); },
+                                       &unlisted);
+    // Forgetful and Misordered stay out on purpose: they fail the field validator that every listed
+    // class passes.
+    EXPECT_EQ(unlisted, (std::set<std::string>{"QvTest.Forgetful", "QvTest.Misordered", "QvTest.Unlisted"}))
+        << "a class defined with QV_DEFINE_TYPE is missing from its assembly's registration list";
+}
+} // namespace
