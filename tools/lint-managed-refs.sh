@@ -81,17 +81,26 @@ if [ "${1:-}" = "--self-test" ]; then
     'Platform/ClassLibrary/M.h|Dictionary<int32_t, Node*> table;'
     'Runtime/Scripting/N.h|qv::Ref<qv::List<System::String*>> names;'
   )
+  # One file per mistake, one lint run: every file must be named in the findings.
   failures=0
+  i=0
   for m in "${mistakes[@]}"; do
     file=${m%%|*}
-    line=${m#*|}
-    rm -rf "$tmp"/*
+    file="${file%.*}$i.${file##*.}"
     mkdir -p "$tmp/$(dirname "$file")"
-    printf '%s\n' "$line" >"$tmp/$file"
-    if check "$tmp" >/dev/null; then
-      echo "lint-managed-refs self-test: not refused: $file: $line"
+    printf '%s\n' "${m#*|}" >"$tmp/$file"
+    i=$((i + 1))
+  done
+  out=$(check "$tmp")
+  i=0
+  for m in "${mistakes[@]}"; do
+    file=${m%%|*}
+    file="${file%.*}$i.${file##*.}"
+    if ! grep -q "^$tmp/$file:" <<<"$out"; then
+      echo "lint-managed-refs self-test: not refused: $file: ${m#*|}"
       failures=$((failures + 1))
     fi
+    i=$((i + 1))
   done
   rm -rf "$tmp"/*
   mkdir -p "$tmp/Managed" "$tmp/Runtime"

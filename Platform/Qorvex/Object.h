@@ -167,6 +167,23 @@ static_assert(sizeof(Object) == 16);
                                                                                                                        \
   private:
 
+// Engine messages and methods named by data, one list per class (M(access, name)), registered by
+// QV_DEFINE_TYPE before its own body; overloaded methods are registered there by hand:
+//   #define PLAYER_METHODS(M) M(private, Awake) M(public, Jump)      QV_METHODS(Player, PLAYER_METHODS)
+#define QV_METHOD_FLAGS_public ::qv::kMethodAttrPublic
+#define QV_METHOD_FLAGS_protected ::qv::kMethodAttrFamily
+#define QV_METHOD_FLAGS_private ::qv::kMethodAttrPrivate
+#define QV_METHOD_REGISTER_(access, name) t.template Method<&QvMethodsOwner::name>(#name, QV_METHOD_FLAGS_##access);
+#define QV_METHODS(Name, LIST)                                                                                         \
+  public:                                                                                                              \
+    using QvMethodsOwner = Name;                                                                                       \
+    template <class QvBuilder> static void QvRegisterMethods(QvBuilder& t)                                             \
+    {                                                                                                                  \
+        LIST(QV_METHOD_REGISTER_)                                                                                      \
+    }                                                                                                                  \
+                                                                                                                       \
+  private:
+
 // Interfaces: data-free abstract C++ bases.
 #define QV_INTERFACE(Name)                                                                                             \
   public:                                                                                                              \

@@ -322,6 +322,11 @@ template <class T>
 requires std::is_same_v<typename T::QvFieldsOwner, T>
 constexpr bool kHasOwnFieldList<T> = true;
 
+template <class T> constexpr bool kHasOwnMethodList = false;
+template <class T>
+requires std::is_same_v<typename T::QvMethodsOwner, T>
+constexpr bool kHasOwnMethodList<T> = true;
+
 template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
 {
     TypeBuilder<T> b(t);
@@ -329,6 +334,8 @@ template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
         t.dataSize = DataSizeOf<T>();
     if constexpr (kHasOwnFieldList<T>)
         T::QvRegisterFields(b);
+    if constexpr (kHasOwnMethodList<T>)
+        T::QvRegisterMethods(b);
     Fn(b);
 }
 

@@ -100,10 +100,25 @@ class Player : public System::Object
 {
     QV_CLASS(Player, System::Object)
     QV_FIELDS(Player, QVTEST_PLAYER_FIELDS)
+#define QVTEST_PLAYER_METHODS(M) M(private, Awake) M(public, Hit)
+    QV_METHODS(Player, QVTEST_PLAYER_METHODS)
   public:
-    void Constructor() { health += 1; } // the C# constructor body, after the initial values
-    float Speed() const { return speed; }
-    int32_t Hit(int32_t damage) { return health -= damage; }
+    void Constructor()
+    {
+        health += 1;
+    } // the C# constructor body, after the initial values
+    float Speed() const
+    {
+        return speed;
+    }
+    int32_t Hit(int32_t damage)
+    {
+        return health -= damage;
+    }
+    void Awake()
+    {
+        health *= 2;
+    }
 };
 
 qv::Assembly* RegisterTestAssembly();

@@ -49,7 +49,7 @@ qv::TypeInfo Undersized::s_Type("Undersized", "QvTest", &System::Object::s_Type,
 
 QV_DEFINE_TYPE(QvTest::Player, "QvTest", "Player")
 {
-    t.Method<&Player::Hit>("Hit");
+    t.Method<&Player::Speed>("get_Speed");
 }
 QV_DEFINE_TYPE(QvTest::Forgetful, "QvTest", "Forgetful")
 {
@@ -232,7 +232,14 @@ TEST(QorvexFieldList, MembersInitialValuesConstructorBodyAndRegistration)
     EXPECT_EQ(fields[3].type, &Node::s_Type);
     std::string problems;
     EXPECT_TRUE(qv::ValidateFields(&Player::s_Type, &problems)) << problems;
-    EXPECT_NE(qv::FindMethod(&Player::s_Type, "Hit", 1), nullptr) << "the describe body still runs";
+    const qv::MethodInfo* awake = qv::FindMethod(&Player::s_Type, "Awake", 0);
+    ASSERT_NE(awake, nullptr) << "engine messages come from the method list";
+    EXPECT_EQ(awake->flags & qv::kMethodAttrPrivate, qv::kMethodAttrPrivate);
+    System::Exception* exc = nullptr;
+    qv::Invoke(awake, p.get(), nullptr, &exc);
+    EXPECT_EQ(p->health, 202);
+    EXPECT_NE(qv::FindMethod(&Player::s_Type, "Hit", 1), nullptr);
+    EXPECT_NE(qv::FindMethod(&Player::s_Type, "get_Speed", 0), nullptr) << "the describe body still runs";
 }
 
 TEST(QorvexFieldList, ValidatorNamesAMemberThatIsNotRegistered)
