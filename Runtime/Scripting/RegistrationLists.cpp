@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace
@@ -48,25 +47,16 @@ void RegisterAllInternalCalls()
 
 size_t ValidateInternalCallList(const InternalCallEntry* entries, size_t count)
 {
-    std::set<std::string> seen;
+    std::string problems;
+    if (qv::ValidateInternalCallTable(entries, count, &problems))
+        return 0;
     size_t bad = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t start = 0;
+    for (size_t end = problems.find('\n'); end != std::string::npos; end = problems.find('\n', start))
     {
-        const char* name = entries[i].name;
-        std::string problem;
-        if (name == nullptr || std::strncmp(name, "TarvoEngine.", 12) != 0 || std::strstr(name, "::") == nullptr)
-            problem = "malformed internal call name";
-        else if (entries[i].function == nullptr)
-            problem = "internal call without a function";
-        else if (!seen.insert(name).second)
-            problem = "internal call registered twice";
-        if (!problem.empty())
-        {
-            problem += ": ";
-            problem += name ? name : "(null)";
-            ErrorString(problem.c_str());
-            bad++;
-        }
+        ErrorFormat("internal call: %s", problems.substr(start, end - start).c_str());
+        bad++;
+        start = end + 1;
     }
     return bad;
 }

@@ -3,15 +3,13 @@
 // only runs them; the registration unit at the top (Runtime/Registration/) names every entry by
 // strong reference and installs the lists at start-up. The native class list (RegisterAllNativeClasses)
 // lives with the class registry in Runtime/Objects/NativeClassRegistration.h.
+#include "Platform/Qorvex/InternalCalls.h"
+
 #include <cstddef>
 
 // One internal call: its name ("TarvoEngine.Class::method", nested classes with "/") and its
-// native function.
-struct InternalCallEntry
-{
-    const char* name;
-    const void* function;
-};
+// native function; the tables come from QV_ICALL_TABLE lists.
+using InternalCallEntry = qv::InternalCallEntry;
 
 // A statically linked module: its registration function fills its callbacks into the module
 // registry.
@@ -25,7 +23,7 @@ struct StaticModuleEntry
 struct InternalCallTable
 {
     const char* name;
-    const InternalCallEntry* (*entries)(size_t* count);
+    qv::InternalCallTableFn entries;
 };
 
 struct EngineRegistrationLists
@@ -45,6 +43,6 @@ const EngineRegistrationLists* GetEngineRegistrationLists();
 void RegisterAllStaticModules();
 // Registers every internal call of every installed table; called first thing by the runtime start-up.
 void RegisterAllInternalCalls();
-// Checks a list: distinct, well-formed names with functions. Returns the number of bad entries and
-// logs each.
+// Checks a list (qv::ValidateInternalCallTable): distinct, well-formed names with functions.
+// Returns the number of problems and logs each.
 size_t ValidateInternalCallList(const InternalCallEntry* entries, size_t count);
