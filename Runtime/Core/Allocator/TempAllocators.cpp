@@ -550,6 +550,12 @@ void ThreadsafeLinearAllocator::Deallocate(void* block)
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* block)
 {
+    // A block of another allocator (freed under this label by mistake) is refused, so that the
+    // memory manager asks its real owner; its header is never read.
+    if (block == nullptr)
+        return true;
+    if (!Contains(block))
+        return false;
     Deallocate(block);
     return true;
 }

@@ -171,6 +171,39 @@ TEST(MemoryManager, FreeingUnderAnotherLabelReachesTheRealOwner)
     FreeWithLabel(nullptr, 400);
 }
 
+TEST(MemoryManager, TemporaryLabelsFreeBlocksOfEveryOwner)
+{
+    // Labels 0, 2 and 3 each route to an allocator that owns only some blocks; a block of another
+    // owner freed under them must reach its owner (no "invalid pointer" report, no leak).
+    MemoryManager& manager = GetMemoryManager();
+    struct Source
+    {
+        MemLabel label;
+        size_t size;
+    };
+    const Source sources[] = {{kMemDefault, 300},   {kMemDefault, 5000},     {kMemBaseObject, 300}, {kMemTexture, 1000},
+                              {kMemNewDelete, 300}, {kMemTempJobAlloc, 300}, {kMemTempJobAlloc, 40}};
+    for (MemLabel freeLabel : {kMemTempLabels, kMemTempJobAlloc, kMemTempOverflow})
+    {
+        for (const Source& source : sources)
+        {
+            ConsoleCapture console;
+            void* block = MallocWithLabel(source.size, 16, source.label, kAllocateOptionNone, "", __LINE__);
+            ASSERT_NE(block, nullptr);
+            BaseAllocator* owner = manager.GetAllocatorContainingPtr(block);
+            ASSERT_NE(owner, nullptr);
+            FreeWithLabel(block, freeLabel);
+            EXPECT_FALSE(console.Contains("Invalid memory pointer"))
+                << "freed under " << freeLabel << ", made under " << source.label << ": " << console.Get();
+            // The linear allocator owns whole blocks of memory; the others forget a freed block.
+            if (source.label != kMemTempJobAlloc)
+            {
+                EXPECT_FALSE(owner->Contains(block)) << "freed under " << freeLabel << ", made under " << source.label;
+            }
+        }
+    }
+}
+
 TEST(MemoryManager, SystemHeapBlocksAreReleasedWithTheSystemFree)
 {
     // Leak checking in sanitizer builds shows the block was really released.
