@@ -3,6 +3,7 @@
 // its generation, so a stale handle fails IsValid once the slot is reused. Handle 0 is never
 // valid (slot 0 is a sentinel).
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/Log.h"
 
 #include <cstdint>
 
@@ -35,19 +36,34 @@ class HandlePool
     }
     uint32_t AllocateIndex() { return Allocate() & kIndexMask; }
 
-    void Free(uint32_t handle) { FreeIndex(handle & kIndexMask); }
-    void FreeIndex(uint32_t index)
+    // A stale or foreign handle is refused: freeing it would release the slot of its current
+    // holder and link a used slot into the free list.
+    bool Free(uint32_t handle)
     {
-        uint32_t& slot = m_Slots[index];
-        slot = (slot & ~kIndexMask) | m_FreeHead;
-        m_FreeHead = index;
+        if (!IsValid(handle))
+        {
+            ErrorString("HandlePool::Free: the handle is not in use (stale, already freed or foreign); ignored.");
+            return false;
+        }
+        ReleaseSlot(handle & kIndexMask);
+        return true;
+    }
+    bool FreeIndex(uint32_t index)
+    {
+        if (index == 0 || index >= m_Slots.size() || (m_Slots[index] & kIndexMask) != index)
+        {
+            ErrorString("HandlePool::FreeIndex: the slot is not in use; ignored.");
+            return false;
+        }
+        ReleaseSlot(index);
+        return true;
     }
     // Frees every slot in use, in ascending order.
     void FreeAll()
     {
         for (uint32_t i = 1; i < m_Slots.size(); ++i)
             if ((m_Slots[i] & kIndexMask) == i)
-                FreeIndex(i);
+                ReleaseSlot(i);
     }
     bool IsValid(uint32_t handle) const
     {
@@ -57,6 +73,13 @@ class HandlePool
     size_t GetSlotCount() const { return m_Slots.size(); }
 
   private:
+    void ReleaseSlot(uint32_t index)
+    {
+        uint32_t& slot = m_Slots[index];
+        slot = (slot & ~kIndexMask) | m_FreeHead;
+        m_FreeHead = index;
+    }
+
     dynamic_array<uint32_t> m_Slots;
     uint32_t m_FreeHead;
 };

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Containers/HandlePool.h"
 #include "Runtime/Core/Containers/VectorMap.h"
 #include "Runtime/Core/Strings/FileTimeStamp.h"
+#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,52 @@ TEST(HandlePool, GenerationsInvalidateStaleHandles)
     EXPECT_FALSE(pool.IsValid(b));
     EXPECT_FALSE(pool.IsValid(second));
     EXPECT_FALSE(pool.IsValid(0x05000063u)); // index past the table
+}
+
+TEST(HandlePool, StaleAndDoubleFreesAreRefusedAndTheHolderKeepsItsSlot)
+{
+    HandlePool pool;
+    const uint32_t stale = pool.Allocate();
+    ASSERT_TRUE(pool.Free(stale));
+    const uint32_t holder = pool.Allocate(); // same slot, next generation
+    ASSERT_EQ(stale & HandlePool::kIndexMask, holder & HandlePool::kIndexMask);
+
+    const uint32_t refused[] = {stale, 0u, 0x01000000u, 0x01000063u, holder + (1u << 24)};
+    for (uint32_t handle : refused)
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(pool.Free(handle)) << std::hex << handle;
+        EXPECT_TRUE(console.Contains("not in use")) << std::hex << handle;
+        EXPECT_TRUE(pool.IsValid(holder));
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(pool.FreeIndex(7)); // past the table
+        EXPECT_FALSE(pool.FreeIndex(0)); // the sentinel
+    }
+
+    // The free list is intact: new handles never share the holder's slot or each other's.
+    uint32_t others[4];
+    for (uint32_t& other : others)
+    {
+        other = pool.Allocate();
+        EXPECT_NE(other & HandlePool::kIndexMask, holder & HandlePool::kIndexMask);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(others[i] & HandlePool::kIndexMask, others[j] & HandlePool::kIndexMask);
+
+    // A double free of the index form is refused too.
+    const uint32_t index = others[0] & HandlePool::kIndexMask;
+    EXPECT_TRUE(pool.FreeIndex(index));
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(pool.FreeIndex(index));
+        EXPECT_FALSE(pool.Free(others[0]));
+    }
+    EXPECT_EQ(pool.AllocateIndex(), index);
+    EXPECT_NE(pool.AllocateIndex(), index);
+    EXPECT_TRUE(pool.IsValid(holder));
 }
 
 TEST(VectorMap, SortedFindInsertErase)
