@@ -11,8 +11,25 @@
 // Every result is summed in the order of Matrix4x4f::MultiplyPoint3 / MultiplyVector3
 // (column 0 * x + column 1 * y + column 2 * z [+ column 3]), so the 4-wide and scalar forms give
 // identical floats.
+// Vertex streams need not be 4-byte aligned (odd strides, offset bases): every float of a stream is
+// loaded and stored through memcpy, which compiles to plain unaligned moves.
 namespace
 {
+inline float LoadFloat(const uint8_t* bytes)
+{
+    float f;
+    std::memcpy(&f, bytes, 4);
+    return f;
+}
+
+// Three floats loaded one by one (a single wide copy would be read back through the stack).
+struct Float3
+{
+    float f[3];
+    explicit Float3(const uint8_t* bytes) : f{LoadFloat(bytes), LoadFloat(bytes + 4), LoadFloat(bytes + 8)} {}
+    float operator[](int i) const { return f[i]; }
+};
+
 #if defined(__SSE2__)
 struct Mat
 {
@@ -23,23 +40,25 @@ struct Mat
     }
     Mat(__m128 a, __m128 b, __m128 c, __m128 d) : c0(a), c1(b), c2(c), c3(d) {}
 
-    __m128 Point(const float* p) const
+    __m128 Point(const Float3& p) const
     {
         __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1])));
         r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(p[2])));
         return _mm_add_ps(r, c3);
     }
-    __m128 Vector(const float* v) const
+    __m128 Vector(const Float3& v) const
     {
         __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1])));
         return _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(v[2])));
     }
 };
 
-inline void Store3(float* out, __m128 v)
+// Unaligned-safe exact-size store: 8 bytes through the integer unit's unaligned store, then 4.
+inline void Store3(uint8_t* out, __m128 v)
 {
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
-    _mm_store_ss(out + 2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(v));
+    const int32_t z = _mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    std::memcpy(out + 8, &z, 4);
 }
 
 // Blend of bone matrices, accumulated in bone order.
@@ -76,15 +95,19 @@ struct Mat
     float m[16];
     explicit Mat(const float* src) { std::memcpy(m, src, sizeof(m)); }
     Mat() = default;
-    void Point(const float* p, float* out) const
+    void Point(const Float3& p, uint8_t* out) const
     {
+        float r3[3];
         for (int r = 0; r < 3; ++r)
-            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+            r3[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        std::memcpy(out, r3, 12);
     }
-    void Vector(const float* v, float* out) const
+    void Vector(const Float3& v, uint8_t* out) const
     {
+        float r3[3];
         for (int r = 0; r < 3; ++r)
-            out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2];
+            r3[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2];
+        std::memcpy(out, r3, 12);
     }
 };
 
@@ -111,28 +134,28 @@ inline Mat Blend4(const Matrix4x4f* bones, const float* w, const uint32_t* idx)
 #endif
 
 // Point / direction / tangent writers shared by all kernels; exact-size stores.
-inline void WritePoint(const Mat& m, const float* in, float* out)
+inline void WritePoint(const Mat& m, const uint8_t* in, uint8_t* out)
 {
 #if defined(__SSE2__)
-    Store3(out, m.Point(in));
+    Store3(out, m.Point(Float3(in)));
 #else
-    m.Point(in, out);
+    m.Point(Float3(in), out);
 #endif
 }
 
-inline void WriteVector(const Mat& m, const float* in, float* out)
+inline void WriteVector(const Mat& m, const uint8_t* in, uint8_t* out)
 {
 #if defined(__SSE2__)
-    Store3(out, m.Vector(in));
+    Store3(out, m.Vector(Float3(in)));
 #else
-    m.Vector(in, out);
+    m.Vector(Float3(in), out);
 #endif
 }
 
-inline void WriteTangent(const Mat& m, const float* in, float* out)
+inline void WriteTangent(const Mat& m, const uint8_t* in, uint8_t* out)
 {
     WriteVector(m, in, out);
-    out[3] = in[3];
+    std::memcpy(out + 12, in + 12, 4);
 }
 } // namespace
 
@@ -146,27 +169,26 @@ void TransformVerticesStridedKernel(const void* positionsBegin, const void* posi
     const uint8_t* end = static_cast<const uint8_t*>(positionsEnd);
     const uint8_t* extra = static_cast<const uint8_t*>(extraBegin);
     const uint8_t* tangent = static_cast<const uint8_t*>(tangentsBegin);
-    float* out = static_cast<float*>(output);
+    uint8_t* out = static_cast<uint8_t*>(output);
     for (; p < end; p += inputStride)
     {
-        const float* pos = reinterpret_cast<const float*>(p);
-        WritePoint(m, pos, out);
-        out += 3;
+        WritePoint(m, p, out);
+        out += 12;
         if constexpr (kContent >= 1)
         {
-            WriteVector(m, pos + 3, out);
-            out += 3;
+            WriteVector(m, p + 12, out);
+            out += 12;
         }
         if constexpr (kExtraBytes > 0)
         {
             std::memcpy(out, extra, kExtraBytes);
-            out += kExtraBytes / 4;
+            out += kExtraBytes;
             extra += inputStride;
         }
         if constexpr (kContent >= 2)
         {
-            WriteTangent(m, reinterpret_cast<const float*>(tangent), out);
-            out += 4;
+            WriteTangent(m, tangent, out);
+            out += 16;
             tangent += inputStride;
         }
     }
@@ -195,7 +217,7 @@ void TransformSprites(const void* begin, const void* end, const Matrix4x4f& matr
     uint8_t* out = static_cast<uint8_t*>(output);
     for (; p < e; p += 20)
     {
-        WritePoint(m, reinterpret_cast<const float*>(p), reinterpret_cast<float*>(out));
+        WritePoint(m, p, out);
         out += 12;
         if constexpr (kNormal)
         {
@@ -236,13 +258,13 @@ void SkinVerticesKernel(const Matrix4x4f* bones, const void* verticesBegin, cons
                         const void* influences, void* output)
 {
     static_assert(kBones == 1 || kBones == 2 || kBones == 4);
-    constexpr int kFloats = 3 + (kContent >= 1 ? 3 : 0) + (kContent >= 2 ? 4 : 0);
+    constexpr int kRecordBytes = 4 * (3 + (kContent >= 1 ? 3 : 0) + (kContent >= 2 ? 4 : 0));
     constexpr int kInfluenceBytes = kBones == 1 ? 4 : kBones * 8;
-    const float* v = static_cast<const float*>(verticesBegin);
-    const float* end = static_cast<const float*>(verticesEnd);
+    const uint8_t* v = static_cast<const uint8_t*>(verticesBegin);
+    const uint8_t* end = static_cast<const uint8_t*>(verticesEnd);
     const uint8_t* inf = static_cast<const uint8_t*>(influences);
-    float* out = static_cast<float*>(output);
-    for (; v < end; v += kFloats, out += kFloats, inf += kInfluenceBytes)
+    uint8_t* out = static_cast<uint8_t*>(output);
+    for (; v < end; v += kRecordBytes, out += kRecordBytes, inf += kInfluenceBytes)
     {
         float w[kBones];
         uint32_t idx[kBones];
@@ -258,9 +280,9 @@ void SkinVerticesKernel(const Matrix4x4f* bones, const void* verticesBegin, cons
         Mat m = kBones == 1 ? Mat(bones[idx[0]].m_Data) : (kBones == 2 ? Blend2(bones, w, idx) : Blend4(bones, w, idx));
         WritePoint(m, v, out);
         if constexpr (kContent >= 1)
-            WriteVector(m, v + 3, out + 3);
+            WriteVector(m, v + 12, out + 12);
         if constexpr (kContent >= 2)
-            WriteTangent(m, v + 6, out + 6);
+            WriteTangent(m, v + 24, out + 24);
     }
 }
 

@@ -2,7 +2,7 @@
 // Vertex transform and skinning kernels for the mesh and skinning code. Leaf routines: no
 // allocation, locks or error reporting; the caller guarantees the layouts and counts. Reads stay
 // inside the given ranges and writes inside the output records (the last vertex is written with
-// exact-size stores).
+// exact-size stores). Streams need no alignment: any byte address and stride is accepted.
 #include <cstddef>
 #include <cstdint>
 

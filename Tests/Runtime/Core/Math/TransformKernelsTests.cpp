@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -107,6 +108,66 @@ TEST_P(StridedKernel, MatchesScalarAndWritesOnlyItsRecords)
 INSTANTIATE_TEST_SUITE_P(AllMembers, StridedKernel,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2, 3, 4, 5),
                                             ::testing::Values(1, 5)));
+
+namespace
+{
+// A buffer of exactly `size` bytes starting `offset` bytes into its own allocation, so that a
+// read or write past its end shows under the address sanitizer, and any 4-byte alignment is gone.
+class ExactBytes
+{
+  public:
+    ExactBytes(size_t size, size_t offset) : m_Block(new uint8_t[size + offset]), m_Data(m_Block.get() + offset) {}
+    uint8_t* data() { return m_Data; }
+
+  private:
+    std::unique_ptr<uint8_t[]> m_Block;
+    uint8_t* m_Data;
+};
+} // namespace
+
+TEST(StridedKernel, OddStridesAndUnalignedBasesReadAndWriteOnlyTheirBytes)
+{
+    // Vertex: position 0, normal 12, extra 24 (up to 20 bytes), tangent 44; odd stride.
+    const int stride = 61;
+    const int count = 3;
+    const Matrix4x4f m = TestMatrix(0.4f);
+    for (int content = 0; content < 3; ++content)
+        for (int extraBytes = 0; extraBytes <= 20; extraBytes += 4)
+            for (size_t offset : {1, 2, 3})
+            {
+                const int used = content == 2 ? 60 : extraBytes > 0 ? 24 + extraBytes : content == 1 ? 24 : 12;
+                const size_t inputSize = static_cast<size_t>((count - 1) * stride + used);
+                ExactBytes input(inputSize, offset);
+                const std::vector<float> values = RandomFloats(inputSize / 4 + 1, 17);
+                std::memcpy(input.data(), values.data(), inputSize);
+                const int recordSize = StridedTransformOutputSize(content, extraBytes);
+                ExactBytes output(static_cast<size_t>(recordSize * count), offset + 1);
+                const uint8_t* begin = input.data();
+                StridedTransformKernelTable[content][extraBytes / 4](begin, begin + (count - 1) * stride + 1,
+                                                                     begin + 24, m, output.data(), stride, begin + 44);
+                for (int i = 0; i < count; ++i)
+                {
+                    SCOPED_TRACE(::testing::Message() << "content " << content << " extra " << extraBytes << " offset "
+                                                      << offset << " vertex " << i);
+                    const uint8_t* in = begin + i * stride;
+                    const uint8_t* out = output.data() + i * recordSize;
+                    ExpectVec3(out, m.MultiplyPoint3(ReadVec3(in)));
+                    int at = 12;
+                    if (content >= 1)
+                    {
+                        ExpectVec3(out + at, m.MultiplyVector3(ReadVec3(in + 12)));
+                        at += 12;
+                    }
+                    EXPECT_EQ(std::memcmp(out + at, in + 24, extraBytes), 0);
+                    at += extraBytes;
+                    if (content >= 2)
+                    {
+                        ExpectVec3(out + at, m.MultiplyVector3(ReadVec3(in + 44)));
+                        EXPECT_EQ(std::memcmp(out + at + 12, in + 56, 4), 0);
+                    }
+                }
+            }
+}
 
 TEST(StridedKernelSizes, RecordSizesFollowTheTable)
 {
@@ -229,6 +290,65 @@ TEST(SkinningKernels, AllNineMatchTheBlendedMatrixTransform)
                 ASSERT_EQ(outBytes[i], kGuard);
         }
     }
+}
+
+TEST(SkinningKernels, UnalignedStreamsReadAndWriteOnlyTheirBytes)
+{
+    Matrix4x4f bones[3] = {TestMatrix(0.1f), TestMatrix(0.6f), TestMatrix(1.3f)};
+    const int count = 3;
+    const int boneCounts[3] = {1, 2, 4};
+    for (int row = 0; row < 3; ++row)
+        for (int content = 0; content < 3; ++content)
+            for (size_t offset : {1, 3})
+            {
+                const int nb = boneCounts[row];
+                const int floats = 3 + (content >= 1 ? 3 : 0) + (content >= 2 ? 4 : 0);
+                const int influenceBytes = nb == 1 ? 4 : nb * 8;
+                ExactBytes vertices(static_cast<size_t>(floats * 4 * count), offset);
+                ExactBytes influences(static_cast<size_t>(influenceBytes * count), offset + 1);
+                ExactBytes output(static_cast<size_t>(floats * 4 * count), offset + 2);
+                const std::vector<float> values = RandomFloats(static_cast<size_t>(floats * count), 23);
+                std::memcpy(vertices.data(), values.data(), values.size() * 4);
+                std::vector<float> weights;
+                std::vector<uint32_t> indices;
+                for (int v = 0; v < count; ++v)
+                {
+                    const float w[4] = {0.5f, 0.25f, 0.125f, 0.125f};
+                    const uint32_t idx[4] = {static_cast<uint32_t>(v % 3), static_cast<uint32_t>((v + 1) % 3), 2u, 0u};
+                    const float one = 1.0f;
+                    uint8_t* record = influences.data() + v * influenceBytes;
+                    if (nb == 1)
+                        std::memcpy(record, idx, 4);
+                    else
+                    {
+                        std::memcpy(record, w, nb * 4);
+                        std::memcpy(record + nb * 4, idx, nb * 4);
+                    }
+                    for (int k = 0; k < nb; ++k)
+                    {
+                        weights.push_back(nb == 1 ? one : w[k]);
+                        indices.push_back(idx[k]);
+                    }
+                }
+                SkinningKernelTable[row][content](bones, vertices.data(), vertices.data() + floats * 4 * count,
+                                                  influences.data(), output.data());
+                for (int v = 0; v < count; ++v)
+                {
+                    SCOPED_TRACE(::testing::Message() << "bones " << nb << " content " << content << " offset "
+                                                      << offset << " vertex " << v);
+                    const Matrix4x4f blended = BlendReference(bones, &weights[v * nb], &indices[v * nb], nb);
+                    const uint8_t* in = vertices.data() + v * floats * 4;
+                    const uint8_t* out = output.data() + v * floats * 4;
+                    ExpectVec3(out, blended.MultiplyPoint3(ReadVec3(in)));
+                    if (content >= 1)
+                        ExpectVec3(out + 12, blended.MultiplyVector3(ReadVec3(in + 12)));
+                    if (content >= 2)
+                    {
+                        ExpectVec3(out + 24, blended.MultiplyVector3(ReadVec3(in + 24)));
+                        EXPECT_EQ(std::memcmp(out + 36, in + 36, 4), 0);
+                    }
+                }
+            }
 }
 
 TEST(SkinningKernels, TwoBonesWithWeightsOneZeroEqualOneBone)
