@@ -180,7 +180,11 @@ Object* Object::AllocateAndAssignInstanceID(Object* object)
 
 void Object::RegisterInstanceIDNoLock(Object* object)
 {
-    object->SetRuntimeTypeIndex(object->GetTypeRecord()->runtimeTypeIndex);
+    // Produced objects carry their type index already: the header is only written when it differs,
+    // since a loading thread may still read it (resolving a reference to this object).
+    const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
+    if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
+        object->SetRuntimeTypeIndex(index);
     InsertIntoInstanceIDMap(object);
 }
 
@@ -225,7 +229,15 @@ void Object::TearDown(Object* object)
         EventManager::ReleaseAll(object->m_EventIndex);
     }
     if (g_IDToObject != nullptr)
-        g_IDToObject->erase(object->m_InstanceID);
+    {
+        // Only the object's own entry goes: an object that never entered the map (a loaded object
+        // dropped before integration) must not remove another object of the same ID. Writers hold
+        // the registry lock (recursive: callers that hold it already are fine).
+        Mutex::AutoLock lock(g_ObjectRegistryLock);
+        auto it = g_IDToObject->find(object->m_InstanceID);
+        if (it != g_IDToObject->end() && it->second == object)
+            g_IDToObject->erase(it);
+    }
     object->ReleaseBeforeDestroy();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper.HasTarget())

@@ -109,6 +109,8 @@ void AwakeFromLoadQueue::RegisterObjects()
 
 void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 {
+    checkConsistency = checkConsistency || m_RequireConsistencyCheck;
+    m_RequireConsistencyCheck = false;
     for (auto& q : m_Queues)
         std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
     if (checkConsistency)
@@ -125,6 +127,8 @@ void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 
 void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
 {
+    checkConsistency = checkConsistency || m_RequireConsistencyCheck;
+    m_RequireConsistencyCheck = false;
     if (checkConsistency)
         CheckConsistencyUpFront(m_Queues);
     for (int i = 0; i < kQueueCount; ++i)
@@ -140,6 +144,7 @@ void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
 
 void AwakeFromLoadQueue::Clear()
 {
+    m_RequireConsistencyCheck = false;
     for (auto& q : m_Queues)
     {
         q.clear();

@@ -31,6 +31,9 @@ class AwakeFromLoadQueue
     void AwakeAll(uint32_t mode, bool checkConsistency = false);
     // Optional consistency pass; queue 15 by execution order, then descending instance ID.
     void AwakeAllOrdered(uint32_t mode, bool checkConsistency);
+    // Makes the next AwakeAll / AwakeAllOrdered run the consistency pass (objects read from a
+    // file must be repaired whichever way they are integrated).
+    void RequireConsistencyCheck() { m_RequireConsistencyCheck = true; }
     void Clear();
     bool IsEmpty() const;
     const LabelVector<Item>& GetQueue(int i) const { return m_Queues[i]; }
@@ -39,4 +42,5 @@ class AwakeFromLoadQueue
 
   private:
     LabelVector<Item> m_Queues[kQueueCount];
+    bool m_RequireConsistencyCheck = false;
 };

@@ -180,10 +180,14 @@ class PersistentManager : public ObjectPersistenceHooks
     void AddStream();
     // Externals of files loaded with LoadExternalStream are restricted (see IsAllowedBundleExternal).
     void BuildFileIDTables(int stream, bool restrictExternals);
-    // The entry is valid until the next insertion into the loaded-object table.
+    // The entry is valid until the next insertion into the loaded-object table. Null, with
+    // `*alive` set, when the object is already in the instance-ID map.
     LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID,
-                                          bool requested);
+                                          bool requested, Object** alive);
     bool IsDestroyed(int stream, int64_t pathID) const;
+    // Moves a read object (with its game object or components, when all of them are read) from
+    // the loaded-object table into the instance-ID map and the queue; false when not ready.
+    bool TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue);
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
 
     LabelVector<StreamEntry> m_Streams;

@@ -2,6 +2,8 @@
 // remapper gave them), read by their serialized file, and integrated (entered into the
 // instance-ID map and awakened in class order).
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
@@ -40,7 +42,7 @@ SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
 }
 
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
-                                                         int32_t instanceID, bool requested)
+                                                         int32_t instanceID, bool requested, Object** alive)
 {
     Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
@@ -49,6 +51,14 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
         if (requested)
             it->second.readRequested = true;
         return &it->second;
+    }
+    // The main thread integrates a read object (LoadObject) by moving it from this table into the
+    // instance-ID map under this lock; an object that has made that move must not be produced again.
+    if (alive != nullptr)
+    {
+        *alive = InstanceIDToObjectNoLoad(instanceID);
+        if (*alive != nullptr)
+            return nullptr;
     }
     int32_t classID = -1;
     SerializedScriptReference script;
@@ -87,9 +97,10 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
         file = GetFileHolding(stream, pathID);
     if (file == nullptr)
         return nullptr;
-    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, true);
+    Object* alive = nullptr;
+    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, true, &alive);
     if (entry == nullptr)
-        return nullptr;
+        return alive;
     Object* object = entry->object;
     if (entry->readDone)
         return object;
@@ -128,24 +139,75 @@ Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
     return ReadObject(instanceID, stream, pathID, nullptr, true);
 }
 
+bool PersistentManager::TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue)
+{
+    // Under the loaded-object lock. A game object and its components are repaired together, so
+    // they are integrated together, and only once every one of them is read: the repair reads and
+    // fixes both sides of their links, which the loading thread may still be writing.
+    auto it = m_LoadedObjects.find(instanceID);
+    if (it == m_LoadedObjects.end() || !it->second.readDone)
+        return false;
+    Object* object = it->second.object;
+    GameObject* go = nullptr;
+    if (object->IsDerivedFrom<GameObject>())
+        go = static_cast<GameObject*>(object);
+    else if (object->IsDerivedFrom<Component>())
+    {
+        go = static_cast<Component*>(object)->GetGameObjectPtr();
+        if (go != nullptr && InstanceIDToObjectNoLoad(go->GetInstanceID()) == go)
+            go = nullptr; // its game object is integrated already: the component goes alone
+    }
+    LabelVector<int32_t> group{LabelAllocator<int32_t>(kMemTempAlloc)};
+    group.push_back(instanceID);
+    if (go != nullptr)
+    {
+        group.clear();
+        auto ready = [&](Object* member)
+        {
+            const int32_t id = member->GetInstanceID();
+            if (InstanceIDToObjectNoLoad(id) == member || std::find(group.begin(), group.end(), id) != group.end())
+                return true;
+            auto found = m_LoadedObjects.find(id);
+            if (found == m_LoadedObjects.end() || !found->second.readDone || found->second.object != member)
+                return false;
+            group.push_back(id);
+            return true;
+        };
+        if (!ready(go))
+            return false;
+        for (const ComponentPair& pair : go->GetComponentContainer())
+            if (pair.component != nullptr && !ready(pair.component))
+                return false;
+        if (std::find(group.begin(), group.end(), instanceID) == group.end())
+            return false; // a component its game object does not list: left to the full integration
+    }
+    for (int32_t id : group)
+    {
+        auto found = m_LoadedObjects.find(id);
+        queue.Add(*found->second.object);
+        m_LoadedObjects.erase(found);
+    }
+    queue.RegisterObjects();
+    return true;
+}
+
 Object* PersistentManager::LoadObject(int32_t instanceID)
 {
+    // An object the loading thread has read already is integrated at once (with its game object
+    // or components), without waiting for the loading thread's file. Only the main thread enters
+    // objects into the instance-ID map.
+    if (IsMainThread())
     {
-        Object* object = nullptr;
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        bool taken;
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            auto it = m_LoadedObjects.find(instanceID);
-            if (it != m_LoadedObjects.end() && it->second.readDone)
-            {
-                object = it->second.object;
-                m_LoadedObjects.erase(it);
-                Object::RegisterInstanceID(object);
-            }
+            taken = TakeReadGroup(instanceID, queue);
         }
-        if (object != nullptr)
+        if (taken)
         {
-            object->OnAfterLoad(kAwakeFromLoadMode);
-            return object;
+            queue.AwakeAll(kAwakeFromLoadMode, true);
+            return InstanceIDToObjectNoLoad(instanceID);
         }
     }
     Mutex::AutoLock lock(m_Mutex);
@@ -182,8 +244,9 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
     SerializedFile* file = GetFileHolding(stream, pathID);
     if (file == nullptr)
         return nullptr;
-    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, false);
-    return entry ? entry->object : nullptr;
+    Object* alive = nullptr;
+    LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, false, &alive);
+    return entry ? entry->object : alive;
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -241,6 +304,13 @@ void PersistentManager::ReadPendingObjects()
 
 void PersistentManager::IntegrateAll()
 {
+    // The main thread reads the instance-ID map without its lock, which is safe only while no
+    // other thread inserts: loaded objects enter the map on the main thread alone.
+    if (!IsMainThread())
+    {
+        ErrorString("Loaded objects can only be integrated on the main thread.");
+        return;
+    }
     AwakeFromLoadQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
@@ -392,6 +462,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     m_ActiveStream = -1;
     object.SetIsPersistent(true);
     object.PrepareLoadedData();
+    object.CheckConsistency();
     object.OnAfterLoad(kAwakeFromLoadMode);
     IntegratePending();
     return true;
@@ -456,6 +527,8 @@ void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count,
         queue.Add(*it->second.object);
         m_LoadedObjects.erase(it);
     }
+    // Objects from a file are repaired when the caller awakens the queue, whatever it asks for.
+    queue.RequireConsistencyCheck();
 }
 
 void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)

@@ -15,10 +15,13 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -617,5 +620,177 @@ TEST(VersionTolerantReader, StoredClassIDsBecomeClassRecords)
         VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
         reader.TransferRoot(f, "X");
         EXPECT_EQ(f.type, c.expected) << c.stored;
+    }
+}
+
+namespace
+{
+// Writes a game object whose only component is a LoadTestComponent (no transform) at path IDs 1
+// and 2.
+void WriteGameObjectWithoutTransform(const std::string& path)
+{
+    GameObject* go = Make<GameObject>();
+    go->ResetDefaults();
+    go->SetName("bare");
+    Component* c = AddComponent(*go, TypeOf<LoadTestComponent>());
+    ASSERT_NE(c, nullptr);
+    // AddComponent brings no transform along for a plain component; make sure none is stored.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        ASSERT_EQ(dynamic_cast<Transform*>(&go->GetComponentAtIndex(i)), nullptr);
+    WriteObjectsToFile(path, {{go, 1}, {c, 2}});
+    DestroyGameObjectHierarchy(*go);
+}
+} // namespace
+
+// Every way of integrating loaded objects repairs a game object once: here the stored game object
+// has no transform and must get one.
+TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
+{
+    enum Way
+    {
+        kMainThreadLookup,
+        kTakenIntoQueue,
+        kIntegrateAll
+    };
+    for (Way way : {kMainThreadLookup, kTakenIntoQueue, kIntegrateAll})
+    {
+        const std::string path = Path(("bare" + std::to_string(way) + ".assets").c_str());
+        WriteGameObjectWithoutTransform(path);
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        LabelVector<int32_t> ids;
+        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_EQ(ids.size(), 2u);
+        testing::internal::CaptureStdout();
+        if (way == kMainThreadLookup)
+            EXPECT_NE(LoadObjectByInstanceID(ids[0]), nullptr);
+        else if (way == kTakenIntoQueue)
+        {
+            LabelVector<int32_t> listed;
+            pm.ListLoadedObjects(listed);
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+            queue.RegisterObjects();
+            queue.AwakeAll(3); // the caller does not ask for the repair: it runs all the same
+        }
+        else
+            pm.IntegrateAll();
+        const std::string log = testing::internal::GetCapturedStdout();
+        auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
+        ASSERT_NE(loaded, nullptr) << way;
+        EXPECT_EQ(log.find("Transform component could not be found on game object. Adding one!") == std::string::npos,
+                  false)
+            << way << ": " << log;
+        ASSERT_EQ(loaded->GetComponentCount(), 2u) << way;
+        EXPECT_NE(dynamic_cast<Transform*>(&loaded->GetComponentAtIndex(0)), nullptr) << way;
+        EXPECT_EQ(InstanceIDToObjectNoLoad(ids[1]), &loaded->GetComponentAtIndex(1)) << way;
+        EXPECT_EQ(pm.GetLoadedObjectCount(), 0u) << way;
+        DestroyGameObjectHierarchy(*loaded);
+        SetPersistentManager(nullptr);
+    }
+}
+
+// The main thread looks up objects of a file while the loading thread reads it and resolves
+// references to the same objects. No object may be produced twice: each is integrated once,
+// components stay on their game objects, nothing leaks (checked by the sanitizers).
+TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile)
+{
+    constexpr int kCount = 300;
+    constexpr int kRounds = 8;
+    // Path IDs: assets A at 1.., game objects at kCount + 1.., their transforms at 2 kCount + 1..,
+    // assets B (each referring to its A) at 3 kCount + 1..: the loading thread resolves references
+    // to objects read earlier, which the main thread integrates meanwhile.
+    const std::string path = Path("stress.assets");
+    {
+        std::vector<std::pair<Object*, int64_t>> objects;
+        std::vector<GameObject*> gameObjects;
+        for (int i = 0; i < kCount; ++i)
+        {
+            LoadTestAsset* a = Make<LoadTestAsset>();
+            a->name = "a" + std::to_string(i);
+            LoadTestAsset* b = Make<LoadTestAsset>();
+            b->name = "b" + std::to_string(i);
+            b->ref = PPtr<Object>(a);
+            GameObject* go = Make<GameObject>();
+            go->ResetDefaults();
+            Component* t = AddComponent(*go, TypeOf<Transform>());
+            ASSERT_NE(t, nullptr);
+            objects.push_back({a, 1 + i});
+            objects.push_back({go, kCount + 1 + i});
+            objects.push_back({t, 2 * kCount + 1 + i});
+            objects.push_back({b, 3 * kCount + 1 + i});
+            gameObjects.push_back(go);
+        }
+        WriteObjectsToFile(path, objects);
+        for (const auto& o : objects)
+            if (!o.first->IsDerivedFrom<GameObject>() && !o.first->IsDerivedFrom<Component>())
+                DestroySingleObject(o.first);
+        for (GameObject* go : gameObjects)
+            DestroyGameObjectHierarchy(*go);
+    }
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        AwakeLog().clear();
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        std::vector<int32_t> ids;
+        for (int64_t pathID = 1; pathID <= 4 * kCount; ++pathID)
+            ids.push_back(pm.GetInstanceIDFromPath(path.c_str(), pathID));
+
+        testing::internal::CaptureStdout();
+        std::atomic<bool> done{false};
+        bool failed = true;
+        std::thread loader(
+            [&]
+            {
+                failed = pm.LoadFileCompletely(path.c_str(), false, nullptr);
+                done = true;
+            });
+        // Everything the loading thread has read so far is integrated by main-thread lookups; a game
+        // object and its transform once both are read (else the lookup would wait for the file).
+        auto read = [&](int32_t id) { return pm.GetReadObject(id) != nullptr; };
+        while (!done)
+            for (int i = 0; i < kCount; ++i)
+            {
+                for (int32_t asset : {ids[i], ids[3 * kCount + i]})
+                    if (read(asset))
+                        LoadObjectByInstanceID(asset);
+                const int32_t go = ids[kCount + i], transform = ids[2 * kCount + i];
+                if (read(go) && read(transform))
+                    LoadObjectByInstanceID(i % 2 ? go : transform);
+            }
+        loader.join();
+        pm.IntegrateAll();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(log.find("Removing"), std::string::npos) << "round " << round << ": " << log;
+        EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+
+        // One after-load call per asset: a second object of an ID would be awakened as well.
+        std::vector<std::string> awakened = AwakeLog();
+        std::sort(awakened.begin(), awakened.end());
+        EXPECT_EQ(std::adjacent_find(awakened.begin(), awakened.end()), awakened.end()) << "round " << round;
+        EXPECT_EQ(awakened.size(), static_cast<size_t>(2 * kCount)) << "round " << round;
+        for (int i = 0; i < kCount; ++i)
+        {
+            auto* go = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[kCount + i]));
+            Object* t = InstanceIDToObjectNoLoad(ids[2 * kCount + i]);
+            ASSERT_NE(go, nullptr) << "round " << round << " object " << i;
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(go->GetComponentCount(), 1u) << "round " << round << " object " << i;
+            EXPECT_EQ(&go->GetComponentAtIndex(0), t);
+            EXPECT_EQ(static_cast<Component*>(t)->GetGameObjectPtr(), go);
+            auto* b = dynamic_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[3 * kCount + i]));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->ref.GetInstanceID(), ids[i]);
+        }
+        for (int i = 0; i < kCount; ++i)
+        {
+            DestroyGameObjectHierarchy(*static_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[kCount + i])));
+            DestroySingleObject(InstanceIDToObjectNoLoad(ids[i]));
+            DestroySingleObject(InstanceIDToObjectNoLoad(ids[3 * kCount + i]));
+        }
+        SetPersistentManager(nullptr);
     }
 }
