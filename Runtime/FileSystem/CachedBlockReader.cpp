@@ -243,6 +243,9 @@ bool MemoryCacheReader::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** 
 
 void CachedBlockReader::Fail()
 {
+    // Once the range is found short or damaged nothing more is read from it: the inline window is
+    // closed, so every later read takes the checked path and zero-fills to the object's end.
+    m_CacheEnd = m_Cache;
     if (m_OutOfBounds)
         return;
     m_OutOfBounds = true;
@@ -290,13 +293,6 @@ void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64
         return;
     }
     SeekBlock(position);
-    // Only the first block is clipped to the range; later blocks are kept in range by CheckBounds.
-    if (m_Held)
-    {
-        const uint64_t limit = m_MaximumPosition - static_cast<uint64_t>(m_Block) * m_BlockSize;
-        if (limit < static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
-            m_CacheEnd = m_CacheStart + limit;
-    }
 }
 
 void CachedBlockReader::SeekBlock(uint64_t position)
@@ -308,7 +304,7 @@ void CachedBlockReader::SeekBlock(uint64_t position)
     if (!m_Held || block != m_Block)
     {
         // The end of the source on a block boundary has no block to hold.
-        if (position == m_Cacher->GetSourceLength() && offset == 0)
+        if ((position == m_Cacher->GetSourceLength() || position == m_MaximumPosition) && offset == 0)
         {
             Park(position);
             return;
@@ -324,7 +320,10 @@ void CachedBlockReader::SeekBlock(uint64_t position)
         m_Held = true;
         m_ParkOffset = 0;
         m_CacheStart = start;
-        m_CacheEnd = end;
+        // Every block is clipped to the range, so the inline reads never hand out the bytes of
+        // whatever follows it (the next object); past the end the checked path zero-fills.
+        const uint64_t limit = m_MaximumPosition - static_cast<uint64_t>(block) * m_BlockSize;
+        m_CacheEnd = limit < static_cast<uint64_t>(end - start) ? start + limit : end;
     }
     if (offset > static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
     {

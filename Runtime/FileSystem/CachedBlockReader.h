@@ -179,7 +179,7 @@ class CachedBlockReader
     template <typename T> inline void ReadAtPosition(uint64_t position, T& value)
     {
         const uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
-        if (m_Held && position >= blockStart &&
+        if (m_Held && position >= blockStart && position >= m_MinimumPosition &&
             position - blockStart <= static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
             m_Cache = m_CacheStart + (position - blockStart);
         else

@@ -87,6 +87,64 @@ TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
     EXPECT_GE(end, 108u);
 }
 
+// A range that ends (or starts) inside a block of a longer source: the bytes around it belong to
+// other objects. Every way of reading outside it gives zeros and raises the flag at once; so does
+// every read after the range was found corrupted.
+TEST(CachedBlockReader, NoReadHandsOutBytesOutsideTheRange)
+{
+    std::vector<uint8_t> data = Pattern(1024);
+    dynamic_array<uint8_t> source = ToArray(data);
+    MemoryCacheReader cacher(source);
+    struct Case
+    {
+        const char* what;
+        void (*read)(CachedBlockReader& reader, uint8_t* out); // reads 8 bytes into out
+    } cases[] = {
+        {"inline read past the end in a later block",
+         [](CachedBlockReader& r, uint8_t* out)
+         {
+             r.Skip(296);
+             uint32_t inside;
+             r.Read(inside);
+             r.Read(*reinterpret_cast<uint64_t*>(out));
+         }},
+        {"positioned read past the end",
+         [](CachedBlockReader& r, uint8_t* out) { r.ReadAt8(500, *reinterpret_cast<uint64_t*>(out)); }},
+        {"positioned read straddling the end",
+         [](CachedBlockReader& r, uint8_t* out) { r.ReadAt8(496, *reinterpret_cast<uint64_t*>(out)); }},
+        {"positioned read before the start",
+         [](CachedBlockReader& r, uint8_t* out) { r.ReadAt8(192, *reinterpret_cast<uint64_t*>(out)); }},
+        {"large read past the end",
+         [](CachedBlockReader& r, uint8_t* out)
+         {
+             r.Skip(300);
+             r.ReadLarge(out, 8);
+         }},
+        {"inline read after a stored count was refused",
+         [](CachedBlockReader& r, uint8_t* out)
+         {
+             r.Skip(60);
+             r.MarkCorrupted();
+             r.Read(*reinterpret_cast<uint64_t*>(out));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        CachedBlockReader reader;
+        testing::internal::CaptureStdout();
+        reader.Begin(cacher, 200, 300);
+        alignas(8) uint8_t out[8];
+        memset(out, 0xAB, sizeof out);
+        c.read(reader, out);
+        const bool flagged = reader.IsOutOfBounds();
+        reader.End();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::all_of(out, out + 8, [](uint8_t b) { return b == 0; })) << c.what;
+        EXPECT_TRUE(flagged) << c.what;
+        EXPECT_EQ(Count(log, kCorrupted), 1u) << c.what;
+    }
+}
+
 TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
 {
     std::vector<uint8_t> data = Pattern(10);
