@@ -178,10 +178,13 @@ bool InstanceIDRemapper::Preallocate(int stream, int64_t highestPathID, int32_t&
 {
     if (highestPathID < 0)
         highestPathID = 0;
+    // Path IDs come from the file: a range past the int range would wrap into other objects' IDs.
+    // The path ID is checked before any arithmetic (it may be near the int64 maximum).
+    if (highestPathID > INT32_MAX / 2)
+        return false;
     const int64_t b = int64_t(m_LastAllocated) + 2;
     const int64_t end = b + 2 * highestPathID;
-    // Path IDs come from the file: a range past the int range would wrap into other objects' IDs.
-    if (highestPathID > INT32_MAX / 2 || end > INT32_MAX - 2)
+    if (end > INT32_MAX - 2)
         return false;
     m_PreallocatedBase = static_cast<int32_t>(b);
     m_PreallocatedEnd = static_cast<int32_t>(end);

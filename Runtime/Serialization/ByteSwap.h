@@ -74,6 +74,8 @@ struct ByteCursor
     {
         if (failed || Remaining() < n)
             return Fail();
+        if (n == 0)
+            return true; // an empty block may have no address at all
         memcpy(out, p, n);
         p += n;
         return true;
@@ -96,6 +98,8 @@ struct ByteCursor
     {
         if (failed)
             return false;
+        if (Remaining() == 0)
+            return Fail();
         const void* z = memchr(p, 0, Remaining());
         if (z == nullptr)
             return Fail();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // Translation of stored references (file ID, path ID) <-> instance ID. The streams sit below the
@@ -137,9 +138,19 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
 
     template <typename T> inline void TransferBasicData(T& data)
     {
-        m_Cursor.Read(data);
-        if constexpr (kSwap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // Any stored byte but 0 and 1 is no bool value: read the byte and normalise it.
+            uint8_t byte;
+            m_Cursor.Read(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cursor.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
 
     template <typename C> void TransferSTLStyleArray(C& data, uint32_t)

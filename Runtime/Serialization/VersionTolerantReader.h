@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // A stack whose first N entries live inside the owner: ordinary objects never allocate for it.
@@ -189,6 +190,14 @@ class VersionTolerantReader : public TransferBase
 
     template <typename T> void ReadBasic(T& data)
     {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // Stored bytes other than 0 and 1 are normalised, never copied into a bool.
+            uint8_t byte = 0;
+            ReadBytesAt(m_Stack.back().position, &byte, 1);
+            data = byte != 0;
+            return;
+        }
         ReadBytesAt(m_Stack.back().position, &data, sizeof(T));
         if constexpr (sizeof(T) > 1)
             if (m_Flags & kSwapEndianess)

@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -62,6 +63,9 @@ TEST(PersistentManager, InstanceIDsAndFileIDTables)
     EXPECT_FALSE(r.Lookup(base + 6, stream, pathID));
     EXPECT_FALSE(r.Preallocate(6, int64_t(1) << 40, base));
     EXPECT_FALSE(r.Preallocate(6, 0x7FFFFFF0, base));
+    // Path IDs near the int64 maximum come from hostile files: refused before any arithmetic.
+    EXPECT_FALSE(r.Preallocate(6, INT64_MAX, base));
+    EXPECT_FALSE(r.Preallocate(6, INT64_MAX / 2 + 1, base));
 
     // Path remaps keep the first target.
     pm.SetPathRemap("x", "first");

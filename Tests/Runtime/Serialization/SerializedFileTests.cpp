@@ -174,6 +174,15 @@ TEST(SerializedFile, HeaderOutcomes)
         {"empty", [](LabelVector<uint8_t>& b) { b.clear(); }, -1},
         {"metadata one byte short", [](LabelVector<uint8_t>& b) { SetBE32(b, 0, BE32(b, 0) - 1); }, -1},
         {"data offset inside metadata", [](LabelVector<uint8_t>& b) { SetBE32(b, 12, 24); }, -1},
+        {"40 bytes, version 17, metadata size 0",
+         [](LabelVector<uint8_t>& b)
+         {
+             b.assign(40, 0);
+             SetBE32(b, 4, 40);
+             SetBE32(b, 8, 17);
+             SetBE32(b, 12, 40);
+         },
+         -1},
     };
     for (const Case& c : cases)
     {

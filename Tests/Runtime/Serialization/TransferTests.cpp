@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -160,6 +161,60 @@ TEST(TransferStream, HostileCountsAreRefusedBeforeAllocation)
             EXPECT_LE(v.ints.size(), 4u);
             EXPECT_LE(v.strings.size(), 4u);
         }
+}
+
+namespace
+{
+struct Flags
+{
+    bool enabled = false;
+    uint8_t pad[3] = {};
+    std::vector<int32_t> values;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "Flags"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(enabled, "m_Enabled");
+        t.Align();
+        t.Transfer(values, "m_Values");
+        t.Transfer(after, "m_After");
+    }
+};
+} // namespace
+
+// A stored bool byte other than 0 or 1 reads as true (never copied into the bool as it is); a
+// refused count leaves the rest of the object zero instead of reading real bytes at the wrong offset.
+TEST(TransferStream, HostileBoolBytesAndFieldsAfterARefusedCount)
+{
+    Flags written;
+    written.enabled = true;
+    written.values = {7, 8};
+    written.after = 99;
+    const LabelVector<uint8_t> good = WriteObject(written);
+    ASSERT_EQ(good.size(), 4u + 4u + 8u + 4u);
+    const TypeTree tree = TreeOf(written);
+    for (uint8_t byte : {0x02, 0x80, 0xFF})
+    {
+        LabelVector<uint8_t> bytes = good;
+        bytes[0] = byte;
+        Flags direct, tolerant;
+        ReadObject<BinaryStreamReader>(bytes, direct);
+        ReadTolerant<Flags, Flags>(bytes, tree, tolerant);
+        EXPECT_TRUE(direct.enabled) << int(byte);
+        EXPECT_TRUE(tolerant.enabled) << int(byte);
+        EXPECT_EQ(direct.after, 99);
+    }
+    LabelVector<uint8_t> bytes = good;
+    const int32_t hostile = 1000;
+    memcpy(bytes.data() + 4, &hostile, 4);
+    Flags back;
+    back.after = -1;
+    testing::internal::CaptureStdout();
+    ReadObject<BinaryStreamReader>(bytes, back);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("is corrupted"), std::string::npos);
+    EXPECT_TRUE(back.values.empty());
+    EXPECT_EQ(back.after, 0); // not the stored 7 that follows the count
 }
 
 TEST(TransferStream, ReadingPastTheEndZeroFillsAndReportsOnce)
