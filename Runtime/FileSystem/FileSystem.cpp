@@ -251,6 +251,15 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
     return m_RootHandler;
 }
 
+bool FileSystem::IsMountedPath(const char* path)
+{
+    ReadWriteLock::AutoReadLock lock(m_Lock);
+    for (FileSystemHandler* handler : m_Mounted)
+        if (handler->HandlesPath(path))
+            return true;
+    return false;
+}
+
 bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)

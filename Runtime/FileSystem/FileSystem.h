@@ -68,6 +68,8 @@ class FileSystem
     FileSystem& operator=(const FileSystem&) = delete;
 
     FileSystemHandler* FindHandler(const char* path);
+    // True when a mounted handler ("mem:", "res:", archives) claims the path.
+    bool IsMountedPath(const char* path);
     bool Mount(FileSystemHandler* handler);
     bool Unmount(FileSystemHandler* handler);
     core::string ResolvePath(const char* path);

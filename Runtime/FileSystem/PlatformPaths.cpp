@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -142,6 +143,36 @@ void SetPlatformApplicationHome(const char* path)
     PlatformPathState& s = State();
     Mutex::AutoLock lock(s.mutex);
     s.homeOverride = path ? path : "";
+}
+
+namespace
+{
+bool IsInsideFolder(const char* path, const core::string& folder)
+{
+    if (folder.empty())
+        return false;
+    size_t length = folder.size();
+    while (length > 1 && folder[length - 1] == '/')
+        --length;
+    return strncmp(path, folder.c_str(), length) == 0 &&
+           (path[length] == '\0' || path[length] == '/' || (length == 1 && folder[0] == '/'));
+}
+} // namespace
+
+bool IsInsidePlatformFolders(const char* path)
+{
+    if (path == nullptr || path[0] != '/')
+        return false;
+    if (IsInsideFolder(path, GetPlatformBundlePath()))
+        return true;
+    core::string overridden;
+    const core::string home = ApplicationHome(overridden);
+    if (!home.empty() && (IsInsideFolder(path, home + "/Documents") || IsInsideFolder(path, home + "/Library")))
+        return true;
+    if (!overridden.empty())
+        return IsInsideFolder(path, home + "/Caches");
+    const core::string caches = XdgFolder("XDG_CACHE_HOME", ".cache");
+    return !caches.empty() && IsInsideFolder(path, caches + "/" + kAppFolderName);
 }
 
 bool SetNoBackupFlag(const char* path, bool on)

@@ -15,6 +15,10 @@ core::string GetPlatformCachesPath();
 void SetPlatformBundlePath(const char* path);
 void SetPlatformApplicationHome(const char* path);
 
+// True when an absolute path lies in the bundle, Documents, Library or Caches folder (or is one of
+// them). Creates no folder.
+bool IsInsidePlatformFolders(const char* path);
+
 // Excludes a file from backups. Linux has no backup exclusion: a "user." extended attribute is
 // set where the file system supports it; without that support the call still succeeds.
 bool SetNoBackupFlag(const char* path, bool on);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/BuiltinConversions.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -52,6 +54,40 @@ bool IsAllowedBundleExternal(const char* path)
         p += len + (slash ? 1 : 0);
     }
     return true;
+}
+bool HasParentSegment(const char* path)
+{
+    for (const char* p = path; *p;)
+    {
+        size_t len = 0;
+        while (p[len] != '\0' && p[len] != '/' && p[len] != '\\')
+            ++len;
+        if (len == 2 && p[0] == '.' && p[1] == '.')
+            return true;
+        p += len + (p[len] != '\0' ? 1 : 0);
+    }
+    return false;
+}
+
+// What any serialized file may name as an external: whatever a bundle may, paths of mounted file
+// systems, names below the engine's current (data) folder, and absolute paths inside the data,
+// persistent and cache folders. Never a ".." escape.
+bool IsAllowedExternal(const char* path)
+{
+    if (IsAllowedBundleExternal(path))
+        return true;
+    if (path[0] == '\0' || HasParentSegment(path) || !HasFileSystem())
+        return false;
+    FileSystem& fileSystem = GetFileSystem();
+    if (fileSystem.IsMountedPath(path))
+        return true;
+    if (!fileSystem.IsAbsolutePath(path))
+        return true;
+    const core::string current = fileSystem.GetCurrentDirectory();
+    const size_t n = current.size();
+    if (n > 0 && strncmp(path, current.c_str(), n) == 0 && (path[n] == '/' || current[n - 1] == '/'))
+        return true;
+    return IsInsidePlatformFolders(path);
 }
 } // namespace
 
@@ -269,6 +305,18 @@ void PersistentManager::BuildFileIDTables(int stream, bool restrictExternals)
             char message[1400];
             snprintf(message, sizeof message,
                      "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
+                     GetPathName(stream), externals[i].path.c_str());
+            ErrorString(message);
+            continue;
+        }
+        // Any file, not only a bundle's: an external outside the mounted file systems (an absolute
+        // path elsewhere, a ".." escape) is never opened; references to it read as null.
+        if (!restrictExternals && !IsAllowedExternal(externals[i].path.c_str()))
+        {
+            char message[1400];
+            snprintf(message, sizeof message,
+                     "The serialized file '%s' refers to '%s', which lies outside the data, persistent and cache "
+                     "folders. The reference is ignored.",
                      GetPathName(stream), externals[i].path.c_str());
             ErrorString(message);
             continue;

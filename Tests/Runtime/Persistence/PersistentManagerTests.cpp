@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,8 @@ TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
 {
     char dir[] = "/tmp/tarvo-pm-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    // The files refer to each other by absolute path: they live in the data folder.
+    SetPlatformBundlePath(dir);
     const std::string a = std::string(dir) + "/a.assets", b = std::string(dir) + "/b.assets";
     {
         PathNamePersistentManager pm;
@@ -142,8 +146,71 @@ TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(pm.IsStreamOpen(b.c_str()));
     SetPersistentManager(nullptr);
+    SetPlatformBundlePath("");
     std::remove(a.c_str());
     std::remove(b.c_str());
+    rmdir(dir);
+}
+
+// A plain file (not from a bundle) whose externals leave the data, persistent and cache folders:
+// they are never opened, the references read as null and each is logged.
+TEST(PersistentManager, ExternalsOutsideTheMountedFoldersAreRefusedForEveryFile)
+{
+    char dir[] = "/tmp/tarvo-pm-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SetPlatformBundlePath(dir);
+    const std::string a = std::string(dir) + "/a.assets", inside = std::string(dir) + "/inside.assets";
+    const std::string escape = std::string(dir) + "/../escape.assets";
+    const std::vector<std::string> externals = {"/proc/self/mem", "../../../../etc/passwd", "/etc/passwd", escape,
+                                                inside};
+    {
+        PathNamePersistentManager pm;
+        SetPersistentManager(&pm);
+        const int sa = pm.InsertPathName(a.c_str(), true);
+        SerializedFileWriter writer;
+        TestSample sample = MakeFilledSample(1);
+        sample.refs.clear();
+        for (size_t i = 0; i < externals.size(); ++i)
+        {
+            const int g = pm.InsertPathName(externals[i].c_str(), true);
+            EXPECT_EQ(AddExternalStream(writer, pm, sa, g), static_cast<int>(i + 1));
+            ASSERT_TRUE(pm.BindForWrite(2000 + 2 * static_cast<int32_t>(i), g, 1));
+            sample.refs.push_back(TestRef{2000 + 2 * static_cast<int32_t>(i)});
+        }
+        sample.ref.id = 0;
+        pm.SetActiveStream(sa);
+        ASSERT_TRUE(writer.AddObject(1, kTestClassID, sample, "TestSample"));
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile(a.c_str()));
+        SetPersistentManager(nullptr);
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int sa = pm.InsertPathName(a.c_str(), true);
+    testing::internal::CaptureStdout();
+    SerializedFile* file = pm.GetSerializedFile(a.c_str());
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->GetExternals().size(), externals.size());
+    pm.SetActiveStream(sa);
+    TestSample back;
+    TestTarget<TestSample> target(back, "TestSample");
+    ASSERT_TRUE(file->ReadObject(1, target, 0));
+    pm.SetActiveStream(-1);
+    ASSERT_EQ(back.refs.size(), externals.size());
+    for (size_t i = 0; i + 1 < externals.size(); ++i)
+    {
+        EXPECT_EQ(back.refs[i].id, 0) << externals[i];
+        EXPECT_NE(log.find("refers to '" + externals[i] + "', which lies outside"), std::string::npos)
+            << externals[i] << ": " << log;
+        EXPECT_FALSE(pm.IsStreamOpen(externals[i].c_str())) << externals[i];
+    }
+    // A file in the data folder is a valid external.
+    EXPECT_NE(back.refs.back().id, 0);
+    EXPECT_EQ(log.find("'" + inside + "', which lies outside"), std::string::npos);
+    SetPersistentManager(nullptr);
+    SetPlatformBundlePath("");
+    std::remove(a.c_str());
     rmdir(dir);
 }
 
