@@ -659,7 +659,7 @@ TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
         PathNamePersistentManager pm;
         SetPersistentManager(&pm);
         LabelVector<int32_t> ids;
-        ASSERT_FALSE(pm.LoadFileCompletely(path.c_str(), false, &ids));
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
         ASSERT_EQ(ids.size(), 2u);
         testing::internal::CaptureStdout();
         if (way == kMainThreadLookup)
@@ -740,11 +740,11 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
 
         testing::internal::CaptureStdout();
         std::atomic<bool> done{false};
-        bool failed = true;
+        bool loaded = false;
         std::thread loader(
             [&]
             {
-                failed = pm.LoadFileCompletely(path.c_str(), false, nullptr);
+                loaded = pm.LoadFileCompletely(path.c_str(), false, nullptr);
                 done = true;
             });
         // Everything the loading thread has read so far is integrated by main-thread lookups; a game
@@ -763,7 +763,7 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
         loader.join();
         pm.IntegrateAll();
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(failed);
+        EXPECT_TRUE(loaded);
         EXPECT_EQ(log.find("Removing"), std::string::npos) << "round " << round << ": " << log;
         EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
 
