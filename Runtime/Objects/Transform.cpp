@@ -958,7 +958,9 @@ void Transform::RemoveFromParent(int mode)
     if (parent == nullptr)
         return;
     UnlinkFromParentList();
-    if (mode != 1 || m_Hierarchy == nullptr || m_Hierarchy != parent->m_Hierarchy)
+    // A subtree already detached with an ancestor has no used nodes left to free.
+    if (mode != 1 || m_Hierarchy == nullptr || m_Hierarchy != parent->m_Hierarchy ||
+        m_Hierarchy->m_Transforms[m_HierarchyIndex] != this)
         return;
     TransformHierarchy& h = *m_Hierarchy;
     const int32_t n = static_cast<int32_t>(h.m_DeepChildCount[m_HierarchyIndex]);

@@ -34,7 +34,7 @@ class TransformChangeDispatch
     // userData, job index, batch, count (at most 32). Runs on job threads.
     typedef void (*BatchCallback)(void* userData, unsigned jobIndex, const TransformAccess* batch, unsigned count);
     typedef void (*FinishCallback)(void* userData);
-    static const unsigned kBatchSize = 32;
+    static constexpr unsigned kBatchSize = 32;
 
     TransformChangeDispatch();
 
@@ -68,7 +68,7 @@ class TransformHierarchyChangeDispatch
 {
   public:
     typedef void (*Callback)(const TransformAccess* nodes, unsigned count);
-    static const int kMaxSystems = 31;
+    static constexpr int kMaxSystems = 31;
 
     // The first free slot, or -1 (logged) when all 31 are taken.
     int RegisterSystem(uint32_t interest, Callback callback);
