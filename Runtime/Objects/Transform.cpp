@@ -246,6 +246,9 @@ void Transform::BuildHierarchy()
             root->m_Father = nullptr;
             break;
         }
+        // A father that does not list the child would leave it out of the tree: it adopts it.
+        if (root->m_Father->FindChildEntry(root) == root->m_Father->m_Children.size())
+            root->m_Father->m_Children.push_back(root);
         root = root->m_Father;
     }
 

@@ -184,6 +184,19 @@ TEST_F(TransformLoading, ParentChildCyclesAreBrokenAndLogged)
     EXPECT_EQ(2u, d->GetRoot().CountSubtree());
 }
 
+TEST_F(TransformLoading, AChildItsFatherDoesNotListIsAdoptedWhenTheTreeIsBuilt)
+{
+    Transform* father = Make("father");
+    Transform* child = Make("child");
+    Load(*father, {});
+    Load(*child, {{}, {}, {0, 1, 0}, {1, 1, 1}, {}, Ref(father)});
+    child->OnAfterLoad(0); // no repair pass ran first
+    ASSERT_NE(nullptr, child->GetHierarchy());
+    EXPECT_EQ(child, &father->GetChild(0));
+    CheckHierarchyInvariants(*father);
+    ExpectNear(Vector3f(0, 1, 0), child->GetPosition());
+}
+
 TEST_F(TransformLoading, WritingAfterAMoveWritesTheMovedValues)
 {
     Transform* root = Make("root");
