@@ -206,14 +206,22 @@ bool GameObject::EnsureSingleTransform(GameObject& go, bool keepRectTransformOff
 
 void GameObject::MergeTransformInto(Transform& from, Transform& to, bool copy)
 {
-    from.EnsureHierarchy();
-    to.EnsureHierarchy();
+    // The links are edited directly below: take both trees out of their storage blocks first
+    // (values go back to the transforms); the blocks are built again when next needed.
+    from.DestroyHierarchy();
+    to.DestroyHierarchy();
     // Damaged data may hang one of the two under the other: undo that link first so that "to"
     // never becomes its own child nor keeps a parent that is about to be destroyed.
     if (to.m_Father == &from)
-        to.RemoveFromParent();
+    {
+        to.UnlinkFromParentList();
+        to.m_Father = nullptr;
+    }
     if (from.m_Father == &to)
-        from.RemoveFromParent();
+    {
+        from.UnlinkFromParentList();
+        from.m_Father = nullptr;
+    }
     if (Transform* parent = from.m_Father)
     {
         if (to.m_Father == nullptr)
@@ -226,7 +234,10 @@ void GameObject::MergeTransformInto(Transform& from, Transform& to, bool copy)
             from.m_Father = nullptr;
         }
         else
-            from.RemoveFromParent();
+        {
+            from.UnlinkFromParentList();
+            from.m_Father = nullptr;
+        }
     }
     dynamic_array<Transform*>& adopted = to.m_Children;
     for (size_t i = 0; i < from.m_Children.size(); ++i)

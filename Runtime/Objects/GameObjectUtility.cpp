@@ -32,7 +32,7 @@ void DestroyPreparedHierarchy(GameObject& go)
         {
             Transform& child = t->GetChild(t->GetChildrenCount() - 1);
             GameObject* childGO = child.GetGameObjectPtr();
-            child.RemoveFromParent();
+            child.RemoveFromParent(1);
             if (childGO != nullptr)
                 DestroyPreparedHierarchy(*childGO);
         }
@@ -101,7 +101,7 @@ void DestroyGameObjectHierarchy(GameObject& go)
     go.Deactivate(0);
     PrepareHierarchyForDestroy(go);
     if (Transform* t = go.QueryTransform())
-        t->RemoveFromParent();
+        t->RemoveFromParent(1);
     DestroyPreparedHierarchy(go);
 }
 

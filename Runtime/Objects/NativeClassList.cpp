@@ -156,7 +156,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(Cubemap, Texture2D, 89, "", false, false);
     TARVO_STUB_CLASS(RenderTexture, Texture, 84, "", false, false);
     RegisterClass_Transform();
-    TARVO_STUB_CLASS(RectTransform, Transform, 224, "UI", false, true);
+    RegisterClass_RectTransform();
     TARVO_STUB_CLASS(ParticleSystem, Component, 198, "", false, true);
     TARVO_STUB_CLASS(Rigidbody, Component, 54, "", false, true);
     TARVO_STUB_CLASS(Collider, Component, 56, "", true, false);

@@ -33,6 +33,7 @@ void RegisterClass_Component();
 void RegisterClass_GameObject();
 void RegisterClass_Behaviour();
 void RegisterClass_Transform();
+void RegisterClass_RectTransform();
 void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();
 void RegisterClass_LevelGameManager();

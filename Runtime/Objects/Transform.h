@@ -1,54 +1,159 @@
 #pragma once
-// The transform component as far as the object model uses it: parent, ordered children and the
-// local position, rotation and scale. Hierarchy storage, world matrices and change notification
-// belong to the transform's own implementation, which extends this class.
+// The transform component: places a game object in space and links it into a tree of parents and
+// children. While the transform belongs to a TransformHierarchy (one block per tree) the block's
+// node holds the authoritative local position, rotation and scale; the three serialized copies
+// here are authoritative only before that (construction, loading) and are refreshed before
+// writing. World values are computed on demand from the parent chain.
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/SceneRootList.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 
-class TransformHierarchy;
+class Matrix3x3f;
+class Matrix4x4f;
 
 class Transform : public Component
 {
     TARVO_DECLARE_OBJECT_CLASS(Transform, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
+    enum SetParentFlags : uint32_t
+    {
+        kWorldPositionStays = 1,
+        kLocalPositionStays = 2,
+    };
+
     explicit Transform(MemLabel label);
     ~Transform() override;
 
+    // Object and Component operations
+    void ReleaseBeforeDestroy() override;
+    void OnAfterLoad(uint32_t mode) override;
+    void CheckConsistency() override;
+    void ResetDefaults() override;
+    uint32_t GetMessageMask() const override;
+    void OnMessageMaskChanged(uint32_t newMask) override;
+    // Called when this transform replaced another one on its game object.
+    virtual void ResetReplacement() {}
+
+    static const char* GetTypeString() { return "Transform"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Tree (on m_Father and m_Children; no hierarchy needed)
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t i) const { return *m_Children[i]; }
     dynamic_array<Transform*>& GetChildrenInternal() { return m_Children; }
     Transform& GetRoot();
-    // Re-links the transform under a new parent (null: root) at the end of its children, then
-    // refreshes the activation of the game object.
-    void SetParent(Transform* parent);
-    // Unlinks from the parent without touching activation (destruction).
-    void RemoveFromParent();
+    bool IsChildOf(const Transform* other) const;
+    int GetDepth() const;
+    size_t CountSubtree() const;
+    size_t FindChildEntry(const Transform* child) const;
+    SceneRootList* GetScene() const;
+    SceneRootList* GetRootListScene() const { return m_Scene; }
+    bool IsSceneRootLinked() const { return m_SceneRootNode.IsLinked(); }
 
+    // Parenting and tree operations. False (nothing changed) when refused.
+    bool SetParent(Transform* newParent, uint32_t flags = kWorldPositionStays);
+    // Mode 1: the transform's game object is being destroyed (its nodes are freed).
+    void RemoveFromParent(int mode);
+    void SetSiblingIndex(int index, bool notify = true);
+    int GetSiblingIndex() const;
+    Transform* Find(const char* path, bool activeOnly = false);
+    core::string GetPath(const Transform* ancestor = nullptr) const;
+
+    // Hierarchy storage
+    TransformAccess GetTransformAccess() const { return {m_Hierarchy, m_HierarchyIndex}; }
     TransformHierarchy* GetHierarchy() const { return m_Hierarchy; }
-    int32_t GetHierarchyIndex() const { return m_HierarchyIndex; }
-    Transform& EnsureHierarchy() { return *this; }
+    int32_t GetHierarchyIndex() const { return m_Hierarchy != nullptr ? static_cast<int32_t>(m_HierarchyIndex) : -1; }
+    void SetTransformAccessInternal(TransformHierarchy* hierarchy, uint32_t index)
+    {
+        m_Hierarchy = hierarchy;
+        m_HierarchyIndex = index;
+    }
+    void BuildHierarchy();
+    Transform& EnsureHierarchy();
+    void SetHierarchyCapacity(uint32_t capacity);
+    void EnsureHierarchyCapacity(uint32_t additional);
+    // Copies every node's values back into its transform and frees the block; the tree's
+    // transforms then have no hierarchy until one is built again.
+    void DestroyHierarchy();
+    void CopyTRSToSerializedFields();
+    int32_t GetLastDescendantIndex();
 
-    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
-    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
-    const Vector3f& GetLocalScale() const { return m_LocalScale; }
-    void SetLocalPosition(const Vector3f& v) { m_LocalPosition = v; }
-    void SetLocalRotation(const Quaternionf& q) { m_LocalRotation = q; }
-    void SetLocalScale(const Vector3f& v) { m_LocalScale = v; }
+    // Local values
+    Vector3f GetLocalPosition() const;
+    Quaternionf GetLocalRotation() const;
+    Vector3f GetLocalScale() const;
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalPositionWithoutNotification(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalRotationWithoutNotification(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalScaleWithoutNotification(const Vector3f& scale);
+    void SetLocalPositionRotationAndScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    uint32_t GetCombinedScaleFlags();
     // Takes over `from`'s local position, rotation and scale when two transforms of one game
     // object are merged; a RectTransform also takes its 2D position from the position's x and y.
     virtual void CopyLocalValuesForMerge(const Transform& from);
 
+    // World space
+    Vector3f GetPosition();
+    Quaternionf GetRotation();
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation);
+    Vector3f TransformPoint(const Vector3f& point);
+    Vector3f TransformDirection(const Vector3f& direction);
+    Vector3f InverseTransformPoint(const Vector3f& point);
+    Vector3f InverseTransformDirection(const Vector3f& direction);
+    void GetWorldRotationAndScale(Matrix3x3f& out);
+    Vector3f GetWorldScaleLossy();
+    void GetLocalToWorldMatrix(Matrix4x4f& out);
+    void GetWorldToLocalMatrix(Matrix4x4f& out);
+    void GetLocalToWorldMatrixNoScale(Matrix4x4f& out);
+    void GetWorldToLocalMatrixNoScale(Matrix4x4f& out);
+    void SetPosition(const Vector3f& position);
+    void SetPositionWithoutNotification(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetRotationWithoutNotification(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
+    void MoveLocalPointTo(const Vector3f& target, const Vector3f& localPoint);
+    void RotateAround(const Vector3f& axis, float angle);
+
+    // Change notification
+    bool GetHasChanged();
+    void SetHasChanged(bool changed);
+    void SendTransformChanged(uint32_t flags);
+    void SendTransformChangedAndHierarchyMessages(uint32_t flags);
+    void SendPendingTransformChanged(uint32_t extraFlags);
+
   protected:
     friend class GameObject;
+    friend class SceneRootList;
     void TakeHierarchyPlaceOf(Transform& old);
+    TransformHierarchy& Hierarchy()
+    {
+        EnsureHierarchy();
+        return *m_Hierarchy;
+    }
+    // After a local write: mark, then either collect (silent) or send and queue.
+    void FinishLocalChange(uint32_t kinds, uint32_t flags, bool notify);
+    void UnlinkFromParentList();
+    void JoinSceneRootList(SceneRootList* scene);
 
-    Transform* m_Father = nullptr;
-    dynamic_array<Transform*> m_Children;
     TransformHierarchy* m_Hierarchy = nullptr;
-    int32_t m_HierarchyIndex = -1;
-    Vector3f m_LocalPosition;
+    uint32_t m_HierarchyIndex = static_cast<uint32_t>(-1);
     Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
+    dynamic_array<Transform*> m_Children;
+    Transform* m_Father = nullptr;
+    SceneRootNode m_SceneRootNode;
+    SceneRootList* m_Scene = nullptr;
 };
+
+// Path lookup that starts at the active game objects ("/" first: roots only).
+Transform* FindActiveTransformByPath(const char* path);

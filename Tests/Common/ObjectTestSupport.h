@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <gtest/gtest.h>
@@ -97,17 +98,14 @@ class TestAsset : public NamedObject
     explicit TestAsset(MemLabel label) : NamedObject(label) {}
 };
 
-// Stands in for the UI layer's RectTransform (registered as a stub here): carries its class
-// identity and records the 2D position it takes over in a merge.
-class RectTransform;
-class TestRectTransform : public Transform
+// A RectTransform that also records the 2D position it takes over in a merge.
+class TestRectTransform : public RectTransform
 {
   public:
-    explicit TestRectTransform(MemLabel label) : Transform(label) {}
-    const TypeRecord* GetTypeRecord() const override { return TypeOf<RectTransform>(); }
+    explicit TestRectTransform(MemLabel label) : RectTransform(label) {}
     void CopyLocalValuesForMerge(const Transform& from) override
     {
-        Transform::CopyLocalValuesForMerge(from);
+        RectTransform::CopyLocalValuesForMerge(from);
         anchoredX = from.GetLocalPosition().x;
         anchoredY = from.GetLocalPosition().y;
     }

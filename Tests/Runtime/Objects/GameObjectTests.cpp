@@ -208,8 +208,10 @@ TEST_F(GameObjectTest, MessageMaskIsTheUnionOfTheComponents)
     b->m_Mask = 4;
     TestEventLog().clear();
     go->UpdateMessageMask();
-    EXPECT_EQ(5u, go->GetMessageMask());
-    const std::vector<std::string> expected = {"a:mask:5", "b:mask:5"};
+    // The transform adds the transform-changed bit: the recording components handle that message.
+    const uint32_t mask = 5u | (1u << kOnTransformChanged.messageID);
+    EXPECT_EQ(mask, go->GetMessageMask());
+    const std::vector<std::string> expected = {"a:mask:" + std::to_string(mask), "b:mask:" + std::to_string(mask)};
     EXPECT_EQ(expected, TestEventLog());
     TestEventLog().clear();
     go->UpdateMessageMask(); // unchanged: nobody is told
@@ -276,7 +278,13 @@ TEST_F(GameObjectTest, AddComponentPutsTransformsFirstAndAnnouncesNewComponents)
     EXPECT_EQ(second, &go->GetComponentAtIndex(2));
     // The announcement reaches every component present, the new one included.
     // (a recording component made by class has an empty tag)
-    const std::vector<std::string> expected = {"listener:added:Transform", ":awake:0", "listener:added:", ":added:"};
+    // The new transform first reports its message bit and announces its initial placement.
+    const std::vector<std::string> expected = {"listener:mask:" + std::to_string(1u << kOnTransformChanged.messageID),
+                                               "listener:tc:267",
+                                               "listener:added:Transform",
+                                               ":awake:0",
+                                               "listener:added:",
+                                               ":added:"};
     EXPECT_EQ(expected, TestEventLog());
 
     LogCapture log;

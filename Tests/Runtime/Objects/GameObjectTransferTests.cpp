@@ -309,7 +309,9 @@ TEST_F(GameObjectTransfer, FlagLeavesOutComponentListAndGameObjectLink)
     // The layer comes first; name "Ab" padded to 4, tag, active.
     ASSERT_EQ(4u + 8 + 2 + 1, bytes.size());
     EXPECT_EQ(3u, ReadAt<uint32_t>(bytes, 0));
-    EXPECT_EQ(0u, Write(go->GetComponentAtIndex(0), kDontTransferComponentGameObject).size());
+    // A component with no fields of its own: under the flag nothing of Component's is left.
+    RecordingComponent* plain = AddComponent<RecordingComponent>(go, "plain");
+    EXPECT_EQ(0u, Write(*plain, kDontTransferComponentGameObject).size());
 
     GameObject* target = MakeBare();
     Read(*target, bytes, kDontTransferComponentGameObject);
@@ -320,20 +322,20 @@ TEST_F(GameObjectTransfer, FlagLeavesOutComponentListAndGameObjectLink)
     TypeTree tree;
     BuildTree(*go, tree, kDontTransferComponentGameObject);
     EXPECT_TRUE(TypeTreeIterator(&tree, 0).FindByPath("m_Component").IsNull());
-    BuildTree(go->GetComponentAtIndex(0), tree, kDontTransferComponentGameObject);
+    BuildTree(*plain, tree, kDontTransferComponentGameObject);
     EXPECT_EQ(1u, tree.m_Nodes.size());
 }
 
 TEST_F(GameObjectTransfer, ComponentLinkRoundTripsAndResolvesTheGameObject)
 {
     GameObject* go = Make();
-    Component& t = go->GetComponentAtIndex(0);
+    Component& t = *AddComponent<RecordingComponent>(go, "link");
     const Bytes bytes = Write(t);
     ASSERT_EQ(12u, bytes.size());
     EXPECT_EQ(go->GetInstanceID(), ReadAt<int32_t>(bytes, 0));
 
-    Transform* other =
-        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RecordingComponent* other = static_cast<RecordingComponent*>(
+        Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
     loose.push_back(other);
     Read(*other, bytes);
     EXPECT_EQ(go, other->GetGameObjectPtr());

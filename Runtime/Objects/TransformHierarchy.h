@@ -1,0 +1,142 @@
+#pragma once
+// Storage of one transform tree: a single block of per-node arrays (structure of arrays) shared
+// by every Transform of the tree. Node 0 is the root; used nodes form one depth-first chain
+// through next/prev indices (a subtree is the node and the deep-child-count - 1 nodes after it),
+// free nodes a second chain. World values are never stored; they are computed by walking parent
+// indices.
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+#include <cstdint>
+
+class Matrix3x3f;
+class Matrix4x4f;
+class Transform;
+struct TransformHierarchy;
+
+// Where a transform lives: its hierarchy and node index.
+struct TransformAccess
+{
+    TransformHierarchy* hierarchy;
+    uint32_t index;
+};
+
+struct alignas(16) TransformTRS
+{
+    Vector3f position;
+    float positionPad;
+    Quaternionf rotation;
+    Vector3f scale;
+    float scalePad;
+};
+static_assert(sizeof(TransformTRS) == 48, "node records are three 16-byte vectors");
+
+enum TransformScaleFlags : uint32_t
+{
+    kScaleUniform = 1, // uniform, not one
+    kScaleNonUniform = 2,
+    kScaleMirrored = 4, // odd number of negative components
+};
+
+enum TransformChangeKind : uint32_t
+{
+    kChangePosition = 1,
+    kChangeRotation = 2,
+    kChangeScale = 4,
+    kChangeExtra = 8,
+    kChangePositionRotation = kChangePosition | kChangeRotation,
+    kChangeAll = kChangePosition | kChangeRotation | kChangeScale,
+};
+
+struct TransformHierarchy
+{
+    uint32_t m_Capacity;
+    int32_t m_FirstFreeIndex;
+    TransformTRS* m_LocalTRS;
+    int32_t* m_ParentIndices;
+    uint32_t* m_DeepChildCount;
+    uint32_t* m_HasTransformChangedMessage;
+    Transform** m_Transforms;
+    uint8_t* m_PendingChangeFlags;
+    int32_t m_ChangeListIndex;
+    uint32_t m_CombinedSystemChanged;
+    uint32_t m_PositionInterest;
+    uint32_t m_RotationInterest;
+    uint32_t m_ScaleInterest;
+    uint32_t* m_SystemChanged;
+    uint32_t* m_SystemInterested;
+    uint32_t* m_HierarchySystemInterested;
+    uint32_t* m_ScaleFlags;
+    int32_t* m_NextIndices;
+    int32_t* m_PrevIndices;
+
+    // Blocks
+    static TransformHierarchy* Create(uint32_t capacity);
+    // Also leaves the changed list of the change dispatch. Null does nothing.
+    static void Destroy(TransformHierarchy* hierarchy);
+    static void CopySubtree(TransformHierarchy& src, uint32_t srcNode, TransformHierarchy& dst, uint32_t bits,
+                            bool forClone);
+    static void CopySubtreeToFreeNodes(TransformHierarchy& src, uint32_t srcNode, TransformHierarchy& dst,
+                                       int32_t& first, int32_t& last, uint32_t bits, bool forClone);
+    static void MoveNode(TransformHierarchy& src, uint32_t s, TransformHierarchy& dst, uint32_t d, uint32_t bits);
+    static void CopyNodeForClone(TransformHierarchy& src, uint32_t s, TransformHierarchy& dst, uint32_t d,
+                                 uint32_t bits);
+    static void RebindTransforms(TransformHierarchy& hierarchy, uint32_t start);
+    static void LinkAfter(TransformHierarchy& hierarchy, uint32_t node, int32_t first, int32_t last);
+    static void AddToDeepChildCount(TransformHierarchy& hierarchy, int32_t node, int32_t delta);
+    // Takes the run node .. last descendant out of the depth-first chain and puts it in front of
+    // the free chain.
+    void FreeSubtreeNodes(uint32_t node);
+    // Takes the run node .. last descendant out of the depth-first chain (the nodes stay linked
+    // to each other); returns the run's last node.
+    int32_t UnlinkSubtree(uint32_t node);
+    int32_t GetLastNodeOfSubtree(uint32_t node) const;
+    uint32_t GetUsedCount() const { return m_DeepChildCount[0]; }
+
+    // Message bit of a node (its game object handles "OnTransformChanged").
+    bool HasChangedMessage(uint32_t node) const { return (m_HasTransformChangedMessage[node >> 5] >> (node & 31)) & 1; }
+    void SetChangedMessage(uint32_t node, bool value);
+
+    // Scale classification
+    uint32_t CalculateScaleFlags(uint32_t node) const;
+    void UpdateScaleFlags(uint32_t node) { m_ScaleFlags[node] = CalculateScaleFlags(node); }
+    uint32_t CombinedScaleFlags(uint32_t node) const;
+
+    // Change bits
+    void MarkChangedSystems(uint32_t node, uint32_t kinds);
+    void SetSystemChanged(uint32_t node, uint32_t bit, bool value);
+    // Sends "OnTransformChanged" to the subtree's handlers with the flags and what was pending.
+    void SendTransformChanged(uint32_t node, uint32_t flags);
+
+    // World space (walks parent indices).
+    Vector3f GetPosition(uint32_t node) const;
+    Quaternionf GetRotation(uint32_t node) const;
+    void GetPositionAndRotation(uint32_t node, Vector3f& position, Quaternionf& rotation) const;
+    Vector3f TransformPoint(uint32_t node, const Vector3f& point) const;
+    Vector3f TransformDirection(uint32_t node, const Vector3f& direction) const;
+    Vector3f InverseTransformPoint(uint32_t node, const Vector3f& point) const;
+    Vector3f InverseTransformDirection(uint32_t node, const Vector3f& direction) const;
+    Quaternionf InverseTransformRotation(uint32_t node, const Quaternionf& rotation) const;
+    void GetWorldRotationAndScale(uint32_t node, Matrix3x3f& out) const;
+    void GetLocalToWorldMatrix(uint32_t node, Matrix4x4f& out) const;
+    void CalculateWorldToLocalMatrix(uint32_t node, Matrix4x4f& out) const;
+    // World matrices of every used node in one depth-first pass (parents before children);
+    // out is indexed by node.
+    void CalculateAllLocalToWorldMatrices(Matrix4x4f* out) const;
+
+    // World pose into the space of the node's parent (node 0: unchanged).
+    void WorldToParentSpace(uint32_t node, Vector3f& position, Quaternionf& rotation) const;
+    // Stores a world pose and the local scale that best keeps the world scale matrix; marks what
+    // changed. True when anything changed.
+    bool SetWorldPositionAndRotation(uint32_t node, const Vector3f& position, const Quaternionf& rotation,
+                                     const Matrix3x3f& worldScale);
+    // Rotates about a world axis; true when the stored rotation changed.
+    bool RotateAroundWorldAxis(uint32_t node, const Vector3f& axis, float angle);
+};
+
+// Rotation normalised, or the identity when its squared length is at most 1e-30.
+Quaternionf NormalizeSafeRotation(const Quaternionf& q);
+// Rotation seen through the reflection by the signs of s.
+Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& s);
+// 1/s per component, a component below 1e-9 in magnitude counting as 1.
+Vector3f InverseScaleSafe(const Vector3f& s);

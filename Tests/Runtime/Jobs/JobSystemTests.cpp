@@ -1,0 +1,396 @@
+#include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Jobs/MainThreadCallbacks.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class JobSystem : public ::testing::Test
+{
+  protected:
+    void SetUp() override { CreateJobSystem(); }
+    void TearDown() override { DestroyJobSystem(); }
+};
+
+void IncrementCounter(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+struct ForEachRecord
+{
+    std::atomic<int> calls{0};
+    std::vector<std::atomic<int>> perIndex;
+    std::atomic<int> combines{0};
+    int callsSeenByCombine = -1;
+
+    explicit ForEachRecord(unsigned n) : perIndex(n) {}
+};
+
+void RecordIndex(void* data, unsigned index)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    record->perIndex[index].fetch_add(1);
+    record->calls.fetch_add(1);
+}
+
+void RecordCombine(void* data)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    record->callsSeenByCombine = record->calls.load();
+    record->combines.fetch_add(1);
+}
+} // namespace
+
+TEST(JobWorkerCount, IsOneLessThanProcessorsWithinOneTo128)
+{
+    const struct
+    {
+        int processors;
+        unsigned workers;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {8, 7}, {129, 128}, {200, 128}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ComputeJobWorkerCount(c.processors), c.workers) << c.processors;
+    EXPECT_GE(GetProcessorCount(), 1);
+}
+
+TEST(JobBlocks, JobCountFollowsWorkersItemsAndCap)
+{
+    const struct
+    {
+        int items, minimum;
+        unsigned workers;
+        int jobs;
+    } cases[] = {{1000, 10, 3, 8}, {30, 10, 3, 3}, {31, 10, 3, 4},   {10000, 10, 8, 16},
+                 {10, 0, 3, 0},    {0, 10, 3, 0},  {1000, 10, 0, 1}, {5, 10, 3, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CalculateJobCountForBlocks(c.items, c.minimum, c.workers), c.jobs)
+            << c.items << " " << c.minimum << " " << c.workers;
+}
+
+TEST(JobBlocks, RangesCoverItemsWithShortLastRange)
+{
+    BlockRange ranges[kMaxJobsForBlocks];
+    ASSERT_EQ(ConfigureBlockRangesWithJobCount(ranges, 10, 4), 4);
+    const uint64_t expected4[4][2] = {{0, 3}, {3, 3}, {6, 3}, {9, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(ranges[i].start, expected4[i][0]);
+        EXPECT_EQ(ranges[i].count, expected4[i][1]);
+        EXPECT_EQ(ranges[i].rangeCount, 4u);
+    }
+    ASSERT_EQ(ConfigureBlockRangesWithJobCount(ranges, 10, 3), 3);
+    const uint64_t expected3[3][2] = {{0, 4}, {4, 4}, {8, 2}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ranges[i].start, expected3[i][0]);
+        EXPECT_EQ(ranges[i].count, expected3[i][1]);
+    }
+    EXPECT_EQ(ConfigureBlockRangesWithJobCount(ranges, 10, 0), 0);
+    EXPECT_EQ(ConfigureBlockRangesWithJobCount(ranges, 0, 4), 0);
+}
+
+TEST_F(JobSystem, EngineQueueHasWorkersForThisMachine)
+{
+    ASSERT_NE(GetJobQueue(), nullptr);
+    EXPECT_EQ(GetJobWorkerCount(), ComputeJobWorkerCount(GetProcessorCount()));
+    EXPECT_STREQ(GetJobQueue()->GetName(), "Tarvo Job System");
+}
+
+TEST_F(JobSystem, ForEachRunsEveryIndexOnceThenCombineOnceBeforeDone)
+{
+    for (unsigned count : {1u, 4u, 1000u})
+    {
+        for (int flags : {static_cast<int>(kJobScheduleStartAtOnce), 0})
+        {
+            ForEachRecord record(count);
+            JobFence fence;
+            ScheduleJobForEach(fence, &RecordIndex, &record, count, &RecordCombine, flags);
+            SyncJobFence(fence);
+            EXPECT_TRUE(IsJobFenceDone(fence));
+            EXPECT_EQ(record.combines.load(), 1);
+            EXPECT_EQ(record.callsSeenByCombine, static_cast<int>(count));
+            for (unsigned i = 0; i < count; ++i)
+                ASSERT_EQ(record.perIndex[i].load(), 1) << i;
+            WaitForJobFence(fence);
+            EXPECT_TRUE(fence.IsEmpty());
+        }
+    }
+}
+
+TEST_F(JobSystem, EmptyAndClearedFencesReadDone)
+{
+    JobFence fence;
+    EXPECT_TRUE(IsJobFenceDone(fence));
+    WaitForJobFence(fence);
+    std::atomic<int> counter{0};
+    ScheduleJob(fence, &IncrementCounter, &counter);
+    ClearJobFence(fence);
+    EXPECT_TRUE(fence.IsEmpty());
+    // The job still runs; wait for it through a fresh group behind it.
+    while (counter.load() == 0)
+        ProcessOneJob();
+}
+
+namespace
+{
+struct SlowJob
+{
+    std::atomic<int> done{0};
+};
+void SleepThenFinish(void* data)
+{
+    SleepSeconds(0.02);
+    static_cast<SlowJob*>(data)->done.store(1);
+}
+void CheckPreviousDone(void* data)
+{
+    EXPECT_EQ(static_cast<SlowJob*>(data)->done.load(), 1);
+}
+} // namespace
+
+TEST_F(JobSystem, SchedulingIntoABusyFenceWaitsForItsGroupFirst)
+{
+    SlowJob slow;
+    JobFence fence;
+    ScheduleJob(fence, &SleepThenFinish, &slow);
+    ScheduleJob(fence, &CheckPreviousDone, &slow);
+    EXPECT_EQ(slow.done.load(), 1);
+    WaitForJobFence(fence);
+}
+
+TEST_F(JobSystem, DependentJobsRunAfterTheirDependency)
+{
+    for (int flags : {static_cast<int>(kJobScheduleStartAtOnce), 0})
+    {
+        SlowJob slow;
+        JobFence first;
+        JobFence second;
+        ScheduleJob(first, &SleepThenFinish, &slow, flags);
+        ScheduleJobDepends(second, &CheckPreviousDone, &slow, first, flags);
+        WaitForJobFence(second);
+        EXPECT_TRUE(IsJobFenceDone(first));
+    }
+}
+
+TEST_F(JobSystem, DifferentJobsWithCountZeroLeaveTheFenceAlone)
+{
+    std::atomic<int> counter{0};
+    JobAndData jobs[3] = {{&IncrementCounter, &counter}, {&IncrementCounter, &counter}, {&IncrementCounter, &counter}};
+    JobFence fence;
+    ScheduleDifferentJobs(fence, jobs, 3);
+    const JobFence held = fence;
+    ScheduleDifferentJobs(fence, jobs, 0);
+    EXPECT_EQ(fence.group, held.group);
+    EXPECT_EQ(fence.version, held.version);
+    WaitForJobFence(fence);
+    EXPECT_EQ(counter.load(), 3);
+}
+
+namespace
+{
+struct NestedWork
+{
+    std::atomic<int> inner{0};
+};
+void InnerJob(void* data, unsigned)
+{
+    static_cast<NestedWork*>(data)->inner.fetch_add(1);
+}
+void OuterJob(void* data, unsigned)
+{
+    // A job may schedule and wait; the waiting worker keeps running jobs.
+    JobFence fence;
+    ScheduleJobForEach(fence, &InnerJob, data, 16, nullptr);
+    WaitForJobFence(fence);
+}
+} // namespace
+
+TEST_F(JobSystem, JobsScheduleAndWaitForJobsOfTheirOwn)
+{
+    NestedWork work;
+    JobFence fence;
+    ScheduleJobForEach(fence, &OuterJob, &work, 32, nullptr);
+    WaitForJobFence(fence);
+    EXPECT_EQ(work.inner.load(), 32 * 16);
+}
+
+// A queue without workers makes the order of starts deterministic: only the waiting thread runs.
+TEST(JobQueueWithoutWorkers, AttachingToAGroupNotYetStartedStartsIt)
+{
+    JobQueue queue(0, 0, -1, 0, "Test", "Test Worker");
+    SlowJob slow;
+    JobFence dependency = queue.ScheduleGroup(queue.CreateSingleJobGroup(&SleepThenFinish, &slow, JobFence()), 0);
+    EXPECT_FALSE(JobQueue::IsFenceDone(dependency));
+    EXPECT_EQ(dependency.group->state.tag, static_cast<uint64_t>(dependency.version) - 2); // deferred, not started
+
+    JobFence dependent =
+        queue.ScheduleGroup(queue.CreateSingleJobGroup(&CheckPreviousDone, &slow, dependency), kJobScheduleStartAtOnce);
+    EXPECT_EQ(dependency.group->state.tag, static_cast<uint64_t>(dependency.version) - 1); // started by the attach
+    EXPECT_EQ(slow.done.load(), 0);
+    queue.WaitForJobGroup(dependent.group, dependent.version);
+    EXPECT_EQ(slow.done.load(), 1);
+    EXPECT_TRUE(JobQueue::IsFenceDone(dependency));
+    EXPECT_TRUE(JobQueue::IsFenceDone(dependent));
+    while (queue.ProcessOneJob())
+    {
+    }
+    EXPECT_EQ(queue.GetPendingJobCount(), 0);
+}
+
+TEST(JobQueueWithoutWorkers, FenceOfARecycledGroupReadsDone)
+{
+    JobQueue queue(0, 0, -1, 0, "Test", "Test Worker");
+    std::atomic<int> counter{0};
+    JobFence old = queue.ScheduleGroup(queue.CreateSingleJobGroup(&IncrementCounter, &counter, JobFence()),
+                                       kJobScheduleStartAtOnce);
+    queue.WaitForJobGroup(old.group, old.version);
+    JobFence reused = queue.ScheduleGroup(queue.CreateSingleJobGroup(&IncrementCounter, &counter, JobFence()),
+                                          kJobScheduleStartAtOnce);
+    ASSERT_EQ(reused.group, old.group) << "the pool hands the group out again";
+    EXPECT_FALSE(JobQueue::IsFenceDone(reused));
+    EXPECT_TRUE(JobQueue::IsFenceDone(old));
+    queue.WaitForJobGroup(old.group, old.version); // returns at once, runs nothing
+    EXPECT_EQ(counter.load(), 1);
+    queue.WaitForJobGroup(reused.group, reused.version);
+    EXPECT_EQ(counter.load(), 2);
+}
+
+TEST(JobQueueShutdown, WhenIdleDrainsReadyAndDeferredWork)
+{
+    std::atomic<int> counter{0};
+    {
+        JobQueue queue(2, 0, -1, 0, "Drain", "Drain Worker");
+        for (int i = 0; i < 200; ++i)
+        {
+            queue.ScheduleGroup(queue.CreateSingleJobGroup(&IncrementCounter, &counter, JobFence()),
+                                (i & 1) != 0 ? kJobScheduleStartAtOnce : 0);
+        }
+        queue.Shutdown(JobQueue::kShutdownWhenIdle);
+        EXPECT_EQ(counter.load(), 200);
+    }
+}
+
+namespace
+{
+struct CallbackLog
+{
+    std::vector<int> order;
+};
+struct CallbackEntry
+{
+    CallbackLog* log;
+    int value;
+    bool queueAnother;
+};
+void RecordCallback(void* data)
+{
+    CallbackEntry* entry = static_cast<CallbackEntry*>(data);
+    EXPECT_TRUE(IsMainThread());
+    entry->log->order.push_back(entry->value);
+    if (entry->queueAnother)
+    {
+        static CallbackEntry follow;
+        follow = {entry->log, 99, false};
+        QueueMainThreadCallback(&RecordCallback, &follow);
+    }
+}
+void QueueFromWorker(void* data)
+{
+    QueueMainThreadCallback(&RecordCallback, data);
+}
+} // namespace
+
+TEST_F(JobSystem, MainThreadCallbacksRunInQueueOrderOnTheMainThread)
+{
+    CallbackLog log;
+    CallbackEntry first = {&log, 1, false};
+    CallbackEntry fromWorker = {&log, 2, true};
+    CallbackEntry last = {&log, 3, false};
+    QueueMainThreadCallback(&RecordCallback, &first);
+    JobFence fence;
+    ScheduleJob(fence, &QueueFromWorker, &fromWorker);
+    WaitForJobFence(fence);
+    QueueMainThreadCallback(&RecordCallback, &last);
+    EXPECT_TRUE(log.order.empty());
+    ExecuteMainThreadCallbacks();
+    EXPECT_EQ(log.order, (std::vector<int>{1, 2, 3, 99}));
+    ExecuteMainThreadCallbacks();
+    EXPECT_EQ(log.order.size(), 4u);
+}
+
+// Threads schedule chains of groups with dependencies on their own previous group and on another
+// thread's latest group; every group checks that what it depends on has finished.
+namespace
+{
+struct StressGroup
+{
+    // Iteration + 1 of the last group that finished in this slot; only grows.
+    std::atomic<int> finished{0};
+    int iteration = 0;
+    StressGroup* previous = nullptr;
+    std::atomic<int>* total = nullptr;
+};
+void StressJob(void* data, unsigned)
+{
+    StressGroup* group = static_cast<StressGroup*>(data);
+    if (group->previous != nullptr && group->previous->finished.load() < group->iteration)
+        ADD_FAILURE() << "a dependent job ran before its dependency finished";
+    group->total->fetch_add(1, std::memory_order_relaxed);
+}
+void StressCombine(void* data)
+{
+    StressGroup* group = static_cast<StressGroup*>(data);
+    group->finished.store(group->iteration + 1);
+}
+} // namespace
+
+TEST_F(JobSystem, StressGroupsWithDependenciesFromSeveralThreads)
+{
+    const int kThreads = 4;
+    const int kGroupsPerThread = 25000;
+    const int kWindow = 64;
+    std::atomic<int> total{0};
+    std::atomic<int> expected{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]()
+            {
+                std::vector<StressGroup> groups(kWindow);
+                std::vector<JobFence> fences(kWindow);
+                for (int i = 0; i < kGroupsPerThread; ++i)
+                {
+                    const int slot = i % kWindow;
+                    // Reusing the slot waits for its old group (scheduling waits on the output fence).
+                    WaitForJobFence(fences[slot]);
+                    StressGroup& group = groups[slot];
+                    group.iteration = i;
+                    group.total = &total;
+                    const int previousSlot = (slot + kWindow - 1) % kWindow;
+                    const bool chained = i > 0;
+                    group.previous = chained ? &groups[previousSlot] : nullptr;
+                    const unsigned count = 1 + static_cast<unsigned>((i * 7 + t) % 5);
+                    expected.fetch_add(static_cast<int>(count), std::memory_order_relaxed);
+                    const int flags = ((i + t) % 3 == 0) ? 0 : kJobScheduleStartAtOnce;
+                    ScheduleJobForEachDepends(fences[slot], &StressJob, &group, count,
+                                              chained ? fences[previousSlot] : JobFence(), &StressCombine, flags);
+                    if (i % 997 == 0)
+                        ProcessOneJob();
+                }
+                for (JobFence& fence : fences)
+                    WaitForJobFence(fence);
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(total.load(), expected.load());
+    EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
+}
