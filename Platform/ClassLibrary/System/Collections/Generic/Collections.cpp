@@ -19,6 +19,12 @@ QV_GENERIC_DEF(g_DictionaryDef, "Dictionary`2")
 QV_GENERIC_DEF(g_HashSetDef, "HashSet`1")
 QV_GENERIC_DEF(g_QueueDef, "Queue`1")
 QV_GENERIC_DEF(g_StackDef, "Stack`1")
+QV_GENERIC_DEF(g_KeyValuePairDef, "KeyValuePair`2")
+QV_GENERIC_DEF(g_IEnumerableDef, "IEnumerable`1")
+QV_GENERIC_DEF(g_IEnumeratorDef, "IEnumerator`1")
+QV_GENERIC_DEF(g_EnumeratorBoxType, "Enumerator")
+QV_GENERIC_DEF(g_KeyCollectionDef, "KeyCollection")
+QV_GENERIC_DEF(g_ValueCollectionDef, "ValueCollection")
 #undef QV_GENERIC_DEF
 
 TypeInfo g_HashEntryType("Entry", "System.Collections.Generic", &g_ValueTypeType, 16 + 8, kTypeValueType,
@@ -65,6 +71,10 @@ void ThrowCollectionModified()
 {
     ThrowInvalidOperation("Collection was modified; enumeration operation may not execute.");
 }
+void ThrowEnumerationNotStarted()
+{
+    ThrowInvalidOperation("Enumeration has either not started or has already finished.");
+}
 void ThrowArgumentOutOfRangeIndex()
 {
     ThrowArgumentOutOfRange("index");
@@ -99,6 +109,11 @@ int32_t CompareOrdinal(qv::Ref<System::String> a, qv::Ref<System::String> b)
 } // namespace qv
 
 QV_DEFINE_TYPE(System::StringComparer, "System", "StringComparer") {}
+QV_DEFINE_INTERFACE(System::Collections::IEnumerable, "System.Collections", "IEnumerable")
+{
+    t.Method<&System::Collections::IEnumerable::GetEnumerator>(
+        "GetEnumerator", qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
+}
 
 namespace System
 {

@@ -3,6 +3,7 @@
 // library's own algorithm, so that enumeration order (entry order, reusing freed slots first) is
 // the one managed code sees.
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/Enumerable.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 
 namespace qv
@@ -10,6 +11,8 @@ namespace qv
 extern TypeInfo g_DictionaryDef;
 extern TypeInfo g_HashSetDef;
 extern TypeInfo g_HashEntryType; // class of the entry arrays (value type holding references)
+extern TypeInfo g_KeyCollectionDef;
+extern TypeInfo g_ValueCollectionDef;
 int32_t HashPrime(int32_t min);
 int32_t ExpandPrime(int32_t oldSize);
 [[noreturn]] void ThrowCollectionModified();
@@ -38,9 +41,11 @@ template <class E> qv::Ref<Array<E>> NewEntryArray(int32_t n)
 
 namespace System::Collections::Generic
 {
+template <class K, class V, bool IsKeys> class DictionaryView;
+
 template <class K, class V>
 requires qv::ManagedSlot<K> && qv::ManagedSlot<V>
-class Dictionary final : public Object
+class Dictionary final : public Object, public IEnumerable<KeyValuePair<K, V>>
 {
   public:
     using Self = Dictionary;
@@ -50,8 +55,8 @@ class Dictionary final : public Object
     {
         qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<K>());
         qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<V>());
+        t.template Interface<IEnumerable<KeyValuePair<K, V>>>();
     }
-
     struct Entry
     {
         int32_t hashCode; // -1: free
@@ -63,7 +68,7 @@ class Dictionary final : public Object
     explicit Dictionary(qv::Uninit u) : Object(u) {}
     explicit Dictionary(qv::Ref<IEqualityComparer<K>> comparer = nullptr)
         : m_Buckets(nullptr), m_Entries(nullptr), m_Count(0), m_Version(0), m_FreeList(-1), m_FreeCount(0),
-          m_Comparer(comparer)
+          m_Comparer(comparer), m_Keys(nullptr), m_Values(nullptr)
     {
     }
 
@@ -157,7 +162,84 @@ class Dictionary final : public Object
             qv::ThrowCollectionModified();
     }
 
+    // The struct enumerator of the class library: entry order; MoveNext throws
+    // InvalidOperationException once the dictionary changed (Add, Remove, Clear, set_Item).
+    // Kind picks what is enumerated: the pair (0), the key (1) or the value (2).
+    template <int Kind> class EntryEnumerator
+    {
+        using R = std::conditional_t<Kind == 0, KeyValuePair<K, V>, std::conditional_t<Kind == 1, K, V>>;
+
+      public:
+        explicit EntryEnumerator(qv::Ref<Dictionary> d)
+            : m_Dictionary(d), m_Index(0), m_Version(d->m_Version), m_Current()
+        {
+        }
+        bool MoveNext()
+        {
+            Dictionary* d = m_Dictionary.get();
+            if (m_Version != d->m_Version)
+                qv::ThrowCollectionModified();
+            while (uint32_t(m_Index) < uint32_t(d->m_Count))
+            {
+                const Entry& e = d->m_Entries->Data()[m_Index++];
+                if (e.hashCode >= 0)
+                {
+                    m_Current = Select<Kind>(e);
+                    return true;
+                }
+            }
+            m_Index = d->m_Count + 1;
+            m_Current = R();
+            return false;
+        }
+        R get_Current() const { return m_Current; }
+        void Reset()
+        {
+            if (m_Version != m_Dictionary->m_Version)
+                qv::ThrowCollectionModified();
+            m_Index = 0;
+            m_Current = R();
+        }
+        void Dispose() {}
+        bool Started() const { return m_Index != 0; }
+        bool Ended() const { return m_Index == m_Dictionary->m_Count + 1; }
+
+      private:
+        qv::Ref<Dictionary> m_Dictionary;
+        int32_t m_Index;
+        int32_t m_Version;
+        R m_Current;
+    };
+    template <int Kind> static auto Select(const Entry& e)
+    {
+        if constexpr (Kind == 0)
+            return KeyValuePair<K, V>{e.key, e.value};
+        else if constexpr (Kind == 1)
+            return e.key;
+        else
+            return e.value;
+    }
+    using Enumerator = EntryEnumerator<0>;
+    using KeyCollection = DictionaryView<K, V, true>;
+    using ValueCollection = DictionaryView<K, V, false>;
+
+    qv::Ref<IEnumerator<KeyValuePair<K, V>>> GetEnumerator() override { return qv::BoxEnumerator(Enumerator(this)); }
+    // Live views of the keys and values, in entry order (made once, as the class library does).
+    qv::Ref<KeyCollection> get_Keys()
+    {
+        if (m_Keys.IsNull())
+            m_Keys = qv::New<KeyCollection>(this);
+        return m_Keys;
+    }
+    qv::Ref<ValueCollection> get_Values()
+    {
+        if (m_Values.IsNull())
+            m_Values = qv::New<ValueCollection>(this);
+        return m_Values;
+    }
+
   private:
+    template <class, class, bool> friend class DictionaryView;
     void Initialize(int32_t capacity)
     {
         int32_t size = qv::HashPrime(capacity);
@@ -254,6 +336,8 @@ class Dictionary final : public Object
     int32_t m_FreeList;
     int32_t m_FreeCount;
     qv::Ref<IEqualityComparer<K>> m_Comparer;
+    qv::Ref<KeyCollection> m_Keys;
+    qv::Ref<ValueCollection> m_Values;
 };
 
 template <class K, class V>
@@ -264,6 +348,75 @@ requires qv::ManagedSlot<K> && qv::ManagedSlot<V> qv::TypeInfo Dictionary<K, V>:
         &qv::DescribeThunk<Dictionary<K, V>, &Dictionary<K, V>::QvDescribe>, &qv::ConstructDefault<Dictionary<K, V>>,
         &qv::ConstructUninit<Dictionary<K, V>>, nullptr, nullptr, &qv::g_DictionaryDef
 };
+
+// The keys or values of a dictionary as a live collection: Count, CopyTo, enumeration in entry order.
+template <class K, class V, bool IsKeys>
+class DictionaryView final : public Object, public IEnumerable<std::conditional_t<IsKeys, K, V>>
+{
+    using D = Dictionary<K, V>;
+    using R = std::conditional_t<IsKeys, K, V>;
+    static constexpr int kKind = IsKeys ? 1 : 2;
+
+  public:
+    using Self = DictionaryView;
+    using Super = Object;
+    static qv::TypeInfo s_Type;
+    static void QvDescribe(qv::TypeBuilder<DictionaryView>& t)
+    {
+        qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<K>());
+        qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<V>());
+        t.template Interface<IEnumerable<R>>();
+        t.Field("dictionary", &DictionaryView::m_Dictionary, qv::kFieldAttrPrivate);
+    }
+    explicit DictionaryView(qv::Uninit u) : Object(u) {}
+    explicit DictionaryView(qv::Ref<D> d) : m_Dictionary(d)
+    {
+        if (d.IsNull())
+            qv::ThrowArgumentNull("dictionary");
+    }
+    class Enumerator : public D::template EntryEnumerator<kKind>
+    {
+      public:
+        explicit Enumerator(qv::Ref<DictionaryView> v) : D::template EntryEnumerator<kKind>(v->m_Dictionary) {}
+    };
+    int32_t get_Count() { return m_Dictionary->get_Count(); }
+    int32_t Count() { return get_Count(); }
+    qv::Ref<IEnumerator<R>> GetEnumerator() override { return qv::BoxEnumerator(Enumerator(this)); }
+    void CopyTo(qv::Ref<qv::Array<R>> array, int32_t index)
+    {
+        if (array.IsNull())
+            qv::ThrowArgumentNull("array");
+        if (index < 0 || index > array->Length())
+            qv::ThrowArgumentOutOfRange("index");
+        if (array->Length() - index < get_Count())
+            qv::ThrowArgument("Destination array is not long enough to copy all the items in the collection.");
+        D* d = m_Dictionary.get();
+        for (int32_t i = 0; i < d->m_Count; ++i)
+            if (d->m_Entries->Data()[i].hashCode >= 0)
+                array->Data()[index++] = D::template Select<kKind>(d->m_Entries->Data()[i]);
+    }
+
+  private:
+    qv::Ref<D> m_Dictionary;
+};
+
+template <class K, class V, bool IsKeys>
+qv::TypeInfo DictionaryView<K, V, IsKeys>::s_Type{
+    IsKeys ? "KeyCollection" : "ValueCollection",
+    "",
+    &Object::s_Type,
+    uint32_t(sizeof(DictionaryView<K, V, IsKeys>)),
+    qv::kTypeInflated,
+    qv::kTypeAttrNestedPublic | qv::kTypeAttrSealed | qv::kTypeAttrSerializable,
+    qv::kElemGenericInst,
+    &Dictionary<K, V>::s_Type,
+    nullptr,
+    &qv::DescribeThunk<DictionaryView<K, V, IsKeys>, &DictionaryView<K, V, IsKeys>::QvDescribe>,
+    nullptr,
+    &qv::ConstructUninit<DictionaryView<K, V, IsKeys>>,
+    nullptr,
+    nullptr,
+    IsKeys ? &qv::g_KeyCollectionDef : &qv::g_ValueCollectionDef};
 
 template <class T>
 requires qv::ManagedSlot<T>
@@ -399,6 +552,7 @@ class HashSet final : public Object
     }
 
   private:
+    template <class, class, bool> friend class DictionaryView;
     void Initialize(int32_t capacity)
     {
         int32_t size = qv::HashPrime(capacity);

@@ -1,7 +1,9 @@
 #pragma once
 // List<T>: item array, size and version, in that order (_items at byte 16, _size at 24, _version at
-// 28): natives fill lists in place through this layout.
+// 28): natives fill lists in place through this layout. IEnumerable<T> is a virtual base so that
+// its part sits after the fields and the layout stays.
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/Enumerable.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
 
 namespace qv
@@ -15,7 +17,7 @@ namespace System::Collections::Generic
 {
 template <class T>
 requires qv::ManagedSlot<T>
-class List final : public Object
+class List final : public Object, public virtual IEnumerable<T>
 {
   public:
     using Self = List;
@@ -24,6 +26,7 @@ class List final : public Object
     static void QvDescribe(qv::TypeBuilder<List>& t)
     {
         qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<T>());
+        t.template Interface<IEnumerable<T>>();
         t.Field("_items", &List::_items, qv::kFieldAttrPrivate);
         t.Field("_size", &List::_size, qv::kFieldAttrPrivate);
         t.Field("_version", &List::_version, qv::kFieldAttrPrivate);
@@ -87,6 +90,18 @@ class List final : public Object
             _items->Data()[_size + i] = keep->_items->Data()[i];
         _size += n;
         _version++;
+    }
+    // Any enumerable (a snapshot is taken first, so adding a list to itself works).
+    void AddRange(qv::Ref<IEnumerable<T>> collection)
+    {
+        if (collection.IsNull())
+            qv::ThrowArgumentNull("collection");
+        qv::Ref<List> items = qv::New<List>();
+        qv::Ref<IEnumerator<T>> e = collection->GetEnumerator();
+        while (e->MoveNext())
+            items->Add(e->Current());
+        e->Dispose();
+        AddRange(items);
     }
     void Insert(int32_t index, T item)
     {
@@ -264,28 +279,54 @@ class List final : public Object
     Iterator begin() { return Iterator(this, 0); }
     Iterator end() { return Iterator(this, INT32_MAX); }
 
-    // The managed enumerator (values boxed); throws when the list changes meanwhile.
-    qv::Ref<System::Collections::IEnumerator> GetEnumerator() { return Enumerate(this); }
+    // The struct enumerator of the class library: MoveNext throws InvalidOperationException once
+    // the list changed; Current is the default value before the start and after the end.
+    class Enumerator
+    {
+      public:
+        explicit Enumerator(qv::Ref<List> list) : m_List(list), m_Index(0), m_Version(list->_version), m_Current() {}
+        bool MoveNext()
+        {
+            List* l = m_List.get();
+            if (m_Version == l->_version && uint32_t(m_Index) < uint32_t(l->_size))
+            {
+                m_Current = l->_items->Data()[m_Index];
+                m_Index++;
+                return true;
+            }
+            if (m_Version != l->_version)
+                qv::ThrowCollectionModified();
+            m_Index = l->_size + 1;
+            m_Current = T();
+            return false;
+        }
+        T get_Current() const { return m_Current; }
+        void Reset()
+        {
+            if (m_Version != m_List->_version)
+                qv::ThrowCollectionModified();
+            m_Index = 0;
+            m_Current = T();
+        }
+        void Dispose() {}
+        bool Started() const { return m_Index != 0; }
+        bool Ended() const { return m_Index == m_List->_size + 1; }
+
+      private:
+        qv::Ref<List> m_List;
+        int32_t m_Index;
+        int32_t m_Version;
+        T m_Current;
+    };
+
+    // The managed enumerator (IEnumerator<T>; the non-generic Current boxes values).
+    qv::Ref<IEnumerator<T>> GetEnumerator() override { return qv::BoxEnumerator(Enumerator(this)); }
 
     qv::Ref<qv::Array<T>> _items;
     int32_t _size;
     int32_t _version;
 
   private:
-    static qv::Ref<System::Collections::IEnumerator> Enumerate(qv::Ref<List> self)
-    {
-        int32_t version = self->_version;
-        for (int32_t i = 0; i < self->_size; ++i)
-        {
-            if (version != self->_version)
-                qv::ThrowCollectionModified();
-            T item = self->_items->Data()[i];
-            co_yield item;
-        }
-        if (version != self->_version)
-            qv::ThrowCollectionModified();
-    }
-
     void EnsureCapacity(int32_t min)
     {
         int32_t capacity = get_Capacity();
@@ -301,7 +342,8 @@ class List final : public Object
 template <class T>
 requires qv::ManagedSlot<T> qv::TypeInfo List<T>::s_Type
 {
-    "List`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(List<T>)), qv::kTypeInflated,
+    "List`1", "System.Collections.Generic", &Object::s_Type, uint32_t(sizeof(List<T>)),
+        qv::kTypeInflated | qv::kTypeRuntimeLayout, // the interface part follows the fields
         qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemGenericInst, nullptr, nullptr,
         &qv::DescribeThunk<List<T>, &List<T>::QvDescribe>, &qv::ConstructDefault<List<T>>,
         &qv::ConstructUninit<List<T>>, nullptr, nullptr, &qv::g_ListDef
