@@ -6,6 +6,7 @@
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
+#include "Platform/ClassLibrary/System/Text/StringBuilder.h"
 #include "Platform/Qorvex/Corlib.h"
 
 namespace qv
@@ -23,6 +24,7 @@ Assembly* RegisterClassLibrary()
         &System::Globalization::CultureNotFoundException::s_Type,
         &System::Globalization::CultureInfo::s_Type,
         &System::StringComparer::s_Type,
+        &System::Text::StringBuilder::s_Type,
         &g_ListDef,
         &g_DictionaryDef,
         &g_HashSetDef,
