@@ -17,6 +17,16 @@ class Array;
 
 namespace System
 {
+enum class StringComparison : int32_t
+{
+    CurrentCulture = 0,
+    CurrentCultureIgnoreCase = 1,
+    InvariantCulture = 2,
+    InvariantCultureIgnoreCase = 3,
+    Ordinal = 4,
+    OrdinalIgnoreCase = 5,
+};
+
 class String final : public Object
 {
     QV_CLASS(String, Object)
@@ -46,7 +56,8 @@ class String final : public Object
     static bool Equals(qv::Ref<String> a, qv::Ref<String> b);
 
     // Members of the class library (Platform/ClassLibrary/System/Text/StringMembers.cpp). Ordinal
-    // unless noted; case mapping is the simple invariant mapping.
+    // unless noted; case mapping is the simple invariant mapping. Compare and CompareTo order by
+    // the current culture (ICU collation); CompareOrdinal by UTF-16 code units.
     static bool IsNullOrEmpty(qv::Ref<String> s) { return s == nullptr || s->m_Length == 0; }
     static bool IsNullOrWhiteSpace(qv::Ref<String> s);
     static qv::Ref<String> Concat(qv::Ref<String> a, qv::Ref<String> b);
@@ -56,6 +67,9 @@ class String final : public Object
     static qv::Ref<String> Join(qv::Ref<String> separator, qv::Ref<qv::Array<qv::Ref<String>>> values);
     static int32_t CompareOrdinal(qv::Ref<String> a, qv::Ref<String> b);
     static int32_t Compare(qv::Ref<String> a, qv::Ref<String> b, bool ignoreCase = false);
+    static int32_t Compare(qv::Ref<String> a, qv::Ref<String> b, StringComparison comparisonType);
+    // `culture`: a CultureInfo, null for the current culture.
+    static int32_t Compare(qv::Ref<String> a, qv::Ref<String> b, bool ignoreCase, qv::Ref<Object> culture);
     int32_t CompareTo(qv::Ref<String> other);
     int32_t IndexOf(char16_t c, int32_t startIndex = 0);
     int32_t IndexOf(qv::Ref<String> value, int32_t startIndex = 0);

@@ -1,14 +1,19 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
+#include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 using qv::Ref;
 using System::String;
@@ -268,5 +273,102 @@ TEST(Cultures, ByNameAndUnknownNames)
     EXPECT_EQ(ThrownClass([] { System::Globalization::CultureInfo::GetCultureInfo(S("xx-XX")); }),
               &System::Globalization::CultureNotFoundException::s_Type);
     EXPECT_EQ(U(System::Globalization::CultureInfo::get_InvariantCulture()->get_Name()), "");
+}
+} // namespace
+
+namespace
+{
+TEST(StringOrdering, CultureCollationAndOrdinalWhereSpecified)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        const char* culture; // nullptr: current culture through String.Compare(a, b)
+        bool ignoreCase;
+        int expected;
+    } cases[] = {
+        {"a", "B", nullptr, false, -1},         // ordinal would say 'a' (0x61) > 'B' (0x42)
+        {"Zebra", "apple", nullptr, false, 1},  // letters before case
+        {"apple", "Apple", nullptr, false, -1}, // lower case first on a tie of letters
+        {"Apple", "apple", nullptr, false, 1},
+        {"apple", "APPLE", nullptr, true, 0},
+        {"resume", "r\xC3\xA9sum\xC3\xA9", nullptr, false, -1}, // accents order after the plain letter
+        {"r\xC3\xA9sum\xC3\xA9", "resume", nullptr, true, 1},   // ignoring case keeps accents
+        {"abc", "abcd", nullptr, false, -1},
+        {"", "a", nullptr, false, -1},
+        {"item10", "item9", nullptr, false, -1}, // no numeric ordering
+        {"\xC3\xB6", "z", "en-US", false, -1},   // o-umlaut sorts with o in English
+        {"\xC3\xB6", "z", "sv-SE", false, 1},    // and after z in Swedish
+        {"\xC3\xA4", "b", "de-DE", false, -1},
+        {"a", "B", "", false, -1}, // invariant culture
+    };
+    for (const Case& c : cases)
+    {
+        int r = c.culture ? String::Compare(S(c.a), S(c.b), c.ignoreCase, Culture(c.culture))
+                          : String::Compare(S(c.a), S(c.b), c.ignoreCase);
+        EXPECT_EQ(r, c.expected) << c.a << " vs " << c.b << " in " << (c.culture ? c.culture : "current");
+    }
+    EXPECT_EQ(String::Compare(nullptr, S("a")), -1);
+    EXPECT_EQ(String::Compare(S("a"), nullptr), 1);
+    EXPECT_EQ(String::Compare(nullptr, nullptr), 0);
+    EXPECT_EQ(S("b")->CompareTo(S("A")), 1);
+    EXPECT_EQ(S("b")->CompareTo(nullptr), 1);
+    using System::StringComparison;
+    EXPECT_LT(String::Compare(S("B"), S("a"), StringComparison::Ordinal), 0);
+    EXPECT_GT(String::Compare(S("B"), S("a"), StringComparison::CurrentCulture), 0);
+    EXPECT_GT(String::Compare(S("B"), S("a"), StringComparison::InvariantCulture), 0);
+    EXPECT_EQ(String::Compare(S("b"), S("B"), StringComparison::OrdinalIgnoreCase), 0);
+    EXPECT_EQ(String::Compare(S("b"), S("B"), StringComparison::InvariantCultureIgnoreCase), 0);
+    EXPECT_LT(String::CompareOrdinal(S("B"), S("a")), 0);
+
+    // The default comparer (List.Sort) orders by culture; StringComparer.Ordinal by code unit.
+    Ref<System::Collections::Generic::List<Ref<String>>> names =
+        qv::New<System::Collections::Generic::List<Ref<String>>>();
+    for (const char* n : {"bravo", "Alpha", "alpha", "Charlie", "_x", "10", "9"})
+        names->Add(S(n));
+    names->Sort();
+    std::string order;
+    for (Ref<String> n : names)
+        order += U(n) + " ";
+    EXPECT_EQ(order, "_x 10 9 alpha Alpha bravo Charlie ");
+    Ref<System::StringComparer> ordinal = System::StringComparer::get_Ordinal();
+    EXPECT_LT(ordinal->Compare(S("Charlie"), S("alpha")), 0);
+    Ref<System::StringComparer> culture = System::StringComparer::get_CurrentCultureIgnoreCase();
+    EXPECT_TRUE(culture->Equals(S("Alpha"), S("ALPHA")));
+    EXPECT_EQ(culture->GetHashCode(S("Alpha")), culture->GetHashCode(S("ALPHA")));
+    EXPECT_NE(culture->GetHashCode(S("Alpha")), culture->GetHashCode(S("Beta")));
+    Ref<System::Collections::Generic::Dictionary<Ref<String>, int32_t>> byName =
+        qv::New<System::Collections::Generic::Dictionary<Ref<String>, int32_t>>(culture);
+    byName->Add(S("Stra\xC3\x9F"
+                  "e"),
+                1);
+    EXPECT_TRUE(byName->ContainsKey(S("stra\xC3\x9F"
+                                      "E")));
+}
+
+TEST(StringOrdering, CollationFromSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                qv::AttachCurrentThread();
+                const char* cultures[] = {"en-US", "sv-SE", "de-DE", ""};
+                Ref<System::Object> c = Culture(cultures[t]);
+                for (int i = 0; i < 300; ++i)
+                {
+                    if (String::Compare(S("a"), S("B"), false, c) != -1)
+                        wrong++;
+                    if (String::Compare(S("apple"), S("APPLE"), true, c) != 0)
+                        wrong++;
+                }
+                qv::DetachCurrentThread();
+            });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Members of System.String (declared with the class in the runtime core).
 #include "Platform/ClassLibrary/System/Collections/Generic/Comparers.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
+#include "Platform/ClassLibrary/System/Globalization/Collation.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
 #include "Platform/Qorvex/Runtime.h"
@@ -109,12 +110,37 @@ int32_t String::CompareOrdinal(qv::Ref<String> a, qv::Ref<String> b)
 
 int32_t String::Compare(qv::Ref<String> a, qv::Ref<String> b, bool ignoreCase)
 {
-    return ignoreCase ? StringComparer::get_OrdinalIgnoreCase()->Compare(a, b) : qv::CompareOrdinal(a, b);
+    return qv::CompareCulture(a, b, qv::CultureOf(nullptr), ignoreCase);
+}
+
+int32_t String::Compare(qv::Ref<String> a, qv::Ref<String> b, bool ignoreCase, qv::Ref<Object> culture)
+{
+    return qv::CompareCulture(a, b, qv::CultureOf(culture), ignoreCase);
+}
+
+int32_t String::Compare(qv::Ref<String> a, qv::Ref<String> b, StringComparison comparisonType)
+{
+    switch (comparisonType)
+    {
+    case StringComparison::CurrentCulture:
+    case StringComparison::CurrentCultureIgnoreCase:
+        return qv::CompareCulture(a, b, qv::CultureOf(nullptr),
+                                  comparisonType == StringComparison::CurrentCultureIgnoreCase);
+    case StringComparison::InvariantCulture:
+    case StringComparison::InvariantCultureIgnoreCase:
+        return qv::CompareCulture(a, b, qv::InvariantCultureData(),
+                                  comparisonType == StringComparison::InvariantCultureIgnoreCase);
+    case StringComparison::Ordinal:
+        return qv::CompareOrdinal(a, b);
+    case StringComparison::OrdinalIgnoreCase:
+        return StringComparer::get_OrdinalIgnoreCase()->Compare(a, b);
+    }
+    qv::ThrowArgument("The string comparison type passed in is currently not supported.");
 }
 
 int32_t String::CompareTo(qv::Ref<String> other)
 {
-    return qv::CompareOrdinal(this, other);
+    return qv::CompareCulture(this, other, qv::CultureOf(nullptr), false);
 }
 
 int32_t String::IndexOf(char16_t c, int32_t startIndex)

@@ -1,6 +1,7 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
+#include "Platform/ClassLibrary/System/Globalization/Collation.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
 
 namespace qv
@@ -128,6 +129,39 @@ qv::Ref<StringComparer> StringComparer::get_Ordinal()
     return s;
 }
 
+qv::Ref<StringComparer> StringComparer::Make(const qv::CultureData* culture, bool ignoreCase)
+{
+    qv::Ref<StringComparer> c = qv::New<StringComparer>(qv::Uninit{});
+    c->m_Culture = culture;
+    c->m_IgnoreCase = ignoreCase;
+    return c;
+}
+
+qv::Ref<StringComparer> StringComparer::Create(qv::Ref<Object> culture, bool ignoreCase)
+{
+    return Make(&qv::CultureOf(culture), ignoreCase);
+}
+qv::Ref<StringComparer> StringComparer::get_CurrentCulture()
+{
+    static qv::Ref<StringComparer> s = Make(&qv::CultureOf(nullptr), false).get();
+    return s;
+}
+qv::Ref<StringComparer> StringComparer::get_CurrentCultureIgnoreCase()
+{
+    static qv::Ref<StringComparer> s = Make(&qv::CultureOf(nullptr), true).get();
+    return s;
+}
+qv::Ref<StringComparer> StringComparer::get_InvariantCulture()
+{
+    static qv::Ref<StringComparer> s = Make(&qv::InvariantCultureData(), false).get();
+    return s;
+}
+qv::Ref<StringComparer> StringComparer::get_InvariantCultureIgnoreCase()
+{
+    static qv::Ref<StringComparer> s = Make(&qv::InvariantCultureData(), true).get();
+    return s;
+}
+
 qv::Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
 {
     static qv::Ref<StringComparer> s = []
@@ -141,6 +175,8 @@ qv::Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
 
 bool StringComparer::Equals(qv::Ref<String> a, qv::Ref<String> b)
 {
+    if (m_Culture != nullptr)
+        return qv::CompareCulture(a, b, *m_Culture, m_IgnoreCase) == 0;
     if (!m_IgnoreCase)
         return String::Equals(a.get(), b.get());
     return Compare(a, b) == 0;
@@ -148,6 +184,8 @@ bool StringComparer::Equals(qv::Ref<String> a, qv::Ref<String> b)
 
 int32_t StringComparer::Compare(qv::Ref<String> a, qv::Ref<String> b)
 {
+    if (m_Culture != nullptr)
+        return qv::CompareCulture(a, b, *m_Culture, m_IgnoreCase);
     if (!m_IgnoreCase)
         return qv::CompareOrdinal(a.get(), b.get());
     if (a.get() == b.get())
@@ -170,6 +208,8 @@ int32_t StringComparer::GetHashCode(qv::Ref<String> s)
 {
     if (s.IsNull())
         qv::ThrowArgumentNull("obj");
+    if (m_Culture != nullptr)
+        return qv::CultureHash(s, *m_Culture, m_IgnoreCase);
     if (!m_IgnoreCase)
         return s->GetHashCode();
     uint32_t h = 5381;

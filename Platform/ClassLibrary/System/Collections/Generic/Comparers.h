@@ -3,6 +3,11 @@
 // introspective sort whose order of tied keys the collections expose.
 #include "Platform/Qorvex/Runtime.h"
 
+namespace qv
+{
+struct CultureData;
+}
+
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -74,6 +79,7 @@ template <class T> struct DefaultEquality
 };
 
 int32_t CompareOrdinal(qv::Ref<System::String> a, qv::Ref<System::String> b);
+int32_t CompareCurrentCulture(qv::Ref<System::String> a, qv::Ref<System::String> b);
 
 template <class T> struct DefaultOrder
 {
@@ -95,7 +101,7 @@ template <class T> struct DefaultOrder
         else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
             return a < b ? -1 : (b < a ? 1 : 0);
         else if constexpr (std::is_same_v<T, Ref<System::String>>)
-            return CompareOrdinal(a.get(), b.get());
+            return CompareCurrentCulture(a.get(), b.get()); // the default comparer is the culture's
         else if constexpr (kIsRefType<T>)
         {
             if (a.IsNull())
@@ -284,13 +290,20 @@ template <class T> class IEqualityComparer
 
 namespace System
 {
-// String equality: ordinal, or ordinal ignoring case (simple case folding).
+// String equality and order: ordinal, ordinal ignoring case (simple case folding), or a culture's
+// collation (with or without case).
 class StringComparer : public Object, public Collections::Generic::IEqualityComparer<qv::Ref<String>>
 {
     QV_CLASS(StringComparer, Object)
   public:
     static qv::Ref<StringComparer> get_Ordinal();
     static qv::Ref<StringComparer> get_OrdinalIgnoreCase();
+    static qv::Ref<StringComparer> get_CurrentCulture();
+    static qv::Ref<StringComparer> get_CurrentCultureIgnoreCase();
+    static qv::Ref<StringComparer> get_InvariantCulture();
+    static qv::Ref<StringComparer> get_InvariantCultureIgnoreCase();
+    // `culture`: a CultureInfo (null: the current culture).
+    static qv::Ref<StringComparer> Create(qv::Ref<Object> culture, bool ignoreCase);
     bool Equals(qv::Ref<String> a, qv::Ref<String> b) override;
     int32_t GetHashCode(qv::Ref<String> s) override;
     int32_t Compare(qv::Ref<String> a, qv::Ref<String> b);
@@ -298,6 +311,8 @@ class StringComparer : public Object, public Collections::Generic::IEqualityComp
     using Object::GetHashCode;
 
   private:
+    static qv::Ref<StringComparer> Make(const qv::CultureData* culture, bool ignoreCase);
     bool m_IgnoreCase;
+    const qv::CultureData* m_Culture; // null: ordinal
 };
 } // namespace System
