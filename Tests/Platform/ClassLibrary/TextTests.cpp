@@ -372,3 +372,119 @@ TEST(StringOrdering, CollationFromSeveralThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST(NumberFormatting, ScalingCommasExponentSectionsAndRoundTripDigits)
+{
+    struct Case
+    {
+        double value;
+        bool single;
+        const char* format;
+        const char* culture;
+        const char* expected;
+    } cases[] = {
+        // Commas before the decimal point divide by 1000 each; between placeholders they group.
+        {1234567890, false, "#,##0,,", "en-US", "1,235"},
+        {1234567890, false, "#,#,,", "en-US", "1,235"},
+        {1234567890, false, "0,,", "en-US", "1235"},
+        {1234567890, false, "#,##0,", "en-US", "1,234,568"},
+        {1234567890, false, "0,.00", "en-US", "1234567.89"},
+        {1234567890, false, "#,##0", "fr-FR", "1\u00A0234\u00A0567\u00A0890"},
+        {2500000, false, "0,,.0M", "en-US", "2.5M"},
+        {2500000, false, "0.0,,M", "en-US", "2500000.0M"}, // after the point commas do nothing
+        // Custom exponent sections.
+        {1234.5678, false, "0.0E+0", "en-US", "1.2E+3"},
+        {0.000123, false, "0.00e-00", "en-US", "1.23e-04"},
+        {1234, false, "0.00e-00", "en-US", "1.23e03"},
+        {86000, false, "0.###E+0", "en-US", "8.6E+4"},
+        {86000, false, "0.###E+000", "en-US", "8.6E+004"},
+        {86000, false, "0.###E-000", "en-US", "8.6E004"},
+        {1503.92311, false, "0.0##e+00", "en-US", "1.504e+03"},
+        {-1503.92311, false, "0.0##e+00", "en-US", "-1.504e+03"},
+        {0, false, "0.0E+0", "en-US", "0.0E+0"},
+        {1234.5678, false, "00.0E+0", "en-US", "12.3E+2"},
+        {1234.5678, false, "0.0E+0", "de-DE", "1,2E+3"},
+        {5, false, "0 'E+0'", "en-US", "5 E+0"}, // quoted: a literal
+        // "E" above precision 14 (6 for singles) shows 17 (9) significant digits.
+        {0.1, false, "E16", "en-US", "1.0000000000000001E-001"},
+        {0.1, false, "E14", "en-US", "1.00000000000000E-001"},
+        {1.0 / 3.0, false, "E16", "en-US", "3.3333333333333331E-001"},
+        {1.0 / 3.0, false, "E20", "en-US", "3.33333333333333310000E-001"},
+        {0.1, true, "E8", "en-US", "1.00000001E-001"},
+        {0.1, true, "E6", "en-US", "1.000000E-001"},
+        {0.1, true, "E7", "en-US", "1.0000000E-001"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<String> r = c.single ? System::Single::ToString(float(c.value), S(c.format), Culture(c.culture))
+                                 : System::Double::ToString(c.value, S(c.format), Culture(c.culture));
+        EXPECT_EQ(U(r), c.expected) << c.value << " " << c.format;
+    }
+    EXPECT_EQ(U(System::Int32::ToString(1234567890, S("#,##0,,"), Culture("en-US"))), "1,235");
+    EXPECT_EQ(U(System::Int32::ToString(-1234567890, S("0,,,.0"), Culture("en-US"))), "-1.2");
+}
+
+TEST(NumberParsing, HexTryParseAndNoBreakSpaceGroups)
+{
+    using namespace System::Globalization;
+    struct Case
+    {
+        const char* text;
+        int32_t styles;
+        bool ok;
+        int32_t value;
+    } hex[] = {
+        {"FF", HexNumber, true, 255},
+        {"ff", AllowHexSpecifier, true, 255},
+        {"7FFFFFFF", HexNumber, true, INT32_MAX},
+        {"80000000", HexNumber, true, INT32_MIN},
+        {"FFFFFFFF", HexNumber, true, -1},
+        {"0000000FF", HexNumber, true, 255},
+        {"100000000", HexNumber, false, 0},
+        {"FFFFFFFFFFFFFFFF", HexNumber, false, 0},
+        {" 1A ", HexNumber, true, 26},
+        {" 1A", AllowHexSpecifier, false, 0},
+        {"0x1A", HexNumber, false, 0},
+        {"-1A", HexNumber, false, 0},
+        {"", HexNumber, false, 0},
+        {"G", HexNumber, false, 0},
+    };
+    for (const Case& c : hex)
+    {
+        int32_t r = 12345;
+        EXPECT_EQ(System::Int32::TryParse(S(c.text), c.styles, nullptr, r), c.ok) << c.text;
+        EXPECT_EQ(r, c.value) << c.text;
+    }
+    EXPECT_EQ(ThrownClass([] { System::Int32::Parse(S("FFFFFFFFF"), HexNumber); }), &System::OverflowException::s_Type);
+    EXPECT_EQ(System::Int32::Parse(S("FFFFFFFE"), HexNumber), -2);
+
+    // French groups with a no-break space: an ordinary space in the text matches it (the class
+    // library's rule for that separator); other cultures' separators match exactly.
+    struct Text
+    {
+        const char* text;
+        const char* culture;
+        bool ok;
+        double value;
+    } texts[] = {
+        {"1\u00A0234,5", "fr-FR", true, 1234.5}, {"1 234,5", "fr-FR", true, 1234.5},
+        {"1 234,5", "de-DE", false, 0},          {"1.234,5", "de-DE", true, 1234.5},
+        {"1 234.5", "en-US", false, 0},          {"1,234.5", "en-US", true, 1234.5},
+        {"1\u00A0234", "en-US", false, 0},       {"\u00A01234", "fr-FR", false, 0},
+        {"1 234 567", "sv-SE", true, 1234567},
+    };
+    for (const Text& t : texts)
+    {
+        double r = -1;
+        bool ok = System::Double::TryParse(S(t.text), Number, Culture(t.culture), r);
+        EXPECT_EQ(ok, t.ok) << t.text << " in " << t.culture;
+        if (ok)
+            EXPECT_EQ(r, t.value) << t.text;
+    }
+    int32_t i = 0;
+    EXPECT_TRUE(System::Int32::TryParse(S("12 345"), Number, Culture("fr-FR"), i));
+    EXPECT_EQ(i, 12345);
+}
+} // namespace

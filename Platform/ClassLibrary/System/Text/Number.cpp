@@ -317,9 +317,12 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
         signFromSection = true;
     }
 
-    // Scan placeholders.
+    // Scan placeholders. Commas right before the (explicit or implicit) decimal point scale by
+    // 1000 each; a comma between placeholders turns grouping on. "E+0", "e-00" ... ask for
+    // scientific notation with at least as many exponent digits as zeros.
     int intPlaceholders = 0, minInt = 0, decPlaceholders = 0, minDec = 0, percents = 0;
-    bool seenPoint = false, grouping = false, seenZeroInt = false;
+    bool seenPoint = false, grouping = false, seenZeroInt = false, scientific = false;
+    int thousandPos = -1, thousandCount = 0;
     {
         char16_t quote = 0;
         for (size_t i = 0; i < section.size(); ++i)
@@ -342,6 +345,8 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
                 break;
             case u'0':
             case u'#':
+                if (scientific)
+                    break;
                 if (seenPoint)
                 {
                     decPlaceholders++;
@@ -361,18 +366,67 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
                 seenPoint = true;
                 break;
             case u',':
-                if (!seenPoint && intPlaceholders > 0)
-                    grouping = true;
+                if (intPlaceholders > 0 && !seenPoint)
+                {
+                    if (thousandPos >= 0)
+                    {
+                        if (thousandPos == intPlaceholders)
+                        {
+                            thousandCount++;
+                            break;
+                        }
+                        grouping = true;
+                    }
+                    thousandPos = intPlaceholders;
+                    thousandCount = 1;
+                }
                 break;
             case u'%':
                 percents++;
                 break;
+            case u'E':
+            case u'e':
+            {
+                size_t j = i + 1;
+                if (j < section.size() && (section[j] == u'+' || section[j] == u'-'))
+                    j++;
+                if (!scientific && j < section.size() && section[j] == u'0')
+                {
+                    scientific = true;
+                    while (j < section.size() && section[j] == u'0')
+                        j++;
+                    i = j - 1;
+                }
+                break;
+            }
             default:
                 break;
             }
         }
     }
-    if (!isZero)
+    if (thousandPos >= 0)
+    {
+        if (thousandPos == intPlaceholders)
+            n.scale -= 3 * thousandCount;
+        else
+            grouping = true;
+    }
+    int exponent = 0;
+    if (scientific)
+    {
+        grouping = false;
+        if (!isZero)
+        {
+            RoundNumber(n, intPlaceholders + decPlaceholders);
+            if (n.digits[0] != 0)
+            {
+                exponent = n.scale - intPlaceholders;
+                n.scale = intPlaceholders;
+            }
+        }
+        isZero = n.digits[0] == 0;
+    }
+    else if (!isZero)
     {
         n.scale += 2 * percents;
         RoundNumber(n, n.scale + decPlaceholders);
@@ -472,6 +526,41 @@ U16 FormatCustom(const U16& format, Number n, const CultureData& c)
         case u'%':
             out += c.percentSymbol;
             break;
+        case u'E':
+        case u'e':
+        {
+            size_t j = i + 1;
+            bool plus = j < section.size() && section[j] == u'+';
+            if (j < section.size() && (section[j] == u'+' || section[j] == u'-'))
+                j++;
+            if (!scientific || j >= section.size() || section[j] != u'0')
+            {
+                out.push_back(ch);
+                break;
+            }
+            int zeros = 0;
+            while (j < section.size() && section[j] == u'0')
+            {
+                zeros++;
+                j++;
+            }
+            i = j - 1;
+            if (!intEmitted)
+            {
+                out += intDigits;
+                intEmitted = true;
+            }
+            out.push_back(ch);
+            if (exponent < 0)
+                out += c.negativeSign;
+            else if (plus)
+                out += c.positiveSign;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%0*d", zeros > 10 ? 10 : zeros, exponent < 0 ? -exponent : exponent);
+            AppendAscii(out, buf);
+            scientific = false; // one exponent per section
+            break;
+        }
         default:
             out.push_back(ch);
             break;
@@ -644,6 +733,9 @@ qv::Ref<System::String> FormatFloating(double value, int digits, qv::Ref<System:
     }
     if (standard && (kind == u'G' || kind == u'g') && precision > digits)
         digits = isSingle ? 9 : 17;
+    // "E" past 14 digits (6 for singles) shows the value's round-trip digits, then zeros.
+    if (standard && (kind == u'E' || kind == u'e') && precision > digits - 1)
+        digits = isSingle ? 9 : 17;
     DoubleToNumber(value, digits, n);
     if (!standard)
         return Make(FormatCustom(f, n, c));
@@ -684,10 +776,21 @@ qv::Ref<System::String> FormatDouble(double value, qv::Ref<System::String> forma
 // ---- parsing ---------------------------------------------------------------------------------------
 namespace
 {
+// A culture symbol at s[pos]. As in the class library's parser, a no-break space (U+00A0, U+202F)
+// in the symbol also matches an ordinary space in the text (a French "1 234,5" typed with a
+// space); nothing else is loosened.
 bool MatchAt(const char16_t* s, size_t len, size_t pos, const char16_t* token)
 {
     size_t n = std::char_traits<char16_t>::length(token);
-    return n > 0 && pos + n <= len && std::char_traits<char16_t>::compare(s + pos, token, n) == 0;
+    if (n == 0 || pos + n > len)
+        return false;
+    for (size_t k = 0; k < n; ++k)
+    {
+        char16_t want = token[k], have = s[pos + k];
+        if (have != want && !(have == u' ' && (want == u'\u00A0' || want == u'\u202F')))
+            return false;
+    }
+    return true;
 }
 
 bool IsParseWhite(char16_t ch)
@@ -812,10 +915,12 @@ bool TryParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData&
     {
         uint64_t v = 0;
         int32_t i = 0, end = s->Length();
-        while (i < end && IsParseWhite(s->Chars()[i]))
-            i++;
-        while (end > i && IsParseWhite(s->Chars()[end - 1]))
-            end--;
+        if (styles & System::Globalization::AllowLeadingWhite)
+            while (i < end && IsParseWhite(s->Chars()[i]))
+                i++;
+        if (styles & System::Globalization::AllowTrailingWhite)
+            while (end > i && IsParseWhite(s->Chars()[end - 1]))
+                end--;
         if (i == end)
             return false;
         for (; i < end; ++i)
@@ -925,8 +1030,16 @@ int32_t ParseInt32(qv::Ref<System::String> s, int32_t styles, const CultureData&
     int64_t r;
     bool overflow;
     bool ok = TryParseInt64(s, styles, culture, r, overflow);
-    if (ok && (styles & System::Globalization::AllowHexSpecifier) && r >= 0 && r <= int64_t(UINT32_MAX))
-        r = int64_t(int32_t(uint32_t(r)));
+    if (ok && (styles & System::Globalization::AllowHexSpecifier))
+    {
+        if (uint64_t(r) > UINT32_MAX)
+        {
+            ok = false;
+            overflow = true;
+        }
+        else
+            r = int64_t(int32_t(uint32_t(r)));
+    }
     if (ok && (r < INT32_MIN || r > INT32_MAX))
     {
         ok = false;
@@ -1051,7 +1164,16 @@ bool Int32::TryParse(qv::Ref<String> s, int32_t styles, qv::Ref<Object> provider
     int64_t r;
     bool overflow;
     result = 0;
-    if (!qv::TryParseInt64(s, styles, qv::CultureOf(provider), r, overflow) || r < INT32_MIN || r > INT32_MAX)
+    if (!qv::TryParseInt64(s, styles, qv::CultureOf(provider), r, overflow))
+        return false;
+    // Hex digits are the value's bits: "FFFFFFFF" is -1, nine significant digits overflow.
+    if (styles & Globalization::AllowHexSpecifier)
+    {
+        if (uint64_t(r) > UINT32_MAX)
+            return false;
+        r = int64_t(int32_t(uint32_t(r)));
+    }
+    if (r < INT32_MIN || r > INT32_MAX)
         return false;
     result = int32_t(r);
     return true;
