@@ -176,7 +176,7 @@ class Dictionary final : public Object, public IEnumerable<KeyValuePair<K, V>>
         }
         bool MoveNext()
         {
-            Dictionary* d = m_Dictionary.get();
+            qv::Ref<Dictionary> d = m_Dictionary;
             if (m_Version != d->m_Version)
                 qv::ThrowCollectionModified();
             while (uint32_t(m_Index) < uint32_t(d->m_Count))
@@ -390,7 +390,7 @@ class DictionaryView final : public Object, public IEnumerable<std::conditional_
             qv::ThrowArgumentOutOfRange("index");
         if (array->Length() - index < get_Count())
             qv::ThrowArgument("Destination array is not long enough to copy all the items in the collection.");
-        D* d = m_Dictionary.get();
+        qv::Ref<D> d = m_Dictionary;
         for (int32_t i = 0; i < d->m_Count; ++i)
             if (d->m_Entries->Data()[i].hashCode >= 0)
                 array->Data()[index++] = D::template Select<kKind>(d->m_Entries->Data()[i]);

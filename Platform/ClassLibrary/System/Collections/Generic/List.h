@@ -287,7 +287,7 @@ class List final : public Object, public virtual IEnumerable<T>
         explicit Enumerator(qv::Ref<List> list) : m_List(list), m_Index(0), m_Version(list->_version), m_Current() {}
         bool MoveNext()
         {
-            List* l = m_List.get();
+            qv::Ref<List> l = m_List;
             if (m_Version == l->_version && uint32_t(m_Index) < uint32_t(l->_size))
             {
                 m_Current = l->_items->Data()[m_Index];
