@@ -481,7 +481,9 @@ TEST(NumberParsing, HexTryParseAndNoBreakSpaceGroups)
         bool ok = System::Double::TryParse(S(t.text), Number, Culture(t.culture), r);
         EXPECT_EQ(ok, t.ok) << t.text << " in " << t.culture;
         if (ok)
+        {
             EXPECT_EQ(r, t.value) << t.text;
+        }
     }
     int32_t i = 0;
     EXPECT_TRUE(System::Int32::TryParse(S("12 345"), Number, Culture("fr-FR"), i));
