@@ -8,6 +8,7 @@
 #include "Runtime/FileSystem/FileEntry.h"
 
 #include <chrono>
+#include <mutex>
 
 namespace
 {
@@ -17,6 +18,7 @@ struct OpenFileCache
     {
         FileAccessor accessor;
         core::string path{kMemFile};
+        FileIdentity identity;
         uint32_t stamp = 0;
         bool open = false;
     };
@@ -29,14 +31,16 @@ struct OpenFileCache
             e.accessor.Close();
         e.open = false;
         e.path.clear();
+        e.identity = FileIdentity();
         e.stamp = 0;
     }
 
-    FileAccessor* Open(const core::string& path)
+    // A handle of the file named path; with a known identity, only a handle of that very file.
+    FileAccessor* Open(const core::string& path, const FileIdentity& expected)
     {
         ++counter;
         for (Entry& e : entries)
-            if (e.open && e.path == path)
+            if (e.open && e.path == path && (!expected.IsKnown() || e.identity == expected))
             {
                 e.stamp = counter;
                 return &e.accessor;
@@ -53,14 +57,29 @@ struct OpenFileCache
             oldest->accessor.Close();
             return nullptr;
         }
+        FileIdentity opened;
+        oldest->accessor.GetIdentity(opened);
+        if (expected.IsKnown() && !(opened == expected))
+        {
+            // The name now leads to another file: its bytes at the old file's offsets would be
+            // garbage to the reader.
+            core::string message =
+                core::string("The file '") + path + "' was replaced while it was open; the read fails";
+            ErrorString(message.c_str());
+            oldest->accessor.Close();
+            return nullptr;
+        }
         oldest->open = true;
         oldest->stamp = counter;
         oldest->path = path;
+        oldest->identity = opened;
         return &oldest->accessor;
     }
 };
 
-AsyncReadManager* g_AsyncReadManager = nullptr;
+std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
+// Serialises creation and destruction of the shared manager.
+std::mutex g_AsyncReadManagerCreation;
 
 inline void CpuRelax()
 {
@@ -128,7 +147,7 @@ struct AsyncReadManager::Impl
     // Under the file mutex.
     bool ReadLocked(AsyncReadRequest& request)
     {
-        FileAccessor* file = cache.Open(request.fileName);
+        FileAccessor* file = cache.Open(request.fileName, request.fileIdentity);
         if (!file)
             return false;
         uint64_t got = 0;
@@ -289,17 +308,21 @@ int AsyncReadManager::GetOpenFileCount()
 
 void CreateAsyncReadManager()
 {
-    if (!g_AsyncReadManager)
-        g_AsyncReadManager = TARVO_NEW(AsyncReadManager, kMemFile)();
+    if (g_AsyncReadManager.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(g_AsyncReadManagerCreation);
+    if (!g_AsyncReadManager.load(std::memory_order_relaxed))
+        g_AsyncReadManager.store(TARVO_NEW(AsyncReadManager, kMemFile)(), std::memory_order_release);
 }
 
 void DestroyAsyncReadManager()
 {
-    TARVO_DELETE(g_AsyncReadManager, kMemFile);
-    g_AsyncReadManager = nullptr;
+    std::lock_guard<std::mutex> lock(g_AsyncReadManagerCreation);
+    AsyncReadManager* manager = g_AsyncReadManager.exchange(nullptr, std::memory_order_acq_rel);
+    TARVO_DELETE(manager, kMemFile);
 }
 
 AsyncReadManager* GetAsyncReadManager()
 {
-    return g_AsyncReadManager;
+    return g_AsyncReadManager.load(std::memory_order_acquire);
 }

@@ -3,6 +3,7 @@
 // cache of ten open files (least recently used replaced).
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
+#include "Runtime/FileSystem/FileIdentity.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,10 @@ struct AsyncReadRequest
     AsyncReadRequest& operator=(const AsyncReadRequest&) = delete;
 
     core::string fileName;
+    // The file the requester opened, when known: a cached handle of another file of that name is
+    // not used, and a path that now names another file fails the read (logged) instead of
+    // returning that file's bytes at the requester's offsets.
+    FileIdentity fileIdentity;
     void* buffer = nullptr;
     uint64_t size = 0;
     uint64_t offset = 0;
@@ -60,7 +65,9 @@ class AsyncReadManager
     Impl* m_Impl;
 };
 
+// Creates the shared manager unless it exists; safe to call from several threads at once.
 void CreateAsyncReadManager();
 // Stops the read thread. Requests it did not take any more end ReadFailed and their waiters wake.
+// Not to be called while another thread still uses the manager.
 void DestroyAsyncReadManager();
 AsyncReadManager* GetAsyncReadManager();

@@ -55,10 +55,15 @@ FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockS
       m_UncachedRequest(nullptr)
 {
     m_Path = GetFileSystem().ResolvePath(path);
+    // The size and the identity of the file as opened now: every later read must come from it.
+    FileIdentity identity;
     {
         FileAccessor probe;
         if (probe.Open(m_Path.c_str(), kFileOpenRead))
+        {
             m_FileSize = probe.GetSize();
+            probe.GetIdentity(identity);
+        }
         probe.Close();
     }
     CreateAsyncReadManager();
@@ -67,9 +72,11 @@ FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockS
         slot.data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(label, m_BlockSize, 16));
         slot.request = TARVO_NEW(AsyncReadRequest, label)();
         slot.request->fileName = m_Path;
+        slot.request->fileIdentity = identity;
     }
     m_UncachedRequest = TARVO_NEW(AsyncReadRequest, label)();
     m_UncachedRequest->fileName = m_Path;
+    m_UncachedRequest->fileIdentity = identity;
 }
 
 FileCacherRead::~FileCacherRead()

@@ -319,3 +319,12 @@ uint64_t FileAccessor::GetSize()
     FileAccessorHandler* h = m_Entry.GetAccessorHandler();
     return h ? h->GetSize(m_Entry) : 0;
 }
+
+bool FileAccessor::GetIdentity(FileIdentity& out)
+{
+    FileAccessorHandler* h = m_Entry.GetAccessorHandler();
+    if (h && m_Entry.GetOpenFile())
+        return h->GetIdentity(m_Entry, out);
+    out = FileIdentity();
+    return false;
+}

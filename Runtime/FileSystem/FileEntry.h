@@ -4,6 +4,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/FileSystem/FileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,14 @@ class FileAccessorHandler
     virtual uint64_t GetPosition(FileEntry& entry) = 0;
     virtual bool SetLength(FileEntry& entry, uint64_t size) = 0;
     virtual uint64_t GetSize(FileEntry& entry) = 0;
+    // The identity of the file open in the entry; false (and an unknown identity) when the
+    // handler has none.
+    virtual bool GetIdentity(FileEntry& entry, FileIdentity& out)
+    {
+        (void)entry;
+        out = FileIdentity();
+        return false;
+    }
 };
 
 // Path operations. The defaults answer "not supported" so read-only or partial handlers only
@@ -232,6 +241,7 @@ class FileAccessor
     uint64_t GetPosition();
     bool SetLength(uint64_t size);
     uint64_t GetSize();
+    bool GetIdentity(FileIdentity& out);
 
     FileEntry& GetEntry() { return m_Entry; }
     bool IsOpen() const { return m_Entry.GetOpenFile() != nullptr; }

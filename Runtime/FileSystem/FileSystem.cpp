@@ -6,7 +6,9 @@
 #include "Runtime/FileSystem/MemoryFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 // ---------------------------------------------------------------------------------------------
 // HandlerChain (newest handler first)
@@ -222,8 +224,10 @@ bool HandlerChain::Enumerate(FileEntry& entry, FileListing& list, bool recursive
 
 namespace
 {
-FileSystem* g_FileSystem = nullptr;
+std::atomic<FileSystem*> g_FileSystem{nullptr};
 core::string* g_CurrentDirectory = nullptr;
+// Serialises creation and destruction of the registry.
+std::mutex g_FileSystemCreation;
 } // namespace
 
 FileSystem::FileSystem()
@@ -371,29 +375,37 @@ bool FileSystem::GetAvailableDiskSpace(const char* path, uint64_t& bytes)
 
 bool HasFileSystem()
 {
-    return g_FileSystem != nullptr;
+    return g_FileSystem.load(std::memory_order_acquire) != nullptr;
 }
 
 void CreateFileSystem()
 {
-    if (g_FileSystem)
+    if (g_FileSystem.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(g_FileSystemCreation);
+    if (g_FileSystem.load(std::memory_order_relaxed))
         return;
     if (!g_CurrentDirectory)
         g_CurrentDirectory = TARVO_NEW(core::string, kMemFile)(kMemFile);
-    g_FileSystem = TARVO_NEW(FileSystem, kMemFile)();
+    g_FileSystem.store(TARVO_NEW(FileSystem, kMemFile)(), std::memory_order_release);
 }
 
 void DestroyFileSystem()
 {
-    TARVO_DELETE(g_FileSystem, kMemFile);
-    g_FileSystem = nullptr;
+    std::lock_guard<std::mutex> lock(g_FileSystemCreation);
+    FileSystem* fileSystem = g_FileSystem.exchange(nullptr, std::memory_order_acq_rel);
+    TARVO_DELETE(fileSystem, kMemFile);
 }
 
 FileSystem& GetFileSystem()
 {
     // Created on first use as well, so that code running before the engine's start-up (tools,
-    // tests) finds a working registry.
-    if (!g_FileSystem)
+    // tests) finds a working registry; the first use may come from several threads at once.
+    FileSystem* fileSystem = g_FileSystem.load(std::memory_order_acquire);
+    if (!fileSystem)
+    {
         CreateFileSystem();
-    return *g_FileSystem;
+        fileSystem = g_FileSystem.load(std::memory_order_acquire);
+    }
+    return *fileSystem;
 }

@@ -104,8 +104,11 @@ class FileSystem
     int32_t m_MemoryAcquisitions;
 };
 
+// The registry, created on first use (from any thread).
 FileSystem& GetFileSystem();
 // True once CreateFileSystem ran (and DestroyFileSystem did not).
 bool HasFileSystem();
+// Creates the registry unless it exists; safe to call from several threads at once.
 void CreateFileSystem();
+// Not to be called while another thread still uses the registry or an entry bound to it.
 void DestroyFileSystem();

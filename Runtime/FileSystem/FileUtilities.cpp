@@ -192,38 +192,6 @@ bool ReadFileToString(core::string& out, const char* path)
     return true;
 }
 
-bool WriteBufferToFile(const void* data, uint64_t size, const char* path)
-{
-    core::string resolved = ResolvePathThroughFileSystem(path);
-    core::string temporary = AppendPathNameExtension(resolved, "tmp");
-    FileEntry target(resolved);
-    FileEntry staging(temporary);
-    if (!target.GetHandler() || !staging.GetHandler())
-        return false;
-    bool ok;
-    {
-        FileAccessor accessor;
-        ok = accessor.Open(staging, kFileOpenWrite);
-        if (ok)
-        {
-            uint64_t written = 0;
-            ok = size == 0 || (accessor.Write(size, data, &written) && written == size);
-            // A buffered write may only fail when it reaches the disk: the close decides.
-            ok = accessor.Close() && ok;
-        }
-    }
-    if (ok)
-    {
-        if (staging.GetHandler() == target.GetHandler() && staging.GetAccessorHandler() == target.GetAccessorHandler())
-            ok = staging.GetHandler()->Move(staging, target);
-        else
-            ok = false;
-    }
-    if (!ok)
-        staging.Delete(false);
-    return ok;
-}
-
 bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t size)
 {
     FileAccessor accessor;
@@ -510,6 +478,75 @@ bool MoveEntry(FileEntry& from, FileEntry& to, uint32_t flags)
         LogMoveError(kRollbackMessage, from.GetPath(), to.GetPath(), backup.GetPath());
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file writes
+
+namespace
+{
+// Handlers other than the local one (memory files, archives): the bytes are staged in a file next
+// to the target, under a fresh name that fits an entry whenever the target's path does, then
+// moved over it.
+bool ReplaceThroughHandler(FileEntry& target, const void* data, uint64_t size)
+{
+    const char* name = LastComponent(target);
+    const size_t nameLength = strlen(name);
+    if (nameLength == 0)
+        return false;
+    const core::string folder(target.GetPath(), static_cast<size_t>(name - target.GetPath()));
+    // Room for the staging name: never less than the target's own name.
+    const size_t room = kFileEntryPathCapacity - 1 - folder.size();
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        uint64_t word = 0;
+        if (getrandom(&word, sizeof word, 0) != static_cast<ssize_t>(sizeof word))
+            continue;
+        char text[24];
+        snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(word));
+        core::string staged;
+        if (room >= 21)
+            staged = core::string(".") + text + ".tmp";
+        else if (room >= 2)
+            staged = core::string(".") + core::string(text, room - 1 < 16 ? room - 1 : 16);
+        else
+            staged.assign(text, 1);
+        if (strcmp(staged.c_str(), name) == 0)
+            continue;
+        FileEntry staging(folder + staged);
+        if (!SameHandlers(staging, target) || staging.Exists())
+            continue;
+        bool ok;
+        {
+            FileAccessor accessor;
+            ok = accessor.Open(staging, kFileOpenWrite);
+            if (ok)
+            {
+                uint64_t written = 0;
+                ok = size == 0 || (accessor.Write(size, data, &written) && written == size);
+                // A buffered write may only fail when it reaches its store: the close decides.
+                ok = accessor.Close() && ok;
+            }
+        }
+        ok = ok && staging.GetHandler()->Move(staging, target);
+        if (!ok)
+            staging.Delete(false);
+        return ok;
+    }
+    return false;
+}
+} // namespace
+
+bool WriteBufferToFile(const void* data, uint64_t size, const char* path)
+{
+    if (path == nullptr || *path == 0)
+        return false;
+    FileEntry target(ResolvePathThroughFileSystem(path));
+    if (!target.GetHandler())
+        return false;
+    if (target.GetHandler() == GetFileSystem().GetLocalFileSystem())
+        return ReplaceLocalFileContents(target.GetPath(), data, size);
+    return ReplaceThroughHandler(target, data, size);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,8 +28,11 @@ bool IsPathLocked(const char* path);
 // False when the folder could not be listed.
 bool ListDirectory(const char* path, uint32_t filter, StringSet& out, int nameForm, const char* base = nullptr);
 bool ReadFileToString(core::string& out, const char* path);
-// Writes "<path>.tmp" and renames it over the path: true only when every byte was written and
-// the file closed cleanly; on failure the old file is left as it was.
+// Replaces the whole file in one step: the bytes go to a temporary file in the same folder that is
+// then renamed over the path (local files: through links to the file they name, keeping its mode,
+// flushed to disk before and after the rename). Any path an entry accepts can be written. True
+// only when every byte was written and the file closed cleanly; on failure the old file is left as
+// it was.
 bool WriteBufferToFile(const void* data, uint64_t size, const char* path);
 // True only when the whole range was read.
 bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t size);

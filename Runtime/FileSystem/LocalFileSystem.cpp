@@ -7,6 +7,7 @@
 #include "Runtime/FileSystem/PlatformPaths.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <pwd.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -277,6 +279,139 @@ uint64_t LocalFileSystemPosix::GetSize(FileEntry& entry)
     if (stat(entry.GetPath(), &st) != 0)
         return 0;
     return static_cast<uint64_t>(st.st_size);
+}
+
+bool LocalFileSystemPosix::GetIdentity(FileEntry& entry, FileIdentity& out)
+{
+    out = FileIdentity();
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (!file)
+        return false;
+    struct statx st;
+    if (statx(fileno(file->stream), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
+        return false;
+    out.device = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    out.number = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME)
+    {
+        out.birthSeconds = st.stx_btime.tv_sec;
+        out.birthNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file replacement
+
+namespace
+{
+// Follows links at the last component of a path up to the file they name (which may not exist
+// yet). Links among the folders on the way are left to the kernel.
+bool FollowFileLinks(const char* path, core::string& out)
+{
+    core::string current(path, kMemTempAlloc);
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        {
+            out = current;
+            return true;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target)
+            return false;
+        if (target[0] == '/')
+            current.assign(target, static_cast<size_t>(length));
+        else
+        {
+            const size_t slash = current.find_last_of('/');
+            core::string next(kMemTempAlloc);
+            if (slash != core::string::npos)
+                next.assign(current.c_str(), slash + 1);
+            next.append(target, static_cast<size_t>(length));
+            current = next;
+        }
+    }
+    return false; // a loop of links
+}
+
+bool WriteWhole(int fd, const uint8_t* data, uint64_t size)
+{
+    while (size > 0)
+    {
+        const size_t chunk = size < (uint64_t(1) << 30) ? static_cast<size_t>(size) : size_t(1) << 30;
+        const ssize_t done = write(fd, data, chunk);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= static_cast<uint64_t>(done);
+    }
+    return true;
+}
+
+// Creates a temporary file with a fresh name in the folder: a dot, 16 hex digits, ".tmp" (hidden
+// from listings, and short, so any file the engine can name has room for it).
+int CreateTemporaryIn(int folder, char (&name)[32])
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        uint64_t word = 0;
+        if (getrandom(&word, sizeof word, 0) != static_cast<ssize_t>(sizeof word))
+            word = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(attempt) ^
+                   reinterpret_cast<uintptr_t>(&word);
+        snprintf(name, sizeof name, ".%016llx.tmp", static_cast<unsigned long long>(word));
+        const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+} // namespace
+
+bool ReplaceLocalFileContents(const char* path, const void* data, uint64_t size)
+{
+    core::string target(kMemTempAlloc);
+    if (path == nullptr || !FollowFileLinks(path, target))
+        return false;
+    const size_t slash = target.find_last_of('/');
+    const core::string folderPath = slash == core::string::npos ? core::string(".")
+                                    : slash == 0                ? core::string("/")
+                                                                : core::string(target.c_str(), slash);
+    const char* name = slash == core::string::npos ? target.c_str() : target.c_str() + slash + 1;
+    if (*name == 0)
+        return false;
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    struct stat existing;
+    const bool exists = fstatat(folder, name, &existing, 0) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+    {
+        close(folder);
+        return false;
+    }
+    char temporary[32];
+    const int fd = CreateTemporaryIn(folder, temporary);
+    bool ok = fd >= 0;
+    if (ok)
+    {
+        ok = (!exists || fchmod(fd, existing.st_mode & 07777) == 0) &&
+             WriteWhole(fd, static_cast<const uint8_t*>(data), size) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        ok = ok && renameat(folder, temporary, folder, name) == 0;
+        if (!ok)
+            unlinkat(folder, temporary, 0);
+    }
+    // The rename itself is durable only once the folder is on disk. File systems that cannot flush
+    // a folder say so with EINVAL; anything else is a real failure.
+    if (ok && fsync(folder) != 0 && errno != EINVAL)
+        ok = false;
+    close(folder);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class LocalFileSystemPosix : public LocalFileSystemHandler
     uint64_t GetPosition(FileEntry& entry) override;
     bool SetLength(FileEntry& entry, uint64_t size) override;
     uint64_t GetSize(FileEntry& entry) override;
+    bool GetIdentity(FileEntry& entry, FileIdentity& out) override;
 
     bool HandlesPath(const char*) override { return true; }
     core::string ToAbsolutePath(const char* path) override;
@@ -85,3 +86,11 @@ class LocalFileSystemiPhone : public LocalFileSystemPosix
 
 // Maps a platform error number to the file error code recorded in entries.
 FileErrorCode FileErrorFromErrno(int error);
+
+// Replaces the contents of a local file in one step, for whole-file writes. A link (or chain of
+// links) is followed: the file at its end is the one replaced, in its own folder, and keeps its
+// mode. The bytes go to a temporary file with a short name next to it, which is flushed to disk
+// before it is renamed over the file; the folder is flushed after the rename. False when anything
+// before the rename failed (the old file is then untouched and the temporary file removed), or
+// when the folder could not be flushed afterwards.
+bool ReplaceLocalFileContents(const char* path, const void* data, uint64_t size);

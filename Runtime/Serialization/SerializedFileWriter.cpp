@@ -1,12 +1,11 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Serialization/ByteSwap.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
@@ -228,20 +227,6 @@ bool SerializedFileWriter::WriteToBuffer(LabelVector<uint8_t>& out)
 bool SerializedFileWriter::WriteToFile(const char* path)
 {
     LabelVector<uint8_t> bytes{LabelAllocator<uint8_t>(kMemSerialization)};
-    if (!WriteToBuffer(bytes))
-        return false;
-    char tmp[4200];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= static_cast<int>(sizeof tmp))
-        return false;
-    FILE* f = fopen(tmp, "wb");
-    if (f == nullptr)
-        return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = fclose(f) == 0;
-    if (!written || !closed || rename(tmp, path) != 0)
-    {
-        unlink(tmp);
-        return false;
-    }
-    return true;
+    // Through the file system, as files are read: the same current folder and mounted handlers.
+    return WriteToBuffer(bytes) && WriteBufferToFile(bytes.data(), bytes.size(), path);
 }

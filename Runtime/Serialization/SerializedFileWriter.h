@@ -43,7 +43,9 @@ class SerializedFileWriter
     }
 
     bool WriteToBuffer(LabelVector<uint8_t>& out);
-    // Writes "<path>.tmp" and renames it over `path`; false when anything fails.
+    // Writes the file through the file system (WriteBufferToFile: relative paths start at the
+    // engine's current folder, mounted handlers such as "mem:" are written to); false when
+    // anything fails, the old file then being left as it was.
     bool WriteToFile(const char* path);
 
     size_t GetObjectCount() const { return m_Objects.size(); }

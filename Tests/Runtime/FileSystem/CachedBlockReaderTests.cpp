@@ -1,11 +1,14 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/CachedBlockWriter.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -314,4 +317,100 @@ TEST_F(FileCacherTest, UncachedReadsReportTheirOutcome)
     FileCacherRead shrunk(kMemFile, Path("g").c_str(), 1024, false);
     ASSERT_EQ(truncate(Path("g").c_str(), 100), 0);
     EXPECT_FALSE(shrunk.ReadUncached(out.data(), 0, 2048));
+}
+
+// A file replaced (renamed over) while a cacher reads it. The read manager keeps a few open
+// handles by path: a cacher must read the file it opened or fail, never the new file's bytes at
+// its old offsets; a cacher opened after the replacement reads the new file.
+TEST_F(FileCacherTest, AFileReplacedWhileOpenIsNeverReadAsTheOtherFile)
+{
+    auto replace = [this](char fill)
+    {
+        WriteText(Path("next"), core::string(3 * 1024, fill));
+        ASSERT_EQ(rename(Path("next").c_str(), Path("f").c_str()), 0);
+    };
+    WriteText(Path("f"), core::string(3 * 1024, 'A'));
+    FileCacherRead first(kMemFile, Path("f").c_str(), 1024, false);
+    std::vector<char> block(1024);
+    ASSERT_TRUE(ReadThroughBlocks(first, block.data(), 0, 1024));
+    EXPECT_EQ(block[0], 'A');
+
+    // The old handle is still open: a cacher opened now must not be served through it.
+    replace('B');
+    FileCacherRead second(kMemFile, Path("f").c_str(), 1024, false);
+    ASSERT_TRUE(ReadThroughBlocks(second, block.data(), 1024, 1024));
+    EXPECT_EQ(std::string(block.begin(), block.end()), std::string(1024, 'B'));
+    // The first one still reads its own file through the handle it kept.
+    ASSERT_TRUE(ReadThroughBlocks(first, block.data(), 1024, 1024));
+    EXPECT_EQ(std::string(block.begin(), block.end()), std::string(1024, 'A'));
+
+    // Once its handle is dropped the first file cannot be reached by name: the read fails and says
+    // why. The uncached path as well.
+    GetAsyncReadManager()->CloseFile(Path("f").c_str());
+    testing::internal::CaptureStdout();
+    std::fill(block.begin(), block.end(), 'x');
+    EXPECT_FALSE(ReadThroughBlocks(first, block.data(), 2048, 1024));
+    EXPECT_FALSE(first.ReadUncached(block.data(), 0, 1024));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(block.begin(), block.end(), 'B'), 0);
+    EXPECT_NE(log.find("'" + Path("f") + "' was replaced while it was open"), std::string::npos) << log;
+    ASSERT_TRUE(ReadThroughBlocks(second, block.data(), 2048, 1024));
+    EXPECT_EQ(block[0], 'B');
+}
+
+// Readers on several threads while another thread keeps replacing the files and dropping the
+// cached handles: every block a cacher delivers comes from the one file it opened.
+TEST_F(FileCacherTest, ReadersNeverMixTwoVersionsOfAReplacedFile)
+{
+    constexpr int kFiles = 3, kReaders = 4, kRounds = 150;
+    constexpr uint64_t kBlock = 512, kBlocks = 4;
+    auto name = [this](int file) { return Path("s" + std::to_string(file)); };
+    for (int f = 0; f < kFiles; ++f)
+        WriteText(name(f), core::string(kBlocks * kBlock, 'a'));
+    CreateAsyncReadManager();
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0}, delivered{0};
+    testing::internal::CaptureStdout();
+    std::thread replacer(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+                for (int f = 0; f < kFiles; ++f)
+                {
+                    WriteText(name(f) + ".next", core::string(kBlocks * kBlock, char('a' + round % 26)));
+                    rename((name(f) + ".next").c_str(), name(f).c_str());
+                    if (round % 2 == 0)
+                        GetAsyncReadManager()->CloseFile(name(f).c_str());
+                }
+            stop = true;
+        });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back(
+            [&, r]
+            {
+                for (int i = 0; !stop.load(); ++i)
+                {
+                    FileCacherRead cacher(kMemFile, name((r + i) % kFiles).c_str(), kBlock, (i & 1) != 0);
+                    uint8_t seen = 0;
+                    for (uint64_t b = 0; b < kBlocks; ++b)
+                    {
+                        uint8_t* start = nullptr;
+                        uint8_t* end = nullptr;
+                        if (!cacher.AcquireBlock(b, &start, &end))
+                            continue;
+                        seen = seen == 0 ? *start : seen;
+                        if (std::any_of(start, end, [seen](uint8_t c) { return c != seen; }))
+                            ++mixed;
+                        cacher.ReleaseBlock(b);
+                        ++delivered;
+                    }
+                }
+            });
+    replacer.join();
+    for (std::thread& t : readers)
+        t.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(delivered.load(), 0);
 }

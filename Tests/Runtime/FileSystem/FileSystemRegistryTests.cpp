@@ -1,10 +1,14 @@
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/MemoryFileSystem.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(FileSystemRegistry, LastMountedHandlerWinsAndUnmountRestoresTheOther)
 {
@@ -131,4 +135,45 @@ TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
     EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
               core::string::npos);
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
+}
+
+// The registry and the read manager come into being on first use, which may happen on several
+// threads at once: every thread must see the same single instance.
+TEST(FileSystemRegistry, FirstUseOnManyThreadsCreatesOneRegistryAndOneReadManager)
+{
+    constexpr int kThreads = 8, kRounds = 40;
+    const bool hadReadManager = GetAsyncReadManager() != nullptr;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // The read manager's open files belong to the registry's handlers: it goes first.
+        DestroyAsyncReadManager();
+        DestroyFileSystem();
+        std::atomic<int> ready{0};
+        FileSystem* registries[kThreads] = {};
+        AsyncReadManager* managers[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                    {
+                    }
+                    registries[t] = &GetFileSystem();
+                    CreateAsyncReadManager();
+                    managers[t] = GetAsyncReadManager();
+                });
+        for (std::thread& t : threads)
+            t.join();
+        for (int t = 0; t < kThreads; ++t)
+        {
+            EXPECT_EQ(registries[t], registries[0]);
+            EXPECT_NE(managers[t], nullptr);
+            EXPECT_EQ(managers[t], managers[0]);
+        }
+        EXPECT_TRUE(HasFileSystem());
+    }
+    if (!hadReadManager)
+        DestroyAsyncReadManager();
 }

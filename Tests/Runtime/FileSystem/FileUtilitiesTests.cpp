@@ -3,10 +3,16 @@
 #include "Runtime/FileSystem/MemoryFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 class FileUtilitiesTest : public TemporaryFolderTest
 {
@@ -223,4 +229,170 @@ TEST_F(MoveAcrossHandlersTest, FailedMoveRollsTheBackupBack)
     EXPECT_FALSE(Exists(Path("target.bak")));
     writer.Close();
     EXPECT_TRUE(FileEntry("mem:/source").Exists());
+}
+
+// The file behind a chain of links is the one replaced; the links stay links and the file keeps
+// its mode, whatever it was.
+TEST_F(FileUtilitiesTest, WholeFileWritesGoThroughLinksAndKeepTheMode)
+{
+    mkdir(Path("real").c_str(), 0755);
+    for (mode_t mode : {0600, 0640, 0755, 0444})
+    {
+        const core::string name = core::string("f") + std::to_string(mode).c_str();
+        WriteText(Path("real/" + name), "old");
+        ASSERT_EQ(chmod(Path("real/" + name).c_str(), mode), 0);
+        // A relative link to a link in another folder.
+        ASSERT_EQ(symlink(Path("real/" + name).c_str(), Path("abs-" + name).c_str()), 0);
+        ASSERT_EQ(symlink(("abs-" + name).c_str(), Path("rel-" + name).c_str()), 0);
+
+        ASSERT_TRUE(WriteBufferToFile("new", 3, Path("rel-" + name).c_str())) << mode;
+        struct stat st;
+        ASSERT_EQ(lstat(Path("rel-" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << mode;
+        ASSERT_EQ(lstat(Path("abs-" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << mode;
+        ASSERT_EQ(lstat(Path("real/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << mode;
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(ReadText(Path("real/" + name)), "new") << mode;
+    }
+    // A link to a file that does not exist yet creates that file.
+    ASSERT_EQ(symlink("real/later", Path("dangling").c_str()), 0);
+    ASSERT_TRUE(WriteBufferToFile("made", 4, Path("dangling").c_str()));
+    EXPECT_EQ(ReadText(Path("real/later")), "made");
+    // Nothing is left behind in either folder.
+    StringSet top, inner;
+    ListDirectory(m_Folder.c_str(), 0, top, 1, m_Folder.c_str());
+    ListDirectory(Path("real").c_str(), 0, inner, 1, Path("real").c_str());
+    EXPECT_EQ(top.size(), 10u);
+    EXPECT_EQ(inner.size(), 5u);
+}
+
+// Every path an entry can hold can be written; the temporary file never needs a longer name.
+TEST_F(FileUtilitiesTest, WholeFileWritesAcceptEveryPathTheFileLayerAccepts)
+{
+    core::string folder = m_Folder;
+    for (int i = 0; i < 4; ++i)
+    {
+        folder += "/" + core::string(200, char('a' + i));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    for (size_t length = kFileEntryPathCapacity - 6; length <= kFileEntryPathCapacity; ++length)
+    {
+        const core::string path = folder + "/" + core::string(length - folder.size() - 1, 'n');
+        ASSERT_EQ(path.size(), length);
+        const bool accepted = length < kFileEntryPathCapacity;
+        EXPECT_EQ(FileEntry(path).GetHandler() != nullptr, accepted) << length;
+        EXPECT_EQ(WriteBufferToFile("x", 1, path.c_str()), accepted) << length;
+        EXPECT_EQ(Exists(path), accepted) << length;
+        if (accepted)
+        {
+            EXPECT_EQ(ReadText(path), "x");
+            // Once more over the existing file.
+            EXPECT_TRUE(WriteBufferToFile("yz", 2, path.c_str())) << length;
+            EXPECT_EQ(ReadText(path), "yz");
+        }
+    }
+    StringSet left;
+    ListDirectory(folder.c_str(), 0, left, 2);
+    EXPECT_EQ(left.size(), 6u);
+}
+
+// A process that dies half-way through a whole-file write leaves the old file whole.
+TEST_F(FileUtilitiesTest, AWriterKilledMidWriteLeavesTheOldFile)
+{
+    const core::string path = Path("state");
+    WriteText(path, "old contents");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Past the limit the kernel kills the process with SIGXFSZ, in the middle of the write.
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limited;
+        getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        core::string big(1 << 20, 'z');
+        WriteBufferToFile(big.data(), big.size(), path.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadText(path), "old contents");
+    ASSERT_TRUE(WriteBufferToFile("next", 4, path.c_str()));
+    EXPECT_EQ(ReadText(path), "next");
+}
+
+// Calls to fsync, seen while a test watches (the test program's own definition takes the place
+// of the C library's).
+namespace
+{
+struct SyncRecord
+{
+    bool directory;
+    ino_t inode;
+    ino_t targetInode; // what the written path named at the time
+};
+std::atomic<bool> g_WatchSyncs{false};
+const char* g_WatchedPath = nullptr;
+std::vector<SyncRecord> g_Syncs;
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (g_WatchSyncs.load())
+    {
+        struct stat st = {}, target = {};
+        fstat(fd, &st);
+        stat(g_WatchedPath, &target);
+        g_Syncs.push_back({S_ISDIR(st.st_mode), st.st_ino, target.st_ino});
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+TEST_F(FileUtilitiesTest, WholeFileWritesReachTheDiskBeforeAndAfterTheRename)
+{
+    const core::string path = Path("durable");
+    WriteText(path, "old");
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    g_Syncs.clear();
+    g_WatchedPath = path.c_str();
+    g_WatchSyncs = true;
+    const bool written = WriteBufferToFile("new", 3, path.c_str());
+    g_WatchSyncs = false;
+    ASSERT_TRUE(written);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    // The new file is flushed while the path still names the old one, then the folder once the
+    // path names the new file.
+    ASSERT_EQ(g_Syncs.size(), 2u);
+    EXPECT_FALSE(g_Syncs[0].directory);
+    EXPECT_EQ(g_Syncs[0].inode, after.st_ino);
+    EXPECT_EQ(g_Syncs[0].targetInode, before.st_ino);
+    EXPECT_TRUE(g_Syncs[1].directory);
+    EXPECT_EQ(g_Syncs[1].targetInode, after.st_ino);
+    g_Syncs.clear();
+}
+
+TEST_F(MoveAcrossHandlersTest, WholeFileWritesReplaceMemoryFilesUpToTheLongestPath)
+{
+    for (size_t length : {size_t(12), kFileEntryPathCapacity - 1})
+    {
+        const core::string path = "mem:/" + core::string(length - 5, 'm');
+        ASSERT_TRUE(WriteBufferToFile("one", 3, path.c_str())) << length;
+        ASSERT_TRUE(WriteBufferToFile("two!", 4, path.c_str())) << length;
+        core::string back;
+        ASSERT_TRUE(ReadFileToString(back, path.c_str()));
+        EXPECT_EQ(back, "two!");
+        FileListing list;
+        FileEntry("mem:/").Enumerate(list, false, 0);
+        EXPECT_EQ(list.size(), 1u);
+        EXPECT_TRUE(FileEntry(path).Delete(false));
+    }
 }

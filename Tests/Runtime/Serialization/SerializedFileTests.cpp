@@ -1,4 +1,6 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/MemoryFileSystem.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -379,4 +381,47 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
     }
     unlink(path.c_str());
     rmdir(dir);
+}
+
+// The writer names files the way the reader does: relative paths start at the engine's current
+// folder (not the process's) and mounted file systems such as "mem:" are written to as well.
+TEST(SerializedFile, WriterAndReaderResolvePathsThroughTheSameFileSystem)
+{
+    char dir[] = "/tmp/tarvo-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const char* const relative = "tarvo-writer-relative.assets";
+    // Puts the current folder and the memory file system back, and removes what was written.
+    struct Restore
+    {
+        const char* dir;
+        const char* relative;
+        core::string previous = GetFileSystem().SetCurrentDirectory(dir);
+        MemoryFileSystem* memory = GetFileSystem().AcquireMemoryFileSystem();
+        ~Restore()
+        {
+            unlink(relative);
+            unlink((std::string(dir) + "/" + relative).c_str());
+            rmdir(dir);
+            FileEntry("mem:/written.assets").Delete(false);
+            GetFileSystem().SetCurrentDirectory(previous.c_str());
+            GetFileSystem().ReleaseMemoryFileSystem();
+        }
+    } restore{dir, relative};
+    for (const char* path : {relative, "mem:/written.assets"})
+    {
+        SerializedFileWriter writer;
+        TestSample s = MakeFilledSample(4);
+        ASSERT_TRUE(writer.AddObject(7, kTestClassID, s, "TestSample", 0));
+        ASSERT_TRUE(writer.WriteToFile(path)) << path;
+        SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        ASSERT_EQ(file->OpenForReading(path, 0), 0) << path;
+        TestSample back;
+        TestTarget<TestSample> target(back, "TestSample");
+        EXPECT_TRUE(file->ReadObject(7, target, 0)) << path;
+        EXPECT_TRUE(back == MakeFilledSample(4)) << path;
+        file->Release();
+    }
+    EXPECT_EQ(access((std::string(dir) + "/" + relative).c_str(), F_OK), 0);
+    // Nothing in the process's own working folder (the old writer put it there).
+    EXPECT_NE(access(relative, F_OK), 0);
 }
