@@ -12,71 +12,6 @@
 
 namespace
 {
-struct OpenFileCache
-{
-    struct Entry
-    {
-        FileAccessor accessor;
-        core::string path{kMemFile};
-        FileIdentity identity;
-        uint32_t stamp = 0;
-        bool open = false;
-    };
-    Entry entries[AsyncReadManager::kOpenFileCount];
-    uint32_t counter = 0;
-
-    void CloseEntry(Entry& e)
-    {
-        if (e.open)
-            e.accessor.Close();
-        e.open = false;
-        e.path.clear();
-        e.identity = FileIdentity();
-        e.stamp = 0;
-    }
-
-    // A handle of the file named path; with a known identity, only a handle of that very file.
-    FileAccessor* Open(const core::string& path, const FileIdentity& expected)
-    {
-        ++counter;
-        for (Entry& e : entries)
-            if (e.open && e.path == path && (!expected.IsKnown() || e.identity == expected))
-            {
-                e.stamp = counter;
-                return &e.accessor;
-            }
-        Entry* oldest = &entries[0];
-        for (Entry& e : entries)
-            if (e.stamp < oldest->stamp)
-                oldest = &e;
-        CloseEntry(*oldest);
-        if (!oldest->accessor.Open(path.c_str(), kFileOpenRead))
-        {
-            core::string message = core::string("Could not open file ") + path + " for read";
-            ErrorString(message.c_str());
-            oldest->accessor.Close();
-            return nullptr;
-        }
-        FileIdentity opened;
-        oldest->accessor.GetIdentity(opened);
-        if (expected.IsKnown() && !(opened == expected))
-        {
-            // The name now leads to another file: its bytes at the old file's offsets would be
-            // garbage to the reader.
-            core::string message =
-                core::string("The file '") + path + "' was replaced while it was open; the read fails";
-            ErrorString(message.c_str());
-            oldest->accessor.Close();
-            return nullptr;
-        }
-        oldest->open = true;
-        oldest->stamp = counter;
-        oldest->path = path;
-        oldest->identity = opened;
-        return &oldest->accessor;
-    }
-};
-
 std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
 // Serialises creation and destruction of the shared manager.
 std::mutex g_AsyncReadManagerCreation;
@@ -115,6 +50,71 @@ constexpr std::chrono::microseconds kWaiterSpin{50};
 
 struct AsyncReadManager::Impl
 {
+    struct OpenFileCache
+    {
+        struct Entry
+        {
+            FileAccessor accessor;
+            core::string path{kMemFile};
+            FileIdentity identity;
+            uint32_t stamp = 0;
+            bool open = false;
+        };
+        Entry entries[AsyncReadManager::kOpenFileCount];
+        uint32_t counter = 0;
+
+        void CloseEntry(Entry& e)
+        {
+            if (e.open)
+                e.accessor.Close();
+            e.open = false;
+            e.path.clear();
+            e.identity = FileIdentity();
+            e.stamp = 0;
+        }
+
+        // A handle of the file named path; with a known identity, only a handle of that very file.
+        FileAccessor* Open(const core::string& path, const FileIdentity& expected)
+        {
+            ++counter;
+            for (Entry& e : entries)
+                if (e.open && e.path == path && (!expected.IsKnown() || e.identity == expected))
+                {
+                    e.stamp = counter;
+                    return &e.accessor;
+                }
+            Entry* oldest = &entries[0];
+            for (Entry& e : entries)
+                if (e.stamp < oldest->stamp)
+                    oldest = &e;
+            CloseEntry(*oldest);
+            if (!oldest->accessor.Open(path.c_str(), kFileOpenRead))
+            {
+                core::string message = core::string("Could not open file ") + path + " for read";
+                ErrorString(message.c_str());
+                oldest->accessor.Close();
+                return nullptr;
+            }
+            FileIdentity opened;
+            oldest->accessor.GetIdentity(opened);
+            if (expected.IsKnown() && !(opened == expected))
+            {
+                // The name now leads to another file: its bytes at the old file's offsets would be
+                // garbage to the reader.
+                core::string message =
+                    core::string("The file '") + path + "' was replaced while it was open; the read fails";
+                ErrorString(message.c_str());
+                oldest->accessor.Close();
+                return nullptr;
+            }
+            oldest->open = true;
+            oldest->stamp = counter;
+            oldest->path = path;
+            oldest->identity = opened;
+            return &oldest->accessor;
+        }
+    };
+
     Mutex queueMutex;
     dynamic_array<AsyncReadRequest*> queue{kMemFile};
     PlatformSemaphore work;
