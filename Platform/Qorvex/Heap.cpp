@@ -427,10 +427,7 @@ bool FreeHandle(int32_t handle)
         lock.unlock();
         // A second free would put the slot on the free list twice, and the next two handles
         // would share it.
-        char message[96];
-        std::snprintf(message, sizeof(message), "GC handle %d freed while not in use (freed twice?); ignored",
-                      int(handle));
-        ErrorString(message);
+        ErrorFormat("GC handle %d freed while not in use (freed twice?); ignored", int(handle));
         return false;
     }
     if (!strong && *slot != nullptr)

@@ -146,21 +146,12 @@ void MessageHandler::BuildMessageList()
         const bool scriptNameDiffers =
             (first->scriptParameterName == nullptr) != (m->scriptParameterName == nullptr) ||
             (first->scriptParameterName && strcmp(first->scriptParameterName, m->scriptParameterName) != 0);
-        char text[512];
         if (first->parameterType != m->parameterType || scriptNameDiffers)
-        {
-            snprintf(text, sizeof text,
-                     "There are conflicting definitions of the message: %s. The parameter of one message has to be the "
-                     "same across all "
-                     "definitions of that message.",
-                     m->name);
-            ErrorString(text);
-        }
+            ErrorFormat("There are conflicting definitions of the message: %s. The parameter of one message has to be "
+                        "the same across all definitions of that message.",
+                        m->name);
         if (first->options != m->options)
-        {
-            snprintf(text, sizeof text, "There are conflicting options of the message: %s", m->name);
-            ErrorString(text);
-        }
+            ErrorFormat("There are conflicting options of the message: %s", m->name);
     }
     TARVO_FREE(kMemTempAlloc, firsts);
 

@@ -175,11 +175,9 @@ void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const c
     IDMap::const_iterator existing = registry.idMap.find(persistentTypeID);
     if (existing == registry.idMap.end())
         return;
-    char message[512];
-    snprintf(message, sizeof message,
-             "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-             persistentTypeID, className, existing->second->className);
-    LogMessage(message, 0, "", __LINE__, kLogModeFatalError, 0);
+    LogMessageFormat(__LINE__, kLogModeFatalError, 0,
+                     "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                     persistentTypeID, className, existing->second->className);
 }
 
 void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registration)

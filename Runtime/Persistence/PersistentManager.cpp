@@ -302,23 +302,18 @@ void PersistentManager::BuildFileIDTables(int stream, bool restrictExternals)
     {
         if (restrictExternals && !IsAllowedBundleExternal(externals[i].path.c_str()))
         {
-            char message[1400];
-            snprintf(message, sizeof message,
-                     "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
-                     GetPathName(stream), externals[i].path.c_str());
-            ErrorString(message);
+            ErrorFormat(
+                "The serialized file '%s' refers to '%s', which a bundle may not name. The reference is ignored.",
+                GetPathName(stream), externals[i].path.c_str());
             continue;
         }
         // Any file, not only a bundle's: an external outside the mounted file systems (an absolute
         // path elsewhere, a ".." escape) is never opened; references to it read as null.
         if (!restrictExternals && !IsAllowedExternal(externals[i].path.c_str()))
         {
-            char message[1400];
-            snprintf(message, sizeof message,
-                     "The serialized file '%s' refers to '%s', which lies outside the data, persistent and cache "
-                     "folders. The reference is ignored.",
-                     GetPathName(stream), externals[i].path.c_str());
-            ErrorString(message);
+            ErrorFormat("The serialized file '%s' refers to '%s', which lies outside the data, persistent and cache "
+                        "folders. The reference is ignored.",
+                        GetPathName(stream), externals[i].path.c_str());
             continue;
         }
         const int g = InsertFileIdentifier(externals[i], true);

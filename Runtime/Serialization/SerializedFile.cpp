@@ -105,17 +105,13 @@ const char* GetSerializedFileEngineVersion()
 
 void SerializedObjectTarget::ReportLayoutMismatch(uint32_t expected, uint64_t read)
 {
-    char message[512];
     const char* name = GetClassName();
     if (name && name[0])
-        snprintf(message, sizeof message,
-                 "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
-                 static_cast<int>(read), static_cast<int>(expected));
+        ErrorFormat("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", name,
+                    static_cast<int>(read), static_cast<int>(expected));
     else
-        snprintf(message, sizeof message,
-                 "Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
-                 static_cast<int>(read), static_cast<int>(expected));
-    ErrorString(message);
+        ErrorFormat("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
+                    static_cast<int>(read), static_cast<int>(expected));
 }
 
 SerializedFile::SerializedFile(MemLabel label)
@@ -208,17 +204,13 @@ int SerializedFile::OpenForReading(CacheReaderBase* source, uint32_t options, ui
     const uint64_t length = source->GetSourceLength();
     if (length >= (uint64_t(1) << 32))
     {
-        char message[1200];
         const core::string size = FormatBytes(static_cast<int64_t>(length));
         const core::string limit = FormatBytes(int64_t(0xFFFFFFFF));
-        snprintf(message, sizeof message,
-                 "Serialized file size of %s (%" PRIu64
-                 " bytes) exceeds maximum. File name: %s.  Serialized files over %s (%" PRIu64
-                 " bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset "
-                 "bundles, re-balancing "
-                 "asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
-                 size.c_str(), length, m_SourceName.c_str(), limit.c_str(), uint64_t(0xFFFFFFFF));
-        ErrorString(message);
+        ErrorFormat("Serialized file size of %s (%" PRIu64 " bytes) exceeds maximum. File name: %s.  Serialized files "
+                    "over %s (%" PRIu64 " bytes) cannot be loaded by the player.  Some likely ways to reduce this are "
+                    "utilizing asset bundles, re-balancing asset locations, or limiting their serialized size e.g. "
+                    "limiting the maximum texture sizes.",
+                    size.c_str(), length, m_SourceName.c_str(), limit.c_str(), uint64_t(0xFFFFFFFF));
         return kSerializedFileTooLarge;
     }
     // A read end beyond the source would let the header checks pass for bytes that do not exist.
@@ -420,15 +412,10 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         m_BuildTarget = static_cast<int32_t>(target);
         if (target != kSerializedFileBuildTarget)
         {
-            char message[512];
-            snprintf(message, sizeof message,
-                     "The file can not be loaded because it was created for another build target that is not "
-                     "compatible with this "
-                     "platform.\nPlease make sure to build AssetBundles using the build target platform that it is "
-                     "used by.\nFile's "
-                     "Build target is: %d\n",
-                     static_cast<int>(target));
-            ErrorString(message);
+            ErrorFormat("The file can not be loaded because it was created for another build target that is not "
+                        "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
+                        "target platform that it is used by.\nFile's Build target is: %d\n",
+                        static_cast<int>(target));
             return false;
         }
     }
@@ -527,9 +514,7 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
             }
             if (m_Types[typeIndex].stripped != (stripped != 0))
             {
-                char message[1200];
-                snprintf(message, sizeof message, "Invalid serialized file. File: \"%s\"", GetSourceName());
-                ErrorString(message);
+                ErrorFormat("Invalid serialized file. File: \"%s\"", GetSourceName());
                 return false;
             }
             if (m_Types[typeIndex].scriptIndex != scriptIndex)
@@ -552,11 +537,8 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
         const bool ok = newline ? strcmp(newline + 1, "2") == 0 : m_VersionString == GetSerializedFileEngineVersion();
         if (!ok)
         {
-            char message[1400];
-            snprintf(message, sizeof message,
-                     "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                     GetSourceName(), GetSerializedFileEngineVersion(), m_VersionString.c_str());
-            ErrorString(message);
+            ErrorFormat("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                        GetSourceName(), GetSerializedFileEngineVersion(), m_VersionString.c_str());
             return false;
         }
     }

@@ -18,10 +18,8 @@ void* PageAllocator::AllocatePage(size_t size)
     const int slot = __atomic_fetch_add(&m_PageCount, 1, __ATOMIC_ACQ_REL);
     if (slot >= kMaxPages)
     {
-        char message[256];
-        snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
-                 FormatBytes(static_cast<int64_t>(0x10000000)).c_str());
-        ErrorString(message);
+        ErrorFormat("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                    FormatBytes(static_cast<int64_t>(0x10000000)).c_str());
         return nullptr;
     }
     void* page = MallocWithLabel(size, 128, m_Label, kAllocateOptionNone, "", __LINE__);

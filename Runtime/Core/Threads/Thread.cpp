@@ -128,9 +128,7 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     {
         __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
         __atomic_store_n(&m_Thread, pthread_t(), __ATOMIC_SEQ_CST);
-        char message[128];
-        snprintf(message, sizeof(message), "Could not start thread '%s': error %d", m_Name ? m_Name : "", result);
-        ErrorString(message);
+        ErrorFormat("Could not start thread '%s': error %d", m_Name ? m_Name : "", result);
         return false;
     }
     __atomic_store_n(&m_Thread, handle, __ATOMIC_SEQ_CST);
@@ -173,18 +171,14 @@ void Thread::WaitForExit(bool signalQuit)
     const pthread_t handle = __atomic_load_n(&m_Thread, __ATOMIC_SEQ_CST);
     if (handle != none && pthread_equal(handle, pthread_self()))
     {
-        char message[256];
-        snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", m_Name ? m_Name : "");
-        ErrorString(message);
+        ErrorFormat("***Thread '%s' tried to join itself!***", m_Name ? m_Name : "");
     }
     if (handle != none)
     {
         const int result = pthread_join(handle, nullptr);
         if (result != 0)
         {
-            char message[64];
-            snprintf(message, sizeof(message), "Error joining threads: %d", result);
-            ErrorString(message);
+            ErrorFormat("Error joining threads: %d", result);
         }
         __atomic_store_n(&m_Thread, none, __ATOMIC_SEQ_CST);
     }
