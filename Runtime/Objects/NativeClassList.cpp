@@ -190,15 +190,15 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(Texture3D, Texture, 117, "", false, false);
     TARVO_STUB_CLASS(Texture2DArray, Texture, 187, "", false, false);
     TARVO_STUB_CLASS(LowerResBlitTexture, Texture, 1480428607, "", false, false);
-    TARVO_STUB_CLASS(TimeManager, GlobalGameManager, 5, "", false, false);
+    RegisterClass_TimeManager();
     TARVO_STUB_CLASS(AudioManager, GlobalGameManager, 11, "", false, false);
-    TARVO_STUB_CLASS(InputManager, GlobalGameManager, 13, "", false, false);
+    RegisterClass_InputManager();
     TARVO_STUB_CLASS(Physics2DSettings, GlobalGameManager, 19, "", false, false);
     TARVO_STUB_CLASS(GraphicsSettings, GlobalGameManager, 30, "", false, false);
     TARVO_STUB_CLASS(PhysicsManager, GlobalGameManager, 55, "", false, false);
     RegisterClass_TagManager();
     TARVO_STUB_CLASS(ScriptMapper, GlobalGameManager, 94, "", false, false);
-    TARVO_STUB_CLASS(DelayedCallManager, GlobalGameManager, 98, "", false, false);
+    RegisterClass_DelayedCallManager();
     TARVO_STUB_CLASS(GameScript, TextAsset, 115, "", false, false);
     TARVO_STUB_CLASS(ScriptRuntimeManager, GlobalGameManager, 116, "", false, false);
     TARVO_STUB_CLASS(PlayerSettings, GlobalGameManager, 129, "", false, false);

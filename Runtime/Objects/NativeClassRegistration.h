@@ -38,4 +38,7 @@ void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();
 void RegisterClass_LevelGameManager();
 void RegisterClass_TagManager();
+void RegisterClass_TimeManager();
+void RegisterClass_InputManager();
+void RegisterClass_DelayedCallManager();
 void RegisterClass_NamedObject();

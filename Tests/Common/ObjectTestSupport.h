@@ -87,6 +87,8 @@ class ScriptedComponent : public Behaviour
     TARVO_DECLARE_OBJECT_CLASS(ScriptedComponent, Behaviour)
   public:
     explicit ScriptedComponent(MemLabel label) : Behaviour(label) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
     bool scriptHasMethod = false;
 };
 

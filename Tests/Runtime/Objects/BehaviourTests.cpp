@@ -1,0 +1,215 @@
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Tests/Common/ObjectTestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_Calls;
+
+// A native behaviour in all three lists; reports under the registered ScriptedComponent class.
+class ListBehaviour : public ScriptedComponent
+{
+  public:
+    explicit ListBehaviour(MemLabel label) : ScriptedComponent(label), updateNode(this), fixedNode(this), lateNode(this)
+    {
+    }
+    void AddToManager() override
+    {
+        ++adds;
+        GetBehaviourManager().AddBehaviour(updateNode, order);
+        GetFixedBehaviourManager().AddBehaviour(fixedNode, order);
+        GetLateBehaviourManager().AddBehaviour(lateNode, order);
+    }
+    void RemoveFromManager() override
+    {
+        ++removes;
+        updateNode.Unlink();
+        fixedNode.Unlink();
+        lateNode.Unlink();
+    }
+    void Update() override
+    {
+        g_Calls.push_back(name);
+        if (onUpdate)
+            onUpdate();
+    }
+    void FixedUpdate() override { g_Calls.push_back(name + ":fixed"); }
+    void LateUpdate() override { g_Calls.push_back(name + ":late"); }
+
+    std::string name;
+    int order = 0;
+    int adds = 0;
+    int removes = 0;
+    std::function<void()> onUpdate;
+    BehaviourListNode updateNode;
+    BehaviourListNode fixedNode;
+    BehaviourListNode lateNode;
+};
+
+class BehaviourLists : public ::testing::Test
+{
+  protected:
+    void SetUp() override { g_Calls.clear(); }
+    void TearDown() override
+    {
+        // A test may have destroyed some itself: look each one up again.
+        for (int32_t id : objects)
+            if (Object* o = InstanceIDToObjectNoLoad(id))
+                DestroyGameObjectTree(static_cast<GameObject*>(o));
+        g_Calls.clear();
+    }
+    GameObject* Holder(bool active = true)
+    {
+        GameObject* go = MakeGameObject("holder", active);
+        objects.push_back(go->GetInstanceID());
+        return go;
+    }
+    // A behaviour on its own game object, added disabled unless `enabled`.
+    ListBehaviour* Make(const char* name, int order, bool enabled = true, GameObject* go = nullptr)
+    {
+        auto* b = new (TarvoObjectAllocate(sizeof(ListBehaviour), alignof(ListBehaviour), kMemBaseObject))
+            ListBehaviour(kMemBaseObject);
+        Object::AllocateAndAssignInstanceID(b);
+        b->name = name;
+        b->order = order;
+        b->SetEnabled(false);
+        (go != nullptr ? go : Holder())->AddComponentInternal(b);
+        if (enabled)
+            b->SetEnabled(true);
+        return b;
+    }
+    static std::vector<std::string> RunUpdate()
+    {
+        g_Calls.clear();
+        GetBehaviourManager().Update();
+        return g_Calls;
+    }
+    std::vector<int32_t> objects;
+};
+using Calls = std::vector<std::string>;
+} // namespace
+
+TEST_F(BehaviourLists, RunInExecutionOrderWhateverTheEnableOrder)
+{
+    ListBehaviour* late = Make("late", 100, false);
+    ListBehaviour* a = Make("a", 0, false);
+    ListBehaviour* early = Make("early", -100, false);
+    ListBehaviour* b = Make("b", 0, false);
+    for (ListBehaviour* x : {late, a, b, early})
+        x->SetEnabled(true);
+    EXPECT_EQ((Calls{"early", "a", "b", "late"}), RunUpdate());
+    // Leaving and re-entering puts a member at the end of its group.
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_EQ((Calls{"early", "b", "a", "late"}), RunUpdate());
+
+    g_Calls.clear();
+    GetFixedBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    EXPECT_EQ((Calls{"early:fixed", "b:fixed", "a:fixed", "late:fixed", "early:late", "b:late", "a:late", "late:late"}),
+              g_Calls);
+}
+
+TEST_F(BehaviourLists, EnablingDuringARunTakesEffectInTheNextRunAtTheEndOfItsGroup)
+{
+    ListBehaviour* first = Make("first", 0);
+    ListBehaviour* waiting = Make("waiting", 0, false);
+    Make("second", 0);
+    Make("after", 5);
+    ListBehaviour* newGroup = Make("new-group", 3, false);
+    first->onUpdate = [&]
+    {
+        waiting->SetEnabled(true);
+        newGroup->SetEnabled(true); // a group created during the run
+        first->onUpdate = nullptr;
+    };
+    EXPECT_EQ((Calls{"first", "second", "after"}), RunUpdate());
+    EXPECT_EQ((Calls{"first", "second", "waiting", "new-group", "after"}), RunUpdate());
+}
+
+TEST_F(BehaviourLists, DisablingOrDestroyingBeforeItsTurnSkipsIt)
+{
+    ListBehaviour* first = Make("first", 0);
+    ListBehaviour* disabled = Make("disabled", 0);
+    ListBehaviour* readded = Make("readded", 0);
+    ListBehaviour* destroyed = Make("destroyed", 1);
+    GameObject* destroyedHolder = destroyed->GetGameObjectPtr();
+    ListBehaviour* self = Make("self", 2);
+    Make("last", 3);
+    first->onUpdate = [&]
+    {
+        disabled->SetEnabled(false);
+        readded->SetEnabled(false);
+        readded->SetEnabled(true);
+        DestroyObjectChecked(destroyedHolder, false);
+        first->onUpdate = nullptr;
+    };
+    self->onUpdate = [&] { self->SetEnabled(false); };
+    EXPECT_EQ((Calls{"first", "self", "last"}), RunUpdate());
+    EXPECT_EQ((Calls{"first", "readded", "last"}), RunUpdate());
+}
+
+TEST_F(BehaviourLists, MembershipFollowsEnabledFlagAndActivity)
+{
+    GameObject* inactive = Holder(false);
+    ListBehaviour* b = Make("b", 0, true, inactive);
+    EXPECT_TRUE(b->GetEnabled());
+    EXPECT_FALSE(b->IsInUpdateLists());
+    EXPECT_EQ(0, b->adds);
+
+    inactive->Activate();
+    EXPECT_TRUE(b->IsInUpdateLists());
+    EXPECT_EQ(1, b->adds);
+    b->SetEnabled(true); // same value: no call
+    EXPECT_EQ(1, b->adds);
+
+    inactive->Deactivate(0);
+    EXPECT_FALSE(b->IsInUpdateLists());
+    EXPECT_EQ(1, b->removes);
+    b->Deactivate(0); // not in the lists: nothing
+    EXPECT_EQ(1, b->removes);
+    EXPECT_TRUE(RunUpdate().empty());
+}
+
+TEST_F(BehaviourLists, ABehaviourWithoutAGameObjectNeverEntersTheLists)
+{
+    auto* b = new (TarvoObjectAllocate(sizeof(ListBehaviour), alignof(ListBehaviour), kMemBaseObject))
+        ListBehaviour(kMemBaseObject);
+    Object::AllocateAndAssignInstanceID(b);
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    b->OnAfterLoad(0);
+    EXPECT_EQ(0, b->adds);
+    EXPECT_FALSE(b->IsInUpdateLists());
+    DestroySingleObject(b);
+}
+
+TEST_F(BehaviourLists, DestructionThatSkipsDeactivationStillLeavesTheLists)
+{
+    ListBehaviour* gone = Make("gone", 0);
+    Make("kept", 0);
+    GameObject* go = gone->GetGameObjectPtr();
+    go->RemoveComponentAtIndex(static_cast<size_t>(go->GetComponentIndex(gone)));
+    gone->SetGameObjectInternal(nullptr);
+    DestroySingleObject(gone); // no Deactivate on this path
+    EXPECT_EQ((Calls{"kept"}), RunUpdate());
+    EXPECT_EQ(1u, GetBehaviourManager().GetMemberCount());
+}
+
+TEST(BehaviourListNode, UnlinksItselfWhenItDies)
+{
+    BehaviourListNode head;
+    head.MakeEmptyHead();
+    {
+        BehaviourListNode a, b;
+        a.InsertBefore(head);
+        b.InsertBefore(head);
+    }
+    EXPECT_EQ(&head, head.next);
+    EXPECT_EQ(&head, head.prev);
+}
