@@ -3,6 +3,8 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 
+BehaviourListRunPosition* g_BehaviourListRunPositions = nullptr;
+
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
@@ -198,37 +200,27 @@ size_t BaseBehaviourManager::GetMemberCount() const
 template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
-    // Groups are found by order, not index: a group created during the run shifts indices, and
-    // one that sorts after the current group is still visited.
+    // The main list is walked in place. Members unlinked during the run move the run's position
+    // off themselves (so one removed before its turn is skipped); members added during the run
+    // join the pending list and wait for the next run. Groups are found by order, not index: a
+    // group created during the run shifts indices, and one that sorts after the current group is
+    // still visited.
+    BehaviourListRunPosition position{nullptr, g_BehaviourListRunPositions};
+    g_BehaviourListRunPositions = &position;
     for (size_t i = 0; i < m_Groups.size();)
     {
         const int order = m_Groups[i].order;
-        BehaviourListNode& main = m_Groups[i].group->main;
-        if (main.next != &main)
+        BehaviourListNode* const head = &m_Groups[i].group->main;
+        BehaviourListNode* n = head->next;
+        while (n != head)
         {
-            // The whole list moves under a local head; each member goes back to the main list
-            // just before its call. Members unlinked meanwhile are skipped, members added meanwhile
-            // wait in the pending list.
-            BehaviourListNode local;
-            local.next = main.next;
-            local.prev = main.prev;
-            local.next->prev = &local;
-            local.prev->next = &local;
-            main.MakeEmptyHead();
-            while (local.next != &local)
-            {
-                BehaviourListNode* n = local.next;
-                local.next = n->next;
-                n->next->prev = &local;
-                n->prev = main.prev;
-                n->next = &main;
-                main.prev->next = n;
-                main.prev = n;
-                (n->owner->*Method)();
-            }
+            position.next = n->next;
+            (n->owner->*Method)();
+            n = position.next;
         }
         i = (order == INT32_MAX) ? m_Groups.size() : LowerBound(order + 1);
     }
+    g_BehaviourListRunPositions = position.outer;
 }
 
 void BehaviourManager::Update()

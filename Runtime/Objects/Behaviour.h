@@ -10,6 +10,17 @@
 #include <cstdint>
 
 class Behaviour;
+struct BehaviourListNode;
+
+// The position of a running list: the node to be called next. A node that unlinks itself moves
+// every running position off itself first, so a run never follows a stale link. Runs nest (a
+// callback may run another list), hence a chain.
+struct BehaviourListRunPosition
+{
+    BehaviourListNode* next;
+    BehaviourListRunPosition* outer;
+};
+extern BehaviourListRunPosition* g_BehaviourListRunPositions;
 
 // One element of an update list (or a list head, with no owner). A node in no list has null
 // links; a node unlinks itself when it dies, so a list never points into freed memory.
@@ -30,6 +41,9 @@ struct BehaviourListNode
     {
         if (prev == nullptr)
             return;
+        for (BehaviourListRunPosition* p = g_BehaviourListRunPositions; p != nullptr; p = p->outer)
+            if (p->next == this)
+                p->next = next;
         prev->next = next;
         next->prev = prev;
         prev = next = nullptr;

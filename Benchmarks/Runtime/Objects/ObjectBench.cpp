@@ -51,10 +51,19 @@ struct ObjectModel
     }
 };
 
-ObjectModel& Model()
+} // namespace
+
+// The engine set-up is done once per process; the other object benchmarks share it.
+void EnsureObjectBenchModel()
 {
     static ObjectModel model;
-    return model;
+}
+
+namespace
+{
+void Model()
+{
+    EnsureObjectBenchModel();
 }
 
 constexpr int kObjectCount = 10000;

@@ -59,7 +59,7 @@ class TimeManagerTest : public ::testing::Test
         BinaryStreamReader reader(0);
         MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
         reader.GetCursor().Begin(source, 0, bytes.size());
-        reader.TransferRoot(*tm, "TimeManager");
+        tm->TransferBinaryStreamReader(reader);
         tm->CheckConsistency();
         tm->OnAfterLoad(0);
     }
