@@ -12,19 +12,6 @@
 
 namespace
 {
-struct DelayedCall
-{
-    double time;
-    int32_t frame;
-    float repeatRate;
-    bool repeat;
-    void* userData;
-    DelayedCallback callback;
-    DelayedCallCleanup cleanup;
-    int32_t instanceID;
-    int32_t mode;
-    int32_t counterAtInsertion;
-};
 
 // Without a time manager (early start-up, some tests) the clocks read 0.
 double CurrentTimeOrZero()
@@ -51,6 +38,19 @@ int DelayedDestroyCallback(Object* object, void*)
 // position on a stack; an erase first moves every position off the erased entry.
 struct DelayedCallManager::Queue
 {
+    struct DelayedCall
+    {
+        double time;
+        int32_t frame;
+        float repeatRate;
+        bool repeat;
+        void* userData;
+        DelayedCallback callback;
+        DelayedCallCleanup cleanup;
+        int32_t instanceID;
+        int32_t mode;
+        int32_t counterAtInsertion;
+    };
     using Map = std::multimap<double, DelayedCall, std::less<double>,
                               stl_allocator<std::pair<const double, DelayedCall>, kMemBaseObject>>;
     Map calls;
@@ -102,7 +102,7 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceI
     else
         base = CurrentTimeOrZero();
 
-    DelayedCall call;
+    Queue::DelayedCall call;
     call.time = static_cast<double>(delay) + base;
     call.frame = (mode & kDelayedCallWaitNextFrame) ? FrameCountOrZero() + 1 : -1;
     call.repeatRate = repeatRate;
@@ -121,7 +121,7 @@ void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback c
 {
     for (auto it = m_Queue->calls.begin(); it != m_Queue->calls.end();)
     {
-        const DelayedCall& c = it->second;
+        const Queue::DelayedCall& c = it->second;
         if (c.instanceID == instanceID && c.callback == callback &&
             (match == nullptr || match(c.userData, matchData) != 0))
         {
@@ -141,7 +141,7 @@ void DelayedCallManager::CancelCallDelayedEither(int32_t instanceID, DelayedCall
 {
     for (auto it = m_Queue->calls.begin(); it != m_Queue->calls.end();)
     {
-        const DelayedCall& c = it->second;
+        const Queue::DelayedCall& c = it->second;
         if (c.instanceID == instanceID && (c.callback == callbackA || c.callback == callbackB))
         {
             const DelayedCallCleanup cleanup = c.cleanup;
@@ -160,7 +160,7 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback call
 {
     for (const auto& entry : m_Queue->calls)
     {
-        const DelayedCall& c = entry.second;
+        const Queue::DelayedCall& c = entry.second;
         if (c.instanceID == instanceID && c.callback == callback &&
             (match == nullptr || (match(c.userData, matchData) & 1) != 0))
             return true;
@@ -179,7 +179,7 @@ void DelayedCallManager::Update(int32_t modeMask)
     while (q.positions[depth] != q.calls.end() && q.positions[depth]->first <= now)
     {
         const Queue::Map::iterator it = q.positions[depth]++;
-        DelayedCall& c = it->second;
+        Queue::DelayedCall& c = it->second;
         if ((c.mode & modeMask) == 0 || c.counterAtInsertion == counter || c.frame > frameCount)
             continue;
         Object* target = c.instanceID != 0 ? InstanceIDToObjectNoLoad(c.instanceID) : nullptr;
@@ -193,7 +193,7 @@ void DelayedCallManager::Update(int32_t modeMask)
         }
         else if (c.repeat)
         {
-            DelayedCall copy = c;
+            Queue::DelayedCall copy = c;
             copy.time += copy.repeatRate;
             if (copy.mode & kDelayedCallWaitNextFrame)
                 copy.frame = frameCount + 1;
@@ -206,7 +206,7 @@ void DelayedCallManager::Update(int32_t modeMask)
         }
         else
         {
-            const DelayedCall call = c;
+            const Queue::DelayedCall call = c;
             q.Erase(it);
             const int result = call.callback(target, call.userData);
             if (call.cleanup != nullptr && result == 1)
@@ -231,7 +231,7 @@ void DelayedCallManager::ClearAll()
         {
             for (auto& entry : pending)
             {
-                const DelayedCall& c = entry.second;
+                const Queue::DelayedCall& c = entry.second;
                 if ((c.mode & kDelayedCallRunOnClear) == 0 || c.instanceID == 0)
                     continue;
                 if (Object* target = InstanceIDToObjectNoLoad(c.instanceID))
