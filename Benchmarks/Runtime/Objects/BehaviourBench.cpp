@@ -75,7 +75,7 @@ struct BehaviourModel
     std::vector<Behaviour*> behaviours;
 };
 
-BehaviourModel& Model()
+BehaviourModel& BehaviourBenchModel()
 {
     static BehaviourModel model;
     return model;
@@ -83,17 +83,17 @@ BehaviourModel& Model()
 
 void BM_BehaviourManagerUpdate(benchmark::State& state)
 {
-    (void)Model();
+    (void)BehaviourBenchModel();
     BehaviourManager& manager = GetBehaviourManager();
     for (auto _ : state)
         manager.Update();
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Model().behaviours.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(BehaviourBenchModel().behaviours.size()));
 }
 BENCHMARK(BM_BehaviourManagerUpdate);
 
 void BM_PlainVirtualUpdateLoop(benchmark::State& state)
 {
-    std::vector<Behaviour*>& list = Model().behaviours;
+    std::vector<Behaviour*>& list = BehaviourBenchModel().behaviours;
     for (auto _ : state)
     {
         Behaviour* const* p = list.data();

@@ -104,7 +104,7 @@ class DelayedCalls : public ::testing::Test
     Object* target = nullptr;
     int32_t targetID = 0;
 };
-using Names = std::vector<std::string>;
+using RanList = std::vector<std::string>;
 } // namespace
 
 TEST_F(DelayedCalls, RunOnlyAtTheirFramePointsAndNeverInTheRunThatAddedThem)
@@ -120,10 +120,10 @@ TEST_F(DelayedCalls, RunOnlyAtTheirFramePointsAndNeverInTheRunThatAddedThem)
     // One frame's run points: frame start, fixed step, after Update, after LateUpdate, end.
     for (int mask : {kDelayedCallFrameStart, kDelayedCallFixedStep, kDelayedCallDynamicFrame})
         calls->Update(mask);
-    EXPECT_EQ((Names{"start", "fixed", "frame"}), g_Ran);
+    EXPECT_EQ((RanList{"start", "fixed", "frame"}), g_Ran);
     calls->Update(kDelayedCallDynamicFrame); // after LateUpdate: the call added after Update runs
     calls->Update(kDelayedCallEndOfFrame);
-    EXPECT_EQ((Names{"start", "fixed", "frame", "added", "end"}), g_Ran);
+    EXPECT_EQ((RanList{"start", "fixed", "frame", "added", "end"}), g_Ran);
     EXPECT_EQ(0u, calls->GetCallCount());
     EXPECT_EQ(1, added.cleanups); // result 1: released after a single call
 }
@@ -137,7 +137,7 @@ TEST_F(DelayedCalls, WaitingForTheNextFrameNeverRunsInTheFrameItWasAddedIn)
     EXPECT_TRUE(g_Ran.empty());
     NextFrame(0.02);
     calls->Update(kDelayedCallDynamicFrame);
-    EXPECT_EQ((Names{"next"}), g_Ran);
+    EXPECT_EQ((RanList{"next"}), g_Ran);
 
     // Rate -1 with the next-frame wait: once per frame until cancelled.
     g_Ran.clear();
@@ -149,7 +149,7 @@ TEST_F(DelayedCalls, WaitingForTheNextFrameNeverRunsInTheFrameItWasAddedIn)
         calls->Update(kDelayedCallDynamicFrame);
         calls->Update(kDelayedCallDynamicFrame);
     }
-    EXPECT_EQ((Names{"poll", "poll", "poll"}), g_Ran);
+    EXPECT_EQ((RanList{"poll", "poll", "poll"}), g_Ran);
     calls->CancelCallDelayed(targetID, &RecordCallback, nullptr, nullptr);
     EXPECT_EQ(1, poll.cleanups);
     EXPECT_EQ(0u, calls->GetCallCount());
@@ -201,7 +201,7 @@ TEST_F(DelayedCalls, RepeatingCallsRunAgainOnlyWhenTheirCopySortsAfterThePositio
     Call(alone, kDelayedCallDynamicFrame, 0.0f, 0.5f);
     NextFrame(2.0);
     calls->Update(kDelayedCallDynamicFrame);
-    EXPECT_EQ((Names{"alone"}), g_Ran);
+    EXPECT_EQ((RanList{"alone"}), g_Ran);
     calls->CancelCallDelayed(targetID, &RecordCallback, nullptr, nullptr);
 
     g_Ran.clear();
@@ -210,7 +210,7 @@ TEST_F(DelayedCalls, RepeatingCallsRunAgainOnlyWhenTheirCopySortsAfterThePositio
     Call(neighbour, kDelayedCallDynamicFrame, 0.1f);
     NextFrame(2.0);
     calls->Update(kDelayedCallDynamicFrame);
-    EXPECT_EQ((Names{"rep", "neighbour", "rep"}), g_Ran);
+    EXPECT_EQ((RanList{"rep", "neighbour", "rep"}), g_Ran);
     EXPECT_EQ(0, rep.cleanups); // repeating calls are released only when cancelled or cleared
     calls->ClearAll();
     EXPECT_EQ(1, rep.cleanups);
@@ -222,7 +222,7 @@ TEST_F(DelayedCalls, RepeatingCallsRunAgainOnlyWhenTheirCopySortsAfterThePositio
     Call(same, kDelayedCallDynamicFrame, 0.0f);
     NextFrame(0.5);
     calls->Update(kDelayedCallDynamicFrame);
-    EXPECT_EQ((Names{"tiny", "same"}), g_Ran);
+    EXPECT_EQ((RanList{"tiny", "same"}), g_Ran);
 }
 
 TEST_F(DelayedCalls, CancellingAndNestedRunsFromCallbacksKeepTheRunValid)
@@ -245,7 +245,7 @@ TEST_F(DelayedCalls, CancellingAndNestedRunsFromCallbacksKeepTheRunValid)
     Call(c, kDelayedCallDynamicFrame, 0.0f);
     NextFrame(0.1);
     calls->Update(kDelayedCallDynamicFrame);
-    EXPECT_EQ((Names{"a", "scene"}), g_Ran);
+    EXPECT_EQ((RanList{"a", "scene"}), g_Ran);
     EXPECT_EQ(1, b.cleanups);
     EXPECT_EQ(1, c.cleanups);
 }
