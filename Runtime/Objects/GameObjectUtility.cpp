@@ -419,8 +419,8 @@ bool CheckDestroyAllowed(Object* object)
 {
     if (object == nullptr || (object->GetHideFlags() & 64) == 0)
         return true;
-    const core::string text = Format("Destroying object \"%s\" is not allowed at this time.", object->GetName());
-    ErrorStringObject(text.c_str(), object->GetInstanceID());
+    ErrorFormatObject(object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.",
+                      object->GetName());
     return false;
 }
 
@@ -549,11 +549,10 @@ int DestroyObjectChecked(Object* object, bool force)
         }
         if (component->IsDerivedFrom<Transform>())
         {
-            const core::string text =
-                Format("Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
-                       "'Destroy' on the game object instead. Destroying the %s component is not allowed.",
-                       component->GetClassName(), go->GetName(), component->GetClassName());
-            ErrorStringObject(text.c_str(), component->GetInstanceID());
+            ErrorFormatObject(component->GetInstanceID(),
+                              "Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
+                              "'Destroy' on the game object instead. Destroying the %s component is not allowed.",
+                              component->GetClassName(), go->GetName(), component->GetClassName());
             return 0;
         }
         const int32_t id = component->GetInstanceID();
