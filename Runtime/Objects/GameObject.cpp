@@ -220,6 +220,12 @@ GameObject::~GameObject()
     m_ActiveListNode.Unlink();
 }
 
+void GameObject::ReleaseBeforeDestroy()
+{
+    // The active lists belong to the main thread; the destructor may run on the deletion worker.
+    m_ActiveListNode.Unlink();
+}
+
 void GameObject::ResetDefaults()
 {
     m_Layer = 0;
@@ -419,6 +425,17 @@ void GameObject::AppendComponentPair(Component* component)
 {
     m_Component.push_back(ComponentPair::FromComponent(component));
     component->SetGameObjectInternal(this);
+}
+
+void GameObject::AttachComponentWithoutAwake(Component* component, bool atFront)
+{
+    if (atFront)
+        InsertComponentPair(0, component);
+    else
+        m_Component.push_back(ComponentPair::FromComponent(component));
+    component->SetGameObjectInternal(this);
+    component->SetHideFlags(GetHideFlags());
+    UpdateMessageMask();
 }
 
 void GameObject::FinalizeAddedComponent(Component* component)

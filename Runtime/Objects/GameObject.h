@@ -105,6 +105,7 @@ class GameObject : public EditorExtension
     explicit GameObject(MemLabel label);
     ~GameObject() override;
 
+    void ReleaseBeforeDestroy() override;
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;
     const char* GetName() const override { return m_Name.c_str() ? m_Name.c_str() : ""; }
@@ -129,6 +130,9 @@ class GameObject : public EditorExtension
     void AddComponentInternal(Component* component);
     void AddComponentAtFront(Component* component);
     void AppendComponentPair(Component* component);
+    // Adds the component (at the front or the end) and takes it into the game object's hide flags
+    // and message mask, without the after-load call: the caller runs the component's own steps.
+    void AttachComponentWithoutAwake(Component* component, bool atFront);
     void FinalizeAddedComponent(Component* component);
     void RemoveComponentAtIndex(size_t index);
     void ReplaceTransform(Transform* newTransform);

@@ -961,6 +961,8 @@ void Transform::RemoveFromParent(int mode)
     if (parent == nullptr)
         return;
     UnlinkFromParentList();
+    // The destructor may run later on another thread: it must not find the old parent.
+    m_Father = nullptr;
     // A subtree already detached with an ancestor has no used nodes left to free.
     if (mode != 1 || m_Hierarchy == nullptr || m_Hierarchy != parent->m_Hierarchy ||
         m_Hierarchy->m_Transforms[m_HierarchyIndex] != this)
@@ -973,6 +975,36 @@ void Transform::RemoveFromParent(int mode)
     if (TransformHierarchyChangeDispatch* events = GetTransformHierarchyChangeDispatch())
         events->DispatchSelfAndParents(h, static_cast<int32_t>(parent->m_HierarchyIndex), kHierarchyChangeChildren);
     SendToGameObject(*parent, kOnTransformChildrenChanged);
+}
+
+void Transform::ReleaseSubtreeForDestroy()
+{
+    if (m_Father == nullptr && m_Hierarchy != nullptr && m_HierarchyIndex == 0 && m_Hierarchy->m_Transforms[0] == this)
+        DestroyHierarchy();
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    stack.push_back(this);
+    while (!stack.empty())
+    {
+        Transform* t = stack.back();
+        stack.pop_back();
+        // Nodes of a subtree detached from a parent's block were freed there already.
+        t->m_Hierarchy = nullptr;
+        for (size_t i = 0; i < t->m_Children.size(); ++i)
+            if (t->m_Children[i] != nullptr && t->m_Children[i]->m_Father == t)
+                stack.push_back(t->m_Children[i]);
+        t->m_Children.clear();
+        t->m_Father = nullptr;
+    }
+}
+
+void Transform::LinkAsCloneOf(const Transform& source, Transform* parent)
+{
+    m_LocalPosition = source.GetLocalPosition();
+    m_LocalRotation = source.GetLocalRotation();
+    m_LocalScale = source.GetLocalScale();
+    m_Father = parent;
+    if (parent != nullptr)
+        parent->m_Children.push_back(this);
 }
 
 int Transform::GetSiblingIndex() const

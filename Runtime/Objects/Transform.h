@@ -60,6 +60,14 @@ class Transform : public Component
     bool SetParent(Transform* newParent, uint32_t flags = kWorldPositionStays);
     // Mode 1: the transform's game object is being destroyed (its nodes are freed).
     void RemoveFromParent(int mode);
+    // Destruction of a subtree already detached with RemoveFromParent(1): frees the block it owns
+    // and leaves every transform of it without block, parent or children, so that each can be
+    // torn down and freed in any order, on any thread.
+    void ReleaseSubtreeForDestroy();
+    // Cloning: gives this new transform (no block, parent or children yet) the local values of
+    // `source` and appends it to `parent`'s children without notification. Once a copied subtree
+    // is linked, BuildHierarchy on its root gives it (and the parent's tree) one block.
+    void LinkAsCloneOf(const Transform& source, Transform* parent);
     void SetSiblingIndex(int index, bool notify = true);
     int GetSiblingIndex() const;
     Transform* Find(const char* path, bool activeOnly = false);

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 #include <cstdarg>
@@ -87,6 +88,9 @@ void RegisterTestClasses()
                          nullptr, nullptr});
     RegisterNativeClass({&TypeContainer<TestAsset>::rtti, TypeOf<NamedObject>(), "TestAsset", "", 990006,
                          sizeof(TestAsset), &ProduceObjectOfClass<TestAsset>, false, false, nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<ReferencingBehaviour>::rtti, TypeOf<Behaviour>(), "ReferencingBehaviour", "",
+                         990007, sizeof(ReferencingBehaviour), &ProduceObjectOfClass<ReferencingBehaviour>, false,
+                         false, nullptr, nullptr, nullptr});
 }
 
 void RegisterTestHandlers()
@@ -255,3 +259,18 @@ void DestroyGameObjectTree(GameObject* go)
     else
         DestroyObjectChecked(go, false);
 }
+
+void ReferencingBehaviour::OnAfterLoad(uint32_t)
+{
+    ++awakeCount;
+}
+
+template <typename TransferFunction> void ReferencingBehaviour::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(value, "value");
+    transfer.Transfer(target, "target");
+}
+
+TARVO_IMPLEMENT_TRANSFERS(ReferencingBehaviour)

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -90,6 +91,22 @@ class ScriptedComponent : public Behaviour
     void AddToManager() override {}
     void RemoveFromManager() override {}
     bool scriptHasMethod = false;
+};
+
+// A behaviour with serialized fields: a number, its enabled flag and a reference.
+class ReferencingBehaviour : public Behaviour
+{
+    TARVO_DECLARE_OBJECT_CLASS(ReferencingBehaviour, Behaviour)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit ReferencingBehaviour(MemLabel label) : Behaviour(label) {}
+    void OnAfterLoad(uint32_t mode) override;
+    static const char* GetTypeString() { return "ReferencingBehaviour"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    int32_t value = 0;
+    PPtr<Object> target;
+    int awakeCount = 0;
 };
 
 // A concrete asset class over NamedObject.

@@ -1,6 +1,8 @@
 // Object-model hot paths against their plain C++ baselines.
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -221,4 +223,53 @@ void BM_SendMessageTo10000Components_VirtualCall(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_SendMessageTo10000Components_VirtualCall);
+
+// Destroying 100,000 game objects with a transform and one component each, children of one root:
+// main-thread time with the deletion worker freeing the batches against freeing them at once.
+constexpr int kDestroyCount = 100000;
+
+GameObject* MakeDestroyTree()
+{
+    GameObject& root = CreateGameObject("root", {"Transform"});
+    Transform* parent = root.QueryTransform();
+    parent->SetHierarchyCapacity(kDestroyCount * 2 + 2);
+    for (int i = 0; i < kDestroyCount; ++i)
+    {
+        GameObject& go = CreateGameObject("child", {"Transform", "CountingComponent"});
+        go.QueryTransform()->SetParent(parent);
+    }
+    return &root;
+}
+
+void DestroyHierarchyBench(benchmark::State& state, bool worker)
+{
+    Model();
+    if (worker)
+        StartDeletionWorker();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GameObject* root = MakeDestroyTree();
+        state.ResumeTiming();
+        DestroyObjectChecked(root, false);
+        state.PauseTiming();
+        WaitForDeletionWorkerIdle();
+        state.ResumeTiming();
+    }
+    if (worker)
+        StopDeletionWorker();
+    state.SetItemsProcessed(state.iterations() * kDestroyCount);
+}
+
+void BM_Destroy100000GameObjects_DeletionWorker(benchmark::State& state)
+{
+    DestroyHierarchyBench(state, true);
+}
+BENCHMARK(BM_Destroy100000GameObjects_DeletionWorker)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Destroy100000GameObjects_FreedOnMainThread(benchmark::State& state)
+{
+    DestroyHierarchyBench(state, false);
+}
+BENCHMARK(BM_Destroy100000GameObjects_FreedOnMainThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -278,13 +278,10 @@ TEST_F(GameObjectTest, AddComponentPutsTransformsFirstAndAnnouncesNewComponents)
     EXPECT_EQ(second, &go->GetComponentAtIndex(2));
     // The announcement reaches every component present, the new one included.
     // (a recording component made by class has an empty tag)
-    // The new transform first reports its message bit and announces its initial placement.
+    // The new transform first reports its message bit; a new component is announced before its
+    // after-load call (mode 4: added at run time).
     const std::vector<std::string> expected = {"listener:mask:" + std::to_string(1u << kOnTransformChanged.messageID),
-                                               "listener:tc:267",
-                                               "listener:added:Transform",
-                                               ":awake:0",
-                                               "listener:added:",
-                                               ":added:"};
+                                               "listener:added:Transform", "listener:added:", ":added:", ":awake:4"};
     EXPECT_EQ(expected, TestEventLog());
 
     LogCapture log;
@@ -313,7 +310,7 @@ TEST_F(GameObjectTest, DestroyObjectCheckedRemovesAComponentAndTellsTheRest)
     DestroyObjectChecked(go->QueryTransform(), false);
     EXPECT_EQ(1, log.Count("Can't destroy Transform component of 'host'. If you want to destroy the game object, "
                            "please call 'Destroy' on the "
-                           "game object instead. Destroying the Transform component is not allowed."));
+                           "game object instead. Destroying the transform component is not allowed."));
     EXPECT_NE(nullptr, go->QueryTransform());
 }
 
