@@ -260,8 +260,9 @@ void DestroyGameObjectTree(GameObject* go)
         DestroyObjectChecked(go, false);
 }
 
-void ReferencingBehaviour::OnAfterLoad(uint32_t)
+void ReferencingBehaviour::OnAfterLoad(uint32_t mode)
 {
+    Behaviour::OnAfterLoad(mode);
     ++awakeCount;
 }
 

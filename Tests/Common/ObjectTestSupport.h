@@ -101,6 +101,8 @@ class ReferencingBehaviour : public Behaviour
   public:
     explicit ReferencingBehaviour(MemLabel label) : Behaviour(label) {}
     void OnAfterLoad(uint32_t mode) override;
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
     static const char* GetTypeString() { return "ReferencingBehaviour"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -148,8 +148,13 @@ TEST_F(CloneObjectTest, DisabledBehavioursStayDisabledAndEveryCloneIsAwakenedOnc
     ReferencingBehaviour* copy = Behaviour(*clone);
     ASSERT_NE(nullptr, copy);
     EXPECT_FALSE(copy->GetEnabled());
+    EXPECT_FALSE(copy->IsInUpdateLists()) << "a disabled clone stays out of the update lists";
     EXPECT_EQ(1, copy->awakeCount);
     EXPECT_TRUE(clone->IsActive());
+
+    off->SetEnabled(true);
+    GameObject* enabledClone = Keep(CloneObject(go));
+    EXPECT_TRUE(Behaviour(*enabledClone)->IsInUpdateLists()) << "an enabled clone of an active object joins them";
 
     // An inactive source gives an inactive clone.
     GameObject& sleeping = Make("sleeping", false);

@@ -15,6 +15,8 @@ class StandInComponent : public Behaviour
     ~StandInComponent() override;
     const TypeRecord* GetTypeRecord() const override { return m_Type; }
     void ReleaseBeforeDestroy() override;
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 
     std::string tag;
     // Instance ID of the game object at the time the component was torn down was still live.
