@@ -110,6 +110,34 @@ template <class T> constexpr ClassInit ClassInitOf()
 
 template <class T> class TypeBuilder;
 template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t);
+template <class T> void* StaticsBlockOf()
+{
+    return &T::S();
+}
+
+// ---- static fields ---------------------------------------------------------------------------
+// Address of a static field's value, after the class's initialisation ran (which may raise the
+// managed exception of a failing static constructor; the next use tries again). ArgumentNull for
+// no field, ArgumentException for an instance field or, with `want` set, a field whose class is
+// not `want` (System.Object also matches any field of a class type, for reading).
+void* StaticFieldAddress(const FieldInfo* field, const TypeInfo* want = nullptr);
+template <class T> T GetStaticField(const FieldInfo* field)
+{
+    T value;
+    std::memcpy(static_cast<void*>(&value), StaticFieldAddress(field, TypeOf<T>()), sizeof(T));
+    return value;
+}
+template <class T> void SetStaticField(const FieldInfo* field, const T& value)
+{
+    void* at = StaticFieldAddress(field, TypeOf<T>());
+    if constexpr (std::is_same_v<T, Ref<System::Object>>)
+    {
+        // Written through System.Object: the object must be of the field's class.
+        if (!value.IsNull() && !IsInstanceOf(value.get(), field->type))
+            ThrowInvalidCast(value->GetClass(), field->type);
+    }
+    std::memcpy(at, static_cast<const void*>(&value), sizeof(T));
+}
 
 // ---- methods --------------------------------------------------------------------------------
 // One distinct descriptor per member-function pointer: method identity for delegates and lookups.
@@ -253,6 +281,19 @@ template <class T> class TypeBuilder
         m_LastMethod = nullptr;
         return *this;
     }
+    // A static field: a member of the class's statics block (`struct Statics`, reached through
+    // `static Statics& S()`, see Statics.h).
+    template <class F, class S>
+    TypeBuilder& StaticField(const char* name, F S::*member, uint32_t flags = kFieldAttrPublic)
+    {
+        static_assert(std::is_same_v<decltype(T::S()), S&>, "a static field is a member of the class's Statics block");
+        uint32_t offset = uint32_t(std::bit_cast<ptrdiff_t>(member));
+        AddField(m_Type, FieldInfo{name, &m_Type, TypeOf<std::remove_cvref_t<F>>(), offset, flags | kFieldAttrStatic,
+                                   nullptr, 0, uint16_t(sizeof(F)), uint16_t(alignof(F)), &StaticsBlockOf<T>});
+        m_LastField = int32_t(m_Type.fields.count) - 1;
+        m_LastMethod = nullptr;
+        return *this;
+    }
     template <auto M> TypeBuilder& Method(const char* name, uint32_t flags = kMethodAttrPublic)
     {
         m_LastMethod = DescribeMethod<M>(&m_Type, name, flags);
@@ -322,6 +363,11 @@ template <class T>
 requires std::is_same_v<typename T::QvFieldsOwner, T>
 constexpr bool kHasOwnFieldList<T> = true;
 
+template <class T> constexpr bool kHasOwnStaticsList = false;
+template <class T>
+requires std::is_same_v<typename T::QvStaticsOwner, T>
+constexpr bool kHasOwnStaticsList<T> = true;
+
 template <class T> constexpr bool kHasOwnMethodList = false;
 template <class T>
 requires std::is_same_v<typename T::QvMethodsOwner, T>
@@ -334,6 +380,8 @@ template <class T, void (*Fn)(TypeBuilder<T>&)> void DescribeThunk(TypeInfo& t)
         t.dataSize = DataSizeOf<T>();
     if constexpr (kHasOwnFieldList<T>)
         T::QvRegisterFields(b);
+    if constexpr (kHasOwnStaticsList<T>)
+        T::QvRegisterStatics(b);
     if constexpr (kHasOwnMethodList<T>)
         T::QvRegisterMethods(b);
     Fn(b);

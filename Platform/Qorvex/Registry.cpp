@@ -300,6 +300,25 @@ const FieldInfo* TypeInfo::FindField(const char* fieldName) const
     return nullptr;
 }
 
+void* StaticFieldAddress(const FieldInfo* field, const TypeInfo* want)
+{
+    if (field == nullptr)
+        ThrowArgumentNull("field");
+    if (!field->IsStatic() || field->staticBlock == nullptr)
+        ThrowArgument("The field is not static.");
+    if (want != nullptr && want != field->type)
+    {
+        bool anyClass = want == &System::Object::s_Type && field->type != nullptr && !field->type->IsValueType() &&
+                        !field->type->IsInterface();
+        if (!anyClass)
+            ThrowArgument(("Field " + std::string(field->name) + " is of class " + FullNameOf(field->type) + ", not " +
+                           FullNameOf(want) + ".")
+                              .c_str());
+    }
+    field->declaring->EnsureClassInit();
+    return static_cast<char*>(field->staticBlock()) + field->offset;
+}
+
 void TypeInfo::RunClassInit() const
 {
     if (classInit == nullptr)

@@ -5,6 +5,7 @@
 // A function-local static initialises once; when Init throws, the block is released and the next
 // use tries again.
 #include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Object.h"
 
 #include <new>
 
@@ -32,3 +33,44 @@ template <class S> S& CreateStatics(const TypeInfo* type, void (*init)(S&))
     return *s;
 }
 } // namespace qv
+
+// The static fields of a managed class, named once in one list (the form of QV_FIELDS):
+//   #define PLAYER_STATICS(F) F(public, int32_t, count, 5) F(private, qv::Ref<System::String>, tag, )
+//   class Player : public System::Object { QV_CLASS(Player, System::Object) QV_STATICS(Player, PLAYER_STATICS)
+//       static void StaticConstructorBody(Statics& s);   // optional: the C# static constructor's body
+//   };
+// makes `struct Statics` with the initial values, `S()` (created on first use, a collector root),
+// the class's static constructor (initial values, then StaticConstructorBody) and the registration
+// of each field with the static flag, found by name like instance fields.
+#define QV_STATIC_MEMBER_(access, type, name, ...) QV_DEPAREN(type) name;
+#define QV_STATIC_INIT_(access, type, name, ...) name = QV_DEPAREN(type)(__VA_ARGS__);
+#define QV_STATIC_REGISTER_(access, type, name, ...)                                                                   \
+    t.StaticField(#name, &QvStaticsOwner::Statics::name, QV_FIELD_FLAGS_##access);
+#define QV_STATICS(Name, LIST)                                                                                         \
+  public:                                                                                                              \
+    using QvStaticsOwner = Name;                                                                                       \
+    struct Statics                                                                                                     \
+    {                                                                                                                  \
+        LIST(QV_STATIC_MEMBER_)                                                                                        \
+        Statics() { LIST(QV_STATIC_INIT_) }                                                                            \
+    };                                                                                                                 \
+    static Statics& S()                                                                                                \
+    {                                                                                                                  \
+        static Statics& s = ::qv::CreateStatics<Statics>(&s_Type, &QvRunStaticConstructorBody<>);                      \
+        return s;                                                                                                      \
+    }                                                                                                                  \
+    static void StaticConstructor()                                                                                    \
+    {                                                                                                                  \
+        S();                                                                                                           \
+    }                                                                                                                  \
+    template <class QvSelf = Name> static void QvRunStaticConstructorBody(Statics& s)                                  \
+    {                                                                                                                  \
+        if constexpr (requires { QvSelf::StaticConstructorBody(s); })                                                  \
+            QvSelf::StaticConstructorBody(s);                                                                          \
+    }                                                                                                                  \
+    template <class QvBuilder> static void QvRegisterStatics(QvBuilder& t)                                             \
+    {                                                                                                                  \
+        LIST(QV_STATIC_REGISTER_)                                                                                      \
+    }                                                                                                                  \
+                                                                                                                       \
+  private:

@@ -119,6 +119,11 @@ struct FieldInfo
     uint32_t attributeCount;
     uint16_t size = 0;  // bytes of the C++ member (0: unknown)
     uint16_t align = 0; // its alignment
+    // Static fields (kFieldAttrStatic): the class's statics block, created on first use; `offset`
+    // is then the place inside it. Read and write them through StaticFieldAddress, which runs the
+    // class's initialisation first.
+    void* (*staticBlock)() = nullptr;
+    bool IsStatic() const { return (flags & kFieldAttrStatic) != 0; }
     bool HasAttribute(const TypeInfo* attr) const;
 };
 

@@ -1,8 +1,10 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 
+#include "Platform/ClassLibrary/System/Collections/ArrayList.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
+#include "Platform/ClassLibrary/System/Collections/Hashtable.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
@@ -36,6 +38,14 @@ Assembly* RegisterClassLibrary()
         &g_KeyCollectionDef,
         &g_ValueCollectionDef,
         &System::Collections::IEnumerable::s_Type,
+        &System::IComparable::s_Type,
+        &System::Collections::ICollection::s_Type,
+        &System::Collections::IComparer::s_Type,
+        &System::Collections::IDictionaryEnumerator::s_Type,
+        &System::Collections::DictionaryEntry::s_Type,
+        &System::Collections::ArrayList::s_Type,
+        &System::Collections::Hashtable::s_Type,
+        &System::Collections::HashtableEnumerator::s_Type,
         &g_ActionDefs[0],
         &g_ActionDefs[1],
         &g_ActionDefs[2],

@@ -73,11 +73,22 @@ TEST(GameWorkload, ThousandsOfRoundsKeepEveryReachableObjectIntact)
     std::string problems;
     ASSERT_TRUE(qv::ValidateFields(&Entity::s_Type, &problems)) << problems;
 
-    // Collect-on-every-allocation makes a round about fifty collections: fewer rounds there, unless
-    // QV_WORKLOAD_ROUNDS asks for a long run.
-    int rounds = qv::Heap::TortureInterval() > 0 ? 150 : 3000;
+    // A round allocates about fifty times. Under collect-on-every-allocation the first rounds
+    // collect before each allocation; later rounds collect before every kSparseInterval-th one, and
+    // a phase allocation on most rounds makes the collections drift across the round's allocations
+    // (net drift per kSparseInterval rounds is never 0 mod the prime interval), so every allocation
+    // of the round's shape still gets a collection before it in many rounds, at a tenth of the cost.
+    constexpr int kDenseRounds = 100;
+    constexpr int kSparseInterval = 11;
+    const int torture = qv::Heap::TortureInterval();
+    int rounds = torture > 0 ? 2000 : 3000;
     if (const char* env = std::getenv("QV_WORKLOAD_ROUNDS"))
         rounds = std::max(1, std::atoi(env));
+    struct RestoreTorture
+    {
+        int interval;
+        ~RestoreTorture() { qv::Heap::SetTortureInterval(interval); }
+    } restore{torture};
     Ref<Dictionary<int32_t, Ref<Entity>>> byId = New<Dictionary<int32_t, Ref<Entity>>>();
     Ref<Dictionary<Ref<String>, Ref<Entity>>> byName = New<Dictionary<Ref<String>, Ref<Entity>>>();
     Ref<List<Ref<System::Collections::IEnumerator>>> patrols = New<List<Ref<System::Collections::IEnumerator>>>();
@@ -90,6 +101,11 @@ TEST(GameWorkload, ThousandsOfRoundsKeepEveryReachableObjectIntact)
 
     for (int round = 0; round < rounds; ++round)
     {
+        if (torture == 1 && round == kDenseRounds)
+            qv::Heap::SetTortureInterval(kSparseInterval);
+        if (torture == 1 && round >= kDenseRounds && round % kSparseInterval != 0)
+            String::FromUtf8("phase");
+
         // A small tree: a parent with three children, named by strings built in a loop.
         Ref<Entity> parent = New<Entity>();
         for (int32_t c = 0; c < 4; ++c)

@@ -80,6 +80,16 @@ void ThrowArgumentOutOfRangeIndex()
 {
     ThrowArgumentOutOfRange("index");
 }
+void ThrowInconsistentComparer()
+{
+    ThrowArgument("Unable to sort because the IComparer.Compare() method returns inconsistent results. Either a value "
+                  "does not compare equal to itself, or one value repeatedly compared to another value yields "
+                  "different results.");
+}
+void ThrowComparerFailed(Ref<System::Exception> inner)
+{
+    Raise(New<System::InvalidOperationException>(QV_STR(u"Failed to compare two elements in the array."), inner));
+}
 void ThrowDuplicateKey()
 {
     ThrowArgument("An item with the same key has already been added.");

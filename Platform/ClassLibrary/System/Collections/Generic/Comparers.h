@@ -187,11 +187,17 @@ template <class T, class Cmp> struct IntroSorter
         int32_t left = lo, right = hi - 1;
         while (left < right)
         {
+            // A consistent comparison stops at the pivot copies at both ends; an inconsistent one
+            // would run past them.
             while (cmp(keys[++left], pivot) < 0)
             {
+                if (left >= hi)
+                    ThrowIndexOutOfRange();
             }
             while (cmp(pivot, keys[--right]) < 0)
             {
+                if (right <= lo)
+                    ThrowIndexOutOfRange();
             }
             if (left >= right)
                 break;
@@ -248,6 +254,11 @@ inline int32_t FloorLog2PlusOne(int32_t n)
     return r;
 }
 
+// What a sort raises when the comparison is inconsistent (ArgumentException) or throws
+// (InvalidOperationException with the cause as inner exception).
+[[noreturn]] void ThrowInconsistentComparer();
+[[noreturn]] void ThrowComparerFailed(Ref<System::Exception> inner);
+
 // Sorts keys[index, index + length) with cmp(a, b) -> <0, 0, >0. `arrayLength` is the length of
 // the whole array (it sets the depth limit, as in the class library).
 template <class T, class Cmp>
@@ -256,7 +267,18 @@ void IntrospectiveSort(T* keys, int32_t index, int32_t length, int32_t arrayLeng
     if (length < 2)
         return;
     IntroSorter<T, Cmp> s{keys, cmp};
-    s.IntroSort(index, index + length - 1, 2 * FloorLog2PlusOne(arrayLength));
+    try
+    {
+        s.IntroSort(index, index + length - 1, 2 * FloorLog2PlusOne(arrayLength));
+    }
+    catch (System::IndexOutOfRangeException*)
+    {
+        ThrowInconsistentComparer();
+    }
+    catch (System::Exception* e)
+    {
+        ThrowComparerFailed(e);
+    }
 }
 } // namespace qv
 

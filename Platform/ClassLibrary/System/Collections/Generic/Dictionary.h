@@ -105,6 +105,9 @@ class Dictionary final : public Object, public IEnumerable<KeyValuePair<K, V>>
     }
     bool Remove(K key)
     {
+        if constexpr (qv::kIsRefType<K>)
+            if (key.IsNull())
+                qv::ThrowArgumentNull("key");
         if (m_Buckets == nullptr)
             return false;
         qv::KeyHashing<K> h{m_Comparer};
