@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder once, briefly. With --full, for figures.
+# Runs every benchmark executable of a build folder once, briefly (CI: do they still work?).
+# With --full, for figures: one process per benchmark, several rounds, and one table of each
+# benchmark's ratio to its baseline (Benchmarks/peers.txt); further options go to
+# tools/benchmark-table.py (--rounds N, --filter REGEX, --cpus LIST, --update-docs).
 set -euo pipefail
 dir=${1:-build/release}
 shift || true
+if [ "${1:-}" = "--full" ]; then
+  shift
+  exec python3 "$(dirname "$0")/benchmark-table.py" "$dir" "$@"
+fi
 args=(--benchmark_min_time=0.001)
-[ "${1:-}" = "--full" ] && args=()
 found=0
 for exe in "$dir"/Benchmarks/*/*_bench "$dir"/Benchmarks/*/*/*_bench "$dir"/Benchmarks/*/*/*/*_bench; do
   [ -x "$exe" ] || continue

@@ -1,5 +1,7 @@
 // Sequential reading of a 256 MB file through the block cache and the asynchronous reads, beside
-// "cat FILE > /dev/null" on the same file with a warm page cache. Compare bytes_per_second.
+// the raw read rate: an in-process read() loop over the same file into one reused buffer, with a
+// warm page cache. Compare times (or bytes_per_second).
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,8 +37,8 @@ class BenchmarkFile
                 break;
         close(fd);
         // Warm the page cache.
-        std::string warm = "cat '" + m_Path + "' > /dev/null";
-        if (system(warm.c_str()) != 0)
+        std::vector<char> buffer(1 << 20);
+        if (ReadAll(buffer) != kFileSize)
             m_Path.clear();
     }
     ~BenchmarkFile()
@@ -45,25 +48,50 @@ class BenchmarkFile
     }
     const std::string& Path() const { return m_Path; }
 
+    // The raw read: the whole file through read() into one reused buffer; the bytes read.
+    uint64_t ReadAll(std::vector<char>& buffer) const
+    {
+        const int fd = open(m_Path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return 0;
+        uint64_t total = 0;
+        for (;;)
+        {
+            const ssize_t n = read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            benchmark::DoNotOptimize(buffer.data());
+            total += static_cast<uint64_t>(n);
+        }
+        close(fd);
+        return total;
+    }
+
   private:
     std::string m_Path;
 };
 
-const std::string& FilePath()
+const BenchmarkFile& File()
 {
     static BenchmarkFile file;
-    return file.Path();
+    return file;
 }
 
-void BM_CatBaseline(benchmark::State& state)
+const std::string& FilePath()
 {
-    const std::string command = "cat '" + FilePath() + "' > /dev/null";
+    return File().Path();
+}
+
+// Baseline of every benchmark below: reads of 1 MB, as the block cache's large reads use.
+void BM_RawReadBaseline(benchmark::State& state)
+{
+    std::vector<char> buffer(1 << 20);
     for (auto _ : state)
-        if (system(command.c_str()) != 0)
-            state.SkipWithError("cat failed");
+        if (File().ReadAll(buffer) != kFileSize)
+            state.SkipWithError("read failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_CatBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawReadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Large reads (arrays, typeless data): whole blocks go straight from the file.
 void BM_CachedBlockReaderLargeReads(benchmark::State& state)

@@ -1,4 +1,5 @@
 // Object-model hot paths against their plain C++ baselines.
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObject.h"
@@ -27,6 +28,24 @@ class CountingComponent : public Component
     int count = 0;
 };
 
+// Three receiver types, so that the baseline's virtual calls have several targets and cannot be
+// turned into one inlined increment.
+class DoublingComponent : public CountingComponent
+{
+    TARVO_DECLARE_OBJECT_CLASS(DoublingComponent, CountingComponent)
+  public:
+    explicit DoublingComponent(MemLabel label) : CountingComponent(label) {}
+    void Poke(int value) override { count += 2 * value; }
+};
+
+class NegatingComponent : public CountingComponent
+{
+    TARVO_DECLARE_OBJECT_CLASS(NegatingComponent, CountingComponent)
+  public:
+    explicit NegatingComponent(MemLabel label) : CountingComponent(label) {}
+    void Poke(int value) override { count -= value; }
+};
+
 void OnTransformChanged(void* receiver, int, MessageData& data)
 {
     static_cast<CountingComponent*>(static_cast<Component*>(receiver))->count += data.value.intValue;
@@ -42,6 +61,12 @@ struct ObjectModel
         RegisterNativeClass({&TypeContainer<CountingComponent>::rtti, TypeOf<Component>(), "CountingComponent", "",
                              990100, sizeof(CountingComponent), &ProduceObjectOfClass<CountingComponent>, false, false,
                              nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<DoublingComponent>::rtti, TypeOf<CountingComponent>(), "DoublingComponent",
+                             "", 990101, sizeof(DoublingComponent), &ProduceObjectOfClass<DoublingComponent>, false,
+                             false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<NegatingComponent>::rtti, TypeOf<CountingComponent>(), "NegatingComponent",
+                             "", 990102, sizeof(NegatingComponent), &ProduceObjectOfClass<NegatingComponent>, false,
+                             false, nullptr, nullptr, nullptr});
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         InitializeManagerContextTypes();
@@ -182,10 +207,12 @@ struct Receivers
     {
         Model();
         go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const TypeRecord* types[] = {TypeOf<CountingComponent>(), TypeOf<DoublingComponent>(),
+                                     TypeOf<NegatingComponent>()};
         for (int i = 0; i < kObjectCount; ++i)
         {
-            auto* c = static_cast<CountingComponent*>(
-                Object::Produce(TypeOf<CountingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+            auto* c =
+                static_cast<CountingComponent*>(Object::Produce(types[i % 3], 0, kMemBaseObject, kCreateObjectDefault));
             go->AppendComponentPair(c);
             components.push_back(c);
         }
@@ -210,14 +237,19 @@ void BM_SendMessageTo10000Components(benchmark::State& state)
 }
 BENCHMARK(BM_SendMessageTo10000Components);
 
-// Baseline: a virtual call on each of the same components.
+// Baseline: a virtual call on each of the same components (three types, interleaved). Each
+// pointer passes through an empty asm statement, so the compiler knows neither the object nor its
+// type and every call stays an indirect call through the object's table.
 void BM_SendMessageTo10000Components_VirtualCall(benchmark::State& state)
 {
     Receivers& r = MessageReceivers();
     for (auto _ : state)
     {
         for (CountingComponent* c : r.components)
+        {
+            asm volatile("" : "+r"(c));
             c->Poke(1);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);

@@ -1,5 +1,7 @@
-// dynamic_array and the engine hash map side by side with std::vector and std::unordered_map.
-// The hash-map runs also report the bytes held per element (table vs nodes plus buckets).
+// dynamic_array and the engine hash map side by side with std::vector and std::unordered_map on
+// the system allocator (malloc/free, not the engine's operator new). The hash-map runs also report
+// the bytes held per element (table vs nodes plus buckets).
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/HashMap.h"
 
@@ -33,12 +35,12 @@ void BM_DynamicArray_PushIterate(benchmark::State& state)
 }
 void BM_StdVector_PushIterate(benchmark::State& state)
 {
-    PushBackAndIterate<std::vector<int>>(state);
+    PushBackAndIterate<std::vector<int, bench::SystemAllocator<int>>>(state);
 }
 BENCHMARK(BM_DynamicArray_PushIterate)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdVector_PushIterate)->Arg(1000)->Arg(100000);
 
-// Counts the bytes a standard container holds.
+// Counts the bytes a standard container holds; the blocks come from the system allocator.
 size_t g_CountedBytes = 0;
 template <typename T> struct CountingAllocator
 {
@@ -48,12 +50,12 @@ template <typename T> struct CountingAllocator
     T* allocate(size_t n)
     {
         g_CountedBytes += n * sizeof(T);
-        return static_cast<T*>(malloc(n * sizeof(T)));
+        return bench::SystemAllocator<T>().allocate(n);
     }
     void deallocate(T* p, size_t n)
     {
         g_CountedBytes -= n * sizeof(T);
-        free(p);
+        bench::SystemAllocator<T>().deallocate(p, n);
     }
     template <typename U> bool operator==(const CountingAllocator<U>&) const { return true; }
     template <typename U> bool operator!=(const CountingAllocator<U>&) const { return false; }

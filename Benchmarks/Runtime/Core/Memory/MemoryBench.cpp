@@ -1,6 +1,7 @@
 // Labelled allocation against the system heap and mimalloc. Ratios to read side by side:
 // BM_SmallObjectChurn/<Labelled|GlibcMalloc|Mimalloc> (1 and 4 threads), and
 // BM_TempAlloc vs BM_TempAllocBaselineMalloc.
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>

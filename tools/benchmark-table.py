@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of a build folder for figures and prints one table of each benchmark's
+time and its ratio to its peer (Benchmarks/peers.txt).
+
+Each benchmark runs in a process of its own (no figure depends on what ran before it in the same
+process), once per round; engine benchmark and baseline run back to back, and the table shows the
+median over the rounds. Called by tools/run-benchmarks.sh --full.
+"""
+import argparse
+import datetime
+import glob
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BEGIN = "<!-- benchmark-table:begin -->"
+END = "<!-- benchmark-table:end -->"
+UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def find_executables(build):
+    found = []
+    for depth in ("*", "*/*", "*/*/*"):
+        found += sorted(glob.glob(os.path.join(build, "Benchmarks", depth, "*_bench")))
+    return [e for e in found if os.access(e, os.X_OK)]
+
+
+def list_benchmarks(exe):
+    out = subprocess.run([exe, "--benchmark_list_tests"], capture_output=True, text=True, check=True).stdout
+    return [line.strip() for line in out.splitlines() if line.strip()]
+
+
+def read_peers():
+    peers = []
+    with open(os.path.join(ROOT, "Benchmarks", "peers.txt")) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            engine, baseline, goal = [part.strip() for part in line.split(" | ")]
+            peers.append((engine, baseline, None if goal == "-" else float(goal)))
+    return peers
+
+
+def run_one(exe, name, extra, cpus):
+    command = [exe, "--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_format=json"] + extra
+    if cpus:
+        command = ["taskset", "-c", cpus] + command
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.stderr.write("benchmark failed: %s %s\n%s" % (exe, name, result.stderr[-2000:]))
+        return None
+    for entry in json.loads(result.stdout).get("benchmarks", []):
+        if entry.get("run_type", "iteration") == "iteration" and entry["name"] == name:
+            if entry.get("error_occurred"):
+                sys.stderr.write("%s: %s\n" % (name, entry.get("error_message", "error")))
+                return None
+            return entry["real_time"] * UNITS[entry.get("time_unit", "ns")]
+    return None
+
+
+def show_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return "%.3g %s" % (ns / scale, unit)
+    return "%.3g ns" % ns
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%s, %d logical CPUs, Linux %s" % (model, os.cpu_count(), platform.release())
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def git_commit():
+    try:
+        return subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h %s"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--filter", default="", help="regular expression: only matching benchmarks (and peers)")
+    parser.add_argument("--cpus", default=os.environ.get("BENCH_CPUS", ""), help="taskset CPU list, e.g. 2-5")
+    parser.add_argument("--min-time", default="", help="--benchmark_min_time for each run")
+    parser.add_argument("--update-docs", action="store_true", help="keep the table in docs/PERFORMANCE.md")
+    args = parser.parse_args()
+
+    owner = {}
+    for exe in find_executables(args.build):
+        for name in list_benchmarks(exe):
+            owner[name] = exe
+    if not owner:
+        sys.exit("no benchmarks built in %s" % args.build)
+    peers = [p for p in read_peers() if not args.filter or re.search(args.filter, p[0] + " " + p[1])]
+    paired = set()
+    order = []
+    for engine, baseline, _ in peers:
+        for name in (engine, baseline):
+            if name not in order and name in owner:
+                order.append(name)
+            paired.add(name)
+    for name in owner:
+        if name not in order and (not args.filter or re.search(args.filter, name)):
+            order.append(name)
+
+    extra = ["--benchmark_min_warmup_time=0.1"]
+    if args.min_time:
+        extra.append("--benchmark_min_time=" + args.min_time)
+    load_before = load()
+    started = datetime.datetime.now(datetime.timezone.utc)
+    times = {name: [] for name in order}
+    for round_index in range(args.rounds):
+        for name in order:
+            t = run_one(owner[name], name, extra, args.cpus)
+            if t is not None:
+                times[name].append(t)
+        sys.stderr.write("round %d of %d done\n" % (round_index + 1, args.rounds))
+    load_after = load()
+    median = {name: statistics.median(v) for name, v in times.items() if v}
+
+    lines = []
+    lines.append("Machine: %s. Load average (1, 5, 15 min) %s before, %s after. %s UTC." %
+                 (machine(), load_before, load_after, started.strftime("%Y-%m-%d %H:%M")))
+    lines.append("")
+    options = (" --cpus " + args.cpus if args.cpus else "") + (" --filter '%s'" % args.filter if args.filter else "")
+    lines.append("Commit %s. Command: `tools/run-benchmarks.sh %s --full --rounds %d%s` (one process per "
+                 "benchmark per round, medians; ratio = engine time / baseline time, lower is better)." %
+                 (git_commit(), args.build, args.rounds, options))
+    lines.append("")
+    lines.append("| benchmark | time | baseline | baseline time | ratio | goal |")
+    lines.append("|---|---|---|---|---|---|")
+    missed = 0
+    for engine, baseline, goal in peers:
+        if engine not in median and baseline not in median:
+            continue
+        te, tb = median.get(engine), median.get(baseline)
+        ratio = "%.2f" % (te / tb) if te and tb else "n/a"
+        verdict = "-"
+        if goal is not None:
+            met = te is not None and tb is not None and te / tb <= goal
+            missed += 0 if met else 1
+            verdict = "%s %.2f" % ("met, <=" if met else "MISSED, <=", goal)
+        lines.append("| `%s` | %s | `%s` | %s | %s | %s |" %
+                     (engine, show_time(te) if te else "n/a", baseline, show_time(tb) if tb else "n/a", ratio,
+                      verdict))
+    for name in order:
+        if name not in paired and name in median:
+            lines.append("| `%s` | %s | | | | |" % (name, show_time(median[name])))
+    table = "\n".join(lines)
+    print(table)
+    if missed:
+        print("\n%d goal(s) missed." % missed)
+
+    if args.update_docs:
+        path = os.path.join(ROOT, "docs", "PERFORMANCE.md")
+        with open(path) as f:
+            text = f.read()
+        if BEGIN not in text or END not in text:
+            sys.exit("%s has no %s ... %s section" % (path, BEGIN, END))
+        head, rest = text.split(BEGIN, 1)
+        tail = rest.split(END, 1)[1]
+        with open(path, "w") as f:
+            f.write(head + BEGIN + "\n" + table + "\n" + END + tail)
+        print("\nTable written to %s" % path)
+
+
+if __name__ == "__main__":
+    main()
