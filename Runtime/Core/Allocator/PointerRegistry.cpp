@@ -56,6 +56,8 @@ void FreeLower(void* node, int level)
 }
 } // namespace
 
+static_assert(kLowerInner + 1 == sizeof(PointerRegistry::ShardLock::spare) / sizeof(void*), "one spare per level");
+
 void PointerRegistry::ShardLock::Lock()
 {
     while (__atomic_exchange_n(&locked, 1, __ATOMIC_ACQUIRE) != 0)
@@ -87,6 +89,14 @@ PointerRegistry::~PointerRegistry()
         }
         free(top);
         top = nullptr;
+    }
+    for (ShardLock& shard : m_Locks)
+    {
+        for (void*& node : shard.spare)
+        {
+            free(node);
+            node = nullptr;
+        }
     }
     m_OverheadBytes = 0;
 }
@@ -128,11 +138,15 @@ bool PointerRegistry::AddLocked(const void* p)
         return false;
     void* path[kLowerInner + 1];
     void** slots[kLowerInner + 1];
+    void** spare = LockFor(p).spare;
     for (int level = 0; level <= kLowerInner; ++level)
     {
         if (*slot == nullptr)
         {
-            void* node = CheckedCalloc(LowerBytes(level) / 8, 8);
+            void* node = spare[level];
+            spare[level] = nullptr;
+            if (node == nullptr)
+                node = CheckedCalloc(LowerBytes(level) / 8, 8);
             if (node == nullptr)
             {
                 // Undo the empty nodes made on the way down.
@@ -188,13 +202,18 @@ bool PointerRegistry::RemoveLocked(const void* p)
     if ((word & bit) == 0)
         return false;
     word &= ~bit;
+    void** spare = LockFor(p).spare;
     for (int level = kLowerInner; level >= 0; --level)
     {
         void* node = *slots[level];
         if (--CountWord(node, level) == 0)
         {
+            // Every child link or bit of an empty node is clear: it can be handed out as new.
             SubtractOverhead(LowerBytes(level));
-            free(node);
+            if (spare[level] == nullptr)
+                spare[level] = node;
+            else
+                free(node);
             *slots[level] = nullptr;
         }
     }

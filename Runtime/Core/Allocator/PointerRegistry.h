@@ -1,9 +1,11 @@
 #pragma once
 // Presence bit map over the user address space, one bit per 16-byte granule, holding every block
 // an allocator handed out. The upper levels (one per 32 MB of address space and above) are kept
-// once made; the lower levels are created on demand and freed as soon as they are empty. Each
-// 32 MB window belongs to one of 64 shard locks, so threads working in different heaps do not
-// contend.
+// once made; the lower levels are created on demand and leave the map as soon as they are empty.
+// Each shard keeps the last emptied node of each lower level for its next new node, so a block
+// that is freed and made again (a growing array) does not free and zero-allocate nodes each time.
+// Each 32 MB window belongs to one of 64 shard locks, so threads working in different heaps do
+// not contend.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +17,8 @@ class PointerRegistry
     struct alignas(64) ShardLock
     {
         int locked = 0;
+        // Emptied (all-zero) nodes of the lower levels, kept under the lock; not in the overhead.
+        void* spare[3] = {};
         void Lock();
         void Unlock() { __atomic_store_n(&locked, 0, __ATOMIC_RELEASE); }
     };

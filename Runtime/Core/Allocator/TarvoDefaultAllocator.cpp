@@ -187,13 +187,24 @@ template <class LLAlloc> void TarvoDefaultAllocator<LLAlloc>::Deallocate(void* b
 
 template <class LLAlloc> void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, int alignment)
 {
+    bool owned;
+    return ReallocateIfOwned(block, size, alignment, &owned);
+}
+
+template <class LLAlloc>
+void* TarvoDefaultAllocator<LLAlloc>::ReallocateIfOwned(void* block, size_t size, int alignment, bool* owned)
+{
+    *owned = true;
     if (block == nullptr)
         return Allocate(size, alignment);
     if (SmallBlockHeap::InRange(block))
     {
         const size_t capacity = m_Small.CapacityOf(block);
         if (capacity == 0)
+        {
+            *owned = false;
             return nullptr;
+        }
         if (size != 0 && size <= capacity && alignment <= 16 && size > capacity - 16)
         {
             m_Small.Resize(block, size);
@@ -211,11 +222,20 @@ template <class LLAlloc> void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* 
     size_t systemSize;
     if (!AllocationHeader::SystemSize(size, align, &systemSize))
         return nullptr;
+    // The old block's shard lock is held until its entry is gone: another thread that gets the
+    // released address from the system heap registers it only afterwards. A block that grows in
+    // place keeps its entry.
+    PointerRegistry::ShardLock& oldLock = m_Registry.LockFor(block);
+    oldLock.Lock();
+    if (!m_Registry.ContainsLocked(block))
+    {
+        oldLock.Unlock();
+        *owned = false;
+        return nullptr;
+    }
     const size_t oldSize = AllocationHeader::GetSize(block);
     const size_t oldGap = AllocationHeader::GetGap(block);
     void* oldSystemBlock = AllocationHeader::GetSystemBlock(block);
-    if (!UnregisterBlock(block, oldSize))
-        return nullptr;
     TARVO_UNPOISON_SYSTEM_BLOCK(oldSystemBlock);
     // The bytes still sit behind the old gap until they are moved; a smaller alignment than the
     // old one must not cut them off.
@@ -225,18 +245,29 @@ template <class LLAlloc> void* TarvoDefaultAllocator<LLAlloc>::Reallocate(void* 
     char* newSystemBlock = static_cast<char*>(LLAlloc::Realloc(oldSystemBlock, systemSize));
     if (newSystemBlock == nullptr)
     {
-        RegisterBlock(block, oldSize);
+        oldLock.Unlock();
         return nullptr;
     }
     const size_t newGap = AllocationHeader::GapFor(newSystemBlock, align);
     if (newGap != oldGap)
         memmove(newSystemBlock + newGap + 8, newSystemBlock + oldGap + 8, size < oldSize ? size : oldSize);
     void* newBlock = AllocationHeader::Layout(newSystemBlock, size, align);
-    if (!RegisterBlock(newBlock, size))
+    Account(PointerRegistry::ShardOf(block), -1, oldSize);
+    if (newBlock == block)
     {
-        ErrorString(kRegistryFullMessage);
-        LLAlloc::Free(newSystemBlock, systemSize);
-        return nullptr;
+        Account(PointerRegistry::ShardOf(block), 1, size);
+        oldLock.Unlock();
+    }
+    else
+    {
+        m_Registry.RemoveLocked(block);
+        oldLock.Unlock();
+        if (!RegisterBlock(newBlock, size))
+        {
+            ErrorString(kRegistryFullMessage);
+            LLAlloc::Free(newSystemBlock, systemSize);
+            return nullptr;
+        }
     }
     TARVO_POISON(static_cast<char*>(newBlock) + size,
                  newSystemBlock + systemSize - (static_cast<char*>(newBlock) + size));

@@ -16,6 +16,9 @@ template <class LLAlloc> class TarvoDefaultAllocator : public BaseAllocator
 
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
+    // Reallocate for a block that may belong to another allocator: *owned tells whether it is one
+    // of this allocator's (null with *owned set is out of memory); foreign blocks are left alone.
+    void* ReallocateIfOwned(void* block, size_t size, int alignment, bool* owned);
     // Blocks this allocator does not own are left alone.
     void Deallocate(void* block) override;
     bool TryDeallocate(void* block) override;

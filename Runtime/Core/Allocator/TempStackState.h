@@ -45,7 +45,8 @@ inline void* TryAllocate(TempStackState& state, size_t size)
     char* freePosition = state.top ? state.top + (SizeWord(state.top) >> 1) : state.block;
     char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(freePosition) + 15) & ~uintptr_t(15));
     const size_t need = (size + 16 + 15) & ~size_t(15);
-    if (size > 0x7FFFFFFF || state.block == nullptr || need > static_cast<size_t>(state.end - start))
+    // Without a block, top, block and end are all null: no request fits.
+    if (size > 0x7FFFFFFF || need > static_cast<size_t>(state.end - start))
         return nullptr;
     char* block = start + 16;
     PreviousTop(block) = state.top;
@@ -60,7 +61,9 @@ inline bool TryFreeTop(TempStackState& state, void* block)
 {
     if (block != state.top || block == nullptr)
         return false;
-    SetCounters(state, state.used - (SizeWord(block) >> 1), state.count - 1);
+    // Usage only falls here: the peak stays.
+    __atomic_store_n(&state.used, state.used - (SizeWord(block) >> 1), __ATOMIC_RELAXED);
+    __atomic_store_n(&state.count, state.count - 1, __ATOMIC_RELAXED);
     char* top = PreviousTop(block);
     while (top != nullptr && (SizeWord(top) & 1) != 0)
         top = PreviousTop(top);

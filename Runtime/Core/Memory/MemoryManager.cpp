@@ -66,10 +66,13 @@ bool CheckOverflow(size_t size, size_t alignment, uint32_t options)
 // Labels whose allocator keeps a small-block heap: their small requests skip the routing. Filled
 // while the routing is active, read without a lock.
 SmallBlockHeap* g_SmallRoutes[kMemLabelCount];
+// The same labels' allocators, for reallocation without the routing.
+TarvoDefaultAllocator<LowLevelAllocator>* g_HeapRoutes[kMemLabelCount];
 
-void SetSmallRoute(MemLabel label, SmallBlockHeap* heap)
+void SetSmallRoute(MemLabel label, TarvoDefaultAllocator<LowLevelAllocator>* allocator)
 {
-    __atomic_store_n(&g_SmallRoutes[label], heap, __ATOMIC_RELEASE);
+    __atomic_store_n(&g_SmallRoutes[label], allocator ? allocator->GetSmallBlockHeap() : nullptr, __ATOMIC_RELEASE);
+    __atomic_store_n(&g_HeapRoutes[label], allocator, __ATOMIC_RELEASE);
 }
 
 bool IsCustomLabel(MemLabel label)
@@ -165,7 +168,7 @@ void MemoryManager::CreateAllocators()
         for (TarvoDefaultAllocator<LowLevelAllocator>* allocator : heaps)
         {
             if (m_Routes[label].allocator == allocator)
-                SetSmallRoute(label, allocator->GetSmallBlockHeap());
+                SetSmallRoute(label, allocator);
         }
     }
 }
@@ -531,6 +534,26 @@ void* MallocWithLabelNoOptions(size_t size, MemLabel label, size_t alignment, co
 void* ReallocWithLabel(void* block, size_t size, size_t alignment, MemLabel label, uint32_t options, const char* file,
                        int line)
 {
+    // A block of a heap-backed label's own allocator (a growing array): reallocated by it without
+    // the routing. Blocks of other owners take the routed path, which moves them.
+    if (block != nullptr && size != 0 && static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount))
+    {
+        if (TarvoDefaultAllocator<LowLevelAllocator>* allocator =
+                __atomic_load_n(&g_HeapRoutes[label], __ATOMIC_ACQUIRE))
+        {
+            if (CheckOverflow(size, alignment, options))
+                return nullptr;
+            const size_t align = RoundAlignment(alignment);
+            bool owned;
+            void* result = allocator->ReallocateIfOwned(block, size, static_cast<int>(align), &owned);
+            if (owned)
+            {
+                if (result == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                    ReportOutOfMemory(size, align, label, line, file);
+                return result;
+            }
+        }
+    }
     return GetMemoryManager().Reallocate(block, size, alignment, label, options, file, line);
 }
 

@@ -2,12 +2,14 @@
 #include "Runtime/Core/Allocator/PointerRegistry.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -206,6 +208,68 @@ TEST(PointerRegistry, AgreesWithAReferenceSetUnderRandomUse)
     for (uintptr_t address : reference)
         registry.Remove(reinterpret_cast<void*>(address));
     EXPECT_EQ(registry.GetOverheadBytes(), upper);
+}
+
+// Threads grow, shrink and free system-heap blocks side by side, so addresses one thread's
+// reallocation gives back are soon handed to another: every live block stays registered exactly
+// once (a block that grows in place keeps its entry) and the counters return to zero.
+TEST(TarvoDefaultAllocator, ConcurrentReallocationKeepsEveryBlockRegisteredOnce)
+{
+    TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
+    void* foreign = malloc(600);
+    bool owned = true;
+    EXPECT_EQ(allocator.ReallocateIfOwned(foreign, 1200, 16, &owned), nullptr);
+    EXPECT_FALSE(owned);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (unsigned t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                std::mt19937 random(t + 1);
+                struct Held
+                {
+                    char* block;
+                    size_t size;
+                    unsigned seed;
+                };
+                std::vector<Held> held;
+                for (int step = 0; step < 3000; ++step)
+                {
+                    const size_t size = 257 + random() % 20000;
+                    if (held.size() < 8 || random() % 4 == 0)
+                    {
+                        char* block = static_cast<char*>(allocator.Allocate(size, 16));
+                        Fill(block, size, step);
+                        held.push_back({block, size, static_cast<unsigned>(step)});
+                        continue;
+                    }
+                    Held& h = held[random() % held.size()];
+                    if (random() % 3 == 0)
+                    {
+                        failures += !Check(h.block, h.size, h.seed) || !allocator.Contains(h.block);
+                        allocator.Deallocate(h.block);
+                        h = held.back();
+                        held.pop_back();
+                        continue;
+                    }
+                    char* moved = static_cast<char*>(allocator.ReallocateIfOwned(h.block, size, 16, &owned));
+                    failures += moved == nullptr || !Check(moved, h.size < size ? h.size : size, h.seed) ||
+                                !allocator.Contains(moved) || (moved != h.block && allocator.Contains(h.block));
+                    Fill(moved, size, step);
+                    h = {moved, size, static_cast<unsigned>(step)};
+                }
+                for (Held& h : held)
+                    allocator.Deallocate(h.block);
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    free(foreign);
 }
 
 TEST(IphoneNewLabelAllocator, OwnsOnlyItsOwnBlocks)

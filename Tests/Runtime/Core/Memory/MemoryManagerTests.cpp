@@ -242,6 +242,49 @@ TEST(MemoryManager, ReallocateFollowsTheNullAndZeroRulesAndMovesBetweenAllocator
     FreeWithLabel(moved, kMemTexture);
 }
 
+// A growing array's steps: each reallocation under the block's own label keeps the bytes and the
+// allocator's count, from the small-block classes to large system blocks; a block of another
+// heap-backed allocator moves to the label's allocator.
+TEST(MemoryManager, ReallocationUnderTheOwnLabelKeepsBytesAndCounts)
+{
+    MemoryManager& manager = GetMemoryManager();
+    BaseAllocator* arrays = manager.GetAllocatorForLabel(kMemDynamicArray);
+    const int count = arrays->GetAllocationCount();
+    char* block = static_cast<char*>(MallocWithLabel(4, 16, kMemDynamicArray, kAllocateOptionNone, "", __LINE__));
+    memcpy(block, "abcd", 4);
+    size_t size = 4;
+    for (size_t grown = 8; grown <= 256 * 1024; grown *= 2)
+    {
+        block =
+            static_cast<char*>(ReallocWithLabel(block, grown, 16, kMemDynamicArray, kAllocateOptionNone, "", __LINE__));
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(memcmp(block, "abcd", 4), 0) << grown;
+        ASSERT_EQ(block[size - 1], 'd' + (size > 4 ? 1 : 0)) << grown;
+        memset(block + size, 'e', grown - size);
+        size = grown;
+        EXPECT_EQ(arrays->GetAllocationCount(), count + 1);
+        EXPECT_EQ(manager.GetAllocatorContainingPtr(block), arrays);
+    }
+    block = static_cast<char*>(ReallocWithLabel(block, 100, 16, kMemDynamicArray, kAllocateOptionNone, "", __LINE__));
+    EXPECT_EQ(memcmp(block, "abcdeeee", 8), 0);
+    FreeWithLabel(block, kMemDynamicArray);
+    EXPECT_EQ(arrays->GetAllocationCount(), count);
+
+    for (size_t start : {64u, 4000u})
+    {
+        char* object =
+            static_cast<char*>(MallocWithLabel(start, 16, kMemBaseObject, kAllocateOptionNone, "", __LINE__));
+        memset(object, 'o', start);
+        char* moved =
+            static_cast<char*>(ReallocWithLabel(object, 2 * start, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_STREQ(manager.GetAllocatorContainingPtr(moved)->GetName(), "ALLOC_DEFAULT");
+        for (size_t i = 0; i < start; ++i)
+            ASSERT_EQ(moved[i], 'o');
+        FreeWithLabel(moved, kMemDefault);
+    }
+}
+
 TEST(MemoryManager, TempAllocIsServedByTheThreadStackOrByTheOverflowLabel)
 {
     MemoryManager& manager = GetMemoryManager();
