@@ -50,10 +50,18 @@ bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t posi
 // ---------------------------------------------------------------------------------------------
 // FileCacherRead
 
-FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead)
-    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_FileSize(0), m_ReadAhead(readAhead),
-      m_UncachedRequest(nullptr)
+namespace
 {
+// Bytes a slot reads at once when blocks are smaller.
+constexpr uint64_t kFileCacherRunBytes = 256 * 1024;
+} // namespace
+
+FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead)
+    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_RunBlocks(1), m_FileSize(0),
+      m_ReadAhead(readAhead), m_UncachedRequest(nullptr)
+{
+    if (m_BlockSize < kFileCacherRunBytes)
+        m_RunBlocks = kFileCacherRunBytes / m_BlockSize;
     m_Path = GetFileSystem().ResolvePath(path);
     // The size and the identity of the file as opened now: every later read must come from it.
     FileIdentity identity;
@@ -66,10 +74,14 @@ FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockS
         }
         probe.Close();
     }
+    // A small file needs no more room than its own blocks.
+    const uint64_t fileBlocks = m_FileSize / m_BlockSize + 1;
+    if (m_RunBlocks > fileBlocks)
+        m_RunBlocks = fileBlocks;
     CreateAsyncReadManager();
     for (Slot& slot : m_Slots)
     {
-        slot.data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(label, m_BlockSize, 16));
+        slot.data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(label, m_BlockSize * m_RunBlocks, 16));
         slot.request = TARVO_NEW(AsyncReadRequest, label)();
         slot.request->fileName = m_Path;
         slot.request->fileIdentity = identity;
@@ -98,26 +110,31 @@ void FileCacherRead::WaitFor(Slot& slot)
         manager->Wait(*slot.request);
 }
 
-bool FileCacherRead::Load(Slot& slot, uint64_t block, bool wait)
+bool FileCacherRead::Load(Slot& slot, uint64_t block, bool wait, bool wholeRun)
 {
-    const uint64_t offset = block * m_BlockSize;
-    if (offset >= m_FileSize || offset / m_BlockSize != block)
+    const uint64_t first = wholeRun ? block - block % m_RunBlocks : block;
+    const uint64_t offset = first * m_BlockSize;
+    // The block itself must lie in the file, not only the start of its run.
+    if (block >= m_FileSize / m_BlockSize + (m_FileSize % m_BlockSize != 0) || offset / m_BlockSize != first)
     {
-        // Nothing to read: the slot must not keep answering for another block with its old bytes.
+        // Nothing to read: the slot must not keep answering for other blocks with its old bytes.
         slot.block = -1;
+        slot.blocks = 0;
         return false;
     }
     AsyncReadRequest& request = *slot.request;
     request.buffer = slot.data;
-    request.size = std::min(m_BlockSize, m_FileSize - offset);
+    request.size = std::min(m_BlockSize * (wholeRun ? m_RunBlocks : 1), m_FileSize - offset);
     request.offset = offset;
     request.cancelled = 0;
-    slot.block = static_cast<int64_t>(block);
+    slot.block = static_cast<int64_t>(first);
+    slot.blocks = (request.size + m_BlockSize - 1) / m_BlockSize;
     AsyncReadManager* manager = GetAsyncReadManager();
     if (!manager)
     {
         request.status = ReadFailed;
         slot.block = -1;
+        slot.blocks = 0;
         return false;
     }
     if (!wait)
@@ -129,22 +146,29 @@ bool FileCacherRead::Load(Slot& slot, uint64_t block, bool wait)
     if (request.status.load() != ReadDone)
     {
         slot.block = -1;
+        slot.blocks = 0;
         return false;
     }
     return true;
+}
+
+bool FileCacherRead::LoadNow(Slot& slot, uint64_t block)
+{
+    // A run that cannot be read whole (the file shrank, say) still serves the blocks it can.
+    return Load(slot, block, true, true) || (m_RunBlocks > 1 && Load(slot, block, true, false));
 }
 
 bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
 {
     Slot* slot = nullptr;
     for (Slot& s : m_Slots)
-        if (s.block == static_cast<int64_t>(block))
+        if (s.Covers(block))
             slot = &s;
     if (slot)
     {
         WaitFor(*slot);
         // A read-ahead that failed is retried once on this thread.
-        if (slot->request->status.load() != ReadDone && !Load(*slot, block, true))
+        if (slot->request->status.load() != ReadDone && !LoadNow(*slot, block))
             slot = nullptr;
     }
     else
@@ -158,7 +182,7 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
             slot = m_Slots[0].locked ? &m_Slots[1] : &m_Slots[0];
             WaitFor(*slot);
         }
-        if (!Load(*slot, block, true))
+        if (!LoadNow(*slot, block))
             slot = nullptr;
     }
     if (!slot)
@@ -166,16 +190,18 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
         *start = *end = m_Slots[0].data;
         return false;
     }
-    slot->locked = 1;
-    *start = slot->data;
-    *end = slot->data + slot->request->size;
+    ++slot->locked;
+    const uint64_t inRun = (block - static_cast<uint64_t>(slot->block)) * m_BlockSize;
+    *start = slot->data + inRun;
+    *end = *start + std::min(m_BlockSize, slot->request->size - inRun);
 
     if (m_ReadAhead)
     {
         Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
-        if (other.request->status.load() != ReadQueued && !other.locked &&
-            other.block != static_cast<int64_t>(block + 1) && (block + 1) * m_BlockSize < m_FileSize)
-            Load(other, block + 1, false);
+        const uint64_t next = static_cast<uint64_t>(slot->block) + slot->blocks;
+        if (other.request->status.load() != ReadQueued && !other.locked && !other.Covers(next) &&
+            next * m_BlockSize < m_FileSize)
+            Load(other, next, false, true);
     }
     return true;
 }
@@ -183,8 +209,13 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
 void FileCacherRead::ReleaseBlock(uint64_t block)
 {
     for (Slot& s : m_Slots)
-        if (s.block == static_cast<int64_t>(block) && s.locked)
-            s.locked = 0;
+    {
+        if (s.Covers(block) && s.locked > 0)
+        {
+            --s.locked;
+            return;
+        }
+    }
 }
 
 bool FileCacherRead::ReadUncached(void* destination, uint64_t position, uint64_t size)

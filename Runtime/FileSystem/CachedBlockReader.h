@@ -33,7 +33,9 @@ class CacheReaderBase
 // Copies a byte range out of any cacher block by block; false when a block is missing or short.
 bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t position, uint64_t size);
 
-// A file read through the AsyncReadManager with two block slots (optional read-ahead).
+// A file read through the AsyncReadManager with two slots (optional read-ahead of the next slot's
+// worth). Each slot reads a run of consecutive blocks at once, so that small blocks do not cost a
+// read each; a run that cannot be read whole falls back to its single block.
 class FileCacherRead : public CacheReaderBase
 {
   public:
@@ -51,17 +53,25 @@ class FileCacherRead : public CacheReaderBase
     struct Slot
     {
         uint8_t* data = nullptr;
-        int64_t block = -1;
-        int locked = 0;
+        int64_t block = -1;  // first block held
+        uint64_t blocks = 0; // blocks held from there
+        int locked = 0;      // blocks handed out and not released
         AsyncReadRequest* request = nullptr;
+        bool Covers(uint64_t b) const
+        {
+            return block >= 0 && b >= static_cast<uint64_t>(block) && b - static_cast<uint64_t>(block) < blocks;
+        }
     };
-    // Starts loading a block into a slot; false when the block lies past the end or the
-    // synchronous read failed (the slot is then empty).
-    bool Load(Slot& slot, uint64_t block, bool wait);
+    // Starts loading the run holding `block` (or the block alone) into a slot; false when the
+    // block lies past the end or the synchronous read failed (the slot is then empty).
+    bool Load(Slot& slot, uint64_t block, bool wait, bool wholeRun);
+    // Loads the block's run at once, else the block alone.
+    bool LoadNow(Slot& slot, uint64_t block);
     void WaitFor(Slot& slot);
 
     MemLabel m_Label;
     uint64_t m_BlockSize;
+    uint64_t m_RunBlocks;
     uint64_t m_FileSize;
     core::string m_Path;
     bool m_ReadAhead;

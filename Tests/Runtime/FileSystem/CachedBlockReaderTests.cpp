@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -267,6 +268,62 @@ TEST_F(FileCacherTest, SequentialReadWithReadAheadMatchesTheFile)
     EXPECT_EQ(reader.End(), data.size());
     EXPECT_FALSE(reader.IsOutOfBounds());
     EXPECT_EQ(back, data);
+}
+
+// Small blocks are read a run at a time: every block still holds its own bytes, whichever run a
+// slot held before, with and without read-ahead, and a block handed out stays intact while other
+// runs come and go through the other slot.
+TEST_F(FileCacherTest, BlocksReadInRunsKeepTheirBytes)
+{
+    std::vector<uint8_t> data = Pattern(700001);
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const struct
+    {
+        uint64_t blockSize;
+        bool readAhead;
+    } cases[] = {{7168, false}, {7168, true}, {1000, true}, {300000, false}, {1 << 20, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "block size " << c.blockSize << (c.readAhead ? ", read-ahead" : ""));
+        FileCacherRead cacher(kMemFile, Path("f").c_str(), c.blockSize, c.readAhead);
+        CachedBlockReader reader;
+        reader.Begin(cacher, 0, data.size());
+        std::vector<uint8_t> back(data.size());
+        reader.Read(back.data(), back.size());
+        EXPECT_EQ(back, data);
+        // Back and forth across runs.
+        uint32_t seed = 17;
+        for (int i = 0; i < 200; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const uint64_t position = (seed >> 8) % (data.size() - 4);
+            reader.SeekBlock(position);
+            uint32_t v = 0;
+            reader.Read(v);
+            ASSERT_EQ(memcmp(&v, data.data() + position, 4), 0) << position;
+        }
+        EXPECT_EQ(reader.End(), reader.GetPosition());
+        EXPECT_FALSE(reader.IsOutOfBounds());
+
+        const uint64_t blocks = (data.size() + c.blockSize - 1) / c.blockSize;
+        uint8_t *heldStart = nullptr, *heldEnd = nullptr;
+        ASSERT_TRUE(cacher.AcquireBlock(0, &heldStart, &heldEnd));
+        for (uint64_t b = blocks - 1; b > 0; b -= std::min<uint64_t>(b, 37))
+        {
+            uint8_t *start = nullptr, *end = nullptr;
+            ASSERT_TRUE(cacher.AcquireBlock(b, &start, &end));
+            EXPECT_EQ(static_cast<uint64_t>(end - start),
+                      std::min<uint64_t>(c.blockSize, data.size() - b * c.blockSize));
+            EXPECT_EQ(memcmp(start, data.data() + b * c.blockSize, static_cast<size_t>(end - start)), 0) << b;
+            cacher.ReleaseBlock(b);
+        }
+        EXPECT_EQ(static_cast<uint64_t>(heldEnd - heldStart), std::min<uint64_t>(c.blockSize, data.size()));
+        EXPECT_EQ(memcmp(heldStart, data.data(), static_cast<size_t>(heldEnd - heldStart)), 0);
+        cacher.ReleaseBlock(0);
+        uint8_t *past = nullptr, *pastEnd = nullptr;
+        EXPECT_FALSE(cacher.AcquireBlock(blocks, &past, &pastEnd));
+        EXPECT_EQ(past, pastEnd);
+    }
 }
 
 // The file shrinks after the cacher measured it: blocks beyond the new end cannot be read and

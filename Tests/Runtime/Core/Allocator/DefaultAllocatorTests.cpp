@@ -254,7 +254,9 @@ TEST(TarvoDefaultAllocator, ConcurrentReallocationKeepsEveryBlockRegisteredOnce)
                         held.pop_back();
                         continue;
                     }
-                    char* moved = static_cast<char*>(allocator.ReallocateIfOwned(h.block, size, 16, &owned));
+                    bool mine = false;
+                    char* moved = static_cast<char*>(allocator.ReallocateIfOwned(h.block, size, 16, &mine));
+                    failures += !mine;
                     failures += moved == nullptr || !Check(moved, h.size < size ? h.size : size, h.seed) ||
                                 !allocator.Contains(moved) || (moved != h.block && allocator.Contains(h.block));
                     Fill(moved, size, step);
