@@ -57,7 +57,7 @@ constexpr uint64_t kFileCacherRunBytes = 256 * 1024;
 } // namespace
 
 FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockSize, bool readAhead)
-    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_RunBlocks(1), m_FileSize(0),
+    : m_Label(label), m_BlockSize(blockSize == 0 ? 1 : blockSize), m_RunBlocks(1), m_FileSize(0), m_LastBlock(-1),
       m_ReadAhead(readAhead), m_UncachedRequest(nullptr)
 {
     if (m_BlockSize < kFileCacherRunBytes)
@@ -158,12 +158,36 @@ bool FileCacherRead::LoadNow(Slot& slot, uint64_t block)
     return Load(slot, block, true, true) || (m_RunBlocks > 1 && Load(slot, block, true, false));
 }
 
+bool FileCacherRead::FileUnchanged() const
+{
+    FileAccessor probe;
+    const bool same = probe.Open(m_Path.c_str(), kFileOpenRead) && probe.GetSize() == m_FileSize;
+    probe.Close();
+    return same;
+}
+
 bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
 {
     Slot* slot = nullptr;
     for (Slot& s : m_Slots)
         if (s.Covers(block))
             slot = &s;
+    // Sequential reading (the same or the next block) trusts the runs it is walking through.
+    const bool jump =
+        m_RunBlocks > 1 && static_cast<int64_t>(block) != m_LastBlock && static_cast<int64_t>(block) != m_LastBlock + 1;
+    if (slot && jump && slot->request->status.load() == ReadDone && !FileUnchanged())
+    {
+        for (Slot& s : m_Slots)
+        {
+            WaitFor(s);
+            if (!s.locked)
+            {
+                s.block = -1;
+                s.blocks = 0;
+            }
+        }
+        slot = slot->Covers(block) ? slot : nullptr;
+    }
     if (slot)
     {
         WaitFor(*slot);
@@ -191,6 +215,7 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
         return false;
     }
     ++slot->locked;
+    m_LastBlock = static_cast<int64_t>(block);
     const uint64_t inRun = (block - static_cast<uint64_t>(slot->block)) * m_BlockSize;
     *start = slot->data + inRun;
     *end = *start + std::min(m_BlockSize, slot->request->size - inRun);

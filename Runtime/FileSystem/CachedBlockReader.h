@@ -35,7 +35,9 @@ bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t posi
 
 // A file read through the AsyncReadManager with two slots (optional read-ahead of the next slot's
 // worth). Each slot reads a run of consecutive blocks at once, so that small blocks do not cost a
-// read each; a run that cannot be read whole falls back to its single block.
+// read each; a run that cannot be read whole falls back to its single block. A jump to a block
+// that a run read earlier first checks that the file kept its length: bytes that vanished from the
+// file are not served from memory to a new reader.
 class FileCacherRead : public CacheReaderBase
 {
   public:
@@ -67,12 +69,15 @@ class FileCacherRead : public CacheReaderBase
     bool Load(Slot& slot, uint64_t block, bool wait, bool wholeRun);
     // Loads the block's run at once, else the block alone.
     bool LoadNow(Slot& slot, uint64_t block);
+    // False when the file's length changed since it was measured.
+    bool FileUnchanged() const;
     void WaitFor(Slot& slot);
 
     MemLabel m_Label;
     uint64_t m_BlockSize;
     uint64_t m_RunBlocks;
     uint64_t m_FileSize;
+    int64_t m_LastBlock;
     core::string m_Path;
     bool m_ReadAhead;
     Slot m_Slots[2];

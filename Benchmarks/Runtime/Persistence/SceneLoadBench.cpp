@@ -1,7 +1,8 @@
 // A scene load: a file made by the writer with 10,000 game objects, each with a transform in a
 // hierarchy and two components (40,000 objects), loaded through the persistent manager, then
 // integrated and awoken; against the raw read of the same file (read() into one reused buffer).
-// Only the load is timed; tearing the scene down is not.
+// Only the load is timed; tearing the scene down is not. Counters split the load into reading
+// (producing and reading every object) and integration (registration, repair, awakening).
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Serialization/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -266,6 +268,7 @@ void BM_SceneLoad(benchmark::State& state)
         return;
     }
     bool ok = true;
+    double readSeconds = 0, integrateSeconds = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -274,7 +277,16 @@ void BM_SceneLoad(benchmark::State& state)
         g_Awakened = 0;
         state.ResumeTiming();
 
-        pm->LoadFileCompletely(path.c_str());
+        // LoadFileCompletely(path) in its two steps, timed apart: produce and read every object,
+        // then register, repair and awaken them.
+        const auto t0 = std::chrono::steady_clock::now();
+        // Success shows in the awakened count below.
+        pm->LoadFileCompletely(path.c_str(), false, nullptr);
+        const auto t1 = std::chrono::steady_clock::now();
+        pm->IntegrateAll();
+        const auto t2 = std::chrono::steady_clock::now();
+        readSeconds += std::chrono::duration<double>(t1 - t0).count();
+        integrateSeconds += std::chrono::duration<double>(t2 - t1).count();
 
         state.PauseTiming();
         ok &= g_Awakened == 2 * kGameObjects;
@@ -293,6 +305,9 @@ void BM_SceneLoad(benchmark::State& state)
     if (!ok)
         state.SkipWithError("the scene did not load completely");
     state.SetItemsProcessed(state.iterations() * 4 * kGameObjects);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = 1000.0 * readSeconds / iterations;
+    state.counters["integrate_awake_ms"] = 1000.0 * integrateSeconds / iterations;
 }
 BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -326,6 +326,27 @@ TEST_F(FileCacherTest, BlocksReadInRunsKeepTheirBytes)
     }
 }
 
+// A run read before the file shrank: a jump to one of its blocks finds the file changed and reads
+// again, so the vanished bytes are not served from memory.
+TEST_F(FileCacherTest, JumpIntoARunAfterTheFileShrankReadsAgain)
+{
+    std::vector<uint8_t> data = Pattern(100000);
+    WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
+    uint8_t *start = nullptr, *end = nullptr;
+    ASSERT_TRUE(cacher.AcquireBlock(0, &start, &end));
+    cacher.ReleaseBlock(0);
+    ASSERT_TRUE(cacher.AcquireBlock(60, &start, &end)); // same run, file unchanged
+    EXPECT_EQ(memcmp(start, data.data() + 60 * 1024, 1024), 0);
+    cacher.ReleaseBlock(60);
+    ASSERT_EQ(truncate(Path("f").c_str(), 2048), 0);
+    EXPECT_FALSE(cacher.AcquireBlock(40, &start, &end));
+    EXPECT_EQ(start, end);
+    ASSERT_TRUE(cacher.AcquireBlock(1, &start, &end));
+    EXPECT_EQ(memcmp(start, data.data() + 1024, 1024), 0);
+    cacher.ReleaseBlock(1);
+}
+
 // The file shrinks after the cacher measured it: blocks beyond the new end cannot be read and
 // must read as zeros, not as the bytes of a block read before.
 TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
