@@ -16,6 +16,7 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BEGIN = "<!-- benchmark-table:begin -->"
@@ -48,14 +49,22 @@ def read_peers():
 
 
 def run_one(exe, name, extra, cpus):
-    command = [exe, "--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_format=json"] + extra
-    if cpus:
-        command = ["taskset", "-c", cpus] + command
-    result = subprocess.run(command, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.stderr.write("benchmark failed: %s %s\n%s" % (exe, name, result.stderr[-2000:]))
-        return None
-    for entry in json.loads(result.stdout).get("benchmarks", []):
+    # The figures go to a file of their own: engine code may print to the console.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        command = [exe, "--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_out=" + out.name,
+                   "--benchmark_out_format=json"] + extra
+        if cpus:
+            command = ["taskset", "-c", cpus] + command
+        result = subprocess.run(command, capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.stderr.write("benchmark failed: %s %s\n%s" % (exe, name, result.stderr[-2000:]))
+            return None
+        try:
+            report = json.load(open(out.name))
+        except ValueError:
+            sys.stderr.write("benchmark %s wrote no figures\n" % name)
+            return None
+    for entry in report.get("benchmarks", []):
         if entry.get("run_type", "iteration") == "iteration" and entry["name"] == name:
             if entry.get("error_occurred"):
                 sys.stderr.write("%s: %s\n" % (name, entry.get("error_message", "error")))

@@ -213,7 +213,8 @@ const std::string& SceneFile()
     for (size_t k = 0; k < objects.size(); ++k)
         pm.BindForWrite(objects[k]->GetInstanceID(), stream, PathIDOf(static_cast<int>(k / 4), k % 4));
     SerializedFileWriter writer;
-    AddExternalStream(writer, pm, stream, stream);
+    // References inside the file are written with file ID 0; the scene names no other file.
+    pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     for (size_t k = 0; k < objects.size(); ++k)
         WriteObject(writer, PathIDOf(static_cast<int>(k / 4), k % 4), *objects[k]);
