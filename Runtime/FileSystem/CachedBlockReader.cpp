@@ -74,10 +74,10 @@ FileCacherRead::FileCacherRead(MemLabel label, const char* path, uint64_t blockS
         }
         probe.Close();
     }
-    // A small file needs no more room than its own blocks.
-    const uint64_t fileBlocks = m_FileSize / m_BlockSize + 1;
-    if (m_RunBlocks > fileBlocks)
-        m_RunBlocks = fileBlocks;
+    // A file of one run's size or less is read block by block: it has few blocks, and every read
+    // then goes to the file as it is now.
+    if (m_FileSize <= kFileCacherRunBytes)
+        m_RunBlocks = 1;
     CreateAsyncReadManager();
     for (Slot& slot : m_Slots)
     {

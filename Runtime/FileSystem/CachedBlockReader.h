@@ -35,9 +35,9 @@ bool ReadThroughBlocks(CacheReaderBase& cacher, void* destination, uint64_t posi
 
 // A file read through the AsyncReadManager with two slots (optional read-ahead of the next slot's
 // worth). Each slot reads a run of consecutive blocks at once, so that small blocks do not cost a
-// read each; a run that cannot be read whole falls back to its single block. A jump to a block
-// that a run read earlier first checks that the file kept its length: bytes that vanished from the
-// file are not served from memory to a new reader.
+// read each (files of one run or less are read block by block); a run that cannot be read whole
+// falls back to its single block. A jump to a block that a run read earlier first checks that the
+// file kept its length: bytes that vanished from the file are not served from memory.
 class FileCacherRead : public CacheReaderBase
 {
   public:

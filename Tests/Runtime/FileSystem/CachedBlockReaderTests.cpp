@@ -326,11 +326,11 @@ TEST_F(FileCacherTest, BlocksReadInRunsKeepTheirBytes)
     }
 }
 
-// A run read before the file shrank: a jump to one of its blocks finds the file changed and reads
-// again, so the vanished bytes are not served from memory.
+// A run of a file larger than one run, read before the file shrank: a jump to one of its blocks finds the file changed
+// and reads again, so the vanished bytes are not served from memory.
 TEST_F(FileCacherTest, JumpIntoARunAfterTheFileShrankReadsAgain)
 {
-    std::vector<uint8_t> data = Pattern(100000);
+    std::vector<uint8_t> data = Pattern(600000);
     WriteText(Path("f"), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
     uint8_t *start = nullptr, *end = nullptr;
