@@ -90,15 +90,18 @@ class SceneMover : public Behaviour
     TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
     explicit SceneMover(MemLabel label) : Behaviour(label) {}
-    void OnAfterLoad(uint32_t) override
+    void OnAfterLoad(uint32_t mode) override
     {
+        Behaviour::OnAfterLoad(mode);
         m_TargetTransform = m_Target.Dereference();
         ++g_Awakened;
     }
+    // Not updated: it joins no update list.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
     template <typename TF> void Transfer(TF& t)
     {
-        Component::Transfer(t);
-        t.Transfer(m_Enabled, "m_Enabled");
+        Behaviour::Transfer(t);
         t.Transfer(m_Speed, "m_Speed");
         t.Transfer(m_Axis, "m_Axis");
         t.Transfer(m_Target, "m_Target");
