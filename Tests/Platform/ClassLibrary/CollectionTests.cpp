@@ -2,6 +2,7 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/QueueStack.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
+#include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +19,7 @@ using System::String;
 
 namespace
 {
-template <class F> const qv::TypeInfo* ThrownClass(F&& f)
-{
-    qv::Ref<System::Exception> e = qv::Catch(f);
-    return e ? e->GetClass() : nullptr;
-}
-qv::Ref<String> S(const char* s)
-{
-    return String::FromUtf8(s);
-}
+using namespace classlib_test;
 
 TEST(List, LayoutItemsSizeVersion)
 {

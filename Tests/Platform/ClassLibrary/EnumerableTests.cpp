@@ -1,5 +1,6 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
+#include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,15 +13,7 @@ using System::String;
 
 namespace
 {
-template <class F> const qv::TypeInfo* ThrownClass(F&& f)
-{
-    qv::Ref<System::Exception> e = qv::Catch(f);
-    return e ? e->GetClass() : nullptr;
-}
-Ref<String> S(const std::string& s)
-{
-    return String::FromUtf8(s);
-}
+using namespace classlib_test;
 
 // An enumerable whose enumerator records MoveNext and Dispose calls: shows foreach's shape.
 class CountingEnumerator final : public System::Object, public IEnumerator<int32_t>

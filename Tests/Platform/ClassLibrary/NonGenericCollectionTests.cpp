@@ -4,6 +4,7 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Collections/ArrayList.h"
 #include "Platform/ClassLibrary/System/Collections/Hashtable.h"
+#include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -74,6 +75,8 @@ QV_DEFINE_TYPE(NonGenericTest::Liar, "NonGenericTest", "Liar")
 
 namespace
 {
+using namespace classlib_test;
+
 using namespace NonGenericTest;
 
 class NonGenericEnvironment : public ::testing::Environment
@@ -91,16 +94,11 @@ class NonGenericEnvironment : public ::testing::Environment
 [[maybe_unused]] ::testing::Environment* const s_NonGenericEnv =
     ::testing::AddGlobalTestEnvironment(new NonGenericEnvironment);
 
-template <class F> const qv::TypeInfo* ThrownClass(F&& f)
-{
-    Ref<System::Exception> e = qv::Catch(f);
-    return e.IsNull() ? nullptr : e->GetClass();
-}
 Ref<Object> I(int32_t v)
 {
     return qv::BoxOf(v);
 }
-Ref<Object> S(const char* s)
+Ref<Object> O(const char* s)
 {
     return String::FromUtf8(s).get();
 }
@@ -142,12 +140,12 @@ TEST(ArrayList, EditsFollowTheDocumentedRules)
     };
     const Case cases[] = {
         {"Add appends, null too", [](Ref<ArrayList> l) { EXPECT_EQ(l->Add(nullptr), 4); }, kNone, "1,a,null,1,null"},
-        {"Insert at 0", [](Ref<ArrayList> l) { l->Insert(0, S("z")); }, kNone, "z,1,a,null,1"},
-        {"Insert at Count", [](Ref<ArrayList> l) { l->Insert(4, S("z")); }, kNone, "1,a,null,1,z"},
-        {"Insert past Count", [](Ref<ArrayList> l) { l->Insert(5, S("z")); }, kOutOfRange, "1,a,null,1"},
-        {"Insert at -1", [](Ref<ArrayList> l) { l->Insert(-1, S("z")); }, kOutOfRange, "1,a,null,1"},
+        {"Insert at 0", [](Ref<ArrayList> l) { l->Insert(0, O("z")); }, kNone, "z,1,a,null,1"},
+        {"Insert at Count", [](Ref<ArrayList> l) { l->Insert(4, O("z")); }, kNone, "1,a,null,1,z"},
+        {"Insert past Count", [](Ref<ArrayList> l) { l->Insert(5, O("z")); }, kOutOfRange, "1,a,null,1"},
+        {"Insert at -1", [](Ref<ArrayList> l) { l->Insert(-1, O("z")); }, kOutOfRange, "1,a,null,1"},
         {"Remove takes the first equal item", [](Ref<ArrayList> l) { l->Remove(I(1)); }, kNone, "a,null,1"},
-        {"Remove by value equality of strings", [](Ref<ArrayList> l) { l->Remove(S("a")); }, kNone, "1,null,1"},
+        {"Remove by value equality of strings", [](Ref<ArrayList> l) { l->Remove(O("a")); }, kNone, "1,null,1"},
         {"Remove null", [](Ref<ArrayList> l) { l->Remove(nullptr); }, kNone, "1,a,1"},
         {"Remove of an absent item does nothing", [](Ref<ArrayList> l) { l->Remove(I(9)); }, kNone, "1,a,null,1"},
         {"RemoveAt", [](Ref<ArrayList> l) { l->RemoveAt(1); }, kNone, "1,null,1"},
@@ -165,14 +163,14 @@ TEST(ArrayList, EditsFollowTheDocumentedRules)
         {"AddRange of itself", [](Ref<ArrayList> l) { l->AddRange(l); }, kNone, "1,a,null,1,1,a,null,1"},
         {"InsertRange",
          [](Ref<ArrayList> l) {
-             l->InsertRange(1, ListOf({S("x"), S("y")}));
+             l->InsertRange(1, ListOf({O("x"), O("y")}));
          },
          kNone, "1,x,y,a,null,1"},
         {"AddRange of null", [](Ref<ArrayList> l) { l->AddRange(nullptr); }, kArgNull, "1,a,null,1"},
     };
     for (const Case& c : cases)
     {
-        Ref<ArrayList> l = ListOf({I(1), S("a"), nullptr, I(1)});
+        Ref<ArrayList> l = ListOf({I(1), O("a"), nullptr, I(1)});
         EXPECT_EQ(ThrownClass([&] { c.op(l); }), c.throws) << c.what;
         EXPECT_EQ(Text(l), c.after) << c.what;
     }
@@ -181,14 +179,14 @@ TEST(ArrayList, EditsFollowTheDocumentedRules)
 
 TEST(ArrayList, SearchesUseEqualsAndAcceptNull)
 {
-    Ref<ArrayList> l = ListOf({I(1), S("a"), nullptr, New<Score>(4).get(), I(1)});
+    Ref<ArrayList> l = ListOf({I(1), O("a"), nullptr, New<Score>(4).get(), I(1)});
     struct Case
     {
         Ref<Object> item;
         int32_t index, last;
     };
     const Case cases[] = {
-        {I(1), 0, 4}, {S("a"), 1, 1}, {nullptr, 2, 2}, {New<Score>(4).get(), 3, 3}, {I(2), -1, -1}, {S("1"), -1, -1},
+        {I(1), 0, 4}, {O("a"), 1, 1}, {nullptr, 2, 2}, {New<Score>(4).get(), 3, 3}, {I(2), -1, -1}, {O("1"), -1, -1},
     };
     for (const Case& c : cases)
     {
@@ -219,7 +217,7 @@ TEST(ArrayList, SortUsesTheDefaultComparerOrAnIComparer)
         {"boxed ints", {I(3), I(-1), I(2)}, nullptr, kNone, kNone, "-1,2,3"},
         {"null sorts first", {I(3), nullptr, I(2)}, nullptr, kNone, kNone, "null,2,3"},
         {"NaN sorts lowest", {qv::BoxOf(1.5), qv::BoxOf(nan), qv::BoxOf(-2.0)}, nullptr, kNone, kNone, "NaN,-2,1.5"},
-        {"strings by culture", {S("b"), S("A"), S("a")}, nullptr, kNone, kNone, "a,A,b"},
+        {"strings by culture", {O("b"), O("A"), O("a")}, nullptr, kNone, kNone, "a,A,b"},
         {"IComparable objects",
          {New<Score>(5).get(), New<Score>(1).get()},
          nullptr,
@@ -227,7 +225,7 @@ TEST(ArrayList, SortUsesTheDefaultComparerOrAnIComparer)
          kNone,
          "NonGenericTest.Score,NonGenericTest.Score"},
         {"an IComparer", {I(1), I(3), I(2)}, New<Descending>().get(), kNone, kNone, "3,2,1"},
-        {"int against string", {I(1), S("a")}, nullptr, kInvalidOp, kArgument, nullptr},
+        {"int against string", {I(1), O("a")}, nullptr, kInvalidOp, kArgument, nullptr},
         {"int against long", {I(1), qv::BoxOf(int64_t(2))}, nullptr, kInvalidOp, kArgument, nullptr},
         {"no IComparable", {New<Descending>().get(), New<Descending>().get()}, nullptr, kInvalidOp, kArgument, nullptr},
         {"an inconsistent IComparer", {}, New<Liar>().get(), kArgument, kNone, nullptr},
@@ -317,7 +315,7 @@ TEST(ArrayList, EnumerationChecksTheVersion)
 
 TEST(ArrayList, CopiesIntoArraysOfAnyClass)
 {
-    Ref<ArrayList> strings = ListOf({S("x"), nullptr, S("y")});
+    Ref<ArrayList> strings = ListOf({O("x"), nullptr, O("y")});
     Ref<qv::Array<Ref<Object>>> objects = strings->ToArray();
     ASSERT_EQ(objects->Length(), 3);
     EXPECT_EQ(objects->Data()[2], strings->get_Item(2));
@@ -336,10 +334,10 @@ TEST(ArrayList, CopiesIntoArraysOfAnyClass)
     const Case cases[] = {
         {"an int into String[]",
          [] {
-             ListOf({S("x"), I(1)})->ToArray(&String::s_Type);
+             ListOf({O("x"), I(1)})->ToArray(&String::s_Type);
          },
          kInvalidCast},
-        {"a string into Int32[]", [] { ListOf({S("x")})->ToArray(&qv::g_Int32Type); }, kInvalidCast},
+        {"a string into Int32[]", [] { ListOf({O("x")})->ToArray(&qv::g_Int32Type); }, kInvalidCast},
         {"a long into Int32[]", [] { ListOf({qv::BoxOf(int64_t(1))})->ToArray(&qv::g_Int32Type); }, kInvalidCast},
         {"null array", [=] { strings->CopyTo(nullptr, 0); }, kArgNull},
         {"negative index", [=] { strings->CopyTo(qv::Array<Ref<Object>>::New(5), -1); }, kOutOfRange},
@@ -353,10 +351,10 @@ TEST(ArrayList, CopiesIntoArraysOfAnyClass)
 TEST(Hashtable, KeysAreObjectsComparedWithEquals)
 {
     Ref<Hashtable> t = New<Hashtable>();
-    t->Add(I(1), S("one"));
-    t->Add(S("k"), I(2));
+    t->Add(I(1), O("one"));
+    t->Add(O("k"), I(2));
     t->Add(New<Score>(7).get(), nullptr);
-    t->Add(New<Score>(4).get(), S("four")); // same hash bucket as 7
+    t->Add(New<Score>(4).get(), O("four")); // same hash bucket as 7
     struct Case
     {
         Ref<Object> key;
@@ -364,11 +362,11 @@ TEST(Hashtable, KeysAreObjectsComparedWithEquals)
     };
     const Case cases[] = {
         {I(1), "one"},
-        {S("k"), "2"},
+        {O("k"), "2"},
         {New<Score>(7).get(), "null"},
         {New<Score>(4).get(), "four"},
         {qv::BoxOf(int64_t(1)), nullptr},
-        {S("K"), nullptr},
+        {O("K"), nullptr},
         {New<Score>(1).get(), nullptr},
     };
     for (const Case& c : cases)
@@ -383,8 +381,8 @@ TEST(Hashtable, KeysAreObjectsComparedWithEquals)
             EXPECT_EQ(v->ToString()->ToUtf8(), c.value) << what;
     }
     EXPECT_TRUE(t->ContainsValue(nullptr));
-    EXPECT_TRUE(t->ContainsValue(S("four")));
-    EXPECT_FALSE(t->ContainsValue(S("five")));
+    EXPECT_TRUE(t->ContainsValue(O("four")));
+    EXPECT_FALSE(t->ContainsValue(O("five")));
     EXPECT_EQ(t->Count(), 4);
 }
 
@@ -404,23 +402,23 @@ TEST(Hashtable, NullKeysDuplicatesAndEdits)
         {"Remove null key", [](Ref<Hashtable> t) { t->Remove(nullptr); }, kArgNull, 2},
         {"ContainsKey null", [](Ref<Hashtable> t) { t->ContainsKey(nullptr); }, kArgNull, 2},
         {"Add an equal key", [](Ref<Hashtable> t) { t->Add(I(1), nullptr); }, kArgument, 2},
-        {"set an equal key replaces", [](Ref<Hashtable> t) { t->set_Item(I(1), S("uno")); }, kNone, 2},
+        {"set an equal key replaces", [](Ref<Hashtable> t) { t->set_Item(I(1), O("uno")); }, kNone, 2},
         {"set a new key adds", [](Ref<Hashtable> t) { t->set_Item(I(2), nullptr); }, kNone, 3},
-        {"Remove", [](Ref<Hashtable> t) { t->Remove(S("k")); }, kNone, 1},
-        {"Remove an absent key", [](Ref<Hashtable> t) { t->Remove(S("x")); }, kNone, 2},
+        {"Remove", [](Ref<Hashtable> t) { t->Remove(O("k")); }, kNone, 1},
+        {"Remove an absent key", [](Ref<Hashtable> t) { t->Remove(O("x")); }, kNone, 2},
         {"Clear", [](Ref<Hashtable> t) { t->Clear(); }, kNone, 0},
     };
     for (const Case& c : cases)
     {
         Ref<Hashtable> t = New<Hashtable>();
-        t->Add(I(1), S("one"));
-        t->Add(S("k"), nullptr);
+        t->Add(I(1), O("one"));
+        t->Add(O("k"), nullptr);
         EXPECT_EQ(ThrownClass([&] { c.op(t); }), c.throws) << c.what;
         EXPECT_EQ(t->Count(), c.count) << c.what;
     }
     Ref<Hashtable> t = New<Hashtable>();
-    t->Add(S("key"), nullptr);
-    Ref<System::Exception> e = qv::Catch([&] { t->Add(S("key"), nullptr); });
+    t->Add(O("key"), nullptr);
+    Ref<System::Exception> e = qv::Catch([&] { t->Add(O("key"), nullptr); });
     ASSERT_FALSE(e.IsNull());
     EXPECT_EQ(e->get_Message()->ToUtf8(),
               "Item has already been added. Key in dictionary: 'key'  Key being added: 'key'");
@@ -431,7 +429,7 @@ TEST(Hashtable, EnumerationYieldsDictionaryEntriesAndChecksTheVersion)
 {
     Ref<Hashtable> t = New<Hashtable>();
     for (int32_t i = 0; i < 5; ++i)
-        t->Add(I(i), S(std::to_string(i * 10).c_str()));
+        t->Add(I(i), O(std::to_string(i * 10).c_str()));
     int32_t seen = 0;
     for (DictionaryEntry e : t)
     {
@@ -489,8 +487,8 @@ TEST(Hashtable, KeysAndValuesAreLiveCollections)
     Ref<Hashtable> t = New<Hashtable>();
     Ref<Hashtable::KeyCollection> keys = t->get_Keys();
     EXPECT_EQ(keys.get(), t->get_Keys().get());
-    t->Add(S("a"), I(1));
-    t->Add(S("b"), I(2));
+    t->Add(O("a"), I(1));
+    t->Add(O("b"), I(2));
     EXPECT_EQ(keys->Count(), 2) << "the view follows the table";
     Ref<ArrayList> copied = ArrayList::FromCollection(t->get_Values());
     copied->Sort();

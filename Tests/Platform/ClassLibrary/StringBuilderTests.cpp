@@ -1,5 +1,6 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/ClassLibrary/System/Text/StringBuilder.h"
+#include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,19 +13,7 @@ using namespace std::string_literals;
 
 namespace
 {
-template <class F> const qv::TypeInfo* ThrownClass(F&& f)
-{
-    qv::Ref<System::Exception> e = qv::Catch(f);
-    return e ? e->GetClass() : nullptr;
-}
-Ref<String> S(const char* s)
-{
-    return String::FromUtf8(s);
-}
-std::string U(Ref<String> s)
-{
-    return s->ToUtf8();
-}
+using namespace classlib_test;
 
 TEST(StringBuilder, AppendInsertRemoveReplaceAsTheClassLibraryDoes)
 {

@@ -6,6 +6,7 @@
 #include "Platform/ClassLibrary/System/Math.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringExtras.h"
+#include "Tests/Platform/ClassLibrary/ClassLibraryTestSupport.h"
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +21,8 @@ using System::String;
 
 namespace
 {
+using namespace classlib_test;
+
 class ClassLibraryEnvironment : public ::testing::Environment
 {
   public:
@@ -31,22 +34,9 @@ class ClassLibraryEnvironment : public ::testing::Environment
 };
 [[maybe_unused]] ::testing::Environment* const s_Env = ::testing::AddGlobalTestEnvironment(new ClassLibraryEnvironment);
 
-qv::Ref<String> S(const char* utf8)
-{
-    return String::FromUtf8(utf8);
-}
-std::string U(qv::Ref<String> s)
-{
-    return s ? s->ToUtf8() : std::string("(null)");
-}
 qv::Ref<System::Object> Culture(const char* name)
 {
     return System::Globalization::CultureInfo::GetCultureInfo(S(name));
-}
-template <class F> const qv::TypeInfo* ThrownClass(F&& f)
-{
-    qv::Ref<System::Exception> e = qv::Catch(f);
-    return e ? e->GetClass() : nullptr;
 }
 
 TEST(NumberFormatting, IntegersWithStandardAndCustomFormats)
