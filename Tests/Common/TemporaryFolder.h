@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder under /tmp for one test, removed with everything in it when the owner goes away.
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstdio>
@@ -12,21 +12,43 @@
 #include <string_view>
 #include <unistd.h>
 
+class TemporaryFolder
+{
+  public:
+    TemporaryFolder()
+    {
+        char pattern[] = "/tmp/tarvo-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            m_Path = pattern;
+        else
+            ADD_FAILURE() << "could not make a temporary folder";
+    }
+    ~TemporaryFolder()
+    {
+        if (!m_Path.empty())
+            nftw(
+                m_Path.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+                16, FTW_DEPTH | FTW_PHYS);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Empty when the folder could not be made.
+    const std::string& Path() const { return m_Path; }
+    std::string Path(std::string_view relative) const { return m_Path + "/" + std::string(relative); }
+
+  private:
+    std::string m_Path;
+};
+
+// Fixture over a TemporaryFolder, with small file helpers in the engine's string type.
 class TemporaryFolderTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvo-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-    }
-
-    void TearDown() override
-    {
-        nftw(
-            m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
+        ASSERT_FALSE(m_Temporary.Path().empty());
+        m_Folder = m_Temporary.Path().c_str();
     }
 
     core::string Path(std::string_view relative) const { return m_Folder + "/" + core::string(relative); }
@@ -48,5 +70,6 @@ class TemporaryFolderTest : public ::testing::Test
 
     static bool Exists(const core::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+    TemporaryFolder m_Temporary;
     core::string m_Folder;
 };
