@@ -1,6 +1,7 @@
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/PointerRegistry.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
+#include "Tests/Common/AllocatorTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,30 +13,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-bool IsAligned(const void* p, size_t alignment)
-{
-    return reinterpret_cast<uintptr_t>(p) % alignment == 0;
-}
-
-void Fill(void* block, size_t size, unsigned seed)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(block);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(seed + i * 7);
-}
-
-bool Check(const void* block, size_t size, unsigned seed)
-{
-    const unsigned char* bytes = static_cast<const unsigned char*>(block);
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] != static_cast<unsigned char>(seed + i * 7))
-            return false;
-    return true;
-}
-} // namespace
 
 TEST(TarvoDefaultAllocator, HeaderRecordsSizeAndGap)
 {
@@ -71,7 +48,7 @@ TEST(TarvoDefaultAllocator, ReallocationKeepsContentsWhenTheGapChanges)
     TarvoDefaultAllocator<LowLevelAllocator> allocator("TEST");
     size_t size = 24;
     char* block = static_cast<char*>(allocator.Allocate(size, 64));
-    Fill(block, size, 3);
+    FillPattern(block, size, 3);
     const int alignments[] = {256, 16, 128, 32, 64, 16};
     const size_t sizes[] = {4000, 100, 70000, 50, 3000, 10};
     for (int step = 0; step < 6; ++step)
@@ -80,9 +57,9 @@ TEST(TarvoDefaultAllocator, ReallocationKeepsContentsWhenTheGapChanges)
         ASSERT_NE(moved, nullptr);
         ASSERT_TRUE(IsAligned(moved, alignments[step]));
         const size_t kept = size < sizes[step] ? size : sizes[step];
-        ASSERT_TRUE(Check(moved, kept, 3)) << "step " << step;
+        ASSERT_TRUE(CheckPattern(moved, kept, 3)) << "step " << step;
         size = sizes[step];
-        Fill(moved, size, 3);
+        FillPattern(moved, size, 3);
         EXPECT_FALSE(allocator.Contains(block == moved ? nullptr : block));
         EXPECT_TRUE(allocator.Contains(moved));
         block = moved;
@@ -288,9 +265,9 @@ TEST(IphoneNewLabelAllocator, OwnsOnlyItsOwnBlocks)
     // about pointers it may not have handed out.
     EXPECT_FALSE(allocator.Contains(foreign));
     EXPECT_GE(allocator.GetBlockSize(own), 40u);
-    Fill(own, 40, 9);
+    FillPattern(own, 40, 9);
     void* grown = allocator.Reallocate(own, 4000, 16);
-    EXPECT_TRUE(Check(grown, 40, 9));
+    EXPECT_TRUE(CheckPattern(grown, 40, 9));
     EXPECT_FALSE(allocator.Contains(own));
     allocator.Deallocate(grown);
     allocator.Deallocate(aligned);
@@ -325,11 +302,11 @@ TEST(DebugAllocator, ReallocationCopiesTheContents)
 {
     DebugAllocator allocator("ALLOC_DEBUG");
     char* block = static_cast<char*>(allocator.Allocate(100, 16));
-    Fill(block, 100, 5);
+    FillPattern(block, 100, 5);
     char* grown = static_cast<char*>(allocator.Reallocate(block, 9000, 64));
     ASSERT_NE(grown, nullptr);
     EXPECT_TRUE(IsAligned(grown, 64));
-    EXPECT_TRUE(Check(grown, 100, 5));
+    EXPECT_TRUE(CheckPattern(grown, 100, 5));
     allocator.Deallocate(grown);
 }
 

@@ -2,7 +2,8 @@
 #include "Runtime/Core/Allocator/TempAllocators.h"
 #include "Runtime/Core/Allocator/Tlsf.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/AllocatorTestSupport.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -18,27 +19,6 @@ constexpr size_t KB = 1024;
 constexpr size_t MB = 1024 * 1024;
 typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
 } // namespace
-
-namespace heap_test
-{
-// System heap that refuses blocks above a limit and records what was asked for.
-struct LimitedLowLevelAllocator
-{
-    static size_t s_Limit;
-    static std::vector<size_t>* s_Requests;
-    static void* Malloc(size_t size)
-    {
-        if (s_Requests)
-            s_Requests->push_back(size);
-        return size > s_Limit ? nullptr : malloc(size);
-    }
-    static void* Realloc(void* block, size_t size) { return realloc(block, size); }
-    static void Free(void* block, size_t = 0) { free(block); }
-};
-size_t LimitedLowLevelAllocator::s_Limit = SIZE_MAX;
-std::vector<size_t>* LimitedLowLevelAllocator::s_Requests = nullptr;
-} // namespace heap_test
-using heap_test::LimitedLowLevelAllocator;
 
 template class DynamicHeapAllocator<LimitedLowLevelAllocator>;
 
@@ -171,8 +151,7 @@ TEST(DynamicHeapAllocator, ReallocationKeepsContentsAcrossPoolsAndLargeBlocks)
 TEST(DynamicHeapAllocator, RefusedPoolIsRetriedAtHalfTheSize)
 {
     std::vector<size_t> requests;
-    LimitedLowLevelAllocator::s_Requests = &requests;
-    LimitedLowLevelAllocator::s_Limit = 256 * KB;
+    const ScopedLowLevelLimit limit(256 * KB, &requests);
     {
         DynamicHeapAllocator<LimitedLowLevelAllocator> heap(MB, 0, true, "TEST");
         void* block = heap.Allocate(10 * KB, 16);
@@ -185,8 +164,6 @@ TEST(DynamicHeapAllocator, RefusedPoolIsRetriedAtHalfTheSize)
         EXPECT_EQ(requests[2], 256 * KB);
         heap.Deallocate(block);
     }
-    LimitedLowLevelAllocator::s_Requests = nullptr;
-    LimitedLowLevelAllocator::s_Limit = SIZE_MAX;
 }
 
 TEST(DynamicHeapAllocator, SizeOverflowIsReported)

@@ -2,7 +2,7 @@
 #include "Runtime/Core/Allocator/BatchAllocator.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,8 @@
 #include "Runtime/Core/Allocator/SmallBlockHeap.h"
 #include "Runtime/Core/Allocator/TarvoDefaultAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/AllocatorTestSupport.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
 #include <cstring>
@@ -14,22 +15,6 @@
 namespace
 {
 using DefaultAllocator = TarvoDefaultAllocator<LowLevelAllocator>;
-
-void Fill(void* block, size_t size, unsigned seed)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(block);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(seed + i * 13);
-}
-
-bool Check(const void* block, size_t size, unsigned seed)
-{
-    const unsigned char* bytes = static_cast<const unsigned char*>(block);
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] != static_cast<unsigned char>(seed + i * 13))
-            return false;
-    return true;
-}
 } // namespace
 
 // Every size of every class: aligned, owned only at its start, sized by its header, and no longer
@@ -47,7 +32,7 @@ TEST(SmallBlockHeap, OwnershipIsExactForEverySize)
         EXPECT_TRUE(SmallBlockHeap::InRange(block));
         EXPECT_EQ(allocator.GetBlockSize(block), size);
         EXPECT_EQ(AllocationHeader::GetGap(block), 0u);
-        Fill(block, size, static_cast<unsigned>(size));
+        FillPattern(block, size, static_cast<unsigned>(size));
         blocks.push_back(block);
     }
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -58,7 +43,7 @@ TEST(SmallBlockHeap, OwnershipIsExactForEverySize)
         EXPECT_FALSE(allocator.Contains(block - 16));
         EXPECT_FALSE(other.Contains(block));
         EXPECT_FALSE(other.TryDeallocate(block));
-        EXPECT_TRUE(Check(block, i + 1, static_cast<unsigned>(i + 1))) << i + 1;
+        EXPECT_TRUE(CheckPattern(block, i + 1, static_cast<unsigned>(i + 1))) << i + 1;
     }
     EXPECT_EQ(allocator.GetAllocationCount(), static_cast<int>(blocks.size()));
     for (char* block : blocks)
@@ -76,18 +61,18 @@ TEST(SmallBlockHeap, ReallocationStaysInPlaceWithinAClass)
 {
     DefaultAllocator allocator("TEST");
     char* block = static_cast<char*>(allocator.Allocate(40, 16));
-    Fill(block, 40, 1);
+    FillPattern(block, 40, 1);
     EXPECT_EQ(allocator.Reallocate(block, 48, 16), block);
     EXPECT_EQ(allocator.GetBlockSize(block), 48u);
     EXPECT_EQ(allocator.GetUsedBytes(), 48u);
     char* grown = static_cast<char*>(allocator.Reallocate(block, 200, 16));
     ASSERT_NE(grown, nullptr);
-    EXPECT_TRUE(Check(grown, 40, 1));
+    EXPECT_TRUE(CheckPattern(grown, 40, 1));
     EXPECT_FALSE(allocator.Contains(block));
     char* large = static_cast<char*>(allocator.Reallocate(grown, 5000, 16));
     ASSERT_NE(large, nullptr);
     EXPECT_FALSE(SmallBlockHeap::InRange(large));
-    EXPECT_TRUE(Check(large, 40, 1));
+    EXPECT_TRUE(CheckPattern(large, 40, 1));
     EXPECT_TRUE(allocator.Contains(large));
     EXPECT_EQ(allocator.GetAllocationCount(), 1);
     EXPECT_EQ(allocator.GetUsedBytes(), 5000u);
@@ -123,7 +108,7 @@ TEST(SmallBlockHeap, BlocksMoveBetweenThreads)
                         corrupt++;
                         return;
                     }
-                    Fill(block, size, static_cast<unsigned>(size));
+                    FillPattern(block, size, static_cast<unsigned>(size));
                     if (seed & 1)
                     {
                         std::lock_guard<std::mutex> lock(exchangeMutex);
@@ -144,7 +129,7 @@ TEST(SmallBlockHeap, BlocksMoveBetweenThreads)
                         }
                         if (taken.first != nullptr)
                         {
-                            if (!Check(taken.first, taken.second, static_cast<unsigned>(taken.second)))
+                            if (!CheckPattern(taken.first, taken.second, static_cast<unsigned>(taken.second)))
                                 corrupt++;
                             allocator.Deallocate(taken.first);
                         }
@@ -155,7 +140,7 @@ TEST(SmallBlockHeap, BlocksMoveBetweenThreads)
                 {
                     if (i % 2 == 0)
                     {
-                        if (!Check(own[i].first, own[i].second, static_cast<unsigned>(own[i].second)))
+                        if (!CheckPattern(own[i].first, own[i].second, static_cast<unsigned>(own[i].second)))
                             corrupt++;
                         allocator.Deallocate(own[i].first);
                     }
@@ -177,7 +162,7 @@ TEST(SmallBlockHeap, BlocksMoveBetweenThreads)
     EXPECT_EQ(allocator.GetUsedBytes(), used);
     for (const auto& entry : exchange)
     {
-        EXPECT_TRUE(Check(entry.first, entry.second, static_cast<unsigned>(entry.second)));
+        EXPECT_TRUE(CheckPattern(entry.first, entry.second, static_cast<unsigned>(entry.second)));
         EXPECT_TRUE(allocator.Contains(entry.first));
         allocator.Deallocate(entry.first);
     }
@@ -231,9 +216,9 @@ TEST(SmallBlockHeap, LabelledFreesFindTheOwner)
     alignas(DefaultAllocator) unsigned char storage[sizeof(DefaultAllocator)];
     DefaultAllocator* shortLived = new (storage) DefaultAllocator("SHORT");
     char* survivor = static_cast<char*>(shortLived->Allocate(24, 16));
-    Fill(survivor, 24, 5);
+    FillPattern(survivor, 24, 5);
     shortLived->~DefaultAllocator();
-    EXPECT_TRUE(Check(survivor, 24, 5));
+    EXPECT_TRUE(CheckPattern(survivor, 24, 5));
     EXPECT_EQ(GetMemoryManager().GetAllocatorContainingPtr(survivor), nullptr);
     FreeWithLabel(survivor, kMemDefault);
     GetMemoryManager().FreeByOwner(survivor);

@@ -1,7 +1,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Logging/Log.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstddef>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -31,13 +32,6 @@ void RegistersAnother()
 {
     g_Calls.push_back(-1);
     g_Array->Register(Record<99>);
-}
-
-std::vector<std::string> g_Errors;
-int CaptureErrors(int, const char*, va_list args)
-{
-    g_Errors.push_back(va_arg(args, const char*));
-    return 0;
 }
 
 TEST(CallbackArray, OrderUnregisterAndUserData)
@@ -83,16 +77,17 @@ TEST(CallbackArray, RegistrationDuringInvokeIsCalledInTheSameWalk)
 
 TEST(CallbackArray, CapacityError)
 {
-    g_Errors.clear();
-    SetConsoleHook(CaptureErrors);
     g_Calls.clear();
     CallbackArray<> a;
-    for (int i = 0; i < 64; ++i)
-        EXPECT_TRUE(a.Register(Record<1>));
-    EXPECT_FALSE(a.Register(Record<2>));
-    SetConsoleHook(nullptr);
-    ASSERT_EQ(1u, g_Errors.size());
-    EXPECT_EQ("Callback registration failed. Increase kMaxCallback.\n", g_Errors[0]);
+    {
+        ConsoleCapture console;
+        for (int i = 0; i < 64; ++i)
+            EXPECT_TRUE(a.Register(Record<1>));
+        EXPECT_FALSE(a.Register(Record<2>));
+        // One error report.
+        EXPECT_THAT(console.Text(), ::testing::StartsWith("Callback registration failed. Increase kMaxCallback.\n"));
+        EXPECT_EQ(1u, console.Count("(Filename:"));
+    }
     EXPECT_EQ(64u, a.GetCount());
     a.Invoke();
     EXPECT_EQ(64u, g_Calls.size());

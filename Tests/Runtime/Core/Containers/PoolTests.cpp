@@ -1,19 +1,14 @@
 #include "Runtime/Core/Containers/BlockPool.h"
 #include "Runtime/Core/Containers/IndexAllocator.h"
-#include "Runtime/Core/Logging/Log.h"
+#include "Tests/Common/ConsoleCapture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::vector<std::string> g_Errors;
-int CaptureErrors(int, const char*, va_list args)
-{
-    g_Errors.push_back(va_arg(args, const char*));
-    return 0;
-}
 
 TEST(FixedSizeBlockPool, SizesAndChunks)
 {
@@ -37,12 +32,11 @@ TEST(FixedSizeBlockPool, SizesAndChunks)
     EXPECT_EQ(blocks[5], pool.Allocate(16)); // last freed first
     pool.Deallocate(nullptr);
 
-    g_Errors.clear();
-    SetConsoleHook(CaptureErrors);
+    ConsoleCapture console;
     EXPECT_EQ(nullptr, pool.Allocate(40));
-    SetConsoleHook(nullptr);
-    ASSERT_EQ(1u, g_Errors.size());
-    EXPECT_EQ("requested larger amount than block size! requested: 40, blocksize: 32\n", g_Errors[0]);
+    EXPECT_THAT(console.Text(),
+                ::testing::StartsWith("requested larger amount than block size! requested: 40, blocksize: 32\n"));
+    EXPECT_EQ(1u, console.Count("(Filename:"));
 }
 
 TEST(FixedSizeBlockPool, RegistryDestroysPools)

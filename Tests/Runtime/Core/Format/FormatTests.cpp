@@ -1,7 +1,8 @@
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
-#include "Runtime/Core/Logging/Log.h"
+#include "Tests/Common/ConsoleCapture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -75,13 +76,6 @@ TEST(Format, Hex)
     EXPECT_EQ(core::string("0aff"), BytesToHexString(bytes, 2));
 }
 
-std::vector<std::string> g_Console;
-int Capture(int, const char*, va_list args)
-{
-    g_Console.push_back(va_arg(args, const char*));
-    return 0;
-}
-
 TEST(EngineVersionParse, ValidAndInvalid)
 {
     struct Case
@@ -108,10 +102,9 @@ TEST(EngineVersionParse, ValidAndInvalid)
          {3, 0, 0, 0, 0},
          "Invalid version provided - number digit(0 - 9) or end of string expected, got x\n"},
     };
-    SetConsoleHook(Capture);
     for (const Case& c : cases)
     {
-        g_Console.clear();
+        ConsoleCapture console;
         EngineVersion v;
         EXPECT_EQ(c.ok, v.Parse(c.text)) << c.text;
         const int got[5] = {v.major, v.minor, v.patch, v.releaseType, v.revision};
@@ -119,13 +112,12 @@ TEST(EngineVersionParse, ValidAndInvalid)
             EXPECT_EQ(c.fields[i], got[i]) << c.text << " field " << i;
         if (c.error)
         {
-            ASSERT_EQ(1u, g_Console.size()) << c.text;
-            EXPECT_EQ(c.error, g_Console[0]);
+            EXPECT_THAT(console.Text(), ::testing::StartsWith(c.error)) << c.text;
+            EXPECT_EQ(1u, console.Count("(Filename:")) << c.text;
         }
         else
-            EXPECT_TRUE(g_Console.empty()) << c.text;
+            EXPECT_EQ("", console.Text()) << c.text;
     }
-    SetConsoleHook(nullptr);
 }
 
 TEST(EngineVersionParse, Order)

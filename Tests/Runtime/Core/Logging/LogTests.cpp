@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -187,13 +188,12 @@ TEST_F(LogTest, HookThatLogsDoesNotRecurse)
 
 TEST_F(LogTest, HookResultDecidesStandardOutputCopy)
 {
-    testing::internal::CaptureStdout();
+    StdoutCapture out;
     g_HookResult = 0;
     PrintToConsole("hidden %d\n", 1);
     g_HookResult = 1;
     PrintToConsole("shown %d\n", 2);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("shown 2\n", out);
+    EXPECT_EQ("shown 2\n", out.Text());
     ASSERT_EQ(2u, g_Writes.size());
     EXPECT_EQ(kConsoleTypePrint, g_Writes[0].type);
 }

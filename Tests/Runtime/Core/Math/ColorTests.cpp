@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -80,9 +81,11 @@ TEST(Color, KelvinToColor)
 TEST(Color, ActiveColorSpaceBeforeAndAfterSource)
 {
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceSource([] { return 1; });
-    EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetActiveColorSpaceSource(nullptr);
+    {
+        const ScopedGlobal<int (*)()> source(
+            &SetActiveColorSpaceSource, [] { return 1; }, nullptr);
+        EXPECT_EQ(GetActiveColorSpace(), 1);
+    }
     EXPECT_EQ(GetActiveColorSpace(), -1);
 }
 

@@ -1,7 +1,9 @@
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/AllocatorTestSupport.h"
+#include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,11 +15,6 @@
 
 namespace
 {
-bool IsAligned(const void* p, size_t alignment)
-{
-    return (reinterpret_cast<uintptr_t>(p) % alignment) == 0;
-}
-
 // An allocator that owns nothing and refuses every request, bound to a custom label.
 class RefusingAllocator : public BaseAllocator
 {
@@ -338,7 +335,7 @@ TEST(MemoryManager, OutOfMemoryReportListsEveryAllocator)
     {
         ConsoleCapture capture;
         EXPECT_EQ(MallocWithLabel(1000, 16, label, kAllocateOptionNone, "", 4321), nullptr);
-        const std::string& text = capture.Get();
+        const std::string& text = capture.Text();
         EXPECT_TRUE(capture.Contains("Could not allocate memory: System out of memory!\n"));
         EXPECT_TRUE(capture.Contains("1000"));
         EXPECT_TRUE(capture.Contains("Custom"));
@@ -358,7 +355,7 @@ TEST(MemoryManager, OutOfMemoryReportListsEveryAllocator)
         // Option bit 0: a quiet null.
         ConsoleCapture capture;
         EXPECT_EQ(MallocWithLabel(1000, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__), nullptr);
-        EXPECT_TRUE(capture.Get().empty());
+        EXPECT_TRUE(capture.Text().empty());
     }
     {
         // A throwing new never hands the null on.

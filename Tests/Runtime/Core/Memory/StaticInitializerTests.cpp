@@ -1,7 +1,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,7 +4,8 @@
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
 #include <cstring>

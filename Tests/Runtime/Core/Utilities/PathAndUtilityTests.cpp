@@ -2,6 +2,7 @@
 #include "Runtime/Core/Utilities/Identifiers.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/Utility.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -59,11 +60,12 @@ TEST(PathNames, AppendAndRebase)
     EXPECT_EQ(core::string("f"), AppendPathNameExtension("f", ""));
 
     EXPECT_EQ(core::string("/new/root/x/y"), RebasePathName("C:\\old\\x\\y", "C:\\old", "/new/root"));
-    SetConsoleHook([](int, const char*, va_list) { return 0; });
-    // The old root must really be a prefix: the path is not mangled.
-    EXPECT_EQ(core::string("/elsewhere/x"), RebasePathName("/elsewhere/x", "/old", "/new"));
-    EXPECT_EQ(core::string("/o"), RebasePathName("/o", "/old", "/new"));
-    SetConsoleHook(nullptr);
+    {
+        ConsoleCapture quiet;
+        // The old root must really be a prefix: the path is not mangled.
+        EXPECT_EQ(core::string("/elsewhere/x"), RebasePathName("/elsewhere/x", "/old", "/new"));
+        EXPECT_EQ(core::string("/o"), RebasePathName("/o", "/old", "/new"));
+    }
 
     char text[] = "a\\b\\c";
     char* end = ConvertBackslashesToSlashes(text);
