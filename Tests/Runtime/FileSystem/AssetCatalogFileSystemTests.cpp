@@ -1,6 +1,7 @@
 #include "Runtime/FileSystem/AssetCatalogFileSystem.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,8 @@ TEST_F(AssetCatalogTest, NamesNeverLeaveTheCatalog)
 TEST_F(AssetCatalogTest, AMissingCatalogReportsEveryAssetMissing)
 {
     AssetCatalogFileSystemHandler::SetCatalogFolder(Path("no-catalog").c_str());
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(PathExists("res:/textures/sky"));
-    EXPECT_NE(
-        testing::internal::GetCapturedStdout().find("Asset catalog file system is since iOS9 (path: \"textures/sky\")"),
-        core::string::npos);
+    EXPECT_NE(console.Text().find("Asset catalog file system is since iOS9 (path: \"textures/sky\")"),
+              core::string::npos);
 }

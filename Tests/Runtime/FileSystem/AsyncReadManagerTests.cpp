@@ -1,5 +1,6 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/AsyncReadManager.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <deque>
@@ -60,11 +61,11 @@ TEST_F(AsyncReadManagerTest, ReadsPastTheEndAndMissingFilesFail)
     Setup(pastEnd, Path("f"), buffer.data(), 190, 100);
     Setup(missing, Path("absent"), buffer.data(), 0, 1);
     m_Manager->Request(pastEnd);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     m_Manager->Request(missing);
     m_Manager->Wait(pastEnd);
     m_Manager->Wait(missing);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = console.Text();
     EXPECT_EQ(pastEnd.status.load(), ReadFailed);
     EXPECT_EQ(missing.status.load(), ReadFailed);
     EXPECT_NE(log.find("Could not open file " + Path("absent") + " for read"), core::string::npos);

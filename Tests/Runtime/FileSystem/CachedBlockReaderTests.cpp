@@ -2,6 +2,7 @@
 #include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/CachedBlockWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
     dynamic_array<uint8_t> source = ToArray(data);
     MemoryCacheReader cacher(source);
     CachedBlockReader reader;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     reader.Begin(cacher, 100, 8);
     uint64_t inside = 0;
     reader.Read(inside);
@@ -81,7 +82,7 @@ TEST(CachedBlockReader, ReadingPastTheRangeGivesZerosAndTheMessageOnce)
     reader.ReadLarge(more, sizeof more);
     reader.Skip(1000);
     const uint64_t end = reader.End();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = console.Text();
 
     EXPECT_EQ(past, 0u);
     EXPECT_TRUE(std::all_of(more, more + sizeof more, [](uint8_t b) { return b == 0; }));
@@ -155,12 +156,12 @@ TEST(CachedBlockReader, ReadingPastBothSourceAndRangeStillLogsOnce)
     dynamic_array<uint8_t> source = ToArray(data);
     MemoryCacheReader cacher(source);
     CachedBlockReader reader;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     reader.Begin(cacher, 0, 20);
     uint8_t bytes[16];
     reader.Read(bytes, sizeof bytes);
     reader.End();
-    EXPECT_EQ(Count(testing::internal::GetCapturedStdout(), kCorrupted), 1u);
+    EXPECT_EQ(Count(console.Text(), kCorrupted), 1u);
 }
 
 TEST(CachedBlockReader, LargeReadsCopyHeadWholeBlocksAndTail)
@@ -357,7 +358,7 @@ TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
     ASSERT_EQ(truncate(Path("f").c_str(), 1500), 0);
 
     CachedBlockReader reader;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     reader.Begin(cacher, 0, data.size());
     uint32_t first = 0;
     reader.Read(first);
@@ -368,7 +369,7 @@ TEST_F(FileCacherTest, UnreadableBlocksNeverHandOutAnotherBlocksBytes)
     std::vector<uint8_t> large(1024, 0xEE);
     reader.ReadLarge(large.data(), large.size());
     reader.End();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = console.Text();
 
     EXPECT_EQ(later, 0u);
     EXPECT_TRUE(std::all_of(large.begin(), large.end(), [](uint8_t b) { return b == 0; }));
@@ -386,9 +387,9 @@ TEST_F(FileCacherTest, UncachedReadsReportTheirOutcome)
     FileCacherRead cacher(kMemFile, Path("f").c_str(), 1024, false);
     std::vector<uint8_t> out(2048);
     EXPECT_TRUE(cacher.ReadUncached(out.data(), 0, 2048));
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(cacher.ReadUncached(out.data(), 2048, 2048));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_FileSize - position < size"), core::string::npos);
+    EXPECT_NE(console.Text().find("m_FileSize - position < size"), core::string::npos);
 
     // A file that became shorter than it was when measured.
     WriteText(Path("g"), core::string(3000, 'g'));

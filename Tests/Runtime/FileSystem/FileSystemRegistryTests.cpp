@@ -3,6 +3,8 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/MemoryFileSystem.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -46,16 +48,15 @@ TEST(FileSystemRegistry, MemoryFileSystemIsMountedWhileAcquired)
 TEST(FileSystemRegistry, ResolvePathKeepsPathsAMountedHandlerCallsAbsolute)
 {
     FileSystem& fs = GetFileSystem();
-    core::string previous = fs.SetCurrentDirectory("/data");
+    const ScopedCurrentDirectory data("/data", fs);
     MemoryFileSystem mem("mem:");
-    fs.Mount(&mem);
+    const ScopedMount mounted(mem, fs);
+    ASSERT_TRUE(mounted.IsMounted());
     EXPECT_EQ(fs.ResolvePath("mem:/a/b"), "mem:/a/b");
     EXPECT_EQ(fs.ResolvePath("x"), "/data/x");
     EXPECT_EQ(fs.ResolvePath("/abs/y"), "/abs/y");
     EXPECT_TRUE(fs.IsAbsolutePath("mem:/q"));
     EXPECT_FALSE(fs.IsAbsolutePath("q"));
-    fs.Unmount(&mem);
-    fs.SetCurrentDirectory(previous.c_str());
 }
 
 TEST(FileEntry, OverLongPathsAreRefusedNotCut)
@@ -129,9 +130,9 @@ TEST(FileTime, PacksSecondsIntoTheEngineLayout)
 TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
 {
     FileSystem& fs = GetFileSystem();
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console.Text();
     EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
               core::string::npos);
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));

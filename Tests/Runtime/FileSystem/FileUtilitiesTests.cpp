@@ -1,6 +1,8 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/MemoryFileSystem.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <atomic>
@@ -110,12 +112,13 @@ TEST_F(FileUtilitiesTest, ListDirectoryNameFormsAndRealOutcome)
 {
     WriteText(Path("one"), "1");
     mkdir(Path("two").c_str(), 0755);
-    core::string previous = GetFileSystem().SetCurrentDirectory(m_Folder.c_str());
     StringSet relative, full, based;
-    EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, relative, 0));
-    EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, full, 2));
-    EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, based, 1, "/tmp"));
-    GetFileSystem().SetCurrentDirectory(previous.c_str());
+    {
+        const ScopedCurrentDirectory here(m_Folder.c_str());
+        EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, relative, 0));
+        EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, full, 2));
+        EXPECT_TRUE(ListDirectory(m_Folder.c_str(), 0, based, 1, "/tmp"));
+    }
     EXPECT_EQ(relative, (StringSet{"one", "two"}));
     EXPECT_EQ(full, (StringSet{Path("one"), Path("two")}));
     EXPECT_EQ(based.count(Path("one").substr(5)), 1u);
@@ -222,9 +225,8 @@ TEST_F(MoveAcrossHandlersTest, FailedMoveRollsTheBackupBack)
     FileAccessor writer;
     ASSERT_TRUE(writer.Open("mem:/source", kFileOpenAppend));
     FileEntry from("mem:/source"), to(Path("target"));
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(MoveEntry(from, to, kMoveKeepBackup));
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadText(Path("target")), "old");
     EXPECT_FALSE(Exists(Path("target.bak")));
     writer.Close();

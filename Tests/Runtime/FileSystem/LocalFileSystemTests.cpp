@@ -2,6 +2,7 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
@@ -166,10 +167,11 @@ TEST(LocalFileSystemPaths, ParentAndFileNameAndAbsoluteForms)
     EXPECT_STREQ(local.GetFileName("name"), "name");
     EXPECT_STREQ(local.GetFileName("dir\\name"), "name");
 
-    core::string previous = GetFileSystem().SetCurrentDirectory("/data");
-    EXPECT_EQ(local.ToAbsolutePath("x"), "/data/x");
-    EXPECT_EQ(local.ToAbsolutePath("/y"), "/y");
-    GetFileSystem().SetCurrentDirectory(previous.c_str());
+    {
+        const ScopedCurrentDirectory data("/data");
+        EXPECT_EQ(local.ToAbsolutePath("x"), "/data/x");
+        EXPECT_EQ(local.ToAbsolutePath("/y"), "/y");
+    }
     const char* home = getenv("HOME");
     if (home && *home)
     {
@@ -312,18 +314,17 @@ TEST_F(LocalFileSystemTest, RetryingOpenWaitsForAFileThatAppearsLater)
 
 TEST_F(LocalFileSystemTest, StandardFoldersLiveUnderTheApplicationHome)
 {
-    SetPlatformApplicationHome(Path("home").c_str());
-    SetPlatformBundlePath(Path("bundle").c_str());
     LocalFileSystemHandler& local = Local();
-    EXPECT_EQ(local.GetLibraryFolder(), Path("home/Library"));
-    EXPECT_EQ(local.GetCachesFolder(), Path("home/Caches"));
-    EXPECT_TRUE(IsDirectoryCreated(Path("home/Library").c_str()));
-    EXPECT_TRUE(IsDirectoryCreated(Path("home/Caches").c_str()));
-    EXPECT_EQ(local.GetApplicationFolder(), Path("bundle"));
-    EXPECT_EQ(local.GetDataFolder(), Path("bundle/Data"));
-    EXPECT_EQ(local.GetManagedFolder(), Path("bundle/Data/Managed"));
-    SetPlatformApplicationHome("");
-    SetPlatformBundlePath("");
+    {
+        const ScopedPlatformPaths paths(Path("home").c_str(), Path("bundle").c_str());
+        EXPECT_EQ(local.GetLibraryFolder(), Path("home/Library"));
+        EXPECT_EQ(local.GetCachesFolder(), Path("home/Caches"));
+        EXPECT_TRUE(IsDirectoryCreated(Path("home/Library").c_str()));
+        EXPECT_TRUE(IsDirectoryCreated(Path("home/Caches").c_str()));
+        EXPECT_EQ(local.GetApplicationFolder(), Path("bundle"));
+        EXPECT_EQ(local.GetDataFolder(), Path("bundle/Data"));
+        EXPECT_EQ(local.GetManagedFolder(), Path("bundle/Data/Managed"));
+    }
     uint64_t space = 0;
     EXPECT_TRUE(local.GetAvailableDiskSpace(m_Folder.c_str(), space));
     EXPECT_GT(space, 0u);
