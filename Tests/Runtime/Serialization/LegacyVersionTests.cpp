@@ -4,6 +4,7 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <cstring>
@@ -173,9 +174,9 @@ LabelVector<uint8_t> BuildLegacyFile(int v, int32_t classID, const TypeTree& tre
 int OpenAndKeep(SerializedFile*& file, const LabelVector<uint8_t>& bytes, std::string* log = nullptr)
 {
     file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     const int r = file->OpenForReading(TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "legacy"), 0);
-    const std::string text = testing::internal::GetCapturedStdout();
+    const std::string text = console.Text();
     if (log)
         *log = text;
     return r;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/RelocatableBlobWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -541,10 +542,10 @@ TEST(RelocatableBlobWriter, MisuseIsLoggedAndNeverWritesOutsideItsBlock)
         w.BeginBlock(8, nullptr, 8);
         TransferArrayPointer(w, items, 2);
         int32_t extra = -1;
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         w.Transfer(extra, "extra");
         w.Transfer(extra, "extra2");
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         w.EndBlock();
         EXPECT_TRUE(w.HasError());
         EXPECT_NE(log.find("Relocatable blob: a value lies past the end of its block"), std::string::npos) << log;
@@ -589,9 +590,9 @@ TEST(RelocatableBlobWriter, MisuseIsLoggedAndNeverWritesOutsideItsBlock)
         SCOPED_TRACE(c.name);
         dynamic_array<uint8_t> blob;
         RelocatableBlobWriter w(blob, 0, kWidePlatform);
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         c.run(w);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_TRUE(w.HasError());
         EXPECT_NE(log.find("Relocatable blob: "), std::string::npos) << log;
         EXPECT_LE(blob.size(), 4u);

@@ -4,6 +4,8 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <cstring>
@@ -31,10 +33,10 @@ struct OpenedFile
 void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options = 0)
 {
     out.file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     out.result = out.file->OpenForReading(
         TARVO_NEW(MemoryRangeCacher, kMemFile)(bytes.data(), bytes.size(), "test.assets"), options);
-    out.log = testing::internal::GetCapturedStdout();
+    out.log = console.Text();
 }
 
 LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
@@ -88,9 +90,9 @@ TEST(SerializedFile, WriterFilesReadBackInEveryVariant)
             TestSample back;
             TestTarget<TestSample> target(back, "TestSample");
             bool tolerant = true;
-            testing::internal::CaptureStdout();
+            ConsoleCapture console;
             ASSERT_TRUE(f.file->ReadObject(10 + 5 * i, target, 0, nullptr, &tolerant));
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(console.Text(), "");
             EXPECT_FALSE(tolerant);
             EXPECT_TRUE(back == MakeFilledSample(i)) << i;
         }
@@ -138,9 +140,9 @@ TEST(SerializedFile, LongerStoredObjectReportsTheMismatch)
     ASSERT_EQ(f.result, 0);
     TestInner back;
     TestTarget<TestInner> target(back, "TestInner");
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     f.file->ReadObject(1, target, 0);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     const std::string expected = "Mismatched serialization in the builtin class 'TestInner'. (Read " +
                                  std::to_string(object.size() - 4) + " bytes but expected " +
                                  std::to_string(object.size()) + " bytes)";
@@ -272,9 +274,9 @@ class HugeSource : public CacheReaderBase
 TEST(SerializedFile, TooLargeFileIsRefusedWithTheSizeMessage)
 {
     SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(file->OpenForReading(TARVO_NEW(HugeSource, kMemFile)(), 0), 2);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     file->Release();
     EXPECT_NE(log.find("Serialized file size of 5.00 GB (5368709120 bytes) exceeds maximum. File name: huge.  "
                        "Serialized files over 4.00 GB "
@@ -329,9 +331,9 @@ TEST(SerializedFile, DamagedObjectTablesAreRefused)
 TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
 {
     // Objects of about 2.8 KB in 7168-byte blocks: most of them cross a block end.
-    char dir[] = "/tmp/tarvo-blocks-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/blocks.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("blocks.assets");
     const int kCount = 40;
     auto sample = [](int i)
     {
@@ -357,9 +359,9 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
                 const int i = pass == 0 ? k : kCount - 1 - k;
                 TestSample back;
                 TestTarget<TestSample> target(back, "TestSample");
-                testing::internal::CaptureStdout();
+                ConsoleCapture console;
                 ASSERT_TRUE(file->ReadObject(1 + i, target, 0));
-                EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << big << " " << i;
+                EXPECT_EQ(console.Text(), "") << big << " " << i;
                 EXPECT_TRUE(back == sample(i)) << big << " " << i;
             }
 
@@ -368,9 +370,9 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
         ASSERT_EQ(truncate(path.c_str(), 4096), 0);
         TestSample lost = sample(1);
         TestTarget<TestSample> target(lost, "TestSample");
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         ASSERT_TRUE(file->ReadObject(kCount, target, 0));
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         size_t hits = 0;
         for (size_t p = log.find("is corrupted"); p != std::string::npos; p = log.find("is corrupted", p + 1))
             ++hits;
@@ -379,8 +381,6 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
         EXPECT_TRUE(lost.ints.empty());
         file->Release();
     }
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 // The writer names files the way the reader does: relative paths start at the engine's current

@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <cstring>
@@ -150,9 +151,9 @@ TEST(TransferStream, HostileCountsAreRefusedBeforeAllocation)
             memcpy(bytes.data() + 4 * which, &count, 4);
             Ints v;
             v.ints = {1, 2};
-            testing::internal::CaptureStdout();
+            ConsoleCapture console;
             ReadObject<BinaryStreamReader>(bytes, v);
-            const std::string log = testing::internal::GetCapturedStdout();
+            const std::string log = console.Text();
             if (count != 0)
             {
                 EXPECT_NE(log.find("is corrupted! Remove it and launch tarvo again!"), std::string::npos)
@@ -223,9 +224,9 @@ TEST(TransferStream, ReadingPastTheEndZeroFillsAndReportsOnce)
     LabelVector<uint8_t> bytes = WriteObject(s);
     bytes.resize(10);
     TestSample back = MakeFilledSample(2);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     const uint64_t end = ReadObject<BinaryStreamReader>(bytes, back);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_GT(end, bytes.size());
     size_t hits = 0;
     for (size_t p = log.find("is corrupted"); p != std::string::npos; p = log.find("is corrupted", p + 1))
@@ -423,13 +424,13 @@ TEST(VersionTolerantReader, HostileStoredCountsDoNotHangOrAllocate)
         memcpy(bytes.data(), &bad, 4);
         Nested back;
         back.tail = -1;
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         // Reading "tail" first forces skipping the damaged list.
         TailFirst reverse{&back};
         MemoryRangeCacher readerSource(bytes.data(), bytes.size(), "test");
         VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), readerSource, 0, bytes.size());
         reader.TransferRoot(reverse, "Nested");
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_NE(log.find("is corrupted"), std::string::npos) << bad;
         EXPECT_LE(back.lists.size(), 2u);
     }

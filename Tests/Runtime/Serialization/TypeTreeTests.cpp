@@ -2,6 +2,7 @@
 #include "Runtime/Serialization/CommonStrings.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <cstring>
@@ -237,9 +238,9 @@ TEST(TypeTree, RecursiveReaderLimitsChildrenAndDepth)
         }
         TypeTree tree;
         ByteCursor cursor(blob.data(), blob.data() + blob.size(), false);
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         const bool ok = ReadTypeTreeRecursive(tree, cursor, 7);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_EQ(ok, c.ok) << c.children << " " << c.depth;
         if (!c.ok)
         {
