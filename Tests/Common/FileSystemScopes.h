@@ -61,3 +61,13 @@ class ScopedMount
     FileSystemHandler& m_Handler;
     bool m_Mounted;
 };
+
+// The bundle (data) folder alone; the end of the scope restores the default.
+class ScopedPlatformBundlePath
+{
+  public:
+    explicit ScopedPlatformBundlePath(const char* path) { SetPlatformBundlePath(path); }
+    ~ScopedPlatformBundlePath() { SetPlatformBundlePath(""); }
+    ScopedPlatformBundlePath(const ScopedPlatformBundlePath&) = delete;
+    ScopedPlatformBundlePath& operator=(const ScopedPlatformBundlePath&) = delete;
+};

@@ -3,7 +3,10 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 
 #include <cstdio>
@@ -20,18 +23,11 @@ class GameObjectFile : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/tarvo-gofile-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir));
-        m_Dir = dir;
-        m_Path = m_Dir + "/scene.assets";
-    }
-    void TearDown() override
-    {
-        std::remove(m_Path.c_str());
-        rmdir(m_Dir.c_str());
+        ASSERT_FALSE(m_Folder.Path().empty());
+        m_Path = m_Folder.Path("scene.assets");
     }
     void WriteFile(const std::vector<std::pair<Object*, int64_t>>& objects) { WriteObjectsToFile(m_Path, objects); }
-    std::string m_Dir;
+    TemporaryFolder m_Folder;
     std::string m_Path;
 };
 } // namespace
@@ -54,8 +50,8 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     DestroySingleObject(go);
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
-    LogCapture log;
+    const ScopedPersistentManager installed(pm);
+    ConsoleCapture log;
     pm.LoadFileCompletely(m_Path.c_str());
     auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
     auto* component =
@@ -80,5 +76,4 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
 
     loaded->SetIsPersistent(false);
     DestroyGameObjectTree(loaded);
-    SetPersistentManager(nullptr);
 }

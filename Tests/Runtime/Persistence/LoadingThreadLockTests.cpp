@@ -8,6 +8,8 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +38,7 @@ bool WriteGameObjects(const std::string& path)
     bool ok = true;
     {
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         const int stream = pm.InsertPathName(path.c_str(), true);
         SerializedFileWriter writer;
         AddExternalStream(writer, pm, stream, stream);
@@ -46,7 +48,6 @@ bool WriteGameObjects(const std::string& path)
                  WriteObject(writer, i + 1, *objects[i]);
         pm.SetActiveStream(-1);
         ok = ok && writer.WriteToFile(path.c_str());
-        SetPersistentManager(nullptr);
     }
     for (GameObject* go : objects)
         DestroySingleObject(go);
@@ -56,15 +57,15 @@ bool WriteGameObjects(const std::string& path)
 
 TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrder)
 {
-    char dir[] = "/tmp/tarvo-lockorder-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string pathA = std::string(dir) + "/a.assets";
-    const std::string pathB = std::string(dir) + "/b.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string pathA = folder.Path("a.assets");
+    const std::string pathB = folder.Path("b.assets");
     ASSERT_TRUE(WriteGameObjects(pathA));
     ASSERT_TRUE(WriteGameObjects(pathB));
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     ASSERT_NE(pm.GetSerializedFile(pathA.c_str()), nullptr);
     ASSERT_NE(pm.GetSerializedFile(pathB.c_str()), nullptr);
     std::vector<int32_t> idsB;
@@ -103,23 +104,19 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
     LabelVector<int64_t> stored;
     pm.ListStoredObjects(pathB.c_str(), stored);
     EXPECT_TRUE(stored.empty());
-    SetPersistentManager(nullptr);
-    std::remove(pathA.c_str());
-    std::remove(pathB.c_str());
-    rmdir(dir);
 }
 
 // Objects read but not integrated stay in the loaded-object table; it grows past its starting
 // size, hands every entry over once, and is reused empty for the next file.
 TEST(LoadingThreadLocks, LoadedObjectTableGrowsHandsOverAndRestarts)
 {
-    char dir[] = "/tmp/tarvo-loadtable-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string paths[2] = {std::string(dir) + "/first.assets", std::string(dir) + "/second.assets"};
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string paths[2] = {folder.Path("first.assets"), folder.Path("second.assets")};
     for (const std::string& path : paths)
         ASSERT_TRUE(WriteGameObjects(path));
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     for (const std::string& path : paths)
     {
         LabelVector<int32_t> ids;
@@ -147,8 +144,4 @@ TEST(LoadingThreadLocks, LoadedObjectTableGrowsHandsOverAndRestarts)
             DestroySingleObject(o);
         }
     }
-    SetPersistentManager(nullptr);
-    for (const std::string& path : paths)
-        std::remove(path.c_str());
-    rmdir(dir);
 }

@@ -13,6 +13,9 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 
 #include <algorithm>
@@ -110,23 +113,11 @@ class ObjectLoadingTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/tarvo-load-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_Dir = dir;
+        ASSERT_FALSE(m_Folder.Path().empty());
         AwakeLog().clear();
     }
-    void TearDown() override
-    {
-        for (const std::string& f : m_Files)
-            std::remove(f.c_str());
-        rmdir(m_Dir.c_str());
-        LoadTestAsset::dereferenceWhileReading = false;
-    }
-    std::string Path(const char* name)
-    {
-        m_Files.push_back(m_Dir + "/" + name);
-        return m_Files.back();
-    }
+    void TearDown() override { LoadTestAsset::dereferenceWhileReading = false; }
+    std::string Path(const char* name) const { return m_Folder.Path(name); }
     // Writes live objects into one file at the given path IDs (references inside the file only).
     // Writes the objects, then destroys the run-time originals so that loads produce new ones.
     void WriteFileAndDestroy(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
@@ -140,8 +131,7 @@ class ObjectLoadingTest : public ::testing::Test
     {
         WriteObjectsToFile(path, objects);
     }
-    std::string m_Dir;
-    std::vector<std::string> m_Files;
+    TemporaryFolder m_Folder;
 };
 } // namespace
 
@@ -160,7 +150,7 @@ TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrde
     WriteFileAndDestroy(path, {{a, 1}, {b, 2}, {c, 3}});
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     const int32_t idA = pm.GetInstanceIDFromPath(path.c_str(), 1);
     EXPECT_EQ(idA, 2);
     Object* loaded = LoadObjectByInstanceID(idA);
@@ -195,7 +185,6 @@ TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrde
     DestroySingleObject(la);
     DestroySingleObject(lb);
     DestroySingleObject(lc);
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersistentObjects)
@@ -207,7 +196,7 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     WriteFileAndDestroy(path, {{a, 4}, {c, 9}});
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     pm.GetInstanceIDFromPath("other", 1); // last allocated = 2
     LabelVector<int32_t> ids;
     float value = 0;
@@ -234,7 +223,6 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     EXPECT_FALSE(pm.InstanceIDToFileAndPathID(ids[0], &fileID, &pathID));
     DestroySingleObject(la);
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
@@ -246,18 +234,17 @@ TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)
     WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     LoadTestAsset::dereferenceWhileReading = true;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     Object* loaded = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_NE(log.find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
               std::string::npos);
     ASSERT_NE(loaded, nullptr);
     DestroySingleObject(loaded);
     pm.IntegrateAll();
     DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
@@ -265,7 +252,7 @@ TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
     const std::string path = Path("unknown.assets");
     {
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         SerializedFileWriter writer;
         LoadTestAsset* a = Make<LoadTestAsset>();
         a->name = "kept";
@@ -280,10 +267,9 @@ TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
         ASSERT_TRUE(writer.AddRawObject(2, known, bytes.data(), bytes.size()));
         ASSERT_TRUE(writer.WriteToFile(path.c_str()));
         DestroySingleObject(a);
-        SetPersistentManager(nullptr);
     }
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     // A whole-file load only lists what the engine can produce.
     LabelVector<int32_t> ids;
     EXPECT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
@@ -292,14 +278,13 @@ TEST_F(ObjectLoadingTest, UnknownClassIsLoggedAndTheRestLoads)
     auto* kept = static_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[0]));
     ASSERT_NE(kept, nullptr);
     // Following a reference to the unknown class logs it; nothing else changes.
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1)), nullptr);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_NE(log.find("Could not produce class with ID 424242."), std::string::npos) << log;
     EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
     EXPECT_EQ(kept->name, "kept");
     DestroySingleObject(kept);
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
@@ -309,7 +294,7 @@ TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
     LoadTestAsset* b = Make<LoadTestAsset>();
     WriteFileAndDestroy(path, {{a, 1}, {b, 2}});
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     Object* first = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
     ASSERT_NE(first, nullptr);
     const int32_t id = first->GetInstanceID();
@@ -321,13 +306,11 @@ TEST_F(ObjectLoadingTest, DestroyedObjectIsNotProducedAgain)
     AwakeLog().clear();
     pm.LoadFileCompletely(path.c_str());
     EXPECT_EQ(AwakeLog().size(), 1u);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
+    EXPECT_NE(console.Text().find("Unloading 0 Unused Serialized files (Serialized files now loaded: 1)"),
               std::string::npos);
     DestroySingleObject(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
@@ -342,7 +325,7 @@ TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
     WriteFileAndDestroy(path, {{c, 1}, {a2, 2}, {a3, 3}});
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     int32_t ids[4] = {pm.GetInstanceIDFromPath(path.c_str(), 1), pm.GetInstanceIDFromPath(path.c_str(), 3),
                       pm.GetInstanceIDFromPath(path.c_str(), 2), 9999};
     EXPECT_EQ(ids[0], 2);
@@ -359,7 +342,6 @@ TEST_F(ObjectLoadingTest, BulkLoadSkipsLoadedObjectsAndAwakensInClassOrder)
     EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
     for (int i = 0; i < 3; ++i)
         DestroySingleObject(InstanceIDToObjectNoLoad(ids[i]));
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
@@ -371,7 +353,7 @@ TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
     a->name = "handed";
     WriteFileAndDestroy(path, {{c, 1}, {a, 2}});
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     LabelVector<int32_t> ids;
     ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     LabelVector<int32_t> listed;
@@ -388,7 +370,6 @@ TEST_F(ObjectLoadingTest, LoadingThreadHandOverThroughListAndTake)
     EXPECT_EQ(AwakeLog(), std::vector<std::string>({"asset:handed:3", "component:4"}));
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[0]));
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepairs)
@@ -405,7 +386,7 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     DestroyGameObjectHierarchy(*go);
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     LabelVector<int32_t> ids;
     ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
     LabelVector<int32_t> listed;
@@ -413,9 +394,9 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     AwakeFromLoadQueue queue(kMemTempAlloc);
     pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
     queue.RegisterObjects();
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     queue.AwakeAllOrdered(3, true);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->GetName(), "hero");
@@ -427,7 +408,6 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     EXPECT_EQ(lc->GetGameObjectPtr(), loaded);
     EXPECT_EQ(log.find("Removing"), std::string::npos) << log;
     DestroyGameObjectHierarchy(*loaded);
-    SetPersistentManager(nullptr);
 }
 
 TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
@@ -451,7 +431,7 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
         Component* c = AddComponent(*go, TypeOf<LoadTestComponent>());
         {
             PathNamePersistentManager pm;
-            SetPersistentManager(&pm);
+            const ScopedPersistentManager installed(pm);
             const int stream = pm.InsertPathName(path.c_str(), true);
             pm.BindForWrite(go->GetInstanceID(), stream, 1);
             pm.BindForWrite(t->GetInstanceID(), stream, 2);
@@ -485,12 +465,11 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
             ASSERT_TRUE(WriteObject(writer, 3, *c));
             pm.SetActiveStream(-1);
             ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-            SetPersistentManager(nullptr);
         }
         DestroyGameObjectHierarchy(*go);
 
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         LabelVector<int32_t> ids;
         ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
         LabelVector<int32_t> listed;
@@ -498,9 +477,9 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
         AwakeFromLoadQueue queue(kMemTempAlloc);
         pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
         queue.RegisterObjects();
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         queue.AwakeAllOrdered(3, true);
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_NE(log.find(k.message), std::string::npos) << k.what << ": " << log;
         auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
         ASSERT_NE(loaded, nullptr);
@@ -509,7 +488,6 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
         const int32_t componentID = pm.GetInstanceIDFromPath(path.c_str(), 3);
         DestroyGameObjectHierarchy(*loaded);
         DestroySingleObject(InstanceIDToObjectNoLoad(componentID));
-        SetPersistentManager(nullptr);
     }
 }
 
@@ -534,10 +512,9 @@ TEST(ObjectCopying, CopiesStateBetweenObjectsOfOneClassOnly)
     EXPECT_EQ(b->value, 31);
     EXPECT_EQ(b->ref.GetInstanceID(), c->GetInstanceID());
     c->tag = 5;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     CopySerializedObject(*a, *c);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Source and Destination Types do not match"),
-              std::string::npos);
+    EXPECT_NE(console.Text().find("Source and Destination Types do not match"), std::string::npos);
     EXPECT_EQ(c->tag, 5);
     DestroySingleObject(a);
     DestroySingleObject(b);

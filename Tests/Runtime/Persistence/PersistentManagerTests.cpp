@@ -1,9 +1,12 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <cstdint>
@@ -44,7 +47,7 @@ void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
 TEST(PersistentManager, InstanceIDsAndFileIDTables)
 {
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
     EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 7), 4);
     EXPECT_EQ(pm.GetInstanceIDFromPath("a.assets", 1), 2);
@@ -72,19 +75,18 @@ TEST(PersistentManager, InstanceIDsAndFileIDTables)
     // Path remaps keep the first target.
     pm.SetPathRemap("x", "first");
     pm.SetPathRemap("X", "second");
-    SetPersistentManager(nullptr);
 }
 
 TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
 {
-    char dir[] = "/tmp/tarvo-pm-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     // The files refer to each other by absolute path: they live in the data folder.
-    SetPlatformBundlePath(dir);
-    const std::string a = std::string(dir) + "/a.assets", b = std::string(dir) + "/b.assets";
+    const ScopedPlatformBundlePath bundle(folder.Path().c_str());
+    const std::string a = folder.Path("a.assets"), b = folder.Path("b.assets");
     {
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         const int sa = pm.InsertPathName(a.c_str(), true), sb = pm.InsertPathName(b.c_str(), true);
         // Live objects 1000 (in a at 1), 1002 (in a at 2), 1004 (in b at 5).
         ASSERT_TRUE(pm.BindForWrite(1000, sa, 1));
@@ -105,10 +107,9 @@ TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
         pm.SetActiveStream(-1);
         ASSERT_TRUE(wa.WriteToFile(a.c_str()));
         ASSERT_TRUE(wb.WriteToFile(b.c_str()));
-        SetPersistentManager(nullptr);
     }
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     const int sa = pm.InsertPathName(a.c_str(), true);
     SerializedFile* fa = pm.GetSerializedFile(a.c_str());
     ASSERT_NE(fa, nullptr);
@@ -133,39 +134,33 @@ TEST(PersistentManager, ReferencesAcrossFilesWriteAndReadBack)
     EXPECT_EQ(pm.FileAndPathIDToInstanceID(2, 5), 0);
     pm.SetActiveStream(-1);
 
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(pm.LoadExternalStream(a.c_str(), a.c_str(), 0));
     EXPECT_EQ(pm.UnloadUnusedStreams(), 1);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_NE(log.find("Tryng to load a stream which is already loaded."), std::string::npos);
     EXPECT_NE(log.find("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)\n"), std::string::npos);
     EXPECT_TRUE(pm.LoadExternalStream(b.c_str(), b.c_str(), 0));
     EXPECT_TRUE(pm.IsStreamLoaded(b.c_str()));
-    testing::internal::CaptureStdout();
+    console.Clear();
     EXPECT_EQ(pm.UnloadUnusedStreams(), 0);
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(pm.IsStreamOpen(b.c_str()));
-    SetPersistentManager(nullptr);
-    SetPlatformBundlePath("");
-    std::remove(a.c_str());
-    std::remove(b.c_str());
-    rmdir(dir);
 }
 
 // A plain file (not from a bundle) whose externals leave the data, persistent and cache folders:
 // they are never opened, the references read as null and each is logged.
 TEST(PersistentManager, ExternalsOutsideTheMountedFoldersAreRefusedForEveryFile)
 {
-    char dir[] = "/tmp/tarvo-pm-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    SetPlatformBundlePath(dir);
-    const std::string a = std::string(dir) + "/a.assets", inside = std::string(dir) + "/inside.assets";
-    const std::string escape = std::string(dir) + "/../escape.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const ScopedPlatformBundlePath bundle(folder.Path().c_str());
+    const std::string a = folder.Path("a.assets"), inside = folder.Path("inside.assets");
+    const std::string escape = folder.Path("../escape.assets");
     const std::vector<std::string> externals = {"/proc/self/mem", "../../../../etc/passwd", "/etc/passwd", escape,
                                                 inside};
     {
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         const int sa = pm.InsertPathName(a.c_str(), true);
         SerializedFileWriter writer;
         TestSample sample = MakeFilledSample(1);
@@ -182,14 +177,13 @@ TEST(PersistentManager, ExternalsOutsideTheMountedFoldersAreRefusedForEveryFile)
         ASSERT_TRUE(writer.AddObject(1, kTestClassID, sample, "TestSample"));
         pm.SetActiveStream(-1);
         ASSERT_TRUE(writer.WriteToFile(a.c_str()));
-        SetPersistentManager(nullptr);
     }
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     const int sa = pm.InsertPathName(a.c_str(), true);
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     SerializedFile* file = pm.GetSerializedFile(a.c_str());
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(file->GetExternals().size(), externals.size());
     pm.SetActiveStream(sa);
@@ -208,17 +202,13 @@ TEST(PersistentManager, ExternalsOutsideTheMountedFoldersAreRefusedForEveryFile)
     // A file in the data folder is a valid external.
     EXPECT_NE(back.refs.back().id, 0);
     EXPECT_EQ(log.find("'" + inside + "', which lies outside"), std::string::npos);
-    SetPersistentManager(nullptr);
-    SetPlatformBundlePath("");
-    std::remove(a.c_str());
-    rmdir(dir);
 }
 
 TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles)
 {
-    char dir[] = "/tmp/tarvo-ext-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/bundle.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("bundle.assets");
     const char* externals[] = {
         "archive:/CAB-1/CAB-1.resource",   "sharedassets0.assets", "/etc/passwd",   "../../secret.assets",
         "Library/tarvo default resources", "sub/../x.assets",      "sub/ok.assets", "archive:/../x"};
@@ -235,10 +225,10 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
-    testing::internal::CaptureStdout();
+    const ScopedPersistentManager installed(pm);
+    ConsoleCapture console;
     ASSERT_TRUE(pm.LoadExternalStream("archive:/CAB-1/bundle.assets", path.c_str(), 0));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_NE(log.find("refers to '/etc/passwd', which a bundle may not name"), std::string::npos) << log;
     pm.SetActiveStream(pm.InsertPathName("archive:/CAB-1/bundle.assets", false));
     for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
@@ -246,16 +236,13 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     pm.SetActiveStream(-1);
     // A refused path never became a stream.
     EXPECT_EQ(pm.InsertPathName("/etc/passwd", false), -1);
-    SetPersistentManager(nullptr);
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
 {
-    char dir[] = "/tmp/tarvo-res-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/level0";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("level0");
     SerializedFileWriter writer;
     TestInner inner;
     ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
@@ -265,7 +252,7 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
     fputs("image bytes", f);
     fclose(f);
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     SerializedFile* file = pm.GetSerializedFile(path.c_str());
     ASSERT_NE(file, nullptr);
     ASSERT_NE(file->GetResourceImage(0), nullptr);
@@ -273,17 +260,13 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
               "image bytes");
     EXPECT_EQ(file->GetResourceImage(1), nullptr);
     EXPECT_EQ(file->GetResourceImage(2), nullptr);
-    SetPersistentManager(nullptr);
-    std::remove((path + ".resG").c_str());
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST(PersistentManager, LoadErrorMessages)
 {
-    char dir[] = "/tmp/tarvo-err-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string tooNew = std::string(dir) + "/new.assets", broken = std::string(dir) + "/broken.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string tooNew = folder.Path("new.assets"), broken = folder.Path("broken.assets");
     LabelVector<uint8_t> bytes = MakeFile(false, true, 1);
     SetBE32(bytes, 8, 18);
     FILE* f = fopen(tooNew.c_str(), "wb");
@@ -300,21 +283,16 @@ TEST(PersistentManager, LoadErrorMessages)
                   "' because its serialized file version is higher than what this version of Tarvo supports.");
     EXPECT_EQ(std::string(pm.GetLoadErrorMessage(broken.c_str()).c_str()),
               "Unknown error occurred while loading '" + broken + "'.");
-    std::remove(tooNew.c_str());
-    std::remove(broken.c_str());
-    rmdir(dir);
 }
 
 TEST(PersistentManager, LoadingAMissingFileCompletelyAnswersFailure)
 {
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
-    testing::internal::CaptureStdout();
+    const ScopedPersistentManager installed(pm);
+    ConsoleCapture console;
     LabelVector<int32_t> ids;
     const bool loaded = pm.LoadFileCompletely("/nonexistent-tarvo/missing.assets", false, &ids);
     const bool loadedAndIntegrated = pm.LoadFileCompletely("/nonexistent-tarvo/missing.assets");
-    testing::internal::GetCapturedStdout();
-    SetPersistentManager(nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(loadedAndIntegrated);
     EXPECT_TRUE(ids.empty());

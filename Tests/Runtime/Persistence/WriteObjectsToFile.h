@@ -4,6 +4,7 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ScopedPersistentManager.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 inline void WriteObjectsToFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
 {
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     const int stream = pm.InsertPathName(path.c_str(), true);
     for (const auto& o : objects)
         ASSERT_TRUE(pm.BindForWrite(o.first->GetInstanceID(), stream, o.second));
@@ -25,5 +26,4 @@ inline void WriteObjectsToFile(const std::string& path, const std::vector<std::p
         ASSERT_TRUE(WriteObject(writer, o.second, *o.first));
     pm.SetActiveStream(-1);
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-    SetPersistentManager(nullptr);
 }
