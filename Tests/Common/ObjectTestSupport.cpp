@@ -1,6 +1,5 @@
 #include "Tests/Common/ObjectTestSupport.h"
 
-#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -8,9 +7,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TypeRegistry.h"
-
-#include <cstdarg>
-#include <cstdio>
+#include "Tests/Common/ConsoleCapture.h"
 
 namespace
 {
@@ -133,7 +130,7 @@ class ObjectModelEnvironment : public ::testing::Environment
         CallTypeInitCallbacks(*GetTypeRegistry());
         RegisterTestHandlers();
         CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
-        LogCapture capture;
+        ConsoleCapture capture;
         GetMessageHandler().Build();
         g_BuildLog = capture.Text();
     }
@@ -162,51 +159,6 @@ std::vector<std::string>& TestEventLog()
 {
     static std::vector<std::string> log;
     return log;
-}
-
-namespace
-{
-std::string* g_CaptureTarget = nullptr;
-
-int CaptureHook(int, const char* format, va_list args)
-{
-    char buffer[8192];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    if (g_CaptureTarget != nullptr)
-        *g_CaptureTarget += buffer;
-    return 0;
-}
-} // namespace
-
-LogCapture::LogCapture()
-{
-    g_CaptureTarget = &m_Text;
-    SetConsoleHook(&CaptureHook);
-}
-
-LogCapture::~LogCapture()
-{
-    Text();
-}
-
-std::string LogCapture::Text()
-{
-    if (!m_Done)
-    {
-        SetConsoleHook(nullptr);
-        g_CaptureTarget = nullptr;
-        m_Done = true;
-    }
-    return m_Text;
-}
-
-int LogCapture::Count(const std::string& needle)
-{
-    const std::string text = Text();
-    int n = 0;
-    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size()))
-        ++n;
-    return n;
 }
 
 void RecordingComponent::OnAfterLoad(uint32_t mode)

@@ -26,20 +26,6 @@ const ClassTableSnapshot& GetEngineClassTableSnapshot();
 // Everything the recording test classes report, in order.
 std::vector<std::string>& TestEventLog();
 
-// Captures the engine log (console) from construction until the first Text() or Count().
-class LogCapture
-{
-  public:
-    LogCapture();
-    ~LogCapture();
-    std::string Text();
-    int Count(const std::string& needle);
-
-  private:
-    bool m_Done = false;
-    std::string m_Text;
-};
-
 // A component that logs its after-load, deactivation and the messages it handles.
 class RecordingComponent : public Component
 {

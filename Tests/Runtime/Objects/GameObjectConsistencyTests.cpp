@@ -1,3 +1,4 @@
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ TEST_F(GameObjectRepair, DuplicateEntryIsRemovedOnceAndTheFirstKept)
     GameObject* go = Make("Twice");
     RecordingComponent* c = AddComponent<RecordingComponent>(go, "c");
     AppendRaw(go, c);
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("Object GameObject (named 'Twice') has multiple entries of the same "
@@ -97,7 +98,7 @@ TEST_F(GameObjectRepair, SeveralDuplicatesAreReportedInListOrderOfTheirFirstEntr
     AppendRaw(go, a);
     AppendRaw(go, b);
     AppendRaw(go, a);
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     const std::string aMessage = "same RecordingComponent component";
@@ -121,7 +122,7 @@ TEST_F(GameObjectRepair, NullEntriesAreCleanedUp)
     AppendRaw(go, nullptr);
     RecordingComponent* c = AddComponent<RecordingComponent>(go, "c");
     AppendRaw(go, nullptr);
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find(kUnavailable));
@@ -139,7 +140,7 @@ TEST_F(GameObjectRepair, TypeIndicesAreRecomputed)
     RecordingComponent* c = AddComponent<RecordingComponent>(go, "c");
     go->GetComponentContainerInternal()[1].typeIndex = 0;
     go->GetComponentContainerInternal()[0].typeIndex = 5;
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     EXPECT_EQ("", log.Text());
     EXPECT_EQ(static_cast<int32_t>(TypeOf<Transform>()->runtimeTypeIndex), go->GetComponentContainer()[0].typeIndex);
@@ -156,7 +157,7 @@ TEST_F(GameObjectRepair, BrokenBackLinkIsFixedForeignComponentIsDropped)
     AppendRaw(go, orphan);
     RecordingComponent* foreign = AddComponent<RecordingComponent>(other, "foreign");
     AppendRaw(go, foreign);
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos,
@@ -175,7 +176,7 @@ TEST_F(GameObjectRepair, MissingTransformIsAddedAtTheFrontWithOneMessage)
     GameObject* go = MakeBare();
     RecordingComponent* c = Produce<RecordingComponent>();
     go->AppendComponentPair(c);
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find(kNoTransform));
@@ -194,7 +195,7 @@ TEST_F(GameObjectRepair, TransformIsMovedToTheFront)
     Transform* t = Produce<Transform>();
     go->AppendComponentPair(c);
     go->AppendComponentPair(t);
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_FALSE(GameObject::EnsureSingleTransform(*go, false, false));
     EXPECT_EQ("", log.Text());
     ASSERT_EQ(2u, go->GetComponentCount());
@@ -221,7 +222,7 @@ TEST_F(GameObjectRepair, RectTransformInFrontTakesOverALaterTransform)
     plain->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     plain->SetLocalScale(Vector3f(4.0f, 4.0f, 4.0f));
 
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find(kSceneMultiple));
@@ -295,7 +296,7 @@ TEST_F(GameObjectRepair, SameClassTransformsMergeWithoutCopyingValues)
     second->SetLocalPosition(Vector3f(9.0f, 9.0f, 9.0f));
     const int32_t secondID = second->GetInstanceID();
 
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     EXPECT_EQ(1, log.Count(kSceneMultiple));
     ASSERT_EQ(1u, go->GetComponentCount());
@@ -315,7 +316,7 @@ TEST_F(GameObjectRepair, PrefabKeepsItsTransformsUnlessRepairIsAsked)
     go->AppendComponentPair(second);
     go->SetIsPersistent(true);
 
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     EXPECT_EQ(1, log.Count(kPrefabMultiple));
     EXPECT_EQ(2u, go->GetComponentCount());
@@ -332,7 +333,7 @@ TEST_F(GameObjectRepair, ActiveRootIsSuspendedDuringTheMergeAndResumedAfter)
     Transform* second = Produce<Transform>();
     go->AppendComponentPair(second);
     TestEventLog().clear();
-    LogCapture log;
+    ConsoleCapture log;
     go->CheckConsistency();
     EXPECT_TRUE(go->IsActive());
     EXPECT_TRUE(go->IsSelfActive());

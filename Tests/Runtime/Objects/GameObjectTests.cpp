@@ -1,5 +1,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ TEST_F(GameObjectTest, ActivationFromDeactivateIsRefusedButFromAwakeItWorks)
     g_Target = go;
     c->onDeactivate = [](RecordingComponent*) { g_Target->SetActive(true); };
     {
-        LogCapture log;
+        ConsoleCapture log;
         go->SetActive(false);
         EXPECT_EQ(1, log.Count("GameObject is already being activated or deactivated."));
     }
@@ -89,7 +91,7 @@ TEST_F(GameObjectTest, ActivationFromDeactivateIsRefusedButFromAwakeItWorks)
     g_Target = other;
     c->onAwake = [](RecordingComponent*) { g_Target->SetActive(true); };
     {
-        LogCapture log;
+        ConsoleCapture log;
         go->SetActive(true);
         EXPECT_EQ(0, log.Count("already being activated"));
     }
@@ -109,7 +111,7 @@ TEST_F(GameObjectTest, BeingDestroyedRefusesActivationAndKeepsTheMaskEmpty)
     go->UpdateMessageMask();
     EXPECT_EQ(0u, go->GetMessageMask());
     EXPECT_TRUE(TestEventLog().empty()); // no OnMessageMaskChanged
-    LogCapture log;
+    ConsoleCapture log;
     go->Activate();
     EXPECT_EQ(1, log.Count("GameObjects can not be made active when they are being destroyed."));
     EXPECT_FALSE(go->IsActive());
@@ -134,12 +136,12 @@ TEST_F(GameObjectTest, SetLayerChecksTheRange)
     EXPECT_EQ(31u, go->GetLayer());
     const std::vector<std::string> expected = {"c:layers"};
     EXPECT_EQ(expected, TestEventLog());
-    LogCapture log;
+    ConsoleCapture log;
     go->SetLayer(32);
     EXPECT_EQ(1, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     EXPECT_EQ(31u, go->GetLayer());
     // A layer read from data is checked as well: it is later used as a shift count.
-    LogCapture fromData;
+    ConsoleCapture fromData;
     go->SetLayerFromData(0xffffffffu);
     EXPECT_EQ(0u, go->GetLayer());
     EXPECT_EQ(1, fromData.Count("The layer needs to be in the range [0...31]"));
@@ -221,7 +223,7 @@ TEST_F(GameObjectTest, MessageMaskIsTheUnionOfTheComponents)
 TEST_F(GameObjectTest, SetEnabledOnAClassWithoutTheFlagWarns)
 {
     GameObject* go = Root("host", true);
-    LogCapture log;
+    ConsoleCapture log;
     go->QueryTransform()->SetEnabled(false);
     EXPECT_EQ(
         1,
@@ -284,7 +286,7 @@ TEST_F(GameObjectTest, AddComponentPutsTransformsFirstAndAnnouncesNewComponents)
                                                "listener:added:Transform", "listener:added:", ":added:", ":awake:4"};
     EXPECT_EQ(expected, TestEventLog());
 
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_EQ(nullptr, AddComponent(*go, TypeOf<Behaviour>()));
     EXPECT_EQ(1, log.Count("Cannot add component of type 'Behaviour' because it is abstract. Add component of type "
                            "that is derived from "
@@ -306,7 +308,7 @@ TEST_F(GameObjectTest, DestroyObjectCheckedRemovesAComponentAndTellsTheRest)
     EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id));
     EXPECT_EQ(2u, go->GetComponentCount());
 
-    LogCapture log;
+    ConsoleCapture log;
     DestroyObjectChecked(go->QueryTransform(), false);
     EXPECT_EQ(1, log.Count("Can't destroy Transform component of 'host'. If you want to destroy the game object, "
                            "please call 'Destroy' on the "
@@ -331,15 +333,14 @@ TEST_F(GameObjectTest, DestroyObjectCheckedTakesTheWholeHierarchy)
 TEST_F(GameObjectTest, DestroyIsRefusedWhileImmediateDestructionIsDisallowed)
 {
     GameObject* go = Root("guarded", true);
-    const uint32_t previous = SetDisallowedOperationFlags(kDisallowDestroyImmediate);
     {
-        LogCapture log;
+        const ScopedDisallowedOperations disallowed(kDisallowDestroyImmediate);
+        ConsoleCapture log;
         DestroyObjectChecked(go, false);
         EXPECT_EQ(1, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
                                "animation event callbacks or "
                                "OnValidate. You must use Destroy instead."));
     }
-    SetDisallowedOperationFlags(previous);
     EXPECT_EQ(go, InstanceIDToObjectNoLoad(go->GetInstanceID()));
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
@@ -278,7 +279,7 @@ TEST_F(GameObjectTransfer, LayerOutsideTheMaskRangeIsRefusedOnRead)
     const uint32_t layer = 40;
     memcpy(bytes.data() + 16, &layer, 4);
     GameObject* target = MakeBare();
-    LogCapture log;
+    ConsoleCapture log;
     Read(*target, bytes);
     EXPECT_EQ(0u, target->GetLayer());
     EXPECT_EQ(1, log.Count("The layer needs to be in the range [0...31]"));

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +235,7 @@ TEST_F(TagManagerTest, BuiltInNamesLookUpBothWays)
     EXPECT_EQ(-1, tags->NameToLayer(core::string("Nope")));
     EXPECT_STREQ("Water", tags->LayerToString(4).c_str());
     EXPECT_TRUE(tags->LayerToString(3).empty());
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_TRUE(tags->LayerToString(32).empty());
     EXPECT_EQ(1, log.Count("Layer index out of bounds"));
     EXPECT_STREQ("TagManager", tags->GetName());
@@ -255,7 +256,7 @@ TEST_F(TagManagerTest, ProjectTagsAreNumberedFrom20000AndWrittenBack)
 
 TEST_F(TagManagerTest, DuplicateProjectTagKeepsTheFirstValue)
 {
-    LogCapture log;
+    ConsoleCapture log;
     tags->RegisterProjectTags(Names({"Twin", "Twin"}));
     EXPECT_EQ(1, log.Count("Default GameObject Tag: Twin already registered"));
     EXPECT_EQ(20000, tags->StringToTag(core::string("Twin")));

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
@@ -26,32 +28,48 @@ TEST(MessageRegistry, MaskMessagesComeFirstInNameOrder)
     EXPECT_EQ(nullptr, GetMessageDescriptor(66));
 }
 
-TEST(MessageRegistry, DuplicateDeclarationsKeepTheirOwnIDsAndReportConflicts)
+namespace
 {
-    // Three extra declarations of one name: one identical, one with other options, one with another
-    // parameter; numbering them again reports exactly the two conflicts. Names sort last.
+// Three extra declarations of one name: one identical, one with other options, one with another
+// parameter; numbering them again reports exactly the two conflicts. Names sort last.
+void RegisterDuplicatesAndCheckTheReports()
+{
     static MessageDescriptor same, otherOptions, otherParameter;
     RegisterMessage(same, "ZzTestMessage", kSendToScripts, TypeOf<int>(), nullptr);
     static MessageDescriptor original;
     RegisterMessage(original, "ZzTestMessage", kSendToScripts, TypeOf<int>(), nullptr);
-    LogCapture quiet;
-    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-    EXPECT_EQ(0, quiet.Count("ZzTestMessage"));
-    EXPECT_NE(same.messageID, original.messageID);
-    quiet.Text();
+    {
+        ConsoleCapture quiet;
+        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+        CHILD_CHECK(quiet.Count("ZzTestMessage") == 0);
+        CHILD_CHECK(same.messageID != original.messageID);
+    }
 
     RegisterMessage(otherOptions, "ZzTestMessage", kMessageOptionNone, TypeOf<int>(), nullptr);
     RegisterMessage(otherParameter, "ZzTestMessage", kSendToScripts, TypeOf<float>(), nullptr);
-    LogCapture log;
+    ConsoleCapture log;
     GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-    EXPECT_EQ(1, log.Count("There are conflicting options of the message: ZzTestMessage"));
-    EXPECT_EQ(1, log.Count("There are conflicting definitions of the message: ZzTestMessage. The parameter of one "
-                           "message has to be the "
-                           "same across all definitions of that message."));
+    CHILD_CHECK(log.Count("There are conflicting options of the message: ZzTestMessage") == 1);
+    CHILD_CHECK(log.Count("There are conflicting definitions of the message: ZzTestMessage. The parameter of one "
+                          "message has to be the same across all definitions of that message.") == 1);
     // The built-in messages keep their IDs: the extra ones sort after all of them.
-    EXPECT_EQ(12, kForceRecreateCollider.messageID);
-    EXPECT_GE(otherParameter.messageID, 66);
-    EXPECT_STREQ("ZzTestMessage", GetMessageDescriptor(static_cast<int>(GetMessageCount()) - 1)->name);
+    CHILD_CHECK(kForceRecreateCollider.messageID == 12);
+    CHILD_CHECK(otherParameter.messageID >= 66);
+    CHILD_CHECK(strcmp("ZzTestMessage", GetMessageDescriptor(static_cast<int>(GetMessageCount()) - 1)->name) == 0);
+}
+} // namespace
+
+// A registration cannot be undone: the extra declarations live in a forked child only, and this
+// process keeps the message list the engine built.
+TEST(MessageRegistry, DuplicateDeclarationsKeepTheirOwnIDsAndReportConflicts)
+{
+    EXPECT_EXIT(
+        {
+            RegisterDuplicatesAndCheckTheReports();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(66u, GetMessageCount());
 }
 
 class MessageDelivery : public ::testing::Test

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
@@ -50,9 +51,8 @@ class RecordingPersistence : public ObjectPersistenceHooks
 class PersistenceFixture : public ::testing::Test
 {
   protected:
-    void SetUp() override { SetObjectPersistenceHooks(&hooks); }
-    void TearDown() override { SetObjectPersistenceHooks(nullptr); }
     RecordingPersistence hooks;
+    const ScopedObjectPersistenceHooks installed{&hooks};
 };
 
 // Each destruction step leaves a trace that the test compares with the fixed order.
@@ -220,7 +220,7 @@ TEST(Object, DestructionRunsItsStepsInOrder)
     std::vector<std::string> steps;
     g_Steps = &steps;
     RecordingScripting scripting;
-    SetObjectScriptingHooks(&scripting);
+    const ScopedObjectScriptingHooks installed(&scripting);
 
     auto* o = new (TarvoObjectAllocate(sizeof(TracingObject), alignof(TracingObject), kMemBaseObject))
         TracingObject(kMemBaseObject);
@@ -243,7 +243,6 @@ TEST(Object, DestructionRunsItsStepsInOrder)
         "clear-native", "release:42",          "destructor id=0"};
     EXPECT_EQ(expected, steps);
     EXPECT_EQ(nullptr, scripting.nativePointer);
-    SetObjectScriptingHooks(nullptr);
     g_Steps = nullptr;
 }
 
@@ -287,13 +286,12 @@ TEST(Object, TearDownNotifiesListenersNewestFirstAndHonoursRemovals)
 TEST(Object, ClearingAnAbsentWrapperDoesNothing)
 {
     RecordingScripting scripting;
-    SetObjectScriptingHooks(&scripting);
+    const ScopedObjectScriptingHooks installed(&scripting);
     Object* o = NewComponent();
     o->SetManagedWrapper(nullptr);
     EXPECT_TRUE(scripting.calls.empty());
     DestroySingleObject(o);
     EXPECT_TRUE(scripting.calls.empty());
-    SetObjectScriptingHooks(nullptr);
 }
 
 TEST(Object, FindObjectsOfTypeSortsByInstanceID)

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/RuntimeTypePairTable.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
@@ -156,7 +157,7 @@ TEST(TypeRegistry, DuplicateClassIDIsReportedAndTheNewClassTakesIt)
     b.record.className = "SecondClass";
     b.liveRecord = &second;
 
-    LogCapture log;
+    ConsoleCapture log;
     RegisterType(*registry, a);
     RegisterType(*registry, b);
     EXPECT_EQ(1, log.Count("ClassID 77 (SecondClass) conflicts with that of another class (FirstClass). Please resolve "
