@@ -41,18 +41,17 @@ class LogTest : public ::testing::Test
     {
         g_Writes.clear();
         g_HookResult = 0;
-        SetConsoleHook(RecordingHook);
         SetAllStackTraceLogTypes(1);
         SetStackTraceLogType(kLogTypeLog, 0);
     }
     void TearDown() override
     {
-        SetConsoleHook(nullptr);
         SetStackTraceProvider(nullptr);
         SetAllStackTraceLogTypes(1);
         SetStackTraceLogType(kLogTypeLog, 0);
         ClearLogMessageOnceHistory();
     }
+    const ScopedConsoleHook m_Hook{RecordingHook};
 };
 
 TEST_F(LogTest, ConsoleFormatOfEngineReports)
@@ -181,7 +180,7 @@ int HookThatLogs(int consoleType, const char* format, va_list args)
 
 TEST_F(LogTest, HookThatLogsDoesNotRecurse)
 {
-    SetConsoleHook(HookThatLogs);
+    const ScopedConsoleHook logging(HookThatLogs);
     LogMessage("once", 0, "", 1, kLogModeError, 0);
     EXPECT_EQ(1u, g_Writes.size());
 }
