@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -72,12 +73,13 @@ TEST(RegistrationLists, InstalledListsRegisterTheirModulesAndInternalCalls)
     const StaticModuleEntry modules[] = {{"RegisterTestModule", &TestModule}};
     const InternalCallTable tables[] = {{"Test", &TestCalls}};
     const EngineRegistrationLists lists = {modules, 1, tables, 1};
-    const EngineRegistrationLists* previous = GetEngineRegistrationLists();
-    SetEngineRegistrationLists(&lists);
     s_ModuleCalls = 0;
-    RegisterAllStaticModules();
-    RegisterAllInternalCalls();
-    SetEngineRegistrationLists(previous);
+    {
+        const ScopedGlobal<const EngineRegistrationLists*> installed(&SetEngineRegistrationLists, &lists,
+                                                                     GetEngineRegistrationLists());
+        RegisterAllStaticModules();
+        RegisterAllInternalCalls();
+    }
     EXPECT_EQ(s_ModuleCalls, 1);
     for (const InternalCallEntry& e : kTestCalls)
         EXPECT_EQ(qv::ResolveInternalCall(e.name), e.function) << e.name;
