@@ -136,14 +136,14 @@ TEST(CachedBlockReader, NoReadHandsOutBytesOutsideTheRange)
     for (const Case& c : cases)
     {
         CachedBlockReader reader;
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         reader.Begin(cacher, 200, 300);
         alignas(8) uint8_t out[8];
         memset(out, 0xAB, sizeof out);
         c.read(reader, out);
         const bool flagged = reader.IsOutOfBounds();
         reader.End();
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_TRUE(std::all_of(out, out + 8, [](uint8_t b) { return b == 0; })) << c.what;
         EXPECT_TRUE(flagged) << c.what;
         EXPECT_EQ(Count(log, kCorrupted), 1u) << c.what;

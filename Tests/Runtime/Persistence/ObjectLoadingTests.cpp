@@ -634,11 +634,11 @@ TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
         const std::string path = Path(("bare" + std::to_string(way) + ".assets").c_str());
         WriteGameObjectWithoutTransform(path);
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         LabelVector<int32_t> ids;
         ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
         ASSERT_EQ(ids.size(), 2u);
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         if (way == kMainThreadLookup)
             EXPECT_NE(LoadObjectByInstanceID(ids[0]), nullptr);
         else if (way == kTakenIntoQueue)
@@ -652,7 +652,7 @@ TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
         }
         else
             pm.IntegrateAll();
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         auto* loaded = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[0]));
         ASSERT_NE(loaded, nullptr) << way;
         EXPECT_EQ(log.find("Transform component could not be found on game object. Adding one!") == std::string::npos,
@@ -663,7 +663,6 @@ TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
         EXPECT_EQ(InstanceIDToObjectNoLoad(ids[1]), &loaded->GetComponentAtIndex(1)) << way;
         EXPECT_EQ(pm.GetLoadedObjectCount(), 0u) << way;
         DestroyGameObjectHierarchy(*loaded);
-        SetPersistentManager(nullptr);
     }
 }
 
@@ -710,12 +709,12 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
     {
         AwakeLog().clear();
         PathNamePersistentManager pm;
-        SetPersistentManager(&pm);
+        const ScopedPersistentManager installed(pm);
         std::vector<int32_t> ids;
         for (int64_t pathID = 1; pathID <= 4 * kCount; ++pathID)
             ids.push_back(pm.GetInstanceIDFromPath(path.c_str(), pathID));
 
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         std::atomic<bool> done{false};
         bool loaded = false;
         std::thread loader(
@@ -739,7 +738,7 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
             }
         loader.join();
         pm.IntegrateAll();
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = console.Text();
         EXPECT_TRUE(loaded);
         EXPECT_EQ(log.find("Removing"), std::string::npos) << "round " << round << ": " << log;
         EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
@@ -768,6 +767,5 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
             DestroySingleObject(InstanceIDToObjectNoLoad(ids[i]));
             DestroySingleObject(InstanceIDToObjectNoLoad(ids[3 * kCount + i]));
         }
-        SetPersistentManager(nullptr);
     }
 }

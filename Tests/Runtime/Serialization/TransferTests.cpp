@@ -210,9 +210,9 @@ TEST(TransferStream, HostileBoolBytesAndFieldsAfterARefusedCount)
     memcpy(bytes.data() + 4, &hostile, 4);
     Flags back;
     back.after = -1;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     ReadObject<BinaryStreamReader>(bytes, back);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_NE(log.find("is corrupted"), std::string::npos);
     EXPECT_TRUE(back.values.empty());
     EXPECT_EQ(back.after, 0); // not the stored 7 that follows the count

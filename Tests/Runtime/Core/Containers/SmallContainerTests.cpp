@@ -2,7 +2,7 @@
 #include "Runtime/Core/Containers/HandlePool.h"
 #include "Runtime/Core/Containers/VectorMap.h"
 #include "Runtime/Core/Strings/FileTimeStamp.h"
-#include "Tests/Runtime/Core/Memory/ConsoleCapture.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

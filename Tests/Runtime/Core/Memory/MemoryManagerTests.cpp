@@ -191,7 +191,7 @@ TEST(MemoryManager, TemporaryLabelsFreeBlocksOfEveryOwner)
             ASSERT_NE(owner, nullptr);
             FreeWithLabel(block, freeLabel);
             EXPECT_FALSE(console.Contains("Invalid memory pointer"))
-                << "freed under " << freeLabel << ", made under " << source.label << ": " << console.Get();
+                << "freed under " << freeLabel << ", made under " << source.label << ": " << console.Text();
             // The linear allocator owns whole blocks of memory; the others forget a freed block.
             if (source.label != kMemTempJobAlloc)
             {
