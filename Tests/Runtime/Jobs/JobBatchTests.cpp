@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -138,9 +139,9 @@ TEST(RangeBatches, ZeroCapacityTakesNothingInsteadOfLooping)
     RangeBatchState state(0);
     dynamic_array<ItemRange> ranges;
     dynamic_array<int32_t> indices;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     const AddedRanges added = AddItemGroupToBatches(state, 10, ranges, indices);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = console.Text();
     EXPECT_EQ(added.count, 0);
     EXPECT_TRUE(ranges.empty());
     EXPECT_NE(output.find("capacity of 0"), std::string::npos);

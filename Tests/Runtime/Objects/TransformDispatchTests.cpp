@@ -1,5 +1,6 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 
 #include <atomic>
@@ -113,14 +114,14 @@ TEST_F(TransformDispatch, TheThirtyThirdSystemIsRefused)
     TransformChangeDispatch fresh;
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(i, fresh.RegisterSystem(kChangePosition));
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_EQ(-1, fresh.RegisterSystem(kChangePosition));
     EXPECT_EQ(1, log.Count("Only up to 32 systems are supported in TransformChangeDispatch"));
 
     TransformHierarchyChangeDispatch events;
     for (int i = 0; i < 31; ++i)
         ASSERT_EQ(i, events.RegisterSystem(kHierarchyChangeParent, nullptr));
-    LogCapture eventsLog;
+    ConsoleCapture eventsLog;
     EXPECT_EQ(-1, events.RegisterSystem(kHierarchyChangeParent, nullptr));
     EXPECT_EQ(1, eventsLog.Count("TransformHierarchyChangeDispatch only supports up to 31 systems"));
 }

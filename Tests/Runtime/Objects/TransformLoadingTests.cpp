@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 
 #include <cmath>
@@ -137,7 +138,7 @@ TEST_F(TransformLoading, ChildListsAreRepaired)
     Load(*orphan, {{}, {}, {}, {1, 1, 1}, {}, Ref(parent)});
     // [A, B, A, missing]: B has another parent, the second A is extra, the last can't load.
     Load(*parent, {{}, {}, {}, {1, 1, 1}, {Ref(a), Ref(b), Ref(a), PPtr<Transform>(987654)}, {}});
-    LogCapture log;
+    ConsoleCapture log;
     parent->CheckConsistency();
     orphan->CheckConsistency(); // not listed by its father: appended there
     ASSERT_EQ(2u, parent->GetChildrenCount());
@@ -162,7 +163,7 @@ TEST_F(TransformLoading, ParentChildCyclesAreBrokenAndLogged)
     Load(*b, {{}, {}, {}, {1, 1, 1}, {Ref(c)}, Ref(a)});
     Load(*c, {{}, {}, {}, {1, 1, 1}, {Ref(a)}, Ref(b)});
     {
-        LogCapture log;
+        ConsoleCapture log;
         b->OnAfterLoad(0); // no repair pass ran: building the hierarchy must not hang
         EXPECT_EQ(1, log.Count("parent/child cycle"));
     }
@@ -175,7 +176,7 @@ TEST_F(TransformLoading, ParentChildCyclesAreBrokenAndLogged)
     Transform* e = Make("e");
     Load(*d, {{}, {}, {}, {1, 1, 1}, {Ref(e)}, Ref(e)});
     Load(*e, {{}, {}, {}, {1, 1, 1}, {Ref(d)}, Ref(d)});
-    LogCapture log;
+    ConsoleCapture log;
     d->CheckConsistency();
     e->CheckConsistency();
     EXPECT_GE(log.Count("parent/child cycle"), 1);

@@ -2,6 +2,8 @@
 // back through the persistent manager, and loading builds one storage block per tree.
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Objects/TransformTestSupport.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 
@@ -12,9 +14,9 @@
 
 TEST(TransformFile, MovedTreeRoundTripsAndLoadsIntoOneBlock)
 {
-    char dir[] = "/tmp/tarvo-transformfile-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/scene.assets";
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("scene.assets");
     {
         GameObject* root = MakeGameObject("root", false);
         GameObject* child = MakeGameObject("child", false);
@@ -30,7 +32,7 @@ TEST(TransformFile, MovedTreeRoundTripsAndLoadsIntoOneBlock)
     }
 
     PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
+    const ScopedPersistentManager installed(pm);
     pm.LoadFileCompletely(path.c_str());
     auto* rootT = static_cast<Transform*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
     auto* childT = static_cast<Transform*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 4)));
@@ -50,7 +52,4 @@ TEST(TransformFile, MovedTreeRoundTripsAndLoadsIntoOneBlock)
     root->SetIsPersistent(false);
     childT->GetGameObjectPtr()->SetIsPersistent(false);
     DestroyGameObjectTree(root);
-    SetPersistentManager(nullptr);
-    std::remove(path.c_str());
-    rmdir(dir);
 }
