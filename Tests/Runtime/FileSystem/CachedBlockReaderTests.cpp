@@ -426,11 +426,11 @@ TEST_F(FileCacherTest, AFileReplacedWhileOpenIsNeverReadAsTheOtherFile)
     // Once its handle is dropped the first file cannot be reached by name: the read fails and says
     // why. The uncached path as well.
     GetAsyncReadManager()->CloseFile(Path("f").c_str());
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     std::fill(block.begin(), block.end(), 'x');
     EXPECT_FALSE(ReadThroughBlocks(first, block.data(), 2048, 1024));
     EXPECT_FALSE(first.ReadUncached(block.data(), 0, 1024));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = console.Text();
     EXPECT_EQ(std::count(block.begin(), block.end(), 'B'), 0);
     EXPECT_NE(log.find("'" + Path("f") + "' was replaced while it was open"), std::string::npos) << log;
     ASSERT_TRUE(ReadThroughBlocks(second, block.data(), 2048, 1024));
@@ -449,7 +449,7 @@ TEST_F(FileCacherTest, ReadersNeverMixTwoVersionsOfAReplacedFile)
     CreateAsyncReadManager();
     std::atomic<bool> stop{false};
     std::atomic<int> mixed{0}, delivered{0};
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     std::thread replacer(
         [&]
         {
@@ -489,7 +489,6 @@ TEST_F(FileCacherTest, ReadersNeverMixTwoVersionsOfAReplacedFile)
     replacer.join();
     for (std::thread& t : readers)
         t.join();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_GT(delivered.load(), 0);
 }

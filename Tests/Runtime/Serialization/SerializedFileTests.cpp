@@ -5,6 +5,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
@@ -387,26 +388,23 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
 // folder (not the process's) and mounted file systems such as "mem:" are written to as well.
 TEST(SerializedFile, WriterAndReaderResolvePathsThroughTheSameFileSystem)
 {
-    char dir[] = "/tmp/tarvo-writer-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     const char* const relative = "tarvo-writer-relative.assets";
-    // Puts the current folder and the memory file system back, and removes what was written.
-    struct Restore
+    const ScopedCurrentDirectory here(folder.Path().c_str());
+    // Holds the memory file system and removes what was written, also a file the old writer
+    // would have left in the process's own working folder.
+    struct MemoryFileSystemHold
     {
-        const char* dir;
         const char* relative;
-        core::string previous = GetFileSystem().SetCurrentDirectory(dir);
         MemoryFileSystem* memory = GetFileSystem().AcquireMemoryFileSystem();
-        ~Restore()
+        ~MemoryFileSystemHold()
         {
             unlink(relative);
-            unlink((std::string(dir) + "/" + relative).c_str());
-            rmdir(dir);
             FileEntry("mem:/written.assets").Delete(false);
-            GetFileSystem().SetCurrentDirectory(previous.c_str());
             GetFileSystem().ReleaseMemoryFileSystem();
         }
-    } restore{dir, relative};
+    } memory{relative};
     for (const char* path : {relative, "mem:/written.assets"})
     {
         SerializedFileWriter writer;
@@ -421,7 +419,7 @@ TEST(SerializedFile, WriterAndReaderResolvePathsThroughTheSameFileSystem)
         EXPECT_TRUE(back == MakeFilledSample(4)) << path;
         file->Release();
     }
-    EXPECT_EQ(access((std::string(dir) + "/" + relative).c_str(), F_OK), 0);
+    EXPECT_EQ(access(folder.Path(relative).c_str(), F_OK), 0);
     // Nothing in the process's own working folder (the old writer put it there).
     EXPECT_NE(access(relative, F_OK), 0);
 }
