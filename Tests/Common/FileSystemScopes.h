@@ -21,22 +21,15 @@ class ScopedCurrentDirectory
     core::string m_Previous;
 };
 
-// The standard folders: application home and bundle; the end of the scope restores the defaults.
-class ScopedPlatformPaths
+// The application home (Documents, Library and Caches below it); the end of the scope restores
+// the default.
+class ScopedPlatformApplicationHome
 {
   public:
-    ScopedPlatformPaths(const char* applicationHome, const char* bundle)
-    {
-        SetPlatformApplicationHome(applicationHome);
-        SetPlatformBundlePath(bundle);
-    }
-    ~ScopedPlatformPaths()
-    {
-        SetPlatformApplicationHome("");
-        SetPlatformBundlePath("");
-    }
-    ScopedPlatformPaths(const ScopedPlatformPaths&) = delete;
-    ScopedPlatformPaths& operator=(const ScopedPlatformPaths&) = delete;
+    explicit ScopedPlatformApplicationHome(const char* path) { SetPlatformApplicationHome(path); }
+    ~ScopedPlatformApplicationHome() { SetPlatformApplicationHome(""); }
+    ScopedPlatformApplicationHome(const ScopedPlatformApplicationHome&) = delete;
+    ScopedPlatformApplicationHome& operator=(const ScopedPlatformApplicationHome&) = delete;
 };
 
 // A handler mounted in the registry for one scope.

@@ -316,7 +316,8 @@ TEST_F(LocalFileSystemTest, StandardFoldersLiveUnderTheApplicationHome)
 {
     LocalFileSystemHandler& local = Local();
     {
-        const ScopedPlatformPaths paths(Path("home").c_str(), Path("bundle").c_str());
+        const ScopedPlatformApplicationHome home(Path("home").c_str());
+        const ScopedPlatformBundlePath bundle(Path("bundle").c_str());
         EXPECT_EQ(local.GetLibraryFolder(), Path("home/Library"));
         EXPECT_EQ(local.GetCachesFolder(), Path("home/Caches"));
         EXPECT_TRUE(IsDirectoryCreated(Path("home/Library").c_str()));

@@ -4,6 +4,8 @@
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Objects/ComponentStandIns.h"
 
@@ -178,7 +180,7 @@ TEST_F(ComponentRulesTest, AComponentAnotherOneRequiresIsNotRemovedUnlessForced)
     EXPECT_FALSE(CanRemoveComponent(*camera, &error));
     EXPECT_STREQ("Can't remove Camera because FlareLayer depends on it", error.c_str());
     {
-        LogCapture log;
+        ConsoleCapture log;
         DestroyObjectChecked(camera, false);
         EXPECT_EQ(1, log.Count("Can't remove Camera because FlareLayer depends on it"));
     }
@@ -196,7 +198,7 @@ TEST_F(ComponentRulesTest, AComponentAnotherOneRequiresIsNotRemovedUnlessForced)
 TEST_F(ComponentRulesTest, TransformsAreNeverDestroyedAlone)
 {
     GameObject& go = Make("panel", {"RectTransform"});
-    LogCapture log;
+    ConsoleCapture log;
     DestroyObjectChecked(go.QueryTransform(), false);
     EXPECT_EQ(1, log.Count("Can't destroy RectTransform component of 'panel'. If you want to destroy the game object, "
                            "please call 'Destroy' on the game object instead. Destroying the RectTransform component "
@@ -233,7 +235,7 @@ TEST_F(ComponentRulesTest, DestroyRefusals)
     GameObject& go = Make("guarded");
     go.SetHideFlags(64);
     {
-        LogCapture log;
+        ConsoleCapture log;
         EXPECT_FALSE(CheckDestroyAllowed(&go));
         EXPECT_EQ(1, log.Count("Destroying object \"guarded\" is not allowed at this time."));
     }
@@ -242,7 +244,7 @@ TEST_F(ComponentRulesTest, DestroyRefusals)
     EXPECT_TRUE(CheckDestroyAllowed(nullptr));
 
     go.WillDestroyGameObject();
-    LogCapture log;
+    ConsoleCapture log;
     DestroyObjectChecked(&go, false);
     EXPECT_EQ(1, log.Count("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
                            "OnDisable or OnDestroy."));
@@ -317,18 +319,19 @@ class ApplicationFolders : public TemporaryFolderTest
 
 TEST_F(ApplicationFolders, PersistentDataPathIsCreatedOrEmpty)
 {
-    SetPlatformApplicationHome(Path("home").c_str());
-    const core::string documents = GetPlatformDocumentsPath();
-    EXPECT_STREQ(documents.c_str(), GetPersistentDataPath().c_str());
-    EXPECT_TRUE(IsDirectoryCreated(documents.c_str()));
-    EXPECT_FALSE(GetCachesFolderPath().empty());
-    EXPECT_STREQ("Shared", GetSharedFolderName());
+    {
+        const ScopedPlatformApplicationHome home(Path("home").c_str());
+        const core::string documents = GetPlatformDocumentsPath();
+        EXPECT_STREQ(documents.c_str(), GetPersistentDataPath().c_str());
+        EXPECT_TRUE(IsDirectoryCreated(documents.c_str()));
+        EXPECT_FALSE(GetCachesFolderPath().empty());
+        EXPECT_STREQ("Shared", GetSharedFolderName());
+    }
 
     // A file where the home folder should be: nothing can be created below it.
     const core::string blocker = Path("file");
     WriteText(blocker, "x");
-    SetPlatformApplicationHome(blocker.c_str());
+    const ScopedPlatformApplicationHome home(blocker.c_str());
     EXPECT_STREQ("", GetPersistentDataPath().c_str());
-    SetPlatformApplicationHome("");
 }
 } // namespace

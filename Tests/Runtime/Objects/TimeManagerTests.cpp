@@ -1,6 +1,7 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/TransferStream.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cmath>
@@ -183,7 +184,7 @@ TEST_F(TimeManagerTest, SettersValidateTheirValues)
     EXPECT_EQ(100.0f, tm->GetTimeScale());
     for (float bad : {100.5f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
     {
-        LogCapture log;
+        ConsoleCapture log;
         tm->SetTimeScale(bad);
         EXPECT_EQ(1, log.Count("Time.timeScale is out of range. Needs to be between 0 and 100."));
         EXPECT_EQ(100.0f, tm->GetTimeScale());
@@ -191,7 +192,7 @@ TEST_F(TimeManagerTest, SettersValidateTheirValues)
     // Non-finite steps and maxima keep the old value.
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
-        LogCapture log;
+        ConsoleCapture log;
         tm->SetFixedDeltaTime(bad);
         tm->SetMaximumDeltaTime(bad);
         EXPECT_FLOAT_EQ(0.02f, tm->GetFixedDeltaTime());
