@@ -218,14 +218,14 @@ TEST(TarvoDefaultAllocator, ConcurrentReallocationKeepsEveryBlockRegisteredOnce)
                     if (held.size() < 8 || random() % 4 == 0)
                     {
                         char* block = static_cast<char*>(allocator.Allocate(size, 16));
-                        Fill(block, size, step);
+                        FillPattern(block, size, step);
                         held.push_back({block, size, static_cast<unsigned>(step)});
                         continue;
                     }
                     Held& h = held[random() % held.size()];
                     if (random() % 3 == 0)
                     {
-                        failures += !Check(h.block, h.size, h.seed) || !allocator.Contains(h.block);
+                        failures += !CheckPattern(h.block, h.size, h.seed) || !allocator.Contains(h.block);
                         allocator.Deallocate(h.block);
                         h = held.back();
                         held.pop_back();
@@ -234,9 +234,9 @@ TEST(TarvoDefaultAllocator, ConcurrentReallocationKeepsEveryBlockRegisteredOnce)
                     bool mine = false;
                     char* moved = static_cast<char*>(allocator.ReallocateIfOwned(h.block, size, 16, &mine));
                     failures += !mine;
-                    failures += moved == nullptr || !Check(moved, h.size < size ? h.size : size, h.seed) ||
+                    failures += moved == nullptr || !CheckPattern(moved, h.size < size ? h.size : size, h.seed) ||
                                 !allocator.Contains(moved) || (moved != h.block && allocator.Contains(h.block));
-                    Fill(moved, size, step);
+                    FillPattern(moved, size, step);
                     h = {moved, size, static_cast<unsigned>(step)};
                 }
                 for (Held& h : held)
