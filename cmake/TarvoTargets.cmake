@@ -99,7 +99,11 @@ function(tarvo_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  if(TARVO_UNITY_BUILD)
+    # gtest fixtures in anonymous namespaces are bases of test classes with external linkage;
+    # harmless, and only reported once several test files share a unity batch.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   tarvo_register_test_executable(${name} ${_src})
 endfunction()
 
