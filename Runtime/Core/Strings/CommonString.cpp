@@ -26,26 +26,26 @@ struct CommonStringPool
     }
 };
 
-CommonStringPool* s_Pool = nullptr;
+CommonStringPool* s_CommonStringPool = nullptr;
 
-void CreatePoolStatic(void*)
+void CreateCommonStringPoolStatic(void*)
 {
     CreateCommonStringPool();
 }
-void DestroyPoolStatic(void*)
+void DestroyCommonStringPoolStatic(void*)
 {
     DestroyCommonStringPool();
 }
-StaticInitRegistrar s_PoolInit(CreatePoolStatic, DestroyPoolStatic, 0);
+StaticInitRegistrar s_CommonStringPoolInit(CreateCommonStringPoolStatic, DestroyCommonStringPoolStatic, 0);
 
 CommonStringPool* GetPool()
 {
-    if (s_Pool == nullptr)
+    if (s_CommonStringPool == nullptr)
     {
         static const bool s_Created = (CreateCommonStringPool(), true);
         (void)s_Created;
     }
-    return s_Pool;
+    return s_CommonStringPool;
 }
 
 const char* FindInBlockLinear(const char* name)
@@ -59,7 +59,7 @@ const char* FindInBlockLinear(const char* name)
 
 void CreateCommonStringPool()
 {
-    if (s_Pool != nullptr)
+    if (s_CommonStringPool != nullptr)
         return;
     CommonStringPool* pool = TARVO_NEW(CommonStringPool, kMemString)();
     for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
@@ -69,13 +69,13 @@ void CreateCommonStringPool()
     }
     for (auto& b : pool->buckets)
         b.shrink_to_fit();
-    s_Pool = pool;
+    s_CommonStringPool = pool;
 }
 
 void DestroyCommonStringPool()
 {
-    TARVO_DELETE(s_Pool, kMemString);
-    s_Pool = nullptr;
+    TARVO_DELETE(s_CommonStringPool, kMemString);
+    s_CommonStringPool = nullptr;
 }
 
 const char* FindCommonString(const char* name)

@@ -96,7 +96,7 @@ TEST_F(DeletionWorkerTest, ABatchOfZeroSlotsWritesNoStopRecord)
     EXPECT_TRUE(IsDeletionWorkerRunning());
 }
 
-class RecordingPersistence : public ObjectPersistenceHooks
+class DetachRecordingPersistence : public ObjectPersistenceHooks
 {
   public:
     Object* LoadObject(int32_t) override { return nullptr; }
@@ -116,7 +116,7 @@ class RecordingPersistence : public ObjectPersistenceHooks
 
 TEST_F(DeletionWorkerTest, PersistentObjectsAreDetachedAsDestroyedWhenAppended)
 {
-    RecordingPersistence hooks;
+    DetachRecordingPersistence hooks;
     ObjectPersistenceHooks* previous = GetObjectPersistenceHooks();
     SetObjectPersistenceHooks(&hooks);
     Object* persistent = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
