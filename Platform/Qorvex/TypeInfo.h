@@ -249,6 +249,14 @@ struct TypeInfo
     const FieldInfo* FindField(const char* name) const; // this class and its bases
 };
 
+// The description of an interface of a constructed generic class (IEnumerable<T> and the like).
+constexpr TypeInfo GenericInterfaceType(const char* name, const char* ns, const TypeInfo* definition = nullptr)
+{
+    return TypeInfo(name, ns, nullptr, 0, kTypeInterface | kTypeInflated,
+                    kTypeAttrPublic | kTypeAttrInterface | kTypeAttrAbstract, kElemClass, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, definition);
+}
+
 // Element class of an array class and the one-dimensional array class of an element class.
 const TypeInfo* ArrayClassOf(const TypeInfo* element);
 

@@ -16,6 +16,14 @@ template <class... A> void DescribeGenericArgs(TypeInfo& t)
 {
     (AppendMeta(t.genericArgs, TypeOf<A>()), ...);
 }
+
+// The description of a constructed generic delegate class D with type arguments A (sized from D).
+template <class D, class... A> constexpr TypeInfo GenericDelegateType(const char* name, const TypeInfo* definition)
+{
+    return TypeInfo(name, "System", &System::MulticastDelegate::s_Type, uint32_t(sizeof(D)),
+                    kTypeDelegate | kTypeInflated, kTypeAttrPublic | kTypeAttrSealed, kElemClass, nullptr, nullptr,
+                    &DescribeGenericArgs<A...>, nullptr, &ConstructUninit<D>, nullptr, nullptr, definition);
+}
 } // namespace qv
 
 namespace System
@@ -29,21 +37,8 @@ template <class... A> class Action final : public qv::DelegateOf<void(A...)>
     static qv::TypeInfo s_Type;
 };
 template <class... A>
-qv::TypeInfo Action<A...>::s_Type{qv::kActionNames[sizeof...(A)],
-                                  "System",
-                                  &MulticastDelegate::s_Type,
-                                  uint32_t(sizeof(Action<A...>)),
-                                  qv::kTypeDelegate | qv::kTypeInflated,
-                                  qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                  qv::kElemClass,
-                                  nullptr,
-                                  nullptr,
-                                  &qv::DescribeGenericArgs<A...>,
-                                  nullptr,
-                                  &qv::ConstructUninit<Action>,
-                                  nullptr,
-                                  nullptr,
-                                  &qv::g_ActionDefs[sizeof...(A)]};
+qv::TypeInfo Action<A...>::s_Type = qv::GenericDelegateType<Action<A...>, A...>(qv::kActionNames[sizeof...(A)],
+                                                                                &qv::g_ActionDefs[sizeof...(A)]);
 template <> class Action<> final : public qv::DelegateOf<void()>
 {
   public:
@@ -62,21 +57,8 @@ template <class R, class... A> class Func final : public qv::DelegateOf<R(A...)>
     static qv::TypeInfo s_Type;
 };
 template <class R, class... A>
-qv::TypeInfo Func<R, A...>::s_Type{qv::kFuncNames[sizeof...(A)],
-                                   "System",
-                                   &MulticastDelegate::s_Type,
-                                   uint32_t(sizeof(Func<R, A...>)),
-                                   qv::kTypeDelegate | qv::kTypeInflated,
-                                   qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                   qv::kElemClass,
-                                   nullptr,
-                                   nullptr,
-                                   &qv::DescribeGenericArgs<A..., R>,
-                                   nullptr,
-                                   &qv::ConstructUninit<Func>,
-                                   nullptr,
-                                   nullptr,
-                                   &qv::g_FuncDefs[sizeof...(A)]};
+qv::TypeInfo Func<R, A...>::s_Type = qv::GenericDelegateType<Func<R, A...>, A..., R>(qv::kFuncNames[sizeof...(A)],
+                                                                                     &qv::g_FuncDefs[sizeof...(A)]);
 
 template <class T> class Predicate final : public qv::DelegateOf<bool(T)>
 {
@@ -87,21 +69,7 @@ template <class T> class Predicate final : public qv::DelegateOf<bool(T)>
     static qv::TypeInfo s_Type;
 };
 template <class T>
-qv::TypeInfo Predicate<T>::s_Type{"Predicate`1",
-                                  "System",
-                                  &MulticastDelegate::s_Type,
-                                  uint32_t(sizeof(Predicate<T>)),
-                                  qv::kTypeDelegate | qv::kTypeInflated,
-                                  qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                  qv::kElemClass,
-                                  nullptr,
-                                  nullptr,
-                                  &qv::DescribeGenericArgs<T>,
-                                  nullptr,
-                                  &qv::ConstructUninit<Predicate>,
-                                  nullptr,
-                                  nullptr,
-                                  &qv::g_PredicateDef};
+qv::TypeInfo Predicate<T>::s_Type = qv::GenericDelegateType<Predicate<T>, T>("Predicate`1", &qv::g_PredicateDef);
 
 template <class T> class Comparison final : public qv::DelegateOf<int32_t(T, T)>
 {
@@ -112,19 +80,5 @@ template <class T> class Comparison final : public qv::DelegateOf<int32_t(T, T)>
     static qv::TypeInfo s_Type;
 };
 template <class T>
-qv::TypeInfo Comparison<T>::s_Type{"Comparison`1",
-                                   "System",
-                                   &MulticastDelegate::s_Type,
-                                   uint32_t(sizeof(Comparison<T>)),
-                                   qv::kTypeDelegate | qv::kTypeInflated,
-                                   qv::kTypeAttrPublic | qv::kTypeAttrSealed,
-                                   qv::kElemClass,
-                                   nullptr,
-                                   nullptr,
-                                   &qv::DescribeGenericArgs<T>,
-                                   nullptr,
-                                   &qv::ConstructUninit<Comparison>,
-                                   nullptr,
-                                   nullptr,
-                                   &qv::g_ComparisonDef};
+qv::TypeInfo Comparison<T>::s_Type = qv::GenericDelegateType<Comparison<T>, T>("Comparison`1", &qv::g_ComparisonDef);
 } // namespace System

@@ -289,19 +289,7 @@ template <class T> class IEqualityComparer
 {
   public:
     using Self = IEqualityComparer;
-    static inline qv::TypeInfo s_Type{"IEqualityComparer`1",
-                                      "System.Collections.Generic",
-                                      nullptr,
-                                      0,
-                                      qv::kTypeInterface | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr};
+    static inline qv::TypeInfo s_Type = qv::GenericInterfaceType("IEqualityComparer`1", "System.Collections.Generic");
     virtual bool Equals(T a, T b) = 0;
     virtual int32_t GetHashCode(T v) = 0;
 

@@ -64,21 +64,8 @@ template <class T> class IEnumerator : public Collections::IEnumerator, public I
 {
   public:
     using Self = IEnumerator;
-    static inline qv::TypeInfo s_Type{"IEnumerator`1",
-                                      "System.Collections.Generic",
-                                      nullptr,
-                                      0,
-                                      qv::kTypeInterface | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_IEnumeratorDef};
+    static inline qv::TypeInfo s_Type =
+        qv::GenericInterfaceType("IEnumerator`1", "System.Collections.Generic", &qv::g_IEnumeratorDef);
     // The element at the current position (C# `Current` of IEnumerator<T>).
     virtual T Current() = 0;
 
@@ -90,21 +77,8 @@ template <class T> class IEnumerable
 {
   public:
     using Self = IEnumerable;
-    static inline qv::TypeInfo s_Type{"IEnumerable`1",
-                                      "System.Collections.Generic",
-                                      nullptr,
-                                      0,
-                                      qv::kTypeInterface | qv::kTypeInflated,
-                                      qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract,
-                                      qv::kElemClass,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      &qv::g_IEnumerableDef};
+    static inline qv::TypeInfo s_Type =
+        qv::GenericInterfaceType("IEnumerable`1", "System.Collections.Generic", &qv::g_IEnumerableDef);
     virtual qv::Ref<IEnumerator<T>> GetEnumerator() = 0;
 
   protected:
