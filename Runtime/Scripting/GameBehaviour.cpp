@@ -1,0 +1,612 @@
+#include "Runtime/Scripting/GameBehaviour.h"
+
+#include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/GameBehaviourSeams.h"
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+GameBehaviour::GameBehaviour(MemLabel label)
+    : Behaviour(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+    m_Coroutines.prev = m_Coroutines.next = &m_Coroutines;
+}
+
+GameBehaviour::~GameBehaviour()
+{
+    // Every record left the list when the behaviour was deactivated or destroyed.
+    m_Coroutines.prev = m_Coroutines.next = nullptr;
+}
+
+void GameBehaviour::ReleaseBeforeDestroy()
+{
+    // Coroutines still running (a behaviour never activated, or destroyed without deactivation)
+    // must not call back into a freed owner.
+    StopAllCoroutines();
+    Behaviour::ReleaseBeforeDestroy();
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    if (m_ScriptCache != nullptr)
+    {
+        ReleaseCacheReference(m_ScriptCache);
+        m_ScriptCache = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+ScriptingObjectPtr GameBehaviour::GetInstance() const
+{
+    const ScriptingGCHandle& h = GetManagedWrapper();
+    if (!h.HasTarget())
+        return nullptr;
+    if (h.weakness == 2)
+        return static_cast<ScriptingObjectPtr>(h.cachedObject);
+    return ScriptingGCHandleGetTarget(static_cast<int32_t>(h.handle));
+}
+
+bool GameBehaviour::IsInstanceAlive() const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    return instance != nullptr && GetCachedNativePointer(instance) != nullptr;
+}
+
+ScriptingClassPtr GameBehaviour::GetClass() const
+{
+    return m_ScriptCache != nullptr ? CacheClass(m_ScriptCache) : nullptr;
+}
+
+int32_t GameBehaviour::GetScriptKind() const
+{
+    return m_ScriptCache != nullptr ? CacheKind(m_ScriptCache) : -1;
+}
+
+bool GameBehaviour::IsScriptableObjectKind() const
+{
+    const int32_t kind = GetScriptKind();
+    return m_ScriptCache != nullptr && (kind == 1 || kind == 2);
+}
+
+bool GameBehaviour::IsStateMachineScript() const
+{
+    return m_ScriptCache != nullptr && CacheIsStateMachine(m_ScriptCache);
+}
+
+int32_t GameBehaviour::GetExecutionOrder() const
+{
+    return m_ScriptCache != nullptr ? CacheExecutionOrder(m_ScriptCache) : 0;
+}
+
+ScriptingMethodPtr GameBehaviour::GetMethod(int slot) const
+{
+    if (m_Methods == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= m_MethodCount)
+        return ScriptingMethodPtr();
+    return m_Methods[slot];
+}
+
+bool GameBehaviour::HasStartOrMain() const
+{
+    return HasMethod(kScriptStart) || HasMethod(kScriptMain) || HasMethod(kScriptStartCoroutine) ||
+           HasMethod(kScriptMainCoroutine);
+}
+
+core::string GameBehaviour::GetScriptFullClassName() const
+{
+    if (GameScript* script = LoadedScriptOf(m_Script.GetInstanceID()))
+        return ScriptFullClassName(script);
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr)
+        return core::string();
+    core::string name;
+    const char* ns = ScriptingClassGetNamespace(klass);
+    if (ns != nullptr && ns[0] != '\0')
+    {
+        name = ns;
+        name += ".";
+    }
+    name += ScriptingClassGetName(klass);
+    return name;
+}
+
+const char* GameBehaviour::GetName() const
+{
+    if (GameObject* go = GetGameObjectPtr())
+        return go->GetName();
+    return m_Name.c_str();
+}
+
+void GameBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+uint32_t GameBehaviour::GetMessageMask() const
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    uint32_t mask = 0;
+    const size_t count = GetMessageCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const MessageDescriptor* m = GetMessageDescriptor(static_cast<int>(i));
+        if ((m->options & kSendToScripts) == 0 || !HasMethod(kScriptFirstEngineMessage + static_cast<int>(i)))
+            continue;
+        if (m->options & kUseComponentMessageMask)
+            mask |= 1u << (m->messageID % 32);
+    }
+    return mask;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+
+bool GameBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    if (method.IsNull())
+        return true;
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return true;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(method, instance, nullptr, &exception);
+    if (exception != nullptr)
+    {
+        LogBehaviourException(exception, GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+bool GameBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr || GetInstance() == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindParameterlessInstanceMethod(klass, name);
+    if (method.IsNull())
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void GameBehaviour::CallAwake()
+{
+    m_DidAwake = 1;
+    CallMethod(GetMethod(kScriptInternalAwake));
+    if (!CallMethod(GetMethod(kScriptAwake)) && IsInstanceAlive())
+        SetEnabled(false);
+}
+
+void GameBehaviour::CallStartOnce()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = 1;
+    for (int slot : {kScriptMainCoroutine, kScriptMain, kScriptStartCoroutine, kScriptStart})
+    {
+        // Coroutine slots hold what the plain slots drop: each name runs from one of its two.
+        ScriptingMethodPtr m = GetMethod(slot);
+        if (m.IsNull())
+            continue;
+        if (slot == kScriptMain && HasMethod(kScriptMainCoroutine))
+            continue;
+        if (slot == kScriptStart && HasMethod(kScriptStartCoroutine))
+            continue;
+        CallMethodOrCoroutine(m, nullptr);
+        if (!IsInstanceAlive())
+            return;
+    }
+}
+
+namespace
+{
+int GameBehaviourDelayedStart(Object* object, void*)
+{
+    static_cast<GameBehaviour*>(object)->CallStartOnce();
+    return 0;
+}
+} // namespace
+
+void GameBehaviour::CallUpdateMethod(int slot)
+{
+    if (IsStateMachineScript() || GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    if (!IsInstanceAlive())
+        return;
+    ScriptingMethodPtr m = GetMethod(slot);
+    if (!m.IsNull() && IsActive())
+        CallMethod(m);
+}
+
+void GameBehaviour::Update()
+{
+    CallUpdateMethod(kScriptUpdate);
+}
+
+void GameBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptFixedUpdate);
+}
+
+void GameBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptLateUpdate);
+}
+
+void GameBehaviour::CallOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    if (IsInstanceAlive() && HasMethod(kScriptOnRenderObject) && IsActive())
+        CallMethod(GetMethod(kScriptOnRenderObject));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Update lists
+
+void GameBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsStateMachineScript())
+        return;
+    if (HasStartOrMain())
+        GetDelayedCallManager().CallDelayed(&GameBehaviourDelayedStart, GetInstanceID(), nullptr, nullptr,
+                                            kDelayedCallFixedStep | kDelayedCallDynamicFrame | kDelayedCallFrameStart,
+                                            -10.0f, 0.0f);
+    const int order = GetExecutionOrder();
+    if (HasMethod(kScriptUpdate))
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (HasMethod(kScriptFixedUpdate))
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (HasMethod(kScriptLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    if (HasMethod(kScriptOnEnable))
+    {
+        if (IsActive())
+            CallMethod(GetMethod(kScriptOnEnable));
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+}
+
+void GameBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
+    if (IsStateMachineScript() || GetInstance() == nullptr)
+        return;
+    if (IsInstanceAlive() && m_DidAwake)
+        CallMethod(GetMethod(kScriptOnDisable));
+    if (IsInstanceAlive() && m_DidAwake)
+        CallMethod(GetMethod(kScriptOnDisableInternal));
+    if (IsInstanceAlive() && HasStartOrMain())
+        if (DelayedCallManager* dcm = GetDelayedCallManagerPtr())
+            dcm->CancelCallDelayed(GetInstanceID(), &GameBehaviourDelayedStart, nullptr, nullptr);
+}
+
+void GameBehaviour::Deactivate(int mode)
+{
+    StopAllCoroutines();
+    Behaviour::Deactivate(mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and destruction
+
+void GameBehaviour::OnAfterLoad(uint32_t mode)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr)
+        go->UpdateMessageMask();
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::OnAfterLoad(mode);
+        return;
+    }
+    const bool stateMachine = IsStateMachineScript();
+    const bool active = go != nullptr && go->IsActive();
+    if ((mode & 16) && active && !stateMachine)
+    {
+        CallMethod(GetMethod(kScriptOnDidApplyAnimationProperties));
+        if (!IsInstanceAlive())
+            return;
+    }
+    if (!(!stateMachine && GetEnabled() && active))
+    {
+        const bool awakeOnly = !stateMachine && !m_DidAwake && active;
+        const bool scriptableObject =
+            !m_DidAwake && m_ScriptCache != nullptr && !stateMachine && IsScriptableObjectKind();
+        const bool stateMachineAwake = stateMachine && !m_DidAwake &&
+                                       (CacheSharedBetweenAnimators(m_ScriptCache) || !IsPersistent()) && GetEnabled();
+        if (awakeOnly || scriptableObject || stateMachineAwake)
+        {
+            CallAwake();
+            if (!IsInstanceAlive())
+                return;
+        }
+        if (scriptableObject || stateMachineAwake)
+        {
+            CallMethod(GetMethod(kScriptOnEnable));
+            if (!IsInstanceAlive())
+                return;
+        }
+    }
+    Behaviour::OnAfterLoad(mode);
+}
+
+void GameBehaviour::WillDestroy()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "GameBehaviour",
+                          GetInstanceID());
+        return;
+    }
+    m_IsDestroying = 1;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    if (IsScriptableObjectKind())
+    {
+        CallMethod(GetMethod(kScriptOnDisable));
+        if (IsInstanceAlive())
+            CallMethod(GetMethod(kScriptOnDisableInternal));
+    }
+    if (IsInstanceAlive())
+        CallMethod(GetMethod(kScriptOnDestroy));
+}
+
+bool GameBehaviour::CallDisableBeforeUnload()
+{
+    if (GetInstance() == nullptr)
+        return true;
+    if (m_Script.GetInstanceID() != 0 && LoadedScriptOf(m_Script.GetInstanceID()) == nullptr &&
+        ScriptOf(m_Script.GetInstanceID()) == nullptr)
+        return true;
+    if (m_ScriptCache != nullptr)
+    {
+        const bool stateMachine = IsStateMachineScript();
+        if ((!stateMachine && IsScriptableObjectKind()) ||
+            (stateMachine && (CacheSharedBetweenAnimators(m_ScriptCache) || !IsPersistent())))
+        {
+            CallMethod(GetMethod(kScriptOnDisable));
+            if (IsInstanceAlive())
+                CallMethod(GetMethod(kScriptOnDisableInternal));
+        }
+    }
+    return IsInstanceAlive();
+}
+
+void GameBehaviour::ResetWithContext()
+{
+    if (GetInstance() != nullptr && !IsGamePlaying())
+        CallMethodByName("Reset");
+}
+
+void GameBehaviour::SmartReset(bool afterLoad)
+{
+    ResetDefaults();
+    ResetWithContext();
+    if (afterLoad)
+        OnAfterLoad(4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding a script
+
+void GameBehaviour::ReportMissingScript() const
+{
+    if (!IsGamePlaying())
+        return;
+    if (m_ScriptCache != nullptr && CacheClass(m_ScriptCache) != nullptr)
+        return;
+    const GameObject* go = GetGameObjectPtr();
+    const char* name = go != nullptr && go->GetName()[0] != '\0' ? go->GetName() : "<null>";
+    WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!", name).c_str(),
+                        GetInstanceID());
+}
+
+bool GameBehaviour::CanAssignScript(GameScript* script) const
+{
+    if (script == nullptr)
+        return true;
+    const int32_t k = ScriptKindOf(script);
+    if (GetGameObjectPtr() == nullptr)
+    {
+        if (m_Script.GetInstanceID() == 0)
+            return true;
+        if (IsScriptableObjectKind())
+            return k != 0;
+    }
+    return k != 1 && k != 2;
+}
+
+void GameBehaviour::SetScript(const PPtr<GameScript>& scriptRef, ScriptingObjectPtr existing)
+{
+    if (scriptRef.GetInstanceID() == m_Script.GetInstanceID())
+    {
+        ReportMissingScript();
+        return;
+    }
+    GameScript* script = ScriptOf(scriptRef.GetInstanceID());
+    if (CanAssignScript(script))
+        m_Script = scriptRef;
+    else
+    {
+        m_Script = PPtr<GameScript>();
+        if (script != nullptr)
+            ReleaseScriptCacheOf(script);
+    }
+    GameScript* bound = ScriptOf(m_Script.GetInstanceID());
+    ScriptingClassPtr klass = bound != nullptr ? ScriptClassOf(bound) : nullptr;
+    if (IsInUpdateLists())
+    {
+        m_InUpdateLists = 0;
+        RemoveFromManager();
+        CreateScriptInstance(klass, existing, bound);
+        GameObject* go = GetGameObjectPtr();
+        UpdateListMembership(go != nullptr && go->IsActive());
+    }
+    else
+        CreateScriptInstance(klass, existing, bound);
+    ReportMissingScript();
+}
+
+void GameBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    const bool wasInLists = IsInUpdateLists();
+    if (wasInLists)
+    {
+        m_InUpdateLists = 0;
+        RemoveFromManager();
+    }
+    CreateScriptInstance(klass, existing, nullptr);
+    if (wasInLists)
+    {
+        GameObject* go = GetGameObjectPtr();
+        UpdateListMembership(go != nullptr && go->IsActive());
+    }
+}
+
+void GameBehaviour::ReleaseScriptInstance()
+{
+    if (GetManagedWrapper().HasTarget())
+        SetManagedWrapper(nullptr);
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    if (m_ScriptCache != nullptr)
+    {
+        ReleaseCacheReference(m_ScriptCache);
+        m_ScriptCache = nullptr;
+    }
+}
+
+bool GameBehaviour::AcquireScriptCache(ScriptingClassPtr klass, GameScript* script)
+{
+    m_ScriptCache = AcquireCacheReference(klass, this, script);
+    return m_ScriptCache != nullptr;
+}
+
+void GameBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, GameScript* script)
+{
+    ReleaseScriptInstance();
+    if (!AcquireScriptCache(klass, script))
+        return;
+    const int32_t kind = CacheKind(m_ScriptCache);
+    if (IsGamePlaying() && kind != 0 && kind != 1 && kind != 2)
+        WarningStringObject(ScriptValidationText(kind, GetScriptFullClassName()).c_str(), GetInstanceID());
+    if (kind != 0 && kind != 1 && kind != 2)
+        return;
+    if ((kind == 1 || kind == 2) && GetGameObjectPtr() != nullptr)
+        return;
+    CacheMethodTable(m_ScriptCache, &m_Methods, &m_MethodCount);
+    if (existing != nullptr)
+    {
+        BindBehaviourWrapper(this, existing);
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr instance = CreateBehaviourWrapperWithConstructor(CacheClass(m_ScriptCache), this, &exception);
+    if (exception != nullptr)
+        LogBehaviourException(exception, GetInstanceID());
+    if (instance == nullptr && IsGamePlaying())
+        WarningStringObject(
+            Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()).c_str(),
+            GetInstanceID());
+}
+
+void GameBehaviour::CreateScriptInstanceOfClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    if (klass == nullptr)
+    {
+        ReportMissingScript();
+        return;
+    }
+    if (GameScript* script = FindLoadedScriptByClass(klass))
+    {
+        const int32_t kind = ScriptKindOf(script);
+        if ((kind == 0 || kind == 1 || kind == 2) && ScriptClassOf(script) != nullptr)
+        {
+            SetScript(PPtr<GameScript>(ScriptInstanceIDOf(script)), existing);
+            return;
+        }
+        if (ScriptClassOf(script) == nullptr)
+            ErrorStringObject(Format("Instance of %s couldn't be created. All script needs to successfully compile "
+                                     "first!",
+                                     ScriptingClassGetName(klass))
+                                  .c_str(),
+                              GetInstanceID());
+        else
+            ErrorStringObject(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                                     "ScriptableObject.",
+                                     ScriptingClassGetName(klass))
+                                  .c_str(),
+                              GetInstanceID());
+    }
+    RebuildScriptInstance(klass, existing);
+}
+
+void GameBehaviour::CopyScriptFrom(const GameBehaviour& other)
+{
+    if (LoadedScriptOf(other.m_Script.GetInstanceID()) != nullptr)
+        SetScript(other.m_Script, nullptr);
+    else
+        CreateScriptInstanceOfClass(other.GetClass(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serialization of the native part
+
+template <typename TransferFunction> void GameBehaviour::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
+    }
+    // The script's own fields follow here; the managed-object serialization transfers them.
+}
+
+TARVO_IMPLEMENT_TRANSFERS(GameBehaviour)
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+namespace
+{
+void InitializeGameBehaviourClass()
+{
+    GetMessageHandler().SetScriptCallbacks(TypeOf<GameBehaviour>(), &GameBehaviour::CallMessage,
+                                           &GameBehaviour::CanHandleMessage);
+}
+} // namespace
+
+void RegisterClass_GameBehaviour()
+{
+    RegisterNativeClass({&TypeContainer<GameBehaviour>::rtti, TypeOf<Behaviour>(), "GameBehaviour", "", 114,
+                         sizeof(GameBehaviour), &ProduceObjectOfClass<GameBehaviour>, false, true,
+                         &InitializeGameBehaviourClass, nullptr, nullptr});
+}

@@ -1,0 +1,317 @@
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/MessageInvocation.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Scripting/BehaviourTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace BehaviourTest;
+
+namespace
+{
+using GameBehaviourLifecycle = BehaviourFixture;
+using ScriptMessages = BehaviourFixture;
+using ScriptCoroutines = BehaviourFixture;
+
+ScriptingMethodPtr MethodNamed(GameBehaviour* b, const char* name)
+{
+    return FindMethodCached(b->GetClass(), name);
+}
+
+TEST_F(GameBehaviourLifecycle, AwakeEnableStartOnceInOrderThenUpdatesByList)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    EXPECT_EQ(CallsText(), "Awake OnEnable");
+    RunFrame();
+    RunFrame();
+    // Start from the scheduled start call (frame start), before the first Update.
+    EXPECT_EQ(CallsText(), "Awake OnEnable Start Update LateUpdate Update LateUpdate");
+    Calls().clear();
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    RunFrame();
+    EXPECT_EQ(CallsText(), "OnDisable OnEnable Update LateUpdate");
+    EXPECT_TRUE(b->DidStart());
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), "FixedUpdate"), Calls().end());
+}
+
+TEST_F(GameBehaviourLifecycle, DisabledOrInactiveBehavioursLeaveTheListsAndGetNoUpdates)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    const size_t members = GetBehaviourManager().GetMemberCount();
+    b->SetEnabled(false);
+    EXPECT_EQ(GetBehaviourManager().GetMemberCount(), members - 1);
+    Calls().clear();
+    RunFrame();
+    EXPECT_EQ(CallsText(), "");
+    // On an inactive game object: nothing at all until activation.
+    Calls().clear();
+    GameBehaviour* inactive = MakeBehaviour(Recorder::s_Type, false);
+    EXPECT_EQ(CallsText(), "");
+    EXPECT_FALSE(inactive->DidAwake());
+    inactive->GetGameObject().Activate();
+    EXPECT_EQ(CallsText(), "Awake OnEnable");
+}
+
+TEST_F(GameBehaviourLifecycle, AwakeThatThrowsDisablesTheBehaviourAndLogs)
+{
+    g_ThrowInAwake = true;
+    ConsoleCapture console;
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    EXPECT_EQ(CallsText(), "Awake OnDisable");
+    EXPECT_FALSE(b->GetEnabled());
+    EXPECT_FALSE(b->IsInUpdateLists());
+    EXPECT_NE(console.Text().find("InvalidOperationException"), std::string::npos);
+    Calls().clear();
+    RunFrame();
+    EXPECT_EQ(CallsText(), "");
+}
+
+TEST_F(GameBehaviourLifecycle, ScriptThatDestroysItsOwnComponentInAwakeStopsTheSequence)
+{
+    g_DestroyInAwake = true;
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    const int32_t id = b->GetInstanceID();
+    EXPECT_EQ(CallsText(), "Awake");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(CallsText(), "Awake");
+    EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
+}
+
+TEST_F(GameBehaviourLifecycle, UpdateListsRunInExecutionOrderAndMembershipFollowsTheMethodTable)
+{
+    GameBehaviour* a = MakeBehaviour(UpdateOnly::s_Type);
+    GameBehaviour* b = MakeBehaviour(UpdateOnly::s_Type);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(InstanceOf<UpdateOnly>(a)->updates, 2);
+    EXPECT_EQ(InstanceOf<UpdateOnly>(b)->updates, 2);
+    // No FixedUpdate or LateUpdate method: not in those lists.
+    EXPECT_EQ(GetFixedBehaviourManager().GetMemberCount(), 0u);
+    EXPECT_EQ(GetLateBehaviourManager().GetMemberCount(), 0u);
+    DestroyGameObjectTree(&a->GetGameObject());
+    RunFrame();
+    EXPECT_EQ(InstanceOf<UpdateOnly>(b)->updates, 3);
+}
+
+TEST_F(GameBehaviourLifecycle, DestructionSendsOnDisableThenOnDestroyOnce)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    Calls().clear();
+    DestroyGameObjectTree(&b->GetGameObject());
+    EXPECT_EQ(CallsText(), "OnDisable OnDestroy");
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+TEST_F(ScriptMessages, ArgumentsConvertBetweenIntFloatAndDouble)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    Calls().clear();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* method;
+        int kind; // 0 int, 1 float, 2 double
+        double value;
+        const char* expected;
+    } cases[] = {
+        {"TakeInt", 1, 2.9, "int:2"},
+        {"TakeInt", 2, -2.9, "int:-2"},
+        {"TakeInt", 2, 1e12, "int:2147483647"},
+        {"TakeInt", 2, -1e12, "int:-2147483648"},
+        {"TakeInt", 2, nan, "int:0"},
+        {"TakeInt", 1, std::numeric_limits<double>::infinity(), "int:2147483647"},
+        {"TakeFloat", 0, 7, "float:7.000000"},
+        {"TakeFloat", 2, 0.5, "float:0.500000"},
+        {"TakeDouble", 0, -3, "double:-3.000000"},
+        {"TakeDouble", 1, 0.25, "double:0.250000"},
+        {"TakeInt", 0, 5, "int:5"},
+        {"NoArgs", 0, 1, "NoArgs"},
+    };
+    for (const Case& c : cases)
+    {
+        Calls().clear();
+        int32_t i = static_cast<int32_t>(std::isnan(c.value) ? 0 : c.value);
+        float f = static_cast<float>(c.value);
+        double d = c.value;
+        ScriptingObjectPtr arg = c.kind == 0   ? qv::BoxOf<int32_t>(i).get()
+                                 : c.kind == 1 ? qv::BoxOf<float>(f).get()
+                                               : qv::BoxOf<double>(d).get();
+        b->CallMethodOrCoroutine(MethodNamed(b, c.method), arg);
+        EXPECT_EQ(CallsText(), c.expected) << c.method << " " << c.value;
+    }
+    EXPECT_EQ(SaturatingToInt32(-0.0), 0);
+}
+
+TEST_F(ScriptMessages, StringsObjectsAndWrongCountsAndTheReflectionFallback)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    Calls().clear();
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeString"), qv::Ref<System::String>(QV_STR(u"abc")).get());
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeObject"), qv::BoxOf<int32_t>(1).get());
+    EXPECT_EQ(CallsText(), "string:3 object");
+    ConsoleCapture console;
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeInt"), nullptr);
+    b->CallMethodOrCoroutine(MethodNamed(b, "TwoArgs"), qv::BoxOf<int32_t>(1).get());
+    EXPECT_NE(console.Text().find("Failed to call function TakeInt of class Recorder"), std::string::npos);
+    EXPECT_NE(console.Text().find("Calling function TakeInt with no parameters but the function requires 1."),
+              std::string::npos);
+    EXPECT_NE(console.Text().find("Calling function TwoArgs with 1 parameter but the function requires 2."),
+              std::string::npos);
+    // An int for a string parameter goes through managed reflection, which raises here.
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeString"), qv::BoxOf<int32_t>(4).get());
+    EXPECT_NE(console.Text().find("MissingMethodException"), std::string::npos);
+    EXPECT_EQ(CallsText(), "string:3 object");
+}
+
+uint32_t CollidingHash(const char*, size_t)
+{
+    return 42;
+}
+
+TEST_F(ScriptMessages, MethodCacheComparesNamesWhenHashesCollideAndCachesMisses)
+{
+    GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
+    SetMethodLookupHashForTests(&CollidingHash);
+    ScriptingMethodPtr a = FindMethodCached(b->GetClass(), "TakeInt");
+    ScriptingMethodPtr f = FindMethodCached(b->GetClass(), "TakeFloat");
+    EXPECT_STREQ(ScriptingMethodGetName(a), "TakeInt");
+    EXPECT_STREQ(ScriptingMethodGetName(f), "TakeFloat");
+    EXPECT_EQ(FindMethodCached(b->GetClass(), "TakeInt"), a);
+    const uint64_t searches = GetMethodLookupCacheSearchCount();
+    EXPECT_TRUE(FindMethodCached(b->GetClass(), "Missing").IsNull());
+    EXPECT_TRUE(FindMethodCached(b->GetClass(), "Missing").IsNull());
+    EXPECT_EQ(GetMethodLookupCacheSearchCount(), searches + 1);
+    SetMethodLookupHashForTests(nullptr);
+    // Growth keeps every entry findable.
+    char name[32];
+    for (int i = 0; i < 200; ++i)
+    {
+        snprintf(name, sizeof name, "Absent%d", i);
+        FindMethodCached(b->GetClass(), name);
+    }
+    EXPECT_GE(GetMethodLookupCacheBucketCount(), 512u);
+    EXPECT_STREQ(ScriptingMethodGetName(FindMethodCached(b->GetClass(), "TakeFloat")), "TakeFloat");
+    ClearMethodLookupCache();
+}
+
+// ---- coroutines ----------------------------------------------------------------------------
+
+ScriptingObjectPtr StartByName(GameBehaviour* b, const char* name, ScriptingObjectPtr arg = nullptr)
+{
+    return b->StartCoroutineByName(name, arg);
+}
+
+TEST_F(ScriptCoroutines, YieldNullResumesOncePerFrameAndNeverYieldingFinishesInTheStartCall)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    EXPECT_NE(StartByName(b, "Frames", qv::BoxOf<int32_t>(2).get()), nullptr);
+    EXPECT_EQ(CallsText(), "frame0");
+    RunFrame();
+    EXPECT_EQ(CallsText(), "frame0 frame1");
+    RunFrame();
+    EXPECT_EQ(CallsText(), "frame0 frame1 frames done");
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    EXPECT_EQ(StartByName(b, "Immediate"), nullptr);
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+}
+
+TEST_F(ScriptCoroutines, WaitsForSecondsFixedUpdatesAndEndOfFrame)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    StartByName(b, "Seconds", qv::BoxOf<float>(0.5f).get());
+    StartByName(b, "Fixed");
+    StartByName(b, "EndOfFrame");
+    EXPECT_EQ(CallsText(), "before wait");
+    RunFrame(0.1);
+    EXPECT_EQ(CallsText(), "before wait after fixed after end of frame");
+    RunFrame(0.1);
+    EXPECT_EQ(CallsText(), "before wait after fixed after end of frame");
+    RunFrame(0.4);
+    EXPECT_EQ(CallsText(), "before wait after fixed after end of frame after wait");
+    ConsoleCapture console;
+    StartByName(b, "Seconds", qv::BoxOf<float>(std::numeric_limits<float>::quiet_NaN()).get());
+    EXPECT_NE(console.Text().find("float.NaN has been passed into WaitForSeconds"), std::string::npos);
+    b->StopAllCoroutines();
+}
+
+TEST_F(ScriptCoroutines, NestedCoroutinesResumeTheOuterAndAFailedNestedStartEndsIt)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    StartByName(b, "Outer");
+    EXPECT_EQ(CallsText(), "outer 1 inner 1");
+    EXPECT_EQ(b->GetCoroutineCount(), 2u);
+    RunFrame();
+    EXPECT_EQ(CallsText(), "outer 1 inner 1 inner 2 outer 2");
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    Calls().clear();
+    ConsoleCapture console;
+    StartByName(b, "OuterOfFailing");
+    RunFrame();
+    EXPECT_EQ(CallsText(), "outer of failing throwing");
+    EXPECT_NE(console.Text().find("InvalidOperationException"), std::string::npos);
+    // Both ended: the list is empty (the records go with their managed objects, see TearDown).
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+}
+
+struct TestOperation : AsyncOperation
+{
+    bool done = false;
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+};
+
+TEST_F(ScriptCoroutines, AsynchronousOperationResumesTheCoroutineWhenItCompletes)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    auto* op = new TestOperation();
+    StartByName(b, "WaitOperation", qv::BoxOf<intptr_t>(reinterpret_cast<intptr_t>(op)).get());
+    EXPECT_TRUE(op->HasCoroutineCallback());
+    EXPECT_EQ(op->GetRefCount(), 2);
+    RunFrame();
+    EXPECT_EQ(CallsText(), "");
+    op->done = true;
+    AsyncOperationCoroutineCallback c = op->TakeCoroutineCallback();
+    if (c.callback(InstanceIDToObjectNoLoad(c.instanceID), c.userData) == 1 && c.cleanup != nullptr)
+        c.cleanup(c.userData);
+    EXPECT_EQ(CallsText(), "operation done");
+    EXPECT_EQ(op->GetRefCount(), 1);
+    op->Release();
+}
+
+TEST_F(ScriptCoroutines, StopByNameEnumeratorRecordAndAll)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    StartByName(b, "Frames", qv::BoxOf<int32_t>(5).get());
+    StartByName(b, "Frames", qv::BoxOf<int32_t>(5).get());
+    ScriptingObjectPtr managed = StartByName(b, "Seconds", qv::BoxOf<float>(10.0f).get());
+    EXPECT_EQ(b->GetCoroutineCount(), 3u);
+    b->StopCoroutineByName("Frames");
+    EXPECT_EQ(b->GetCoroutineCount(), 1u);
+    b->StopCoroutineByRecord(
+        reinterpret_cast<Coroutine*>(*reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(managed) + 16)));
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+
+    qv::Ref<System::Collections::IEnumerator> e = InstanceOf<Runner>(b)->Frames(5);
+    ScriptingObjectPtr eo = dynamic_cast<System::Object*>(e.get());
+    b->StartCoroutineManaged(eo);
+    EXPECT_EQ(b->GetCoroutineCount(), 1u);
+    b->StopCoroutineByEnumerator(eo);
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+
+    StartByName(b, "Outer");
+    StartByName(b, "Frames", qv::BoxOf<int32_t>(5).get());
+    b->GetGameObject().Deactivate(0);
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    Calls().clear();
+    RunFrame();
+    EXPECT_EQ(CallsText(), "");
+    // The record stays while managed code holds it; its finalizer frees it.
+    managed = nullptr;
+}
+} // namespace
