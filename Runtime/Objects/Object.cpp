@@ -501,6 +501,14 @@ void DestroySingleObject(Object* object)
     DestroyObjectNoLock(object);
 }
 
+void UnloadObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    DestroyObjectNoLock(object);
+}
+
 void DestroyObjectByInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)

@@ -195,6 +195,10 @@ void DestroySingleObject(Object* object);
 void DestroyObjectByInstanceID(int32_t instanceID);
 void DestroyObjectLocked(Object* object);
 void DestroyObjectNoLock(Object* object);
+// Frees a loaded object from memory while its instance ID stays bound to its file, so that a later
+// access loads it again: the full tear-down (events, ReleaseBeforeDestroy, the managed wrapper let
+// go and read as destroyed), under the registry lock, but no detaching from the file.
+void UnloadObject(Object* object);
 
 // Operations refused or downgraded while callbacks of certain kinds run.
 enum DisallowedOperationFlags : uint32_t

@@ -1,7 +1,10 @@
 #include "Runtime/Registration/EngineRegistration.h"
 
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <array>
 
@@ -15,12 +18,20 @@ const std::array<StaticModuleEntry, 0> kModules = {};
 // One line per generated binding list.
 const std::array<InternalCallTable, 0> kInternalCallTables = {};
 
-const std::array<ClassListEntry, 1> kClassLists = {{
+const std::array<ClassListEntry, 2> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
 }};
 
-const EngineRegistrationLists kLists = {kModules.data(), kModules.size(), kInternalCallTables.data(),
-                                        kInternalCallTables.size()};
+// Managed assemblies: the class library first, then the engine's API.
+const std::array<ManagedAssemblyEntry, 2> kAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+}};
+
+const EngineRegistrationLists kLists = {
+    kModules.data(),    kModules.size(),   kInternalCallTables.data(), kInternalCallTables.size(),
+    kAssemblies.data(), kAssemblies.size()};
 } // namespace
 
 const EngineRegistrationLists& GetEngineRegistrations()

@@ -45,6 +45,23 @@ void RegisterAllInternalCalls()
     }
 }
 
+bool RegisterAllManagedAssemblies()
+{
+    const EngineRegistrationLists* lists = GetEngineRegistrationLists();
+    if (lists == nullptr)
+        return true;
+    bool ok = true;
+    for (size_t i = 0; i < lists->assemblyCount; ++i)
+    {
+        if (lists->assemblies[i].registerAssembly() == nullptr)
+        {
+            ErrorFormat("The managed assembly %s could not be registered", lists->assemblies[i].name);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 size_t ValidateInternalCallList(const InternalCallEntry* entries, size_t count)
 {
     std::string problems;

@@ -5,6 +5,11 @@
 // lives with the class registry in Runtime/Objects/NativeClassRegistration.h.
 #include "Platform/Qorvex/InternalCalls.h"
 
+namespace qv
+{
+struct Assembly;
+}
+
 #include <cstddef>
 
 // One internal call: its name ("TarvoEngine.Class::method", nested classes with "/") and its
@@ -26,12 +31,22 @@ struct InternalCallTable
     qv::InternalCallTableFn entries;
 };
 
+// A managed assembly: its registration list (registers its classes, returns the assembly, null when
+// it could not). The class library comes first.
+struct ManagedAssemblyEntry
+{
+    const char* name;
+    qv::Assembly* (*registerAssembly)();
+};
+
 struct EngineRegistrationLists
 {
     const StaticModuleEntry* modules;
     size_t moduleCount;
     const InternalCallTable* internalCallTables;
     size_t internalCallTableCount;
+    const ManagedAssemblyEntry* assemblies = nullptr;
+    size_t assemblyCount = 0;
 };
 
 // Installs the lists (they must outlive their installation); null uninstalls. Without lists no
@@ -43,6 +58,8 @@ const EngineRegistrationLists* GetEngineRegistrationLists();
 void RegisterAllStaticModules();
 // Registers every internal call of every installed table; called first thing by the runtime start-up.
 void RegisterAllInternalCalls();
+// Registers every installed managed assembly, in order; false (logged) when one fails.
+bool RegisterAllManagedAssemblies();
 // Checks a list (qv::ValidateInternalCallTable): distinct, well-formed names with functions.
 // Returns the number of problems and logs each.
 size_t ValidateInternalCallList(const InternalCallEntry* entries, size_t count);

@@ -1,0 +1,31 @@
+#pragma once
+// Attribute queries the engine makes about script classes, and the attributes it reads.
+#include "Platform/Qorvex/Runtime.h"
+
+namespace TarvoEngine
+{
+class AttributeHelperEngine : public System::Object
+{
+    QV_CLASS(AttributeHelperEngine, System::Object)
+  public:
+    // The attributes these answer from (DisallowMultipleComponent, RequireComponent,
+    // DefaultExecutionOrder) are not read yet: no class carries them.
+    static qv::Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(qv::Ref<System::Type> type);
+    static qv::Ref<qv::Array<qv::Ref<System::Type>>> GetRequiredComponents(qv::Ref<System::Type> type);
+    static int32_t GetDefaultExecutionOrderFor(qv::Ref<System::Type> type);
+};
+
+// [SerializeField] and [SerializePrivateVariables].
+class SerializeField : public System::Object
+{
+    QV_CLASS(SerializeField, System::Object)
+  public:
+    SerializeField() = default;
+};
+class SerializePrivateVariables : public System::Object
+{
+    QV_CLASS(SerializePrivateVariables, System::Object)
+  public:
+    SerializePrivateVariables() = default;
+};
+} // namespace TarvoEngine

@@ -1,0 +1,37 @@
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/StackTraceUtility.h"
+#include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/YieldInstructions.h"
+
+qv::Assembly* RegisterTarvoEngineAssembly()
+{
+    qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoEngine.dll");
+    if (assembly == nullptr)
+        return nullptr;
+    qv::TypeInfo* types[] = {
+        &TarvoEngine::Object::s_Type,
+        &TarvoEngine::Component::s_Type,
+        &TarvoEngine::Behaviour::s_Type,
+        &TarvoEngine::GameBehaviour::s_Type,
+        &TarvoEngine::ScriptableObject::s_Type,
+        &TarvoEngine::TarvoException::s_Type,
+        &TarvoEngine::StackTraceUtility::s_Type,
+        &TarvoEngine::UnhandledExceptionHandler::s_Type,
+        &TarvoEngine::AttributeHelperEngine::s_Type,
+        &TarvoEngine::SerializeField::s_Type,
+        &TarvoEngine::SerializePrivateVariables::s_Type,
+        &TarvoEngine::YieldInstruction::s_Type,
+        &TarvoEngine::WaitForSeconds::s_Type,
+        &TarvoEngine::WaitForFixedUpdate::s_Type,
+        &TarvoEngine::WaitForEndOfFrame::s_Type,
+        &TarvoEngine::Coroutine::s_Type,
+        &TarvoEngine::AsyncOperation::s_Type,
+        &TarvoEngine::SetupCoroutine::s_Type,
+    };
+    for (qv::TypeInfo* t : types)
+        qv::RegisterType(assembly, *t);
+    return assembly;
+}

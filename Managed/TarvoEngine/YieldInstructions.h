@@ -1,0 +1,67 @@
+#pragma once
+// What a coroutine may yield, and the handles of engine-side operations. Fields the engine reads
+// sit first, at byte 16.
+#include "Platform/Qorvex/Runtime.h"
+
+namespace TarvoEngine
+{
+class YieldInstruction : public System::Object
+{
+    QV_CLASS(YieldInstruction, System::Object)
+  public:
+    YieldInstruction() = default;
+};
+
+#define WAITFORSECONDS_FIELDS(F) F(private, float, m_Seconds, )
+class WaitForSeconds : public YieldInstruction
+{
+    QV_CLASS(WaitForSeconds, YieldInstruction)
+    QV_FIELDS(WaitForSeconds, WAITFORSECONDS_FIELDS)
+  public:
+    explicit WaitForSeconds(float seconds) : m_Seconds(seconds) {}
+    float Seconds() const { return m_Seconds; }
+};
+
+class WaitForFixedUpdate : public YieldInstruction
+{
+    QV_CLASS(WaitForFixedUpdate, YieldInstruction)
+  public:
+    WaitForFixedUpdate() = default;
+};
+
+class WaitForEndOfFrame : public YieldInstruction
+{
+    QV_CLASS(WaitForEndOfFrame, YieldInstruction)
+  public:
+    WaitForEndOfFrame() = default;
+};
+
+// The native coroutine record (an address, opaque here).
+#define COROUTINE_FIELDS(F) F(private, intptr_t, m_Ptr, )
+class Coroutine : public YieldInstruction
+{
+    QV_CLASS(Coroutine, YieldInstruction)
+    QV_FIELDS(Coroutine, COROUTINE_FIELDS)
+};
+
+// The native operation record (an address, opaque here).
+#define ASYNCOPERATION_FIELDS(F) F(private, intptr_t, m_Ptr, )
+class AsyncOperation : public YieldInstruction
+{
+    QV_CLASS(AsyncOperation, YieldInstruction)
+    QV_FIELDS(AsyncOperation, ASYNCOPERATION_FIELDS)
+};
+
+// Helpers the engine's coroutine stepping calls by name.
+class SetupCoroutine : public System::Object
+{
+    QV_CLASS(SetupCoroutine, System::Object)
+  public:
+    // Steps the enumerator; writes whether it moved into the native bool at `returnValueAddress`.
+    static void InvokeMoveNext(qv::Ref<System::Collections::IEnumerator> enumerator, intptr_t returnValueAddress);
+    // Calls the named method of the object with one argument (null: none), converting it through
+    // reflection. Not available yet: raises MissingMethodException.
+    static qv::Ref<System::Object> InvokeMember(qv::Ref<System::Object> behaviour, qv::Ref<System::String> name,
+                                                qv::Ref<System::Object> parameter);
+};
+} // namespace TarvoEngine

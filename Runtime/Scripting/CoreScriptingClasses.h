@@ -1,0 +1,80 @@
+#pragma once
+// The core API class table: classes and methods of the engine assembly that the engine looks up by
+// name once (and again whenever the script manager reloads its common classes). Required entries
+// that are missing are logged; optional ones stay null without a word.
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+// CLASS(member, namespace, name, required) / METHOD(member, namespace, class, method, required).
+// The table's order is its lookup order. Entries of classes that have no managed counterpart yet
+// join the list with the classes.
+#define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
+    CLASS(animationCurve, "TarvoEngine", "AnimationCurve", false)                                                      \
+    CLASS(asyncOperation, "TarvoEngine", "AsyncOperation", true)                                                       \
+    METHOD(checkIsEditorScript, "TarvoEngine", "AttributeHelperEngine", "CheckIsEditorScript", false)                  \
+    METHOD(getDefaultExecutionOrderFor, "TarvoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor", true)   \
+    METHOD(getParentTypeDisallowingMultipleInclusion, "TarvoEngine", "AttributeHelperEngine",                          \
+           "GetParentTypeDisallowingMultipleInclusion", true)                                                          \
+    METHOD(getRequiredComponents, "TarvoEngine", "AttributeHelperEngine", "GetRequiredComponents", true)               \
+    CLASS(behaviour, "TarvoEngine", "Behaviour", false)                                                                \
+    CLASS(bitStream, "TarvoEngine", "BitStream", false)                                                                \
+    CLASS(bounds, "TarvoEngine", "Bounds", false)                                                                      \
+    CLASS(color, "TarvoEngine", "Color", false)                                                                        \
+    CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
+    CLASS(component, "TarvoEngine", "Component", true)                                                                 \
+    CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
+    CLASS(gradient, "TarvoEngine", "Gradient", false)                                                                  \
+    CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
+    CLASS(imageEffectTransformsToLDR, "TarvoEngine", "ImageEffectTransformsToLDR", false)                              \
+    CLASS(iSerializationCallbackReceiver, "TarvoEngine", "ISerializationCallbackReceiver", false)                      \
+    METHOD(onAfterDeserialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", false)           \
+    METHOD(onBeforeSerialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", false)             \
+    CLASS(layerMask, "TarvoEngine", "LayerMask", false)                                                                \
+    CLASS(matrix4x4, "TarvoEngine", "Matrix4x4", false)                                                                \
+    CLASS(gameBehaviour, "TarvoEngine", "GameBehaviour", true)                                                         \
+    CLASS(networkMessageInfo, "TarvoEngine", "NetworkMessageInfo", false)                                              \
+    CLASS(engineObject, "TarvoEngine", "Object", true)                                                                 \
+    CLASS(propertyName, "TarvoEngine", "PropertyName", false)                                                          \
+    CLASS(quaternion, "TarvoEngine", "Quaternion", false)                                                              \
+    CLASS(rect, "TarvoEngine", "Rect", false)                                                                          \
+    CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
+    CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
+    CLASS(scriptableObject, "TarvoEngine", "ScriptableObject", true)                                                   \
+    CLASS(serializeField, "TarvoEngine", "SerializeField", true)                                                       \
+    CLASS(serializePrivateVariables, "TarvoEngine", "SerializePrivateVariables", true)                                 \
+    CLASS(setupCoroutine, "TarvoEngine", "SetupCoroutine", true)                                                       \
+    METHOD(invokeMember, "TarvoEngine", "SetupCoroutine", "InvokeMember", true)                                        \
+    METHOD(invokeMoveNext, "TarvoEngine", "SetupCoroutine", "InvokeMoveNext", true)                                    \
+    METHOD(extractStackTrace, "TarvoEngine", "StackTraceUtility", "ExtractStackTrace", true)                           \
+    METHOD(postprocessStacktrace, "TarvoEngine", "StackTraceUtility", "PostprocessStacktrace", true)                   \
+    METHOD(extractStringFromExceptionInternal, "TarvoEngine", "StackTraceUtility",                                     \
+           "ExtractStringFromExceptionInternal", true)                                                                 \
+    METHOD(setProjectFolder, "TarvoEngine", "StackTraceUtility", "SetProjectFolder", true)                             \
+    METHOD(registerUECatcher, "TarvoEngine", "UnhandledExceptionHandler", "RegisterUECatcher", true)                   \
+    CLASS(tarvoException, "TarvoEngine", "TarvoException", true)                                                       \
+    CLASS(vector2, "TarvoEngine", "Vector2", false)                                                                    \
+    CLASS(vector3, "TarvoEngine", "Vector3", false)                                                                    \
+    CLASS(vector4, "TarvoEngine", "Vector4", false)                                                                    \
+    CLASS(waitForEndOfFrame, "TarvoEngine", "WaitForEndOfFrame", true)                                                 \
+    CLASS(waitForFixedUpdate, "TarvoEngine", "WaitForFixedUpdate", true)                                               \
+    CLASS(waitForSeconds, "TarvoEngine", "WaitForSeconds", true)                                                       \
+    CLASS(www, "TarvoEngine", "WWW", false)                                                                            \
+    CLASS(yieldInstruction, "TarvoEngine", "YieldInstruction", false)
+
+#define CORE_SCRIPTING_CLASS_MEMBER_(member, ns, name, required) ScriptingClassPtr member = nullptr;
+#define CORE_SCRIPTING_METHOD_MEMBER_(member, ns, klass, name, required) ScriptingMethodPtr member;
+struct CoreScriptingClasses
+{
+    CORE_SCRIPTING_CLASSES(CORE_SCRIPTING_CLASS_MEMBER_, CORE_SCRIPTING_METHOD_MEMBER_)
+};
+#undef CORE_SCRIPTING_CLASS_MEMBER_
+#undef CORE_SCRIPTING_METHOD_MEMBER_
+
+// The current table, built on first use (and registered for rebuilds with the script manager).
+const CoreScriptingClasses& GetCoreScriptingClasses();
+// Builds a fresh table and makes it current.
+void BuildCoreScriptingClasses();
+// Frees the table; the next GetCoreScriptingClasses builds a new one.
+void ReleaseCoreScriptingClasses();
+// Tests replace entries (a throwing stack-trace helper, say) for one scope.
+CoreScriptingClasses& GetCoreScriptingClassesForTests();
