@@ -88,13 +88,6 @@ int32_t GameBehaviour::GetExecutionOrder() const
     return m_ScriptCache != nullptr ? CacheExecutionOrder(m_ScriptCache) : 0;
 }
 
-ScriptingMethodPtr GameBehaviour::GetMethod(int slot) const
-{
-    if (m_Methods == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= m_MethodCount)
-        return ScriptingMethodPtr();
-    return m_Methods[slot];
-}
-
 bool GameBehaviour::HasStartOrMain() const
 {
     return HasMethod(kScriptStart) || HasMethod(kScriptMain) || HasMethod(kScriptStartCoroutine) ||
@@ -161,11 +154,19 @@ bool GameBehaviour::CallMethod(ScriptingMethodPtr method)
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return true;
-    ScriptingInvocation invocation(instance, method);
-    invocation.logContextInstanceID = GetInstanceID();
+    return InvokeLogged(instance, method);
+}
+
+bool GameBehaviour::InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method)
+{
+    // What ScriptingInvocation does for a call without arguments and with exception logging, less
+    // the argument list it would clear on every Update.
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    InvokeScriptingMethod(method, instance, nullptr, &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, GetInstanceID(), nullptr);
+    return false;
 }
 
 bool GameBehaviour::CallMethodByName(const char* name)
@@ -221,14 +222,20 @@ int GameBehaviourDelayedStart(Object* object, void*)
 
 void GameBehaviour::CallUpdateMethod(int slot)
 {
-    if (IsStateMachineScript() || GetInstance() == nullptr)
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || IsStateMachineScript())
         return;
-    CallStartOnce();
-    if (!IsInstanceAlive())
+    if (!m_DidStart)
+    {
+        CallStartOnce();
+        instance = GetInstance();
+    }
+    // The start step, or a script earlier in the frame, may have destroyed this behaviour.
+    if (instance == nullptr || GetCachedNativePointer(instance) == nullptr)
         return;
     ScriptingMethodPtr m = GetMethod(slot);
     if (!m.IsNull() && IsActive())
-        CallMethod(m);
+        InvokeLogged(instance, m);
 }
 
 void GameBehaviour::Update()

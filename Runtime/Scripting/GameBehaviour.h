@@ -72,7 +72,12 @@ class GameBehaviour : public Behaviour
     int32_t GetExecutionOrder() const;
     GameScriptCache* GetScriptCache() const { return m_ScriptCache; }
     // Method-table entry `slot` (fixed slot or 29 + engine message number), null when absent.
-    ScriptingMethodPtr GetMethod(int slot) const;
+    ScriptingMethodPtr GetMethod(int slot) const
+    {
+        if (m_Methods == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= m_MethodCount)
+            return ScriptingMethodPtr();
+        return m_Methods[slot];
+    }
     core::string GetScriptFullClassName() const;
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
@@ -134,6 +139,7 @@ class GameBehaviour : public Behaviour
     bool CanAssignScript(GameScript* script) const;
     void ReportMissingScript() const;
     void CallUpdateMethod(int slot);
+    bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }
 
