@@ -583,6 +583,39 @@ void GameBehaviour::CopyScriptFrom(const GameBehaviour& other)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Loading
+
+void GameBehaviour::BindScriptBeforeRead(int32_t scriptInstanceID, Object* script)
+{
+    m_Script.SetInstanceID(scriptInstanceID);
+    GameScript* asset = AsScriptAsset(script);
+    CreateScriptInstance(asset != nullptr ? ScriptClassOf(asset) : nullptr, nullptr, asset);
+}
+
+bool GameBehaviour::GetInstanceDataRange(const void** base, int32_t* size) const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return false;
+    *base = instance;
+    *size = ScriptingClassGetInstanceSize(GetScriptingObjectClass(instance));
+    return true;
+}
+
+bool GameBehaviour::ReportLayoutMismatch(uint32_t expectedBytes, uint64_t readBytes) const
+{
+    core::string name = "script unknown or not yet loaded";
+    if (m_Script.GetInstanceID() != 0)
+        if (GameScript* script = LoadedScriptOf(m_Script.GetInstanceID()))
+            name = Format("probably %s?", ScriptFullClassName(script).c_str());
+    ErrorFormat("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
+                "expected %d bytes)\nDid you #ifdef TARVO_EDITOR a section of your serialized properties in any of "
+                "your scripts?",
+                name.c_str(), static_cast<int>(readBytes), static_cast<int>(expectedBytes));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Serialization of the native part
 
 template <typename TransferFunction> void GameBehaviour::Transfer(TransferFunction& transfer)

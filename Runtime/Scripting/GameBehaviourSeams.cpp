@@ -212,3 +212,8 @@ GameScript* FindLoadedScriptByClass(ScriptingClassPtr)
 {
     return nullptr;
 }
+
+GameScript* AsScriptAsset(Object*)
+{
+    return nullptr;
+}

@@ -34,3 +34,5 @@ int32_t ScriptKindOf(GameScript* script);
 ScriptingClassPtr ScriptClassOf(GameScript* script);
 void ReleaseScriptCacheOf(GameScript* script);
 GameScript* FindLoadedScriptByClass(ScriptingClassPtr klass);
+// The object as a script asset, or null.
+GameScript* AsScriptAsset(Object* object);

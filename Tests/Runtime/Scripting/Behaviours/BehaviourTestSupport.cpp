@@ -40,6 +40,8 @@ QV_DEFINE_TYPE(BehaviourTest::Recorder, "BehaviourTest", "Recorder")
     t.Method<&Recorder::TwoArgs>("TwoArgs");
     t.Method<&Recorder::NoArgs>("NoArgs");
     t.Method<&Recorder::Hit>("Hit");
+    t.Method<&Recorder::OnApplicationPause>("OnApplicationPause", qv::kMethodAttrPrivate);
+    t.Method<&Recorder::OnBecameVisible>("OnBecameVisible", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(BehaviourTest::UpdateOnly, "BehaviourTest", "UpdateOnly")
 {
@@ -160,6 +162,15 @@ void Recorder::NoArgs()
 void Recorder::Hit(float v)
 {
     Calls().push_back("Hit:" + std::to_string(static_cast<int>(v)));
+}
+
+void Recorder::OnApplicationPause(bool paused)
+{
+    Calls().push_back(paused ? "paused" : "resumed");
+}
+void Recorder::OnBecameVisible()
+{
+    Calls().push_back("visible");
 }
 
 qv::Ref<System::Collections::IEnumerator> Runner::Frames(int32_t n)
