@@ -196,6 +196,26 @@ void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registra
         registry.nameMap.insert_or_assign(live->className, live);
 }
 
+bool CompleteRegisteredType(TypeRegistry& registry, const TypeRegistrationRecord& registration)
+{
+    const TypeRecord& src = registration.record;
+    IDMap::const_iterator it = registry.idMap.find(src.persistentTypeID);
+    TypeRecord* live = registration.liveRecord;
+    if (it == registry.idMap.end() || it->second != live || live->base != src.base ||
+        strcmp(live->className, src.className) != 0)
+    {
+        ErrorFormat("Class '%s' (ID %d) is not registered with this identity; its implementation is not installed.",
+                    src.className, src.persistentTypeID);
+        return false;
+    }
+    live->factory = src.factory;
+    live->size = src.size;
+    if (registration.initCallback || registration.graphicsInitCallback || registration.cleanupCallback)
+        registry.SetCallbacks(src.persistentTypeID, registration.initCallback, registration.graphicsInitCallback,
+                              registration.cleanupCallback);
+    return true;
+}
+
 void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name,
                            const char* classNamespace)
 {

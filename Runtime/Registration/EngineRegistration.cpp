@@ -5,6 +5,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 
@@ -18,9 +19,10 @@ const std::array<StaticModuleEntry, 0> kModules = {};
 // One line per generated binding list.
 const std::array<InternalCallTable, 0> kInternalCallTables = {};
 
-const std::array<ClassListEntry, 2> kClassLists = {{
+const std::array<ClassListEntry, 3> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
+    {"ScriptAssetClasses", &RegisterScriptAssetClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API.

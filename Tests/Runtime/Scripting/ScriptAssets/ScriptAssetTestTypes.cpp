@@ -1,0 +1,117 @@
+#include "Tests/Runtime/Scripting/ScriptAssets/ScriptAssetTestTypes.h"
+
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/TextAsset.h"
+
+#include <cstring>
+
+using namespace ScriptAssetTest;
+
+int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(qv::Ref<System::Type> type)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(type.get());
+    if (klass == &Throws::s_Type)
+        qv::ThrowInvalidOperation("no order");
+    return klass == &Early::s_Type ? -100 : 0;
+}
+
+QV_DEFINE_TYPE(ScriptAssetTest::EngineObject, "TarvoEngine", "Object") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Component, "TarvoEngine", "Component") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Behaviour, "TarvoEngine", "Behaviour") {}
+QV_DEFINE_TYPE(ScriptAssetTest::GameBehaviour, "TarvoEngine", "GameBehaviour")
+{
+    t.Method<&GameBehaviour::OnValidate>("OnValidate");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::ScriptableObject, "TarvoEngine", "ScriptableObject") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Texture, "TarvoEngine", "Texture") {}
+QV_DEFINE_TYPE(ScriptAssetTest::RenderTexture, "TarvoEngine", "RenderTexture") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Collider, "TarvoEngine", "Collider") {}
+QV_DEFINE_TYPE(ScriptAssetTest::BoxCollider, "TarvoEngine", "BoxCollider") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Rigidbody, "TarvoEngine", "Rigidbody") {}
+QV_DEFINE_TYPE(ScriptAssetTest::BitStream, "TarvoEngine", "BitStream") {}
+QV_DEFINE_TYPE(ScriptAssetTest::NetworkMessageInfo, "TarvoEngine", "NetworkMessageInfo") {}
+QV_DEFINE_TYPE(ScriptAssetTest::AttributeHelperEngine, "TarvoEngine", "AttributeHelperEngine")
+{
+    t.Method<&AttributeHelperEngine::GetDefaultExecutionOrderFor>("GetDefaultExecutionOrderFor");
+}
+
+QV_DEFINE_TYPE(ScriptAssetTest::Mover, "", "Mover")
+{
+    t.Method<&Mover::Update>("Update");
+    t.Method<&Mover::Awake>("Awake");
+    t.Method<&Mover::Start>("Start");
+    t.Method<&Mover::OnTriggerEnter>("OnTriggerEnter");
+    t.Method<&Mover::OnApplicationPause>("OnApplicationPause");
+    t.Method<&Mover::OnLevelWasLoaded>("OnLevelWasLoaded");
+    t.Method<&Mover::OnRenderImage>("OnRenderImage");
+    t.Method<&Mover::OnAudioFilterRead>("OnAudioFilterRead");
+    t.Method<&Mover::OnSerializeNetworkView>("OnSerializeNetworkView");
+    t.Method<&Mover::OnGUI>("OnGUI");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::Faulty, "", "Faulty")
+{
+    t.Method<&Faulty::Update>("Update");
+    t.Method<&Faulty::Awake>("Awake");
+    t.Method<&Faulty::Main>("Main");
+    t.Method<&Faulty::OnTriggerEnter>("OnTriggerEnter");
+    t.Method<&Faulty::OnApplicationQuit>("OnApplicationQuit");
+    t.Method<&Faulty::OnApplicationPause>("OnApplicationPause");
+    t.Method<&Faulty::OnTriggerExit>("OnTriggerExit");
+    t.Method<&Faulty::OnRenderImage>("OnRenderImage");
+    t.Method<&Faulty::OnNetworkInstantiate>("OnNetworkInstantiate");
+    t.Method<&Faulty::OnSerializeNetworkView>("OnSerializeNetworkView");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::AnyParameter, "", "AnyParameter")
+{
+    t.Method<&AnyParameter::OnTriggerEnter>("OnTriggerEnter");
+    t.Method<&AnyParameter::OnApplicationPause>("OnApplicationPause");
+    t.Method<&AnyParameter::OnRenderImage>("OnRenderImage");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::Base, "Game", "Base")
+{
+    t.Method<&Base::Awake>("Awake");
+    t.Method<&Base::OnEnable>("OnEnable");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::Derived, "Game", "Derived")
+{
+    t.Method<&Derived::Awake>("Awake");
+}
+QV_DEFINE_TYPE(ScriptAssetTest::Early, "Game", "Early") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Throws, "Game", "Throws") {}
+QV_DEFINE_TYPE(ScriptAssetTest::Settings, "Game", "Settings")
+{
+    t.Method<&Settings::OnEnable>("OnEnable");
+}
+QV_DEFINE_ABSTRACT_TYPE(ScriptAssetTest::AbstractScript, "Game", "AbstractScript") {}
+QV_DEFINE_TYPE_FULL(ScriptAssetTest::GenericScript, "Game", "GenericScript`1", nullptr, qv::kTypeGenericDef,
+                    qv::kTypeAttrPublic)
+{
+}
+QV_DEFINE_TYPE(ScriptAssetTest::Plain, "Game", "Plain") {}
+QV_DEFINE_TYPE(ScriptAssetTest::GameNamedScript, "Game", "Named") {}
+QV_DEFINE_TYPE(ScriptAssetTest::ToolsNamedScript, "Tools", "Named") {}
+
+void EnsureScriptAssetEnvironment()
+{
+    static bool s_Started = false;
+    // Completing the classes is idempotent; the object model's environment registered them.
+    RegisterScriptAssetClasses();
+    if (s_Started)
+        return;
+    s_Started = true;
+    const char* argv[] = {"tests"};
+    ASSERT_TRUE(ScriptingBackendStart(1, argv, "/tmp/config", "/tmp/data", "QORVEX Root Domain"));
+    qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
+    for (qv::TypeInfo* t :
+         {&EngineObject::s_Type, &ScriptAssetTest::Component::s_Type, &ScriptAssetTest::Behaviour::s_Type,
+          &GameBehaviour::s_Type, &ScriptableObject::s_Type, &Texture::s_Type, &RenderTexture::s_Type,
+          &Collider::s_Type, &BoxCollider::s_Type, &Rigidbody::s_Type, &BitStream::s_Type, &NetworkMessageInfo::s_Type,
+          &AttributeHelperEngine::s_Type})
+        qv::RegisterType(engine, *t);
+    qv::Assembly* scripts = qv::GetOrCreateAssembly("Assembly-CSharp.dll");
+    for (qv::TypeInfo* t :
+         {&Mover::s_Type, &Faulty::s_Type, &AnyParameter::s_Type, &Base::s_Type, &Derived::s_Type, &Early::s_Type,
+          &Throws::s_Type, &Settings::s_Type, &AbstractScript::s_Type, &GenericScript::s_Type, &Plain::s_Type,
+          &GameNamedScript::s_Type, &ToolsNamedScript::s_Type})
+        qv::RegisterType(scripts, *t);
+}
