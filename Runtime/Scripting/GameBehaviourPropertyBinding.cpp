@@ -13,7 +13,7 @@ namespace
 GameBehaviourPropertyBinding* g_GameBehaviourBinding = nullptr;
 
 // Only behaviours carry the enabled flag; anything else bound by mistake reads as disabled.
-Behaviour* AsBehaviour(Object* target)
+Behaviour* AsAnimatedBehaviour(Object* target)
 {
     return target != nullptr && target->IsDerivedFrom<Behaviour>() ? static_cast<Behaviour*>(target) : nullptr;
 }
@@ -21,13 +21,13 @@ Behaviour* AsBehaviour(Object* target)
 
 float GameBehaviourPropertyBinding::GetFloatValue(Object* target, int) const
 {
-    Behaviour* b = AsBehaviour(target);
+    Behaviour* b = AsAnimatedBehaviour(target);
     return b != nullptr && b->GetEnabled() ? 1.0f : 0.0f;
 }
 
 void GameBehaviourPropertyBinding::SetFloatValue(Object* target, int, float value) const
 {
-    if (Behaviour* b = AsBehaviour(target))
+    if (Behaviour* b = AsAnimatedBehaviour(target))
         b->SetEnabled(value > 0.001f || value < -0.001f);
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,20 +24,15 @@ void AddInitializedScriptID(int32_t instanceID)
     g_InitializedScriptIDs.insert(at, instanceID);
 }
 
-// The class a script asset names: the core library for "mscorlib.dll", else the loaded assembly
-// of that file name.
+// The class a script asset names: the class library for "mscorlib.dll", else the first opened
+// assembly of that file name holding it.
 ScriptingClassPtr FindScriptAssetClass(const core::string& assemblyName, const core::string& classNamespace,
                                        const core::string& className)
 {
-    ScriptingImagePtr image = nullptr;
-    if (assemblyName == "mscorlib.dll")
-        image = GetScriptingCorlib();
-    else if (ScriptingDomainPtr domain = GetScriptingRootDomain())
-    {
-        ScriptingAssemblyPtr assembly = ScriptingDomainOpenAssembly(domain, assemblyName.c_str());
-        image = assembly != nullptr ? ScriptingAssemblyGetImage(assembly) : nullptr;
-    }
-    return image != nullptr ? ScriptingClassFromName(image, classNamespace.c_str(), className.c_str()) : nullptr;
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    return manager != nullptr
+               ? manager->FindClassInAssembly(assemblyName.c_str(), classNamespace.c_str(), className.c_str())
+               : nullptr;
 }
 
 GameScript* ResolveScriptAsset(int32_t instanceID)
@@ -102,7 +98,8 @@ void GameScript::RebuildScriptCache()
     ScriptingClassPtr klass = FindScriptAssetClass(m_AssemblyName, m_Namespace, GetScriptClassName());
     GameScriptCache* cache = GetOrCreateScriptCache(klass, this, m_ExecutionOrder);
     // Referenced before the old one goes, so a rebuild of the same class never frees its cache.
-    cache->AddRef();
+    if (cache != nullptr)
+        cache->AddRef();
     ReleaseScriptCache();
     m_ScriptCache = cache;
 }

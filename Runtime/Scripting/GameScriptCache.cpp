@@ -9,41 +9,29 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstring>
 
 namespace
 {
 // ---------------------------------------------------------------------------------------------
-// Classes the cache checks against: the engine assembly's and the core library's.
+// Classes the cache checks against: the core class table's and the script manager's common ones.
 
-ScriptingImagePtr ScriptCacheEngineImage()
+const CommonScriptingClasses& CacheCommonClasses()
 {
-    ScriptingDomainPtr domain = GetScriptingRootDomain();
-    ScriptingAssemblyPtr assembly =
-        domain != nullptr ? ScriptingDomainOpenAssembly(domain, "TarvoEngine.dll") : nullptr;
-    return assembly != nullptr ? ScriptingAssemblyGetImage(assembly) : nullptr;
+    return GetScriptRuntimeManager().GetCommonClasses();
 }
 
-ScriptingClassPtr ScriptCacheEngineClass(const char* name)
-{
-    ScriptingImagePtr image = ScriptCacheEngineImage();
-    return image != nullptr ? ScriptingClassFromName(image, "TarvoEngine", name) : nullptr;
-}
-
-ScriptingClassPtr ScriptCacheCorlibClass(const char* ns, const char* name)
-{
-    ScriptingImagePtr corlib = GetScriptingCorlib();
-    return corlib != nullptr ? ScriptingClassFromName(corlib, ns, name) : nullptr;
-}
-
-ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
+ScriptingClassPtr ScriptParameterClass(ScriptingMethodPtr method, int index)
 {
     ScriptingTypePtr type = ScriptingMethodGetParameterType(method, index);
     return type != nullptr ? GetScriptingClassFromType(type) : nullptr;
 }
 
-const char* ClassNameOrUnknown(ScriptingClassPtr klass)
+const char* ScriptClassNameOrUnknown(ScriptingClassPtr klass)
 {
     const char* name = klass != nullptr ? ScriptingClassGetName(klass) : nullptr;
     return name != nullptr ? name : "Unknown";
@@ -52,48 +40,45 @@ const char* ClassNameOrUnknown(ScriptingClassPtr klass)
 // ---------------------------------------------------------------------------------------------
 // Reports
 
-int32_t g_ReportIdentifier = 0;
-
 void ReportScriptCacheProblem(const core::string& text, Object* context, uint32_t mode)
 {
-    LogMessage(text.c_str(), g_ReportIdentifier, "Runtime/Scripting/GameScriptCache", 0, mode,
-               context != nullptr ? context->GetInstanceID() : 0);
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    LogMessage(text.c_str(), manager != nullptr ? manager->GetInstanceID() : 0, "Runtime/Scripting/GameScriptCache", 0,
+               mode, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The fixed message slots
 
-bool CheckExpected(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context,
-                   std::initializer_list<ScriptingClassPtr> expected)
+bool CheckExpectedScriptParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context,
+                                   std::initializer_list<ScriptingClassPtr> expected)
 {
     return CheckScriptMethodSignature(method, klass, expected.begin(), int(expected.size()), context);
 }
 
 bool CheckOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr rt = ScriptCacheEngineClass("RenderTexture");
-    return CheckExpected(method, klass, context, {rt, rt});
+    ScriptingClassPtr rt = GetCoreScriptingClasses().renderTexture;
+    return CheckExpectedScriptParameters(method, klass, context, {rt, rt});
 }
 
 bool CheckOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr stream = ScriptCacheEngineClass("BitStream");
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if (ScriptingMethodGetParameterCount(method) == 1)
-        return CheckExpected(method, klass, context, {stream});
-    return CheckExpected(method, klass, context, {stream, ScriptCacheEngineClass("NetworkMessageInfo")});
+        return CheckExpectedScriptParameters(method, klass, context, {core.bitStream});
+    return CheckExpectedScriptParameters(method, klass, context, {core.bitStream, core.networkMessageInfo});
 }
 
 bool CheckOnNetworkInstantiate(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    return CheckExpected(method, klass, context, {ScriptCacheEngineClass("NetworkMessageInfo")});
+    return CheckExpectedScriptParameters(method, klass, context, {GetCoreScriptingClasses().networkMessageInfo});
 }
 
 bool CheckOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr single = ScriptCacheCorlibClass("System", "Single");
-    return CheckExpected(
-        method, klass, context,
-        {single != nullptr ? ScriptingArrayClassGet(single, 1) : nullptr, ScriptCacheCorlibClass("System", "Int32")});
+    const CommonScriptingClasses& common = CacheCommonClasses();
+    return CheckExpectedScriptParameters(method, klass, context, {common.floatArray, common.int32});
 }
 
 struct ScriptMessageSlot
@@ -139,20 +124,11 @@ ScriptCommandListRelease g_CommandListRelease = nullptr;
 // ---------------------------------------------------------------------------------------------
 // The cache map
 
-typedef core::hash_map<uint64_t, GameScriptCache*> ScriptCacheMap;
 Mutex g_ScriptCacheMapMutex;
-ScriptCacheMap* g_ScriptCacheMap = nullptr;
 
 uint64_t ScriptCacheKey(ScriptingClassPtr klass)
 {
     return ~static_cast<uint64_t>(reinterpret_cast<uintptr_t>(klass));
-}
-
-ScriptCacheMap& ScriptCacheMapNoLock()
-{
-    if (g_ScriptCacheMap == nullptr)
-        g_ScriptCacheMap = TARVO_NEW(ScriptCacheMap, kMemScriptManager)(kMemScriptManager);
-    return *g_ScriptCacheMap;
 }
 
 void FreeScriptCache(GameScriptCache* cache)
@@ -162,6 +138,13 @@ void FreeScriptCache(GameScriptCache* cache)
         g_CommandListRelease(lists);
     TARVO_DELETE(cache, kMemScriptManager);
 }
+
+// The script manager's map; created on request. Null without a script manager.
+ScriptCacheMap* ScriptCacheMapNoLock(bool create);
+
+// The map's references go with it (the script manager's destruction, or its clearing). The map is
+// detached first, so releases it causes never reach it.
+void ReleaseScriptCacheMap(ScriptCacheMap* map);
 
 // ---------------------------------------------------------------------------------------------
 // Building a cache
@@ -220,25 +203,26 @@ int32_t DetermineScriptType(ScriptingClassPtr klass)
         return kScriptTypeAbstract;
     if (ScriptingClassIsGeneric(klass) || ScriptingClassIsInflated(klass))
         return kScriptTypeGeneric;
-    ScriptingClassPtr behaviour = ScriptCacheEngineClass("GameBehaviour");
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingClassPtr behaviour = core.gameBehaviour;
     if (behaviour != nullptr && ScriptingClassIsSubclassOf(klass, behaviour))
         return kScriptTypeBehaviour;
-    ScriptingClassPtr scriptable = ScriptCacheEngineClass("ScriptableObject");
+    ScriptingClassPtr scriptable = core.scriptableObject;
     if (scriptable != nullptr && ScriptingClassIsSubclassOf(klass, scriptable))
         return kScriptTypeScriptableObject;
     return kScriptTypeNotDerived;
 }
 
-bool IsCoroutine(ScriptingMethodPtr method)
+bool IsScriptCoroutine(ScriptingMethodPtr method)
 {
-    ScriptingClassPtr enumerator = ScriptCacheCorlibClass("System.Collections", "IEnumerator");
+    ScriptingClassPtr enumerator = CacheCommonClasses().ienumerator;
     ScriptingTypePtr result = ScriptingMethodGetReturnType(method);
     return enumerator != nullptr && result != nullptr && GetScriptingClassFromType(result) == enumerator;
 }
 
 void FillFixedSlots(GameScriptCache& cache, const ScriptMethodNameMap& names, Object* context)
 {
-    const char* className = ClassNameOrUnknown(cache.klass);
+    const char* className = ScriptClassNameOrUnknown(cache.klass);
     for (int slot = 0; slot < kScriptMessageCount; ++slot)
     {
         const ScriptMessageSlot& s = g_ScriptMessages[slot];
@@ -259,7 +243,7 @@ void FillFixedSlots(GameScriptCache& cache, const ScriptMethodNameMap& names, Ob
                                      context, kLogModeError);
             continue;
         }
-        if (IsCoroutine(m))
+        if (IsScriptCoroutine(m))
         {
             if (slot == kScriptMessageCoroutineStart || slot == kScriptMessageCoroutineMain)
                 cache.methods[slot] = m;
@@ -272,17 +256,13 @@ void FillFixedSlots(GameScriptCache& cache, const ScriptMethodNameMap& names, Ob
     }
 }
 
-// The engine type a managed engine class stands for (its own or its nearest engine base's).
-const TypeRecord* NativeTypeOfScriptClass(ScriptingClassPtr klass, ScriptingImagePtr engineImage)
+// The engine type a managed class stands for: its own or its nearest engine base's.
+const TypeRecord* NativeTypeOfScriptClass(ScriptingClassPtr klass)
 {
+    const ScriptRuntimeManager& manager = GetScriptRuntimeManager();
     for (ScriptingClassPtr k = klass; k != nullptr; k = ScriptingClassGetParent(k))
-    {
-        if (ScriptingClassGetImage(k) != engineImage || strcmp(ScriptingClassGetNamespace(k), "TarvoEngine") != 0)
-            continue;
-        const TypeRecord* t = FindTypeByName(ScriptingClassGetName(k));
-        if (t != nullptr && t->IsDerivedFrom(TypeOf<Object>()))
+        if (const TypeRecord* t = manager.FindNativeTypeForClass(k))
             return t;
-    }
     return nullptr;
 }
 
@@ -290,11 +270,11 @@ const TypeRecord* NativeTypeOfScriptClass(ScriptingClassPtr klass, ScriptingImag
 ScriptingClassPtr ValueClassOfNativeType(const TypeRecord* type)
 {
     if (type == TypeOf<int>())
-        return ScriptCacheCorlibClass("System", "Int32");
+        return CacheCommonClasses().int32;
     if (type == TypeOf<float>())
-        return ScriptCacheCorlibClass("System", "Single");
+        return CacheCommonClasses().single;
     if (type == TypeOf<bool>())
-        return ScriptCacheCorlibClass("System", "Boolean");
+        return CacheCommonClasses().boolean;
     return nullptr;
 }
 
@@ -302,11 +282,11 @@ bool AcceptsMessageParameter(const MessageDescriptor& message, ScriptingClassPtr
 {
     if (p == nullptr)
         return false;
-    ScriptingImagePtr engineImage = ScriptCacheEngineImage();
+    ScriptingImagePtr engineImage = CacheCommonClasses().engineImage;
     if (message.scriptParameterName != nullptr && engineImage != nullptr &&
         ScriptingClassFromName(engineImage, "TarvoEngine", message.scriptParameterName) == p)
         return true;
-    if (p == ScriptCacheCorlibClass("System", "Object"))
+    if (p == CacheCommonClasses().systemObject)
         return true;
     const TypeRecord* native = message.parameterType;
     if (native == nullptr)
@@ -316,7 +296,7 @@ bool AcceptsMessageParameter(const MessageDescriptor& message, ScriptingClassPtr
         return valueClass == p;
     if (native->IsDerivedFrom(TypeOf<Object>()))
     {
-        const TypeRecord* engineType = NativeTypeOfScriptClass(p, engineImage);
+        const TypeRecord* engineType = NativeTypeOfScriptClass(p);
         return engineType != nullptr && engineType->IsDerivedFrom(native);
     }
     return strcmp(native->className, "ManagedObject") == 0;
@@ -335,7 +315,7 @@ void FillEngineMessages(GameScriptCache& cache, const ScriptMethodNameMap& names
             continue;
         if (strcmp(message->name, "OnLevelWasLoaded") == 0)
             ReportScriptCacheProblem(
-                Format("%s was found on %s\n%s", message->name, ClassNameOrUnknown(cache.klass),
+                Format("%s was found on %s\n%s", message->name, ScriptClassNameOrUnknown(cache.klass),
                        "This message has been deprecated and will be removed in a later version of Tarvo.\nAdd a "
                        "delegate to SceneManager.sceneLoaded instead to get notifications after scene loading has "
                        "completed"),
@@ -349,7 +329,7 @@ void FillEngineMessages(GameScriptCache& cache, const ScriptMethodNameMap& names
             problem = "The message may not have any parameters.\n";
         else if (params == 1)
         {
-            keep = AcceptsMessageParameter(*message, ParameterClass(m, 0));
+            keep = AcceptsMessageParameter(*message, ScriptParameterClass(m, 0));
             if (!keep)
                 problem = Format("This message parameter has to be of type: %s\n",
                                  message->scriptParameterName != nullptr ? message->scriptParameterName
@@ -364,30 +344,6 @@ void FillEngineMessages(GameScriptCache& cache, const ScriptMethodNameMap& names
     }
 }
 
-int32_t DefaultExecutionOrderOf(ScriptingClassPtr klass)
-{
-    ScriptingClassPtr helper = ScriptCacheEngineClass("AttributeHelperEngine");
-    if (helper == nullptr)
-        return 0;
-    ScriptingMethodPtr getter;
-    ScriptingList<ScriptingMethodPtr> methods;
-    ScriptingClassGetMethods(helper, methods);
-    for (ScriptingMethodPtr m : methods)
-        if (!ScriptingMethodIsInstance(m) && ScriptingMethodGetParameterCount(m) == 1 &&
-            strcmp(ScriptingMethodGetName(m), "GetDefaultExecutionOrderFor") == 0)
-            getter = m;
-    if (getter.IsNull())
-        return 0;
-    void* args[] = {ScriptingClassGetTypeObject(klass)};
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = InvokeScriptingMethod(getter, nullptr, args, &exception);
-    if (exception != nullptr || result == nullptr)
-        return 0;
-    int32_t order = 0;
-    memcpy(&order, ScriptingObjectUnbox(result), sizeof(order));
-    return order;
-}
-
 GameScriptCache* BuildScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder)
 {
     GameScriptCache* cache = TARVO_NEW(GameScriptCache, kMemScriptManager)();
@@ -399,16 +355,22 @@ GameScriptCache* BuildScriptCache(ScriptingClassPtr klass, Object* context, int3
         return cache;
     cache->methods.resize_initialized(kScriptMessageCount + GetMessageCount(), ScriptingMethodPtr());
     {
-        ScriptMethodNameMap names(klass, ScriptCacheEngineClass("Object"));
+        ScriptMethodNameMap names(klass, GetCoreScriptingClasses().engineObject);
         FillFixedSlots(*cache, names, context);
         FillEngineMessages(*cache, names, context);
     }
     if (cache->executionOrder == 0)
-        cache->executionOrder = DefaultExecutionOrderOf(klass);
+        cache->executionOrder = GetDefaultExecutionOrderFor(klass); // 0 when it throws (logged)
     GetGlobalCallbacks().scriptClassMethodsResolved.Invoke(cache);
     return cache;
 }
 } // namespace
+
+// The script manager holds it by this name only.
+struct ScriptCacheMap : core::hash_map<uint64_t, GameScriptCache*>
+{
+    explicit ScriptCacheMap(MemLabel label) : core::hash_map<uint64_t, GameScriptCache*>(label) {}
+};
 
 // -------------------------------------------------------------------------------------------------
 // Messages and signatures
@@ -433,7 +395,7 @@ const char* GetScriptMessageName(int slot)
 bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr klass,
                                 const ScriptingClassPtr* expectedClasses, int expectedCount, Object* context)
 {
-    const char* className = ClassNameOrUnknown(klass);
+    const char* className = ScriptClassNameOrUnknown(klass);
     const char* methodName = ScriptingMethodGetName(method);
     if (ScriptingMethodGetParameterCount(method) != expectedCount)
     {
@@ -443,10 +405,10 @@ bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr kla
                                  context, kLogModeError);
         return false;
     }
-    ScriptingClassPtr object = ScriptCacheCorlibClass("System", "Object");
+    ScriptingClassPtr object = CacheCommonClasses().systemObject;
     for (int i = 0; i < expectedCount; ++i)
     {
-        ScriptingClassPtr declared = ParameterClass(method, i);
+        ScriptingClassPtr declared = ScriptParameterClass(method, i);
         if (declared != nullptr && declared == object)
             continue;
         if (declared != nullptr && expectedClasses[i] != nullptr &&
@@ -458,7 +420,7 @@ bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr kla
         {
             if (k > 0)
                 text += " and ";
-            text += ClassNameOrUnknown(expectedClasses[k]);
+            text += ScriptClassNameOrUnknown(expectedClasses[k]);
         }
         text += ".\nThe function will be ignored.";
         ReportScriptCacheProblem(text, context, kLogModeError);
@@ -473,14 +435,43 @@ void SetScriptCommandListRelease(ScriptCommandListRelease release)
 }
 
 // -------------------------------------------------------------------------------------------------
-// The cache record
+// The cache map
+
+namespace
+{
+ScriptCacheMap* ScriptCacheMapNoLock(bool create)
+{
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    if (manager->scriptCaches == nullptr && create)
+    {
+        SetScriptCacheMapRelease(&ReleaseScriptCacheMap);
+        manager->scriptCaches = TARVO_NEW(ScriptCacheMap, kMemScriptManager)(kMemScriptManager);
+    }
+    return manager->scriptCaches;
+}
+
+void ReleaseScriptCacheMap(ScriptCacheMap* map)
+{
+    {
+        Mutex::AutoLock lock(g_ScriptCacheMapMutex);
+        ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+        if (manager != nullptr && manager->scriptCaches == map)
+            manager->scriptCaches = nullptr;
+    }
+    for (auto& entry : *map)
+        entry.second->Release();
+    TARVO_DELETE(map, kMemScriptManager);
+}
+} // namespace
 
 void GameScriptCache::AddRef()
 {
     refCount.fetch_add(1, std::memory_order_relaxed);
     Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-    ScriptCacheMap& map = ScriptCacheMapNoLock();
-    if (map.try_emplace(key, this).second)
+    ScriptCacheMap* map = ScriptCacheMapNoLock(true);
+    if (map != nullptr && map->try_emplace(key, this).second)
         refCount.fetch_add(1, std::memory_order_relaxed); // the map's reference
 }
 
@@ -498,12 +489,13 @@ void GameScriptCache::Release()
     bool dropped = false;
     {
         Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-        if (g_ScriptCacheMap != nullptr && refCount.load(std::memory_order_acquire) == 1)
+        ScriptCacheMap* map = ScriptCacheMapNoLock(false);
+        if (map != nullptr && refCount.load(std::memory_order_acquire) == 1)
         {
-            ScriptCacheMap::iterator it = g_ScriptCacheMap->find(key);
-            if (it != g_ScriptCacheMap->end() && it->second == this)
+            ScriptCacheMap::iterator it = map->find(key);
+            if (it != map->end() && it->second == this)
             {
-                g_ScriptCacheMap->erase(it);
+                map->erase(it);
                 dropped = true;
             }
         }
@@ -524,10 +516,12 @@ bool GameScriptCache::PublishCommandLists(void* lists)
 }
 
 // -------------------------------------------------------------------------------------------------
-// The cache map
+// Lookups in the map
 
 GameScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder)
 {
+    if (GetScriptRuntimeManagerPtr() == nullptr)
+        return nullptr;
     if (GameScriptCache* existing = FindScriptCache(klass))
     {
         if (executionOrder != 0)
@@ -537,8 +531,8 @@ GameScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context
     // Built outside the lock: building calls into managed code.
     GameScriptCache* cache = BuildScriptCache(klass, context, executionOrder);
     Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-    ScriptCacheMap& map = ScriptCacheMapNoLock();
-    std::pair<ScriptCacheMap::iterator, bool> r = map.try_emplace(cache->key, cache);
+    ScriptCacheMap* map = ScriptCacheMapNoLock(true);
+    std::pair<ScriptCacheMap::iterator, bool> r = map->try_emplace(cache->key, cache);
     if (!r.second)
     {
         // Entered meanwhile (a managed call made while building asked for the same class).
@@ -551,16 +545,18 @@ GameScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context
 GameScriptCache* FindScriptCache(ScriptingClassPtr klass)
 {
     Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-    if (g_ScriptCacheMap == nullptr)
+    ScriptCacheMap* map = ScriptCacheMapNoLock(false);
+    if (map == nullptr)
         return nullptr;
-    ScriptCacheMap::iterator it = g_ScriptCacheMap->find(ScriptCacheKey(klass));
-    return it != g_ScriptCacheMap->end() ? it->second : nullptr;
+    ScriptCacheMap::iterator it = map->find(ScriptCacheKey(klass));
+    return it != map->end() ? it->second : nullptr;
 }
 
 size_t GetScriptCacheCount()
 {
     Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-    return g_ScriptCacheMap != nullptr ? g_ScriptCacheMap->size() : 0;
+    ScriptCacheMap* map = ScriptCacheMapNoLock(false);
+    return map != nullptr ? map->size() : 0;
 }
 
 void ClearScriptCaches()
@@ -568,19 +564,10 @@ void ClearScriptCaches()
     ScriptCacheMap* map = nullptr;
     {
         Mutex::AutoLock lock(g_ScriptCacheMapMutex);
-        map = g_ScriptCacheMap;
-        g_ScriptCacheMap = nullptr;
+        map = ScriptCacheMapNoLock(false);
     }
-    if (map == nullptr)
-        return;
-    for (auto& entry : *map)
-        entry.second->Release();
-    TARVO_DELETE(map, kMemScriptManager);
-}
-
-void SetScriptCacheReportIdentifier(int32_t instanceID)
-{
-    g_ReportIdentifier = instanceID;
+    if (map != nullptr)
+        ReleaseScriptCacheMap(map);
 }
 
 // -------------------------------------------------------------------------------------------------

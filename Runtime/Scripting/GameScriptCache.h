@@ -106,10 +106,12 @@ struct GameScriptCache
     bool PublishCommandLists(void* lists);
 };
 
-// The script manager's cache map (key: bitwise complement of the class pointer).
+// The script manager's cache map (key: bitwise complement of the class pointer), held by the
+// script manager and freed with it. Main thread; references may be added and dropped anywhere.
 // The cache of a class, creating and entering it when missing; no reference is added (callers add
 // one). An existing cache takes `executionOrder` when it is not 0. `context` names the object the
-// signature errors are reported for.
+// signature errors are reported for (the script manager's instance ID is their identifier). Null
+// without a script manager.
 GameScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder);
 // Null when the class has no cache.
 GameScriptCache* FindScriptCache(ScriptingClassPtr klass);
@@ -117,8 +119,6 @@ size_t GetScriptCacheCount();
 // Drops the map's reference of every cache (script manager shut-down): caches nobody else holds
 // are freed, the others when their last holder lets go.
 void ClearScriptCaches();
-// The instance ID the signature errors carry as identifier (the script manager's).
-void SetScriptCacheReportIdentifier(int32_t instanceID);
 
 // The explanatory text of a negative kind ("Unknown" stands for an empty or missing name); empty
 // for the others.

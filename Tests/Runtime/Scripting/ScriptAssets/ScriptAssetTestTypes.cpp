@@ -1,8 +1,12 @@
 #include "Tests/Runtime/Scripting/ScriptAssets/ScriptAssetTestTypes.h"
 
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Tests/Common/ConsoleCapture.h"
 
+#include <array>
 #include <cstring>
 
 using namespace ScriptAssetTest;
@@ -91,16 +95,10 @@ QV_DEFINE_TYPE(ScriptAssetTest::Plain, "Game", "Plain") {}
 QV_DEFINE_TYPE(ScriptAssetTest::GameNamedScript, "Game", "Named") {}
 QV_DEFINE_TYPE(ScriptAssetTest::ToolsNamedScript, "Tools", "Named") {}
 
-void EnsureScriptAssetEnvironment()
+namespace
 {
-    static bool s_Started = false;
-    // Completing the classes is idempotent; the object model's environment registered them.
-    RegisterScriptAssetClasses();
-    if (s_Started)
-        return;
-    s_Started = true;
-    const char* argv[] = {"tests"};
-    ASSERT_TRUE(ScriptingBackendStart(1, argv, "/tmp/config", "/tmp/data", "QORVEX Root Domain"));
+qv::Assembly* RegisterScriptTestEngineAssembly()
+{
     qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
     for (qv::TypeInfo* t :
          {&EngineObject::s_Type, &ScriptAssetTest::Component::s_Type, &ScriptAssetTest::Behaviour::s_Type,
@@ -108,10 +106,52 @@ void EnsureScriptAssetEnvironment()
           &Collider::s_Type, &BoxCollider::s_Type, &Rigidbody::s_Type, &BitStream::s_Type, &NetworkMessageInfo::s_Type,
           &AttributeHelperEngine::s_Type})
         qv::RegisterType(engine, *t);
+    return engine;
+}
+
+qv::Assembly* RegisterScriptTestAssembly()
+{
     qv::Assembly* scripts = qv::GetOrCreateAssembly("Assembly-CSharp.dll");
     for (qv::TypeInfo* t :
          {&Mover::s_Type, &Faulty::s_Type, &AnyParameter::s_Type, &Base::s_Type, &Derived::s_Type, &Early::s_Type,
           &Throws::s_Type, &Settings::s_Type, &AbstractScript::s_Type, &GenericScript::s_Type, &Plain::s_Type,
           &GameNamedScript::s_Type, &ToolsNamedScript::s_Type})
         qv::RegisterType(scripts, *t);
+    return scripts;
+}
+
+const std::array<ManagedAssemblyEntry, 3> kScriptTestAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterScriptTestEngineAssembly},
+    {"Assembly-CSharp.dll", &RegisterScriptTestAssembly},
+}};
+const EngineRegistrationLists kScriptTestLists = {
+    nullptr, 0, nullptr, 0, kScriptTestAssemblies.data(), kScriptTestAssemblies.size()};
+
+ScriptRuntimeManager* CreateScriptAssetWorld()
+{
+    SetEngineRegistrationLists(&kScriptTestLists);
+    const char* argv[] = {"tarvo_script_assets_tests"};
+    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+    RegisterScriptingNativeClasses();
+    auto* manager = static_cast<ScriptRuntimeManager*>(
+        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_NE(manager, nullptr);
+    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
+    manager->GetAssemblyNames().push_back(core::string(""));
+    manager->GetAssemblyNames().push_back(core::string("Assembly-CSharp.dll"));
+    // The test engine assembly has only what script caches look at: the missing core classes are
+    // reported here.
+    ConsoleCapture console;
+    manager->OnAfterLoad(0);
+    return manager;
+}
+} // namespace
+
+ScriptRuntimeManager& ScriptAssetWorld()
+{
+    // Completing the classes is idempotent; the object model's environment registered them.
+    RegisterScriptAssetClasses();
+    static ScriptRuntimeManager* manager = CreateScriptAssetWorld();
+    return *manager;
 }

@@ -5,6 +5,7 @@
 #include "Platform/Qorvex/Iterator.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Platform/Qorvex/Type.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 namespace ScriptAssetTest
@@ -204,12 +205,13 @@ class ToolsNamedScript : public GameBehaviour
 };
 } // namespace ScriptAssetTest
 
-// The object model with the scripting bridge's classes completed, the managed runtime started and
-// the test assemblies registered (once per process).
-void EnsureScriptAssetEnvironment();
+// One scripting world per test process: the object model with the scripting classes completed, the
+// managed runtime with the class library and the two test assemblies, and the script manager after
+// its after-load step (it holds the script caches).
+ScriptRuntimeManager& ScriptAssetWorld();
 
 class ScriptAssetFixture : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { EnsureScriptAssetEnvironment(); }
+    static void SetUpTestSuite() { ScriptAssetWorld(); }
 };
