@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-using namespace ScriptAssetTest;
-
 namespace
 {
 class ScriptCacheTest : public ScriptAssetFixture
@@ -62,7 +60,7 @@ struct ScopedCommandListRelease
 TEST_F(ScriptCacheTest, EverySignatureRuleLogsItsTextAndLeavesTheSlotEmpty)
 {
     ConsoleCapture capture;
-    GameScriptCache* cache = GetOrCreateScriptCache(&Faulty::s_Type, nullptr, 0);
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Faulty::s_Type, nullptr, 0);
     const std::string log = capture.Text();
     ASSERT_EQ(kScriptTypeBehaviour, cache->scriptType);
 
@@ -91,7 +89,7 @@ TEST_F(ScriptCacheTest, EverySignatureRuleLogsItsTextAndLeavesTheSlotEmpty)
     for (int slot : {kScriptMessageUpdate, kScriptMessageAwake, kScriptMessageMain, kScriptMessageOnRenderImage,
                      kScriptMessageOnNetworkInstantiate, kScriptMessageOnSerializeNetworkView})
         EXPECT_TRUE(cache->GetMethod(slot).IsNull()) << slot;
-    EXPECT_EQ(MethodOf(Faulty::s_Type, "Main"), cache->GetMethod(kScriptMessageCoroutineMain));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Faulty::s_Type, "Main"), cache->GetMethod(kScriptMessageCoroutineMain));
     for (const MessageDescriptor* m : {&kOnTriggerEnter, &kOnApplicationPause, &kOnApplicationQuit, &kOnTriggerExit})
         EXPECT_TRUE(cache->GetEngineMessageMethod(m->messageID).IsNull()) << m->name;
 }
@@ -99,7 +97,7 @@ TEST_F(ScriptCacheTest, EverySignatureRuleLogsItsTextAndLeavesTheSlotEmpty)
 TEST_F(ScriptCacheTest, AcceptedMethodsFillTheirSlots)
 {
     ConsoleCapture capture;
-    GameScriptCache* cache = GetOrCreateScriptCache(&Mover::s_Type, nullptr, 0);
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Mover::s_Type, nullptr, 0);
     const std::string log = capture.Text();
     EXPECT_EQ(std::string::npos, log.find("Script error")) << log;
     EXPECT_EQ(1u, Count(log, "OnLevelWasLoaded was found on Mover\nThis message has been deprecated and will be "
@@ -108,24 +106,28 @@ TEST_F(ScriptCacheTest, AcceptedMethodsFillTheirSlots)
         << log;
 
     ASSERT_EQ(kScriptMessageCount + GetMessageCount(), cache->methods.size());
-    EXPECT_EQ(MethodOf(Mover::s_Type, "Update"), cache->GetMethod(kScriptMessageUpdate));
-    EXPECT_EQ(MethodOf(Mover::s_Type, "Awake"), cache->GetMethod(kScriptMessageAwake));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "Update"), cache->GetMethod(kScriptMessageUpdate));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "Awake"), cache->GetMethod(kScriptMessageAwake));
     // A coroutine Start: slot 11 only, without a message.
     EXPECT_TRUE(cache->GetMethod(kScriptMessageStart).IsNull());
-    EXPECT_EQ(MethodOf(Mover::s_Type, "Start"), cache->GetMethod(kScriptMessageCoroutineStart));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "Start"), cache->GetMethod(kScriptMessageCoroutineStart));
     // A base class of the expected parameter class, the float array and int, one BitStream.
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnRenderImage"), cache->GetMethod(kScriptMessageOnRenderImage));
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnAudioFilterRead"), cache->GetMethod(kScriptMessageOnAudioFilterRead));
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnSerializeNetworkView"),
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnRenderImage"), cache->GetMethod(kScriptMessageOnRenderImage));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnAudioFilterRead"),
+              cache->GetMethod(kScriptMessageOnAudioFilterRead));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnSerializeNetworkView"),
               cache->GetMethod(kScriptMessageOnSerializeNetworkView));
     // Inherited from the engine's base class; a static method is never a message.
-    EXPECT_EQ(MethodOf(GameBehaviour::s_Type, "OnValidate"), cache->GetMethod(kScriptMessageOnValidate));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::GameBehaviour::s_Type, "OnValidate"),
+              cache->GetMethod(kScriptMessageOnValidate));
     EXPECT_TRUE(cache->GetMethod(kScriptMessageOnGUI).IsNull());
     // Engine messages: a derived engine class, a mapped value type, the deprecated message kept.
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnTriggerEnter"), cache->GetEngineMessageMethod(kOnTriggerEnter.messageID));
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnApplicationPause"),
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnTriggerEnter"),
+              cache->GetEngineMessageMethod(kOnTriggerEnter.messageID));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnApplicationPause"),
               cache->GetEngineMessageMethod(kOnApplicationPause.messageID));
-    EXPECT_EQ(MethodOf(Mover::s_Type, "OnLevelWasLoaded"), cache->GetEngineMessageMethod(kOnLevelWasLoaded.messageID));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Mover::s_Type, "OnLevelWasLoaded"),
+              cache->GetEngineMessageMethod(kOnLevelWasLoaded.messageID));
     EXPECT_TRUE(cache->GetMethod(-1).IsNull());
     EXPECT_TRUE(cache->GetMethod(int(cache->methods.size())).IsNull());
 }
@@ -133,7 +135,7 @@ TEST_F(ScriptCacheTest, AcceptedMethodsFillTheirSlots)
 TEST_F(ScriptCacheTest, SystemObjectParametersAreAcceptedForMessagesAndCheckers)
 {
     ConsoleCapture capture;
-    GameScriptCache* cache = GetOrCreateScriptCache(&AnyParameter::s_Type, nullptr, 0);
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::AnyParameter::s_Type, nullptr, 0);
     EXPECT_EQ(std::string::npos, capture.Text().find("Script error")) << capture.Text();
     EXPECT_FALSE(cache->GetEngineMessageMethod(kOnTriggerEnter.messageID).IsNull());
     EXPECT_FALSE(cache->GetEngineMessageMethod(kOnApplicationPause.messageID).IsNull());
@@ -142,9 +144,9 @@ TEST_F(ScriptCacheTest, SystemObjectParametersAreAcceptedForMessagesAndCheckers)
 
 TEST_F(ScriptCacheTest, DerivedMethodReplacesTheBaseMethodOfTheSameName)
 {
-    GameScriptCache* cache = GetOrCreateScriptCache(&Derived::s_Type, nullptr, 0);
-    EXPECT_EQ(MethodOf(Derived::s_Type, "Awake"), cache->GetMethod(kScriptMessageAwake));
-    EXPECT_EQ(MethodOf(Base::s_Type, "OnEnable"), cache->GetMethod(kScriptMessageOnEnable));
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Derived::s_Type, nullptr, 0);
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Derived::s_Type, "Awake"), cache->GetMethod(kScriptMessageAwake));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Base::s_Type, "OnEnable"), cache->GetMethod(kScriptMessageOnEnable));
 }
 
 TEST_F(ScriptCacheTest, KindsOfClasses)
@@ -155,12 +157,12 @@ TEST_F(ScriptCacheTest, KindsOfClasses)
         int32_t kind;
     } cases[] = {
         {nullptr, kScriptTypeMissing},
-        {&AbstractScript::s_Type, kScriptTypeAbstract},
+        {&ScriptAssetTest::AbstractScript::s_Type, kScriptTypeAbstract},
         {&System::Collections::IEnumerator::s_Type, kScriptTypeAbstract},
-        {&GenericScript::s_Type, kScriptTypeGeneric},
-        {&Plain::s_Type, kScriptTypeNotDerived},
-        {&Settings::s_Type, kScriptTypeScriptableObject},
-        {&Base::s_Type, kScriptTypeBehaviour},
+        {&ScriptAssetTest::GenericScript::s_Type, kScriptTypeGeneric},
+        {&ScriptAssetTest::Plain::s_Type, kScriptTypeNotDerived},
+        {&ScriptAssetTest::Settings::s_Type, kScriptTypeScriptableObject},
+        {&ScriptAssetTest::Base::s_Type, kScriptTypeBehaviour},
     };
     for (const Case& c : cases)
     {
@@ -175,24 +177,25 @@ TEST_F(ScriptCacheTest, KindsOfClasses)
 
 TEST_F(ScriptCacheTest, ExecutionOrderComesFromTheAssetOrTheEngineDefault)
 {
-    EXPECT_EQ(-100, GetOrCreateScriptCache(&Early::s_Type, nullptr, 0)->executionOrder);
-    EXPECT_EQ(0, GetOrCreateScriptCache(&Throws::s_Type, nullptr, 0)->executionOrder) << "a throwing default is 0";
-    GameScriptCache* ordered = GetOrCreateScriptCache(&Mover::s_Type, nullptr, 25);
+    EXPECT_EQ(-100, GetOrCreateScriptCache(&ScriptAssetTest::Early::s_Type, nullptr, 0)->executionOrder);
+    EXPECT_EQ(0, GetOrCreateScriptCache(&ScriptAssetTest::Throws::s_Type, nullptr, 0)->executionOrder)
+        << "a throwing default is 0";
+    GameScriptCache* ordered = GetOrCreateScriptCache(&ScriptAssetTest::Mover::s_Type, nullptr, 25);
     EXPECT_EQ(25, ordered->executionOrder);
-    EXPECT_EQ(ordered, GetOrCreateScriptCache(&Mover::s_Type, nullptr, 0));
+    EXPECT_EQ(ordered, GetOrCreateScriptCache(&ScriptAssetTest::Mover::s_Type, nullptr, 0));
     EXPECT_EQ(25, ordered->executionOrder) << "0 leaves an existing cache's order";
-    GetOrCreateScriptCache(&Mover::s_Type, nullptr, -5);
+    GetOrCreateScriptCache(&ScriptAssetTest::Mover::s_Type, nullptr, -5);
     EXPECT_EQ(-5, ordered->executionOrder);
 }
 
 TEST_F(ScriptCacheTest, OneCachePerClassLivesAsLongAsItsHoldersAndFreesItsCommandLists)
 {
     ScopedCommandListRelease release;
-    GameScriptCache* cache = GetOrCreateScriptCache(&Base::s_Type, nullptr, 0);
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0);
     EXPECT_EQ(1, cache->refCount.load());
     cache->AddRef();
     cache->AddRef();
-    EXPECT_EQ(cache, GetOrCreateScriptCache(&Base::s_Type, nullptr, 0));
+    EXPECT_EQ(cache, GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0));
     EXPECT_EQ(1u, GetScriptCacheCount());
     int* lists = new int(7);
     EXPECT_TRUE(cache->PublishCommandLists(lists));
@@ -200,31 +203,31 @@ TEST_F(ScriptCacheTest, OneCachePerClassLivesAsLongAsItsHoldersAndFreesItsComman
     EXPECT_FALSE(cache->PublishCommandLists(&other)) << "the first published lists stay";
 
     cache->Release();
-    EXPECT_EQ(cache, FindScriptCache(&Base::s_Type)) << "one holder left";
+    EXPECT_EQ(cache, FindScriptCache(&ScriptAssetTest::Base::s_Type)) << "one holder left";
     EXPECT_EQ(0, g_FreedLists.load());
     cache->Release(); // the last holder: the map's entry goes too
-    EXPECT_EQ(nullptr, FindScriptCache(&Base::s_Type));
+    EXPECT_EQ(nullptr, FindScriptCache(&ScriptAssetTest::Base::s_Type));
     EXPECT_EQ(1, g_FreedLists.load());
 }
 
 TEST_F(ScriptCacheTest, ClearingTheMapKeepsHeldCachesUntilTheirLastRelease)
 {
     ScopedCommandListRelease release;
-    GameScriptCache* held = GetOrCreateScriptCache(&Base::s_Type, nullptr, 0);
+    GameScriptCache* held = GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0);
     held->AddRef();
     held->PublishCommandLists(new int(1));
-    GameScriptCache* unheld = GetOrCreateScriptCache(&Derived::s_Type, nullptr, 0);
+    GameScriptCache* unheld = GetOrCreateScriptCache(&ScriptAssetTest::Derived::s_Type, nullptr, 0);
     unheld->PublishCommandLists(new int(2));
     ClearScriptCaches();
     EXPECT_EQ(1, g_FreedLists.load()) << "the cache nobody held went with the map";
     EXPECT_EQ(1, held->refCount.load());
     EXPECT_EQ(kScriptTypeBehaviour, held->scriptType);
     held->AddRef(); // a new holder enters it into the map again
-    EXPECT_EQ(held, FindScriptCache(&Base::s_Type));
+    EXPECT_EQ(held, FindScriptCache(&ScriptAssetTest::Base::s_Type));
     held->Release();
     held->Release();
     EXPECT_EQ(2, g_FreedLists.load());
-    EXPECT_EQ(nullptr, FindScriptCache(&Base::s_Type));
+    EXPECT_EQ(nullptr, FindScriptCache(&ScriptAssetTest::Base::s_Type));
 }
 
 TEST_F(ScriptCacheTest, StressConcurrentReferencesFreeTheCacheExactlyOnce)
@@ -232,7 +235,7 @@ TEST_F(ScriptCacheTest, StressConcurrentReferencesFreeTheCacheExactlyOnce)
     ScopedCommandListRelease release;
     for (int round = 0; round < 20; ++round)
     {
-        GameScriptCache* cache = GetOrCreateScriptCache(&Base::s_Type, nullptr, 0);
+        GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0);
         cache->PublishCommandLists(new int(round));
         constexpr int kThreads = 4;
         constexpr int kHoldsPerThread = 200;
@@ -253,7 +256,7 @@ TEST_F(ScriptCacheTest, StressConcurrentReferencesFreeTheCacheExactlyOnce)
         for (std::thread& t : threads)
             t.join();
         EXPECT_EQ(round + 1, g_FreedLists.load()) << "the last release freed it, once";
-        EXPECT_EQ(nullptr, FindScriptCache(&Base::s_Type));
+        EXPECT_EQ(nullptr, FindScriptCache(&ScriptAssetTest::Base::s_Type));
     }
 }
 
@@ -278,11 +281,11 @@ TEST_F(ScriptCacheTest, FreeSlotsAreFilledAtStartUpAndOnlyThere)
     auto reject = [](ScriptingMethodPtr, ScriptingClassPtr, Object*) { return false; };
     ASSERT_TRUE(RegisterScriptMessage(22, accept, "OnEnable"));
     ASSERT_TRUE(RegisterScriptMessage(23, reject, "Awake"));
-    GameScriptCache* cache = GetOrCreateScriptCache(&Base::s_Type, nullptr, 0);
+    GameScriptCache* cache = GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0);
     RegisterScriptMessage(22, nullptr, nullptr);
     RegisterScriptMessage(23, nullptr, nullptr);
     EXPECT_EQ(1, s_Checks);
-    EXPECT_EQ(MethodOf(Base::s_Type, "OnEnable"), cache->GetMethod(22));
+    EXPECT_EQ(MethodOf(ScriptAssetTest::Base::s_Type, "OnEnable"), cache->GetMethod(22));
     EXPECT_TRUE(cache->GetMethod(23).IsNull());
     EXPECT_EQ(nullptr, GetScriptMessageName(22));
 }
@@ -292,13 +295,13 @@ TEST_F(ScriptCacheTest, CreatedCachesGoThroughTheCreationCallbacks)
     auto mark = [](void* c)
     {
         GameScriptCache* cache = static_cast<GameScriptCache*>(c);
-        cache->isStateMachineBehaviour = cache->klass == &Derived::s_Type;
+        cache->isStateMachineBehaviour = cache->klass == &ScriptAssetTest::Derived::s_Type;
         cache->sharedBetweenAnimators = true;
     };
     GetGlobalCallbacks().scriptClassMethodsResolved.Register(mark);
-    GameScriptCache* derived = GetOrCreateScriptCache(&Derived::s_Type, nullptr, 0);
-    GameScriptCache* other = GetOrCreateScriptCache(&Base::s_Type, nullptr, 0);
-    GameScriptCache* invalid = GetOrCreateScriptCache(&Plain::s_Type, nullptr, 0);
+    GameScriptCache* derived = GetOrCreateScriptCache(&ScriptAssetTest::Derived::s_Type, nullptr, 0);
+    GameScriptCache* other = GetOrCreateScriptCache(&ScriptAssetTest::Base::s_Type, nullptr, 0);
+    GameScriptCache* invalid = GetOrCreateScriptCache(&ScriptAssetTest::Plain::s_Type, nullptr, 0);
     GetGlobalCallbacks().scriptClassMethodsResolved.Unregister(mark);
     EXPECT_TRUE(derived->isStateMachineBehaviour);
     EXPECT_FALSE(other->isStateMachineBehaviour);

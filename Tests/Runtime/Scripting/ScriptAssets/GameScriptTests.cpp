@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-using namespace ScriptAssetTest;
-
 namespace
 {
 using Bytes = LabelVector<uint8_t>;
@@ -242,7 +240,7 @@ TEST_F(GameScriptTest, AssetsOfOneClassShareOneCache)
     GameScript* b = MakeNaming("Mover", "", "Assembly-CSharp.dll");
     ASSERT_NE(nullptr, a->GetScriptCache());
     EXPECT_EQ(a->GetScriptCache(), b->GetScriptCache());
-    EXPECT_EQ(&Mover::s_Type, a->GetClass());
+    EXPECT_EQ(&ScriptAssetTest::Mover::s_Type, a->GetClass());
     EXPECT_EQ(kScriptTypeBehaviour, a->GetScriptType());
     GameScriptCache* shared = a->GetScriptCache();
     EXPECT_EQ(3, shared->refCount.load()) << "the map and two assets";
@@ -251,10 +249,10 @@ TEST_F(GameScriptTest, AssetsOfOneClassShareOneCache)
     EXPECT_EQ(shared, b->GetScriptCache()) << "a rebuild keeps the class's cache";
     Destroy(a);
     EXPECT_EQ(shared, b->GetScriptCache());
-    EXPECT_EQ(shared, FindScriptCache(&Mover::s_Type));
+    EXPECT_EQ(shared, FindScriptCache(&ScriptAssetTest::Mover::s_Type));
     EXPECT_FALSE(shared->GetMethod(kScriptMessageUpdate).IsNull()) << "the survivor's cache is still whole";
     Destroy(b);
-    EXPECT_EQ(nullptr, FindScriptCache(&Mover::s_Type)) << "freed with its last holder";
+    EXPECT_EQ(nullptr, FindScriptCache(&ScriptAssetTest::Mover::s_Type)) << "freed with its last holder";
 }
 
 TEST_F(GameScriptTest, CacheFollowsTheLoadModesAndTheNamedClass)
@@ -264,7 +262,7 @@ TEST_F(GameScriptTest, CacheFollowsTheLoadModesAndTheNamedClass)
     EXPECT_EQ(kScriptTypeNotInitialized, skipped->GetScriptType());
     EXPECT_EQ(nullptr, skipped->GetClass());
     skipped->PrepareLoadedData();
-    EXPECT_EQ(&Mover::s_Type, skipped->GetClass());
+    EXPECT_EQ(&ScriptAssetTest::Mover::s_Type, skipped->GetClass());
 
     struct Case
     {
@@ -309,8 +307,8 @@ TEST_F(GameScriptTest, FullClassNamesAndLookupsByName)
     EXPECT_EQ(nullptr, FindScriptByClassName("Other.Named"));
     EXPECT_EQ(nullptr, FindScriptByClassName("Missing"));
     EXPECT_EQ(nullptr, FindScriptByClassName(nullptr));
-    EXPECT_EQ(game, FindScriptByClass(&GameNamedScript::s_Type));
-    EXPECT_EQ(nullptr, FindScriptByClass(&Early::s_Type));
+    EXPECT_EQ(game, FindScriptByClass(&ScriptAssetTest::GameNamedScript::s_Type));
+    EXPECT_EQ(nullptr, FindScriptByClass(&ScriptAssetTest::Early::s_Type));
 
     size_t count = 0;
     const int32_t* ids = GetInitializedScriptIDs(&count);
@@ -327,8 +325,8 @@ TEST_F(GameScriptTest, FullClassNamesAndLookupsByName)
 
 TEST_F(GameScriptTest, ScriptAssetsAreMadeForClassesWithoutOne)
 {
-    EXPECT_EQ(nullptr, FindScriptByClass(&Derived::s_Type));
-    GameScript* made = CreateGameScriptForClass(&Derived::s_Type);
+    EXPECT_EQ(nullptr, FindScriptByClass(&ScriptAssetTest::Derived::s_Type));
+    GameScript* made = CreateGameScriptForClass(&ScriptAssetTest::Derived::s_Type);
     ASSERT_NE(nullptr, made);
     this->made.push_back(made);
     EXPECT_NE(0, made->GetInstanceID());
@@ -336,7 +334,7 @@ TEST_F(GameScriptTest, ScriptAssetsAreMadeForClassesWithoutOne)
     EXPECT_STREQ("Game", made->GetNamespace().c_str());
     EXPECT_STREQ("Assembly-CSharp.dll", made->GetAssemblyName().c_str());
     EXPECT_FALSE(made->IsEditorScript());
-    EXPECT_EQ(&Derived::s_Type, made->GetClass());
-    EXPECT_EQ(made, FindScriptByClass(&Derived::s_Type));
+    EXPECT_EQ(&ScriptAssetTest::Derived::s_Type, made->GetClass());
+    EXPECT_EQ(made, FindScriptByClass(&ScriptAssetTest::Derived::s_Type));
     EXPECT_EQ(made, FindScriptByClassName("Game.Derived"));
 }

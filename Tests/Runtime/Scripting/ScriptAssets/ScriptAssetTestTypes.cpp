@@ -9,14 +9,12 @@
 #include <array>
 #include <cstring>
 
-using namespace ScriptAssetTest;
-
-int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(qv::Ref<System::Type> type)
+int32_t ScriptAssetTest::AttributeHelperEngine::GetDefaultExecutionOrderFor(qv::Ref<System::Type> type)
 {
     ScriptingClassPtr klass = GetScriptingClassFromSystemType(type.get());
-    if (klass == &Throws::s_Type)
+    if (klass == &ScriptAssetTest::Throws::s_Type)
         qv::ThrowInvalidOperation("no order");
-    return klass == &Early::s_Type ? -100 : 0;
+    return klass == &ScriptAssetTest::Early::s_Type ? -100 : 0;
 }
 
 QV_DEFINE_TYPE(ScriptAssetTest::EngineObject, "TarvoEngine", "Object") {}
@@ -100,11 +98,13 @@ namespace
 qv::Assembly* RegisterScriptTestEngineAssembly()
 {
     qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
-    for (qv::TypeInfo* t :
-         {&EngineObject::s_Type, &ScriptAssetTest::Component::s_Type, &ScriptAssetTest::Behaviour::s_Type,
-          &GameBehaviour::s_Type, &ScriptableObject::s_Type, &Texture::s_Type, &RenderTexture::s_Type,
-          &Collider::s_Type, &BoxCollider::s_Type, &Rigidbody::s_Type, &BitStream::s_Type, &NetworkMessageInfo::s_Type,
-          &AttributeHelperEngine::s_Type})
+    for (qv::TypeInfo* t : {&ScriptAssetTest::EngineObject::s_Type, &ScriptAssetTest::Component::s_Type,
+                            &ScriptAssetTest::Behaviour::s_Type, &ScriptAssetTest::GameBehaviour::s_Type,
+                            &ScriptAssetTest::ScriptableObject::s_Type, &ScriptAssetTest::Texture::s_Type,
+                            &ScriptAssetTest::RenderTexture::s_Type, &ScriptAssetTest::Collider::s_Type,
+                            &ScriptAssetTest::BoxCollider::s_Type, &ScriptAssetTest::Rigidbody::s_Type,
+                            &ScriptAssetTest::BitStream::s_Type, &ScriptAssetTest::NetworkMessageInfo::s_Type,
+                            &ScriptAssetTest::AttributeHelperEngine::s_Type})
         qv::RegisterType(engine, *t);
     return engine;
 }
@@ -113,9 +113,12 @@ qv::Assembly* RegisterScriptTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("Assembly-CSharp.dll");
     for (qv::TypeInfo* t :
-         {&Mover::s_Type, &Faulty::s_Type, &AnyParameter::s_Type, &Base::s_Type, &Derived::s_Type, &Early::s_Type,
-          &Throws::s_Type, &Settings::s_Type, &AbstractScript::s_Type, &GenericScript::s_Type, &Plain::s_Type,
-          &GameNamedScript::s_Type, &ToolsNamedScript::s_Type})
+         {&ScriptAssetTest::Mover::s_Type, &ScriptAssetTest::Faulty::s_Type, &ScriptAssetTest::AnyParameter::s_Type,
+          &ScriptAssetTest::Base::s_Type, &ScriptAssetTest::Derived::s_Type, &ScriptAssetTest::Early::s_Type,
+          &ScriptAssetTest::Throws::s_Type, &ScriptAssetTest::Settings::s_Type,
+          &ScriptAssetTest::AbstractScript::s_Type, &ScriptAssetTest::GenericScript::s_Type,
+          &ScriptAssetTest::Plain::s_Type, &ScriptAssetTest::GameNamedScript::s_Type,
+          &ScriptAssetTest::ToolsNamedScript::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }
