@@ -159,6 +159,13 @@ TEST_F(GameScriptTest, StreamLayoutRoundTripsThroughEveryReader)
     VersionTolerantReader tolerantReader(0, TypeTreeIterator(&tree, 0), tolerantSource, 0, bytes.size());
     tolerant->TransferVersionTolerantReader(tolerantReader);
     ExpectSameFields(*source, *tolerant);
+
+    GameScript* tolerantSwapped = Make();
+    MemoryRangeCacher tolerantSwappedSource(big.data(), big.size(), "test");
+    VersionTolerantReader tolerantSwappedReader(kSwapEndianess, TypeTreeIterator(&tree, 0), tolerantSwappedSource, 0,
+                                                big.size());
+    tolerantSwapped->TransferVersionTolerantReader(tolerantSwappedReader);
+    ExpectSameFields(*source, *tolerantSwapped);
 }
 
 TEST_F(GameScriptTest, TypeTreeIsVersionFourWithTheStoredFieldsInOrder)
