@@ -6,6 +6,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 
@@ -22,9 +23,10 @@ const std::array<InternalCallTable, 2> kInternalCallTables = {{
     {"Coroutine", &CoroutineInternalCalls},
 }};
 
-const std::array<ClassListEntry, 2> kClassLists = {{
+const std::array<ClassListEntry, 3> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
+    {"ScriptAssetClasses", &RegisterScriptAssetClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API.

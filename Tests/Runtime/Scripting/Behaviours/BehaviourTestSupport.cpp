@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 #include <cstring>
@@ -289,6 +290,7 @@ bool CreateBehaviourWorld()
     const char* argv[] = {"tarvo_behaviour_tests"};
     EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
     RegisterScriptingNativeClasses();
+    RegisterScriptAssetClasses();
     auto* manager = static_cast<ScriptRuntimeManager*>(
         Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));

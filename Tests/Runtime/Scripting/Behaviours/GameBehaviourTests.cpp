@@ -3,6 +3,8 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/UserList.h"
 #include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/MessageInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -76,6 +78,33 @@ TEST_F(GameBehaviourLifecycle, LoadingSeesTheInstanceAsSecondDataRangeAndWordsLa
     EXPECT_EQ(loaded->GetInstance(), nullptr);
     EXPECT_FALSE(loaded->GetInstanceDataRange(&base, &size));
     DestroySingleObject(loaded);
+}
+
+TEST_F(GameBehaviourLifecycle, ScriptAssetsGiveTheirClassExecutionOrderAndNameOnLoad)
+{
+    GameScript* script = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    ASSERT_NE(script, nullptr);
+    script->SetExecutionOrder(-40);
+    // A component added by class finds the script asset and takes its execution order.
+    GameBehaviour* early = MakeBehaviour(UpdateOnly::s_Type);
+    EXPECT_EQ(early->GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_EQ(early->GetExecutionOrder(), -40);
+    EXPECT_EQ(GetExecutionOrderOfObject(early->GetInstanceID()), -40) << "the awake queue's order";
+
+    // A loaded behaviour is bound to the script its file names before its data is read.
+    auto* loaded =
+        static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loaded->BindScriptBeforeRead(script->GetInstanceID(), script);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(loaded->GetInstance()), &UpdateOnly::s_Type);
+    ConsoleCapture console;
+    loaded->ReportLayoutMismatch(8, 4);
+    EXPECT_NE(console.Text().find("A script behaviour (probably BehaviourTest.UpdateOnly?) has a different"),
+              std::string::npos)
+        << console.Text();
+    DestroySingleObject(loaded);
+    DestroyGameObjectTree(&early->GetGameObject());
+    DestroySingleObject(script);
 }
 
 TEST_F(GameBehaviourLifecycle, DisabledOrInactiveBehavioursLeaveTheListsAndGetNoUpdates)
