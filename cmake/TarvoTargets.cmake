@@ -23,10 +23,13 @@ function(tarvo_link_engine_whole target)
 endfunction()
 
 # Warnings and sanitizers for our own targets only; unity batches when TARVO_UNITY_BUILD is on.
+# Batches of 24 sources: most targets fit in one or two batches, which parses
+# shared headers once; the whole target as one batch (size 0) would leave no headroom for the
+# file-local names of new files and no parallelism within a target.
 function(tarvo_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -mcx16)
   if(TARVO_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
   endif()
   if(TARVO_SANITIZE)
     string(REPLACE ";" "," _san "${TARVO_SANITIZE}")
