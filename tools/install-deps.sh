@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgc-dev libmimalloc-dev libxxhash-dev libicu-dev
+  libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do
