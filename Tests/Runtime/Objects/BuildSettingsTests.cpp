@@ -153,7 +153,7 @@ TEST(BuildSettings, RoundTripsAndSortsUnderEveryReadingKind)
         SCOPED_TRACE(kind);
         ScopedBuildSettings target;
         if (kind == 2)
-            ReadTolerant(bytes, tree, *target);
+            ReadRecordTolerant(bytes, tree, *target);
         else
             ReadRecord(bytes, *target, kind == 1);
         ExpectFilled(*target);
@@ -289,19 +289,19 @@ TEST_F(BuildSettingsDeathTest, RecordWithoutVersionStopsThePlayer)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BuildSettingsWithoutVersion old;
     old.scenes.push_back(core::string("Assets/A.tarvo"));
-    const std::vector<uint8_t> bytes = WriteLayout(old, "BuildSettings");
-    const TypeTree stored = TreeOfLayout(old, "BuildSettings");
+    const std::vector<uint8_t> bytes = WriteOldLayout(old, "BuildSettings");
+    const TypeTree stored = TreeOfOldLayout(old, "BuildSettings");
     EXPECT_EXIT(
         {
             SetConsoleHook(&BuildSettingsLogToStderr);
             ScopedBuildSettings target;
-            ReadTolerant(bytes, stored, *target);
+            ReadRecordTolerant(bytes, stored, *target);
             _exit(0);
         },
         ::testing::ExitedWithCode(1), "Incompatible build settings.");
     // With a version field that passes, the same tolerant read goes through.
     ScopedBuildSettings target;
     target->m_Version = "5.0.0";
-    ReadTolerant(bytes, stored, *target);
+    ReadRecordTolerant(bytes, stored, *target);
     ASSERT_EQ(target->scenes.size(), 1u);
 }

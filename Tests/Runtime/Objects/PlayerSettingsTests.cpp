@@ -283,7 +283,7 @@ TEST(PlayerSettings, RoundTripsUnderEveryReadingKind)
         SCOPED_TRACE(kind);
         ScopedPlayerSettings target;
         if (kind == 2)
-            ReadTolerant(bytes, tree, *target);
+            ReadRecordTolerant(bytes, tree, *target);
         else
             ReadRecord(bytes, *target, kind == 1);
         ExpectFilled(*target);
@@ -313,7 +313,7 @@ TEST(PlayerSettings, SplashAndVRRecordsHaveTheirStoredSizes)
 
     // The VR record alone: 0 + 8 + 8 + 4 bytes.
     VRSettings vr;
-    EXPECT_EQ(WriteLayout(vr, "VRSettings").size(), 20u);
+    EXPECT_EQ(WriteOldLayout(vr, "VRSettings").size(), 20u);
     EXPECT_TRUE(s.GetShowSplashScreen());
     EXPECT_EQ(s.GetBackgroundLandscapeAspect(), 1.0f);
     EXPECT_EQ(s.GetBackgroundPortraitAspect(), 1.0f);
@@ -358,11 +358,11 @@ TEST(PlayerSettings, OldFieldNamesAndRepairsApplyWhenReading)
     old.m_StackTraceTypes.push_back(0);
     old.m_StackTraceTypes.push_back(2);
     old.m_StackTraceTypes.push_back(0);
-    const std::vector<uint8_t> bytes = WriteLayout(old, "PlayerSettings");
-    const TypeTree stored = TreeOfLayout(old, "PlayerSettings");
+    const std::vector<uint8_t> bytes = WriteOldLayout(old, "PlayerSettings");
+    const TypeTree stored = TreeOfOldLayout(old, "PlayerSettings");
     ScopedPlayerSettings p;
     p->companyName = "kept";
-    ReadTolerant(bytes, stored, *p);
+    ReadRecordTolerant(bytes, stored, *p);
     EXPECT_EQ(p->defaultScreenWidthWeb, 800);
     EXPECT_EQ(p->defaultScreenHeightWeb, 500);
     EXPECT_EQ(p->m_StereoRenderingPath, 1); // the old bool converts to path 1
@@ -445,7 +445,7 @@ TEST(PlayerSettings, AspectRatiosAreStoredInTheirOwnOrder)
         flag = false;
     ratios.enabled[AspectRatios::kOthers] = true;
     ratios.enabled[AspectRatios::kAspect16by10] = true;
-    const std::vector<uint8_t> bytes = WriteLayout(ratios, "AspectRatios");
+    const std::vector<uint8_t> bytes = WriteOldLayout(ratios, "AspectRatios");
     // "4:3", "5:4", "16:10", "16:9", "Others", then three bytes of padding.
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 1, 0, 1, 0, 0, 0}));
 }
@@ -477,8 +477,8 @@ TEST(PlayerSettings, VRDevicesAreMatchedByFieldName)
     OldVRSettings old;
     old.daydream.depthFormat = 4;
     old.daydream.useSustainedPerformanceMode = true;
-    const std::vector<uint8_t> bytes = WriteLayout(old, "VRSettings");
-    const TypeTree stored = TreeOfLayout(old, "VRSettings");
+    const std::vector<uint8_t> bytes = WriteOldLayout(old, "VRSettings");
+    const TypeTree stored = TreeOfOldLayout(old, "VRSettings");
     VRSettings vr;
     MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
     VersionTolerantReader reader(0, TypeTreeIterator(&stored, 0), source, 0, bytes.size());

@@ -94,7 +94,7 @@ inline void ReadRecord(const std::vector<uint8_t>& bytes, Object& object, bool s
 }
 
 // Reads `bytes`, laid out as `stored` describes, with the version-tolerant reader.
-inline void ReadTolerant(const std::vector<uint8_t>& bytes, const TypeTree& stored, Object& object)
+inline void ReadRecordTolerant(const std::vector<uint8_t>& bytes, const TypeTree& stored, Object& object)
 {
     MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
     VersionTolerantReader reader(0, TypeTreeIterator(&stored, 0), source, 0, bytes.size());
@@ -102,14 +102,14 @@ inline void ReadTolerant(const std::vector<uint8_t>& bytes, const TypeTree& stor
 }
 
 // Writes and describes a plain struct standing for an older layout.
-template <typename T> std::vector<uint8_t> WriteLayout(T& layout, const char* className)
+template <typename T> std::vector<uint8_t> WriteOldLayout(T& layout, const char* className)
 {
     LabelVector<uint8_t> out;
     BinaryStreamWriter writer(0, out);
     writer.TransferRoot(layout, className);
     return std::vector<uint8_t>(out.begin(), out.end());
 }
-template <typename T> TypeTree TreeOfLayout(T& layout, const char* className)
+template <typename T> TypeTree TreeOfOldLayout(T& layout, const char* className)
 {
     TypeTree tree;
     GenerateTypeTree(layout, className, tree, 0);
