@@ -43,11 +43,6 @@ class JsonTempAllocator
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonTempAllocator, JsonTempAllocator>;
 using JsonValue = JsonDocument::ValueType;
 
-// The opaque node handed out by the header is the document's value type.
-struct JsonNode : JsonValue
-{
-};
-
 namespace
 {
 // Deeper documents are refused before parsing: destroying a value recurses once per level.
@@ -56,9 +51,14 @@ constexpr int kJsonMaxDepth = 512;
 constexpr uint64_t kJsonMaxArrayBytes = 256ull << 20;
 constexpr size_t kJsonParseStackBytes = 1024;
 
+// The header's JsonNode stays incomplete: its pointers are the document's values.
 const JsonNode* AsNode(const JsonValue* v)
 {
-    return static_cast<const JsonNode*>(v);
+    return reinterpret_cast<const JsonNode*>(v);
+}
+const JsonValue* AsValue(const JsonNode* n)
+{
+    return reinterpret_cast<const JsonValue*>(n);
 }
 
 // Deepest nesting of arrays and objects, counting only brackets outside strings; stops early once
@@ -417,7 +417,7 @@ bool JsonTransferReader::BeginField(const char* name, uint32_t metaFlags, const 
         return false;
     frame.node = AsNode(s.current);
     frame.typeName = s.currentTypeName;
-    s.current = child;
+    s.current = AsValue(child);
     s.currentTypeName = typeName;
     s.metaFlags.push_back(metaFlags | s.metaFlags.back());
     return true;
@@ -427,7 +427,7 @@ void JsonTransferReader::EndField(const Frame& frame)
 {
     JsonReaderState& s = *m_State;
     s.metaFlags.pop_back();
-    s.current = frame.node;
+    s.current = AsValue(frame.node);
     s.currentTypeName = frame.typeName;
 }
 
@@ -442,7 +442,7 @@ const JsonNode* JsonTransferReader::EnterElement(size_t index, const char* typeN
 
 void JsonTransferReader::LeaveElement(const JsonNode* array, const char* typeName)
 {
-    m_State->current = array;
+    m_State->current = AsValue(array);
     m_State->currentTypeName = typeName;
 }
 

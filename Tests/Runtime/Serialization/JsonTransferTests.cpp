@@ -407,3 +407,31 @@ TEST(JsonTransfer, FilteredFieldsAndRenames)
         ClearFieldRenames();
     }
 }
+
+TEST(JsonTransfer, DamagedTextIsReadSafely)
+{
+    JsonRecord r;
+    r.name = "damaged";
+    r.tags = {core::string("a"), core::string("b")};
+    r.numbers.push_back(5);
+    r.items.resize(2);
+    const std::string text = WriteJson(r);
+    ConsoleCapture capture;
+    // Every cut of the text, and every byte replaced by characters that change its structure.
+    for (size_t cut = 0; cut <= text.size(); ++cut)
+    {
+        JsonRecord back;
+        JsonTransferReader reader(text.substr(0, cut).c_str());
+        reader.TransferRoot(back, "JsonRecord");
+        EXPECT_EQ(reader.IsValid(), cut == text.size());
+    }
+    for (size_t at = 0; at < text.size(); ++at)
+        for (char c : {'[', '{', '"', '\\', '1', '\0', ','})
+        {
+            std::string damaged = text;
+            damaged[at] = c;
+            JsonRecord back;
+            JsonTransferReader reader(damaged.c_str());
+            reader.TransferRoot(back, "JsonRecord");
+        }
+}
