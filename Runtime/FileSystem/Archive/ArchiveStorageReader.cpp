@@ -13,6 +13,7 @@
 namespace
 {
 constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+constexpr int kRetryLookup = 2;
 constexpr uint32_t kStreamWindowSize = 65536;
 constexpr uint32_t kStreamInputChunk = 65536;
 // The estimate sizes the converter's input buffer; a tiny compression ratio must not make it huge.
@@ -263,9 +264,13 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t i, uint32_t offset, uint32_t l
         return r >= 0;
     }
     int status = 0;
-    CachedBlock* entry = FindCachedBlock(i, offset);
-    if (entry == nullptr)
-        entry = AcquireCachedBlock(i, status);
+    CachedBlock* entry = nullptr;
+    do
+    {
+        entry = FindCachedBlock(i, offset);
+        if (entry == nullptr)
+            entry = AcquireCachedBlock(i, status);
+    } while (entry == nullptr && status == kRetryLookup);
     if (entry == nullptr)
         return status >= 0;
     uint64_t position = offset;
@@ -331,6 +336,15 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
     CachedBlock* chosen = nullptr;
     {
         Mutex::AutoLock lock(m_CacheMutex);
+        // Another thread may have started on this block since the lookup: share its work so
+        // every block is decompressed once.
+        if (!(m_Tables.blocksInfo.blocks[block].flags & kBlockFlagStreamed))
+            for (CachedBlock* entry : m_Cache)
+                if (entry->block == block)
+                {
+                    status = kRetryLookup;
+                    return nullptr;
+                }
         for (CachedBlock* entry : m_Cache)
         {
             if (entry->readers.load(std::memory_order_acquire) != 0 || !entry->TryLock())

@@ -118,7 +118,8 @@ TEST(ArchiveHeader, TablesAreValidatedBeforeUse)
     hugeCount.Raw(Bytes(16, 0)).U32(0xFFFFFFF0u);
     BigEndian hugeNodes;
     hugeNodes.Raw(Bytes(16, 0)).U32(0).U32(0x10000000u);
-    auto withInfo = [](const Bytes& info) {
+    auto withInfo = [](const Bytes& info)
+    {
         BigEndian h;
         h.Str("TarvoFS").U32(6).Str("5.x.x").Str("10.0.0f1");
         h.U64(h.bytes.size() + 20 + info.size()).U32(uint32_t(info.size())).U32(uint32_t(info.size())).U32(0x40);
@@ -133,8 +134,8 @@ TEST(ArchiveHeader, TablesAreValidatedBeforeUse)
         {"node path unterminated", unterminated, kArchiveReadInvalid},
         {"block count beyond the table", withInfo(hugeCount.bytes), kArchiveReadInvalid},
         {"node count beyond the table", withInfo(hugeNodes.bytes), kArchiveReadInvalid},
-        {"huge whole LZ4 block",
-         MakeTarvoFS({BlockSpec{Bytes(100, 0), kMaxWholeBlockSize + 1, kCompressionLz4}}, {}), kArchiveReadInvalid},
+        {"huge whole LZ4 block", MakeTarvoFS({BlockSpec{Bytes(100, 0), kMaxWholeBlockSize + 1, kCompressionLz4}}, {}),
+         kArchiveReadInvalid},
         {"unknown signature", BigEndian().Str("TarvoZip").U32(6).bytes, kArchiveReadInvalid},
         {"signature without terminator", BigEndian().Raw(Bytes(64, 'T')).bytes, kArchiveReadInvalid},
         {"info at end without a size", {}, kArchiveReadInvalid},
@@ -176,7 +177,8 @@ TEST(ArchiveHeader, OptionalSectionsAndWebSignature)
     EXPECT_EQ(archive.Reader().GetNodes().size(), 3u);
     EXPECT_EQ(archive.ReadNode(archive.Reader().GetNodes()[1]), Pattern(2000, 2, false));
 
-    FileEntry entry = MakeMemoryFileEntry(kMemFile, kFileOpenRead, const_cast<uint8_t*>(bytes.data()), bytes.size(), false);
+    FileEntry entry =
+        MakeMemoryFileEntry(kMemFile, kFileOpenRead, const_cast<uint8_t*>(bytes.data()), bytes.size(), false);
     FileAccessor file;
     ASSERT_TRUE(file.Open(entry, kFileOpenRead));
     EXPECT_TRUE(IsArchiveFile(file));

@@ -5,12 +5,11 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileAdapter.h"
 
-#include <gtest/gtest.h>
-#include <lzma/LzmaEnc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <lzma/LzmaEnc.h>
 
 namespace archivetest
 {
