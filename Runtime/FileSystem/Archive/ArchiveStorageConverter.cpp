@@ -170,7 +170,9 @@ int ArchiveStorageConverter::Process()
             if (!m_Writer->AddData(m_Transfer.data(), got))
                 return -1;
             m_Processed.store(processed + got);
-            m_ConsumedPosition = m_InputFile->GetPosition();
+            // Not the input's read position: a read that came up short may have moved it past
+            // bytes the next read still needs.
+            m_ConsumedPosition = m_Reader->GetFilePositionNeededFrom(processed + got);
             m_Input->ReleaseBefore(m_ConsumedPosition);
         }
         return 0;

@@ -168,6 +168,30 @@ uint64_t ArchiveStorageReader::GetUncompressedSize() const
     return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back();
 }
 
+uint64_t ArchiveStorageReader::GetFilePositionNeededFrom(uint64_t position)
+{
+    const size_t blockCount = m_Tables.blocksInfo.blocks.size();
+    if (blockCount == 0 || position >= m_UncompressedStarts[blockCount])
+        return m_DataStart + (blockCount ? m_CompressedStarts[blockCount] : 0);
+    const size_t i =
+        std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.begin() + blockCount + 1, position) -
+        m_UncompressedStarts.begin() - 1;
+    const StorageBlock& b = m_Tables.blocksInfo.blocks[i];
+    const uint64_t blockStart = m_DataStart + m_CompressedStarts[i];
+    if ((b.flags & kBlockFlagCompressionMask) == kCompressionNone)
+        return blockStart + (position - m_UncompressedStarts[i]);
+    if (!(b.flags & kBlockFlagStreamed))
+        return blockStart;
+    // A stream that has reached the position holds what it read; it needs only what follows.
+    Mutex::AutoLock lock(m_CacheMutex);
+    const uint64_t offset = position - m_UncompressedStarts[i];
+    for (CachedBlock* entry : m_Cache)
+        if (entry->block == i && entry->streamed && offset >= entry->windowStart &&
+            offset <= uint64_t(entry->windowStart) + entry->WindowLength())
+            return blockStart + entry->compressedConsumed;
+    return blockStart;
+}
+
 bool ArchiveStorageReader::HasStreamedCompressedBlock() const
 {
     for (const StorageBlock& b : m_Tables.blocksInfo.blocks)

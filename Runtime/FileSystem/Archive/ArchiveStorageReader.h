@@ -30,6 +30,10 @@ class ArchiveStorageReader : public ThreadSharedObject
     // position at or past the end, an unreadable block or a block that cannot be decompressed.
     bool Read(uint64_t position, uint64_t size, void* destination, uint64_t* bytesRead);
 
+    // The lowest file position that reads from this stream position on may still need: bytes
+    // before it can be dropped by a reader of an arriving archive.
+    uint64_t GetFilePositionNeededFrom(uint64_t position);
+
     bool HasStreamedCompressedBlock() const;
     const ArchiveStorageHeader& GetHeader() const { return m_Tables.header; }
     const ArchiveBlocksInfo& GetBlocksInfo() const { return m_Tables.blocksInfo; }
