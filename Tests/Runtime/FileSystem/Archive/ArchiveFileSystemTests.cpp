@@ -2,6 +2,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFileSystem.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
+#include "Runtime/FileSystem/Archive/AssetBundleFileSystem.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileAdapter.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -215,4 +216,31 @@ TEST_F(ArchiveFileSystemTest, PlayerDataArchiveDeathTestServesNodesBeforeLooseFi
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ArchiveFileSystemTest, BundlePathsResolveOnlyWhileBundlesAreMounted)
+{
+    WriteTextArchive(Path("bundle"), {{"a", "bundle text"}});
+    ArchiveStorageReader* reader = TARVO_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->OpenArchive(Path("bundle").c_str(), 0), 0);
+    reader->ReleaseFile();
+    reader->SetMountPrefix("CAB-1/");
+    AssetBundleFileSystem& bundles = GetAssetBundleFileSystem();
+    EXPECT_EQ(bundles.ToAbsolutePath("archive:/a"), "archive:/a");
+    EXPECT_EQ(bundles.ToAbsolutePath("a"), "archive:/a");
+    EXPECT_FALSE(GetFileSystem().IsMountedPath("archive:/CAB-1/a"));
+
+    ASSERT_TRUE(bundles.MountBundle(reader));
+    EXPECT_TRUE(bundles.IsRegistered());
+    EXPECT_TRUE(GetFileSystem().IsMountedPath("archive:/CAB-1/a"));
+    core::string text;
+    EXPECT_TRUE(ReadFileToString(text, "archive:/CAB-1/a"));
+    EXPECT_EQ(text, "bundle text");
+    FileEntry missing("archive:/CAB-1/zz");
+    EXPECT_FALSE(missing.Exists());
+
+    bundles.UnmountBundle(reader);
+    EXPECT_FALSE(bundles.IsRegistered());
+    EXPECT_FALSE(GetFileSystem().IsMountedPath("archive:/CAB-1/a"));
+    reader->Release(kMemFile);
 }
