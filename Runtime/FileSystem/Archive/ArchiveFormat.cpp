@@ -498,7 +498,7 @@ int ValidateArchiveTables(const ArchiveBlocksInfo& info, const dynamic_array<Arc
             if (b.compressedSize != b.uncompressedSize)
                 return kArchiveReadInvalid;
         }
-        else if (!(b.flags & kBlockFlagStreamed) && b.compressedSize != b.uncompressedSize)
+        else if (!(b.flags & kBlockFlagStreamed))
         {
             // Whole blocks are decompressed into one buffer: bound it, and the stored size by
             // what any of the codecs can expand data to.

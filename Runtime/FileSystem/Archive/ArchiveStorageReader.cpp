@@ -456,6 +456,14 @@ int ArchiveStorageReader::FillWholeBlock(CachedBlock* entry)
     const StorageBlock& b = m_Tables.blocksInfo.blocks[i];
     const uint32_t type = b.flags & kBlockFlagCompressionMask;
     entry->windowStart = 0;
+    {
+        // Nothing is sized for a block whose stored bytes are not in the file (yet).
+        Mutex::AutoLock lock(m_FileMutex);
+        if (m_OpenCount <= 0)
+            return -2;
+        if (m_Accessor.GetSize() < m_DataStart + m_CompressedStarts[i] + b.compressedSize)
+            return 1;
+    }
     if (type == kCompressionNone || b.compressedSize == b.uncompressedSize)
     {
         entry->data.resize_uninitialized(b.uncompressedSize);
