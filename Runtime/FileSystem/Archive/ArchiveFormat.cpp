@@ -405,7 +405,7 @@ int ReadTarvoFSTables(FileAccessor& file, uint64_t start, ArchiveTables& out)
     dynamic_array<uint8_t> stored(kMemTempAlloc);
     stored.resize_uninitialized(compressed);
     uint64_t got = 0;
-    if (!file.ReadAt(start + position, compressed, stored.data(), &got) || got != compressed)
+    if (compressed == 0 || !file.ReadAt(start + position, compressed, stored.data(), &got) || got != compressed)
         return kArchiveReadUnreadable;
     dynamic_array<uint8_t> expanded(kMemTempAlloc);
     const uint8_t* tables = stored.data();
