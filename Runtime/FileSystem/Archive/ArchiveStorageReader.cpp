@@ -14,6 +14,7 @@ namespace
 {
 constexpr uint32_t kNoBlock = 0xFFFFFFFF;
 constexpr int kRetryLookup = 2;
+constexpr size_t kMinCachedBlocks = 16;
 constexpr uint32_t kStreamWindowSize = 65536;
 constexpr uint32_t kStreamInputChunk = 65536;
 // The estimate sizes the converter's input buffer; a tiny compression ratio must not make it huge.
@@ -247,6 +248,12 @@ bool ArchiveStorageReader::Read(uint64_t position, uint64_t size, void* destinat
         *bytesRead = 0;
     if (m_UncompressedStarts.empty() || position >= m_UncompressedStarts.back())
         return false;
+    {
+        // The cache lives only while the file is acquired.
+        Mutex::AutoLock lock(m_FileMutex);
+        if (m_OpenCount <= 0)
+            return false;
+    }
     const size_t blockCount = m_Tables.blocksInfo.blocks.size();
     size_t i = std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.begin() + blockCount + 1, position) -
                m_UncompressedStarts.begin() - 1;
@@ -369,8 +376,12 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
                     status = kRetryLookup;
                     return nullptr;
                 }
+        // A few entries are kept before any is reused, so a block that one thread reads in
+        // pieces is not evicted by the other threads between its pieces.
         for (CachedBlock* entry : m_Cache)
         {
+            if (m_Cache.size() < kMinCachedBlocks)
+                break;
             if (entry->readers.load(std::memory_order_acquire) != 0 || !entry->TryLock())
                 continue;
             if (entry->readers.load(std::memory_order_acquire) != 0)

@@ -378,6 +378,46 @@ TEST_F(ArchiveStorage, StressConcurrentReadsAreByteExact)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
-    // Each chunk was decompressed once: the cache holds one entry per block in use at once.
-    EXPECT_LE(archive.Reader().GetCachedBlockCount(), 8u + 1u);
+    // The cache keeps a few entries, then one more per block in use at once.
+    EXPECT_LE(archive.Reader().GetCachedBlockCount(), 16u + 8u);
+}
+
+// Eight threads read their shares of an archive in pieces smaller than its blocks: a block is
+// not evicted between the pieces one thread reads.
+TEST_F(ArchiveStorage, StressEightReadersDecompressEachBlockOnce)
+{
+    std::vector<WrittenFile> files;
+    for (int i = 0; i < 64; ++i)
+        files.push_back({"n" + std::to_string(i), Pattern(64 * 1024, 300 + i, true), 0});
+    ASSERT_TRUE(WriteArchive(Path("once"), false, {{false, kCompressionLz4, 32 * 1024, files}}, nullptr));
+    OpenedArchive archive(Path("once"));
+    ASSERT_EQ(archive.Result(), kArchiveReadOk);
+    ArchiveStorageReader& reader = archive.Reader();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                Bytes out(8 * 1024);
+                for (size_t i = t * 8; i < size_t(t * 8 + 8); ++i)
+                {
+                    const ArchiveNode* node = FindNode(reader, files[i].path);
+                    for (uint64_t at = 0; at < node->size; at += out.size())
+                    {
+                        uint64_t got = 0;
+                        if (!reader.Read(node->offset + at, out.size(), out.data(), &got) || got != out.size() ||
+                            !std::equal(out.begin(), out.end(), files[i].data.begin() + at))
+                            mismatches++;
+                    }
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    // Once per block, but for the rare block whose reader was preempted long enough for the
+    // others to cycle through the cache; evicting between pieces would give four per block.
+    const size_t blocks = reader.GetBlocksInfo().blocks.size();
+    EXPECT_GE(reader.GetDecompressionCount(), blocks);
+    EXPECT_LE(reader.GetDecompressionCount(), blocks + blocks / 8);
 }
