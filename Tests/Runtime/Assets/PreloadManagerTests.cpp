@@ -172,7 +172,9 @@ TEST_F(PreloadManagerTest, TheThreadPerformsByPriorityThenQueueOrder)
     EXPECT_EQ(a->m_ThreadName, "TarvoPreload");
     EXPECT_FALSE(a->m_OnMainThread);
     EXPECT_GE(a->m_StackSize, size_t(PreloadManager::kThreadStackSize));
+#if !defined(__SANITIZE_THREAD__) // ThreadSanitizer enlarges every thread stack
     EXPECT_LT(a->m_StackSize, size_t(2 * PreloadManager::kThreadStackSize));
+#endif
     EXPECT_EQ(manager.GetThreadPriority(), kBelowNormalPriority);
     EXPECT_EQ(manager.GetFrameBudgetMs(), 4);
     EXPECT_GE(a->m_LastBudget, 1) << "the frame budget less the whole milliseconds spent";
