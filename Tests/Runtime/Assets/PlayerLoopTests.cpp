@@ -363,3 +363,11 @@ TEST(PlayerStateDeathTest, TheDebuggerRequestIsReadOnce)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(PlayerLoopTest, TheFirstFrameAfterAResetRunsOnePassWithoutAdvancingTheFixedClock)
+{
+    g_LoopTime->ResetTime(true);
+    PlayerLoop();
+    EXPECT_EQ(std::count(g_StepTrace.begin(), g_StepTrace.end(), static_cast<int>(kStepFixedUpdateScripts)), 1);
+    EXPECT_EQ(g_LoopTime->GetFixedTime(), 0.0);
+}

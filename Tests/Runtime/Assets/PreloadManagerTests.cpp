@@ -505,3 +505,46 @@ TEST(HandOverQueue, ConcurrentProducerAndConsumerSeeEveryRecordOnceInOrder)
     // Read blocks were freed on the way: what is left is the last block.
     EXPECT_LT(queue.GetCapacityBytes(), kCount * sizeof(Record));
 }
+
+namespace
+{
+int32_t g_UploadingID = 0;
+bool TakeUploadOf(Object* object, UploadRecord* record)
+{
+    if (object->GetInstanceID() != g_UploadingID)
+        return false;
+    *record = {object, 64, object->GetInstanceID()};
+    return true;
+}
+} // namespace
+
+TEST(LoadOperationHandOver, OnlyObjectsThatNeedTheMainThreadAreHandedOver)
+{
+    struct NoPerform : LoadOperation
+    {
+        void Perform() override {}
+    };
+    NoPerform* op = new NoPerform;
+    Object* uploading = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* plain = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+    const LoadOperationHooks saved = GetLoadOperationHooks();
+    LoadOperationHooks hooks = {};
+    hooks.takePendingUpload = &TakeUploadOf;
+    hooks.tryIntegrateObject = &RecordIntegration;
+    SetLoadOperationHooks(hooks);
+    g_UploadingID = uploading->GetInstanceID();
+    g_IntegratedIDs.clear();
+
+    LoadOperation::OnObjectLoaded(plain, op); // an asset of no main-thread class: nothing to do
+    EXPECT_FALSE(op->HasPendingIntegration());
+    LoadOperation::OnObjectLoaded(uploading, op);
+    EXPECT_TRUE(op->HasPendingIntegration());
+    EXPECT_TRUE(op->IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
+    EXPECT_EQ(g_IntegratedIDs, std::vector<int32_t>{uploading->GetInstanceID()});
+
+    SetLoadOperationHooks(saved);
+    g_IntegratedIDs.clear();
+    DestroySingleObject(uploading);
+    DestroySingleObject(plain);
+    op->Release();
+}
