@@ -209,7 +209,7 @@ enum DisallowedOperationFlags : uint32_t
 uint32_t GetDisallowedOperationFlags();
 uint32_t SetDisallowedOperationFlags(uint32_t flags);
 bool IsGamePlaying();
-// The player lifecycle switches play on and off (tests too, with a scope that restores it).
+// Play is switched on and off by the player lifecycle.
 void SetGamePlaying(bool playing);
 
 // --- template bodies -------------------------------------------------------------------------
