@@ -150,7 +150,6 @@ void PreloadManager::ThreadMain()
 
         // Asked before the state changes: from then on the main thread may complete and free it.
         const bool parallel = operation->AllowsParallelLoading();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
         if (!parallel)
             WaitDispatchSemaphore(&m_IntegratedSemaphore);
@@ -207,7 +206,6 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)
                                   PreloadNanosecondsToMs(mainEnd - mainStart),
                                   PreloadNanosecondsToMs(operation->m_IntegrationTime),
                                   PreloadNanosecondsToMs(mainEnd - operation->m_PerformStart));
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     operation->m_State.store(PreloadManagerOperation::kDone, std::memory_order_seq_cst);
     operation->InvokeCoroutine();
     operation->Release();
@@ -269,8 +267,7 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 
 void PreloadManager::Stop()
 {
-    m_Thread.SignalQuit();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_Thread.SignalQuit(); // a sequentially consistent store
     SignalDispatchSemaphore(&m_WorkSemaphore);
     for (;;)
     {

@@ -63,7 +63,7 @@ class PreloadManagerOperation : public AsyncOperation
 
   private:
     friend class PreloadManager;
-    // Written after a full barrier: who sees a state also sees the effects that preceded it.
+    // Sequentially consistent stores and loads: who sees a state also sees the effects before it.
     std::atomic<int32_t> m_State{kWaitingOrPerforming};
     std::atomic<int32_t> m_Priority{0};
     std::atomic<float> m_Progress{0.0f};
