@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -19,8 +20,9 @@ const std::array<StaticModuleEntry, 0> kModules = {};
 // One line per generated binding list.
 const std::array<InternalCallTable, 0> kInternalCallTables = {};
 
-const std::array<ClassListEntry, 3> kClassLists = {{
+const std::array<ClassListEntry, 4> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"PreloadData", &RegisterClass_PreloadData},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
 }};
