@@ -237,6 +237,19 @@ void FileEntry::SetPath(const char* path)
         handler->Attach(*this);
 }
 
+void FileEntry::BindToHandler(const char* path, FileSystemHandler* handler)
+{
+    DetachFromHandler();
+    if (path == nullptr || strnlen(path, kFileEntryPathCapacity) >= kFileEntryPathCapacity)
+    {
+        m_Error = kFileErrorFailed;
+        return;
+    }
+    CopyPath(path);
+    if (handler)
+        handler->Attach(*this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // FileAccessor
 

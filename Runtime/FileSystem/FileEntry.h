@@ -174,6 +174,9 @@ class FileEntry
     ~FileEntry();
 
     void SetPath(const char* path);
+    // Names the entry and binds it to the given handler without asking the registry (entries
+    // over files that live outside every mounted handler).
+    void BindToHandler(const char* path, FileSystemHandler* handler);
     const char* GetPath() const { return m_Path; }
 
     FileSystemHandler* GetHandler() const { return m_Handler; }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/Archive/ArchiveFileSystem.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/MemoryFileSystem.h"
 
@@ -232,7 +233,7 @@ std::mutex g_FileSystemCreation;
 
 FileSystem::FileSystem()
     : m_RootHandler(nullptr), m_LocalHandler(nullptr), m_MemoryFileSystem(nullptr), m_Chain(nullptr),
-      m_Mounted(kMemFile), m_MemoryAcquisitions(0)
+      m_PlayerArchive(nullptr), m_Mounted(kMemFile), m_MemoryAcquisitions(0)
 {
     m_LocalHandler = TARVO_NEW(LocalFileSystemiPhone, kMemFile)();
     m_RootHandler = m_LocalHandler;
@@ -242,7 +243,11 @@ FileSystem::FileSystem()
 FileSystem::~FileSystem()
 {
     TARVO_DELETE(m_MemoryFileSystem, kMemFile);
-    TARVO_DELETE(m_Chain, kMemFile);
+    // The archive's readers hold entries of the local handler: they go first.
+    if (m_PlayerArchive)
+        TARVO_DELETE(m_PlayerArchive, kMemFile);
+    if (m_Chain)
+        TARVO_DELETE(m_Chain, kMemFile);
     TARVO_DELETE(m_LocalHandler, kMemFile);
 }
 
@@ -307,7 +312,7 @@ bool FileSystem::IsAbsolutePath(const char* path)
     return m_LocalHandler->IsAbsolutePath(path);
 }
 
-bool FileSystem::InstallPlayerDataArchive(const char*, const char* archivePath)
+bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* archivePath)
 {
     FileEntry archive(archivePath);
     if (archive.GetHandler() == nullptr || !archive.Exists())
@@ -315,10 +320,25 @@ bool FileSystem::InstallPlayerDataArchive(const char*, const char* archivePath)
         PrintToConsole("Player data archive not found at `%s`, using local filesystem", archivePath);
         return false;
     }
-    // The archive file system is not part of this library yet; an archive that is present but
-    // cannot be mounted is reported as a failed install and the loose files stay in use.
-    PrintToConsole("Failed to install Player data archive: %s!", archivePath);
-    return false;
+    ArchiveFileSystem* handler;
+    {
+        ReadWriteLock::AutoWriteLock lock(m_Lock);
+        if (m_PlayerArchive == nullptr)
+        {
+            m_PlayerArchive = TARVO_NEW(ArchiveFileSystem, kMemFile)(mountRoot);
+            m_Chain = TARVO_NEW(HandlerChain, kMemFile)();
+            m_Chain->AddHandler(m_LocalHandler);
+            m_Chain->AddHandler(m_PlayerArchive);
+            m_RootHandler = m_Chain;
+        }
+        handler = m_PlayerArchive;
+    }
+    if (!handler->MountArchive(archivePath, nullptr))
+    {
+        PrintToConsole("Failed to install Player data archive: %s!", archivePath);
+        return false;
+    }
+    return true;
 }
 
 MemoryFileSystem* FileSystem::AcquireMemoryFileSystem()

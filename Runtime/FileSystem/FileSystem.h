@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class ArchiveFileSystem;
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 
@@ -75,8 +76,9 @@ class FileSystem
     core::string ResolvePath(const char* path);
     bool IsAbsolutePath(const char* path);
 
-    // Puts an archive handler in front of the local handler. Archive mounting is not available in
-    // this build yet: the archive is looked up and a missing one is reported as such.
+    // Puts an archive handler (rooted at mountRoot) in front of the local handler and mounts the
+    // archive in it, so its nodes shadow loose files of the same path. A missing archive leaves
+    // the local handler as the root.
     bool InstallPlayerDataArchive(const char* mountRoot, const char* archivePath);
 
     MemoryFileSystem* AcquireMemoryFileSystem();
@@ -98,6 +100,7 @@ class FileSystem
     LocalFileSystemHandler* m_LocalHandler;
     MemoryFileSystem* m_MemoryFileSystem;
     HandlerChain* m_Chain;
+    ArchiveFileSystem* m_PlayerArchive;
     dynamic_array<FileSystemHandler*> m_Mounted;
     ReadWriteLock m_Lock;
     Mutex m_MemoryMutex;

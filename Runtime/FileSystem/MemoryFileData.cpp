@@ -202,7 +202,8 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
     if (position >= m_Size)
         return 0;
     const uint64_t n = std::min(size, m_Size - position);
-    memcpy(buffer, m_Data + position, n);
+    if (n != 0)
+        memcpy(buffer, m_Data + position, n);
     return n;
 }
 

@@ -536,3 +536,8 @@ bool IsGamePlaying()
 {
     return g_IsGamePlaying;
 }
+
+void SetGamePlaying(bool playing)
+{
+    g_IsGamePlaying = playing;
+}

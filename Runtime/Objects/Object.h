@@ -218,6 +218,8 @@ enum DisallowedOperationFlags : uint32_t
 uint32_t GetDisallowedOperationFlags();
 uint32_t SetDisallowedOperationFlags(uint32_t flags);
 bool IsGamePlaying();
+// Play is switched on and off by the player lifecycle.
+void SetGamePlaying(bool playing);
 
 // --- template bodies -------------------------------------------------------------------------
 namespace objects_internal

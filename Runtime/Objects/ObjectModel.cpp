@@ -1,10 +1,12 @@
 #include "Runtime/Objects/ObjectModel.h"
 
 #include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
 
 namespace
 {
@@ -19,6 +21,8 @@ void ObjectModelStaticInit()
     RegisterBuiltinMessages();
     ClearManagerContext();
     InitializeObjectRegistry();
+    // Completed operations resume their waiting coroutine only while its object exists.
+    AsyncOperation::SetObjectLookup(&DereferencePPtr);
 }
 
 void ObjectModelStaticCleanup()
@@ -26,6 +30,7 @@ void ObjectModelStaticCleanup()
     if (!g_ObjectModelInitialized)
         return;
     GetMessageHandler().Cleanup();
+    AsyncOperation::SetObjectLookup(nullptr);
     CleanupObjectRegistry();
     CleanupMessageList();
     g_ObjectModelInitialized = false;

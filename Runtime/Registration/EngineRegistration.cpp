@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -23,8 +24,9 @@ const std::array<InternalCallTable, 2> kInternalCallTables = {{
     {"Coroutine", &CoroutineInternalCalls},
 }};
 
-const std::array<ClassListEntry, 3> kClassLists = {{
+const std::array<ClassListEntry, 4> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"PreloadData", &RegisterClass_PreloadData},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
 }};

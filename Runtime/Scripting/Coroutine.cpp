@@ -252,7 +252,7 @@ void Coroutine::ProcessYield(ScriptingObjectPtr value)
                 return;
             }
             ++m_RefCount;
-            operation->SetCoroutineCallback(&Coroutine::ContinueCoroutine, m_Behaviour->GetInstanceID(), this,
+            operation->SetCoroutineCallback(&Coroutine::ContinueAfterOperation, m_Behaviour->GetInstanceID(), this,
                                             &Coroutine::Release);
             if (m_AsyncOperation != nullptr)
                 m_AsyncOperation->Release();
@@ -275,6 +275,11 @@ int Coroutine::ContinueCoroutine(Object* object, void* userData)
     bool threw = false;
     record->Run(&threw);
     return 1;
+}
+
+void Coroutine::ContinueAfterOperation(Object* object, void* record)
+{
+    ContinueCoroutine(object, record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +306,7 @@ void Coroutine::Release(void* userData)
     if (AsyncOperation* operation = record->m_AsyncOperation)
     {
         record->m_AsyncOperation = nullptr;
-        operation->ClearCoroutineCallback();
+        operation->SetCoroutineCallback(nullptr, 0, nullptr, nullptr);
         operation->Release();
     }
     if (record->m_Enumerator != -1)

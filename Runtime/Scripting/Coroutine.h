@@ -36,6 +36,8 @@ struct Coroutine : CoroutineListNode
 
     // Delayed-call and completion callback: one step when `object` is the owner.
     static int ContinueCoroutine(Object* object, void* record);
+    // The completion callback of an asynchronous operation the coroutine yielded.
+    static void ContinueAfterOperation(Object* object, void* record);
     // Drops one reference; at zero the record ends and (unless managed code holds it) is freed.
     static void Release(void* record);
     // The managed Coroutine object was finalized.

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class Object;
-
 class ThreadSharedObject
 {
   public:
@@ -24,34 +22,22 @@ class ThreadSharedObject
     int m_RefCount;
 };
 
-// What a coroutine that yielded an operation waits on: called once on the main thread when the
-// operation completes (with the object of `instanceID`, resolved by the completing code), then
-// `cleanup`.
-struct AsyncOperationCoroutineCallback
-{
-    int (*callback)(Object* object, void* userData) = nullptr;
-    int32_t instanceID = 0;
-    void* userData = nullptr;
-    void (*cleanup)(void* userData) = nullptr;
-};
+class Object;
 
+// Handle on background work that scripts poll or wait for. At most one coroutine waits on an
+// operation: its resume callback runs on the main thread when the owner completes the work.
 class AsyncOperation : public ThreadSharedObject
 {
   public:
-    bool HasCoroutineCallback() const { return m_CoroutineCallback.callback != nullptr; }
-    void SetCoroutineCallback(int (*callback)(Object*, void*), int32_t instanceID, void* userData,
-                              void (*cleanup)(void*))
-    {
-        m_CoroutineCallback = AsyncOperationCoroutineCallback{callback, instanceID, userData, cleanup};
-    }
-    void ClearCoroutineCallback() { m_CoroutineCallback = AsyncOperationCoroutineCallback(); }
-    // Hands the callback to the completing code and clears it (it runs at most once).
-    AsyncOperationCoroutineCallback TakeCoroutineCallback()
-    {
-        const AsyncOperationCoroutineCallback c = m_CoroutineCallback;
-        m_CoroutineCallback = AsyncOperationCoroutineCallback();
-        return c;
-    }
+    typedef void (*CoroutineCallback)(Object* object, void* userData);
+    typedef void (*CoroutineCleanup)(void* userData);
+    // How InvokeCoroutine finds the bound object (loading it when needed); installed by the object
+    // layer. Without it no object is ever found, so only cleanups run.
+    typedef Object* (*ObjectLookup)(int32_t instanceID);
+    static void SetObjectLookup(ObjectLookup lookup);
+    static ObjectLookup GetObjectLookup();
+
+    ~AsyncOperation() override {}
 
     virtual bool IsDone() = 0;
     virtual float GetProgress() = 0;
@@ -61,6 +47,20 @@ class AsyncOperation : public ThreadSharedObject
     virtual void SetAllowSceneActivation(bool allow) { (void)allow; }
     virtual void Release() { ReleaseVirtual(); }
 
+    // Binds the waiter: the instance ID of the object the callback runs for (0 for none), the
+    // callback, its user data and the cleanup that releases the user data. All nulls unbind.
+    void SetCoroutineCallback(CoroutineCallback callback, int32_t objectInstanceID, void* userData,
+                              CoroutineCleanup cleanup);
+    bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
+    // Main thread. Resumes the waiter when its object still exists, then runs the cleanup; the
+    // binding is gone afterwards, so a second call does nothing.
+    void InvokeCoroutine();
+    // Main thread. For abandoned work: the cleanup only, without resuming.
+    void CleanupCoroutine();
+
   private:
-    AsyncOperationCoroutineCallback m_CoroutineCallback;
+    CoroutineCallback m_CoroutineCallback = nullptr;
+    CoroutineCleanup m_CoroutineCleanup = nullptr;
+    void* m_CoroutineUserData = nullptr;
+    int32_t m_CoroutineObjectInstanceID = 0;
 };

@@ -417,9 +417,7 @@ TEST_F(ScriptCoroutines, AsynchronousOperationResumesTheCoroutineWhenItCompletes
     RunFrame();
     EXPECT_EQ(CallsText(), "");
     op->done = true;
-    AsyncOperationCoroutineCallback c = op->TakeCoroutineCallback();
-    if (c.callback(InstanceIDToObjectNoLoad(c.instanceID), c.userData) == 1 && c.cleanup != nullptr)
-        c.cleanup(c.userData);
+    op->InvokeCoroutine();
     EXPECT_EQ(CallsText(), "operation done");
     EXPECT_EQ(op->GetRefCount(), 1);
     op->Release();
