@@ -359,6 +359,11 @@ void BehaviourFixture::TearDown()
     EXPECT_EQ(GetLiveCoroutineRecordCount(), 0u);
 }
 
+void BehaviourFixture::AdvanceClock(double seconds)
+{
+    g_Now += seconds;
+}
+
 void BehaviourFixture::NextFrame(double seconds)
 {
     g_Now += seconds;

@@ -104,6 +104,8 @@ class BehaviourFixture : public ::testing::Test
     void SetUp() override;
     void TearDown() override;
     void NextFrame(double seconds = 0.02);
+    // Moves the fake clock only (for frames whose time step runs inside PlayerLoop).
+    void AdvanceClock(double seconds);
     // One frame of the loop's script steps: frame-start delayed calls, fixed steps, Update, the
     // frame's delayed calls, LateUpdate, end of frame.
     void RunFrame(double seconds = 0.02);
