@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -16,7 +17,12 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 0> kInternalCallTables = {};
+const std::array<InternalCallTable, 4> kInternalCallTables = {{
+    {"ObjectQueries", &ObjectQueryInternalCalls},
+    {"ComponentQueries", &ComponentQueryInternalCalls},
+    {"GameObjectQueries", &GameObjectQueryInternalCalls},
+    {"ScriptableObject", &ScriptableObjectInternalCalls},
+}};
 
 const std::array<ClassListEntry, 2> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},

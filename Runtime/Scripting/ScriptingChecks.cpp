@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -15,7 +16,13 @@
 
 namespace
 {
-InvokeByNameHandler g_InvokeByNameHandler = nullptr;
+// Script behaviours' call by name; tests may put another handler in.
+void CallScriptMethodByName(Object* behaviour, const char* methodName)
+{
+    if (behaviour->IsDerivedFrom<GameBehaviour>())
+        static_cast<GameBehaviour*>(behaviour)->CallMethodByName(methodName);
+}
+InvokeByNameHandler g_InvokeByNameHandler = &CallScriptMethodByName;
 
 [[noreturn]] void RaiseFormatted(ScriptingImagePtr image, const char* ns, const char* name, const char* format,
                                  va_list args)
@@ -154,7 +161,7 @@ ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument)
 
 void SetInvokeByNameHandler(InvokeByNameHandler handler)
 {
-    g_InvokeByNameHandler = handler;
+    g_InvokeByNameHandler = handler != nullptr ? handler : &CallScriptMethodByName;
 }
 
 void ScheduleInvoke(Object* behaviour, const char* methodName, float delay, float repeatRate)
@@ -251,15 +258,25 @@ void UnloadAssetFromScripting(Object* object)
         return;
     }
     const TypeRecord* bundle = FindTypeByName("AssetBundle");
-    // Script behaviours of a scriptable-object kind are the one component that may be unloaded;
-    // they come with the script behaviours (with their disable callbacks before the unload).
-    if (object->IsDerivedFrom<GameObject>() || object->IsDerivedFrom<Component>() ||
+    // Script behaviours of a scriptable-object kind are the one component that may be unloaded.
+    const bool scriptableObject =
+        object->IsDerivedFrom<GameBehaviour>() && static_cast<GameBehaviour*>(object)->IsScriptableObjectKind();
+    if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !scriptableObject) ||
         (bundle != nullptr && object->IsDerivedFrom(bundle)))
     {
         ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                           "Components or AssetBundles",
                           object->GetInstanceID());
         return;
+    }
+    if (object->IsDerivedFrom<GameBehaviour>())
+    {
+        // Its disable callbacks run first; one of them may destroy the object itself.
+        const int32_t instanceID = object->GetInstanceID();
+        static_cast<GameBehaviour*>(object)->CallDisableBeforeUnload();
+        object = InstanceIDToObjectNoLoad(instanceID);
+        if (object == nullptr)
+            return;
     }
     UnloadObject(object);
 }

@@ -34,8 +34,9 @@ ScriptingObjectPtr CheckArgumentNotNull(ScriptingObjectPtr argument);
 intptr_t CheckArgumentNotNull(intptr_t argument);
 ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument);
 
-// Delayed calls by name on one behaviour. The call itself goes through the installed handler (the
-// script behaviours' call-by-name), and only while the behaviour keeps its managed instance.
+// Delayed calls by name on one behaviour. The call itself goes through the handler (by default the
+// script behaviour's call by name; null restores it), and only while the behaviour keeps its
+// managed instance.
 using InvokeByNameHandler = void (*)(Object* behaviour, const char* methodName);
 void SetInvokeByNameHandler(InvokeByNameHandler handler);
 // Raises TarvoException unless repeatRate is 0 or larger than 0.00001.
@@ -51,6 +52,7 @@ bool IsInvokingAny(Object* behaviour);
 void DestroyObjectFromScripting(int32_t instanceID, float delay);
 // Object.DestroyImmediate: false for null or when refused.
 bool DestroyObjectImmediateFromScripting(Object* object);
-// Resources.UnloadAsset: only assets loaded from files; the object goes from memory, its instance ID
-// stays bound to its file (a later access loads it again).
+// Resources.UnloadAsset: only assets loaded from files (no game objects, bundles or components, but
+// scriptable objects, which get their disable callbacks first); the object goes from memory, its
+// instance ID stays bound to its file (a later access loads it again).
 void UnloadAssetFromScripting(Object* object);
