@@ -9,6 +9,7 @@
 
 namespace TarvoEngine
 {
+class Coroutine;
 class Object;
 class Component;
 class GameObject;
@@ -159,6 +160,25 @@ class GameBehaviour : public Behaviour
     QV_CLASS(GameBehaviour, Behaviour)
   public:
     GameBehaviour() = default;
+
+    // Coroutines: started from an enumerator or by method name (with at most one argument); the
+    // result is null when the coroutine finished within its first step.
+    qv::Ref<Coroutine> StartCoroutine(qv::Ref<System::Collections::IEnumerator> routine);
+    qv::Ref<Coroutine> StartCoroutine(qv::Ref<System::String> methodName, qv::Ref<System::Object> value = nullptr);
+    void StopCoroutine(qv::Ref<System::Collections::IEnumerator> routine);
+    void StopCoroutine(qv::Ref<Coroutine> routine);
+    void StopCoroutine(qv::Ref<System::String> methodName);
+    void StopAllCoroutines();
+    bool get_useGUILayout();
+    void set_useGUILayout(bool value);
+
+    // Delayed calls of a parameterless method by name.
+    void Invoke(qv::Ref<System::String> methodName, float time);
+    void InvokeRepeating(qv::Ref<System::String> methodName, float time, float repeatRate);
+    void CancelInvoke();
+    void CancelInvoke(qv::Ref<System::String> methodName);
+    bool IsInvoking();
+    bool IsInvoking(qv::Ref<System::String> methodName);
 };
 
 class ScriptableObject : public Object

@@ -42,6 +42,10 @@ class Coroutine : public YieldInstruction
 {
     QV_CLASS(Coroutine, YieldInstruction)
     QV_FIELDS(Coroutine, COROUTINE_FIELDS)
+  public:
+    static constexpr bool kHasFinalizer = true;
+    // Releases the native record (runs on the main thread, where finalizers are invoked).
+    void Finalize() override;
 };
 
 // The native operation record (an address, opaque here).
@@ -59,8 +63,10 @@ class SetupCoroutine : public System::Object
   public:
     // Steps the enumerator; writes whether it moved into the native bool at `returnValueAddress`.
     static void InvokeMoveNext(qv::Ref<System::Collections::IEnumerator> enumerator, intptr_t returnValueAddress);
-    // Calls the named method of the object with one argument (null: none), converting it through
-    // reflection. Not available yet: raises MissingMethodException.
+    // Calls the named instance method of the object (its class or a base) with one argument (null:
+    // none) through reflection: the argument must be of the parameter's class or widen to it as an
+    // implicit numeric conversion would. Raises MissingMethodException when no method fits, and
+    // rethrows what the method throws.
     static qv::Ref<System::Object> InvokeMember(qv::Ref<System::Object> behaviour, qv::Ref<System::String> name,
                                                 qv::Ref<System::Object> parameter);
 };

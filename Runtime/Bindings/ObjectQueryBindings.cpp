@@ -13,7 +13,7 @@ namespace
 // The native object of a managed receiver; null or destroyed raises NullReferenceException.
 template <typename T, typename Managed> T& QueryReceiverOf(qv::Ref<Managed> self)
 {
-    Object* native = self.IsNull() ? nullptr : GetCachedNativeObject(self.get());
+    Object* native = self.IsNull() ? nullptr : GetCachedNativePointer(self.get());
     if (native == nullptr || !native->IsDerivedFrom<T>())
         RaiseNullReferenceException(self.get());
     return *static_cast<T*>(native);
@@ -52,7 +52,7 @@ qv::Ref<TarvoEngine::Component> FirstComponent(::GameObject& go, qv::Ref<System:
     return AsManagedComponent(GetComponentsImpl(request));
 }
 
-core::string MethodNameOf(qv::Ref<System::String> name)
+core::string QueryNameOf(qv::Ref<System::String> name)
 {
     return ScriptingStringObjectToCoreString(name.get());
 }
@@ -88,7 +88,7 @@ qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngi
 qv::Ref<TarvoEngine::Component> Component_GetComponent(qv::Ref<TarvoEngine::Component> self,
                                                        qv::Ref<System::String> type)
 {
-    return AsManagedComponent(GetComponentByName(QueryGameObjectOf(self), MethodNameOf(type).c_str()));
+    return AsManagedComponent(GetComponentByName(QueryGameObjectOf(self), QueryNameOf(type).c_str()));
 }
 void Component_GetComponentsForListInternal(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::Type> type,
                                             qv::Ref<System::Object> results)
@@ -104,17 +104,17 @@ void Component_GetComponentsForListInternal(qv::Ref<TarvoEngine::Component> self
 void Component_SendMessage(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
                            qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageToGameObject(QueryGameObjectOf(self), MethodNameOf(methodName).c_str(), value.get());
+    SendMessageToGameObject(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void Component_SendMessageUpwards(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
                                   qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageUpwards(QueryGameObjectOf(self), MethodNameOf(methodName).c_str(), value.get());
+    SendMessageUpwards(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void Component_BroadcastMessage(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
                                 qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    BroadcastMessage(QueryGameObjectOf(self), MethodNameOf(methodName).c_str(), value.get());
+    BroadcastMessage(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
 }
 
 // ---- TarvoEngine.GameObject -----------------------------------------------------------------------------
@@ -132,7 +132,7 @@ qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEng
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,
                                                               qv::Ref<System::String> type)
 {
-    return AsManagedComponent(GetComponentByName(QueryReceiverOf<::GameObject>(self), MethodNameOf(type).c_str()));
+    return AsManagedComponent(GetComponentByName(QueryReceiverOf<::GameObject>(self), QueryNameOf(type).c_str()));
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentInChildren(qv::Ref<TarvoEngine::GameObject> self,
                                                                   qv::Ref<System::Type> type, bool includeInactive)
@@ -162,17 +162,17 @@ qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::Gam
 void GameObject_SendMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                             qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageToGameObject(QueryReceiverOf<::GameObject>(self), MethodNameOf(methodName).c_str(), value.get());
+    SendMessageToGameObject(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void GameObject_SendMessageUpwards(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                                    qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageUpwards(QueryReceiverOf<::GameObject>(self), MethodNameOf(methodName).c_str(), value.get());
+    SendMessageUpwards(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void GameObject_BroadcastMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                                  qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    BroadcastMessage(QueryReceiverOf<::GameObject>(self), MethodNameOf(methodName).c_str(), value.get());
+    BroadcastMessage(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 
 // ---- TarvoEngine.ScriptableObject -----------------------------------------------------------------------

@@ -196,6 +196,20 @@ void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registra
         registry.nameMap.insert_or_assign(live->className, live);
 }
 
+void SetTypeInitCallback(TypeRegistry& registry, const TypeRecord* type, TypeCallback init)
+{
+    const int32_t id = type->persistentTypeID;
+    TypeCallback graphicsInit = nullptr;
+    TypeCallback cleanup = nullptr;
+    for (uint32_t i = 0; i < registry.callbackCount; ++i)
+        if (registry.callbacks[i].persistentTypeID == id)
+        {
+            graphicsInit = registry.callbacks[i].graphicsInit;
+            cleanup = registry.callbacks[i].cleanup;
+        }
+    registry.SetCallbacks(id, init, graphicsInit, cleanup);
+}
+
 void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name,
                            const char* classNamespace)
 {

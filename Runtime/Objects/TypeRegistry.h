@@ -37,6 +37,9 @@ void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, Typ
 // Logs when the ID is already taken; registration goes on regardless.
 void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const char* className);
 void AssignRuntimeTypeIndices(TypeRegistry& registry);
+// A class implemented above the object layer fills in its init callback after its identity was
+// registered (the other callbacks of the class stay).
+void SetTypeInitCallback(TypeRegistry& registry, const TypeRecord* type, TypeCallback init);
 void CallTypeInitCallbacks(TypeRegistry& registry);
 void CallTypeGraphicsInitCallbacks(TypeRegistry& registry);
 void CallTypeCleanupCallbacks(TypeRegistry& registry);

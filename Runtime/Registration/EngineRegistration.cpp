@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -17,7 +18,9 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 4> kInternalCallTables = {{
+const std::array<InternalCallTable, 6> kInternalCallTables = {{
+    {"GameBehaviour", &GameBehaviourInternalCalls},
+    {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},

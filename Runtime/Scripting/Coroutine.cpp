@@ -4,7 +4,9 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -104,15 +106,15 @@ bool Coroutine::Run(bool* threw)
     for (;;)
     {
         ++m_RefCount;
-        const BehaviourScriptingClasses& classes = GetBehaviourScriptingClasses();
+        const CoreScriptingClasses& core = GetCoreScriptingClasses();
         bool moved = false;
-        intptr_t movedAddress = reinterpret_cast<intptr_t>(&moved);
-        void* args[] = {GetEnumerator(), &movedAddress};
         ScriptingExceptionPtr exception = nullptr;
         const int32_t context = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
-        InvokeScriptingMethod(classes.invokeMoveNext, nullptr, args, &exception);
-        if (exception != nullptr)
-            LogBehaviourException(exception, context);
+        ScriptingInvocation step(core.invokeMoveNext);
+        step.arguments.AddObject(GetEnumerator());
+        step.arguments.AddIntPtr(reinterpret_cast<intptr_t>(&moved));
+        step.logContextInstanceID = context;
+        step.Invoke(&exception);
         const int32_t c = m_RefCount;
         Release(this);
         if (c == 1)
@@ -126,14 +128,13 @@ bool Coroutine::Run(bool* threw)
         {
             if (m_Behaviour == nullptr)
                 return true;
-            ScriptingObjectPtr current = InvokeScriptingMethod(m_Current, GetEnumerator(), nullptr, &exception);
+            ScriptingInvocation currentCall(GetEnumerator(), m_Current);
+            currentCall.logContextInstanceID = context;
+            ScriptingObjectPtr current = currentCall.Invoke(&exception);
             if (exception != nullptr)
-            {
-                LogBehaviourException(exception, context);
                 return true;
-            }
             // A finished coroutine yielded: run the next step now.
-            if (current != nullptr && IsInstanceOfClass(current, classes.coroutine))
+            if (current != nullptr && IsInstanceOfClass(current, core.coroutine))
             {
                 Coroutine* other = reinterpret_cast<Coroutine*>(ReadFirstField<intptr_t>(current));
                 if (other != nullptr && other->m_DoneRunning)
@@ -162,7 +163,7 @@ bool Coroutine::Run(bool* threw)
 
 void Coroutine::ProcessYield(ScriptingObjectPtr value)
 {
-    const BehaviourScriptingClasses& classes = GetBehaviourScriptingClasses();
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
     if (value == nullptr)
     {
         ScheduleContinue(this, kDelayedCallDynamicFrame | kDelayedCallWaitNextFrame, 0.0f);
@@ -188,7 +189,7 @@ void Coroutine::ProcessYield(ScriptingObjectPtr value)
         ScheduleContinue(this, kDelayedCallEndOfFrame, -1.0f);
         return;
     }
-    if (IsInstanceOfClass(value, classes.ienumerator))
+    if (IsInstanceOfClass(value, GetCommonScriptingClasses().ienumerator))
     {
         ++m_RefCount;
         Coroutine* nested = nullptr;
@@ -333,7 +334,7 @@ ScriptingObjectPtr Coroutine::GetManagedObject(Coroutine* record)
 {
     if (record == nullptr)
         return nullptr;
-    ScriptingObjectPtr object = CreateScriptingObject(GetBehaviourScriptingClasses().coroutine);
+    ScriptingObjectPtr object = CreateScriptingObject(GetCoreScriptingClasses().coroutine);
     if (object == nullptr)
         return nullptr;
     const intptr_t address = reinterpret_cast<intptr_t>(record);
@@ -362,7 +363,7 @@ void Coroutine::Stop()
 bool GameBehaviour::StartCoroutineImpl(ScriptingObjectPtr enumerator, ScriptingMethodPtr method, Coroutine** outRecord)
 {
     *outRecord = nullptr;
-    const BehaviourScriptingClasses& classes = GetBehaviourScriptingClasses();
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     ScriptingMethodPtr moveNext, current;
     if (enumerator != nullptr && IsInstanceOfClass(enumerator, classes.ienumerator))
     {
@@ -403,7 +404,7 @@ Coroutine* GameBehaviour::StartCoroutineIfEnumerator(ScriptingMethodPtr method, 
 {
     if (result == nullptr || method.IsNull())
         return nullptr;
-    const BehaviourScriptingClasses& classes = GetBehaviourScriptingClasses();
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     ScriptingClassPtr returned = ScriptingTypeGetClassOrElementClass(ScriptingMethodGetReturnType(method));
     if (returned == nullptr || returned != classes.ienumerator)
         return nullptr;

@@ -6,8 +6,13 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
@@ -48,11 +53,7 @@ void GameBehaviour::ReleaseBeforeDestroy()
 ScriptingObjectPtr GameBehaviour::GetInstance() const
 {
     const ScriptingGCHandle& h = GetManagedWrapper();
-    if (!h.HasTarget())
-        return nullptr;
-    if (h.weakness == 2)
-        return static_cast<ScriptingObjectPtr>(h.cachedObject);
-    return ScriptingGCHandleGetTarget(static_cast<int32_t>(h.handle));
+    return h.HasTarget() ? ScriptingGCHandleRecordTarget(h) : nullptr;
 }
 
 bool GameBehaviour::IsInstanceAlive() const
@@ -85,13 +86,6 @@ bool GameBehaviour::IsStateMachineScript() const
 int32_t GameBehaviour::GetExecutionOrder() const
 {
     return m_ScriptCache != nullptr ? CacheExecutionOrder(m_ScriptCache) : 0;
-}
-
-ScriptingMethodPtr GameBehaviour::GetMethod(int slot) const
-{
-    if (m_Methods == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= m_MethodCount)
-        return ScriptingMethodPtr();
-    return m_Methods[slot];
 }
 
 bool GameBehaviour::HasStartOrMain() const
@@ -160,14 +154,19 @@ bool GameBehaviour::CallMethod(ScriptingMethodPtr method)
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return true;
+    return InvokeLogged(instance, method);
+}
+
+bool GameBehaviour::InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method)
+{
+    // What ScriptingInvocation does for a call without arguments and with exception logging, less
+    // the argument list it would clear on every Update.
     ScriptingExceptionPtr exception = nullptr;
     InvokeScriptingMethod(method, instance, nullptr, &exception);
-    if (exception != nullptr)
-    {
-        LogBehaviourException(exception, GetInstanceID());
-        return false;
-    }
-    return true;
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, GetInstanceID(), nullptr);
+    return false;
 }
 
 bool GameBehaviour::CallMethodByName(const char* name)
@@ -175,7 +174,8 @@ bool GameBehaviour::CallMethodByName(const char* name)
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr || GetInstance() == nullptr)
         return false;
-    ScriptingMethodPtr method = FindParameterlessInstanceMethod(klass, name);
+    ScriptingMethodPtr method =
+        FindScriptingMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly | kScriptingMethodNoArguments);
     if (method.IsNull())
         return false;
     CallMethod(method);
@@ -222,14 +222,20 @@ int GameBehaviourDelayedStart(Object* object, void*)
 
 void GameBehaviour::CallUpdateMethod(int slot)
 {
-    if (IsStateMachineScript() || GetInstance() == nullptr)
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || IsStateMachineScript())
         return;
-    CallStartOnce();
-    if (!IsInstanceAlive())
+    if (!m_DidStart)
+    {
+        CallStartOnce();
+        instance = GetInstance();
+    }
+    // The start step, or a script earlier in the frame, may have destroyed this behaviour.
+    if (instance == nullptr || GetCachedNativePointer(instance) == nullptr)
         return;
     ScriptingMethodPtr m = GetMethod(slot);
     if (!m.IsNull() && IsActive())
-        CallMethod(m);
+        InvokeLogged(instance, m);
 }
 
 void GameBehaviour::Update()
@@ -523,13 +529,14 @@ void GameBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     CacheMethodTable(m_ScriptCache, &m_Methods, &m_MethodCount);
     if (existing != nullptr)
     {
-        BindBehaviourWrapper(this, existing);
+        BindScriptingWrapper(existing, this);
         return;
     }
+    // Bound before its constructor runs: the constructor may already call into the engine.
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr instance = CreateBehaviourWrapperWithConstructor(CacheClass(m_ScriptCache), this, &exception);
+    ScriptingObjectPtr instance = CreateScriptingWrapperWithConstructor(CacheClass(m_ScriptCache), this, &exception);
     if (exception != nullptr)
-        LogBehaviourException(exception, GetInstanceID());
+        LogScriptingException(exception, GetInstanceID(), nullptr);
     if (instance == nullptr && IsGamePlaying())
         WarningStringObject(
             Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()).c_str(),
@@ -597,16 +604,26 @@ TARVO_IMPLEMENT_TRANSFERS(GameBehaviour)
 
 namespace
 {
+void CallBehaviourMethodByName(Object* behaviour, const char* methodName)
+{
+    if (behaviour != nullptr && behaviour->IsDerivedFrom<GameBehaviour>())
+        static_cast<GameBehaviour*>(behaviour)->CallMethodByName(methodName);
+}
+} // namespace
+
 void InitializeGameBehaviourClass()
 {
     GetMessageHandler().SetScriptCallbacks(TypeOf<GameBehaviour>(), &GameBehaviour::CallMessage,
                                            &GameBehaviour::CanHandleMessage);
+    SetInvokeByNameHandler(&CallBehaviourMethodByName);
 }
-} // namespace
 
 void RegisterClass_GameBehaviour()
 {
-    RegisterNativeClass({&TypeContainer<GameBehaviour>::rtti, TypeOf<Behaviour>(), "GameBehaviour", "", 114,
-                         sizeof(GameBehaviour), &ProduceObjectOfClass<GameBehaviour>, false, true,
-                         &InitializeGameBehaviourClass, nullptr, nullptr});
+    // The native class list registered the class's identity; this fills in its implementation.
+    TypeRecord& record = TypeContainer<GameBehaviour>::rtti;
+    record.factory = &ProduceObjectOfClass<GameBehaviour>;
+    record.size = sizeof(GameBehaviour);
+    if (TypeRegistry* registry = GetTypeRegistry())
+        SetTypeInitCallback(*registry, &record, &InitializeGameBehaviourClass);
 }

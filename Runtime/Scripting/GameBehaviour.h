@@ -72,7 +72,12 @@ class GameBehaviour : public Behaviour
     int32_t GetExecutionOrder() const;
     GameScriptCache* GetScriptCache() const { return m_ScriptCache; }
     // Method-table entry `slot` (fixed slot or 29 + engine message number), null when absent.
-    ScriptingMethodPtr GetMethod(int slot) const;
+    ScriptingMethodPtr GetMethod(int slot) const
+    {
+        if (m_Methods == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= m_MethodCount)
+            return ScriptingMethodPtr();
+        return m_Methods[slot];
+    }
     core::string GetScriptFullClassName() const;
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
@@ -88,6 +93,9 @@ class GameBehaviour : public Behaviour
     // The start step (Main, then Start; each may be a coroutine), at most once.
     void CallStartOnce();
     void CallOnRenderObject();
+    // Backs the script property useGUILayout (read by the GUI module).
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     // Asset unloading and script-manager shutdown: the disable messages of scriptable objects and
     // state machine scripts. True when the instance is still alive afterwards.
     bool CallDisableBeforeUnload();
@@ -131,6 +139,7 @@ class GameBehaviour : public Behaviour
     bool CanAssignScript(GameScript* script) const;
     void ReportMissingScript() const;
     void CallUpdateMethod(int slot);
+    bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }
 
@@ -146,6 +155,7 @@ class GameBehaviour : public Behaviour
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;
+    uint8_t m_UseGUILayout = 1;
 };
 
 // Fixed method-table slots of the script cache.
@@ -172,12 +182,8 @@ enum ScriptMessageSlot
     kScriptFirstEngineMessage = 29,
 };
 
-// The managed object's native pointer (the field after its header); null for a null object.
-inline void* GetCachedNativePointer(ScriptingObjectPtr object)
-{
-    return object == nullptr ? nullptr : *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(object) + 16);
-}
-
-// Registers GameBehaviour's implementation (factory, init and clean-up callbacks) over its entry
-// in the native class list; part of the scripting class list.
+// Fills GameBehaviour's implementation (factory, size, init callback) into its entry of the native
+// class list; the scripting class list runs it. Idempotent.
 void RegisterClass_GameBehaviour();
+// The init callback: message dispatch to scripts and the delayed calls by name.
+void InitializeGameBehaviourClass();

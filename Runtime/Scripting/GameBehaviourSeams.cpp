@@ -1,11 +1,13 @@
-// Interim implementation of the behaviour's seams until the script cache, script assets and the
-// wrapper code are in: one cache per class with the fixed message slots filled by name.
+// Interim implementation of the behaviour's seams until the script cache and the script assets are
+// in: one cache per class with the fixed message slots filled by name.
 #include "Runtime/Scripting/GameBehaviourSeams.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,24 +61,23 @@ dynamic_array<GameScriptCache*>& InterimCaches()
     return caches;
 }
 
-ScriptingClassPtr EngineClass(const char* name)
-{
-    ScriptingAssemblyPtr a = ScriptingDomainOpenAssembly(GetScriptingRootDomain(), "TarvoEngine.dll");
-    return a != nullptr ? ScriptingClassFromName(ScriptingAssemblyGetImage(a), "TarvoEngine", name) : nullptr;
-}
-
 bool ReturnsEnumerator(ScriptingMethodPtr m)
 {
     ScriptingClassPtr r = ScriptingTypeGetClassOrElementClass(ScriptingMethodGetReturnType(m));
-    return r != nullptr && r == GetBehaviourScriptingClasses().ienumerator;
+    return r != nullptr && r == GetCommonScriptingClasses().ienumerator;
+}
+
+ScriptingMethodPtr InstanceMethodNamed(ScriptingClassPtr klass, const char* name)
+{
+    return FindScriptingMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly);
 }
 
 GameScriptCache* BuildInterimCache(ScriptingClassPtr klass)
 {
     GameScriptCache* c = TARVO_NEW(GameScriptCache, kMemScriptManager)();
     c->klass = klass;
-    ScriptingClassPtr behaviour = EngineClass("GameBehaviour");
-    ScriptingClassPtr scriptable = EngineClass("ScriptableObject");
+    ScriptingClassPtr behaviour = GetCoreScriptingClasses().gameBehaviour;
+    ScriptingClassPtr scriptable = GetCoreScriptingClasses().scriptableObject;
     if (klass == nullptr)
         c->scriptType = -7;
     else if (ScriptingClassIsAbstract(klass))
@@ -94,7 +95,7 @@ GameScriptCache* BuildInterimCache(ScriptingClassPtr klass)
     {
         if (kInterimSlotNames[i] == nullptr)
             continue;
-        ScriptingMethodPtr m = FindInstanceMethodInHierarchy(klass, kInterimSlotNames[i]);
+        ScriptingMethodPtr m = InstanceMethodNamed(klass, kInterimSlotNames[i]);
         if (m.IsNull() || (i != 13 && i != 17 && i != 18 && i != 20 && ScriptingMethodGetParameterCount(m) != 0))
             continue;
         const bool coroutine = ReturnsEnumerator(m);
@@ -109,7 +110,7 @@ GameScriptCache* BuildInterimCache(ScriptingClassPtr klass)
         const MessageDescriptor* d = GetMessageDescriptor(static_cast<int>(i));
         if ((d->options & kSendToScripts) == 0)
             continue;
-        ScriptingMethodPtr m = FindInstanceMethodInHierarchy(klass, d->name);
+        ScriptingMethodPtr m = InstanceMethodNamed(klass, d->name);
         if (!m.IsNull() && ScriptingMethodGetParameterCount(m) <= 1)
             c->methods[29 + i] = m;
     }
@@ -210,91 +211,4 @@ void ReleaseScriptCacheOf(GameScript*) {}
 GameScript* FindLoadedScriptByClass(ScriptingClassPtr)
 {
     return nullptr;
-}
-
-void LogBehaviourException(ScriptingExceptionPtr exception, int32_t instanceID)
-{
-    ErrorStringObject(ScriptingExceptionGetClassName(exception), instanceID);
-}
-
-ScriptingMethodPtr FindInstanceMethodInHierarchy(ScriptingClassPtr klass, const char* name)
-{
-    for (ScriptingClassPtr k = klass; k != nullptr; k = ScriptingClassGetParent(k))
-    {
-        ScriptingList<ScriptingMethodPtr> methods;
-        ScriptingClassGetMethods(k, methods);
-        for (ScriptingMethodPtr m : methods)
-            if (ScriptingMethodIsInstance(m) && std::strcmp(ScriptingMethodGetName(m), name) == 0)
-                return m;
-    }
-    return ScriptingMethodPtr();
-}
-
-ScriptingMethodPtr FindParameterlessInstanceMethod(ScriptingClassPtr klass, const char* name)
-{
-    ScriptingMethodPtr m = FindInstanceMethodInHierarchy(klass, name);
-    return !m.IsNull() && ScriptingMethodGetParameterCount(m) == 0 ? m : ScriptingMethodPtr();
-}
-
-void BindBehaviourWrapper(Object* native, ScriptingObjectPtr managed)
-{
-    std::memcpy(reinterpret_cast<char*>(managed) + 16, &native, sizeof native);
-    native->SetManagedWrapper(managed);
-}
-
-ScriptingObjectPtr CreateBehaviourWrapperWithConstructor(ScriptingClassPtr klass, Object* native,
-                                                         ScriptingExceptionPtr* exception)
-{
-    *exception = nullptr;
-    ScriptingObjectPtr o = CreateScriptingObject(klass);
-    if (o == nullptr)
-        return nullptr;
-    // The engine object's constructor clears the native pointer: bind after it here.
-    *exception = RunScriptingConstructorReturningException(o);
-    BindBehaviourWrapper(native, o);
-    return o;
-}
-
-ScriptingObjectPtr WrapperOfObject(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    const ScriptingGCHandle& h = object->GetManagedWrapper();
-    return h.HasTarget() ? static_cast<ScriptingObjectPtr>(h.cachedObject) : nullptr;
-}
-
-const BehaviourScriptingClasses& GetBehaviourScriptingClasses()
-{
-    static BehaviourScriptingClasses classes;
-    if (classes.ienumerator == nullptr)
-    {
-        ScriptingImagePtr corlib = GetScriptingCorlib();
-        classes.ienumerator = ScriptingClassFromName(corlib, "System.Collections", "IEnumerator");
-        classes.int32Class = ScriptingClassFromName(corlib, "System", "Int32");
-        classes.singleClass = ScriptingClassFromName(corlib, "System", "Single");
-        classes.doubleClass = ScriptingClassFromName(corlib, "System", "Double");
-        if (classes.ienumerator != nullptr)
-        {
-            classes.moveNext = FindInstanceMethodInHierarchy(classes.ienumerator, "MoveNext");
-            classes.getCurrent = FindInstanceMethodInHierarchy(classes.ienumerator, "get_Current");
-        }
-        classes.coroutine = EngineClass("Coroutine");
-        classes.waitForSeconds = EngineClass("WaitForSeconds");
-        classes.waitForFixedUpdate = EngineClass("WaitForFixedUpdate");
-        classes.waitForEndOfFrame = EngineClass("WaitForEndOfFrame");
-        classes.asyncOperation = EngineClass("AsyncOperation");
-        if (ScriptingClassPtr setup = EngineClass("SetupCoroutine"))
-        {
-            ScriptingList<ScriptingMethodPtr> methods;
-            ScriptingClassGetMethods(setup, methods);
-            for (ScriptingMethodPtr m : methods)
-            {
-                if (std::strcmp(ScriptingMethodGetName(m), "InvokeMoveNext") == 0)
-                    classes.invokeMoveNext = m;
-                if (std::strcmp(ScriptingMethodGetName(m), "InvokeMember") == 0)
-                    classes.invokeMember = m;
-            }
-        }
-    }
-    return classes;
 }

@@ -1,13 +1,12 @@
 #pragma once
-// What GameBehaviour, its coroutines and its message calls need of the script cache, the script
-// assets and the managed-wrapper code, in one place (internal to the behaviour's files).
+// What GameBehaviour needs of the script cache and the script assets, in one place (internal to
+// the behaviour's files) until they are in.
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cstdint>
 
 class GameScript;
-class GameBehaviour;
 class Object;
 struct GameScriptCache;
 
@@ -35,35 +34,3 @@ int32_t ScriptKindOf(GameScript* script);
 ScriptingClassPtr ScriptClassOf(GameScript* script);
 void ReleaseScriptCacheOf(GameScript* script);
 GameScript* FindLoadedScriptByClass(ScriptingClassPtr klass);
-
-// Managed side.
-void LogBehaviourException(ScriptingExceptionPtr exception, int32_t instanceID);
-// A parameterless instance method of the class or its bases.
-ScriptingMethodPtr FindParameterlessInstanceMethod(ScriptingClassPtr klass, const char* name);
-// An instance method of any parameter count of the class or its bases (no cache).
-ScriptingMethodPtr FindInstanceMethodInHierarchy(ScriptingClassPtr klass, const char* name);
-// The managed wrapper of an engine object (created on first request); null for null.
-ScriptingObjectPtr WrapperOfObject(Object* object);
-void BindBehaviourWrapper(Object* native, ScriptingObjectPtr managed);
-// A new instance bound to `native` before its constructor runs; the constructor's exception goes
-// to `exception` and the object stays bound.
-ScriptingObjectPtr CreateBehaviourWrapperWithConstructor(ScriptingClassPtr klass, Object* native,
-                                                         ScriptingExceptionPtr* exception);
-// Class-library and engine classes the coroutine and message code dispatches on.
-struct BehaviourScriptingClasses
-{
-    ScriptingClassPtr ienumerator = nullptr;
-    ScriptingMethodPtr moveNext;
-    ScriptingMethodPtr getCurrent;
-    ScriptingClassPtr coroutine = nullptr;
-    ScriptingClassPtr waitForSeconds = nullptr;
-    ScriptingClassPtr waitForFixedUpdate = nullptr;
-    ScriptingClassPtr waitForEndOfFrame = nullptr;
-    ScriptingClassPtr asyncOperation = nullptr;
-    ScriptingClassPtr int32Class = nullptr;
-    ScriptingClassPtr singleClass = nullptr;
-    ScriptingClassPtr doubleClass = nullptr;
-    ScriptingMethodPtr invokeMoveNext; // SetupCoroutine.InvokeMoveNext(IEnumerator, IntPtr)
-    ScriptingMethodPtr invokeMember;   // SetupCoroutine.InvokeMember(object, string, object)
-};
-const BehaviourScriptingClasses& GetBehaviourScriptingClasses();

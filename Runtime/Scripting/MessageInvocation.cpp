@@ -4,9 +4,13 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <cmath>
 #include <cstring>
@@ -158,7 +162,7 @@ ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name)
     if (found)
         return b->method;
     ++g_MethodLookup.searches;
-    ScriptingMethodPtr method = FindInstanceMethodInHierarchy(klass, name);
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly);
     if (g_MethodLookup.count + 1 >= g_MethodLookup.bucketCount / 2)
     {
         GrowMethodLookupCache(g_MethodLookup.count + 1);
@@ -205,7 +209,7 @@ ScriptingMethodPtr GameBehaviour::FindMethod(const char* name) const
     ScriptingClassPtr klass = GetClass();
     if (GetInstance() == nullptr || klass == nullptr)
         return ScriptingMethodPtr();
-    return FindInstanceMethodInHierarchy(klass, name);
+    return FindScriptingMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly);
 }
 
 ScriptingObjectPtr GameBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
@@ -278,11 +282,12 @@ ScriptingObjectPtr GameBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
         return InvokeScriptingMethod(method, instance, args, exception);
 
     // Not convertible here: managed reflection converts or throws.
-    const BehaviourScriptingClasses& classes = GetBehaviourScriptingClasses();
-    if (classes.invokeMember.IsNull())
-        return nullptr;
-    void* memberArgs[] = {instance, CreateScriptingString(ScriptingMethodGetName(method)), argument};
-    return InvokeScriptingMethod(classes.invokeMember, nullptr, memberArgs, exception);
+    ScriptingInvocation member(GetCoreScriptingClasses().invokeMember);
+    member.logExceptions = false; // the caller reports it
+    member.arguments.AddObject(instance);
+    member.arguments.AddString(ScriptingMethodGetName(method));
+    member.arguments.AddObject(argument);
+    return member.Invoke(exception);
 }
 
 Coroutine* GameBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
@@ -291,7 +296,7 @@ Coroutine* GameBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, Scrip
     ScriptingObjectPtr result = InvokeMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogBehaviourException(exception, GetInstanceID());
+        LogScriptingException(exception, GetInstanceID(), nullptr);
         return nullptr;
     }
     if (result == nullptr)
@@ -350,7 +355,7 @@ void GameBehaviour::CallMessage(void* receiver, int messageID, MessageData& data
     else if (HasMessageTypeName(data, "Collision") || HasMessageTypeName(data, "Collision2D"))
         args[0] = nullptr; // made by the physics modules; none is linked here
     else if (hasArgument)
-        args[0] = WrapperOfObject(static_cast<Object*>(data.value.objectValue));
+        args[0] = GetOrCreateScriptingWrapper(static_cast<Object*>(data.value.objectValue));
 
     // A method without parameters ignores the message's argument.
     void** argList = hasArgument && ScriptingMethodGetParameterCount(method) > 0 ? args : nullptr;
@@ -358,7 +363,7 @@ void GameBehaviour::CallMessage(void* receiver, int messageID, MessageData& data
     ScriptingObjectPtr result = InvokeScriptingMethod(method, instance, argList, &exception);
     if (exception != nullptr)
     {
-        LogBehaviourException(exception, self->GetInstanceID());
+        LogScriptingException(exception, self->GetInstanceID(), nullptr);
         return;
     }
     if (result != nullptr)

@@ -375,7 +375,15 @@ void RunScriptingConstructor(ScriptingObjectPtr object)
 }
 ScriptingExceptionPtr RunScriptingConstructorReturningException(ScriptingObjectPtr object)
 {
-    return qv::Catch([&] { qv::RunConstructor(object); }).get();
+    // A wrapper bound before its constructor runs keeps its native pointer: the engine object's
+    // constructor takes it from the thread state.
+    qv::ThreadState& state = qv::ThreadState::Get();
+    state.pendingNative = nullptr;
+    if (object != nullptr && (object->GetClass()->flags & qv::kTypeEngineObject))
+        state.pendingNative = static_cast<qv::EngineObject*>(object)->m_NativeObjectPtr;
+    ScriptingExceptionPtr exception = qv::Catch([&] { qv::RunConstructor(object); }).get();
+    state.pendingNative = nullptr;
+    return exception;
 }
 ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
 {

@@ -16,13 +16,7 @@
 
 namespace
 {
-// Script behaviours' call by name; tests may put another handler in.
-void CallScriptMethodByName(Object* behaviour, const char* methodName)
-{
-    if (behaviour->IsDerivedFrom<GameBehaviour>())
-        static_cast<GameBehaviour*>(behaviour)->CallMethodByName(methodName);
-}
-InvokeByNameHandler g_InvokeByNameHandler = &CallScriptMethodByName;
+InvokeByNameHandler g_InvokeByNameHandler = nullptr;
 
 [[noreturn]] void RaiseFormatted(ScriptingImagePtr image, const char* ns, const char* name, const char* format,
                                  va_list args)
@@ -161,7 +155,7 @@ ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument)
 
 void SetInvokeByNameHandler(InvokeByNameHandler handler)
 {
-    g_InvokeByNameHandler = handler != nullptr ? handler : &CallScriptMethodByName;
+    g_InvokeByNameHandler = handler;
 }
 
 void ScheduleInvoke(Object* behaviour, const char* methodName, float delay, float repeatRate)

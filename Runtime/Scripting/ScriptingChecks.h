@@ -34,9 +34,8 @@ ScriptingObjectPtr CheckArgumentNotNull(ScriptingObjectPtr argument);
 intptr_t CheckArgumentNotNull(intptr_t argument);
 ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument);
 
-// Delayed calls by name on one behaviour. The call itself goes through the handler (by default the
-// script behaviour's call by name; null restores it), and only while the behaviour keeps its
-// managed instance.
+// Delayed calls by name on one behaviour. The call itself goes through the installed handler (the
+// script behaviours' call-by-name), and only while the behaviour keeps its managed instance.
 using InvokeByNameHandler = void (*)(Object* behaviour, const char* methodName);
 void SetInvokeByNameHandler(InvokeByNameHandler handler);
 // Raises TarvoException unless repeatRate is 0 or larger than 0.00001.

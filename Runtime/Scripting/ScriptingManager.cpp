@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -394,6 +395,7 @@ void RegisterScriptingNativeClasses()
         record.factory = &ProduceObjectOfClass<ScriptRuntimeManager>;
         record.size = sizeof(ScriptRuntimeManager);
     }
+    RegisterClass_GameBehaviour();
 }
 
 ScriptRuntimeManager& GetScriptRuntimeManager()

@@ -137,8 +137,9 @@ class ScriptRuntimeManager : public GlobalGameManager
     dynamic_array<NativeTypeForClass> m_NativeTypeByClass;
 };
 
-// Fills the factory of the script manager's class (registered as a plain record by the native
-// class list); the registration unit runs it after the native classes.
+// Fills the implementations of the scripting layer's classes (the script manager, script
+// behaviours) into their records of the native class list; the registration unit runs it after
+// the native classes.
 void RegisterScriptingNativeClasses();
 
 ScriptRuntimeManager& GetScriptRuntimeManager();

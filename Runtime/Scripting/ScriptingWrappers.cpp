@@ -137,7 +137,7 @@ ScriptingObjectPtr ScriptingGCHandleRecordTarget(const ScriptingGCHandle& record
     return ScriptingGCHandleGetTarget(FromRecordHandle(record.handle));
 }
 
-Object* GetCachedNativeObject(ScriptingObjectPtr managed)
+Object* GetCachedNativePointer(ScriptingObjectPtr managed)
 {
     if (managed == nullptr)
         return nullptr;
@@ -198,7 +198,7 @@ ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
 
 int32_t GetInstanceIDFromScriptingObject(ScriptingObjectPtr managed)
 {
-    Object* native = GetCachedNativeObject(managed);
+    Object* native = GetCachedNativePointer(managed);
     return native ? native->GetInstanceID() : 0;
 }
 

@@ -34,7 +34,7 @@ ScriptingObjectPtr CreateScriptingWrapperWithConstructor(ScriptingClassPtr klass
 // Binds under the registry lock; the first binder wins and its wrapper is returned.
 ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr managed, Object* object);
 
-Object* GetCachedNativeObject(ScriptingObjectPtr managed);
+Object* GetCachedNativePointer(ScriptingObjectPtr managed);
 void SetCachedNativePointer(ScriptingObjectPtr managed, void* native);
 int32_t GetInstanceIDFromScriptingObject(ScriptingObjectPtr managed);
 // Null for 0; loads the object from its file when it is not in memory.

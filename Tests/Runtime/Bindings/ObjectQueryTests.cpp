@@ -75,7 +75,7 @@ TEST_F(ObjectQueries, FindObjectsOfTypeModesFilterAssetsHiddenAndInactiveObjects
         std::vector<ScriptingObjectPtr> all = Elements(FindAllObjectsOfType(TypeOf(Mover::s_Type), mode));
         std::vector<GameBehaviour*> natives;
         for (ScriptingObjectPtr w : all)
-            natives.push_back(static_cast<GameBehaviour*>(GetCachedNativeObject(w)));
+            natives.push_back(static_cast<GameBehaviour*>(GetCachedNativePointer(w)));
         return natives;
     };
     // In instance-ID order.

@@ -107,10 +107,8 @@ ScriptRuntimeManager* CreateQueryWorld()
     const char* argv[] = {"tarvo_bindings_tests"};
     EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
     RegisterScriptingNativeClasses();
-    RegisterClass_GameBehaviour();
     AssignRuntimeTypeIndices(*GetTypeRegistry());
-    GetMessageHandler().SetScriptCallbacks(TypeOf<GameBehaviour>(), &GameBehaviour::CallMessage,
-                                           &GameBehaviour::CanHandleMessage);
+    InitializeGameBehaviourClass();
     GetMessageHandler().Build();
     auto* manager = static_cast<ScriptRuntimeManager*>(
         Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -13,7 +13,7 @@ namespace
 {
 GameBehaviour* HostOf(ScriptingObjectPtr instance)
 {
-    Object* native = GetCachedNativeObject(instance);
+    Object* native = GetCachedNativePointer(instance);
     return native != nullptr && native->IsDerivedFrom<GameBehaviour>() ? static_cast<GameBehaviour*>(native) : nullptr;
 }
 } // namespace
@@ -100,7 +100,7 @@ TEST_F(ScriptableObjects, UnloadAssetRunsTheDisableCallbacksOfAScriptableObjectF
     UnloadAssetFromScripting(host);
     EXPECT_EQ(CallsText(), "Settings.OnDisable");
     EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
-    EXPECT_EQ(GetCachedNativeObject(instance), nullptr);
+    EXPECT_EQ(GetCachedNativePointer(instance), nullptr);
 
     // A script behaviour on a game object is a component: refused.
     GameObject* go = Make("go");

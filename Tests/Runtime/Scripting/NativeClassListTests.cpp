@@ -121,8 +121,12 @@ const Expected kClasses[] = {
 TEST(NativeClassList, NonObjectTypesAndClassesCarryTheirPersistentIDs)
 {
     static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 83);
-    ObjectModelStaticInit();
-    RegisterAllNativeClasses();
+    // Registered once per process: registering the list again would put the stubs back over
+    // classes that higher layers completed, for every test that runs later.
+    if (GetTypeRegistry() == nullptr)
+        ObjectModelStaticInit();
+    if (FindTypeByName("GameObject") == nullptr)
+        RegisterAllNativeClasses();
     for (const Expected* list : {kNonObjectTypes, kClasses})
     {
         size_t n = list == kNonObjectTypes ? 12 : 83;

@@ -46,14 +46,14 @@ TEST(ScriptingWrappers, OneWrapperPerObjectReadAsDestroyedAfterwards)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(w), &TarvoEngine::Object::s_Type);
     EXPECT_EQ(GetOrCreateScriptingWrapper(asset), w);
-    EXPECT_EQ(GetCachedNativeObject(w), asset);
+    EXPECT_EQ(GetCachedNativePointer(w), asset);
     const int32_t id = asset->GetInstanceID();
     EXPECT_EQ(GetInstanceIDFromScriptingObject(w), id);
     EXPECT_EQ(GetScriptingWrapperFromInstanceID(id), w);
     EXPECT_EQ(GetScriptingWrapperFromInstanceID(0), nullptr);
     const size_t handles = qv::LiveHandleCount();
     DestroySingleObject(asset);
-    EXPECT_EQ(GetCachedNativeObject(w), nullptr);
+    EXPECT_EQ(GetCachedNativePointer(w), nullptr);
     EXPECT_EQ(GetInstanceIDFromScriptingObject(w), 0);
     EXPECT_EQ(qv::LiveHandleCount(), handles - 1);
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
@@ -70,7 +70,7 @@ TEST(ScriptingWrappers, BehaviourGetsItsOwnClassAndOwnedRecordsKeepTheirObject)
     ScriptingGCHandle record;
     ScriptingObjectPtr owned = GetOrCreateOwnedScriptingObject(&record, &TarvoEngine::Object::s_Type);
     EXPECT_EQ(GetOrCreateOwnedScriptingObject(&record, &TarvoEngine::Object::s_Type), owned);
-    EXPECT_EQ(static_cast<void*>(GetCachedNativeObject(owned)), static_cast<void*>(&record));
+    EXPECT_EQ(static_cast<void*>(GetCachedNativePointer(owned)), static_cast<void*>(&record));
     ScriptingGCHandleRelease(record);
     EXPECT_NE(GetOrCreateOwnedScriptingObject(&record, &TarvoEngine::Object::s_Type), owned);
     ScriptingGCHandleRelease(record);
@@ -104,12 +104,12 @@ TEST(ScriptingWrappers, StressTwoThreadsRaceForEachWrapper)
     {
         ASSERT_NE(seen[0][i], nullptr);
         EXPECT_EQ(seen[0][i], seen[1][i]);
-        EXPECT_EQ(GetCachedNativeObject(seen[0][i]), assets[i]);
+        EXPECT_EQ(GetCachedNativePointer(seen[0][i]), assets[i]);
     }
     for (TestAsset* asset : assets)
         DestroySingleObject(asset);
     for (int i = 0; i < kObjects; ++i)
-        EXPECT_EQ(GetCachedNativeObject(seen[0][i]), nullptr);
+        EXPECT_EQ(GetCachedNativePointer(seen[0][i]), nullptr);
 }
 
 TEST(ScriptingWrappers, UnloadTearsDownButKeepsTheFileBinding)
@@ -122,7 +122,7 @@ TEST(ScriptingWrappers, UnloadTearsDownButKeepsTheFileBinding)
     const int32_t id = asset->GetInstanceID();
     ScriptingObjectPtr w = GetOrCreateScriptingWrapper(asset);
     UnloadAssetFromScripting(asset);
-    EXPECT_EQ(GetCachedNativeObject(w), nullptr);
+    EXPECT_EQ(GetCachedNativePointer(w), nullptr);
     EXPECT_EQ(InstanceIDToObjectNoLoad(id), nullptr);
     EXPECT_EQ(persistence.unpersist, 0);
 

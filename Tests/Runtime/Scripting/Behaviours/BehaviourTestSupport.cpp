@@ -1,100 +1,26 @@
-#include "Tests/Runtime/Scripting/BehaviourTestSupport.h"
+#include "Tests/Runtime/Scripting/Behaviours/BehaviourTestSupport.h"
 
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
+#include <array>
 #include <cstring>
 
 namespace BehaviourTest
 {
 bool g_ThrowInAwake = false;
-bool g_DisableInAwake = false;
 bool g_DestroyInAwake = false;
 GameBehaviour* g_Self = nullptr;
 } // namespace BehaviourTest
 
-// Engine classes the coroutine code dispatches on, as the engine assembly names them.
-namespace BehaviourTestEngine
-{
-class WaitForSeconds : public System::Object
-{
-    QV_CLASS(WaitForSeconds, System::Object)
-  public:
-    WaitForSeconds() = default;
-    explicit WaitForSeconds(float s) : seconds(s) {}
-    float seconds = 0.0f;
-};
-class WaitForFixedUpdate : public System::Object
-{
-    QV_CLASS(WaitForFixedUpdate, System::Object)
-  public:
-    WaitForFixedUpdate() = default;
-};
-class WaitForEndOfFrame : public System::Object
-{
-    QV_CLASS(WaitForEndOfFrame, System::Object)
-  public:
-    WaitForEndOfFrame() = default;
-};
-class Coroutine : public System::Object
-{
-    QV_CLASS(Coroutine, System::Object)
-  public:
-    static constexpr bool kHasFinalizer = true;
-    Coroutine() = default;
-    // The engine's finalizer releases the native record (an internal call in the engine assembly).
-    void Finalize() override { ::Coroutine::CleanupCoroutine(reinterpret_cast<::Coroutine*>(m_Ptr)); }
-    intptr_t m_Ptr = 0;
-};
-class AsyncOperation : public System::Object
-{
-    QV_CLASS(AsyncOperation, System::Object)
-  public:
-    AsyncOperation() = default;
-    intptr_t m_Ptr = 0;
-};
-class SetupCoroutine : public System::Object
-{
-    QV_CLASS(SetupCoroutine, System::Object)
-  public:
-    SetupCoroutine() = default;
-    static void InvokeMoveNext(qv::Ref<System::Collections::IEnumerator> e, intptr_t result)
-    {
-        *reinterpret_cast<bool*>(result) = e->MoveNext();
-    }
-    static qv::Ref<System::Object> InvokeMember(qv::Ref<System::Object>, qv::Ref<System::String> name,
-                                                qv::Ref<System::Object>)
-    {
-        qv::Raise(qv::New<System::MissingMethodException>(name));
-    }
-};
-} // namespace BehaviourTestEngine
-
 using namespace BehaviourTest;
-using BehaviourTestEngine::SetupCoroutine;
 
-QV_DEFINE_TYPE(BehaviourTestEngine::WaitForSeconds, "TarvoEngine", "WaitForSeconds")
-{
-    t.Field("seconds", &WaitForSeconds::seconds);
-}
-QV_DEFINE_TYPE(BehaviourTestEngine::WaitForFixedUpdate, "TarvoEngine", "WaitForFixedUpdate") {}
-QV_DEFINE_TYPE(BehaviourTestEngine::WaitForEndOfFrame, "TarvoEngine", "WaitForEndOfFrame") {}
-QV_DEFINE_TYPE(BehaviourTestEngine::Coroutine, "TarvoEngine", "Coroutine")
-{
-    t.Field("m_Ptr", &Coroutine::m_Ptr);
-}
-QV_DEFINE_TYPE(BehaviourTestEngine::AsyncOperation, "TarvoEngine", "AsyncOperation")
-{
-    t.Field("m_Ptr", &AsyncOperation::m_Ptr);
-}
-QV_DEFINE_TYPE(BehaviourTestEngine::SetupCoroutine, "TarvoEngine", "SetupCoroutine")
-{
-    t.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext");
-    t.Method<&SetupCoroutine::InvokeMember>("InvokeMember");
-}
-QV_DEFINE_TYPE(BehaviourTest::ScriptBase, "TarvoEngine", "GameBehaviour") {}
 QV_DEFINE_TYPE(BehaviourTest::Recorder, "BehaviourTest", "Recorder")
 {
     t.Method<&Recorder::Awake>("Awake", qv::kMethodAttrPrivate);
@@ -108,6 +34,7 @@ QV_DEFINE_TYPE(BehaviourTest::Recorder, "BehaviourTest", "Recorder")
     t.Method<&Recorder::TakeInt>("TakeInt");
     t.Method<&Recorder::TakeFloat>("TakeFloat");
     t.Method<&Recorder::TakeDouble>("TakeDouble");
+    t.Method<&Recorder::TakeLong>("TakeLong");
     t.Method<&Recorder::TakeString>("TakeString");
     t.Method<&Recorder::TakeObject>("TakeObject");
     t.Method<&Recorder::TwoArgs>("TwoArgs");
@@ -119,8 +46,13 @@ QV_DEFINE_TYPE(BehaviourTest::UpdateOnly, "BehaviourTest", "UpdateOnly")
     t.Field("updates", &UpdateOnly::updates);
     t.Method<&UpdateOnly::Update>("Update", qv::kMethodAttrPrivate);
 }
+QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConstructor")
+{
+    t.Field("boundInConstructor", &BoundInConstructor::boundInConstructor);
+}
 QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
 {
+    t.Field("ticks", &Runner::ticks);
     t.Method<&Runner::Frames>("Frames");
     t.Method<&Runner::Seconds>("Seconds");
     t.Method<&Runner::Fixed>("Fixed");
@@ -131,6 +63,9 @@ QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
     t.Method<&Runner::Throwing>("Throwing");
     t.Method<&Runner::OuterOfFailing>("OuterOfFailing");
     t.Method<&Runner::WaitOperation>("WaitOperation");
+    t.Method<&Runner::WaitFor>("WaitFor");
+    t.Method<&Runner::YieldNullOnce>("YieldNullOnce");
+    t.Method<&Runner::Tick>("Tick");
 }
 
 namespace BehaviourTest
@@ -155,8 +90,6 @@ void Recorder::Awake()
     Calls().push_back("Awake");
     if (g_ThrowInAwake)
         qv::ThrowInvalidOperation("awake failed");
-    if (g_DisableInAwake && g_Self != nullptr)
-        g_Self->SetEnabled(false);
     // Destroy(this) from a script: the wrapper lets go at once, the native object goes later.
     if (g_DestroyInAwake && g_Self != nullptr)
     {
@@ -204,6 +137,10 @@ void Recorder::TakeDouble(double v)
 {
     Calls().push_back("double:" + std::to_string(v));
 }
+void Recorder::TakeLong(int64_t v)
+{
+    Calls().push_back("long:" + std::to_string(v));
+}
 void Recorder::TakeString(qv::Ref<System::String> s)
 {
     Calls().push_back("string:" + std::to_string(s->Length()));
@@ -237,17 +174,17 @@ qv::Ref<System::Collections::IEnumerator> Runner::Frames(int32_t n)
 qv::Ref<System::Collections::IEnumerator> Runner::Seconds(float s)
 {
     Calls().push_back("before wait");
-    co_yield qv::New<BehaviourTestEngine::WaitForSeconds>(s);
+    co_yield qv::New<TarvoEngine::WaitForSeconds>(s);
     Calls().push_back("after wait");
 }
 qv::Ref<System::Collections::IEnumerator> Runner::Fixed()
 {
-    co_yield qv::New<BehaviourTestEngine::WaitForFixedUpdate>();
+    co_yield qv::New<TarvoEngine::WaitForFixedUpdate>();
     Calls().push_back("after fixed");
 }
 qv::Ref<System::Collections::IEnumerator> Runner::EndOfFrame()
 {
-    co_yield qv::New<BehaviourTestEngine::WaitForEndOfFrame>();
+    co_yield qv::New<TarvoEngine::WaitForEndOfFrame>();
     Calls().push_back("after end of frame");
 }
 qv::Ref<System::Collections::IEnumerator> Runner::Inner()
@@ -281,14 +218,24 @@ qv::Ref<System::Collections::IEnumerator> Runner::Immediate()
 }
 qv::Ref<System::Collections::IEnumerator> Runner::WaitOperation(intptr_t operation)
 {
-    qv::Ref<BehaviourTestEngine::AsyncOperation> op = qv::New<BehaviourTestEngine::AsyncOperation>();
-    op->m_Ptr = operation;
+    qv::Ref<TarvoEngine::AsyncOperation> op = qv::New<TarvoEngine::AsyncOperation>();
+    std::memcpy(reinterpret_cast<char*>(op.get()) + 16, &operation, sizeof operation);
     co_yield op;
     Calls().push_back("operation done");
 }
-qv::Ref<System::Collections::IEnumerator> Runner::Start()
+qv::Ref<System::Collections::IEnumerator> Runner::WaitFor(qv::Ref<TarvoEngine::Coroutine> other)
 {
-    co_return;
+    Calls().push_back("waiting");
+    co_yield other;
+    Calls().push_back("waited");
+}
+qv::Ref<System::Collections::IEnumerator> Runner::YieldNullOnce()
+{
+    co_yield nullptr;
+}
+void Runner::Tick()
+{
+    ++ticks;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,64 +248,72 @@ double FakeClock()
     return g_Now;
 }
 
-class HandleHooks : public ObjectScriptingHooks
+qv::Assembly* RegisterBehaviourTestAssembly()
 {
-  public:
-    uintptr_t AcquireStrongHandle(void* managed) override
-    {
-        return static_cast<uint32_t>(
-            ScriptingGCHandleNew(static_cast<ScriptingObjectPtr>(managed), kScriptingGCHandleStrong));
-    }
-    void ReleaseHandle(uintptr_t handle) override { ScriptingGCHandleFree(static_cast<int32_t>(handle)); }
-    void* GetHandleTarget(uintptr_t handle) override
-    {
-        return ScriptingGCHandleGetTarget(static_cast<int32_t>(handle));
-    }
-    void SetCachedNativePointer(void* managed, Object* native) override
-    {
-        std::memcpy(static_cast<char*>(managed) + 16, &native, sizeof native);
-    }
-};
+    qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
+    for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &BoundInConstructor::s_Type, &Runner::s_Type})
+        qv::RegisterType(scripts, *t);
+    return scripts;
+}
+
+const std::array<InternalCallTable, 2> kBehaviourCallTables = {{
+    {"GameBehaviour", &GameBehaviourInternalCalls},
+    {"Coroutine", &CoroutineInternalCalls},
+}};
+const std::array<ManagedAssemblyEntry, 3> kBehaviourAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"BehaviourTest.dll", &RegisterBehaviourTestAssembly},
+}};
+const EngineRegistrationLists kBehaviourLists = {nullptr,
+                                                 0,
+                                                 kBehaviourCallTables.data(),
+                                                 kBehaviourCallTables.size(),
+                                                 kBehaviourAssemblies.data(),
+                                                 kBehaviourAssemblies.size()};
+
+bool CreateBehaviourWorld()
+{
+    SetEngineRegistrationLists(&kBehaviourLists);
+    const char* argv[] = {"tarvo_behaviour_tests"};
+    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+    RegisterScriptingNativeClasses();
+    auto* manager = static_cast<ScriptRuntimeManager*>(
+        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
+    manager->GetAssemblyNames().push_back(core::string("BehaviourTest.dll"));
+    manager->OnAfterLoad(0);
+    // The start-up ran the class init callbacks before this class had its implementation.
+    InitializeGameBehaviourClass();
+    GetMessageHandler().Build();
+    return true;
+}
 } // namespace
 
-void BehaviourFixture::SetUpTestSuite()
+void EnsureBehaviourWorld()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    if (GetScriptingRootDomain() == nullptr)
+    static const bool created = CreateBehaviourWorld();
+    (void)created;
+}
+
+void CollectCoroutineRecords()
+{
+    for (int i = 0; i < 4 && GetLiveCoroutineRecordCount() != 0; ++i)
     {
-        const char* argv[] = {"tests"};
-        ASSERT_TRUE(ScriptingBackendStart(1, argv, "/tmp/config", "/tmp/data", "QORVEX Root Domain"));
+        CollectScriptingGarbage();
+        RunPendingScriptingFinalizers();
     }
-    qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
-    for (qv::TypeInfo* t :
-         {&BehaviourTestEngine::WaitForSeconds::s_Type, &BehaviourTestEngine::WaitForFixedUpdate::s_Type,
-          &BehaviourTestEngine::WaitForEndOfFrame::s_Type, &BehaviourTestEngine::Coroutine::s_Type,
-          &BehaviourTestEngine::AsyncOperation::s_Type, &BehaviourTestEngine::SetupCoroutine::s_Type,
-          &ScriptBase::s_Type})
-        qv::RegisterType(engine, *t);
-    qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
-    for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &Runner::s_Type})
-        qv::RegisterType(scripts, *t);
-    // The class's implementation over its entry in the native list, as the scripting class list
-    // installs it at start-up.
-    RegisterClass_GameBehaviour();
-    AssignRuntimeTypeIndices(*GetTypeRegistry());
-    GetMessageHandler().SetScriptCallbacks(TypeOf<GameBehaviour>(), &GameBehaviour::CallMessage,
-                                           &GameBehaviour::CanHandleMessage);
-    GetMessageHandler().Build();
 }
 
 void BehaviourFixture::SetUp()
 {
+    EnsureBehaviourWorld();
     Calls().clear();
-    g_ThrowInAwake = g_DisableInAwake = g_DestroyInAwake = false;
+    g_ThrowInAwake = g_DestroyInAwake = false;
     g_Self = nullptr;
-    hooks = new HandleHooks();
-    scopedHooks = new ScopedObjectScriptingHooks(hooks);
     g_Now = 10.0;
+    previousTime = GetManagerByIndex(kTimeManager);
+    previousCalls = GetManagerByIndex(kDelayedCallManager);
     time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     time->SetPlatformClock(&FakeClock);
     time->ResetTime(true);
@@ -373,17 +328,14 @@ void BehaviourFixture::SetUp()
 void BehaviourFixture::TearDown()
 {
     for (int32_t id : objects)
-        DestroyGameObjectTree(static_cast<GameObject*>(InstanceIDToObjectNoLoad(id)));
+        if (auto* go = static_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
+            DestroyGameObjectTree(go);
     objects.clear();
     DestroySingleObject(calls);
     DestroySingleObject(time);
-    delete scopedHooks;
-    delete hooks;
-    for (int i = 0; i < 3 && GetLiveCoroutineRecordCount() != 0; ++i)
-    {
-        CollectScriptingGarbage();
-        qv::Heap::InvokeFinalizers();
-    }
+    SetManagerByIndex(kDelayedCallManager, previousCalls);
+    SetManagerByIndex(kTimeManager, previousTime);
+    CollectCoroutineRecords();
     EXPECT_EQ(GetLiveCoroutineRecordCount(), 0u);
 }
 
@@ -414,6 +366,9 @@ GameBehaviour* BehaviourFixture::MakeBehaviour(const qv::TypeInfo& klass, bool a
     objects.push_back(go->GetInstanceID());
     auto* b =
         static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_NE(b, nullptr) << "GameBehaviour has no factory";
+    if (b == nullptr)
+        return nullptr;
     go->AddComponentInternal(b);
     g_Self = b;
     b->CreateScriptInstanceOfClass(&klass);

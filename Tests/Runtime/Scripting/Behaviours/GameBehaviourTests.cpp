@@ -1,8 +1,9 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MessageInvocation.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
-#include "Tests/Runtime/Scripting/BehaviourTestSupport.h"
+#include "Tests/Runtime/Scripting/Behaviours/BehaviourTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,17 @@ TEST_F(GameBehaviourLifecycle, AwakeEnableStartOnceInOrderThenUpdatesByList)
     EXPECT_EQ(CallsText(), "OnDisable OnEnable Update LateUpdate");
     EXPECT_TRUE(b->DidStart());
     EXPECT_NE(std::find(Calls().begin(), Calls().end(), "FixedUpdate"), Calls().end());
+}
+
+TEST_F(GameBehaviourLifecycle, InstanceIsBoundBeforeItsConstructorRunsAndKeepsTheBinding)
+{
+    GameBehaviour* b = MakeBehaviour(BoundInConstructor::s_Type);
+    ASSERT_NE(b->GetInstance(), nullptr);
+    EXPECT_TRUE(InstanceOf<BoundInConstructor>(b)->boundInConstructor);
+    EXPECT_EQ(GetCachedNativePointer(b->GetInstance()), b);
+    EXPECT_TRUE(b->IsInstanceAlive());
+    // The wrapper lookup answers the script instance, never a second wrapper.
+    EXPECT_EQ(GetOrCreateScriptingWrapper(b), b->GetInstance());
 }
 
 TEST_F(GameBehaviourLifecycle, DisabledOrInactiveBehavioursLeaveTheListsAndGetNoUpdates)
@@ -163,10 +175,18 @@ TEST_F(ScriptMessages, StringsObjectsAndWrongCountsAndTheReflectionFallback)
               std::string::npos);
     EXPECT_NE(console.Text().find("Calling function TwoArgs with 1 parameter but the function requires 2."),
               std::string::npos);
-    // An int for a string parameter goes through managed reflection, which raises here.
+    // An int for a string parameter goes through managed reflection, which finds no method.
     b->CallMethodOrCoroutine(MethodNamed(b, "TakeString"), qv::BoxOf<int32_t>(4).get());
     EXPECT_NE(console.Text().find("MissingMethodException"), std::string::npos);
     EXPECT_EQ(CallsText(), "string:3 object");
+    // Kinds the engine does not convert itself widen through reflection; narrowing is refused.
+    Calls().clear();
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeInt"), qv::BoxOf<int16_t>(-7).get());
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeLong"), qv::BoxOf<int32_t>(-9).get());
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeDouble"), qv::BoxOf<uint8_t>(200).get());
+    EXPECT_EQ(CallsText(), "int:-7 long:-9 double:200.000000");
+    b->CallMethodOrCoroutine(MethodNamed(b, "TakeInt"), qv::BoxOf<int64_t>(1).get());
+    EXPECT_EQ(CallsText(), "int:-7 long:-9 double:200.000000");
 }
 
 uint32_t CollidingHash(const char*, size_t)
@@ -282,6 +302,72 @@ TEST_F(ScriptCoroutines, AsynchronousOperationResumesTheCoroutineWhenItCompletes
     EXPECT_EQ(CallsText(), "operation done");
     EXPECT_EQ(op->GetRefCount(), 1);
     op->Release();
+}
+
+TEST_F(ScriptCoroutines, ManagedApiStartsWaitsStopsAndInvokesThroughTheInternalCalls)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    Runner* runner = InstanceOf<Runner>(b);
+    qv::Ref<TarvoEngine::Coroutine> frames = runner->StartCoroutine(runner->Frames(3));
+    ASSERT_FALSE(frames.IsNull());
+    // Another coroutine waits for the first one and resumes when it ends.
+    runner->StartCoroutine(runner->WaitFor(frames));
+    EXPECT_EQ(CallsText(), "frame0 waiting");
+    RunFrame();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(CallsText(), "frame0 waiting frame1 frame2 frames done waited");
+    EXPECT_TRUE(runner->StartCoroutine(QV_STR(u"Immediate")).IsNull());
+
+    runner->StartCoroutine(QV_STR(u"Frames"), qv::BoxOf<int32_t>(5));
+    qv::Ref<TarvoEngine::Coroutine> seconds = runner->StartCoroutine(runner->Seconds(10.0f));
+    EXPECT_EQ(b->GetCoroutineCount(), 2u);
+    runner->StopCoroutine(seconds);
+    runner->StopCoroutine(QV_STR(u"Frames"));
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    runner->StartCoroutine(runner->Frames(5));
+    runner->StopAllCoroutines();
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+
+    EXPECT_TRUE(runner->get_useGUILayout());
+    runner->set_useGUILayout(false);
+    EXPECT_FALSE(b->GetUseGUILayout());
+
+    runner->InvokeRepeating(QV_STR(u"Tick"), 0.0f, 0.05f);
+    EXPECT_TRUE(runner->IsInvoking(QV_STR(u"Tick")));
+    EXPECT_TRUE(runner->IsInvoking());
+    for (int i = 0; i < 4; ++i)
+        RunFrame(0.05);
+    EXPECT_GE(runner->ticks, 3);
+    runner->CancelInvoke();
+    EXPECT_FALSE(runner->IsInvoking());
+    const int32_t ticks = runner->ticks;
+    RunFrame(0.5);
+    EXPECT_EQ(runner->ticks, ticks);
+
+    // A managed object without its native behaviour raises instead of reaching freed memory.
+    qv::Ref<Runner> orphan = qv::New<Runner>();
+    System::Exception* thrown = qv::Catch([&] { orphan->StopAllCoroutines(); }).get();
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_STREQ(thrown->GetClass()->name, "NullReferenceException");
+}
+
+TEST_F(ScriptCoroutines, RecordsHeldByManagedCoroutinesAreFreedByTheirFinalizersOnly)
+{
+    GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+    Runner* runner = InstanceOf<Runner>(b);
+    const size_t before = GetLiveCoroutineRecordCount();
+    for (int i = 0; i < 50; ++i)
+        runner->StartCoroutine(runner->YieldNullOnce());
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), before + 50);
+    RunFrame();
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    // Finished, but each record stays until the managed Coroutine that names it is finalized.
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), before + 50);
+    // The collector scans the stack conservatively: a stray slot may keep one alive until later
+    // (the fixture's tear-down checks that every record is gone).
+    CollectCoroutineRecords();
+    EXPECT_LE(GetLiveCoroutineRecordCount(), before + 2);
 }
 
 TEST_F(ScriptCoroutines, StopByNameEnumeratorRecordAndAll)

@@ -1,11 +1,12 @@
 #pragma once
-// Managed script classes, managers and hooks for the script-behaviour tests.
+// Managed script classes of the test assembly ("BehaviourTest.dll"), the scripting world they run
+// in, and a fixture with per-test time and delayed-call managers.
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
-#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 namespace BehaviourTest
 {
 extern bool g_ThrowInAwake;
-extern bool g_DisableInAwake;
 extern bool g_DestroyInAwake;
 extern GameBehaviour* g_Self;
 
@@ -23,17 +23,10 @@ extern GameBehaviour* g_Self;
 std::vector<std::string>& Calls();
 std::string CallsText();
 
-class ScriptBase : public qv::EngineObject
-{
-    QV_CLASS(ScriptBase, qv::EngineObject)
-  public:
-    ScriptBase() = default;
-};
-
 // Records its lifecycle; switches change what its messages do.
-class Recorder : public ScriptBase
+class Recorder : public TarvoEngine::GameBehaviour
 {
-    QV_CLASS(Recorder, ScriptBase)
+    QV_CLASS(Recorder, TarvoEngine::GameBehaviour)
   public:
     Recorder() = default;
     void Awake();
@@ -47,6 +40,7 @@ class Recorder : public ScriptBase
     void TakeInt(int32_t v);
     void TakeFloat(float v);
     void TakeDouble(double v);
+    void TakeLong(int64_t v);
     void TakeString(qv::Ref<System::String> s);
     void TakeObject(qv::Ref<System::Object> o);
     void TwoArgs(int32_t a, int32_t b);
@@ -54,19 +48,28 @@ class Recorder : public ScriptBase
     void Hit(float v);
 };
 
-class UpdateOnly : public ScriptBase
+class UpdateOnly : public TarvoEngine::GameBehaviour
 {
-    QV_CLASS(UpdateOnly, ScriptBase)
+    QV_CLASS(UpdateOnly, TarvoEngine::GameBehaviour)
   public:
     UpdateOnly() = default;
     void Update() { ++updates; }
     int32_t updates = 0;
 };
 
-// Coroutines of every wait kind.
-class Runner : public ScriptBase
+// Its constructor notes whether the instance was already bound to its native behaviour.
+class BoundInConstructor : public TarvoEngine::GameBehaviour
 {
-    QV_CLASS(Runner, ScriptBase)
+    QV_CLASS(BoundInConstructor, TarvoEngine::GameBehaviour)
+  public:
+    BoundInConstructor() : boundInConstructor(IsNativeObjectAlive()) {}
+    bool boundInConstructor = false;
+};
+
+// Coroutines of every wait kind, and the managed API used from a script.
+class Runner : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Runner, TarvoEngine::GameBehaviour)
   public:
     Runner() = default;
     qv::Ref<System::Collections::IEnumerator> Frames(int32_t n);
@@ -79,20 +82,26 @@ class Runner : public ScriptBase
     qv::Ref<System::Collections::IEnumerator> Throwing();
     qv::Ref<System::Collections::IEnumerator> Immediate();
     qv::Ref<System::Collections::IEnumerator> WaitOperation(intptr_t operation);
-    qv::Ref<System::Collections::IEnumerator> Start();
+    qv::Ref<System::Collections::IEnumerator> WaitFor(qv::Ref<TarvoEngine::Coroutine> other);
+    qv::Ref<System::Collections::IEnumerator> YieldNullOnce();
+    void Tick();
+    int32_t ticks = 0;
 };
 
-// Start-up of the scripting side of these tests (once), and per test the time and delayed-call
-// managers with a fake clock and the wrapper hooks.
+// The scripting world (once per process): the runtime with the class library, the engine
+// assembly, this test assembly and the behaviour internal calls; the script manager; GameBehaviour's
+// implementation and message dispatch.
+void EnsureBehaviourWorld();
+
+// Per test the time and delayed-call managers (fake clock), put back afterwards.
 class BehaviourFixture : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
     void NextFrame(double seconds = 0.02);
-    // Runs one frame of the loop's script steps: fixed steps, Update, delayed calls, LateUpdate,
-    // end of frame.
+    // One frame of the loop's script steps: frame-start delayed calls, fixed steps, Update, the
+    // frame's delayed calls, LateUpdate, end of frame.
     void RunFrame(double seconds = 0.02);
     // A behaviour of `klass` on a new game object (active or not), awoken as after loading.
     GameBehaviour* MakeBehaviour(const qv::TypeInfo& klass, bool active = true, const char* name = "go");
@@ -100,8 +109,12 @@ class BehaviourFixture : public ::testing::Test
 
     TimeManager* time = nullptr;
     DelayedCallManager* calls = nullptr;
+    Object* previousTime = nullptr;
+    Object* previousCalls = nullptr;
     std::vector<int32_t> objects;
-    ObjectScriptingHooks* hooks = nullptr;
-    ScopedObjectScriptingHooks* scopedHooks = nullptr;
 };
+
+// Runs the finalizers of unreachable managed objects until no coroutine record is left (or a few
+// rounds passed).
+void CollectCoroutineRecords();
 } // namespace BehaviourTest

@@ -1,0 +1,138 @@
+#include "Runtime/Bindings/BehaviourBindings.h"
+
+#include "Managed/TarvoEngine/BehaviourCalls.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+// The native behaviour of a managed `this`; raises NullReferenceException when it is gone.
+GameBehaviour& NativeBehaviourOf(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    Object* native = GetCachedNativePointer(self.get());
+    if (native == nullptr || !native->IsDerivedFrom<GameBehaviour>())
+        RaiseNullReferenceException(self.get());
+    return *static_cast<GameBehaviour*>(native);
+}
+
+std::string MethodNameOf(qv::Ref<System::String> name)
+{
+    return name == nullptr ? std::string() : name->ToUtf8();
+}
+
+::Coroutine* CoroutineRecordOf(qv::Ref<TarvoEngine::Coroutine> managed)
+{
+    if (managed == nullptr)
+        return nullptr;
+    intptr_t address;
+    std::memcpy(&address, reinterpret_cast<const char*>(managed.get()) + 16, sizeof address);
+    return reinterpret_cast<::Coroutine*>(address);
+}
+
+qv::Ref<TarvoEngine::Coroutine> AsManagedCoroutine(ScriptingObjectPtr object)
+{
+    return static_cast<TarvoEngine::Coroutine*>(object);
+}
+} // namespace
+
+qv::Ref<TarvoEngine::Coroutine>
+GameBehaviour_StartCoroutine_Auto_Internal(qv::Ref<TarvoEngine::GameBehaviour> self,
+                                           qv::Ref<System::Collections::IEnumerator> routine)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    CheckArgumentNotNull(dynamic_cast<System::Object*>(routine.get()));
+    return AsManagedCoroutine(behaviour.StartCoroutineManaged(dynamic_cast<System::Object*>(routine.get())));
+}
+
+qv::Ref<TarvoEngine::Coroutine> GameBehaviour_StartCoroutine(qv::Ref<TarvoEngine::GameBehaviour> self,
+                                                             qv::Ref<System::String> methodName,
+                                                             qv::Ref<System::Object> value)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    CheckArgumentNotNull(methodName.get());
+    return AsManagedCoroutine(behaviour.StartCoroutineByName(MethodNameOf(methodName).c_str(), value.get()));
+}
+
+void GameBehaviour_StopCoroutine(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    behaviour.StopCoroutineByName(MethodNameOf(methodName).c_str());
+}
+
+void GameBehaviour_StopCoroutineViaEnumerator_Auto(qv::Ref<TarvoEngine::GameBehaviour> self,
+                                                   qv::Ref<System::Collections::IEnumerator> routine)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    CheckArgumentNotNull(dynamic_cast<System::Object*>(routine.get()));
+    behaviour.StopCoroutineByEnumerator(dynamic_cast<System::Object*>(routine.get()));
+}
+
+void GameBehaviour_StopCoroutine_Auto(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<TarvoEngine::Coroutine> routine)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    CheckArgumentNotNull(routine.get());
+    behaviour.StopCoroutineByRecord(CoroutineRecordOf(routine));
+}
+
+void GameBehaviour_StopAllCoroutines(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    NativeBehaviourOf(self).StopAllCoroutines();
+}
+
+bool GameBehaviour_get_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    return NativeBehaviourOf(self).GetUseGUILayout();
+}
+
+void GameBehaviour_set_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self, bool value)
+{
+    NativeBehaviourOf(self).SetUseGUILayout(value);
+}
+
+void GameBehaviour_Invoke(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName, float time)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    ScheduleInvoke(&behaviour, MethodNameOf(methodName).c_str(), time, 0.0f);
+}
+
+void GameBehaviour_InvokeRepeating(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName,
+                                   float time, float repeatRate)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    ScheduleInvoke(&behaviour, MethodNameOf(methodName).c_str(), time, repeatRate);
+}
+
+void GameBehaviour_CancelInvoke(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    CancelInvoke(&behaviour, MethodNameOf(methodName).c_str());
+}
+
+void GameBehaviour_Internal_CancelInvokeAll(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    CancelAllInvokes(&NativeBehaviourOf(self));
+}
+
+bool GameBehaviour_IsInvoking(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
+{
+    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    return IsInvoking(&behaviour, MethodNameOf(methodName).c_str());
+}
+
+bool GameBehaviour_Internal_IsInvokingAll(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    return IsInvokingAny(&NativeBehaviourOf(self));
+}
+
+void Coroutine_ReleaseCoroutine(qv::Ref<TarvoEngine::Coroutine> self)
+{
+    ::Coroutine::CleanupCoroutine(CoroutineRecordOf(self));
+}
+
+QV_ICALL_TABLE(GameBehaviourInternalCalls, GAMEBEHAVIOUR_ICALLS)
+QV_ICALL_TABLE(CoroutineInternalCalls, COROUTINE_ICALLS)
