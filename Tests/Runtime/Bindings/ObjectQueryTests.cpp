@@ -14,7 +14,7 @@ using namespace QueryTest;
 
 namespace
 {
-std::vector<ScriptingObjectPtr> Elements(ScriptingArrayPtr a)
+std::vector<ScriptingObjectPtr> ArrayElements(ScriptingArrayPtr a)
 {
     std::vector<ScriptingObjectPtr> out;
     for (int32_t i = 0; i < GetScriptingArrayLength(a); ++i)
@@ -72,7 +72,7 @@ TEST_F(ObjectQueries, FindObjectsOfTypeModesFilterAssetsHiddenAndInactiveObjects
 
     auto found = [&](int32_t mode)
     {
-        std::vector<ScriptingObjectPtr> all = Elements(FindAllObjectsOfType(TypeOf(Mover::s_Type), mode));
+        std::vector<ScriptingObjectPtr> all = ArrayElements(FindAllObjectsOfType(TypeOf(Mover::s_Type), mode));
         std::vector<GameBehaviour*> natives;
         for (ScriptingObjectPtr w : all)
             natives.push_back(static_cast<GameBehaviour*>(GetCachedNativePointer(w)));
@@ -99,7 +99,7 @@ TEST_F(ObjectQueries, FindObjectsOfTypeModesFilterAssetsHiddenAndInactiveObjects
     EXPECT_EQ(movers->Length(), 2); // the former asset is a scene object now
     qv::Ref<System::Array> games =
         TarvoEngine::Object::FindObjectsOfType(qv::GetTypeObject(&TarvoEngine::GameObject::s_Type));
-    const std::vector<ScriptingObjectPtr> gameObjects = Elements(games.get());
+    const std::vector<ScriptingObjectPtr> gameObjects = ArrayElements(games.get());
     EXPECT_NE(std::find(gameObjects.begin(), gameObjects.end(), GetOrCreateScriptingWrapper(active)),
               gameObjects.end());
     EXPECT_EQ(std::find(gameObjects.begin(), gameObjects.end(), GetOrCreateScriptingWrapper(inactive)),
