@@ -23,6 +23,7 @@ namespace
 {
 GameObjectActiveLists* g_ActiveLists = nullptr;
 int (*g_AwakeQueueOverride)(const TypeRecord*) = nullptr;
+int32_t (*g_AwakeExecutionOrderOverride)(int32_t) = nullptr;
 
 constexpr int kAwakeQueueCount = 16;
 } // namespace
@@ -68,6 +69,16 @@ int GetAwakeQueueIndex(const TypeRecord* type)
 void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type))
 {
     g_AwakeQueueOverride = perClassQueue;
+}
+
+int32_t GetAwakeExecutionOrder(int32_t instanceID)
+{
+    return g_AwakeExecutionOrderOverride != nullptr ? g_AwakeExecutionOrderOverride(instanceID) : 0;
+}
+
+void SetAwakeExecutionOrderOverride(int32_t (*orderOfObject)(int32_t instanceID))
+{
+    g_AwakeExecutionOrderOverride = orderOfObject;
 }
 
 // Objects that became active wait here until the pass is over, then receive OnAfterLoad(8)

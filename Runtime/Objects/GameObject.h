@@ -211,6 +211,10 @@ class GameObject : public EditorExtension
 // Shared by game-object activation and the loaders' after-load queue.
 int GetAwakeQueueIndex(const TypeRecord* type);
 void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type));
+// The execution order the after-load queue sorts its script queue (15) by; 0 for every object
+// until the scripting bridge installs its rule.
+int32_t GetAwakeExecutionOrder(int32_t instanceID);
+void SetAwakeExecutionOrderOverride(int32_t (*orderOfObject)(int32_t instanceID));
 
 // Game-object class callbacks (create and free the active lists).
 void GameObjectClassInit();

@@ -2,7 +2,8 @@
 // Classes implemented here register through their own steps; the others are registered as stubs
 // (identity, base and flags, no factory yet) so that runtime type indices never depend on which
 // classes have been filled in. A class that gets its implementation replaces its stub line below
-// by its own registration step.
+// by its own registration step; a class implemented in a higher layer keeps its line here and is
+// completed by that layer's class list (CompleteNativeClass).
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 
@@ -113,6 +114,21 @@ void RegisterNativeClass(const NativeClassInfo& info)
     RegisterType(*GetTypeRegistry(), r);
 }
 
+bool CompleteNativeClass(const NativeClassInfo& info)
+{
+    TypeRegistrationRecord r = {};
+    r.record.base = info.base;
+    r.record.factory = info.factory;
+    r.record.className = info.name;
+    r.record.persistentTypeID = info.persistentTypeID;
+    r.record.size = info.size;
+    r.liveRecord = info.liveRecord;
+    r.initCallback = info.initCallback;
+    r.graphicsInitCallback = info.graphicsInitCallback;
+    r.cleanupCallback = info.cleanupCallback;
+    return CompleteRegisteredType(*GetTypeRegistry(), r);
+}
+
 namespace
 {
 void RegisterStubClass(TypeRecord* live, const TypeRecord* base, const char* name, const char* ns, int32_t id,
@@ -150,7 +166,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(Shader, NamedObject, 48, "", false, false);
     TARVO_STUB_CLASS(Material, NamedObject, 21, "", false, false);
     TARVO_STUB_CLASS(Sprite, NamedObject, 213, "", false, false);
-    TARVO_STUB_CLASS(TextAsset, NamedObject, 49, "", false, false);
+    TARVO_STUB_CLASS(TextAsset, NamedObject, 49, "", false, false); // completed by the scripting classes
     TARVO_STUB_CLASS(Texture, NamedObject, 27, "", true, false);
     TARVO_STUB_CLASS(Texture2D, Texture, 28, "", false, false);
     TARVO_STUB_CLASS(Cubemap, Texture2D, 89, "", false, false);
@@ -199,7 +215,7 @@ void RegisterAllNativeClasses()
     RegisterClass_TagManager();
     TARVO_STUB_CLASS(ScriptMapper, GlobalGameManager, 94, "", false, false);
     RegisterClass_DelayedCallManager();
-    TARVO_STUB_CLASS(GameScript, TextAsset, 115, "", false, false);
+    TARVO_STUB_CLASS(GameScript, TextAsset, 115, "", false, false); // completed by the scripting classes
     TARVO_STUB_CLASS(ScriptRuntimeManager, GlobalGameManager, 116, "", false, false);
     TARVO_STUB_CLASS(PlayerSettings, GlobalGameManager, 129, "", false, false);
     TARVO_STUB_CLASS(BuildSettings, GlobalGameManager, 141, "", false, false);

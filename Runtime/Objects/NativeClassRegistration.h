@@ -23,6 +23,10 @@ struct NativeClassInfo
 };
 
 void RegisterNativeClass(const NativeClassInfo& info);
+// The registration step of a class implemented in a higher layer: the list below keeps registering
+// its identity (so runtime indices never depend on which layers are linked), and the step, run by
+// a later class list of the registration unit, fills in factory, size and callbacks.
+bool CompleteNativeClass(const NativeClassInfo& info);
 
 // Registers the value types and every engine class (after InitializeObjectRegistry registered Object).
 void RegisterAllNativeClasses();

@@ -79,6 +79,15 @@ class Object
     virtual size_t GetMemoryUsage() const { return 0; }
     virtual void SetManagedWrapper(void* managedObject);
     virtual bool HasInstanceDefinedLayout() const { return false; }
+    // Script components: binds the script the file names for this object (its instance ID and
+    // the script object when it is in memory) before the object's data is read.
+    virtual void BindScriptBeforeRead(int32_t /*scriptInstanceID*/, Object* /*script*/) {}
+    // A second memory block whose fields the object transfers (a script component's managed
+    // instance); false when there is none.
+    virtual bool GetInstanceDataRange(const void** /*base*/, int32_t* /*size*/) const { return false; }
+    // Reports a size mismatch of the object's stored data in the class's own words; false leaves
+    // the report to the builtin-class message.
+    virtual bool ReportLayoutMismatch(uint32_t /*expectedBytes*/, uint64_t /*readBytes*/) const { return false; }
     // The six transfer operations; each class's templated transfer routine is called with the
     // matching transfer kind. The base transfers nothing.
     virtual void TransferBinaryStreamWriter(BinaryStreamWriter&) {}

@@ -170,5 +170,9 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 {
     tree.Reset();
     TypeTreeBuilder builder(tree, flags, &object, static_cast<int32_t>(object.GetTypeRecord()->size));
+    const void* instance = nullptr;
+    int32_t instanceSize = 0;
+    if (object.GetInstanceDataRange(&instance, &instanceSize))
+        builder.SetSecondByteOffsetRange(instance, instanceSize);
     object.TransferTypeTreeBuilder(builder);
 }

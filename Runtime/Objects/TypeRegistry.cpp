@@ -196,18 +196,24 @@ void RegisterType(TypeRegistry& registry, const TypeRegistrationRecord& registra
         registry.nameMap.insert_or_assign(live->className, live);
 }
 
-void SetTypeInitCallback(TypeRegistry& registry, const TypeRecord* type, TypeCallback init)
+bool CompleteRegisteredType(TypeRegistry& registry, const TypeRegistrationRecord& registration)
 {
-    const int32_t id = type->persistentTypeID;
-    TypeCallback graphicsInit = nullptr;
-    TypeCallback cleanup = nullptr;
-    for (uint32_t i = 0; i < registry.callbackCount; ++i)
-        if (registry.callbacks[i].persistentTypeID == id)
-        {
-            graphicsInit = registry.callbacks[i].graphicsInit;
-            cleanup = registry.callbacks[i].cleanup;
-        }
-    registry.SetCallbacks(id, init, graphicsInit, cleanup);
+    const TypeRecord& src = registration.record;
+    IDMap::const_iterator it = registry.idMap.find(src.persistentTypeID);
+    TypeRecord* live = registration.liveRecord;
+    if (it == registry.idMap.end() || it->second != live || live->base != src.base ||
+        strcmp(live->className, src.className) != 0)
+    {
+        ErrorFormat("Class '%s' (ID %d) is not registered with this identity; its implementation is not installed.",
+                    src.className, src.persistentTypeID);
+        return false;
+    }
+    live->factory = src.factory;
+    live->size = src.size;
+    if (registration.initCallback || registration.graphicsInitCallback || registration.cleanupCallback)
+        registry.SetCallbacks(src.persistentTypeID, registration.initCallback, registration.graphicsInitCallback,
+                              registration.cleanupCallback);
+    return true;
 }
 
 void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, TypeRecord* liveRecord, const char* name,

@@ -36,10 +36,11 @@ void RegisterNonObjectType(TypeRegistry& registry, int32_t persistentTypeID, Typ
                            const char* classNamespace);
 // Logs when the ID is already taken; registration goes on regardless.
 void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const char* className);
+// Fills the implementation (factory, size, callbacks) of a class that was registered by identity
+// only, keeping its identity and runtime index. False, with an error, when no class of that ID,
+// name and base is registered.
+bool CompleteRegisteredType(TypeRegistry& registry, const TypeRegistrationRecord& registration);
 void AssignRuntimeTypeIndices(TypeRegistry& registry);
-// A class implemented above the object layer fills in its init callback after its identity was
-// registered (the other callbacks of the class stay).
-void SetTypeInitCallback(TypeRegistry& registry, const TypeRecord* type, TypeCallback init);
 void CallTypeInitCallbacks(TypeRegistry& registry);
 void CallTypeGraphicsInitCallbacks(TypeRegistry& registry);
 void CallTypeCleanupCallbacks(TypeRegistry& registry);

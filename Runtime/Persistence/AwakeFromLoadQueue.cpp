@@ -11,17 +11,6 @@
 
 namespace
 {
-bool Is(const TypeRecord* type, const char* name)
-{
-    const TypeRecord* r = FindTypeByName(name);
-    return r != nullptr && r == type;
-}
-bool Derives(const TypeRecord* type, const char* name)
-{
-    const TypeRecord* r = FindTypeByName(name);
-    return r != nullptr && type->IsDerivedFrom(r);
-}
-
 using Queue = LabelVector<AwakeFromLoadQueue::Item>;
 
 // Queues 1 and 2 are checked before anything wakes; the others as each object wakes.
@@ -31,6 +20,25 @@ void CheckConsistencyUpFront(const Queue* queues)
         for (const AwakeFromLoadQueue::Item& item : queues[i])
             if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
                 o->CheckConsistency();
+}
+
+// Execution order ascending, then instance ID descending; each order is asked for once.
+void SortByExecutionOrder(Queue& q)
+{
+    struct Keyed
+    {
+        int32_t order;
+        AwakeFromLoadQueue::Item item;
+    };
+    LabelVector<Keyed> keyed{LabelAllocator<Keyed>(kMemTempAlloc)};
+    keyed.reserve(q.size());
+    for (const AwakeFromLoadQueue::Item& item : q)
+        keyed.push_back(Keyed{GetAwakeExecutionOrder(item.instanceID), item});
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b)
+              { return a.order != b.order ? a.order < b.order : a.item.instanceID > b.item.instanceID; });
+    for (size_t k = 0; k < keyed.size(); ++k)
+        q[k] = keyed[k].item;
 }
 
 void AfterLoadQueue(const Queue& q, int i, uint32_t mode, bool checkConsistency)
@@ -56,33 +64,9 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabel label)
 
 int AwakeFromLoadQueue::GetQueueIndex(const TypeRecord* type)
 {
-    if (type == nullptr)
-        return 7;
-    if (type->IsDerivedFrom(TypeOf<Transform>()))
-        return 2;
-    if (Is(type, "GameBehaviour"))
-        return 15;
-    if (type == TypeOf<GameObject>())
-        return 1;
-    if (Is(type, "Animator"))
-        return 13;
-    if (Is(type, "Rigidbody") || Is(type, "Rigidbody2D"))
-        return 9;
-    if (Derives(type, "Collider2D"))
-        return 11;
-    if (Is(type, "Canvas"))
-        return 8;
-    if (type->IsDerivedFrom(TypeOf<Component>()))
-        return 12;
-    if (type->IsDerivedFrom(TypeOf<GameManager>()))
-        return 0;
-    if (Is(type, "Material"))
-        return 5;
-    if (Is(type, "Shader"))
-        return 4;
-    if (Derives(type, "Texture"))
-        return 3;
-    return 7;
+    // One class-to-queue rule for every after-load queue, with the scripting bridge's per-class
+    // groups first.
+    return type != nullptr ? GetAwakeQueueIndex(type) : 7;
 }
 
 void AwakeFromLoadQueue::Reserve(size_t n)
@@ -135,9 +119,7 @@ void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
     {
         LabelVector<Item>& q = m_Queues[i];
         if (i == 15)
-            // Without a script bridge every class has execution order 0.
-            std::stable_sort(q.begin(), q.end(),
-                             [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+            SortByExecutionOrder(q);
         AfterLoadQueue(q, i, mode, checkConsistency);
     }
 }

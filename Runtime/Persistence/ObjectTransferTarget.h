@@ -17,6 +17,11 @@ class ObjectTransferTarget : public SerializedObjectTarget
     MemLabel GetMemoryLabel() const override { return m_Object.GetMemoryLabel(); }
     void SetHideFlags(uint32_t flags) override { m_Object.SetHideFlags(flags); }
     void SetPersistent(bool persistent) override { m_Object.SetIsPersistent(persistent); }
+    void ReportLayoutMismatch(uint32_t expected, uint64_t read) override
+    {
+        if (!m_Object.ReportLayoutMismatch(expected, read))
+            SerializedObjectTarget::ReportLayoutMismatch(expected, read);
+    }
 
   private:
     Object& m_Object;

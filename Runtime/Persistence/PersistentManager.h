@@ -113,6 +113,9 @@ class PersistentManager : public ObjectPersistenceHooks
     Object* ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file, bool persistent);
     Object* FindOrProduceObject(int32_t instanceID);
     Object* GetReadObject(int32_t instanceID);
+    // A script component produced from a file gets the script its type names (with the active
+    // stream set) before its data is read.
+    void BindScriptBeforeRead(Object& object, SerializedFile& file, int64_t pathID);
     void ReadPendingObjects();
     void IntegratePending();
     void IntegrateAll();

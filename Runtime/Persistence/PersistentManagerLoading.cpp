@@ -107,6 +107,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
     const TypeTree* tree = nullptr;
     bool tolerant = false;
     m_ActiveStream = stream;
+    BindScriptBeforeRead(*object, *file, pathID);
     ObjectTransferTarget target(*object);
     file->ReadObject(pathID, target, kLoadForPersistentManager, &tree, &tolerant);
     m_ActiveStream = -1;
@@ -121,6 +122,25 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
         it->second.readDone = true;
     }
     return object;
+}
+
+void PersistentManager::BindScriptBeforeRead(Object& object, SerializedFile& file, int64_t pathID)
+{
+    int32_t classID = -1;
+    SerializedScriptReference script{-1, 0};
+    if (!object.HasInstanceDefinedLayout() || !file.GetObjectInfo(pathID, classID, script) || script.pathID == 0)
+        return;
+    const int32_t scriptID = FileAndPathIDToInstanceID(script.fileIndex, script.pathID);
+    Object* scriptObject = nullptr;
+    {
+        Mutex::AutoLock lock(m_LoadedMutex);
+        auto it = m_LoadedObjects.find(scriptID);
+        if (it != m_LoadedObjects.end())
+            scriptObject = it->second.object;
+    }
+    if (scriptObject == nullptr && scriptID != 0)
+        scriptObject = InstanceIDToObjectNoLoad(scriptID);
+    object.BindScriptBeforeRead(scriptID, scriptObject);
 }
 
 Object* PersistentManager::LoadObjectInternal(int32_t instanceID)

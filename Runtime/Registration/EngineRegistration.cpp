@@ -7,6 +7,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 
@@ -27,9 +28,10 @@ const std::array<InternalCallTable, 6> kInternalCallTables = {{
     {"ScriptableObject", &ScriptableObjectInternalCalls},
 }};
 
-const std::array<ClassListEntry, 2> kClassLists = {{
+const std::array<ClassListEntry, 3> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
+    {"ScriptAssetClasses", &RegisterScriptAssetClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API.

@@ -8,11 +8,42 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/Coroutine.h"
-#include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/GameBehaviourPropertyBinding.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
+static_assert(int(kScriptUpdate) == int(kScriptMessageUpdate) &&
+                  int(kScriptOnRenderObject) == int(kScriptMessageOnRenderObject) &&
+                  int(kScriptStartCoroutine) == int(kScriptMessageCoroutineStart) &&
+                  int(kScriptOnDidApplyAnimationProperties) == int(kScriptMessageOnDidApplyAnimationProperties) &&
+                  int(kScriptFirstEngineMessage) == int(kScriptMessageCount),
+              "the behaviour's slots are the script cache's message numbers");
+
+namespace
+{
+GameScript* BehaviourScriptAssetOf(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom<GameScript>() ? static_cast<GameScript*>(object) : nullptr;
+}
+
+// The script asset of that instance ID, loaded when needed.
+GameScript* BehaviourScriptAsset(int32_t instanceID)
+{
+    return instanceID != 0 ? BehaviourScriptAssetOf(DereferencePPtr(instanceID)) : nullptr;
+}
+
+// The script asset of that instance ID when it is in memory.
+GameScript* BehaviourLoadedScript(int32_t instanceID)
+{
+    return instanceID != 0 ? BehaviourScriptAssetOf(InstanceIDToObjectNoLoad(instanceID)) : nullptr;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
@@ -42,7 +73,7 @@ void GameBehaviour::ReleaseBeforeDestroy()
     m_MethodCount = 0;
     if (m_ScriptCache != nullptr)
     {
-        ReleaseCacheReference(m_ScriptCache);
+        m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
 }
@@ -64,12 +95,12 @@ bool GameBehaviour::IsInstanceAlive() const
 
 ScriptingClassPtr GameBehaviour::GetClass() const
 {
-    return m_ScriptCache != nullptr ? CacheClass(m_ScriptCache) : nullptr;
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
 }
 
 int32_t GameBehaviour::GetScriptKind() const
 {
-    return m_ScriptCache != nullptr ? CacheKind(m_ScriptCache) : -1;
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1;
 }
 
 bool GameBehaviour::IsScriptableObjectKind() const
@@ -80,12 +111,12 @@ bool GameBehaviour::IsScriptableObjectKind() const
 
 bool GameBehaviour::IsStateMachineScript() const
 {
-    return m_ScriptCache != nullptr && CacheIsStateMachine(m_ScriptCache);
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour;
 }
 
 int32_t GameBehaviour::GetExecutionOrder() const
 {
-    return m_ScriptCache != nullptr ? CacheExecutionOrder(m_ScriptCache) : 0;
+    return m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
 }
 
 bool GameBehaviour::HasStartOrMain() const
@@ -96,8 +127,8 @@ bool GameBehaviour::HasStartOrMain() const
 
 core::string GameBehaviour::GetScriptFullClassName() const
 {
-    if (GameScript* script = LoadedScriptOf(m_Script.GetInstanceID()))
-        return ScriptFullClassName(script);
+    if (GameScript* script = BehaviourLoadedScript(m_Script.GetInstanceID()))
+        return script->GetScriptFullClassName();
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
         return core::string();
@@ -343,8 +374,8 @@ void GameBehaviour::OnAfterLoad(uint32_t mode)
         const bool awakeOnly = !stateMachine && !m_DidAwake && active;
         const bool scriptableObject =
             !m_DidAwake && m_ScriptCache != nullptr && !stateMachine && IsScriptableObjectKind();
-        const bool stateMachineAwake = stateMachine && !m_DidAwake &&
-                                       (CacheSharedBetweenAnimators(m_ScriptCache) || !IsPersistent()) && GetEnabled();
+        const bool stateMachineAwake =
+            stateMachine && !m_DidAwake && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent()) && GetEnabled();
         if (awakeOnly || scriptableObject || stateMachineAwake)
         {
             CallAwake();
@@ -387,14 +418,14 @@ bool GameBehaviour::CallDisableBeforeUnload()
 {
     if (GetInstance() == nullptr)
         return true;
-    if (m_Script.GetInstanceID() != 0 && LoadedScriptOf(m_Script.GetInstanceID()) == nullptr &&
-        ScriptOf(m_Script.GetInstanceID()) == nullptr)
+    if (m_Script.GetInstanceID() != 0 && BehaviourLoadedScript(m_Script.GetInstanceID()) == nullptr &&
+        BehaviourScriptAsset(m_Script.GetInstanceID()) == nullptr)
         return true;
     if (m_ScriptCache != nullptr)
     {
         const bool stateMachine = IsStateMachineScript();
         if ((!stateMachine && IsScriptableObjectKind()) ||
-            (stateMachine && (CacheSharedBetweenAnimators(m_ScriptCache) || !IsPersistent())))
+            (stateMachine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent())))
         {
             CallMethod(GetMethod(kScriptOnDisable));
             if (IsInstanceAlive())
@@ -425,7 +456,7 @@ void GameBehaviour::ReportMissingScript() const
 {
     if (!IsGamePlaying())
         return;
-    if (m_ScriptCache != nullptr && CacheClass(m_ScriptCache) != nullptr)
+    if (m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)
         return;
     const GameObject* go = GetGameObjectPtr();
     const char* name = go != nullptr && go->GetName()[0] != '\0' ? go->GetName() : "<null>";
@@ -437,7 +468,7 @@ bool GameBehaviour::CanAssignScript(GameScript* script) const
 {
     if (script == nullptr)
         return true;
-    const int32_t k = ScriptKindOf(script);
+    const int32_t k = script->GetScriptType();
     if (GetGameObjectPtr() == nullptr)
     {
         if (m_Script.GetInstanceID() == 0)
@@ -455,17 +486,17 @@ void GameBehaviour::SetScript(const PPtr<GameScript>& scriptRef, ScriptingObject
         ReportMissingScript();
         return;
     }
-    GameScript* script = ScriptOf(scriptRef.GetInstanceID());
+    GameScript* script = BehaviourScriptAsset(scriptRef.GetInstanceID());
     if (CanAssignScript(script))
         m_Script = scriptRef;
     else
     {
         m_Script = PPtr<GameScript>();
         if (script != nullptr)
-            ReleaseScriptCacheOf(script);
+            script->ReleaseScriptCache();
     }
-    GameScript* bound = ScriptOf(m_Script.GetInstanceID());
-    ScriptingClassPtr klass = bound != nullptr ? ScriptClassOf(bound) : nullptr;
+    GameScript* bound = BehaviourScriptAsset(m_Script.GetInstanceID());
+    ScriptingClassPtr klass = bound != nullptr ? bound->GetClass() : nullptr;
     if (IsInUpdateLists())
     {
         m_InUpdateLists = 0;
@@ -503,15 +534,21 @@ void GameBehaviour::ReleaseScriptInstance()
     m_MethodCount = 0;
     if (m_ScriptCache != nullptr)
     {
-        ReleaseCacheReference(m_ScriptCache);
+        m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
 }
 
 bool GameBehaviour::AcquireScriptCache(ScriptingClassPtr klass, GameScript* script)
 {
-    m_ScriptCache = AcquireCacheReference(klass, this, script);
-    return m_ScriptCache != nullptr;
+    GameScriptCache* cache = script != nullptr
+                                 ? GetOrCreateScriptCache(script->GetClass(), this, script->GetExecutionOrder())
+                                 : GetOrCreateScriptCache(klass, this, 0);
+    if (cache == nullptr)
+        return false;
+    cache->AddRef();
+    m_ScriptCache = cache;
+    return true;
 }
 
 void GameBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, GameScript* script)
@@ -519,14 +556,15 @@ void GameBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     ReleaseScriptInstance();
     if (!AcquireScriptCache(klass, script))
         return;
-    const int32_t kind = CacheKind(m_ScriptCache);
+    const int32_t kind = m_ScriptCache->scriptType;
     if (IsGamePlaying() && kind != 0 && kind != 1 && kind != 2)
-        WarningStringObject(ScriptValidationText(kind, GetScriptFullClassName()).c_str(), GetInstanceID());
+        WarningStringObject(ValidateScriptClass(kind, GetScriptFullClassName().c_str()).c_str(), GetInstanceID());
     if (kind != 0 && kind != 1 && kind != 2)
         return;
     if ((kind == 1 || kind == 2) && GetGameObjectPtr() != nullptr)
         return;
-    CacheMethodTable(m_ScriptCache, &m_Methods, &m_MethodCount);
+    m_Methods = m_ScriptCache->methods.data();
+    m_MethodCount = static_cast<uint32_t>(m_ScriptCache->methods.size());
     if (existing != nullptr)
     {
         BindScriptingWrapper(existing, this);
@@ -534,7 +572,7 @@ void GameBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     }
     // Bound before its constructor runs: the constructor may already call into the engine.
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr instance = CreateScriptingWrapperWithConstructor(CacheClass(m_ScriptCache), this, &exception);
+    ScriptingObjectPtr instance = CreateScriptingWrapperWithConstructor(m_ScriptCache->klass, this, &exception);
     if (exception != nullptr)
         LogScriptingException(exception, GetInstanceID(), nullptr);
     if (instance == nullptr && IsGamePlaying())
@@ -550,15 +588,15 @@ void GameBehaviour::CreateScriptInstanceOfClass(ScriptingClassPtr klass, Scripti
         ReportMissingScript();
         return;
     }
-    if (GameScript* script = FindLoadedScriptByClass(klass))
+    if (GameScript* script = FindScriptByClass(klass))
     {
-        const int32_t kind = ScriptKindOf(script);
-        if ((kind == 0 || kind == 1 || kind == 2) && ScriptClassOf(script) != nullptr)
+        const int32_t kind = script->GetScriptType();
+        if ((kind == 0 || kind == 1 || kind == 2) && script->GetClass() != nullptr)
         {
-            SetScript(PPtr<GameScript>(ScriptInstanceIDOf(script)), existing);
+            SetScript(PPtr<GameScript>(script->GetInstanceID()), existing);
             return;
         }
-        if (ScriptClassOf(script) == nullptr)
+        if (script->GetClass() == nullptr)
             ErrorStringObject(Format("Instance of %s couldn't be created. All script needs to successfully compile "
                                      "first!",
                                      ScriptingClassGetName(klass))
@@ -576,10 +614,43 @@ void GameBehaviour::CreateScriptInstanceOfClass(ScriptingClassPtr klass, Scripti
 
 void GameBehaviour::CopyScriptFrom(const GameBehaviour& other)
 {
-    if (LoadedScriptOf(other.m_Script.GetInstanceID()) != nullptr)
+    if (BehaviourLoadedScript(other.m_Script.GetInstanceID()) != nullptr)
         SetScript(other.m_Script, nullptr);
     else
         CreateScriptInstanceOfClass(other.GetClass(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void GameBehaviour::BindScriptBeforeRead(int32_t scriptInstanceID, Object* script)
+{
+    m_Script.SetInstanceID(scriptInstanceID);
+    GameScript* asset = BehaviourScriptAssetOf(script);
+    CreateScriptInstance(asset != nullptr ? asset->GetClass() : nullptr, nullptr, asset);
+}
+
+bool GameBehaviour::GetInstanceDataRange(const void** base, int32_t* size) const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return false;
+    *base = instance;
+    *size = ScriptingClassGetInstanceSize(GetScriptingObjectClass(instance));
+    return true;
+}
+
+bool GameBehaviour::ReportLayoutMismatch(uint32_t expectedBytes, uint64_t readBytes) const
+{
+    core::string name = "script unknown or not yet loaded";
+    if (m_Script.GetInstanceID() != 0)
+        if (GameScript* script = BehaviourLoadedScript(m_Script.GetInstanceID()))
+            name = Format("probably %s?", script->GetScriptFullClassName().c_str());
+    ErrorFormat("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
+                "expected %d bytes)\nDid you #ifdef TARVO_EDITOR a section of your serialized properties in any of "
+                "your scripts?",
+                name.c_str(), static_cast<int>(readBytes), static_cast<int>(expectedBytes));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,21 +680,38 @@ void CallBehaviourMethodByName(Object* behaviour, const char* methodName)
     if (behaviour != nullptr && behaviour->IsDerivedFrom<GameBehaviour>())
         static_cast<GameBehaviour*>(behaviour)->CallMethodByName(methodName);
 }
+
+bool ExecutionOrderOfBehaviour(Object* object, int32_t* order)
+{
+    if (object == nullptr || !object->IsDerivedFrom<GameBehaviour>())
+        return false;
+    *order = static_cast<GameBehaviour*>(object)->GetExecutionOrder();
+    return true;
+}
+
+void CleanupGameBehaviourClass()
+{
+    CleanupGameBehaviourPropertyBinding();
+    SetScriptBehaviourExecutionOrder(nullptr);
+    SetInvokeByNameHandler(nullptr);
+}
 } // namespace
 
 void InitializeGameBehaviourClass()
 {
     GetMessageHandler().SetScriptCallbacks(TypeOf<GameBehaviour>(), &GameBehaviour::CallMessage,
                                            &GameBehaviour::CanHandleMessage);
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRename("GameBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    InitializeGameBehaviourPropertyBinding();
     SetInvokeByNameHandler(&CallBehaviourMethodByName);
+    SetScriptBehaviourExecutionOrder(&ExecutionOrderOfBehaviour);
 }
 
 void RegisterClass_GameBehaviour()
 {
     // The native class list registered the class's identity; this fills in its implementation.
-    TypeRecord& record = TypeContainer<GameBehaviour>::rtti;
-    record.factory = &ProduceObjectOfClass<GameBehaviour>;
-    record.size = sizeof(GameBehaviour);
-    if (TypeRegistry* registry = GetTypeRegistry())
-        SetTypeInitCallback(*registry, &record, &InitializeGameBehaviourClass);
+    CompleteNativeClass({&TypeContainer<GameBehaviour>::rtti, TypeOf<Behaviour>(), "GameBehaviour", "", 114,
+                         sizeof(GameBehaviour), &ProduceObjectOfClass<GameBehaviour>, false, true,
+                         &InitializeGameBehaviourClass, nullptr, &CleanupGameBehaviourClass});
 }

@@ -41,6 +41,9 @@ class GameBehaviour : public Behaviour
     const char* GetName() const override;
     void SetName(const char* name) override;
     bool HasInstanceDefinedLayout() const override { return true; }
+    void BindScriptBeforeRead(int32_t scriptInstanceID, Object* script) override;
+    bool GetInstanceDataRange(const void** base, int32_t* size) const override;
+    bool ReportLayoutMismatch(uint32_t expectedBytes, uint64_t readBytes) const override;
     uint32_t GetMessageMask() const override;
     void WillDestroy() override;
     void Deactivate(int mode) override;

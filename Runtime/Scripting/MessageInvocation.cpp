@@ -7,7 +7,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
-#include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -131,7 +131,9 @@ int TypeKindOfClass(ScriptingClassPtr klass)
 // The class name used in call errors: the script's full name, else the class's name.
 core::string CallErrorClassName(const GameBehaviour& behaviour)
 {
-    if (LoadedScriptOf(behaviour.GetScriptInstanceID()) != nullptr)
+    Object* script =
+        behaviour.GetScriptInstanceID() != 0 ? InstanceIDToObjectNoLoad(behaviour.GetScriptInstanceID()) : nullptr;
+    if (script != nullptr && script->IsDerivedFrom<GameScript>())
         return behaviour.GetScriptFullClassName();
     ScriptingClassPtr klass = behaviour.GetClass();
     return klass != nullptr ? core::string(ScriptingClassGetName(klass)) : core::string();

@@ -27,8 +27,11 @@ void TypeTreeBuilder::BeginTransfer(const char* name, const char* typeName, cons
     if (data != nullptr && m_Base != nullptr)
     {
         const ptrdiff_t offset = static_cast<const char*>(data) - m_Base;
+        const ptrdiff_t second = m_SecondBase != nullptr ? static_cast<const char*>(data) - m_SecondBase : -1;
         if (offset >= 0 && offset < m_Size)
             m_Tree->RecordByteOffset(node, static_cast<int32_t>(offset));
+        else if (second >= 0 && second < m_SecondSize)
+            m_Tree->RecordByteOffset(node, static_cast<int32_t>(static_cast<uint32_t>(second) | 0x80000000u));
     }
     m_Current = node;
 }

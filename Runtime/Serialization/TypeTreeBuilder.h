@@ -18,6 +18,13 @@ class TypeTreeBuilder : public TransferBase
     }
 
     static constexpr bool IsBuildingTypeTree() { return true; }
+    // A second block whose fields the object transfers (a script component's managed instance):
+    // offsets into it are recorded with the top bit set.
+    void SetSecondByteOffsetRange(const void* base, int32_t size)
+    {
+        m_SecondBase = static_cast<const char*>(base);
+        m_SecondSize = size;
+    }
 
     template <typename T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0, int = 0)
     {
@@ -85,6 +92,8 @@ class TypeTreeBuilder : public TransferBase
     int m_Current;
     const char* m_Base;
     int32_t m_Size;
+    const char* m_SecondBase = nullptr;
+    int32_t m_SecondSize = 0;
     int32_t m_Index;
 };
 

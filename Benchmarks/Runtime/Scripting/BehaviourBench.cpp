@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/MessageInvocation.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -103,6 +104,7 @@ struct World
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
         RegisterScriptingNativeClasses();
+        RegisterScriptAssetClasses();
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         InitializeManagerContextTypes();

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/ObjectCopying.h"
+#include "Runtime/Persistence/ObjectTransferTarget.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -75,10 +76,39 @@ class LoadTestComponent : public Component
 };
 TARVO_IMPLEMENT_TRANSFERS(LoadTestComponent)
 
+// Stands in for a script component: records the script it is bound to before its data is read,
+// and words its own layout mismatches.
+class LoadTestScripted : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestScripted, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit LoadTestScripted(MemLabel label) : Component(label) {}
+    bool HasInstanceDefinedLayout() const override { return true; }
+    void BindScriptBeforeRead(int32_t scriptInstanceID, Object* script) override
+    {
+        boundScriptID = scriptInstanceID;
+        boundScript = script;
+        tagWhenBound = tag;
+    }
+    bool ReportLayoutMismatch(uint32_t expected, uint64_t read) const override
+    {
+        AwakeLog().push_back("mismatch:" + std::to_string(expected) + ":" + std::to_string(read));
+        return true;
+    }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(tag, "m_Tag"); }
+    int32_t tag = 0;
+    int32_t tagWhenBound = -1;
+    int32_t boundScriptID = 0;
+    Object* boundScript = nullptr;
+};
+TARVO_IMPLEMENT_TRANSFERS(LoadTestScripted)
+
 namespace
 {
 constexpr int32_t kAssetClassID = 990101;
 constexpr int32_t kComponentClassID = 990102;
+constexpr int32_t kScriptedClassID = 990103;
 
 class SerializationObjectEnvironment : public ::testing::Environment
 {
@@ -93,6 +123,9 @@ class SerializationObjectEnvironment : public ::testing::Environment
         RegisterNativeClass({&TypeContainer<LoadTestComponent>::rtti, TypeOf<Component>(), "LoadTestComponent", "",
                              kComponentClassID, sizeof(LoadTestComponent), &ProduceObjectOfClass<LoadTestComponent>,
                              false, false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestScripted>::rtti, TypeOf<Component>(), "LoadTestScripted", "",
+                             kScriptedClassID, sizeof(LoadTestScripted), &ProduceObjectOfClass<LoadTestScripted>, false,
+                             false, nullptr, nullptr, nullptr});
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         CallTypeInitCallbacks(*GetTypeRegistry());
@@ -768,4 +801,60 @@ TEST_F(ObjectLoadingTest, MainThreadLookupsWhileTheLoadingThreadReadsTheSameFile
             DestroySingleObject(InstanceIDToObjectNoLoad(ids[3 * kCount + i]));
         }
     }
+}
+
+TEST_F(ObjectLoadingTest, ScriptComponentIsBoundToItsFilesScriptBeforeItsDataIsRead)
+{
+    const std::string path = Path("scripted.assets");
+    LoadTestAsset* script = Make<LoadTestAsset>();
+    script->name = "script";
+    LoadTestScripted* unbound = Make<LoadTestScripted>();
+    LoadTestScripted* scripted = Make<LoadTestScripted>();
+    unbound->tag = 3;
+    scripted->tag = 5;
+    {
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        const int stream = pm.InsertPathName(path.c_str(), true);
+        ASSERT_TRUE(pm.BindForWrite(script->GetInstanceID(), stream, 1));
+        ASSERT_TRUE(pm.BindForWrite(unbound->GetInstanceID(), stream, 2));
+        ASSERT_TRUE(pm.BindForWrite(scripted->GetInstanceID(), stream, 3));
+        SerializedFileWriter writer;
+        AddExternalStream(writer, pm, stream, stream);
+        pm.SetActiveStream(stream);
+        ASSERT_TRUE(WriteObject(writer, 1, *script));
+        ASSERT_TRUE(WriteObject(writer, 2, *unbound));
+        // The script component's type names the script at path ID 1 of this file.
+        const int scriptIndex = writer.AddScriptReference(0, 1);
+        ASSERT_TRUE(WriteObject(writer, 3, *scripted, kReadWriteFromSerializedFile, static_cast<int16_t>(scriptIndex)));
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    }
+    DestroySingleObject(script);
+    DestroySingleObject(unbound);
+    DestroySingleObject(scripted);
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    pm.LoadFileCompletely(path.c_str());
+    auto* ls = static_cast<LoadTestScripted*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 3)));
+    auto* lu = static_cast<LoadTestScripted*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 2)));
+    Object* loadedScript = InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    ASSERT_NE(ls, nullptr);
+    ASSERT_NE(lu, nullptr);
+    ASSERT_NE(loadedScript, nullptr);
+    EXPECT_EQ(ls->boundScriptID, loadedScript->GetInstanceID());
+    EXPECT_EQ(ls->boundScript, loadedScript) << "the script was read first, so it is handed over";
+    EXPECT_EQ(ls->tagWhenBound, 0) << "bound before the data was read";
+    EXPECT_EQ(ls->tag, 5);
+    EXPECT_EQ(lu->boundScriptID, 0) << "no script reference: not bound";
+
+    // A size mismatch is worded by the class itself.
+    AwakeLog().clear();
+    ObjectTransferTarget target(*ls);
+    target.ReportLayoutMismatch(4, 8);
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"mismatch:4:8"}));
+    DestroySingleObject(ls);
+    DestroySingleObject(lu);
+    DestroySingleObject(loadedScript);
 }

@@ -5,6 +5,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -262,4 +263,43 @@ TEST(TypeTree, RecursiveReaderNeedsTerminatedStrings)
     TypeTree tree;
     ByteCursor cursor(blob.data(), blob.data() + blob.size(), false);
     EXPECT_FALSE(ReadTypeTreeRecursive(tree, cursor, 7));
+}
+
+namespace
+{
+// Fields in two blocks, as a script component transfers its own and its managed instance's.
+struct TwoBlockObject
+{
+    int32_t own = 0;
+    struct Second
+    {
+        int32_t skipped = 0;
+        int32_t field = 0;
+    }* second = nullptr;
+    int32_t* outside = nullptr;
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(own, "own");
+        t.Transfer(second->field, "field");
+        t.Transfer(*outside, "outside");
+    }
+};
+} // namespace
+
+TEST(TypeTree, BuilderRecordsOffsetsIntoTheSecondRangeWithTheTopBitSet)
+{
+    TwoBlockObject object;
+    TwoBlockObject::Second second;
+    int32_t outside = 0;
+    object.second = &second;
+    object.outside = &outside;
+    TypeTree tree;
+    tree.Reset();
+    TypeTreeBuilder builder(tree, 0, &object, sizeof(object));
+    builder.SetSecondByteOffsetRange(&second, sizeof(second));
+    builder.TransferRoot(object, "TwoBlockObject");
+    TypeTreeIterator own = TypeTreeIterator(&tree, 0).Children();
+    EXPECT_EQ(own.ByteOffset(), 0);
+    EXPECT_EQ(static_cast<uint32_t>(own.Next().ByteOffset()), 0x80000000u | offsetof(TwoBlockObject::Second, field));
+    EXPECT_EQ(own.Next().Next().ByteOffset(), -1) << "memory in neither range has no offset";
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
 #include <cstring>
@@ -40,6 +41,8 @@ QV_DEFINE_TYPE(BehaviourTest::Recorder, "BehaviourTest", "Recorder")
     t.Method<&Recorder::TwoArgs>("TwoArgs");
     t.Method<&Recorder::NoArgs>("NoArgs");
     t.Method<&Recorder::Hit>("Hit");
+    t.Method<&Recorder::OnApplicationPause>("OnApplicationPause", qv::kMethodAttrPrivate);
+    t.Method<&Recorder::OnBecameVisible>("OnBecameVisible", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(BehaviourTest::UpdateOnly, "BehaviourTest", "UpdateOnly")
 {
@@ -162,6 +165,15 @@ void Recorder::Hit(float v)
     Calls().push_back("Hit:" + std::to_string(static_cast<int>(v)));
 }
 
+void Recorder::OnApplicationPause(bool paused)
+{
+    Calls().push_back(paused ? "paused" : "resumed");
+}
+void Recorder::OnBecameVisible()
+{
+    Calls().push_back("visible");
+}
+
 qv::Ref<System::Collections::IEnumerator> Runner::Frames(int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
@@ -278,6 +290,7 @@ bool CreateBehaviourWorld()
     const char* argv[] = {"tarvo_behaviour_tests"};
     EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
     RegisterScriptingNativeClasses();
+    RegisterScriptAssetClasses();
     auto* manager = static_cast<ScriptRuntimeManager*>(
         Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));

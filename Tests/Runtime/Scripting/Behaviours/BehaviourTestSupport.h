@@ -46,6 +46,8 @@ class Recorder : public TarvoEngine::GameBehaviour
     void TwoArgs(int32_t a, int32_t b);
     void NoArgs();
     void Hit(float v);
+    void OnApplicationPause(bool paused);
+    void OnBecameVisible();
 };
 
 class UpdateOnly : public TarvoEngine::GameBehaviour

@@ -1,5 +1,10 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/UserList.h"
 #include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/MessageInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -48,6 +53,58 @@ TEST_F(GameBehaviourLifecycle, InstanceIsBoundBeforeItsConstructorRunsAndKeepsTh
     EXPECT_TRUE(b->IsInstanceAlive());
     // The wrapper lookup answers the script instance, never a second wrapper.
     EXPECT_EQ(GetOrCreateScriptingWrapper(b), b->GetInstance());
+}
+
+TEST_F(GameBehaviourLifecycle, LoadingSeesTheInstanceAsSecondDataRangeAndWordsLayoutMismatches)
+{
+    GameBehaviour* b = MakeBehaviour(UpdateOnly::s_Type);
+    const void* base = nullptr;
+    int32_t size = 0;
+    ASSERT_TRUE(b->GetInstanceDataRange(&base, &size));
+    EXPECT_EQ(base, b->GetInstance());
+    EXPECT_EQ(size, ScriptingClassGetInstanceSize(&UpdateOnly::s_Type));
+    ConsoleCapture console;
+    EXPECT_TRUE(b->ReportLayoutMismatch(12, 16));
+    EXPECT_NE(console.Text().find("A script behaviour (script unknown or not yet loaded) has a different "
+                                  "serialization layout when loading. (Read 16 bytes but expected 12 bytes)\nDid you "
+                                  "#ifdef TARVO_EDITOR a section"),
+              std::string::npos)
+        << console.Text();
+    // Bound before its data is read: the script's ID is kept even when the script is not loaded.
+    GameBehaviour* loaded =
+        static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loaded->BindScriptBeforeRead(123456, nullptr);
+    EXPECT_EQ(loaded->GetScriptInstanceID(), 123456);
+    EXPECT_EQ(loaded->GetInstance(), nullptr);
+    EXPECT_FALSE(loaded->GetInstanceDataRange(&base, &size));
+    DestroySingleObject(loaded);
+}
+
+TEST_F(GameBehaviourLifecycle, ScriptAssetsGiveTheirClassExecutionOrderAndNameOnLoad)
+{
+    GameScript* script = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    ASSERT_NE(script, nullptr);
+    script->SetExecutionOrder(-40);
+    // A component added by class finds the script asset and takes its execution order.
+    GameBehaviour* early = MakeBehaviour(UpdateOnly::s_Type);
+    EXPECT_EQ(early->GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_EQ(early->GetExecutionOrder(), -40);
+    EXPECT_EQ(GetExecutionOrderOfObject(early->GetInstanceID()), -40) << "the awake queue's order";
+
+    // A loaded behaviour is bound to the script its file names before its data is read.
+    auto* loaded =
+        static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loaded->BindScriptBeforeRead(script->GetInstanceID(), script);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(loaded->GetInstance()), &UpdateOnly::s_Type);
+    ConsoleCapture console;
+    loaded->ReportLayoutMismatch(8, 4);
+    EXPECT_NE(console.Text().find("A script behaviour (probably BehaviourTest.UpdateOnly?) has a different"),
+              std::string::npos)
+        << console.Text();
+    DestroySingleObject(loaded);
+    DestroyGameObjectTree(&early->GetGameObject());
+    DestroySingleObject(script);
 }
 
 TEST_F(GameBehaviourLifecycle, DisabledOrInactiveBehavioursLeaveTheListsAndGetNoUpdates)
@@ -187,6 +244,31 @@ TEST_F(ScriptMessages, StringsObjectsAndWrongCountsAndTheReflectionFallback)
     EXPECT_EQ(CallsText(), "int:-7 long:-9 double:200.000000");
     b->CallMethodOrCoroutine(MethodNamed(b, "TakeInt"), qv::BoxOf<int64_t>(1).get());
     EXPECT_EQ(CallsText(), "int:-7 long:-9 double:200.000000");
+}
+
+TEST_F(ScriptMessages, UserListMessagesReachScriptsThatImplementThem)
+{
+    GameBehaviour* recorder = MakeBehaviour(Recorder::s_Type);
+    GameBehaviour* other = MakeBehaviour(UpdateOnly::s_Type);
+    UserList users(&recorder->GetGameObject());
+    UserListNode recorderNode(recorder);
+    UserListNode otherNode(other);
+    users.AddUser(recorderNode);
+    users.AddUser(otherNode);
+    Calls().clear();
+    MessageData paused = MessageData::FromBool(true);
+    EXPECT_TRUE(GameBehaviour::CanHandleMessage(recorder, kOnApplicationPause.messageID, paused));
+    EXPECT_FALSE(GameBehaviour::CanHandleMessage(other, kOnApplicationPause.messageID, paused));
+    users.SendMessage(kOnApplicationPause, paused);
+    MessageData none;
+    users.SendMessage(kOnBecameVisible, none);
+    EXPECT_EQ(CallsText(), "paused visible");
+    // A disabled script still gets messages that are not marked for enabled receivers only.
+    recorder->SetEnabled(false);
+    Calls().clear();
+    MessageData resumed = MessageData::FromBool(false);
+    users.SendMessage(kOnApplicationPause, resumed);
+    EXPECT_EQ(CallsText(), "resumed");
 }
 
 uint32_t CollidingHash(const char*, size_t)
