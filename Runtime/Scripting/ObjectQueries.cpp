@@ -4,11 +4,12 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
-#include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/MessageInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -116,24 +117,24 @@ GameScript* FindBuildScriptByClassName(const char* name)
     ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
     if (manager == nullptr || name == nullptr)
         return nullptr;
+    // "Namespace.Class" splits at the last dot; a bare name matches the class name alone.
     const char* dot = std::strrchr(name, '.');
+    const char* className = dot != nullptr ? dot + 1 : name;
+    const size_t namespaceLength = dot != nullptr ? size_t(dot - name) : 0;
     const dynamic_array<int32_t>& scripts = manager->GetScripts();
     for (size_t i = 0; i < scripts.size(); ++i)
     {
-        GameScript* script = ScriptOf(scripts[i]);
-        if (script == nullptr)
+        // Resolving may load the script asset; IDs that no longer resolve are skipped.
+        GameScript* script = PPtr<GameScript>(scripts[i]).Dereference();
+        if (script == nullptr || std::strcmp(script->GetScriptClassName().c_str(), className) != 0)
             continue;
-        const core::string full = ScriptFullClassName(script);
         if (dot != nullptr)
         {
-            if (std::strcmp(full.c_str(), name) == 0)
-                return script;
-            continue;
+            const core::string& ns = script->GetNamespace();
+            if (ns.size() != namespaceLength || std::strncmp(ns.c_str(), name, namespaceLength) != 0)
+                continue;
         }
-        // A bare name is the class name: what follows the namespace's last dot.
-        const char* own = std::strrchr(full.c_str(), '.');
-        if (std::strcmp(own != nullptr ? own + 1 : full.c_str(), name) == 0)
-            return script;
+        return script;
     }
     return nullptr;
 }
@@ -141,7 +142,7 @@ GameScript* FindBuildScriptByClassName(const char* name)
 ScriptingClassPtr FindScriptClassByClassName(const char* name)
 {
     GameScript* script = FindBuildScriptByClassName(name);
-    return script != nullptr ? ScriptClassOf(script) : nullptr;
+    return script != nullptr ? script->GetClass() : nullptr;
 }
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)

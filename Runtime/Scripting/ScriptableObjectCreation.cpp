@@ -3,7 +3,7 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/GameBehaviour.h"
-#include "Runtime/Scripting/GameBehaviourSeams.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -49,7 +49,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
             Format("Instance of %s couldn't be created because there is no script with that name.", name).c_str());
         return nullptr;
     }
-    if (ScriptKindOf(script) != 1)
+    if (script->GetScriptType() != 1)
     {
         ErrorString(Format("Instance of %s couldn't be created. The the script class needs to derive from "
                            "ScriptableObject.",
@@ -57,7 +57,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
                         .c_str());
         return nullptr;
     }
-    if (ScriptClassOf(script) == nullptr)
+    if (script->GetClass() == nullptr)
     {
         ErrorString(Format("Instance of %s couldn't be created. All script needs to successfully compile first!", name)
                         .c_str());
@@ -66,7 +66,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
     GameBehaviour* host = ProduceScriptableObjectHost();
     if (host == nullptr)
         return nullptr;
-    host->SetScript(PPtr<GameScript>(ScriptInstanceIDOf(script)));
+    host->SetScript(PPtr<GameScript>(script));
     if (host->GetInstance() != nullptr)
         host->SmartReset(true);
     return InstanceOrDiscard(host);

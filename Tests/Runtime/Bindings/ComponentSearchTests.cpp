@@ -1,5 +1,6 @@
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Runtime/Scripting/ComponentSearch.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
@@ -261,4 +262,13 @@ TEST_F(ComponentSearch, ByNameFindsEngineClassesAndScriptsByFullName)
         EXPECT_EQ(GetComponentByName(*a, k.name), k.expected);
         EXPECT_EQ(go->GetComponent(System::String::FromUtf8(k.name, std::strlen(k.name))).get(), k.expected);
     }
+}
+
+TEST_F(ComponentSearch, ByNameTakesTheClassOfABuildScriptAsset)
+{
+    // A bare class name names the build's script asset; its class or a subclass is found.
+    SetBuildScripts({Keep(CreateGameScriptForClass(&Mover::s_Type))});
+    EXPECT_EQ(GetComponentByName(*a, "Mover"), aFast->GetInstance());
+    EXPECT_EQ(GetComponentByName(*root, "QueryTest.Mover"), rootMover->GetInstance());
+    EXPECT_EQ(GetComponentByName(*a, "Other.Mover"), nullptr);
 }

@@ -6,8 +6,10 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <array>
@@ -107,6 +109,7 @@ ScriptRuntimeManager* CreateQueryWorld()
     const char* argv[] = {"tarvo_bindings_tests"};
     EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
     RegisterScriptingNativeClasses();
+    RegisterScriptAssetClasses();
     AssignRuntimeTypeIndices(*GetTypeRegistry());
     InitializeGameBehaviourClass();
     GetMessageHandler().Build();
@@ -136,8 +139,27 @@ void QueryFixture::SetUp()
     g_OnKill = nullptr;
 }
 
+void QueryFixture::SetBuildScripts(std::initializer_list<GameScript*> scripts)
+{
+    dynamic_array<int32_t>& list = QueryWorld().GetScripts();
+    if (!buildScriptsSet)
+        savedBuildScripts.assign(list.begin(), list.end());
+    buildScriptsSet = true;
+    list.clear();
+    for (GameScript* script : scripts)
+        list.push_back(script->GetInstanceID());
+}
+
 void QueryFixture::TearDown()
 {
+    if (buildScriptsSet)
+    {
+        dynamic_array<int32_t>& list = QueryWorld().GetScripts();
+        list.clear();
+        for (int32_t id : savedBuildScripts)
+            list.push_back(id);
+        buildScriptsSet = false;
+    }
     for (int32_t id : roots)
         if (Object* o = InstanceIDToObjectNoLoad(id))
             DestroyGameObjectTree(static_cast<GameObject*>(o));

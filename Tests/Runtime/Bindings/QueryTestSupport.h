@@ -12,6 +12,7 @@
 #include <vector>
 
 class ScriptRuntimeManager;
+class GameScript;
 
 namespace QueryTest
 {
@@ -103,6 +104,12 @@ class QueryFixture : public ::testing::Test
     }
     static ScriptingObjectPtr TypeOf(const qv::TypeInfo& klass) { return qv::GetTypeObject(&klass).get(); }
 
+    // Script assets of the build (the script manager's list) for this test; the list comes back
+    // afterwards.
+    void SetBuildScripts(std::initializer_list<GameScript*> scripts);
+
     std::vector<int32_t> roots;
     std::vector<int32_t> loose;
+    std::vector<int32_t> savedBuildScripts;
+    bool buildScriptsSet = false;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -87,6 +88,35 @@ TEST_F(ScriptableObjects, CreateInstanceByAMissingNameLogsAndGivesNull)
               std::string::npos);
     EXPECT_NE(log.find("Instance of Other couldn't be created because there is no script with that name."),
               std::string::npos);
+}
+
+TEST_F(ScriptableObjects, CreateInstanceByNameTakesTheBuildsScriptAssets)
+{
+    GameScript* settings = Keep(CreateGameScriptForClass(&Settings::s_Type));
+    GameScript* mover = Keep(CreateGameScriptForClass(&Mover::s_Type));
+    SetBuildScripts({mover, settings});
+    for (const char* name : {"Settings", "QueryTest.Settings"})
+    {
+        SCOPED_TRACE(name);
+        Calls().clear();
+        ScriptingObjectPtr instance = CreateScriptableObjectByName(name);
+        ASSERT_NE(instance, nullptr);
+        GameBehaviour* host = HostOf(instance);
+        ASSERT_NE(host, nullptr);
+        Keep(host);
+        EXPECT_EQ(GetScriptingObjectClass(instance), &Settings::s_Type);
+        EXPECT_EQ(host->GetScriptInstanceID(), settings->GetInstanceID());
+        EXPECT_EQ(CallsText(), "Settings.Awake Settings.OnEnable");
+    }
+    ConsoleCapture console;
+    EXPECT_EQ(CreateScriptableObjectByName("Other.Settings"), nullptr); // another namespace
+    EXPECT_EQ(CreateScriptableObjectByName("Mover"), nullptr);
+    const std::string log = console.Text();
+    EXPECT_NE(log.find("Instance of Other.Settings couldn't be created because there is no script with that name."),
+              std::string::npos);
+    EXPECT_NE(
+        log.find("Instance of Mover couldn't be created. The the script class needs to derive from ScriptableObject."),
+        std::string::npos);
 }
 
 TEST_F(ScriptableObjects, UnloadAssetRunsTheDisableCallbacksOfAScriptableObjectFirst)
