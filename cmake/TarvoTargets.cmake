@@ -23,15 +23,29 @@ function(tarvo_link_engine_whole target)
 endfunction()
 
 # Warnings and sanitizers for our own targets only; unity batches when TARVO_UNITY_BUILD is on.
+# Batches of 24 sources: most targets fit in one or two batches, which parses
+# shared headers once; the whole target as one batch (size 0) would leave no headroom for the
+# file-local names of new files and no parallelism within a target.
 function(tarvo_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -mcx16)
   if(TARVO_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
   endif()
   if(TARVO_SANITIZE)
     string(REPLACE ";" "," _san "${TARVO_SANITIZE}")
     target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=${_san})
+  endif()
+endfunction()
+
+# tarvo_test_code_options(TARGET): TARVO_TEST_CODE_FLAGS for a target made of test code (suites and
+# their support libraries). The ci preset compiles test code at -O0: optimising it tripled the
+# compile time of a clean CI build while the engine code the tests exercise stays at -O1, and the
+# sanitizers instrument test code just the same.
+function(tarvo_test_code_options target)
+  if(TARVO_TEST_CODE_FLAGS)
+    separate_arguments(_flags UNIX_COMMAND "${TARVO_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${_flags})
   endif()
 endfunction()
 
@@ -99,6 +113,7 @@ function(tarvo_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})
+  tarvo_test_code_options(${name})
   if(TARVO_UNITY_BUILD)
     # gtest fixtures in anonymous namespaces are bases of test classes with external linkage;
     # harmless, and only reported once several test files share a unity batch.
@@ -144,15 +159,24 @@ function(tarvo_add_benchmark name)
   endif()
 endfunction()
 
-# tarvo_add_gc_stress_test(SUITE): runs a managed test suite a second time with a full collection
-# before every managed allocation, which catches references hidden from the collector. Not under
-# ThreadSanitizer: the collector stops the world with signals, which that runtime cannot deliver
-# at this rate.
+# tarvo_add_gc_stress_test(SUITE [SEPARATE TESTSUITE ...]): runs a managed test suite a second time
+# with a full collection before every managed allocation, which catches references hidden from the
+# collector. Not under ThreadSanitizer: the collector stops the world with signals, which that
+# runtime cannot deliver at this rate. Each SEPARATE gtest test suite gets an entry of its own so
+# that a long one runs beside the rest; the entries carry a high COST so that CTest starts them
+# first (they are the longest; a fresh build folder has no timings to order by).
 function(tarvo_add_gc_stress_test suite)
   if("thread" IN_LIST TARVO_SANITIZE)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
   string(REGEX REPLACE "^tarvo_(.*)_tests$" "\\1_gc_stress" _name "${suite}")
-  add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-*DeathTest*)
-  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300)
+  set(_rest "*DeathTest*")
+  foreach(s IN LISTS ARG_SEPARATE)
+    add_test(NAME ${_name}_${s} COMMAND ${suite} --gtest_filter=${s}.*-*DeathTest*)
+    set_tests_properties(${_name}_${s} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
+    string(APPEND _rest ":${s}.*")
+  endforeach()
+  add_test(NAME ${_name} COMMAND ${suite} --gtest_filter=-${_rest})
+  set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QV_GC_TORTURE=1" TIMEOUT 300 COST 1000)
 endfunction()

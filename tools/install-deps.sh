@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and tests need; does nothing for those already present.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache pkg-config python3
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgc-dev libmimalloc-dev libxxhash-dev libicu-dev
+  libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do

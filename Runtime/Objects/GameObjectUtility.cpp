@@ -30,6 +30,8 @@ const char kGOUActivationDestroy[] = "Cannot destroy GameObject while it is bein
 // One entry of the work lists of an add: the class to add.
 using AddList = dynamic_array<const TypeRecord*>;
 
+const ScriptComponentRules* g_ScriptComponentRules = nullptr;
+
 bool HoldsComponentDerivedFrom(const GameObject& go, const TypeRecord* type)
 {
     return go.QueryComponentByType(type) != nullptr;
@@ -169,7 +171,7 @@ bool CollectComponentsToAdd(const GameObject& go, const TypeRecord* type, AddLis
     return true;
 }
 
-Component* AddComponentInternal(GameObject& go, const TypeRecord* type, core::string* error)
+Component* AddComponentInternal(GameObject& go, const TypeRecord* type, void* scriptClass, core::string* error)
 {
     if (type == nullptr)
         return nullptr;
@@ -206,6 +208,12 @@ Component* AddComponentInternal(GameObject& go, const TypeRecord* type, core::st
     else
     {
         go.AttachComponentWithoutAwake(component, false);
+        if (scriptClass != nullptr && g_ScriptComponentRules != nullptr)
+        {
+            const int32_t added = component->GetInstanceID();
+            if (!g_ScriptComponentRules->setup(*component, scriptClass) || InstanceIDToObjectNoLoad(added) != component)
+                return nullptr;
+        }
         component->ResetDefaults();
         component->ResetWithContext();
     }
@@ -304,17 +312,33 @@ core::string ExistingOrCreatedFolder(const core::string& folder)
 
 Component* AddComponent(GameObject& go, const TypeRecord* type, core::string* error)
 {
+    return AddComponent(go, type, nullptr, error);
+}
+
+void SetScriptComponentRules(const ScriptComponentRules* rules)
+{
+    g_ScriptComponentRules = rules;
+}
+
+Component* AddComponent(GameObject& go, const TypeRecord* type, void* scriptClass, core::string* error)
+{
     if (type == nullptr)
         return nullptr;
     AddList toAdd(kMemTempAlloc);
     AddList pending(kMemTempAlloc);
     if (!CollectComponentsToAdd(go, type, toAdd, pending, error) || toAdd.empty())
         return nullptr;
+    // The script rules come after the class rules and the native requirements.
+    if (scriptClass != nullptr && g_ScriptComponentRules != nullptr &&
+        !g_ScriptComponentRules->check(go, scriptClass, error))
+        return nullptr;
     Component* last = nullptr;
     for (size_t i = 0; i < toAdd.size(); ++i)
     {
         core::string own;
-        last = AddComponentInternal(go, toAdd[i], error != nullptr ? &own : nullptr);
+        // Requirements come first; the requested class, last, is the one of the script class.
+        last = AddComponentInternal(go, toAdd[i], i + 1 == toAdd.size() ? scriptClass : nullptr,
+                                    error != nullptr ? &own : nullptr);
         if (error != nullptr)
             *error += own;
     }

@@ -17,6 +17,20 @@
 Component* AddComponent(GameObject& go, const TypeRecord* type, core::string* error);
 // The same; a refusal's message is logged as an error with the game object as context.
 Component* AddComponent(GameObject& go, const TypeRecord* type);
+// A script component (`type` GameBehaviour) of a managed script class: the script rules (below)
+// check the class before anything is added and give the new component its script.
+Component* AddComponent(GameObject& go, const TypeRecord* type, void* scriptClass, core::string* error);
+
+// The script rules of adding, installed by the scripting layer (none: a script component is added
+// without a script).
+struct ScriptComponentRules
+{
+    // False, with the reason in `error` (when not null), when the class may not be added.
+    bool (*check)(const GameObject& go, void* scriptClass, core::string* error);
+    // Gives a new script component its script; false when the component is gone afterwards.
+    bool (*setup)(Component& component, void* scriptClass);
+};
+void SetScriptComponentRules(const ScriptComponentRules* rules);
 // By class name ("TarvoEngine." in front is ignored).
 Component* AddComponentByName(GameObject& go, const char* name, core::string* error);
 // Adds each named component; every failure is logged.

@@ -80,8 +80,6 @@ class ScriptMapper;
 class DelayedCallManager;
 class GameScript;
 class ScriptRuntimeManager;
-class PlayerSettings;
-class BuildSettings;
 class ResourceManager;
 class NetworkManager;
 class MasterServerInterface;
@@ -217,8 +215,8 @@ void RegisterAllNativeClasses()
     RegisterClass_DelayedCallManager();
     TARVO_STUB_CLASS(GameScript, TextAsset, 115, "", false, false); // completed by the scripting classes
     TARVO_STUB_CLASS(ScriptRuntimeManager, GlobalGameManager, 116, "", false, false);
-    TARVO_STUB_CLASS(PlayerSettings, GlobalGameManager, 129, "", false, false);
-    TARVO_STUB_CLASS(BuildSettings, GlobalGameManager, 141, "", false, false);
+    RegisterClass_PlayerSettings();
+    RegisterClass_BuildSettings();
     TARVO_STUB_CLASS(ResourceManager, GlobalGameManager, 147, "", false, false);
     TARVO_STUB_CLASS(NetworkManager, GlobalGameManager, 149, "", false, false);
     TARVO_STUB_CLASS(MasterServerInterface, GlobalGameManager, 155, "", false, false);

@@ -46,3 +46,5 @@ void RegisterClass_TimeManager();
 void RegisterClass_InputManager();
 void RegisterClass_DelayedCallManager();
 void RegisterClass_NamedObject();
+void RegisterClass_PlayerSettings();
+void RegisterClass_BuildSettings();

@@ -2,17 +2,8 @@
 // The transform of user-interface elements: a rectangle placed in its parent's rectangle by two
 // anchors, a pivot, an anchored position and a size delta. The local position follows from those
 // values; moving the transform directly derives the anchored position back.
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Objects/Transform.h"
-
-struct Rectf
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-
-    bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
-};
 
 class RectTransform : public Transform
 {

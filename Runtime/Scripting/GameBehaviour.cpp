@@ -3,6 +3,7 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -681,6 +682,75 @@ void CallBehaviourMethodByName(Object* behaviour, const char* methodName)
         static_cast<GameBehaviour*>(behaviour)->CallMethodByName(methodName);
 }
 
+// The script rules of adding a script component of class `klass` to a game object.
+bool CheckScriptComponent(const GameObject& go, void* scriptClass, core::string* error)
+{
+    ScriptingClassPtr klass = static_cast<ScriptingClassPtr>(scriptClass);
+    const char* className = ScriptingClassGetName(klass);
+    if (GameScript* script = FindScriptByClass(klass))
+    {
+        const char* name = script->GetScriptClassName().c_str();
+        const int32_t kind = script->GetScriptCache() != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
+        const char* text = nullptr;
+        if (kind == kScriptTypeClassNotFound)
+            text = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined "
+                   "in the script!";
+        else if (script->IsEditorScript())
+            text = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
+                   "outside the 'Editor' folder.";
+        else if (kind == kScriptTypeInterface)
+            text = "Can't add script behaviour %s. The script can't be an interface!";
+        else if (kind == kScriptTypeAbstract)
+            text = "Can't add script behaviour %s. The script class can't be abstract!";
+        else if (kind == kScriptTypeNotInitialized)
+            text = "Script %s has not finished compilation yet. Please wait until compilation of the script has "
+                   "finished and try again.";
+        else if (kind == kScriptTypeGeneric)
+            text = "Can't add script behaviour %s. Generic GameBehaviours are not supported!";
+        else if (kind != kScriptTypeBehaviour)
+            text = "Can't add script behaviour %s. The script needs to derive from GameBehaviour!";
+        if (text != nullptr)
+        {
+            if (error != nullptr)
+                *error = Format(text, name);
+            return false;
+        }
+    }
+    // One instance per game object for classes whose ancestry says so.
+    ScriptingClassPtr single = GetParentTypeDisallowingMultipleInclusion(klass);
+    if (single == nullptr)
+        return true;
+    const dynamic_array<ComponentPair>& components = go.GetComponentContainer();
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        Component* c = components[i].component;
+        if (c == nullptr || !c->IsDerivedFrom<GameBehaviour>())
+            continue;
+        ScriptingClassPtr existing = static_cast<GameBehaviour*>(c)->GetClass();
+        if (existing == nullptr || !ScriptingClassIsSubclassOf(existing, single))
+            continue;
+        if (error != nullptr)
+        {
+            *error = Format("Can't add '%s' to %s because a '%s' is already added to the game object!", className,
+                            go.GetName(), ScriptingClassGetName(existing));
+            if (existing != single)
+                *error += Format("\nA GameObject can only contain one '%s' component.", ScriptingClassGetName(single));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SetupScriptOfNewBehaviour(Component& component, void* scriptClass)
+{
+    if (!component.IsDerivedFrom<GameBehaviour>())
+        return true;
+    static_cast<GameBehaviour&>(component).CreateScriptInstanceOfClass(static_cast<ScriptingClassPtr>(scriptClass));
+    return true;
+}
+
+const ScriptComponentRules kScriptComponentRules = {&CheckScriptComponent, &SetupScriptOfNewBehaviour};
+
 bool ExecutionOrderOfBehaviour(Object* object, int32_t* order)
 {
     if (object == nullptr || !object->IsDerivedFrom<GameBehaviour>())
@@ -694,6 +764,7 @@ void CleanupGameBehaviourClass()
     CleanupGameBehaviourPropertyBinding();
     SetScriptBehaviourExecutionOrder(nullptr);
     SetInvokeByNameHandler(nullptr);
+    SetScriptComponentRules(nullptr);
 }
 } // namespace
 
@@ -706,6 +777,7 @@ void InitializeGameBehaviourClass()
     InitializeGameBehaviourPropertyBinding();
     SetInvokeByNameHandler(&CallBehaviourMethodByName);
     SetScriptBehaviourExecutionOrder(&ExecutionOrderOfBehaviour);
+    SetScriptComponentRules(&kScriptComponentRules);
 }
 
 void RegisterClass_GameBehaviour()

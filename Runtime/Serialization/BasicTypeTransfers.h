@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/SerializeTraits.h"
@@ -30,6 +31,16 @@ template <typename String> struct StreamingInfoOf
 struct SerializedHash128
 {
     uint8_t bytes[16] = {};
+};
+
+// A 128-bit identity stored as four 32-bit words.
+struct SerializedGUID
+{
+    uint32_t data[4] = {};
+    bool operator==(const SerializedGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
 };
 
 template <> struct ExternalTransfer<Vector2f>
@@ -110,6 +121,48 @@ template <> struct ExternalTransfer<ColorRGBA32>
             memcpy(in, &rgba, 4);
             c = ColorRGBA32(in[0], in[1], in[2], in[3]);
         }
+    }
+};
+
+// Four floats; the packed form above shares the type name.
+template <> struct ExternalTransfer<ColorRGBAf>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <typename TF> static void Transfer(ColorRGBAf& c, TF& t)
+    {
+        t.AddMetaFlag(kVectorNodeMetaFlag);
+        t.Transfer(c.r, "r");
+        t.Transfer(c.g, "g");
+        t.Transfer(c.b, "b");
+        t.Transfer(c.a, "a");
+    }
+};
+
+template <> struct ExternalTransfer<Rectf>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Rectf"; }
+    template <typename TF> static void Transfer(Rectf& r, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(r.x, "x");
+        t.Transfer(r.y, "y");
+        t.Transfer(r.width, "width");
+        t.Transfer(r.height, "height");
+    }
+};
+
+template <> struct ExternalTransfer<SerializedGUID>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "GUID"; }
+    template <typename TF> static void Transfer(SerializedGUID& g, TF& t)
+    {
+        t.Transfer(g.data[0], "data[0]");
+        t.Transfer(g.data[1], "data[1]");
+        t.Transfer(g.data[2], "data[2]");
+        t.Transfer(g.data[3], "data[3]");
     }
 };
 

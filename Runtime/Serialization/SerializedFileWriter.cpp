@@ -66,9 +66,11 @@ bool SwapNode(TypeTreeIterator n, uint8_t* bytes, size_t size, size_t& pos)
         if (s < 0 || pos + static_cast<size_t>(s) > size)
             return false;
         uint8_t* p = bytes + pos;
-        // Packed colours keep their byte order in files of either order.
+        // Packed colours ("rgba" of a "ColorRGBA") keep their byte order in files of either order;
+        // the float colour of the same type name has four floats that are swapped.
         const TypeTreeIterator parent = n.Parent();
-        const bool colour = !parent.IsNull() && strcmp(parent.Type(), "ColorRGBA") == 0;
+        const bool colour =
+            !parent.IsNull() && strcmp(parent.Type(), "ColorRGBA") == 0 && strcmp(n.Name(), "rgba") == 0;
         if ((s == 2 || s == 4 || s == 8) && !colour)
             std::reverse(p, p + s);
         pos += static_cast<size_t>(s);

@@ -49,6 +49,12 @@ void RegisterFieldRename(const char* className, const char* oldName, const char*
     names.push_back(LabelString(oldName, LabelAllocator<char>(kMemSerialization)));
 }
 
+const char* GetFieldRenameOldName(const char* className, const char* newName, size_t index)
+{
+    const LabelVector<LabelString>* names = FindRenames(className, newName);
+    return names != nullptr && index < names->size() ? (*names)[index].c_str() : nullptr;
+}
+
 void ClearFieldRenames()
 {
     Renames().clear();

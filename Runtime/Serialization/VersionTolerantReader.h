@@ -290,6 +290,8 @@ class VersionTolerantReader : public TransferBase
 // Process-wide registries, filled at start-up before any object is read.
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);
 void ClearFieldRenames();
+// The old names registered for (class, new name), by index; null past the last one.
+const char* GetFieldRenameOldName(const char* className, const char* newName, size_t index);
 void RegisterConverter(const char* storedType, const char* expectedType, ConversionFunction function);
 ConversionFunction FindConverter(const char* storedType, const char* expectedType);
 void ClearConverters();

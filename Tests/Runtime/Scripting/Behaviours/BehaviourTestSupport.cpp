@@ -48,6 +48,7 @@ QV_DEFINE_TYPE(BehaviourTest::UpdateOnly, "BehaviourTest", "UpdateOnly")
 {
     t.Field("updates", &UpdateOnly::updates);
     t.Method<&UpdateOnly::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&UpdateOnly::OneRecorderPerGameObject>("OneRecorderPerGameObject");
 }
 QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConstructor")
 {
@@ -163,6 +164,12 @@ void Recorder::NoArgs()
 void Recorder::Hit(float v)
 {
     Calls().push_back("Hit:" + std::to_string(static_cast<int>(v)));
+}
+
+qv::Ref<System::Type> UpdateOnly::OneRecorderPerGameObject(qv::Ref<System::Type> type)
+{
+    const qv::TypeInfo* klass = qv::ClassFromTypeObject(type);
+    return klass != nullptr && klass->IsSubclassOf(&Recorder::s_Type) ? qv::GetTypeObject(&Recorder::s_Type) : nullptr;
 }
 
 void Recorder::OnApplicationPause(bool paused)

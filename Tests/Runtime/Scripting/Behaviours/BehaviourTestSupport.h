@@ -55,6 +55,8 @@ class UpdateOnly : public TarvoEngine::GameBehaviour
     QV_CLASS(UpdateOnly, TarvoEngine::GameBehaviour)
   public:
     UpdateOnly() = default;
+    // Stands in for the attribute helper: Recorder and its subclasses allow one per game object.
+    static qv::Ref<System::Type> OneRecorderPerGameObject(qv::Ref<System::Type> type);
     void Update() { ++updates; }
     int32_t updates = 0;
 };

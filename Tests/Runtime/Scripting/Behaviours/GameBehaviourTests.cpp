@@ -1,11 +1,14 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/UserList.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/MessageInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Scripting/Behaviours/BehaviourTestSupport.h"
@@ -105,6 +108,42 @@ TEST_F(GameBehaviourLifecycle, ScriptAssetsGiveTheirClassExecutionOrderAndNameOn
     DestroySingleObject(loaded);
     DestroyGameObjectTree(&early->GetGameObject());
     DestroySingleObject(script);
+}
+
+TEST_F(GameBehaviourLifecycle, AddingAScriptComponentChecksItsScriptAndSingleInstanceRule)
+{
+    GameObject* go = MakeGameObject("adds", true);
+    objects.push_back(go->GetInstanceID());
+    core::string error;
+    Component* added = AddComponent(*go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&Recorder::s_Type), &error);
+    ASSERT_NE(added, nullptr) << error.c_str();
+    EXPECT_EQ(static_cast<GameBehaviour*>(added)->GetClass(), &Recorder::s_Type);
+    EXPECT_EQ(CallsText(), "Awake OnEnable") << "the script was bound before the component woke";
+
+    // The script asset of a class refuses what it cannot host.
+    GameScript* editorScript = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    editorScript->Init(core::string(), core::string("UpdateOnly"), core::string("BehaviourTest"),
+                       core::string("BehaviourTest.dll"), true);
+    editorScript->RebuildScriptCache();
+    EXPECT_EQ(AddComponent(*go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&UpdateOnly::s_Type), &error),
+              nullptr);
+    EXPECT_STREQ(error.c_str(), "Can't add script behaviour UpdateOnly because it is an editor script. To attach a "
+                                "script it needs to be outside the 'Editor' folder.");
+    DestroySingleObject(editorScript);
+
+    // One per game object for classes whose ancestry says so.
+    ScriptingMethodPtr& rule = GetCoreScriptingClassesForTests().getParentTypeDisallowingMultipleInclusion;
+    const ScriptingMethodPtr saved = rule;
+    rule = FindScriptingMethod(&UpdateOnly::s_Type, "OneRecorderPerGameObject", 1);
+    error.clear();
+    EXPECT_EQ(AddComponent(*go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&Recorder::s_Type), &error),
+              nullptr);
+    EXPECT_STREQ(error.c_str(),
+                 "Can't add 'Recorder' to adds because a 'Recorder' is already added to the game object!");
+    EXPECT_NE(AddComponent(*go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&UpdateOnly::s_Type), nullptr),
+              nullptr);
+    rule = saved;
+    EXPECT_EQ(go->GetComponentCount(), 3u) << "transform, recorder, update-only";
 }
 
 TEST_F(GameBehaviourLifecycle, DisabledOrInactiveBehavioursLeaveTheListsAndGetNoUpdates)
