@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
@@ -17,6 +18,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Behaviour::s_Type,
         &TarvoEngine::GameBehaviour::s_Type,
         &TarvoEngine::ScriptableObject::s_Type,
+        &TarvoEngine::GameObject::s_Type,
         &TarvoEngine::TarvoException::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,

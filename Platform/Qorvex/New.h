@@ -27,6 +27,11 @@ template <class T, class... A> Ref<T> New(A&&... a)
     T* o = ::new (mem) T(std::forward<A>(a)...);
     if (t.flags & kTypeHasFinalizer)
         Heap::RegisterFinalizer(o);
+    // What a managed base constructor does with the whole object (calls that reach derived members)
+    // runs once the C++ object is complete: `void QvAfterNew()`. Only `new` runs it; objects the
+    // engine constructs (wrappers, script instances) never do.
+    if constexpr (requires(T * p) { p->QvAfterNew(); })
+        o->QvAfterNew();
     return Ref<T>(o);
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
+#include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -19,9 +20,13 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 2> kInternalCallTables = {{
+const std::array<InternalCallTable, 6> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
+    {"ObjectQueries", &ObjectQueryInternalCalls},
+    {"ComponentQueries", &ComponentQueryInternalCalls},
+    {"GameObjectQueries", &GameObjectQueryInternalCalls},
+    {"ScriptableObject", &ScriptableObjectInternalCalls},
 }};
 
 const std::array<ClassListEntry, 4> kClassLists = {{

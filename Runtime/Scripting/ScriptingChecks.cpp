@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -251,15 +252,25 @@ void UnloadAssetFromScripting(Object* object)
         return;
     }
     const TypeRecord* bundle = FindTypeByName("AssetBundle");
-    // Script behaviours of a scriptable-object kind are the one component that may be unloaded;
-    // they come with the script behaviours (with their disable callbacks before the unload).
-    if (object->IsDerivedFrom<GameObject>() || object->IsDerivedFrom<Component>() ||
+    // Script behaviours of a scriptable-object kind are the one component that may be unloaded.
+    const bool scriptableObject =
+        object->IsDerivedFrom<GameBehaviour>() && static_cast<GameBehaviour*>(object)->IsScriptableObjectKind();
+    if (object->IsDerivedFrom<GameObject>() || (object->IsDerivedFrom<Component>() && !scriptableObject) ||
         (bundle != nullptr && object->IsDerivedFrom(bundle)))
     {
         ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                           "Components or AssetBundles",
                           object->GetInstanceID());
         return;
+    }
+    if (object->IsDerivedFrom<GameBehaviour>())
+    {
+        // Its disable callbacks run first; one of them may destroy the object itself.
+        const int32_t instanceID = object->GetInstanceID();
+        static_cast<GameBehaviour*>(object)->CallDisableBeforeUnload();
+        object = InstanceIDToObjectNoLoad(instanceID);
+        if (object == nullptr)
+            return;
     }
     UnloadObject(object);
 }

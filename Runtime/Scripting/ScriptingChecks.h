@@ -51,6 +51,7 @@ bool IsInvokingAny(Object* behaviour);
 void DestroyObjectFromScripting(int32_t instanceID, float delay);
 // Object.DestroyImmediate: false for null or when refused.
 bool DestroyObjectImmediateFromScripting(Object* object);
-// Resources.UnloadAsset: only assets loaded from files; the object goes from memory, its instance ID
-// stays bound to its file (a later access loads it again).
+// Resources.UnloadAsset: only assets loaded from files (no game objects, bundles or components, but
+// scriptable objects, which get their disable callbacks first); the object goes from memory, its
+// instance ID stays bound to its file (a later access loads it again).
 void UnloadAssetFromScripting(Object* object);

@@ -81,6 +81,7 @@ struct NativeTypeForClass
 class ScriptRuntimeManager : public GlobalGameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(ScriptRuntimeManager, GlobalGameManager)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
     // Enters manager slot 5.
     explicit ScriptRuntimeManager(MemLabel label);
@@ -117,6 +118,11 @@ class ScriptRuntimeManager : public GlobalGameManager
 
     // Owned by the script cache code (null until it creates the map).
     ScriptCacheMap* scriptCaches = nullptr;
+
+    // Serialized form, version 2: "m_Scripts" (a set of PPtr<GameScript>), "m_AssemblyNames" (a vector
+    // of strings). The reference remapper rewrites each script reference.
+    static const char* GetTypeString() { return "ScriptRuntimeManager"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
   private:
     ScriptingClassPtr GetCorlibClass(const char* ns, const char* name);

@@ -30,6 +30,9 @@ class List final : public Object, public virtual IEnumerable<T>
         t.Field("_items", &List::_items, qv::kFieldAttrPrivate);
         t.Field("_size", &List::_size, qv::kFieldAttrPrivate);
         t.Field("_version", &List::_version, qv::kFieldAttrPrivate);
+        // Engine code that fills a list in place grows it through the list itself, so its item array
+        // is always one the list made.
+        t.template Method<&List::set_Capacity>("set_Capacity");
     }
 
     explicit List(qv::Uninit u) : Object(u) {}

@@ -1,0 +1,197 @@
+#include "Runtime/Bindings/ObjectQueryBindings.h"
+
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ComponentSearch.h"
+#include "Runtime/Scripting/ObjectQueries.h"
+#include "Runtime/Scripting/ScriptableObjectCreation.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+namespace
+{
+// The native object of a managed receiver; null or destroyed raises NullReferenceException.
+template <typename T, typename Managed> T& QueryReceiverOf(qv::Ref<Managed> self)
+{
+    Object* native = self.IsNull() ? nullptr : GetCachedNativePointer(self.get());
+    if (native == nullptr || !native->IsDerivedFrom<T>())
+        RaiseNullReferenceException(self.get());
+    return *static_cast<T*>(native);
+}
+
+// A component's game object; a component without one raises NullReferenceException too.
+::GameObject& QueryGameObjectOf(qv::Ref<TarvoEngine::Component> self)
+{
+    ::GameObject* go = QueryReceiverOf<Component>(self).GetGameObjectPtr();
+    if (go == nullptr)
+        RaiseNullReferenceException(self.get());
+    return *go;
+}
+
+qv::Ref<TarvoEngine::Component> AsManagedComponent(ScriptingObjectPtr found)
+{
+    return qv::AsObject<TarvoEngine::Component>(found);
+}
+
+qv::Ref<System::Array> AsManagedArray(ScriptingObjectPtr array)
+{
+    return static_cast<System::Array*>(array);
+}
+
+qv::Ref<TarvoEngine::Component> FirstComponent(::GameObject& go, qv::Ref<System::Type> type, bool recursive,
+                                               bool includeInactive, int32_t upward)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &go;
+    request.systemType = type.get();
+    request.recursive = recursive;
+    request.firstOnly = true;
+    request.includeInactive = includeInactive;
+    request.upward = upward;
+    request.arrayOfRequestedType = true;
+    return AsManagedComponent(GetComponentsImpl(request));
+}
+
+core::string QueryNameOf(qv::Ref<System::String> name)
+{
+    return ScriptingStringObjectToCoreString(name.get());
+}
+} // namespace
+
+// ---- TarvoEngine.Object ---------------------------------------------------------------------------------
+
+qv::Ref<System::Array> Object_FindObjectsOfType(qv::Ref<System::Type> type)
+{
+    return FindAllObjectsOfType(type.get(), kFindSceneObjects);
+}
+qv::Ref<System::Array> Object_FindSceneObjectsOfType(qv::Ref<System::Type> type)
+{
+    return FindAllObjectsOfType(type.get(), kFindSceneObjects);
+}
+qv::Ref<System::Array> Object_FindObjectsOfTypeIncludingAssets(qv::Ref<System::Type> type)
+{
+    return FindAllObjectsOfType(type.get(), kFindObjectsIncludingAssets);
+}
+
+// ---- TarvoEngine.Component ------------------------------------------------------------------------------
+
+qv::Ref<TarvoEngine::GameObject> Component_get_gameObject(qv::Ref<TarvoEngine::Component> self)
+{
+    return qv::AsObject<TarvoEngine::GameObject>(
+        GetOrCreateScriptingWrapper(QueryReceiverOf<Component>(self).GetGameObjectPtr()));
+}
+qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngine::Component> self,
+                                                               qv::Ref<System::Type> type)
+{
+    return AsManagedComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
+}
+qv::Ref<TarvoEngine::Component> Component_GetComponent(qv::Ref<TarvoEngine::Component> self,
+                                                       qv::Ref<System::String> type)
+{
+    return AsManagedComponent(GetComponentByName(QueryGameObjectOf(self), QueryNameOf(type).c_str()));
+}
+void Component_GetComponentsForListInternal(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::Type> type,
+                                            qv::Ref<System::Object> results)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &QueryGameObjectOf(self);
+    request.systemType = type.get();
+    request.resultList = results.get();
+    request.includeInactive = true;
+    GetComponentsImpl(request);
+}
+// The options are accepted and not used: a message nobody receives is not reported.
+void Component_SendMessage(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
+                           qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    SendMessageToGameObject(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
+}
+void Component_SendMessageUpwards(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
+                                  qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    SendMessageUpwards(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
+}
+void Component_BroadcastMessage(qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName,
+                                qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    BroadcastMessage(QueryGameObjectOf(self), QueryNameOf(methodName).c_str(), value.get());
+}
+
+// ---- TarvoEngine.GameObject -----------------------------------------------------------------------------
+
+qv::Ref<TarvoEngine::Component> GameObject_GetComponent(qv::Ref<TarvoEngine::GameObject> self,
+                                                        qv::Ref<System::Type> type)
+{
+    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, false, true, 0);
+}
+qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEngine::GameObject> self,
+                                                                qv::Ref<System::Type> type)
+{
+    return AsManagedComponent(GetComponentFastPathFallback(QueryReceiverOf<::GameObject>(self), type.get()));
+}
+qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,
+                                                              qv::Ref<System::String> type)
+{
+    return AsManagedComponent(GetComponentByName(QueryReceiverOf<::GameObject>(self), QueryNameOf(type).c_str()));
+}
+qv::Ref<TarvoEngine::Component> GameObject_GetComponentInChildren(qv::Ref<TarvoEngine::GameObject> self,
+                                                                  qv::Ref<System::Type> type, bool includeInactive)
+{
+    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, true, includeInactive, 0);
+}
+qv::Ref<TarvoEngine::Component> GameObject_GetComponentInParent(qv::Ref<TarvoEngine::GameObject> self,
+                                                                qv::Ref<System::Type> type)
+{
+    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, true, false, 1);
+}
+qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::GameObject> self,
+                                                        qv::Ref<System::Type> type, bool useSearchTypeAsArrayReturnType,
+                                                        bool recursive, bool includeInactive, bool reverse,
+                                                        qv::Ref<System::Object> resultList)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &QueryReceiverOf<::GameObject>(self);
+    request.systemType = type.get();
+    request.resultList = resultList.get();
+    request.recursive = recursive;
+    request.includeInactive = includeInactive;
+    request.upward = reverse ? 1 : 0;
+    request.arrayOfRequestedType = useSearchTypeAsArrayReturnType;
+    return AsManagedArray(GetComponentsImpl(request));
+}
+void GameObject_SendMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
+                            qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    SendMessageToGameObject(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+}
+void GameObject_SendMessageUpwards(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
+                                   qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    SendMessageUpwards(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+}
+void GameObject_BroadcastMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
+                                 qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
+{
+    BroadcastMessage(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+}
+
+// ---- TarvoEngine.ScriptableObject -----------------------------------------------------------------------
+
+void ScriptableObject_Internal_CreateScriptableObject(qv::Ref<TarvoEngine::ScriptableObject> self)
+{
+    CreateScriptableObjectForNewedInstance(self.get());
+}
+qv::Ref<TarvoEngine::ScriptableObject> ScriptableObject_CreateInstance(qv::Ref<System::String> className)
+{
+    return qv::AsObject<TarvoEngine::ScriptableObject>(
+        CreateScriptableObjectByName(ScriptingStringObjectToCoreString(className.get()).c_str()));
+}
+qv::Ref<TarvoEngine::ScriptableObject> ScriptableObject_CreateInstanceFromType(qv::Ref<System::Type> type)
+{
+    return qv::AsObject<TarvoEngine::ScriptableObject>(CreateScriptableObjectOfClass(type.get(), true));
+}
+
+QV_ICALL_TABLE(ObjectQueryInternalCalls, TARVO_OBJECT_ICALLS)
+QV_ICALL_TABLE(ComponentQueryInternalCalls, TARVO_COMPONENT_ICALLS)
+QV_ICALL_TABLE(GameObjectQueryInternalCalls, TARVO_GAMEOBJECT_ICALLS)
+QV_ICALL_TABLE(ScriptableObjectInternalCalls, TARVO_SCRIPTABLEOBJECT_ICALLS)

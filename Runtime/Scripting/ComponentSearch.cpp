@@ -1,0 +1,313 @@
+#include "Runtime/Scripting/ComponentSearch.h"
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ObjectQueries.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <cstring>
+
+namespace
+{
+enum class ComponentSearchKind
+{
+    Native,
+    Script,
+    Interface,
+};
+
+// What a requested class matches. The native kind costs one subtraction and one comparison per
+// component; the other two ask the runtime about class relations.
+struct ComponentSearchMatcher
+{
+    ComponentSearchKind kind = ComponentSearchKind::Script;
+    const TypeRecord* nativeType = nullptr;
+    ScriptingClassPtr klass = nullptr;
+
+    bool Matches(const Component& c) const
+    {
+        switch (kind)
+        {
+        case ComponentSearchKind::Native:
+            return c.IsDerivedFrom(nativeType);
+        case ComponentSearchKind::Script:
+        {
+            if (c.GetTypeRecord() != TypeOf<GameBehaviour>())
+                return false;
+            ScriptingClassPtr own = static_cast<const GameBehaviour&>(c).GetClass();
+            return own != nullptr && ScriptingClassHasParent(own, klass);
+        }
+        case ComponentSearchKind::Interface:
+        {
+            ScriptingClassPtr own = c.GetTypeRecord() == TypeOf<GameBehaviour>()
+                                        ? static_cast<const GameBehaviour&>(c).GetClass()
+                                        : GetScriptingClassForNativeType(c.GetTypeRecord());
+            return own != nullptr && ScriptingClassIsSubclassOf(own, klass);
+        }
+        }
+        return false;
+    }
+};
+
+ComponentSearchMatcher ClassifySearchType(ScriptingClassPtr klass)
+{
+    ComponentSearchMatcher m;
+    m.klass = klass;
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    if (const TypeRecord* native = manager != nullptr ? manager->FindNativeTypeForClass(klass) : nullptr)
+    {
+        m.kind = ComponentSearchKind::Native;
+        m.nativeType = native;
+    }
+    else if (ScriptingClassIsInterface(klass))
+        m.kind = ComponentSearchKind::Interface;
+    return m;
+}
+
+// Visits the components of the request's game objects in search order; `visit` returns true to stop.
+template <typename Visit> void VisitComponentsInSearchOrder(const ComponentSearchRequest& request, Visit&& visit)
+{
+    auto visitObject = [&](GameObject& go) -> bool
+    {
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            if (visit(go.GetComponentAtIndex(i)))
+                return true;
+        return false;
+    };
+    GameObject& start = *request.gameObject;
+    if (!request.recursive)
+    {
+        visitObject(start);
+        return;
+    }
+    if (request.upward != 0)
+    {
+        for (GameObject* go = &start; go != nullptr;)
+        {
+            if ((request.includeInactive || go->IsActive()) && visitObject(*go))
+                return;
+            Transform* t = go->QueryTransform();
+            Transform* parent = t != nullptr ? t->GetParent() : nullptr;
+            go = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        }
+        return;
+    }
+    // Depth first, pre-order, children in transform order; the start object's own activity is not
+    // tested. An explicit stack keeps deep hierarchies off the call stack.
+    dynamic_array<Transform*> pending(kMemTempAlloc);
+    if (visitObject(start))
+        return;
+    if (Transform* t = start.QueryTransform())
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            pending.push_back(&t->GetChild(i));
+    while (!pending.empty())
+    {
+        Transform* t = pending.back();
+        pending.pop_back();
+        GameObject* go = t->GetGameObjectPtr();
+        if (go == nullptr || !(request.includeInactive || go->IsSelfActive()))
+            continue;
+        if (visitObject(*go))
+            return;
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            pending.push_back(&t->GetChild(i));
+    }
+}
+
+// The fields of a List<T> the search fills in place.
+struct ComponentResultListFields
+{
+    int32_t items = -1;
+    int32_t size = -1;
+    int32_t version = -1;
+    ScriptingClassPtr elementClass = nullptr;
+};
+
+bool FindResultListFields(ScriptingObjectPtr list, ComponentResultListFields& out)
+{
+    ScriptingClassPtr listClass = GetScriptingObjectClass(list);
+    ScriptingFieldPtr items = ScriptingClassGetFieldFromName(listClass, "_items");
+    ScriptingFieldPtr size = ScriptingClassGetFieldFromName(listClass, "_size");
+    ScriptingFieldPtr version = ScriptingClassGetFieldFromName(listClass, "_version");
+    if (items == nullptr || size == nullptr || version == nullptr)
+        return false;
+    // Only an array of references can hold the wrappers.
+    ScriptingTypePtr itemsType = ScriptingFieldGetType(items);
+    if (ScriptingTypeGetKind(itemsType) != 29)
+        return false;
+    out.elementClass = ScriptingTypeGetClassOrElementClass(itemsType);
+    if (out.elementClass == nullptr || ScriptingClassIsValueType(out.elementClass))
+        return false;
+    out.items = ScriptingFieldGetOffset(items);
+    out.size = ScriptingFieldGetOffset(size);
+    out.version = ScriptingFieldGetOffset(version);
+    return true;
+}
+
+template <typename T> T& ManagedFieldAt(ScriptingObjectPtr object, int32_t offset)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
+}
+
+// The list makes its own item array of exactly `capacity` elements (its element class is the list's,
+// which accepts every match); false when the list class cannot.
+bool GrowResultList(ScriptingObjectPtr list, int32_t capacity)
+{
+    ScriptingMethodPtr setCapacity = FindScriptingMethod(GetScriptingObjectClass(list), "set_Capacity", 1);
+    if (setCapacity.IsNull())
+        return false;
+    void* args[] = {&capacity};
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(setCapacity, list, args, &exception);
+    return exception == nullptr;
+}
+
+ScriptingClassPtr ManagedComponentClass()
+{
+    return GetCoreScriptingClasses().component;
+}
+} // namespace
+
+ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(request.systemType);
+    if (klass == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    ComponentResultListFields listFields;
+    if (request.resultList != nullptr && !FindResultListFields(request.resultList, listFields))
+        RaiseArgumentException("The result list has to be a generic List of a reference type.");
+    if (request.gameObject == nullptr)
+        return nullptr;
+
+    const ComponentSearchMatcher matcher = ClassifySearchType(klass);
+    if (request.firstOnly)
+    {
+        Component* found = nullptr;
+        VisitComponentsInSearchOrder(request,
+                                     [&](Component& c)
+                                     {
+                                         if (!matcher.Matches(c))
+                                             return false;
+                                         found = &c;
+                                         return true;
+                                     });
+        return GetOrCreateScriptingWrapper(found);
+    }
+
+    ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
+    if (elementClass == nullptr)
+        elementClass = klass;
+    ScriptingArrayPtr result = nullptr;
+    bool refused = false;
+    {
+        dynamic_array<Component*> matches(kMemTempAlloc);
+        VisitComponentsInSearchOrder(request,
+                                     [&](Component& c)
+                                     {
+                                         if (matcher.Matches(c))
+                                             matches.push_back(&c);
+                                         return false;
+                                     });
+        const int32_t n = static_cast<int32_t>(matches.size());
+        if (request.resultList == nullptr)
+        {
+            result = CreateScriptingArray(elementClass, 8, n);
+            // Wrappers are kept alive by their native objects' handles; the array on this stack frame
+            // is seen by the collector.
+            for (int32_t i = 0; i < n; ++i)
+                SetScriptingArrayElementRef(result, i, GetOrCreateScriptingWrapper(matches[i]));
+            return reinterpret_cast<ScriptingObjectPtr>(result);
+        }
+
+        // The list's elements must accept every match before anything is written.
+        for (Component* c : matches)
+        {
+            ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(c);
+            if (wrapper != nullptr &&
+                !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), listFields.elementClass))
+                refused = true;
+        }
+        if (!refused)
+        {
+            ScriptingObjectPtr list = request.resultList;
+            ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, listFields.items);
+            if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
+                items = CreateScriptingArray(elementClass, 8, n);
+            for (int32_t i = 0; i < n; ++i)
+                SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
+            // Older entries past the matches would keep stale wrappers alive: clear them.
+            const int32_t length = GetScriptingArrayLength(items);
+            for (int32_t i = n; i < length; ++i)
+                SetScriptingArrayElementRef(items, i, nullptr);
+            ManagedFieldAt<int32_t>(list, listFields.size) = n;
+            ManagedFieldAt<int32_t>(list, listFields.version) += 1;
+        }
+    }
+    // Raised only after the temporary block above is gone.
+    if (refused)
+        RaiseArgumentException("The result list's element type does not accept the components found.");
+    return nullptr;
+}
+
+ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(systemType);
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    if (klass != nullptr && manager != nullptr)
+        if (const TypeRecord* native = manager->FindNativeTypeForClass(klass))
+            return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(native));
+    ComponentSearchRequest request;
+    request.gameObject = &gameObject;
+    request.systemType = systemType;
+    request.firstOnly = true;
+    request.includeInactive = true;
+    request.arrayOfRequestedType = true;
+    return GetComponentsImpl(request);
+}
+
+ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const TypeRecord* native = FindTypeByName(name);
+    if (native != nullptr && native->IsDerivedFrom(TypeOf<Component>()))
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(native));
+
+    ScriptingClassPtr klass = FindScriptClassByClassName(name);
+    if (klass == nullptr)
+    {
+        if (name[0] == '\0')
+            return nullptr;
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component& c = gameObject.GetComponentAtIndex(i);
+            if (!c.IsDerivedFrom<GameBehaviour>())
+                continue;
+            const GameBehaviour& b = static_cast<const GameBehaviour&>(c);
+            if (std::strcmp(b.GetScriptFullClassName().c_str(), name) == 0)
+                klass = b.GetClass();
+        }
+    }
+    if (klass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& c = gameObject.GetComponentAtIndex(i);
+        if (!c.IsDerivedFrom<GameBehaviour>())
+            continue;
+        const GameBehaviour& b = static_cast<const GameBehaviour&>(c);
+        ScriptingObjectPtr instance = b.GetInstance();
+        if (instance == nullptr)
+            continue;
+        ScriptingClassPtr own = GetScriptingObjectClass(instance);
+        if (ScriptingClassIsSubclassOf(own, klass))
+            return instance;
+    }
+    return nullptr;
+}

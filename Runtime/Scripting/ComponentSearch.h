@@ -1,0 +1,37 @@
+#pragma once
+// The component searches behind GetComponent and its family: by managed type (a class standing for
+// a native engine class, a script class, or an interface), over one game object, its children or
+// its parents, answering the first match, an array, or filling a managed List in place.
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <cstdint>
+
+class GameObject;
+
+struct ComponentSearchRequest
+{
+    GameObject* gameObject = nullptr;
+    ScriptingObjectPtr systemType = nullptr; // the requested System.Type; null raises
+    ScriptingObjectPtr resultList = nullptr; // a List<T> to fill in place, or null for an array result
+    bool recursive = false;                  // also children (upward 0) or parents (upward 1)
+    bool firstOnly = false;
+    bool includeInactive = false;
+    int32_t upward = 0;
+    bool arrayOfRequestedType = false; // else the element class is the managed Component
+};
+
+// The first match's wrapper (firstOnly), a new array of exactly the matches, or null after filling
+// the result list. A null type raises ArgumentException "Type cannot be null.". A result list that
+// is not a List of a reference class accepting the matches raises ArgumentException too. A list
+// whose item array is too short grows to exactly the matches through the list itself; after the
+// matches, its older entries are cleared, so it keeps no stale wrapper alive.
+ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request);
+
+// GetComponent<T>: for a class with a native counterpart, the game object's first component of that
+// native type or a subclass; otherwise the first match of the search on the game object alone.
+ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType);
+
+// GetComponent(string): a native component class of exactly that name, else a script class (a script
+// asset of the build by class name, else the full class names of the object's script behaviours);
+// the first script behaviour with a live instance of that class or a subclass. Null when none.
+ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name);

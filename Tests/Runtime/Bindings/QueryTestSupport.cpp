@@ -1,0 +1,191 @@
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <array>
+
+namespace QueryTest
+{
+void (*g_OnKill)(GameBehaviour* self) = nullptr;
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::string CallsText()
+{
+    std::string s;
+    for (const std::string& c : Calls())
+        s += (s.empty() ? "" : " ") + c;
+    return s;
+}
+
+void Mover::Ping(int32_t v)
+{
+    Calls().push_back(std::string(GetClass()->name) + ":" + std::to_string(v));
+}
+
+void Mover::Kill()
+{
+    Calls().push_back("kill");
+    if (g_OnKill != nullptr)
+        g_OnKill(static_cast<::GameBehaviour*>(m_NativeObjectPtr));
+}
+
+void Target::Ping(int32_t v)
+{
+    Calls().push_back("Target:" + std::to_string(v));
+}
+} // namespace QueryTest
+
+using namespace QueryTest;
+
+QV_DEFINE_INTERFACE(QueryTest::IHittable, "QueryTest", "IHittable") {}
+QV_DEFINE_TYPE(QueryTest::Mover, "QueryTest", "Mover")
+{
+    t.Method<&Mover::Ping>("Ping");
+    t.Method<&Mover::Kill>("Kill");
+}
+QV_DEFINE_TYPE(QueryTest::FastMover, "QueryTest", "FastMover") {}
+QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
+{
+    t.Interface<IHittable>();
+    t.Method<&Target::Ping>("Ping");
+}
+QV_DEFINE_TYPE(QueryTest::Settings, "QueryTest", "Settings")
+{
+    t.Method<&Settings::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&Settings::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
+    t.Method<&Settings::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_ABSTRACT_TYPE(QueryTest::AbstractSettings, "QueryTest", "AbstractSettings") {}
+QV_DEFINE_TYPE(QueryTest::EngineTransform, "TarvoEngine", "Transform")
+{
+    t.Interface<IHittable>();
+}
+
+namespace
+{
+qv::Assembly* RegisterQueryTestAssembly()
+{
+    qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
+    qv::RegisterType(engine, EngineTransform::s_Type);
+    qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Target::s_Type, &Settings::s_Type,
+                            &AbstractSettings::s_Type})
+        qv::RegisterType(a, *t);
+    return a;
+}
+
+const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"QueryTest.dll", &RegisterQueryTestAssembly},
+}};
+const std::array<InternalCallTable, 4> kQueryCalls = {{
+    {"ObjectQueries", &ObjectQueryInternalCalls},
+    {"ComponentQueries", &ComponentQueryInternalCalls},
+    {"GameObjectQueries", &GameObjectQueryInternalCalls},
+    {"ScriptableObject", &ScriptableObjectInternalCalls},
+}};
+const EngineRegistrationLists kQueryLists = {
+    nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};
+
+ScriptRuntimeManager* CreateQueryWorld()
+{
+    SetEngineRegistrationLists(&kQueryLists);
+    const char* argv[] = {"tarvo_bindings_tests"};
+    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+    RegisterScriptingNativeClasses();
+    RegisterScriptAssetClasses();
+    AssignRuntimeTypeIndices(*GetTypeRegistry());
+    InitializeGameBehaviourClass();
+    GetMessageHandler().Build();
+    auto* manager = static_cast<ScriptRuntimeManager*>(
+        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
+    manager->GetAssemblyNames().push_back(core::string("QueryTest.dll"));
+    ConsoleCapture quiet;
+    manager->OnAfterLoad(0);
+    if (GetDelayedCallManagerPtr() == nullptr)
+        SetManagerByIndex(kDelayedCallManager,
+                          Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return manager;
+}
+} // namespace
+
+ScriptRuntimeManager& QueryWorld()
+{
+    static ScriptRuntimeManager* manager = CreateQueryWorld();
+    return *manager;
+}
+
+void QueryFixture::SetUp()
+{
+    QueryWorld();
+    Calls().clear();
+    g_OnKill = nullptr;
+}
+
+void QueryFixture::SetBuildScripts(std::initializer_list<GameScript*> scripts)
+{
+    dynamic_array<int32_t>& list = QueryWorld().GetScripts();
+    if (!buildScriptsSet)
+        savedBuildScripts.assign(list.begin(), list.end());
+    buildScriptsSet = true;
+    list.clear();
+    for (GameScript* script : scripts)
+        list.push_back(script->GetInstanceID());
+}
+
+void QueryFixture::TearDown()
+{
+    if (buildScriptsSet)
+    {
+        dynamic_array<int32_t>& list = QueryWorld().GetScripts();
+        list.clear();
+        for (int32_t id : savedBuildScripts)
+            list.push_back(id);
+        buildScriptsSet = false;
+    }
+    for (int32_t id : roots)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+            DestroyGameObjectTree(static_cast<GameObject*>(o));
+    for (int32_t id : loose)
+        DestroySingleObject(InstanceIDToObjectNoLoad(id));
+    roots.clear();
+    loose.clear();
+    g_OnKill = nullptr;
+}
+
+GameObject* QueryFixture::Make(const char* name, bool active, GameObject* parent)
+{
+    GameObject* go = MakeGameObject(name, active);
+    if (parent != nullptr)
+        go->QueryTransform()->SetParent(parent->QueryTransform(), Transform::kWorldPositionStays);
+    else
+        roots.push_back(go->GetInstanceID());
+    return go;
+}
+
+GameBehaviour* QueryFixture::AddScript(GameObject* go, const qv::TypeInfo& klass)
+{
+    auto* b = static_cast<GameBehaviour*>(
+        Object::Produce(::TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(b);
+    b->CreateScriptInstanceOfClass(&klass);
+    EXPECT_NE(b->GetInstance(), nullptr);
+    return b;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// One scripting world for the query tests: the runtime with the engine assembly (plus a managed
+// Transform that implements a test interface) and a script assembly, the object-query internal
+// calls, GameBehaviour, and the script manager after its after-load step. The fixture makes game
+// objects with script behaviours and destroys them afterwards.
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Tests/Common/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class ScriptRuntimeManager;
+class GameScript;
+
+namespace QueryTest
+{
+// What the scripts did, in order.
+std::vector<std::string>& Calls();
+std::string CallsText();
+// Run by Mover.Kill (a receiver that destroys its own game object).
+extern void (*g_OnKill)(GameBehaviour* self);
+
+class IHittable
+{
+    QV_INTERFACE(IHittable)
+  public:
+    virtual void Hit() = 0;
+
+  protected:
+    ~IHittable() = default;
+};
+
+class Mover : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Mover, TarvoEngine::GameBehaviour)
+  public:
+    Mover() = default;
+    void Ping(int32_t v);
+    void Kill();
+};
+
+class FastMover : public Mover
+{
+    QV_CLASS(FastMover, Mover)
+  public:
+    FastMover() = default;
+};
+
+class Target final : public TarvoEngine::GameBehaviour, public IHittable
+{
+    QV_CLASS(Target, TarvoEngine::GameBehaviour)
+  public:
+    Target() = default;
+    void Hit() override { Calls().push_back("hit"); }
+    void Ping(int32_t v);
+};
+
+class Settings : public TarvoEngine::ScriptableObject
+{
+    QV_CLASS(Settings, TarvoEngine::ScriptableObject)
+  public:
+    Settings() = default;
+    void Awake() { Calls().push_back("Settings.Awake"); }
+    void OnEnable() { Calls().push_back("Settings.OnEnable"); }
+    void OnDisable() { Calls().push_back("Settings.OnDisable"); }
+};
+
+class AbstractSettings : public TarvoEngine::ScriptableObject
+{
+    QV_CLASS(AbstractSettings, TarvoEngine::ScriptableObject)
+  public:
+    AbstractSettings() = default;
+};
+
+// The engine's managed Transform in this world: implements the test interface, so that an engine
+// component answers an interface search.
+class EngineTransform final : public TarvoEngine::Component, public IHittable
+{
+    QV_CLASS(EngineTransform, TarvoEngine::Component)
+  public:
+    EngineTransform() = default;
+    void Hit() override {}
+};
+} // namespace QueryTest
+
+ScriptRuntimeManager& QueryWorld();
+
+class QueryFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A registered game object (destroyed after the test), optionally under a parent.
+    GameObject* Make(const char* name, bool active = true, GameObject* parent = nullptr);
+    // A script behaviour of the class on the game object, with its managed instance.
+    GameBehaviour* AddScript(GameObject* go, const qv::TypeInfo& klass);
+    // An object destroyed after the test.
+    template <typename T> T* Keep(T* o)
+    {
+        loose.push_back(o->GetInstanceID());
+        return o;
+    }
+    static ScriptingObjectPtr TypeOf(const qv::TypeInfo& klass) { return qv::GetTypeObject(&klass).get(); }
+
+    // Script assets of the build (the script manager's list) for this test; the list comes back
+    // afterwards.
+    void SetBuildScripts(std::initializer_list<GameScript*> scripts);
+
+    std::vector<int32_t> roots;
+    std::vector<int32_t> loose;
+    std::vector<int32_t> savedBuildScripts;
+    bool buildScriptsSet = false;
+};
