@@ -7,6 +7,7 @@
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -29,11 +30,12 @@ const std::array<InternalCallTable, 6> kInternalCallTables = {{
     {"ScriptableObject", &ScriptableObjectInternalCalls},
 }};
 
-const std::array<ClassListEntry, 4> kClassLists = {{
+const std::array<ClassListEntry, 5> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"PreloadData", &RegisterClass_PreloadData},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
+    {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
 }};
 
 // Managed assemblies: the class library first, then the engine's API.
