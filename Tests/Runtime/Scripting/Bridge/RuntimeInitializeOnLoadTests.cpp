@@ -12,7 +12,7 @@
 // Managed classes whose static methods record their calls.
 namespace InitOnLoadTest
 {
-std::vector<std::string>& Calls()
+std::vector<std::string>& InitOnLoadCalls()
 {
     static std::vector<std::string> calls;
     return calls;
@@ -23,7 +23,7 @@ class HookBase : public System::Object
     QV_CLASS(HookBase, System::Object)
   public:
     HookBase() = default;
-    static void FromBase() { Calls().push_back("FromBase"); }
+    static void FromBase() { InitOnLoadCalls().push_back("FromBase"); }
 };
 
 class Hooks : public HookBase
@@ -31,17 +31,17 @@ class Hooks : public HookBase
     QV_CLASS(Hooks, HookBase)
   public:
     Hooks() = default;
-    static void EngineA() { Calls().push_back("EngineA"); }
-    static void EngineB() { Calls().push_back("EngineB"); }
-    static void Project() { Calls().push_back("Project"); }
-    static void Late() { Calls().push_back("Late"); }
+    static void EngineA() { InitOnLoadCalls().push_back("EngineA"); }
+    static void EngineB() { InitOnLoadCalls().push_back("EngineB"); }
+    static void Project() { InitOnLoadCalls().push_back("Project"); }
+    static void Late() { InitOnLoadCalls().push_back("Late"); }
     static void Throws()
     {
-        Calls().push_back("Throws");
+        InitOnLoadCalls().push_back("Throws");
         qv::ThrowInvalidOperation("initialisation failed");
     }
-    static void TakesArgument(int32_t) { Calls().push_back("TakesArgument"); }
-    void Instance() { Calls().push_back("Instance"); }
+    static void TakesArgument(int32_t) { InitOnLoadCalls().push_back("TakesArgument"); }
+    void Instance() { InitOnLoadCalls().push_back("Instance"); }
 };
 } // namespace InitOnLoadTest
 
@@ -62,8 +62,8 @@ QV_DEFINE_TYPE(InitOnLoadTest::Hooks, "InitOnLoadTest", "Hooks")
 
 namespace
 {
-using InitOnLoadTest::Calls;
-using Strings = std::vector<std::string>;
+using InitOnLoadTest::InitOnLoadCalls;
+using CallList = std::vector<std::string>;
 
 class RuntimeInitializeOnLoadTest : public ::testing::Test
 {
@@ -76,14 +76,14 @@ class RuntimeInitializeOnLoadTest : public ::testing::Test
         qv::RegisterType(assembly, InitOnLoadTest::Hooks::s_Type);
         m_Saved = TypeContainer<RuntimeInitializeOnLoadManager>::rtti;
         RegisterClass_RuntimeInitializeOnLoadManager();
-        Calls().clear();
+        InitOnLoadCalls().clear();
     }
     void TearDown() override
     {
         for (Object* o : m_Made)
             DestroySingleObject(o);
         TypeContainer<RuntimeInitializeOnLoadManager>::rtti = m_Saved;
-        Calls().clear();
+        InitOnLoadCalls().clear();
     }
     RuntimeInitializeOnLoadManager* Make()
     {
@@ -93,7 +93,7 @@ class RuntimeInitializeOnLoadTest : public ::testing::Test
     }
     // Assembly 0 "BridgeTest.dll", namespace 0 "InitOnLoadTest"; class 0 Hooks, class 1 a class
     // that does not exist; one method entry per name, in this order.
-    RuntimeInitializeOnLoadManager* MakeWithMethods(const Strings& methods)
+    RuntimeInitializeOnLoadManager* MakeWithMethods(const CallList& methods)
     {
         RuntimeInitializeOnLoadManager* m = Make();
         m->GetAssemblyNames().push_back(core::string("BridgeTest.dll"));
@@ -139,16 +139,16 @@ TEST_F(RuntimeInitializeOnLoadTest, EachPhaseRunsEngineMethodsThenProjectMethods
 
     ConsoleCapture capture;
     m->ExecuteInitializeOnLoad(kRuntimeInitializeBeforeSceneLoad);
-    EXPECT_EQ((Strings{"EngineB", "EngineA", "FromBase", "Throws", "Project"}), Calls())
+    EXPECT_EQ((CallList{"EngineB", "EngineA", "FromBase", "Throws", "Project"}), InitOnLoadCalls())
         << "a base-class method is found; a missing class or method, or one that is not static "
            "without parameters, is skipped; an exception does not stop the list";
     EXPECT_NE(std::string::npos, capture.Text().find("initialisation failed")) << "the exception is logged";
     EXPECT_EQ(std::string::npos, capture.Text().find("NoSuchClass")) << "nothing is logged for a missing class";
     EXPECT_EQ(std::string::npos, capture.Text().find("Missing")) << capture.Text();
 
-    Calls().clear();
+    InitOnLoadCalls().clear();
     m->ExecuteInitializeOnLoad(kRuntimeInitializeAfterSceneLoad);
-    EXPECT_EQ((Strings{"Late", "EngineA"}), Calls());
+    EXPECT_EQ((CallList{"Late", "EngineA"}), InitOnLoadCalls());
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, EntriesWithIndicesOutsideTheirTablesAreSkippedAndLogged)
@@ -175,7 +175,7 @@ TEST_F(RuntimeInitializeOnLoadTest, EntriesWithIndicesOutsideTheirTablesAreSkipp
 
     ConsoleCapture capture;
     m->ExecuteInitializeOnLoad(kRuntimeInitializeBeforeSceneLoad);
-    EXPECT_EQ((Strings{"EngineA", "EngineB"}), Calls()) << "only the sound entries run, in order";
+    EXPECT_EQ((CallList{"EngineA", "EngineB"}), InitOnLoadCalls()) << "only the sound entries run, in order";
     const std::string log = capture.Text();
     for (const char* expected :
          {"m_BeforeTarvoMethodExecutionOrders names method -1 of 6", "names method 6 of 6",
@@ -194,7 +194,7 @@ TEST_F(RuntimeInitializeOnLoadTest, SceneHooksRunOnlyAroundTheFirstScene)
     // Without a manager in its slot the hooks do nothing.
     ASSERT_EQ(nullptr, GetRuntimeInitializeOnLoadManagerPtr());
     RuntimeInitializeOnLoadManager::BeforeSceneLoadHook(1, nullptr, kRuntimeInitializeFirstSceneLoadMode);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(InitOnLoadCalls().empty());
 
     SetManagerByIndex(kRuntimeInitializeOnLoadManager, m);
     EXPECT_EQ(m, GetRuntimeInitializeOnLoadManagerPtr());
@@ -203,11 +203,11 @@ TEST_F(RuntimeInitializeOnLoadTest, SceneHooksRunOnlyAroundTheFirstScene)
         RuntimeInitializeOnLoadManager::BeforeSceneLoadHook(1, nullptr, mode);
         RuntimeInitializeOnLoadManager::AfterSceneLoadHook(1, nullptr, mode);
     }
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(InitOnLoadCalls().empty());
     RuntimeInitializeOnLoadManager::BeforeSceneLoadHook(1, nullptr, kRuntimeInitializeFirstSceneLoadMode);
-    EXPECT_EQ((Strings{"EngineA"}), Calls());
+    EXPECT_EQ((CallList{"EngineA"}), InitOnLoadCalls());
     RuntimeInitializeOnLoadManager::AfterSceneLoadHook(1, nullptr, kRuntimeInitializeFirstSceneLoadMode);
-    EXPECT_EQ((Strings{"EngineA", "Late"}), Calls());
+    EXPECT_EQ((CallList{"EngineA", "Late"}), InitOnLoadCalls());
     SetManagerByIndex(kRuntimeInitializeOnLoadManager, nullptr);
 }
 
