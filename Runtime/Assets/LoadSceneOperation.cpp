@@ -1,0 +1,187 @@
+#include "Runtime/Assets/LoadSceneOperation.h"
+
+#include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Persistence/PersistentManager.h"
+
+namespace
+{
+constexpr uint32_t kSceneAwakeFromFileMode = 3;
+
+// Game objects and components below the DontDestroyOnLoad scene's roots.
+void CollectKeptObjects(Transform& transform, dynamic_array<int32_t>& out)
+{
+    if (GameObject* go = transform.GetGameObjectPtr())
+    {
+        out.push_back(go->GetInstanceID());
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            out.push_back(go->GetComponentAtIndex(i).GetInstanceID());
+    }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        CollectKeptObjects(transform.GetChild(i), out);
+}
+} // namespace
+
+LoadSceneOperation::LoadSceneOperation(TarvoScene* scene, const core::string& filePath, SceneLoadingMode mode,
+                                       bool mustCompleteNextFrame)
+    : m_Scene(scene), m_FilePath(filePath), m_Mode(mode), m_MustCompleteNextFrame(mustCompleteNextFrame),
+      m_AwakeQueue(kMemSceneLoad)
+{
+    m_Scene->Retain();
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+    m_Scene->Release();
+}
+
+void LoadSceneOperation::Perform()
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+    {
+        ErrorFormat("Cannot load scene '%s': no persistent manager.", m_FilePath.c_str());
+        SetProgress(kProgressBeforeActivation);
+        return;
+    }
+    LoadProgress progress;
+    progress.callbacks.push_back(std::make_pair(&LoadOperation::OnObjectLoaded, static_cast<void*>(this)));
+
+    // The shared assets stay persistent: the unused-asset collector decides when they go.
+    const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
+    {
+        manager->Lock();
+        if (!sharedAssets.empty())
+            manager->LoadFileCompletely(sharedAssets.c_str(), false, nullptr, &progress);
+        // Scene objects get preallocated run-time IDs: they belong to the scene, not to the file,
+        // so the next single load destroys them. The lock keeps the main thread from integrating
+        // them before they are taken into this operation's queue.
+        bool loaded = false;
+        if (!m_FilePath.empty())
+            loaded = manager->LoadFileCompletely(m_FilePath.c_str(), true, nullptr, &progress);
+        if (!loaded)
+            ErrorString(manager->GetLoadErrorMessage(m_FilePath.c_str()).c_str());
+        LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+        manager->ListLoadedObjects(ids);
+        manager->TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), m_AwakeQueue);
+        manager->Unlock();
+    }
+    // The objects stay in memory; the files are opened again when needed.
+    manager->UnloadStream(m_FilePath.c_str(), false);
+    if (!sharedAssets.empty())
+        manager->UnloadStream(sharedAssets.c_str(), false);
+    SetProgress(kProgressBeforeActivation);
+}
+
+bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
+{
+    const bool finished = LoadOperation::IntegrateTimeSliced(budgetMs);
+    // Completion falls into a later frame than the last time slice.
+    if (finished && GetState() == kPerformed && !m_ExtraFrameReported)
+    {
+        m_ExtraFrameReported = true;
+        return false;
+    }
+    return finished;
+}
+
+void LoadSceneOperation::RegisterLevelManagers()
+{
+    const ManagerContext& context = GetManagerContext();
+    for (int kind = 0; kind < TarvoScene::kLevelManagerCount; ++kind)
+    {
+        const TypeRecord* type = context.managerTypes[kOcclusionCullingSettings + kind];
+        if (type == nullptr)
+            continue;
+        for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+            for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(q))
+            {
+                if (item.type == nullptr || !item.type->IsDerivedFrom(TypeOf<LevelGameManager>()) ||
+                    !item.type->IsDerivedFrom(type))
+                    continue;
+                const int32_t current = m_Scene->GetLevelManager(kind);
+                if (current != 0 && InstanceIDToObjectNoLoad(current) != nullptr)
+                {
+                    ErrorFormat("Multiple managers are loaded of type: %s", item.type->className);
+                    continue;
+                }
+                m_Scene->SetLevelManager(kind, item.instanceID);
+            }
+    }
+}
+
+void LoadSceneOperation::ActivateScene()
+{
+    RegisterLevelManagers();
+    if (m_Mode != kSceneLoadAdditive)
+        m_Scene->InstallLevelManagers();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.sceneLoaded.Invoke(m_Scene->GetHandle(), &m_AwakeQueue, m_Mode);
+    m_AwakeQueue.AwakeAllOrdered(kSceneAwakeFromFileMode, true);
+    callbacks.sceneLoadedProcessed.Invoke(m_Scene->GetHandle(), &m_AwakeQueue, m_Mode);
+}
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    RuntimeSceneManager* sceneManager = GetSceneManagerPtr();
+    LoadOperation::IntegrateMainThread();
+    if (sceneManager == nullptr)
+    {
+        // Nobody to own the scene: the objects still come alive rather than leak unregistered.
+        m_AwakeQueue.RegisterObjects();
+        m_AwakeQueue.AwakeAllOrdered(kSceneAwakeFromFileMode, true);
+        m_AwakeQueue.Clear();
+        SetProgress(1.0f);
+        return;
+    }
+    sceneManager->BeginIntegration(m_Scene);
+    const SceneManagerHooks& hooks = GetSceneManagerHooks();
+    if (m_Mode == kSceneLoadAdditive)
+    {
+        m_AwakeQueue.RegisterObjects();
+        ActivateScene();
+    }
+    else
+    {
+        dynamic_array<int32_t> kept(kMemTempAlloc);
+        SceneRootList& keptRoots = sceneManager->GetDontDestroyOnLoadScene().GetRoots();
+        for (Transform* root = keptRoots.Front(); root != nullptr; root = keptRoots.Next(*root))
+            CollectKeptObjects(*root, kept);
+        size_t marked = 0;
+        for (int32_t id : kept)
+        {
+            Object* object = InstanceIDToObjectNoLoad(id);
+            if (object != nullptr && (object->GetHideFlags() & kSceneLoadKeepHideFlag) == 0)
+            {
+                object->Object::SetHideFlags(object->GetHideFlags() | kSceneLoadKeepHideFlag);
+                kept[marked++] = id;
+            }
+        }
+        kept.resize_uninitialized(marked);
+        sceneManager->DestroyPreviousWorld();
+        for (int32_t id : kept)
+            if (Object* object = InstanceIDToObjectNoLoad(id))
+                object->Object::SetHideFlags(object->GetHideFlags() & ~kSceneLoadKeepHideFlag);
+
+        m_AwakeQueue.RegisterObjects();
+        ActivateScene();
+        if (hooks.afterLoadHousekeeping != nullptr)
+            hooks.afterLoadHousekeeping();
+        if (m_Mode == kSceneLoadSingle && hooks.levelWasLoaded != nullptr)
+            hooks.levelWasLoaded(m_Scene->GetBuildIndex());
+        GetGlobalCallbacks().sceneLoadCompleted.Invoke();
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->OnLevelLoaded();
+    }
+    sceneManager->FinishIntegration(m_Scene, m_Mode);
+    if (m_Mode == kSceneLoadFirstScene && hooks.afterFirstSceneLoaded != nullptr)
+        hooks.afterFirstSceneLoaded();
+    m_AwakeQueue.Clear();
+    SetProgress(1.0f);
+}

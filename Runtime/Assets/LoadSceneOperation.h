@@ -1,0 +1,50 @@
+#pragma once
+// Loads one scene: its shared assets and its objects on the preload thread, then, on the main
+// thread once activation is allowed, the scene's integration (for a single load, first the
+// destruction of the previous world).
+#include "Runtime/Assets/LoadOperation.h"
+#include "Runtime/Assets/Scene.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+
+#include <atomic>
+
+class LoadSceneOperation : public LoadOperation
+{
+  public:
+    // Progress reported while the scene waits for its activation.
+    static constexpr float kProgressBeforeActivation = 0.9f;
+
+    // Takes a reference of the scene.
+    LoadSceneOperation(TarvoScene* scene, const core::string& filePath, SceneLoadingMode mode,
+                       bool mustCompleteNextFrame);
+    ~LoadSceneOperation() override;
+
+    void Perform() override;
+    bool IntegrateTimeSliced(int budgetMs) override;
+    void IntegrateMainThread() override;
+    bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
+    bool GetAllowSceneActivation() override { return m_AllowSceneActivation.load(std::memory_order_acquire); }
+    void SetAllowSceneActivation(bool allow) override
+    {
+        m_AllowSceneActivation.store(allow, std::memory_order_release);
+    }
+    const char* GetDebugName() override { return "LoadScene"; }
+
+    TarvoScene* GetScene() const { return m_Scene; }
+    SceneLoadingMode GetMode() const { return m_Mode; }
+    const core::string& GetFilePath() const { return m_FilePath; }
+
+  private:
+    void ActivateScene();
+    void RegisterLevelManagers();
+
+    TarvoScene* m_Scene;
+    const core::string m_FilePath;
+    const SceneLoadingMode m_Mode;
+    const bool m_MustCompleteNextFrame;
+    std::atomic<bool> m_AllowSceneActivation{true};
+    bool m_ExtraFrameReported = false;
+    // Filled on the preload thread, read on the main thread after the operation is performed.
+    AwakeFromLoadQueue m_AwakeQueue;
+};
