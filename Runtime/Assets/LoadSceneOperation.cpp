@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -79,6 +80,30 @@ void LoadSceneOperation::Perform()
     SetProgress(kProgressBeforeActivation);
 }
 
+void LoadSceneOperation::DiscardLoadedObjects()
+{
+    m_AwakeQueue.RegisterObjects();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(q))
+            ids.push_back(item.instanceID);
+    m_AwakeQueue.Clear();
+    // Game objects (with their components) first, then the scene's other objects; the shared
+    // assets belong to their file and stay for the unused-asset collector.
+    for (int32_t id : ids)
+    {
+        Object* object = InstanceIDToObjectNoLoad(id);
+        if (object != nullptr && !object->IsPersistent() && object->IsDerivedFrom<GameObject>())
+            DestroyObjectChecked(object, true);
+    }
+    for (int32_t id : ids)
+    {
+        Object* object = InstanceIDToObjectNoLoad(id);
+        if (object != nullptr && !object->IsPersistent())
+            DestroySingleObject(object);
+    }
+}
+
 bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
 {
     const bool finished = LoadOperation::IntegrateTimeSliced(budgetMs);
@@ -131,12 +156,11 @@ void LoadSceneOperation::IntegrateMainThread()
 {
     RuntimeSceneManager* sceneManager = GetSceneManagerPtr();
     LoadOperation::IntegrateMainThread();
-    if (sceneManager == nullptr)
+    if (sceneManager == nullptr || !sceneManager->IsLoading(m_Scene))
     {
-        // Nobody to own the scene: the objects still come alive rather than leak unregistered.
-        m_AwakeQueue.RegisterObjects();
-        m_AwakeQueue.AwakeAllOrdered(kSceneAwakeFromFileMode, true);
-        m_AwakeQueue.Clear();
+        // The scene was dropped meanwhile (quit while loading) or nobody owns scenes: its objects
+        // must not come alive in no scene, nor leak unregistered.
+        DiscardLoadedObjects();
         SetProgress(1.0f);
         return;
     }

@@ -38,6 +38,7 @@ class LoadSceneOperation : public LoadOperation
   private:
     void ActivateScene();
     void RegisterLevelManagers();
+    void DiscardLoadedObjects();
 
     TarvoScene* m_Scene;
     const core::string m_FilePath;

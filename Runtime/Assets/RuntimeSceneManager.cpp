@@ -291,6 +291,11 @@ void RuntimeSceneManager::NotifySceneUnloaded(int32_t handle)
     GetGlobalCallbacks().sceneUnloading.Invoke(handle);
 }
 
+bool RuntimeSceneManager::IsLoading(const TarvoScene* scene) const
+{
+    return std::find(m_Loading.begin(), m_Loading.end(), scene) != m_Loading.end();
+}
+
 void RuntimeSceneManager::RemoveFromLoading(TarvoScene* scene)
 {
     auto it = std::find(m_Loading.begin(), m_Loading.end(), scene);

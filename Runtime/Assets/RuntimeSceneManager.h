@@ -87,6 +87,7 @@ class RuntimeSceneManager
     // Every scene whose state is not 0.
     void GetLoadedScenes(dynamic_array<TarvoScene*>& out) const;
     size_t GetLoadingSceneCount() const { return m_Loading.size(); }
+    bool IsLoading(const TarvoScene* scene) const;
     // Application quit: every scene still loading is deactivated and removed.
     void UnloadLoadingScenes();
     // Instance IDs of every listed scene's level managers (the unused-asset collector's roots).

@@ -1,0 +1,522 @@
+// Scene resolution, scene loads through the preload queue (single, additive, first scene), the
+// DontDestroyOnLoad scene, the active scene and the quit path, with scene files made by the
+// engine's own writer.
+#include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Assets/SceneTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_SceneEvents;
+int g_UnusedAssetCollections = 0;
+const char* g_BundleSceneName = nullptr;
+
+void RecordSceneLoaded(int32_t handle, int32_t mode)
+{
+    g_SceneEvents.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode));
+}
+void RecordSceneUnloaded(int32_t handle)
+{
+    g_SceneEvents.push_back("unloaded " + std::to_string(handle));
+}
+void RecordActiveSceneChanged(int32_t previous, int32_t next)
+{
+    g_SceneEvents.push_back("active " + std::to_string(previous) + " " + std::to_string(next));
+}
+void RecordLevelWasLoaded(int32_t buildIndex)
+{
+    g_SceneEvents.push_back("OnLevelWasLoaded " + std::to_string(buildIndex));
+}
+void RecordHousekeeping()
+{
+    g_SceneEvents.push_back("housekeeping");
+}
+void RecordAfterFirstScene()
+{
+    g_SceneEvents.push_back("after first scene");
+}
+bool FindTestBundleScene(const char* name, core::string* scenePath, core::string* filePath)
+{
+    if (g_BundleSceneName == nullptr || std::string(name) != g_BundleSceneName)
+        return false;
+    *scenePath = "Assets/Bundled/Forest.tarvo";
+    *filePath = "bundlescene";
+    return true;
+}
+void CountUnusedAssetCollection(bool includeScripts)
+{
+    EXPECT_TRUE(includeScripts);
+    ++g_UnusedAssetCollections;
+}
+
+std::string Handle(const TarvoScene* scene)
+{
+    return std::to_string(scene->GetHandle());
+}
+
+std::vector<std::string> RootNames(const TarvoScene& scene)
+{
+    std::vector<std::string> names;
+    const SceneRootList& roots = scene.GetRoots();
+    for (Transform* t = roots.Front(); t != nullptr; t = roots.Next(*t))
+        names.push_back(t->GetGameObjectPtr()->GetName());
+    return names;
+}
+
+// Loaded roots: the order within one file is the loader's.
+std::vector<std::string> SortedRootNames(const TarvoScene& scene)
+{
+    std::vector<std::string> names = RootNames(scene);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+GameObject* FindByName(const char* name)
+{
+    std::vector<Object*> all;
+    FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    for (Object* o : all)
+        if (std::string(static_cast<GameObject*>(o)->GetName()) == name)
+            return static_cast<GameObject*>(o);
+    return nullptr;
+}
+
+// Holds the preload thread until released, so that later queued operations compete by priority.
+class GateOperation : public PreloadManagerOperation
+{
+  public:
+    explicit GateOperation(std::atomic<bool>& open) : m_Open(open) { SetPriority(100); }
+    void Perform() override
+    {
+        while (!m_Open.load())
+            SleepSeconds(0.0005);
+    }
+
+  private:
+    std::atomic<bool>& m_Open;
+};
+
+class SceneLoading : public TemporaryFolderTest
+{
+  protected:
+    void SetUp() override
+    {
+        TemporaryFolderTest::SetUp();
+        g_SceneEvents.clear();
+        g_UnusedAssetCollections = 0;
+        g_BundleSceneName = nullptr;
+        m_Directory = std::make_unique<ScopedCurrentDirectory>(m_Folder.c_str());
+        WriteSceneFile(Path("level0").c_str(), "first", 1);
+        WriteSceneFile(Path("level1").c_str(), "forest", 2);
+        WriteSceneFile(Path("level2").c_str(), "cave", 3);
+        m_Installed = std::make_unique<ScopedPersistentManager>(m_PersistentManager);
+        m_Settings = std::make_unique<ScopedBuildSettings>(
+            std::initializer_list<const char*>{"Assets/Scenes/First.tarvo", "Assets/Levels/Forest.tarvo",
+                                               "Assets/Levels/Cave.tarvo", "Assets/Other/forest.tarvo"});
+        SceneManagerHooks hooks = {};
+        hooks.sceneLoaded = &RecordSceneLoaded;
+        hooks.sceneUnloaded = &RecordSceneUnloaded;
+        hooks.activeSceneChanged = &RecordActiveSceneChanged;
+        hooks.levelWasLoaded = &RecordLevelWasLoaded;
+        hooks.afterLoadHousekeeping = &RecordHousekeeping;
+        hooks.afterFirstSceneLoaded = &RecordAfterFirstScene;
+        hooks.findBundleScene = &FindTestBundleScene;
+        SetSceneManagerHooks(hooks);
+        SetUnusedAssetCollector(&CountUnusedAssetCollection);
+        m_Manager = std::make_unique<RuntimeSceneManager>();
+    }
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        SetUnusedAssetCollector(nullptr);
+        SetSceneManagerHooks(SceneManagerHooks{});
+        DestroyAllGameObjects();
+        m_Manager.reset();
+        m_Settings.reset();
+        m_Installed.reset();
+        m_Directory.reset();
+    }
+
+    // Loads and waits; the scene the operation loaded.
+    TarvoScene* Load(const char* name, int index, SceneLoadingMode mode)
+    {
+        LoadSceneOperation* operation = m_Manager->LoadScene(name, index, mode, false);
+        if (operation == nullptr)
+            return nullptr;
+        TarvoScene* scene = operation->GetScene();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(1.0f, operation->GetProgress());
+        operation->Release();
+        return scene;
+    }
+
+    PathNamePersistentManager m_PersistentManager;
+    std::unique_ptr<ScopedCurrentDirectory> m_Directory;
+    std::unique_ptr<ScopedPersistentManager> m_Installed;
+    std::unique_ptr<ScopedBuildSettings> m_Settings;
+    std::unique_ptr<RuntimeSceneManager> m_Manager;
+};
+} // namespace
+
+TEST_F(SceneLoading, ResolvesByIndexNameCaseAndPath)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        int expected; // -2: not resolved
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"ignored", 2, 2},
+        {"forest", -1, 1}, // two scenes are called forest: the first in build order
+        {"FoReSt", -1, 1},
+        {"Cave", -1, 2},
+        {"Levels/Cave", -1, 2},  // without "Assets/" and the extension
+        {"Other/Forest", -1, 3}, // case ignored in paths as well
+        {"Assets/Other/forest.tarvo", -1, 3},
+        {"Nowhere", -1, -2},
+        {"", -1, -2},
+        {"", 4, -2},
+        {"Cave", -2, -2}, // a negative index other than -1 is never resolved by name
+    };
+    for (const Case& c : cases)
+    {
+        SceneLocation location;
+        const bool resolved = RuntimeSceneManager::ResolveScene(c.name, c.index, location);
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        if (c.expected == -2)
+        {
+            EXPECT_FALSE(resolved);
+            continue;
+        }
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(c.expected, location.buildIndex);
+        EXPECT_EQ("level" + std::to_string(c.expected), location.filePath.c_str());
+        EXPECT_EQ("sharedassets" + std::to_string(c.expected) + ".assets", location.sharedAssetsPath.c_str());
+    }
+    // A scene of a loaded asset bundle comes before a build scene of the same name.
+    g_BundleSceneName = "Forest";
+    SceneLocation bundled;
+    ASSERT_TRUE(RuntimeSceneManager::ResolveScene("Forest", -1, bundled));
+    EXPECT_EQ(-1, bundled.buildIndex);
+    EXPECT_STREQ("Assets/Bundled/Forest.tarvo", bundled.path.c_str());
+    EXPECT_STREQ("bundlescene", bundled.filePath.c_str());
+    EXPECT_STREQ("bundlescene.sharedAssets", bundled.sharedAssetsPath.c_str());
+}
+
+TEST_F(SceneLoading, UnresolvedScenesLogTheirErrorAndQueueNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 7,
+         "Scene with build index: 7 couldn't be loaded because it has not been added to the build settings.\n"
+         "To add a scene to the build settings use the menu File->Build Settings..."},
+        {"Nowhere", -1,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+         "has not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"Cave", -3,
+         "Scene 'Cave' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+         "has not been loaded."},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+        {"", -5, "Cannot load scene: Invalid scene name (empty string) and invalid build index -5"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ConsoleCapture console;
+        EXPECT_EQ(nullptr, m_Manager->LoadScene(c.name, c.index, kSceneLoadSingle, false));
+        EXPECT_TRUE(console.Contains(c.message));
+    }
+    EXPECT_EQ(0u, m_Manager->GetSceneCount());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+TEST_F(SceneLoading, SingleLoadKeepsOnlyDontDestroyOnLoadObjectsAndQueuesOneUnload)
+{
+    TarvoScene* empty = m_Manager->CreateAndActivateEmptyScene();
+    ASSERT_EQ(empty, m_Manager->GetActiveScene());
+    GameObject& kept = CreateGameObject("kept", {"Transform"});
+    GameObject& keptChild = CreateGameObject("keptChild", {"Transform"});
+    keptChild.QueryTransform()->SetParent(kept.QueryTransform());
+    GameObject& lost = CreateGameObject("lost", {"Transform"});
+    EXPECT_EQ((std::vector<std::string>{"kept", "lost"}), RootNames(*empty));
+    const int32_t keptID = kept.GetInstanceID(), keptChildID = keptChild.GetInstanceID(), lostID = lost.GetInstanceID();
+    ASSERT_TRUE(DontDestroyOnLoad(kept.QueryTransform()));
+    const std::string emptyHandle = Handle(empty);
+    EXPECT_EQ((std::vector<std::string>{"lost"}), RootNames(*empty));
+    g_SceneEvents.clear();
+
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, forest);
+    EXPECT_EQ(1, g_UnusedAssetCollections);
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(lostID));
+    ASSERT_NE(nullptr, InstanceIDToObjectNoLoad(keptID));
+    ASSERT_NE(nullptr, InstanceIDToObjectNoLoad(keptChildID));
+    EXPECT_EQ(0u, kept.GetHideFlags() & kSceneLoadKeepHideFlag);
+    EXPECT_EQ(0u, keptChild.GetHideFlags() & kSceneLoadKeepHideFlag);
+    EXPECT_EQ((std::vector<std::string>{"kept"}), RootNames(m_Manager->GetDontDestroyOnLoadScene()));
+
+    ASSERT_EQ(1u, m_Manager->GetSceneCount());
+    EXPECT_EQ(forest, m_Manager->GetSceneAt(0));
+    EXPECT_EQ(forest, m_Manager->GetActiveScene());
+    EXPECT_EQ(kSceneLoaded, forest->GetState());
+    EXPECT_STREQ("Forest", forest->GetName().c_str());
+    EXPECT_EQ(1, forest->GetBuildIndex());
+    EXPECT_EQ(0u, m_Manager->GetLoadingSceneCount());
+    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1"}), SortedRootNames(*forest));
+    GameObject* child = FindByName("forest1.child");
+    ASSERT_NE(nullptr, child);
+    EXPECT_EQ(FindByName("forest1")->QueryTransform(), child->QueryTransform()->GetParent());
+    EXPECT_FALSE(child->IsPersistent()); // scene objects belong to the scene, not to the file
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "OnLevelWasLoaded 1",
+                                        "active 0 " + Handle(forest), "loaded " + Handle(forest) + " 0"}),
+              g_SceneEvents);
+
+    // The next single load replaces the forest but still keeps the DontDestroyOnLoad objects.
+    TarvoScene* cave = Load("", 2, kSceneLoadSingle);
+    ASSERT_NE(nullptr, cave);
+    EXPECT_EQ(2, g_UnusedAssetCollections);
+    EXPECT_EQ(nullptr, FindByName("forest0"));
+    EXPECT_EQ(nullptr, FindByName("forest1.child"));
+    EXPECT_NE(nullptr, InstanceIDToObjectNoLoad(keptChildID));
+    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedRootNames(*cave));
+    EXPECT_EQ(cave, m_Manager->GetActiveScene());
+}
+
+TEST_F(SceneLoading, AdditiveLoadKeepsEverythingAndQueuesNoUnload)
+{
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, forest);
+    GameObject& made = CreateGameObject("made", {"Transform"});
+    g_SceneEvents.clear();
+
+    TarvoScene* cave = Load("Cave", -1, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, cave);
+    EXPECT_EQ(1, g_UnusedAssetCollections); // the single load's only
+    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1", "made"}), SortedRootNames(*forest));
+    EXPECT_EQ("made", RootNames(*forest).back()); // new roots are appended
+    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedRootNames(*cave));
+    EXPECT_EQ(forest, made.QueryTransform()->GetRootListScene() == &forest->GetRoots() ? forest : nullptr);
+    EXPECT_EQ(forest, m_Manager->GetActiveScene());
+    EXPECT_EQ(2u, m_Manager->GetSceneCount());
+    EXPECT_EQ((std::vector<std::string>{"loaded " + Handle(cave) + " 1"}), g_SceneEvents);
+}
+
+TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
+{
+    TarvoScene* empty = m_Manager->CreateAndActivateEmptyScene();
+    EXPECT_TRUE(empty->GetName().empty());
+    const std::string emptyHandle = Handle(empty);
+    g_SceneEvents.clear();
+    TarvoScene* first = m_Manager->LoadFirstSceneSync();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, m_Manager->GetActiveScene());
+    EXPECT_EQ(0, first->GetBuildIndex());
+    EXPECT_STREQ("sharedassets0.assets", first->GetSharedAssetsPath().c_str());
+    EXPECT_EQ((std::vector<std::string>{"first0"}), SortedRootNames(*first));
+    EXPECT_EQ(0, g_UnusedAssetCollections);
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "active 0 " + Handle(first),
+                                        "loaded " + Handle(first) + " 2", "after first scene"}),
+              g_SceneEvents);
+}
+
+TEST_F(SceneLoading, ActivationIsHeldAtNinetyPercentUntilAllowed)
+{
+    LoadSceneOperation* operation = m_Manager->LoadScene("Cave", -1, kSceneLoadAdditive, false);
+    ASSERT_NE(nullptr, operation);
+    operation->SetAllowSceneActivation(false);
+    for (int frame = 0; frame < 4000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        SleepSeconds(0.001);
+    }
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, operation->GetState());
+    for (int frame = 0; frame < 5; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_FLOAT_EQ(LoadSceneOperation::kProgressBeforeActivation, operation->GetProgress());
+    EXPECT_EQ(kSceneLoading, operation->GetScene()->GetState());
+    EXPECT_EQ(nullptr, FindByName("cave0")); // loaded, but not in the instance-ID map yet
+
+    operation->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(1.0f, operation->GetProgress());
+    EXPECT_EQ(kSceneLoaded, operation->GetScene()->GetState());
+    EXPECT_NE(nullptr, FindByName("cave0"));
+    operation->Release();
+}
+
+TEST_F(SceneLoading, QueuedLoadsRunByPriority)
+{
+    std::atomic<bool> open{false};
+    GateOperation* gate = new GateOperation(open);
+    GetPreloadManager().AddToQueue(gate);
+    for (int frame = 0; frame < 50; ++frame)
+        GetPreloadManager().UpdatePreloading(); // starts the thread, which takes the gate
+    LoadSceneOperation* low = m_Manager->LoadScene("Forest", -1, kSceneLoadAdditive, false);
+    LoadSceneOperation* high = m_Manager->LoadScene("Cave", -1, kSceneLoadAdditive, false);
+    ASSERT_NE(nullptr, low);
+    ASSERT_NE(nullptr, high);
+    high->SetPriority(5);
+    g_SceneEvents.clear();
+    open = true;
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(
+        (std::vector<std::string>{"active 0 " + Handle(high->GetScene()), "loaded " + Handle(high->GetScene()) + " 1",
+                                  "loaded " + Handle(low->GetScene()) + " 1"}),
+        g_SceneEvents);
+    gate->Release();
+    low->Release();
+    high->Release();
+}
+
+TEST_F(SceneLoading, SetActiveSceneAcceptsOnlyAnotherLoadedScene)
+{
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
+    TarvoScene* cave = Load("Cave", -1, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, cave);
+    g_SceneEvents.clear();
+    EXPECT_FALSE(m_Manager->SetActiveScene(forest)); // already active
+    EXPECT_FALSE(m_Manager->SetActiveScene(nullptr));
+    EXPECT_FALSE(m_Manager->SetActiveScene(&m_Manager->GetDontDestroyOnLoadScene()));
+    LoadSceneOperation* loading = m_Manager->LoadScene("First", -1, kSceneLoadAdditive, false);
+    EXPECT_FALSE(m_Manager->SetActiveScene(loading->GetScene())); // still loading
+    EXPECT_TRUE(g_SceneEvents.empty());
+
+    EXPECT_TRUE(m_Manager->SetActiveScene(cave));
+    EXPECT_EQ(cave, m_Manager->GetActiveScene());
+    EXPECT_EQ((std::vector<std::string>{"active " + Handle(forest) + " " + Handle(cave)}), g_SceneEvents);
+    // New roots go to the active scene.
+    GameObject& made = CreateGameObject("made", {"Transform"});
+    EXPECT_EQ(&cave->GetRoots(), made.QueryTransform()->GetRootListScene());
+    EXPECT_EQ(cave, m_Manager->GetSceneByHandle(cave->GetHandle()));
+    EXPECT_EQ(&m_Manager->GetDontDestroyOnLoadScene(),
+              m_Manager->GetSceneByHandle(m_Manager->GetDontDestroyOnLoadScene().GetHandle()));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    loading->Release();
+}
+
+namespace
+{
+int32_t g_CreatedDuringIntegration = 0;
+void CreateRootDuringIntegration(int, void*, int)
+{
+    g_CreatedDuringIntegration = CreateGameObject("made during load", {"Transform"}).GetInstanceID();
+}
+} // namespace
+
+TEST_F(SceneLoading, RootsMadeWhileNoSceneIsActiveJoinTheSceneBeingIntegrated)
+{
+    GetGlobalCallbacks().sceneLoaded.Register(&CreateRootDuringIntegration);
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
+    GetGlobalCallbacks().sceneLoaded.Unregister(&CreateRootDuringIntegration);
+    ASSERT_NE(nullptr, forest);
+    auto* made = static_cast<GameObject*>(InstanceIDToObjectNoLoad(g_CreatedDuringIntegration));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(&forest->GetRoots(), made->QueryTransform()->GetRootListScene());
+}
+
+TEST_F(SceneLoading, DontDestroyOnLoadTakesOnlyRoots)
+{
+    m_Manager->CreateAndActivateEmptyScene();
+    GameObject& root = CreateGameObject("root", {"Transform"});
+    GameObject& child = CreateGameObject("child", {"Transform"});
+    child.QueryTransform()->SetParent(root.QueryTransform());
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(DontDestroyOnLoad(&child));
+        EXPECT_TRUE(
+            console.Contains("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(DontDestroyOnLoad(nullptr));
+        EXPECT_FALSE(DontDestroyOnLoad(GetManagerByIndexUnchecked(kBuildSettings)));
+        EXPECT_EQ("", console.Text());
+    }
+    EXPECT_TRUE(DontDestroyOnLoad(root.QueryTransform())); // a component of a root
+    EXPECT_TRUE(DontDestroyOnLoad(&root));                 // twice is harmless
+    EXPECT_EQ((std::vector<std::string>{"root"}), RootNames(m_Manager->GetDontDestroyOnLoadScene()));
+    EXPECT_TRUE(RootNames(*m_Manager->GetActiveScene()).empty());
+}
+
+TEST_F(SceneLoading, QuitWhileLoadingDropsTheSceneAndItsObjects)
+{
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
+    LoadSceneOperation* operation = m_Manager->LoadScene("Cave", -1, kSceneLoadAdditive, false);
+    operation->SetAllowSceneActivation(false);
+    TarvoScene* cave = operation->GetScene();
+    const std::string caveHandle = Handle(cave);
+    for (int frame = 0; frame < 4000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        SleepSeconds(0.001);
+    }
+    g_SceneEvents.clear();
+    m_Manager->UnloadLoadingScenes();
+    EXPECT_EQ(0u, m_Manager->GetLoadingSceneCount());
+    EXPECT_EQ(1u, m_Manager->GetSceneCount());
+    EXPECT_EQ(forest, m_Manager->GetActiveScene());
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + caveHandle}), g_SceneEvents);
+    // The player stops the queue at quit: the dropped scene's objects are not brought to life.
+    ReleasePreloadManager();
+    EXPECT_EQ(nullptr, FindByName("cave0"));
+    EXPECT_EQ(kSceneNotLoaded, cave->GetState()); // the operation still holds the scene
+    operation->Release();
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + caveHandle}), g_SceneEvents);
+}
+
+TEST_F(SceneLoading, ManyBackgroundLoadsWhileTheMainThreadRunsFrames)
+{
+    std::vector<LoadSceneOperation*> operations;
+    for (int i = 0; i < 24; ++i)
+    {
+        LoadSceneOperation* operation = m_Manager->LoadScene(i % 2 ? "Cave" : "Forest", -1,
+                                                             i % 5 == 0 ? kSceneLoadSingle : kSceneLoadAdditive, false);
+        ASSERT_NE(nullptr, operation);
+        operation->SetPriority(i % 3);
+        operations.push_back(operation);
+        GetPreloadManager().UpdatePreloading();
+    }
+    for (int frame = 0; frame < 20000 && GetPreloadManager().IsLoadingOrQueued(); ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        SleepSeconds(0.0002);
+    }
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    for (LoadSceneOperation* operation : operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+    EXPECT_EQ(0u, m_Manager->GetLoadingSceneCount());
+    size_t roots = 0;
+    for (size_t i = 0; i < m_Manager->GetSceneCount(); ++i)
+    {
+        EXPECT_EQ(kSceneLoaded, m_Manager->GetSceneAt(i)->GetState());
+        roots += m_Manager->GetSceneAt(i)->GetRoots().Size();
+    }
+    std::vector<Object*> all;
+    FindObjectsOfType(TypeOf<GameObject>(), all, false);
+    EXPECT_EQ(roots * 2, all.size()); // every live game object is a listed root or its child
+}
