@@ -139,6 +139,7 @@ void LoadSceneOperation::RegisterLevelManagers()
                 m_Scene->SetLevelManager(kind, item.instanceID);
             }
     }
+    m_Scene->CreateDefaultLevelManagers();
 }
 
 void LoadSceneOperation::ActivateScene()

@@ -211,7 +211,7 @@ TarvoScene* RuntimeSceneManager::CreateAndActivateEmptyScene()
 {
     TarvoScene* scene = TARVO_NEW(TarvoScene, kMemSceneManager)(core::string(), core::string(), -1, kMemSceneManager);
     m_Scenes.push_back(scene);
-    // Default level managers come with the level-manager classes; until then the slots stay 0.
+    scene->CreateDefaultLevelManagers();
     scene->SetState(kSceneLoaded);
     SetActiveScene(scene);
     return scene;

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRecord.h"
 
 #include <cstring>
 
@@ -47,6 +48,26 @@ void TarvoScene::DestroyLevelManagers()
         m_LevelManagers[kind] = 0;
         if (id != 0)
             DestroySingleObject(InstanceIDToObjectNoLoad(id));
+    }
+}
+
+void TarvoScene::CreateDefaultLevelManagers()
+{
+    const ManagerContext& context = GetManagerContext();
+    for (int kind = 0; kind < kLevelManagerCount; ++kind)
+    {
+        if (m_LevelManagers[kind] != 0 && InstanceIDToObjectNoLoad(m_LevelManagers[kind]) != nullptr)
+            continue;
+        const TypeRecord* type = context.managerTypes[kOcclusionCullingSettings + kind];
+        // Classes not built into this player have no factory.
+        if (type == nullptr || type->factory == nullptr)
+            continue;
+        Object* manager = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+        if (manager == nullptr)
+            continue;
+        manager->ResetDefaults();
+        manager->OnAfterLoad(0);
+        m_LevelManagers[kind] = manager->GetInstanceID();
     }
 }
 

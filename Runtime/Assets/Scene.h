@@ -59,6 +59,8 @@ class TarvoScene
     void SetLevelManager(int kind, int32_t instanceID) { m_LevelManagers[kind] = instanceID; }
     // Destroys the live level managers and clears the slots.
     void DestroyLevelManagers();
+    // Fills every empty slot whose class the player has with a new manager at its defaults.
+    void CreateDefaultLevelManagers();
     // Puts the managers into the manager table (entries 25 to 28).
     void InstallLevelManagers() const;
 
