@@ -30,6 +30,16 @@ class LoadSceneOperation : public LoadOperation
         m_AllowSceneActivation.store(allow, std::memory_order_release);
     }
     const char* GetDebugName() override { return "LoadScene"; }
+    void ReportLoadingTimes(float performMs, float integrateMainThreadMs, float timeSlicedMs, float totalMs) override
+    {
+        m_PerformMs = performMs;
+        m_IntegrateMs = integrateMainThreadMs + timeSlicedMs;
+        m_TotalMs = totalMs;
+    }
+    // Milliseconds, once done: on the preload thread (reading), on the main thread, and in all.
+    float GetPerformMs() const { return m_PerformMs; }
+    float GetIntegrateMs() const { return m_IntegrateMs; }
+    float GetTotalMs() const { return m_TotalMs; }
 
     TarvoScene* GetScene() const { return m_Scene; }
     SceneLoadingMode GetMode() const { return m_Mode; }
@@ -46,6 +56,7 @@ class LoadSceneOperation : public LoadOperation
     const bool m_MustCompleteNextFrame;
     std::atomic<bool> m_AllowSceneActivation{true};
     bool m_ExtraFrameReported = false;
+    float m_PerformMs = 0, m_IntegrateMs = 0, m_TotalMs = 0;
     // Filled on the preload thread, read on the main thread after the operation is performed.
     AwakeFromLoadQueue m_AwakeQueue;
 };

@@ -1,0 +1,227 @@
+// A scene load through the scene manager and the preload queue: a file made by the writer with
+// 10,000 game objects, each with a transform and two components, loaded additively either
+// synchronously (queued, then waiting for the queue) or in the background (one preload step per
+// simulated frame). Counters: the share of the load spent on the preload thread reading the file
+// (perform_ms / total_ms) and the main thread's integration time. Tearing down is not timed.
+#include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Two small components with a few stored values.
+class BenchSpinner : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(BenchSpinner, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit BenchSpinner(MemLabel label) : Component(label) {}
+    template <typename TF> void Transfer(TF& t)
+    {
+        Component::Transfer(t);
+        t.Transfer(m_Speed, "m_Speed");
+        t.Transfer(m_Axis, "m_Axis");
+    }
+    float m_Speed = 0;
+    Vector3f m_Axis = Vector3f(0, 1, 0);
+};
+TARVO_IMPLEMENT_TRANSFERS(BenchSpinner)
+
+class BenchTag : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(BenchTag, Component)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit BenchTag(MemLabel label) : Component(label) {}
+    template <typename TF> void Transfer(TF& t)
+    {
+        Component::Transfer(t);
+        t.Transfer(m_Tag, "m_Tag");
+        t.Transfer(m_Text, "m_Text");
+    }
+    int32_t m_Tag = 0;
+    core::string m_Text;
+};
+TARVO_IMPLEMENT_TRANSFERS(BenchTag)
+
+namespace
+{
+constexpr int kSceneBenchGameObjects = 10000;
+constexpr int kSceneBenchRoots = 100;
+
+template <typename T> T* MakeSceneBenchObject()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+void StartSceneBenchEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    GetMemoryManager().InitializeMainThread();
+    RunStaticInitializers();
+    ObjectModelStaticInit();
+    RegisterAllNativeClasses();
+    RegisterNativeClass({&TypeContainer<BenchSpinner>::rtti, TypeOf<Component>(), "BenchSpinner", "", 990301,
+                         sizeof(BenchSpinner), &ProduceObjectOfClass<BenchSpinner>, false, false, nullptr, nullptr,
+                         nullptr});
+    RegisterNativeClass({&TypeContainer<BenchTag>::rtti, TypeOf<Component>(), "BenchTag", "", 990302, sizeof(BenchTag),
+                         &ProduceObjectOfClass<BenchTag>, false, false, nullptr, nullptr, nullptr});
+    AssignRuntimeTypeIndices(*GetTypeRegistry());
+    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+    InitializeManagerContextTypes();
+    CallTypeInitCallbacks(*GetTypeRegistry());
+    CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
+    GetMessageHandler().Build();
+}
+
+// Written once per process through the engine's writer; removed when the program ends.
+const std::string& SceneBenchFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    StartSceneBenchEngine();
+    path = "/tmp/tarvo-scene-op-bench-" + std::to_string(getpid());
+    std::vector<Object*> objects;
+    std::vector<Transform*> transforms;
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < kSceneBenchGameObjects; ++i)
+    {
+        GameObject* go = MakeSceneBenchObject<GameObject>();
+        go->ResetDefaults();
+        go->SetName(("Object " + std::to_string(i)).c_str());
+        Transform* transform = MakeSceneBenchObject<Transform>();
+        go->AddComponentAtFront(transform);
+        transform->SetLocalPosition(Vector3f(static_cast<float>(i), 1, 2));
+        BenchSpinner* spinner = MakeSceneBenchObject<BenchSpinner>();
+        spinner->m_Speed = 0.5f * static_cast<float>(i % 7);
+        BenchTag* tag = MakeSceneBenchObject<BenchTag>();
+        tag->m_Tag = i;
+        tag->m_Text = ("tag " + std::to_string(i % 100)).c_str();
+        go->AppendComponentPair(spinner);
+        go->AppendComponentPair(tag);
+        if (i >= kSceneBenchRoots)
+            transform->SetParent(transforms[static_cast<size_t>(i / 8)], Transform::kLocalPositionStays);
+        else
+            roots.push_back(go);
+        transforms.push_back(transform);
+        objects.insert(objects.end(), {go, transform, spinner, tag});
+    }
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    const int stream = pm.InsertPathName(path.c_str(), true);
+    for (size_t k = 0; k < objects.size(); ++k)
+        pm.BindForWrite(objects[k]->GetInstanceID(), stream, static_cast<int64_t>(k + 1));
+    SerializedFileWriter writer;
+    // References inside the file are written with file ID 0; the scene names no other file.
+    pm.SetFileIDMapping(stream, stream, 0);
+    pm.SetActiveStream(stream);
+    bool ok = true;
+    for (size_t k = 0; k < objects.size(); ++k)
+        ok &= WriteObject(writer, static_cast<int64_t>(k + 1), *objects[k]);
+    pm.SetActiveStream(-1);
+    if (!ok || !writer.WriteToFile(path.c_str()))
+        path.clear();
+    for (GameObject* root : roots)
+        DestroyObjectChecked(root, false);
+    SetPersistentManager(nullptr);
+    if (!path.empty())
+        atexit([] { unlink(SceneBenchFile().c_str()); });
+    return path;
+}
+
+void DestroySceneBenchRoots(TarvoScene& scene)
+{
+    std::vector<int32_t> ids;
+    for (Transform* t = scene.GetRoots().Front(); t != nullptr; t = scene.GetRoots().Next(*t))
+        ids.push_back(t->GetGameObjectPtr()->GetInstanceID());
+    for (int32_t id : ids)
+        DestroyObjectChecked(InstanceIDToObjectNoLoad(id), false);
+}
+
+// background: one preload step per loop turn, as the player's frames would run it.
+void RunSceneLoad(benchmark::State& state, bool background)
+{
+    const std::string& path = SceneBenchFile();
+    if (path.empty())
+    {
+        state.SkipWithError("writing the scene failed");
+        return;
+    }
+    double performMs = 0, integrateMs = 0, totalMs = 0;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::optional<PathNamePersistentManager> pm(std::in_place);
+        SetPersistentManager(&*pm);
+        std::optional<RuntimeSceneManager> scenes(std::in_place);
+        SceneLocation location;
+        location.path = "Assets/Bench.tarvo";
+        location.filePath = path.c_str();
+        state.ResumeTiming();
+
+        TarvoScene* scene = nullptr;
+        LoadSceneOperation* operation = scenes->CreateSceneAndQueueLoad(location, kSceneLoadAdditive, false, &scene);
+        if (background)
+            while (!operation->IsDone())
+                GetPreloadManager().UpdatePreloading();
+        else
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+
+        state.PauseTiming();
+        ok &= scene->GetRoots().Size() == static_cast<size_t>(kSceneBenchRoots);
+        performMs += operation->GetPerformMs();
+        integrateMs += operation->GetIntegrateMs();
+        totalMs += operation->GetTotalMs();
+        operation->Release();
+        DestroySceneBenchRoots(*scene);
+        scenes.reset();
+        SetPersistentManager(nullptr);
+        pm.reset();
+        state.ResumeTiming();
+    }
+    ReleasePreloadManager();
+    if (!ok)
+        state.SkipWithError("the scene did not load completely");
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["perform_ms"] = performMs / iterations;
+    state.counters["integrate_ms"] = integrateMs / iterations;
+    state.counters["read_share"] = totalMs > 0 ? performMs / totalMs : 0;
+}
+
+void BM_SceneLoadSynchronous(benchmark::State& state)
+{
+    RunSceneLoad(state, false);
+}
+BENCHMARK(BM_SceneLoadSynchronous)->Unit(benchmark::kMillisecond);
+
+void BM_SceneLoadBackground(benchmark::State& state)
+{
+    RunSceneLoad(state, true);
+}
+BENCHMARK(BM_SceneLoadBackground)->Unit(benchmark::kMillisecond);
+} // namespace
