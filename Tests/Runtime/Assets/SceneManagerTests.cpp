@@ -61,12 +61,12 @@ void CountUnusedAssetCollection(bool includeScripts)
     ++g_UnusedAssetCollections;
 }
 
-std::string Handle(const TarvoScene* scene)
+std::string SceneHandleText(const TarvoScene* scene)
 {
     return std::to_string(scene->GetHandle());
 }
 
-std::vector<std::string> RootNames(const TarvoScene& scene)
+std::vector<std::string> SceneRootNames(const TarvoScene& scene)
 {
     std::vector<std::string> names;
     const SceneRootList& roots = scene.GetRoots();
@@ -76,14 +76,14 @@ std::vector<std::string> RootNames(const TarvoScene& scene)
 }
 
 // Loaded roots: the order within one file is the loader's.
-std::vector<std::string> SortedRootNames(const TarvoScene& scene)
+std::vector<std::string> SortedSceneRootNames(const TarvoScene& scene)
 {
-    std::vector<std::string> names = RootNames(scene);
+    std::vector<std::string> names = SceneRootNames(scene);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-GameObject* FindByName(const char* name)
+GameObject* FindSceneGameObject(const char* name)
 {
     std::vector<Object*> all;
     FindObjectsOfType(TypeOf<GameObject>(), all, true);
@@ -94,10 +94,10 @@ GameObject* FindByName(const char* name)
 }
 
 // Holds the preload thread until released, so that later queued operations compete by priority.
-class GateOperation : public PreloadManagerOperation
+class SceneGateOperation : public PreloadManagerOperation
 {
   public:
-    explicit GateOperation(std::atomic<bool>& open) : m_Open(open) { SetPriority(100); }
+    explicit SceneGateOperation(std::atomic<bool>& open) : m_Open(open) { SetPriority(100); }
     void Perform() override
     {
         while (!m_Open.load())
@@ -258,11 +258,11 @@ TEST_F(SceneLoading, SingleLoadKeepsOnlyDontDestroyOnLoadObjectsAndQueuesOneUnlo
     GameObject& keptChild = CreateGameObject("keptChild", {"Transform"});
     keptChild.QueryTransform()->SetParent(kept.QueryTransform());
     GameObject& lost = CreateGameObject("lost", {"Transform"});
-    EXPECT_EQ((std::vector<std::string>{"kept", "lost"}), RootNames(*empty));
+    EXPECT_EQ((std::vector<std::string>{"kept", "lost"}), SceneRootNames(*empty));
     const int32_t keptID = kept.GetInstanceID(), keptChildID = keptChild.GetInstanceID(), lostID = lost.GetInstanceID();
     ASSERT_TRUE(DontDestroyOnLoad(kept.QueryTransform()));
-    const std::string emptyHandle = Handle(empty);
-    EXPECT_EQ((std::vector<std::string>{"lost"}), RootNames(*empty));
+    const std::string emptyHandle = SceneHandleText(empty);
+    EXPECT_EQ((std::vector<std::string>{"lost"}), SceneRootNames(*empty));
     g_SceneEvents.clear();
 
     TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);
@@ -273,7 +273,7 @@ TEST_F(SceneLoading, SingleLoadKeepsOnlyDontDestroyOnLoadObjectsAndQueuesOneUnlo
     ASSERT_NE(nullptr, InstanceIDToObjectNoLoad(keptChildID));
     EXPECT_EQ(0u, kept.GetHideFlags() & kSceneLoadKeepHideFlag);
     EXPECT_EQ(0u, keptChild.GetHideFlags() & kSceneLoadKeepHideFlag);
-    EXPECT_EQ((std::vector<std::string>{"kept"}), RootNames(m_Manager->GetDontDestroyOnLoadScene()));
+    EXPECT_EQ((std::vector<std::string>{"kept"}), SceneRootNames(m_Manager->GetDontDestroyOnLoadScene()));
 
     ASSERT_EQ(1u, m_Manager->GetSceneCount());
     EXPECT_EQ(forest, m_Manager->GetSceneAt(0));
@@ -282,23 +282,24 @@ TEST_F(SceneLoading, SingleLoadKeepsOnlyDontDestroyOnLoadObjectsAndQueuesOneUnlo
     EXPECT_STREQ("Forest", forest->GetName().c_str());
     EXPECT_EQ(1, forest->GetBuildIndex());
     EXPECT_EQ(0u, m_Manager->GetLoadingSceneCount());
-    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1"}), SortedRootNames(*forest));
-    GameObject* child = FindByName("forest1.child");
+    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1"}), SortedSceneRootNames(*forest));
+    GameObject* child = FindSceneGameObject("forest1.child");
     ASSERT_NE(nullptr, child);
-    EXPECT_EQ(FindByName("forest1")->QueryTransform(), child->QueryTransform()->GetParent());
+    EXPECT_EQ(FindSceneGameObject("forest1")->QueryTransform(), child->QueryTransform()->GetParent());
     EXPECT_FALSE(child->IsPersistent()); // scene objects belong to the scene, not to the file
-    EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "OnLevelWasLoaded 1",
-                                        "active 0 " + Handle(forest), "loaded " + Handle(forest) + " 0"}),
-              g_SceneEvents);
+    EXPECT_EQ(
+        (std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "OnLevelWasLoaded 1",
+                                  "active 0 " + SceneHandleText(forest), "loaded " + SceneHandleText(forest) + " 0"}),
+        g_SceneEvents);
 
     // The next single load replaces the forest but still keeps the DontDestroyOnLoad objects.
     TarvoScene* cave = Load("", 2, kSceneLoadSingle);
     ASSERT_NE(nullptr, cave);
     EXPECT_EQ(2, g_UnusedAssetCollections);
-    EXPECT_EQ(nullptr, FindByName("forest0"));
-    EXPECT_EQ(nullptr, FindByName("forest1.child"));
+    EXPECT_EQ(nullptr, FindSceneGameObject("forest0"));
+    EXPECT_EQ(nullptr, FindSceneGameObject("forest1.child"));
     EXPECT_NE(nullptr, InstanceIDToObjectNoLoad(keptChildID));
-    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedRootNames(*cave));
+    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedSceneRootNames(*cave));
     EXPECT_EQ(cave, m_Manager->GetActiveScene());
 }
 
@@ -312,30 +313,30 @@ TEST_F(SceneLoading, AdditiveLoadKeepsEverythingAndQueuesNoUnload)
     TarvoScene* cave = Load("Cave", -1, kSceneLoadAdditive);
     ASSERT_NE(nullptr, cave);
     EXPECT_EQ(1, g_UnusedAssetCollections); // the single load's only
-    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1", "made"}), SortedRootNames(*forest));
-    EXPECT_EQ("made", RootNames(*forest).back()); // new roots are appended
-    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedRootNames(*cave));
+    EXPECT_EQ((std::vector<std::string>{"forest0", "forest1", "made"}), SortedSceneRootNames(*forest));
+    EXPECT_EQ("made", SceneRootNames(*forest).back()); // new roots are appended
+    EXPECT_EQ((std::vector<std::string>{"cave0", "cave1", "cave2"}), SortedSceneRootNames(*cave));
     EXPECT_EQ(forest, made.QueryTransform()->GetRootListScene() == &forest->GetRoots() ? forest : nullptr);
     EXPECT_EQ(forest, m_Manager->GetActiveScene());
     EXPECT_EQ(2u, m_Manager->GetSceneCount());
-    EXPECT_EQ((std::vector<std::string>{"loaded " + Handle(cave) + " 1"}), g_SceneEvents);
+    EXPECT_EQ((std::vector<std::string>{"loaded " + SceneHandleText(cave) + " 1"}), g_SceneEvents);
 }
 
 TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
 {
     TarvoScene* empty = m_Manager->CreateAndActivateEmptyScene();
     EXPECT_TRUE(empty->GetName().empty());
-    const std::string emptyHandle = Handle(empty);
+    const std::string emptyHandle = SceneHandleText(empty);
     g_SceneEvents.clear();
     TarvoScene* first = m_Manager->LoadFirstSceneSync();
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, m_Manager->GetActiveScene());
     EXPECT_EQ(0, first->GetBuildIndex());
     EXPECT_STREQ("sharedassets0.assets", first->GetSharedAssetsPath().c_str());
-    EXPECT_EQ((std::vector<std::string>{"first0"}), SortedRootNames(*first));
+    EXPECT_EQ((std::vector<std::string>{"first0"}), SortedSceneRootNames(*first));
     EXPECT_EQ(0, g_UnusedAssetCollections);
-    EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "active 0 " + Handle(first),
-                                        "loaded " + Handle(first) + " 2", "after first scene"}),
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "active 0 " + SceneHandleText(first),
+                                        "loaded " + SceneHandleText(first) + " 2", "after first scene"}),
               g_SceneEvents);
 }
 
@@ -355,21 +356,21 @@ TEST_F(SceneLoading, ActivationIsHeldAtNinetyPercentUntilAllowed)
     EXPECT_FALSE(operation->IsDone());
     EXPECT_FLOAT_EQ(LoadSceneOperation::kProgressBeforeActivation, operation->GetProgress());
     EXPECT_EQ(kSceneLoading, operation->GetScene()->GetState());
-    EXPECT_EQ(nullptr, FindByName("cave0")); // loaded, but not in the instance-ID map yet
+    EXPECT_EQ(nullptr, FindSceneGameObject("cave0")); // loaded, but not in the instance-ID map yet
 
     operation->SetAllowSceneActivation(true);
     GetPreloadManager().UpdatePreloading();
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(1.0f, operation->GetProgress());
     EXPECT_EQ(kSceneLoaded, operation->GetScene()->GetState());
-    EXPECT_NE(nullptr, FindByName("cave0"));
+    EXPECT_NE(nullptr, FindSceneGameObject("cave0"));
     operation->Release();
 }
 
 TEST_F(SceneLoading, QueuedLoadsRunByPriority)
 {
     std::atomic<bool> open{false};
-    GateOperation* gate = new GateOperation(open);
+    SceneGateOperation* gate = new SceneGateOperation(open);
     GetPreloadManager().AddToQueue(gate);
     for (int frame = 0; frame < 50; ++frame)
         GetPreloadManager().UpdatePreloading(); // starts the thread, which takes the gate
@@ -381,10 +382,10 @@ TEST_F(SceneLoading, QueuedLoadsRunByPriority)
     g_SceneEvents.clear();
     open = true;
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    EXPECT_EQ(
-        (std::vector<std::string>{"active 0 " + Handle(high->GetScene()), "loaded " + Handle(high->GetScene()) + " 1",
-                                  "loaded " + Handle(low->GetScene()) + " 1"}),
-        g_SceneEvents);
+    EXPECT_EQ((std::vector<std::string>{"active 0 " + SceneHandleText(high->GetScene()),
+                                        "loaded " + SceneHandleText(high->GetScene()) + " 1",
+                                        "loaded " + SceneHandleText(low->GetScene()) + " 1"}),
+              g_SceneEvents);
     gate->Release();
     low->Release();
     high->Release();
@@ -405,7 +406,8 @@ TEST_F(SceneLoading, SetActiveSceneAcceptsOnlyAnotherLoadedScene)
 
     EXPECT_TRUE(m_Manager->SetActiveScene(cave));
     EXPECT_EQ(cave, m_Manager->GetActiveScene());
-    EXPECT_EQ((std::vector<std::string>{"active " + Handle(forest) + " " + Handle(cave)}), g_SceneEvents);
+    EXPECT_EQ((std::vector<std::string>{"active " + SceneHandleText(forest) + " " + SceneHandleText(cave)}),
+              g_SceneEvents);
     // New roots go to the active scene.
     GameObject& made = CreateGameObject("made", {"Transform"});
     EXPECT_EQ(&cave->GetRoots(), made.QueryTransform()->GetRootListScene());
@@ -456,8 +458,8 @@ TEST_F(SceneLoading, DontDestroyOnLoadTakesOnlyRoots)
     }
     EXPECT_TRUE(DontDestroyOnLoad(root.QueryTransform())); // a component of a root
     EXPECT_TRUE(DontDestroyOnLoad(&root));                 // twice is harmless
-    EXPECT_EQ((std::vector<std::string>{"root"}), RootNames(m_Manager->GetDontDestroyOnLoadScene()));
-    EXPECT_TRUE(RootNames(*m_Manager->GetActiveScene()).empty());
+    EXPECT_EQ((std::vector<std::string>{"root"}), SceneRootNames(m_Manager->GetDontDestroyOnLoadScene()));
+    EXPECT_TRUE(SceneRootNames(*m_Manager->GetActiveScene()).empty());
 }
 
 TEST_F(SceneLoading, QuitWhileLoadingDropsTheSceneAndItsObjects)
@@ -466,7 +468,7 @@ TEST_F(SceneLoading, QuitWhileLoadingDropsTheSceneAndItsObjects)
     LoadSceneOperation* operation = m_Manager->LoadScene("Cave", -1, kSceneLoadAdditive, false);
     operation->SetAllowSceneActivation(false);
     TarvoScene* cave = operation->GetScene();
-    const std::string caveHandle = Handle(cave);
+    const std::string caveHandle = SceneHandleText(cave);
     for (int frame = 0; frame < 4000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
     {
         GetPreloadManager().UpdatePreloading();
@@ -480,7 +482,7 @@ TEST_F(SceneLoading, QuitWhileLoadingDropsTheSceneAndItsObjects)
     EXPECT_EQ((std::vector<std::string>{"unloaded " + caveHandle}), g_SceneEvents);
     // The player stops the queue at quit: the dropped scene's objects are not brought to life.
     ReleasePreloadManager();
-    EXPECT_EQ(nullptr, FindByName("cave0"));
+    EXPECT_EQ(nullptr, FindSceneGameObject("cave0"));
     EXPECT_EQ(kSceneNotLoaded, cave->GetState()); // the operation still holds the scene
     operation->Release();
     EXPECT_EQ((std::vector<std::string>{"unloaded " + caveHandle}), g_SceneEvents);
