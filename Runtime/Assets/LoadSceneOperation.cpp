@@ -150,7 +150,6 @@ void LoadSceneOperation::ActivateScene()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sceneLoaded.Invoke(m_Scene->GetHandle(), &m_AwakeQueue, m_Mode);
     m_AwakeQueue.AwakeAllOrdered(kSceneAwakeFromFileMode, true);
-    callbacks.sceneLoadedProcessed.Invoke(m_Scene->GetHandle(), &m_AwakeQueue, m_Mode);
 }
 
 void LoadSceneOperation::IntegrateMainThread()
@@ -205,8 +204,8 @@ void LoadSceneOperation::IntegrateMainThread()
             time->OnLevelLoaded();
     }
     sceneManager->FinishIntegration(m_Scene, m_Mode);
-    if (m_Mode == kSceneLoadFirstScene && hooks.afterFirstSceneLoaded != nullptr)
-        hooks.afterFirstSceneLoaded();
+    // After the scene-loaded notification (the initialise-on-load after phase listens here).
+    GetGlobalCallbacks().sceneLoadedProcessed.Invoke(m_Scene->GetHandle(), &m_AwakeQueue, m_Mode);
     m_AwakeQueue.Clear();
     SetProgress(1.0f);
 }

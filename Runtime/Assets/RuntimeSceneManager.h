@@ -25,8 +25,6 @@ struct SceneManagerHooks
     void (*levelWasLoaded)(int32_t buildIndex);
     // The player's after-load housekeeping (single loads and the first scene).
     void (*afterLoadHousekeeping)();
-    // The initialise-on-load methods that run after the first scene's loaded notification.
-    void (*afterFirstSceneLoaded)();
     // A scene of that name in a loaded asset bundle: its scene path and the bundle's scene file.
     bool (*findBundleScene)(const char* name, core::string* scenePath, core::string* filePath);
 };

@@ -43,9 +43,10 @@ void RecordHousekeeping()
 {
     g_SceneEvents.push_back("housekeeping");
 }
-void RecordAfterFirstScene()
+void RecordSceneLoadProcessed(int handle, void* awakeQueue, int mode)
 {
-    g_SceneEvents.push_back("after first scene");
+    EXPECT_NE(nullptr, awakeQueue);
+    g_SceneEvents.push_back("processed " + std::to_string(handle) + " " + std::to_string(mode));
 }
 bool FindTestBundleScene(const char* name, core::string* scenePath, core::string* filePath)
 {
@@ -131,7 +132,6 @@ class SceneLoading : public TemporaryFolderTest
         hooks.activeSceneChanged = &RecordActiveSceneChanged;
         hooks.levelWasLoaded = &RecordLevelWasLoaded;
         hooks.afterLoadHousekeeping = &RecordHousekeeping;
-        hooks.afterFirstSceneLoaded = &RecordAfterFirstScene;
         hooks.findBundleScene = &FindTestBundleScene;
         SetSceneManagerHooks(hooks);
         SetUnusedAssetCollector(&CountUnusedAssetCollection);
@@ -328,7 +328,9 @@ TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
     EXPECT_TRUE(empty->GetName().empty());
     const std::string emptyHandle = SceneHandleText(empty);
     g_SceneEvents.clear();
+    GetGlobalCallbacks().sceneLoadedProcessed.Register(&RecordSceneLoadProcessed);
     TarvoScene* first = m_Manager->LoadFirstSceneSync();
+    GetGlobalCallbacks().sceneLoadedProcessed.Unregister(&RecordSceneLoadProcessed);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, m_Manager->GetActiveScene());
     EXPECT_EQ(0, first->GetBuildIndex());
@@ -336,7 +338,8 @@ TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
     EXPECT_EQ((std::vector<std::string>{"first0"}), SortedSceneRootNames(*first));
     EXPECT_EQ(0, g_UnusedAssetCollections);
     EXPECT_EQ((std::vector<std::string>{"unloaded " + emptyHandle, "housekeeping", "active 0 " + SceneHandleText(first),
-                                        "loaded " + SceneHandleText(first) + " 2", "after first scene"}),
+                                        "loaded " + SceneHandleText(first) + " 2",
+                                        "processed " + SceneHandleText(first) + " 2"}),
               g_SceneEvents);
 }
 
