@@ -197,6 +197,16 @@ size_t BaseBehaviourManager::GetMemberCount() const
     return n;
 }
 
+namespace
+{
+// Warms what a member's update reads first, before its turn.
+inline void PrefetchBehaviourState(const Behaviour* owner)
+{
+    __builtin_prefetch(owner->GetGameObjectPtr());
+    __builtin_prefetch(owner->GetManagedWrapper().cachedObject);
+}
+} // namespace
+
 template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
@@ -212,9 +222,31 @@ template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
         const int order = m_Groups[i].order;
         BehaviourListNode* const head = &m_Groups[i].group->main;
         BehaviourListNode* n = head->next;
+        // The walk is bound by memory, not by the calls, so it runs ahead of itself: nodes three
+        // members ahead, objects two ahead, and the places a member reads first (its game object,
+        // its managed wrapper) one ahead. Only members linked right now are read (a linked member
+        // is alive); prefetches never fault.
+        BehaviourListNode* ahead = n;
+        for (int k = 0; k < 3 && ahead != head; ++k)
+        {
+            __builtin_prefetch(ahead->owner);
+            ahead = ahead->next;
+            __builtin_prefetch(ahead);
+        }
         while (n != head)
         {
-            position.next = n->next;
+            BehaviourListNode* const next = n->next;
+            position.next = next;
+            if (next != head)
+            {
+                PrefetchBehaviourState(next->owner);
+                BehaviourListNode* const second = next->next;
+                if (second != head)
+                {
+                    __builtin_prefetch(second->owner);
+                    __builtin_prefetch(second->next);
+                }
+            }
             (n->owner->*Method)();
             n = position.next;
         }

@@ -202,11 +202,6 @@ void Component::SetEnabled(bool)
     WarningString(text);
 }
 
-bool Component::IsActive() const
-{
-    return m_GameObject != nullptr && m_GameObject->IsActive();
-}
-
 void Component::SendMessage(const MessageDescriptor& message, MessageData& data)
 {
     if (m_GameObject != nullptr)
@@ -265,10 +260,8 @@ void GameObject::OnAfterLoad(uint32_t mode)
     UpdateActiveList();
 }
 
-bool GameObject::IsActive() const
+bool GameObject::ComputeIsActive() const
 {
-    if (m_CachedActivity != 255)
-        return m_CachedActivity != 0;
     const bool result = m_IsActive && !IsPersistent();
     m_CachedActivity = result ? 1 : 0;
     Transform* t = QueryTransform();

@@ -113,7 +113,8 @@ class GameObject : public EditorExtension
     void SetHideFlags(uint32_t flags) override;
 
     // Activity
-    bool IsActive() const;
+    // Active in the hierarchy; the cached answer is read inline (update lists ask every frame).
+    bool IsActive() const { return m_CachedActivity != 255 ? m_CachedActivity != 0 : ComputeIsActive(); }
     bool IsSelfActive() const { return m_IsActive; }
     void SetActive(bool active);
     void Activate();
@@ -191,20 +192,28 @@ class GameObject : public EditorExtension
 
   private:
     friend class ActivationPass;
+    bool ComputeIsActive() const;
     void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
     void RemoveDuplicateEntries();
     void InsertComponentPair(size_t index, Component* component);
 
-    dynamic_array<ComponentPair> m_Component;
+    // Ahead of the component array: the activity byte shares the first cache line with the
+    // object header, which the update lists touch anyway.
     uint32_t m_Layer = 0;
     uint16_t m_Tag = 0;
     bool m_IsActive = false;
     mutable uint8_t m_CachedActivity = 255;
+    dynamic_array<ComponentPair> m_Component;
     uint32_t m_ActivationState = kGameObjectIdle;
     uint32_t m_MessageMask = 0;
     InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
+
+inline bool Component::IsActive() const
+{
+    return m_GameObject != nullptr && m_GameObject->IsActive();
+}
 
 // The awake-queue index of a class (0..15): the scripting bridge's per-class table when installed,
 // else the class rules (managers 0, game objects 1, transforms 2, textures 3, ... scripts 15).

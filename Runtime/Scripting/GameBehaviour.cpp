@@ -254,8 +254,13 @@ int GameBehaviourDelayedStart(Object* object, void*)
 
 void GameBehaviour::CallUpdateMethod(int slot)
 {
-    ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || IsStateMachineScript())
+    // A script's wrapper is strongly held, so the record's cached object is the instance: no
+    // handle-table read per frame.
+    const ScriptingGCHandle& wrapper = GetManagedWrapper();
+    ScriptingObjectPtr instance = wrapper.HasTarget() && wrapper.weakness == 2
+                                      ? static_cast<ScriptingObjectPtr>(wrapper.cachedObject)
+                                      : GetInstance();
+    if (instance == nullptr || (m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour))
         return;
     if (!m_DidStart)
     {

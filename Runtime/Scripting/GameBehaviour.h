@@ -146,19 +146,21 @@ class GameBehaviour : public Behaviour
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }
 
+    // Declared in the order of the per-frame walk: what an Update dispatch reads (list node, method
+    // table, start flag) shares the object's second cache line with nothing cold in between.
     PPtr<GameScript> m_Script;
-    core::string m_Name;
     GameScriptCache* m_ScriptCache = nullptr;
     const ScriptingMethodPtr* m_Methods = nullptr;
     uint32_t m_MethodCount = 0;
-    CoroutineListNode m_Coroutines;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;
     uint8_t m_UseGUILayout = 1;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    CoroutineListNode m_Coroutines;
+    core::string m_Name;
 };
 
 // Fixed method-table slots of the script cache.

@@ -137,15 +137,6 @@ ScriptingObjectPtr ScriptingGCHandleRecordTarget(const ScriptingGCHandle& record
     return ScriptingGCHandleGetTarget(FromRecordHandle(record.handle));
 }
 
-Object* GetCachedNativePointer(ScriptingObjectPtr managed)
-{
-    if (managed == nullptr)
-        return nullptr;
-    void* native;
-    std::memcpy(&native, reinterpret_cast<char*>(managed) + 16, sizeof(native));
-    return static_cast<Object*>(native);
-}
-
 void SetCachedNativePointer(ScriptingObjectPtr managed, void* native)
 {
     if (managed != nullptr)

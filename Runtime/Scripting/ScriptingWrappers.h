@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cstdint>
+#include <cstring>
 
 class Object;
 
@@ -34,7 +35,15 @@ ScriptingObjectPtr CreateScriptingWrapperWithConstructor(ScriptingClassPtr klass
 // Binds under the registry lock; the first binder wins and its wrapper is returned.
 ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr managed, Object* object);
 
-Object* GetCachedNativePointer(ScriptingObjectPtr managed);
+// Inline: the update lists read it for every behaviour every frame.
+inline Object* GetCachedNativePointer(ScriptingObjectPtr managed)
+{
+    if (managed == nullptr)
+        return nullptr;
+    void* native;
+    std::memcpy(&native, reinterpret_cast<char*>(managed) + 16, sizeof(native));
+    return static_cast<Object*>(native);
+}
 void SetCachedNativePointer(ScriptingObjectPtr managed, void* native);
 int32_t GetInstanceIDFromScriptingObject(ScriptingObjectPtr managed);
 // Null for 0; loads the object from its file when it is not in memory.

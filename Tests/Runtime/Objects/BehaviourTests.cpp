@@ -154,6 +154,28 @@ TEST_F(BehaviourLists, DisablingOrDestroyingBeforeItsTurnSkipsIt)
     EXPECT_EQ((Calls{"first", "readded", "last"}), RunUpdate());
 }
 
+// The walk reads a few members ahead of the one it calls: members freed in a call, just ahead of
+// the walk or the caller itself, must not be touched afterwards (ASan checks the reads).
+TEST_F(BehaviourLists, DestroyingTheMembersJustAheadAndItselfInOneGroup)
+{
+    Make("before", 0);
+    ListBehaviour* killer = Make("killer", 0);
+    std::vector<GameObject*> victims;
+    for (const char* name : {"next1", "next2", "next3"})
+        victims.push_back(Make(name, 0)->GetGameObjectPtr());
+    Make("next4", 0);
+    Make("next5", 0);
+    GameObject* killerHolder = killer->GetGameObjectPtr();
+    killer->onUpdate = [&]
+    {
+        for (GameObject* go : victims)
+            DestroyObjectChecked(go, false);
+        DestroyObjectChecked(killerHolder, false);
+    };
+    EXPECT_EQ((Calls{"before", "killer", "next4", "next5"}), RunUpdate());
+    EXPECT_EQ((Calls{"before", "next4", "next5"}), RunUpdate());
+}
+
 TEST_F(BehaviourLists, MembershipFollowsEnabledFlagAndActivity)
 {
     GameObject* inactive = Holder(false);

@@ -18,6 +18,7 @@ namespace BehaviourTest
 bool g_ThrowInAwake = false;
 bool g_DestroyInAwake = false;
 GameBehaviour* g_Self = nullptr;
+std::function<void(UpdateActor*)> g_OnActorUpdate;
 } // namespace BehaviourTest
 
 using namespace BehaviourTest;
@@ -49,6 +50,11 @@ QV_DEFINE_TYPE(BehaviourTest::UpdateOnly, "BehaviourTest", "UpdateOnly")
     t.Field("updates", &UpdateOnly::updates);
     t.Method<&UpdateOnly::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&UpdateOnly::OneRecorderPerGameObject>("OneRecorderPerGameObject");
+}
+QV_DEFINE_TYPE(BehaviourTest::UpdateActor, "BehaviourTest", "UpdateActor")
+{
+    t.Field("tag", &UpdateActor::tag);
+    t.Method<&UpdateActor::Update>("Update", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConstructor")
 {
@@ -112,6 +118,11 @@ void Recorder::Start()
 void Recorder::Update()
 {
     Calls().push_back("Update");
+}
+void UpdateActor::Update()
+{
+    if (g_OnActorUpdate)
+        g_OnActorUpdate(this);
 }
 void Recorder::LateUpdate()
 {
@@ -270,7 +281,8 @@ double FakeClock()
 qv::Assembly* RegisterBehaviourTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
-    for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &BoundInConstructor::s_Type, &Runner::s_Type})
+    for (qv::TypeInfo* t :
+         {&Recorder::s_Type, &UpdateOnly::s_Type, &UpdateActor::s_Type, &BoundInConstructor::s_Type, &Runner::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }
@@ -331,6 +343,7 @@ void BehaviourFixture::SetUp()
     Calls().clear();
     g_ThrowInAwake = g_DestroyInAwake = false;
     g_Self = nullptr;
+    g_OnActorUpdate = nullptr;
     g_Now = 10.0;
     previousTime = GetManagerByIndex(kTimeManager);
     previousCalls = GetManagerByIndex(kDelayedCallManager);
@@ -347,6 +360,7 @@ void BehaviourFixture::SetUp()
 
 void BehaviourFixture::TearDown()
 {
+    g_OnActorUpdate = nullptr;
     for (int32_t id : objects)
         if (auto* go = static_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
             DestroyGameObjectTree(go);

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ class UpdateOnly : public TarvoEngine::GameBehaviour
     void Update() { ++updates; }
     int32_t updates = 0;
 };
+
+// Runs the test's action for it on Update (count, throw, destroy a behaviour, ...).
+class UpdateActor : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(UpdateActor, TarvoEngine::GameBehaviour)
+  public:
+    UpdateActor() = default;
+    void Update();
+    int32_t tag = 0;
+};
+// Set by a test, cleared by the fixture.
+extern std::function<void(UpdateActor*)> g_OnActorUpdate;
 
 // Its constructor notes whether the instance was already bound to its native behaviour.
 class BoundInConstructor : public TarvoEngine::GameBehaviour

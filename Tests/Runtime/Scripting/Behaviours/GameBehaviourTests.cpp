@@ -206,6 +206,49 @@ TEST_F(GameBehaviourLifecycle, UpdateListsRunInExecutionOrderAndMembershipFollow
     EXPECT_EQ(InstanceOf<UpdateOnly>(b)->updates, 3);
 }
 
+// One walk of the update list: a throwing Update is logged once and the walk goes on; a script
+// that destroys its own behaviour or the ones after it leaves the walk on the members still there;
+// one disabled by an earlier script is skipped.
+TEST_F(GameBehaviourLifecycle, UpdateWalkSurvivesThrowingDestroyingAndDisablingScripts)
+{
+    // Counted by tag: the instances of destroyed behaviours may be collected.
+    std::vector<GameBehaviour*> b;
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        b.push_back(MakeBehaviour(UpdateActor::s_Type));
+        InstanceOf<UpdateActor>(b.back())->tag = i;
+    }
+    std::vector<int> updates(b.size(), 0);
+    GameObject* selfHolder = &b[1]->GetGameObject();
+    GameObject* nextHolders[] = {&b[2]->GetGameObject(), &b[3]->GetGameObject()};
+    GameBehaviour* disabledLater = b[5];
+    g_OnActorUpdate = [&](UpdateActor* a)
+    {
+        ++updates[a->tag];
+        if (a->tag == 0)
+            qv::ThrowInvalidOperation("update failed");
+        if (a->tag == 1 && selfHolder != nullptr)
+        {
+            // Destroys the next two, then itself, from inside its own Update.
+            for (GameObject* go : nextHolders)
+                DestroyGameObjectTree(go);
+            GameObject* self = selfHolder;
+            selfHolder = nullptr;
+            DestroyGameObjectTree(self);
+        }
+        if (a->tag == 4)
+            disabledLater->SetEnabled(false);
+    };
+    ConsoleCapture console;
+    RunFrame();
+    EXPECT_EQ(console.Count("update failed"), 1u);
+    EXPECT_EQ(updates, (std::vector<int>{1, 1, 0, 0, 1, 0, 1}));
+    console.Clear();
+    RunFrame();
+    EXPECT_EQ(console.Count("update failed"), 1u);
+    EXPECT_EQ(updates, (std::vector<int>{2, 1, 0, 0, 2, 0, 2}));
+}
+
 TEST_F(GameBehaviourLifecycle, DestructionSendsOnDisableThenOnDestroyOnce)
 {
     GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
