@@ -328,3 +328,17 @@ TEST_F(ResourceManagerTest, BuiltinWorkerRefusesAnEmptyPath)
     EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(TypeOf<TestAsset>(), nullptr, &invalid));
     EXPECT_TRUE(invalid);
 }
+
+TEST_F(ResourceManagerTest, PreloadWalksLongStoredChainsWithoutDeepRecursion)
+{
+    // A chain of 60,000 records closing into a cycle; the referenced objects do not exist.
+    constexpr int32_t kLength = 60000;
+    dynamic_array<ResourceManagerDependency> records(kMemResource);
+    for (int32_t i = 0; i < kLength; ++i)
+        records.push_back(Record(-1 - i, {-1 - (i + 1) % kLength, -7}));
+    ResourceManager* m = Make<ResourceManager>();
+    m->SetDependentAssets(records);
+    m->PreloadDependencies(-1);
+    m->PreloadDependencies(-kLength);
+    SUCCEED() << "terminated";
+}
