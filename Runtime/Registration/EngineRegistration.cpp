@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Assets/PreloadData.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -30,9 +31,10 @@ const std::array<InternalCallTable, 6> kInternalCallTables = {{
     {"ScriptableObject", &ScriptableObjectInternalCalls},
 }};
 
-const std::array<ClassListEntry, 5> kClassLists = {{
+const std::array<ClassListEntry, 6> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"PreloadData", &RegisterClass_PreloadData},
+    {"ResourceManager", &RegisterClass_ResourceManager},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
