@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
 #include <cstring>
@@ -305,16 +306,9 @@ const EngineRegistrationLists kBehaviourLists = {nullptr,
 
 bool CreateBehaviourWorld()
 {
-    SetEngineRegistrationLists(&kBehaviourLists);
-    const char* argv[] = {"tarvo_behaviour_tests"};
-    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
-    RegisterScriptingNativeClasses();
     RegisterScriptAssetClasses();
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
-    manager->GetAssemblyNames().push_back(core::string("BehaviourTest.dll"));
-    manager->OnAfterLoad(0);
+    ScriptingTest::StartScriptingWorld(kBehaviourLists, "tarvo_behaviour_tests",
+                                       {"TarvoEngine.dll", "BehaviourTest.dll"});
     // The start-up ran the class init callbacks before this class had its implementation.
     InitializeGameBehaviourClass();
     GetMessageHandler().Build();

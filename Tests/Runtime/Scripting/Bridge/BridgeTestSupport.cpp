@@ -4,8 +4,8 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/RegistrationLists.h"
-#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestTypes.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
 #include <string>
@@ -24,21 +24,8 @@ const EngineRegistrationLists kBridgeLists = {
 
 ScriptRuntimeManager* CreateWorld()
 {
-    SetEngineRegistrationLists(&kBridgeLists);
-    const char* argv[] = {"tarvo_bridge_tests"};
-    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
-    RegisterScriptingNativeClasses();
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    EXPECT_NE(manager, nullptr);
-    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
-    manager->GetAssemblyNames().push_back(core::string(""));
-    manager->GetAssemblyNames().push_back(core::string("BridgeTest.dll"));
-    {
-        ConsoleCapture console;
-        manager->OnAfterLoad(0);
-        g_AfterLoadLog = console.Text();
-    }
+    ScriptRuntimeManager* manager = ScriptingTest::StartScriptingWorld(
+        kBridgeLists, "tarvo_bridge_tests", {"TarvoEngine.dll", "", "BridgeTest.dll"}, &g_AfterLoadLog);
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
 #include <cstring>
@@ -133,20 +134,11 @@ const EngineRegistrationLists kScriptTestLists = {
 
 ScriptRuntimeManager* CreateScriptAssetWorld()
 {
-    SetEngineRegistrationLists(&kScriptTestLists);
-    const char* argv[] = {"tarvo_script_assets_tests"};
-    EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
-    RegisterScriptingNativeClasses();
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::Produce(TypeOf<ScriptRuntimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    EXPECT_NE(manager, nullptr);
-    manager->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
-    manager->GetAssemblyNames().push_back(core::string(""));
-    manager->GetAssemblyNames().push_back(core::string("Assembly-CSharp.dll"));
     // The test engine assembly has only what script caches look at: the missing core classes are
-    // reported here.
-    ConsoleCapture console;
-    manager->OnAfterLoad(0);
+    // reported (and kept out of the test's output).
+    std::string afterLoadLog;
+    ScriptRuntimeManager* manager = ScriptingTest::StartScriptingWorld(
+        kScriptTestLists, "tarvo_script_assets_tests", {"TarvoEngine.dll", "", "Assembly-CSharp.dll"}, &afterLoadLog);
     return manager;
 }
 } // namespace
