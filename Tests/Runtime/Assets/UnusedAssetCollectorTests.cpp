@@ -254,3 +254,25 @@ TEST_F(UnusedAssetCollectorTest, InstallsItselfAsTheUnloadOperationsCollector)
     EXPECT_FALSE(IsAlive(id));
     EXPECT_TRUE(capture.Contains("unused Assets to reduce memory usage"));
 }
+
+TEST_F(UnusedAssetCollectorTest, ObjectsMadeDuringACollectionAreReportedAndKept)
+{
+    static int32_t s_MadeID;
+    s_MadeID = 0;
+    UnusedAssetScriptingHooks hooks;
+    hooks.markFromStatics = []
+    { s_MadeID = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault)->GetInstanceID(); };
+    hooks.beginLiveness = [](UnusedAssetMarker&) {};
+    SetUnusedAssetScriptingHooks(hooks);
+    const int32_t unreferenced = Make<TestAsset>()->GetInstanceID();
+
+    std::string printed;
+    Collect(true, &printed);
+    ASSERT_NE(0, s_MadeID);
+    m_Made.push_back(s_MadeID);
+    EXPECT_NE(std::string::npos,
+              printed.find("UnloadUnusedAssets incorrect caused some assets to load. This can easily "
+                           "cause deadlocks or crashes."));
+    EXPECT_TRUE(IsAlive(s_MadeID)) << "not a candidate of this collection";
+    EXPECT_FALSE(IsAlive(unreferenced)) << "what was found unreachable still goes";
+}
