@@ -1,6 +1,7 @@
 #include "Runtime/Assets/AssetReferenceStorage.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/UnusedAssetCollector.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -126,6 +127,26 @@ TEST_F(UnusedAssetCollectorTest, AListingAssetDoesNotKeepWhatItLists)
     EXPECT_TRUE(IsAlive(preload->GetInstanceID())) << "hide flag 32 keeps it";
     EXPECT_FALSE(IsAlive(listedID));
     EXPECT_TRUE(IsAlive(listedAndUsed->GetInstanceID()));
+}
+
+TEST_F(UnusedAssetCollectorTest, TheResourceManagerStaysButDoesNotKeepWhatItLists)
+{
+    const TypeRecord saved = TypeContainer<ResourceManager>::rtti;
+    RegisterClass_ResourceManager();
+    Object* previous = GetManagerByIndexUnchecked(kResourceManager);
+    ResourceManager* resources = Make<ResourceManager>();
+    SetManagerByIndex(kResourceManager, resources);
+    TestAsset* listed = Make<TestAsset>();
+    resources->GetContainer().insert({core::string("textures/a"), PPtr<Object>(listed)});
+    const int32_t listedID = listed->GetInstanceID();
+
+    Collect(false);
+    const bool managerAlive = IsAlive(resources->GetInstanceID());
+    const bool listedAlive = IsAlive(listedID);
+    SetManagerByIndex(kResourceManager, previous);
+    TypeContainer<ResourceManager>::rtti = saved;
+    EXPECT_TRUE(managerAlive) << "managers are roots";
+    EXPECT_FALSE(listedAlive) << "a resource is loaded again by path when asked for";
 }
 
 TEST_F(UnusedAssetCollectorTest, DontUnloadFlagKeepsTheObjectAndWhatItRefersTo)
