@@ -61,6 +61,7 @@ QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConst
 {
     t.Field("boundInConstructor", &BoundInConstructor::boundInConstructor);
 }
+QV_DEFINE_TYPE(BehaviourTest::Holder, "BehaviourTest", "Holder") {}
 QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
 {
     t.Field("ticks", &Runner::ticks);
@@ -282,8 +283,8 @@ double FakeClock()
 qv::Assembly* RegisterBehaviourTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
-    for (qv::TypeInfo* t :
-         {&Recorder::s_Type, &UpdateOnly::s_Type, &UpdateActor::s_Type, &BoundInConstructor::s_Type, &Runner::s_Type})
+    for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &UpdateActor::s_Type, &BoundInConstructor::s_Type,
+                            &Runner::s_Type, &Holder::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }

@@ -105,6 +105,14 @@ class Runner : public TarvoEngine::GameBehaviour
     int32_t ticks = 0;
 };
 
+// Holds an engine object in a field that is not serialized: only the managed heap keeps it.
+#define BEHAVIOURTEST_HOLDER_FIELDS(F) F(public_nonserialized, qv::Ref<TarvoEngine::Object>, held, )
+class Holder : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Holder, TarvoEngine::GameBehaviour)
+    QV_FIELDS(Holder, BEHAVIOURTEST_HOLDER_FIELDS)
+};
+
 // The scripting world (once per process): the runtime with the class library, the engine
 // assembly, this test assembly and the behaviour internal calls; the script manager; GameBehaviour's
 // implementation and message dispatch.
