@@ -29,8 +29,13 @@ class ResourceManagerTest : public ::testing::Test
     }
     void TearDown() override
     {
+        // A game object goes with its components (destroying it alone would leave them pointing
+        // at freed memory for later suites).
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            DestroySingleObject(*it);
+            if ((*it)->IsDerivedFrom<GameObject>())
+                DestroyGameObjectTree(static_cast<GameObject*>(*it));
+            else
+                DestroySingleObject(*it);
         TypeContainer<ResourceManager>::rtti = m_Saved;
     }
     template <typename T> T* Make()

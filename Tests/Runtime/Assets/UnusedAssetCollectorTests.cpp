@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <set>
 #include <vector>
 
 namespace
@@ -27,22 +26,6 @@ class UnusedAssetCollectorTest : public ::testing::Test
                                      { static_cast<std::vector<int32_t>*>(user)->push_back(object->GetInstanceID()); },
                                      &m_Existing);
         GetGlobalCallbacks().collectExtraLiveObjects.Register(&KeepExisting, this);
-        DetachLeftOverComponents();
-    }
-    // A component another suite left behind when it destroyed only its game object points at freed
-    // memory; the collector follows scene components, so such leftovers lose the dangling link.
-    static void DetachLeftOverComponents()
-    {
-        std::set<const Object*> live;
-        std::vector<Component*> components;
-        ForEachObjectInInstanceIDMap(
-            [](Object* object, void* user) { static_cast<std::set<const Object*>*>(user)->insert(object); }, &live);
-        for (const Object* object : live)
-            if (object->IsDerivedFrom<Component>())
-                components.push_back(const_cast<Component*>(static_cast<const Component*>(object)));
-        for (Component* component : components)
-            if (component->GetGameObjectPtr() != nullptr && live.count(component->GetGameObjectPtr()) == 0)
-                component->SetGameObjectInternal(nullptr);
     }
     void TearDown() override
     {
