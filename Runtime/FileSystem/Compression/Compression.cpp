@@ -253,17 +253,5 @@ void DestroyDecompressor(IDecompressor* decompressor, MemLabel label)
         TARVO_DELETE(decompressor, label);
 }
 
-// The LZMA SDK headers define short macro names; keep them out of the rest of a unity batch.
-#undef True
-#undef False
-#undef RINOK
-#undef CHAR_PATH_SEPARATOR
-#undef WCHAR_PATH_SEPARATOR
-#undef STRING_PATH_SEPARATOR
-#undef WSTRING_PATH_SEPARATOR
-#undef MY_STD_CALL
-#undef MY_NO_INLINE
-#undef MY_CDECL
-#undef MY_FAST_CALL
-#undef EXTERN_C_BEGIN
-#undef EXTERN_C_END
+// The LZMA SDK's short macro names end here.
+#include "Runtime/FileSystem/Compression/EndLzmaSdk.h"
