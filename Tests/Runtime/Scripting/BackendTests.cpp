@@ -237,7 +237,8 @@ TEST(ScriptingBackend, LivenessWalkReportsReachableObjectsOfTheFilterClass)
     (*root->many)[1] = inArray;
     std::vector<ScriptingObjectPtr> found;
     s_Found = &found;
-    static int stops = 0, starts = 0;
+    static int stops, starts;
+    stops = starts = 0;
     ScriptingLivenessState st = ScriptingLivenessCalculationBegin(
         &qv::EngineObject::s_Type, 100, &OnLive, nullptr, [] { stops++; }, [] { starts++; });
     ScriptingLivenessCalculationFromRoot(root.get(), st);

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
@@ -105,35 +106,45 @@ void OnDeviceEvent(int type)
     s_Events.push_back(type);
 }
 
-TEST(PluginInterfaceRegistry, LookupsFirstRegistrationWinsAndRenderer)
+// Registrations and the renderer code cannot be undone: the checks run in a forked child.
+void CheckPluginRegistryInChild()
 {
+    s_Events.clear();
     PluginInterfaceRegistry* r = GetPluginInterfaceRegistry();
     // The graphics interface is registered by the static initialisers (order 0).
     void* graphics = r->GetInterfaceSplit(kPluginGraphicsInterfaceHigh, kPluginGraphicsInterfaceLow);
-    ASSERT_NE(graphics, nullptr);
+    CHILD_CHECK(graphics != nullptr);
     PluginInterfaceGUID guid{kPluginGraphicsInterfaceHigh, kPluginGraphicsInterfaceLow};
-    EXPECT_EQ(r->GetInterface(&guid), graphics);
+    CHILD_CHECK(r->GetInterface(&guid) == graphics);
     int other = 0;
     r->RegisterInterface(&guid, &other);
-    EXPECT_EQ(r->GetInterface(&guid), graphics) << "the first registration is kept";
-    EXPECT_EQ(r->GetInterfaceSplit(1, 2), nullptr);
+    CHILD_CHECK(r->GetInterface(&guid) == graphics); // the first registration is kept
+    CHILD_CHECK(r->GetInterfaceSplit(1, 2) == nullptr);
     r->RegisterInterfaceSplit(1, 2, &other);
-    EXPECT_EQ(r->GetInterfaceSplit(1, 2), &other);
-    EXPECT_EQ(r->GetInterfaceSplit(2, 1), nullptr);
+    CHILD_CHECK(r->GetInterfaceSplit(1, 2) == &other);
+    CHILD_CHECK(r->GetInterfaceSplit(2, 1) == nullptr);
 
     auto* gfx = static_cast<PluginGraphicsInterface*>(graphics);
-    EXPECT_EQ(gfx->GetRenderer(), kPluginRendererNone);
+    CHILD_CHECK(gfx->GetRenderer() == kPluginRendererNone);
     gfx->RegisterDeviceEventCallback(&OnDeviceEvent);
     gfx->RegisterDeviceEventCallback(&OnDeviceEvent);
     DispatchGraphicsDeviceEvent(nullptr, 16, 0);
-    EXPECT_EQ(gfx->GetRenderer(), 16);
-    EXPECT_EQ(s_Events, (std::vector<int>{0, 0})) << "a callback registered twice is called twice";
+    CHILD_CHECK(gfx->GetRenderer() == 16);
+    const std::vector<int> twice{0, 0}; // a callback registered twice is called twice
+    CHILD_CHECK(s_Events == twice);
     gfx->UnregisterDeviceEventCallback(&OnDeviceEvent);
     DispatchGraphicsDeviceEvent(nullptr, 8, 1);
-    EXPECT_EQ(gfx->GetRenderer(), 16) << "shut-down leaves the renderer code";
-    EXPECT_EQ(s_Events, (std::vector<int>{0, 0, 1}));
+    CHILD_CHECK(gfx->GetRenderer() == 16); // shut-down leaves the renderer code
+    const std::vector<int> thenShutDown{0, 0, 1};
+    CHILD_CHECK(s_Events == thenShutDown);
     gfx->UnregisterDeviceEventCallback(&OnDeviceEvent);
     gfx->UnregisterDeviceEventCallback(&OnDeviceEvent); // not registered: nothing changes
+    _exit(0);
+}
+
+TEST(PluginInterfaceRegistryDeathTest, LookupsFirstRegistrationWinsAndRenderer)
+{
+    EXPECT_EXIT(CheckPluginRegistryInChild(), ::testing::ExitedWithCode(0), "");
 }
 
 void Noop(int) {}
