@@ -3,6 +3,7 @@
 // synchronously (queued, then waiting for the queue) or in the background (one preload step per
 // simulated frame). Counters: the share of the load spent on the preload thread reading the file
 // (perform_ms / total_ms) and the main thread's integration time. Tearing down is not timed.
+#include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
@@ -69,32 +70,13 @@ namespace
 constexpr int kSceneBenchGameObjects = 10000;
 constexpr int kSceneBenchRoots = 100;
 
-template <typename T> T* MakeSceneBenchObject()
+void RegisterSceneBenchClasses()
 {
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-void StartSceneBenchEngine()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    GetMemoryManager().InitializeMainThread();
-    RunStaticInitializers();
-    ObjectModelStaticInit();
-    RegisterAllNativeClasses();
     RegisterNativeClass({&TypeContainer<BenchSpinner>::rtti, TypeOf<Component>(), "BenchSpinner", "", 990301,
                          sizeof(BenchSpinner), &ProduceObjectOfClass<BenchSpinner>, false, false, nullptr, nullptr,
                          nullptr});
     RegisterNativeClass({&TypeContainer<BenchTag>::rtti, TypeOf<Component>(), "BenchTag", "", 990302, sizeof(BenchTag),
                          &ProduceObjectOfClass<BenchTag>, false, false, nullptr, nullptr, nullptr});
-    AssignRuntimeTypeIndices(*GetTypeRegistry());
-    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-    InitializeManagerContextTypes();
-    CallTypeInitCallbacks(*GetTypeRegistry());
-    CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
-    GetMessageHandler().Build();
 }
 
 // Written once per process through the engine's writer; removed when the program ends.
@@ -103,22 +85,22 @@ const std::string& SceneBenchFile()
     static std::string path;
     if (!path.empty())
         return path;
-    StartSceneBenchEngine();
+    StartSceneBenchEngine(&RegisterSceneBenchClasses);
     path = "/tmp/tarvo-scene-op-bench-" + std::to_string(getpid());
     std::vector<Object*> objects;
     std::vector<Transform*> transforms;
     std::vector<GameObject*> roots;
     for (int i = 0; i < kSceneBenchGameObjects; ++i)
     {
-        GameObject* go = MakeSceneBenchObject<GameObject>();
+        GameObject* go = MakeBenchObject<GameObject>();
         go->ResetDefaults();
         go->SetName(("Object " + std::to_string(i)).c_str());
-        Transform* transform = MakeSceneBenchObject<Transform>();
+        Transform* transform = MakeBenchObject<Transform>();
         go->AddComponentAtFront(transform);
         transform->SetLocalPosition(Vector3f(static_cast<float>(i), 1, 2));
-        BenchSpinner* spinner = MakeSceneBenchObject<BenchSpinner>();
+        BenchSpinner* spinner = MakeBenchObject<BenchSpinner>();
         spinner->m_Speed = 0.5f * static_cast<float>(i % 7);
-        BenchTag* tag = MakeSceneBenchObject<BenchTag>();
+        BenchTag* tag = MakeBenchObject<BenchTag>();
         tag->m_Tag = i;
         tag->m_Text = ("tag " + std::to_string(i % 100)).c_str();
         go->AppendComponentPair(spinner);
@@ -130,24 +112,13 @@ const std::string& SceneBenchFile()
         transforms.push_back(transform);
         objects.insert(objects.end(), {go, transform, spinner, tag});
     }
-    PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
-    const int stream = pm.InsertPathName(path.c_str(), true);
+    std::vector<int64_t> pathIDs(objects.size());
     for (size_t k = 0; k < objects.size(); ++k)
-        pm.BindForWrite(objects[k]->GetInstanceID(), stream, static_cast<int64_t>(k + 1));
-    SerializedFileWriter writer;
-    // References inside the file are written with file ID 0; the scene names no other file.
-    pm.SetFileIDMapping(stream, stream, 0);
-    pm.SetActiveStream(stream);
-    bool ok = true;
-    for (size_t k = 0; k < objects.size(); ++k)
-        ok &= WriteObject(writer, static_cast<int64_t>(k + 1), *objects[k]);
-    pm.SetActiveStream(-1);
-    if (!ok || !writer.WriteToFile(path.c_str()))
+        pathIDs[k] = static_cast<int64_t>(k + 1);
+    if (!WriteBenchObjects(path.c_str(), objects, pathIDs))
         path.clear();
     for (GameObject* root : roots)
         DestroyObjectChecked(root, false);
-    SetPersistentManager(nullptr);
     if (!path.empty())
         atexit([] { unlink(SceneBenchFile().c_str()); });
     return path;

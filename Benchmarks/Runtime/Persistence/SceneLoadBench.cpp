@@ -4,6 +4,7 @@
 // Only the load is timed; tearing the scene down is not. Counters split the load into reading
 // (producing and reading every object) and integration (registration, repair, awakening).
 #include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -137,22 +138,9 @@ namespace
 constexpr int kGameObjects = 10000;
 constexpr int kRoots = 100;
 
-template <typename T> T* Make()
+// The scene classes, registered by the engine start-up the benchmark shares.
+void RegisterSceneClasses()
 {
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-// The engine's start-up, as the player runs it, plus the scene classes.
-void StartEngine()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    GetMemoryManager().InitializeMainThread();
-    RunStaticInitializers();
-    ObjectModelStaticInit();
-    RegisterAllNativeClasses();
     RegisterNativeClass({&TypeContainer<SceneTransform>::rtti, TypeOf<Transform>(), "SceneTransform", "", 990201,
                          sizeof(SceneTransform), &ProduceObjectOfClass<SceneTransform>, false, false, nullptr, nullptr,
                          nullptr});
@@ -162,12 +150,6 @@ void StartEngine()
     RegisterNativeClass({&TypeContainer<SceneLabel>::rtti, TypeOf<Component>(), "SceneLabel", "", 990203,
                          sizeof(SceneLabel), &ProduceObjectOfClass<SceneLabel>, false, false, nullptr, nullptr,
                          nullptr});
-    AssignRuntimeTypeIndices(*GetTypeRegistry());
-    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-    InitializeManagerContextTypes();
-    CallTypeInitCallbacks(*GetTypeRegistry());
-    CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
-    GetMessageHandler().Build();
 }
 
 int64_t PathIDOf(int gameObject, int part)
@@ -181,22 +163,22 @@ const std::string& SceneFile()
     static std::string path;
     if (!path.empty())
         return path;
-    StartEngine();
+    StartSceneBenchEngine(&RegisterSceneClasses);
     path = "/tmp/tarvo-scene-bench-" + std::to_string(getpid()) + ".assets";
     std::vector<Object*> objects;
     std::vector<SceneTransform*> transforms;
     for (int i = 0; i < kGameObjects; ++i)
     {
-        GameObject* go = Make<GameObject>();
+        GameObject* go = MakeBenchObject<GameObject>();
         go->ResetDefaults();
         go->SetName(("Object " + std::to_string(i)).c_str());
-        SceneTransform* transform = Make<SceneTransform>();
+        SceneTransform* transform = MakeBenchObject<SceneTransform>();
         transform->SetLocalPosition(Vector3f(static_cast<float>(i), 1, 2));
         transform->SetLocalRotation(Quaternionf(0, 0, 0, 1));
         transform->SetLocalScale(Vector3f(1, 1, 1));
-        SceneMover* mover = Make<SceneMover>();
+        SceneMover* mover = MakeBenchObject<SceneMover>();
         mover->m_Speed = 0.5f * static_cast<float>(i % 7);
-        SceneLabel* label = Make<SceneLabel>();
+        SceneLabel* label = MakeBenchObject<SceneLabel>();
         label->m_Tag = i;
         label->m_Text = "label " + std::to_string(i % 100);
         go->AppendComponentPair(transform);
@@ -210,23 +192,13 @@ const std::string& SceneFile()
         objects.insert(objects.end(), {go, transform, mover, label});
     }
 
-    PathNamePersistentManager pm;
-    SetPersistentManager(&pm);
-    const int stream = pm.InsertPathName(path.c_str(), true);
+    std::vector<int64_t> pathIDs(objects.size());
     for (size_t k = 0; k < objects.size(); ++k)
-        pm.BindForWrite(objects[k]->GetInstanceID(), stream, PathIDOf(static_cast<int>(k / 4), k % 4));
-    SerializedFileWriter writer;
-    // References inside the file are written with file ID 0; the scene names no other file.
-    pm.SetFileIDMapping(stream, stream, 0);
-    pm.SetActiveStream(stream);
-    for (size_t k = 0; k < objects.size(); ++k)
-        WriteObject(writer, PathIDOf(static_cast<int>(k / 4), k % 4), *objects[k]);
-    pm.SetActiveStream(-1);
-    if (!writer.WriteToFile(path.c_str()))
+        pathIDs[k] = PathIDOf(static_cast<int>(k / 4), k % 4);
+    if (!WriteBenchObjects(path.c_str(), objects, pathIDs))
         path.clear();
     for (int i = 0; i < kRoots; ++i)
         DestroyObjectChecked(objects[static_cast<size_t>(4 * i)], false);
-    SetPersistentManager(nullptr);
     if (!path.empty())
         atexit([] { unlink(SceneFile().c_str()); });
     return path;
