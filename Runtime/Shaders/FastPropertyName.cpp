@@ -26,7 +26,7 @@ using PropertyNameMap =
 struct FastPropertyNameRegistry
 {
     PropertyNameMap names;
-    dynamic_array<const char*> nameList{kMemShader};
+    dynamic_array<const char*> nameList = dynamic_array<const char*>(kMemShader);
     uint32_t nextID = 0;
     ReadWriteLock lock;
 

@@ -125,7 +125,7 @@ template <typename Less> struct TextRegistry
 {
     using Map = std::map<const char*, int32_t, Less, stl_allocator<std::pair<const char* const, int32_t>, kMemShader>>;
     Map map;
-    dynamic_array<const char*> byID{kMemShader};
+    dynamic_array<const char*> byID = dynamic_array<const char*>(kMemShader);
     ReadWriteLock lock;
 
     ~TextRegistry()

@@ -1,0 +1,27 @@
+#pragma once
+// Writes a complete stored shader with real programs, for tools (the data generator) and tests:
+// the engine's own writer stores the program index and blob empty, so this assembles the record
+// itself: name, the parsed form through its Transfer routine, one LZ4 block per platform, the
+// dependencies and the baked flag, in the byte order of the writer.
+#include "Runtime/Shaders/ProgramBlob.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ShaderAssetRecord;
+
+struct ShaderToolPlatform
+{
+    uint32_t platform; // shader compiler platform (9: OpenGL ES 3, 5: OpenGL ES 2, 15: desktop GL)
+    std::vector<std::vector<uint8_t>> entries; // program blob entries, see WriteProgramBlobEntry
+};
+
+// Appends the record's bytes (native byte order) to `out`. False when compression fails.
+bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
+                              std::vector<uint8_t>& out);
+
+// One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
+// the whole text, with the given keywords and vertex channel bindings.
+std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
+                                          const std::vector<const char*>& keywords = {},
+                                          const std::vector<std::pair<int32_t, int32_t>>& channels = {});
