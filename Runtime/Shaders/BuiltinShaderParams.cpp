@@ -212,24 +212,12 @@ const BuiltinAlias kVectorAliases[] = {
 };
 
 const BuiltinAlias kMatrixAliases[] = {
-    {"_World2Shadow", 6, 0},
-    {"_World2Shadow0", 6, 0},
-    {"_World2Shadow1", 7, 0},
-    {"_World2Shadow2", 8, 0},
-    {"_World2Shadow3", 9, 0},
-    {"tarvo_World2Shadow", 6, 0},
-    {"tarvo_World2Shadow0", 6, 0},
-    {"tarvo_World2Shadow1", 7, 0},
-    {"tarvo_World2Shadow2", 8, 0},
-    {"tarvo_World2Shadow3", 9, 0},
-    {"_WorldToCamera", 4, 0},
-    {"_CameraToWorld", 5, 0},
-    {"_GUIClipTextureMatrix", 14, 0},
-    {"_LightMatrix0", 15, 0},
-    {"_Projector", 11, 0},
-    {"_ProjectorDistance", 12, 0},
-    {"_ProjectorClip", 13, 0},
-    {"tarvo_WorldToShadow", 6, 4},
+    {"_World2Shadow", 6, 0},          {"_World2Shadow0", 6, 0},      {"_World2Shadow1", 7, 0},
+    {"_World2Shadow2", 8, 0},         {"_World2Shadow3", 9, 0},      {"tarvo_World2Shadow", 6, 0},
+    {"tarvo_World2Shadow0", 6, 0},    {"tarvo_World2Shadow1", 7, 0}, {"tarvo_World2Shadow2", 8, 0},
+    {"tarvo_World2Shadow3", 9, 0},    {"_WorldToCamera", 4, 0},      {"_CameraToWorld", 5, 0},
+    {"_GUIClipTextureMatrix", 14, 0}, {"_LightMatrix0", 15, 0},      {"_Projector", 11, 0},
+    {"_ProjectorDistance", 12, 0},    {"_ProjectorClip", 13, 0},     {"tarvo_WorldToShadow", 6, 4},
 };
 
 struct NameIndex
@@ -261,7 +249,8 @@ template <size_t N> struct SortedTable
             if (arraySizes && aliases[i].arraySize > 0)
                 arraySizes[aliases[i].index] = static_cast<uint16_t>(aliases[i].arraySize);
         }
-        std::sort(pairs, pairs + count, [](const NameIndex& a, const NameIndex& b) { return strcmp(a.name, b.name) < 0; });
+        std::sort(pairs, pairs + count,
+                  [](const NameIndex& a, const NameIndex& b) { return strcmp(a.name, b.name) < 0; });
     }
 
     bool Find(const char* name, int* index) const
@@ -292,16 +281,18 @@ std::once_flag gBuiltinTablesOnce;
 
 const BuiltinTables& Tables()
 {
-    std::call_once(gBuiltinTablesOnce, [] {
-        BuiltinTables& t = gBuiltinTables;
-        t.perDraw.Build(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, kPerDrawAliases,
-                        sizeof(kPerDrawAliases) / sizeof(BuiltinAlias), nullptr);
-        t.vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases,
-                        sizeof(kVectorAliases) / sizeof(BuiltinAlias), t.vectorArraySizes);
-        t.matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases,
-                         sizeof(kMatrixAliases) / sizeof(BuiltinAlias), t.matrixArraySizes);
-        t.textures.Build(kTextureNames, kBuiltinTextureParamCount, nullptr, 0, nullptr);
-    });
+    std::call_once(gBuiltinTablesOnce,
+                   []
+                   {
+                       BuiltinTables& t = gBuiltinTables;
+                       t.perDraw.Build(kPerDrawMatrixNames, kBuiltinPerDrawMatrixCount, kPerDrawAliases,
+                                       sizeof(kPerDrawAliases) / sizeof(BuiltinAlias), nullptr);
+                       t.vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases,
+                                       sizeof(kVectorAliases) / sizeof(BuiltinAlias), t.vectorArraySizes);
+                       t.matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases,
+                                        sizeof(kMatrixAliases) / sizeof(BuiltinAlias), t.matrixArraySizes);
+                       t.textures.Build(kTextureNames, kBuiltinTextureParamCount, nullptr, 0, nullptr);
+                   });
     return gBuiltinTables;
 }
 

@@ -27,9 +27,18 @@ struct FastPropertyName
     const char* GetName() const;
     bool IsValid() const { return index != -1; }
     bool IsBuiltin() const { return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) != 0; }
-    bool IsBuiltinVector() const { return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinVector; }
-    bool IsBuiltinMatrix() const { return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinMatrix; }
-    bool IsBuiltinTexture() const { return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinTexture; }
+    bool IsBuiltinVector() const
+    {
+        return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinVector;
+    }
+    bool IsBuiltinMatrix() const
+    {
+        return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinMatrix;
+    }
+    bool IsBuiltinTexture() const
+    {
+        return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyTypeMask) == kFastPropertyBuiltinTexture;
+    }
     int BuiltinIndex() const { return static_cast<int>(static_cast<uint32_t>(index) & kFastPropertyIndexMask); }
 
     // CRC-32 of the name's bytes masked to 28 bits (animated properties bind by it).

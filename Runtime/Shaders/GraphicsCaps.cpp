@@ -147,20 +147,23 @@ core::string GraphicsCaps::CheckGPUSupported(int rendererKind) const
         case 3:
         case 4:
             if (v <= 30)
-                return Format("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                              name, glesMajorVersion, glesMinorVersion);
+                return Format(
+                    "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                    glesMajorVersion, glesMinorVersion);
             break;
         case 1:
             if (v <= 19)
-                return Format("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                              name, glesMajorVersion, glesMinorVersion);
+                return Format(
+                    "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                    glesMajorVersion, glesMinorVersion);
             break;
         case 2:
             if (v == 0)
                 return Format("Your GPU (%s) or driver doesn't support OpenGL ES 3", name);
             if (v <= 29)
-                return Format("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
-                              name, glesMajorVersion, glesMinorVersion);
+                return Format(
+                    "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                    glesMajorVersion, glesMinorVersion);
             break;
         default:
             break;

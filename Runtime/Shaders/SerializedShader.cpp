@@ -133,7 +133,8 @@ template <class F> void ForEachNamedParameter(SerializedSubProgram& sp, F&& f)
 void SerializedPass::BuildNameIndices()
 {
     m_NameIndices.clear();
-    auto indexOf = [this](const core::string& name) -> int32_t {
+    auto indexOf = [this](const core::string& name) -> int32_t
+    {
         auto it = m_NameIndices.find(name);
         if (it != m_NameIndices.end())
             return it->second;
@@ -169,13 +170,15 @@ void SerializedPass::ResolveNameIndices()
             continue;
         for (SerializedSubProgram& sp : m_Programs[t].m_SubPrograms)
         {
-            ForEachNamedParameter(sp, [&](core::string& name, int32_t& nameIndex) {
-                if (nameIndex == -1)
-                    return;
-                auto it = names.find(nameIndex);
-                if (it != names.end())
-                    name = *it->second;
-            });
+            ForEachNamedParameter(sp,
+                                  [&](core::string& name, int32_t& nameIndex)
+                                  {
+                                      if (nameIndex == -1)
+                                          return;
+                                      auto it = names.find(nameIndex);
+                                      if (it != names.end())
+                                          name = *it->second;
+                                  });
             sp.m_KeywordSet.Reset();
             for (uint16_t index : sp.m_KeywordIndices)
             {
@@ -190,8 +193,13 @@ void SerializedPass::ResolveNameIndices()
 namespace
 {
 const char* const kBuiltinConstantBufferNames[kBuiltinConstantBufferCount] = {
-    "TarvoStereoGlobals",    "TarvoStereoGlobals_LeftRight",    "TarvoStereoEyeIndex", "TarvoEyeIndex_Left",
-    "TarvoEyeIndex_Right",   "TarvoStereoEyeIndices",           "TarvoStereoEyeIndices_LeftRight",
+    "TarvoStereoGlobals",
+    "TarvoStereoGlobals_LeftRight",
+    "TarvoStereoEyeIndex",
+    "TarvoEyeIndex_Left",
+    "TarvoEyeIndex_Right",
+    "TarvoStereoEyeIndices",
+    "TarvoStereoEyeIndices_LeftRight",
     "TarvoDrawCallInfo",
 };
 const int kBuiltinConstantBufferSizes[kBuiltinConstantBufferCount] = {1088, 0, 16, 0, 0, 32, 0, 16};

@@ -191,7 +191,8 @@ struct SerializedSubProgram
 
     int32_t m_ShaderHardwareTier = 3; // stored as SInt8; 3 serves every tier
     int32_t m_GpuProgramType = 0;     // stored as SInt8
-    dynamic_array<uint8_t> m_ProgramCode = dynamic_array<uint8_t>(kMemDynamicArray); // from the program blob, never stored
+    dynamic_array<uint8_t> m_ProgramCode =
+        dynamic_array<uint8_t>(kMemDynamicArray); // from the program blob, never stored
     uint32_t m_BlobIndex = 0xFFFFFFFFu;
     ParserBindChannels m_Channels;
     dynamic_array<uint16_t> m_KeywordIndices = dynamic_array<uint16_t>(kMemShader);

@@ -97,7 +97,8 @@ bool DecompressShaderBlobEntry(const uint8_t* compressedBlob, size_t compressedS
     programBlob.resize_uninitialized(decompressedLength);
     uint64_t sourceSize = compressedLength;
     uint64_t destinationSize = decompressedLength;
-    const bool ok = decompressor->Decompress(compressedBlob + offset, &sourceSize, programBlob.data(), &destinationSize);
+    const bool ok =
+        decompressor->Decompress(compressedBlob + offset, &sourceSize, programBlob.data(), &destinationSize);
     DestroyDecompressor(decompressor, kMemDefault);
     if (!ok || destinationSize != decompressedLength)
     {

@@ -81,8 +81,7 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabel label)
 {
 }
 
-ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other, MemLabel label)
-    : ShaderPropertySheet(label)
+ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other, MemLabel label) : ShaderPropertySheet(label)
 {
     *this = other;
 }
@@ -151,7 +150,8 @@ int ShaderPropertySheet::AddProperty(int32_t id, ShaderPropertyType type, int ar
     const int global = m_TypeStart[type + 1];
     for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
         ++m_TypeStart[t];
-    const uint32_t desc = static_cast<uint32_t>(offset) | (static_cast<uint32_t>(arraySize) << kShaderPropDescArrayShift);
+    const uint32_t desc =
+        static_cast<uint32_t>(offset) | (static_cast<uint32_t>(arraySize) << kShaderPropDescArrayShift);
     m_Names.insert(m_Names.begin() + global, id);
     m_Descs.insert(m_Descs.begin() + global, desc);
     m_Values.resize_uninitialized(offset + bytes);
@@ -463,8 +463,9 @@ void ShaderPropertySheet::SetTextureReference(int32_t id, const TextureReference
         v->textureID = record->textureID;
         v->dimension = record->dimension;
         v->extra = record->extra;
-        WriteCompanion(texture, 6, "_TexelSize",
-                       Vector4f(record->texelSize[0], record->texelSize[1], record->texelSize[2], record->texelSize[3]));
+        WriteCompanion(
+            texture, 6, "_TexelSize",
+            Vector4f(record->texelSize[0], record->texelSize[1], record->texelSize[2], record->texelSize[3]));
         WriteCompanion(texture, 7, "_HDR",
                        Vector4f(record->decodeValues[0], record->decodeValues[1], record->decodeValues[2],
                                 record->decodeValues[3]));
@@ -546,7 +547,8 @@ void ShaderPropertySheet::CopyTextureFrom(const ShaderPropertySheet& other, int3
         const int mine = reinterpret_cast<const int32_t*>(TextureAtOffset(texture))[5 + c];
         if (mine < 0)
             continue;
-        const uint32_t flags = other.GetDescriptor(kShaderPropVector, op) & (kShaderPropDescGamma | kShaderPropDescCompanion);
+        const uint32_t flags =
+            other.GetDescriptor(kShaderPropVector, op) & (kShaderPropDescGamma | kShaderPropDescCompanion);
         m_Descs[static_cast<size_t>(GlobalIndex(kShaderPropVector, mine))] |= flags;
     }
 }
@@ -652,8 +654,9 @@ bool ShaderPropertySheet::ReadFlat(const void* buffer, size_t size)
         for (int i = typeStart[t]; i < typeStart[t + 1]; ++i)
         {
             const uint32_t d = descs[i];
-            const uint64_t end = (d & kShaderPropDescOffsetMask) +
-                                 uint64_t((d & kShaderPropDescArrayMask) >> kShaderPropDescArrayShift) * kShaderPropElementBytes[t];
+            const uint64_t end =
+                (d & kShaderPropDescOffsetMask) +
+                uint64_t((d & kShaderPropDescArrayMask) >> kShaderPropDescArrayShift) * kShaderPropElementBytes[t];
             if (end > valueBytes)
                 return false;
         }

@@ -23,7 +23,7 @@ enum ShaderPropertyType
 
 enum ShaderPropertyFlags
 {
-    kShaderPropFlagGammaColor = 1, // the value is a colour authored in gamma space
+    kShaderPropFlagGammaColor = 1,  // the value is a colour authored in gamma space
     kShaderPropFlagKnownAbsent = 2, // skip the search: the caller knows the property is new
 };
 

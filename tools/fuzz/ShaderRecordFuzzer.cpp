@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = [] {
+    static bool once = []
+    {
         // The OpenGL ES 3 renderer: its platform's entry is expanded.
         SetShaderBlobRenderer(11);
         if (const char* dir = getenv("TARVO_FUZZ_WRITE_SEEDS"))

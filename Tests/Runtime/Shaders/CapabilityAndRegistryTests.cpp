@@ -108,11 +108,13 @@ TEST(ShaderKeywords, StressConcurrentRegistration)
     std::vector<int> got(8, -2);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i)
-                ShaderKeywordRegistry::GetIndex("SHADOWS_SCREEN");
-            got[t] = ShaderKeywordRegistry::GetIndex(name.c_str());
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 200; ++i)
+                    ShaderKeywordRegistry::GetIndex("SHADOWS_SCREEN");
+                got[t] = ShaderKeywordRegistry::GetIndex(name.c_str());
+            });
     for (auto& th : threads)
         th.join();
     for (int t = 1; t < 8; ++t)
@@ -147,14 +149,16 @@ TEST(ShaderTags, StressConcurrentRegistration)
     std::vector<int32_t> got(8, -1);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            std::string spelling = name;
-            if (t % 2)
-                for (char& c : spelling)
-                    c = static_cast<char>(toupper(c));
-            got[t] = ShaderTagRegistry::GetID(spelling.c_str());
-            EXPECT_STRNE("<unknown tag>", ShaderTagRegistry::GetName(got[t]));
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                std::string spelling = name;
+                if (t % 2)
+                    for (char& c : spelling)
+                        c = static_cast<char>(toupper(c));
+                got[t] = ShaderTagRegistry::GetID(spelling.c_str());
+                EXPECT_STRNE("<unknown tag>", ShaderTagRegistry::GetName(got[t]));
+            });
     for (auto& th : threads)
         th.join();
     for (int t = 1; t < 8; ++t)
@@ -190,7 +194,8 @@ TEST(GraphicsCaps, RenderPathSupportFollowsMemory)
         bool prePass;
     };
     const Case cases[] = {
-        {400, 30, true, false}, {0, 30, true, true}, {450, 30, true, true}, {4000, 20, true, false}, {4000, 50, false, false},
+        {400, 30, true, false},  {0, 30, true, true},      {450, 30, true, true},
+        {4000, 20, true, false}, {4000, 50, false, false},
     };
     for (const Case& c : cases)
     {

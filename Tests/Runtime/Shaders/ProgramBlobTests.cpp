@@ -75,7 +75,8 @@ TEST(ProgramBlob, ParametersAndBindings)
 {
     ProgramBlobEntryDesc d = BasicEntry();
     d.constantBuffers[0].parameters = {{"_Loose0", 0, 1, 4, 0, 1, 0}, {"_Loose1", 0, 1, 2, 0, 3, 16}};
-    d.constantBuffers.push_back(ProgramBlobConstantBuffer{"CB", 96, {{"_M", 0, 4, 4, 1, 1, 0}, {"_V", 0, 1, 4, 0, 1, 64}}});
+    d.constantBuffers.push_back(
+        ProgramBlobConstantBuffer{"CB", 96, {{"_M", 0, 4, 4, 1, 1, 0}, {"_V", 0, 1, 4, 0, 1, 64}}});
     d.bindings = {{"_TexA", 0, 1, static_cast<int32_t>(0xFFFFFF02u)},
                   {"_TexB", 0, 2, 0x00000504},
                   {"CB", 1, 3, 0},

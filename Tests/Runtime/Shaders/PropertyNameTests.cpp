@@ -140,18 +140,20 @@ TEST(FastPropertyName, StressConcurrentInterning)
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
+        threads.emplace_back(
+            [&, t]
             {
-            }
-            for (int i = 0; i < kNames; ++i)
-            {
-                const int k = (t % 2) ? kNames - 1 - i : i;
-                ids[t][k] = PropertyIDFromName(names[k].c_str());
-                EXPECT_STREQ(names[k].c_str(), FastPropertyName(names[k].c_str()).GetName());
-            }
-        });
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                {
+                }
+                for (int i = 0; i < kNames; ++i)
+                {
+                    const int k = (t % 2) ? kNames - 1 - i : i;
+                    ids[t][k] = PropertyIDFromName(names[k].c_str());
+                    EXPECT_STREQ(names[k].c_str(), FastPropertyName(names[k].c_str()).GetName());
+                }
+            });
     for (auto& th : threads)
         th.join();
     for (int t = 1; t < kThreads; ++t)

@@ -98,7 +98,7 @@ TEST(SerializedShader, RoundTripThroughWriterAndBothReaders)
     // The stored tail: four empty index arrays, an empty blob, one reference, baked byte 1.
     const size_t tail = 5 * 4 + 4 + 12 + 4;
     ASSERT_GT(bytes.size(), tail);
-    const uint8_t expected[tail] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    const uint8_t expected[tail] = {0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     1, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(0, memcmp(expected, bytes.data() + bytes.size() - tail, tail));
 
@@ -320,13 +320,14 @@ TEST(ShaderAssetRecord, RendererPicksItsPlatform)
     }
 
     std::vector<uint8_t> withoutEs3;
-    ASSERT_TRUE(WriteShaderAssetForTools(record, {{5, {SampleEntry("// es2")}}, {15, {SampleEntry("// gl")}}},
-                                         withoutEs3));
+    ASSERT_TRUE(
+        WriteShaderAssetForTools(record, {{5, {SampleEntry("// es2")}}, {15, {SampleEntry("// gl")}}}, withoutEs3));
     ScopedGlobal<int> renderer(&SetShaderBlobRenderer, 11, 4);
     ConsoleCapture console;
     ShaderAssetRecord read;
     ASSERT_TRUE(ReadShaderRecord(withoutEs3, read));
-    EXPECT_NE(std::string::npos, console.Text().find("Desired shader compiler platform 9 is not available in shader blob"));
+    EXPECT_NE(std::string::npos,
+              console.Text().find("Desired shader compiler platform 9 is not available in shader blob"));
     SerializedSubProgram sp;
     sp.m_BlobIndex = 0;
     ASSERT_TRUE(LoadSubProgramFromBlob(read.programBlob.data(), read.programBlob.size(), sp, "t"));
@@ -345,8 +346,8 @@ TEST(ShaderAssetRecord, ToolWrittenShaderReadsBackEntryByEntry)
     ShaderAssetRecord record;
     record.m_ParsedForm = MakeSampleParsedForm();
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(WriteShaderAssetForTools(record, {{9, {MakeGlslProgramEntry(4, glsl, {"FOG_LINEAR"}, {{0, 12}})}}},
-                                         bytes));
+    ASSERT_TRUE(
+        WriteShaderAssetForTools(record, {{9, {MakeGlslProgramEntry(4, glsl, {"FOG_LINEAR"}, {{0, 12}})}}}, bytes));
     ScopedGlobal<int> renderer(&SetShaderBlobRenderer, 11, 4);
     ShaderAssetRecord read;
     ASSERT_TRUE(ReadShaderRecord(bytes, read));

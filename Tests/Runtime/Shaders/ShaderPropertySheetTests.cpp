@@ -115,8 +115,9 @@ TEST_F(SheetTest, ArraysAreCappedWithWarnings)
     {
         ConsoleCapture console;
         sheet->SetArray(ID("_SheetArray"), kShaderPropFloat, values.data(), 2000);
-        EXPECT_NE(std::string::npos,
-                  console.Text().find("Property (_SheetArray) exceeds maximum allowed array size (2000). Cap to (1023)."));
+        EXPECT_NE(
+            std::string::npos,
+            console.Text().find("Property (_SheetArray) exceeds maximum allowed array size (2000). Cap to (1023)."));
     }
     EXPECT_EQ(1023, sheet->GetArraySize(kShaderPropFloat, 0));
 
@@ -126,7 +127,8 @@ TEST_F(SheetTest, ArraysAreCappedWithWarnings)
         std::vector<float> big(1023 * 4, 1.0f);
         sheet->SetArray(ID("_SmallArray"), kShaderPropVector, big.data(), 1023);
         EXPECT_NE(std::string::npos,
-                  console.Text().find("Property (_SmallArray) exceeds previous array size (1023 vs 10). Cap to previous size."));
+                  console.Text().find(
+                      "Property (_SmallArray) exceeds previous array size (1023 vs 10). Cap to previous size."));
     }
     EXPECT_EQ(10, sheet->GetArraySize(kShaderPropVector, 0));
     EXPECT_EQ(Vector4f(1, 1, 1, 1), sheet->GetVector(0));

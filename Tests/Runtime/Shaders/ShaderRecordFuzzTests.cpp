@@ -4,8 +4,8 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Shaders/ShaderRecordFuzzBody.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
 
