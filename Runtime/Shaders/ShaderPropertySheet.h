@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 #include <cstdint>
+#include <cstring>
 
 class Matrix4x4f;
 
@@ -107,6 +108,24 @@ class ShaderPropertySheet
     // Floats, vectors or matrices; null data zeroes the elements.
     void SetArray(int32_t id, ShaderPropertyType type, const void* data, int count);
     void AddArray(int32_t id, ShaderPropertyType type, int count);
+
+    // The vector of a property as GetVector gives it; false (out untouched) when absent. The
+    // per-draw look-up: a scan of the vector group without a call for unflagged values.
+    bool LookupVector(int32_t id, Vector4f& out) const
+    {
+        const int32_t* names = m_Names.data();
+        for (int i = m_TypeStart[kShaderPropVector], e = m_TypeStart[kShaderPropVector + 1]; i < e; ++i)
+            if (names[i] == id)
+            {
+                const uint32_t desc = m_Descs[static_cast<size_t>(i)];
+                if (desc & kShaderPropDescGamma)
+                    out = GetVector(i - m_TypeStart[kShaderPropVector]);
+                else
+                    memcpy(&out.x, m_Values.data() + (desc & kShaderPropDescOffsetMask), sizeof(Vector4f));
+                return true;
+            }
+        return false;
+    }
 
     // Positions are within the type's group.
     float GetFloat(int position) const;

@@ -39,8 +39,8 @@ void BM_SheetLookupVector(benchmark::State& state)
     for (auto _ : state)
     {
         const int32_t id = ids[k++ & (kSheetProperties - 1)];
-        const int pos = sheet->FindProperty(id, kShaderPropVector);
-        Vector4f v = sheet->GetVector(pos);
+        Vector4f v;
+        sheet->LookupVector(id, v);
         benchmark::DoNotOptimize(v);
     }
     sheet->Release();

@@ -50,6 +50,9 @@ TEST_F(SheetTest, TypesAreGroupedWhileValuesAppend)
     EXPECT_EQ(before, sheet->GetDescriptor(kShaderPropFloat, 0) & kShaderPropDescOffsetMask);
     EXPECT_EQ(7.5f, sheet->GetFloat(0));
     EXPECT_EQ(Vector4f(1, 2, 3, 4), Vector("_SheetVec"));
+    Vector4f looked;
+    EXPECT_TRUE(sheet->LookupVector(ID("_SheetVec"), looked));
+    EXPECT_EQ(Vector4f(1, 2, 3, 4), looked);
     EXPECT_EQ(0, sheet->FindProperty(ID("_SheetVec"), kShaderPropVector));
     EXPECT_EQ(-1, sheet->FindProperty(ID("_SheetVec"), kShaderPropFloat));
     EXPECT_TRUE(sheet->HasProperty(ID("_SheetTex_ST")));
@@ -92,6 +95,12 @@ TEST_F(SheetTest, GammaColoursInLinearSpace)
     EXPECT_NEAR(0.2140f, raw.x, 1e-4f);
     EXPECT_EQ(0.5f, raw.w);
     EXPECT_NEAR(0.5f, Vector("_GammaColor").z, 1e-6f);
+
+    Vector4f looked;
+    ASSERT_TRUE(sheet->LookupVector(ID("_GammaColor"), looked));
+    EXPECT_NEAR(0.5f, looked.x, 1e-6f);
+    EXPECT_EQ(0.5f, looked.w);
+    EXPECT_FALSE(sheet->LookupVector(ID("_GammaHalf"), looked)); // a float, not a vector
 
     sheet->SetVectorComponent(ID("_GammaComponent"), 3, Vector4f(0.5f, 0, 0, 0), kShaderPropFlagGammaColor, 0.5f);
     memcpy(&raw.x, sheet->GetValueBytes(kShaderPropVector, 1), 16);
