@@ -102,6 +102,18 @@ TEST(SerializedShader, RoundTripThroughWriterAndBothReaders)
                                     1, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(0, memcmp(expected, bytes.data() + bytes.size() - tail, tail));
 
+    // The version-tolerant reader over the record's own layout.
+    {
+        const TypeTree ownTree = TreeOfShaderRecord(record);
+        MemoryRangeCacher source(bytes.data(), bytes.size(), "tolerant");
+        VersionTolerantReader reader(0, TypeTreeIterator(&ownTree, 0), source, 0, bytes.size());
+        ShaderAssetRecord tolerant;
+        reader.TransferRoot(tolerant, "Shader");
+        ExpectSampleParsedForm(tolerant.m_ParsedForm);
+        EXPECT_TRUE(tolerant.m_ShaderIsBaked);
+        EXPECT_EQ(bytes, WriteShaderRecord(tolerant));
+    }
+
     // The same record in the other byte order.
     std::vector<uint8_t> swapped = bytes;
     const TypeTree tree = TreeOfShaderRecord(record);
@@ -111,6 +123,20 @@ TEST(SerializedShader, RoundTripThroughWriterAndBothReaders)
     ASSERT_TRUE(ReadShaderRecord(swapped, readSwapped, true));
     ExpectSampleParsedForm(readSwapped.m_ParsedForm);
     EXPECT_EQ(bytes, WriteShaderRecord(readSwapped));
+}
+
+// A float value is its constant and its property name's text: "<noninit>" pads to 12 bytes.
+TEST(SerializedShader, FloatValueStoredForm)
+{
+    SerializedShaderFloatValue value(2.5f);
+    const std::vector<uint8_t> bytes = WriteShaderRecord(value);
+    ASSERT_EQ(4u + 4 + 12, bytes.size());
+    EXPECT_EQ(0, memcmp("<noninit>\0\0\0", bytes.data() + 8, 12));
+    SerializedShaderFloatValue read;
+    read.name.Init("_Before");
+    ASSERT_TRUE(ReadShaderRecord(bytes, read));
+    EXPECT_EQ(2.5f, read.val);
+    EXPECT_EQ(-1, read.name.index);
 }
 
 TEST(SerializedShader, SubProgramStoredForm)
