@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 
@@ -57,20 +58,37 @@ namespace
 {
 // A plain static object: it exists before the first graphics code runs and its strings can be
 // emptied at device shutdown. Strings allocate lazily, so construction needs no allocator.
+// Made by the start-up step, or by the first reader when code runs without the engine's start-up
+// (tools, fuzzers); readers may come from any thread.
 alignas(GraphicsCaps) unsigned char gGraphicsCapsStorage[sizeof(GraphicsCaps)];
-GraphicsCaps* gGraphicsCaps = nullptr;
+std::atomic<GraphicsCaps*> gGraphicsCaps{nullptr};
+std::mutex gGraphicsCapsCreation;
+
+GraphicsCaps& CreateGraphicsCapsOnce()
+{
+    GraphicsCaps* caps = gGraphicsCaps.load(std::memory_order_acquire);
+    if (caps)
+        return *caps;
+    std::lock_guard<std::mutex> guard(gGraphicsCapsCreation);
+    caps = gGraphicsCaps.load(std::memory_order_relaxed);
+    if (caps == nullptr)
+    {
+        caps = new (gGraphicsCapsStorage) GraphicsCaps();
+        gGraphicsCaps.store(caps, std::memory_order_release);
+    }
+    return *caps;
+}
 
 void CreateGraphicsCaps(void*)
 {
-    if (gGraphicsCaps == nullptr)
-        gGraphicsCaps = new (gGraphicsCapsStorage) GraphicsCaps();
+    CreateGraphicsCapsOnce();
 }
 
 void DestroyGraphicsCaps(void*)
 {
-    if (gGraphicsCaps)
-        gGraphicsCaps->~GraphicsCaps();
-    gGraphicsCaps = nullptr;
+    std::lock_guard<std::mutex> guard(gGraphicsCapsCreation);
+    if (GraphicsCaps* caps = gGraphicsCaps.exchange(nullptr, std::memory_order_acq_rel))
+        caps->~GraphicsCaps();
 }
 
 StaticInitRegistrar gGraphicsCapsInit(&CreateGraphicsCaps, &DestroyGraphicsCaps, 0);
@@ -89,8 +107,7 @@ int ReadSystemMemoryMB()
 
 GraphicsCaps& GetGraphicsCaps()
 {
-    CreateGraphicsCaps(nullptr);
-    return *gGraphicsCaps;
+    return CreateGraphicsCapsOnce();
 }
 
 void ReleaseGraphicsCapsStrings()

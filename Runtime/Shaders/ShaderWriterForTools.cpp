@@ -3,6 +3,7 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/ShaderAssetRecord.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <cstring>
 
@@ -72,4 +73,57 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
     writer.Transfer(baked, "m_ShaderIsBaked", kAlignBytesFlag);
     out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
+}
+
+bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                   const char* lightMode, std::vector<uint8_t>& out)
+{
+    ShaderAssetRecord record;
+    record.m_Name = shaderName;
+    SerializedShader& parsed = record.m_ParsedForm;
+    parsed.m_Name = shaderName;
+
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_Type = kSerializedPropColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropTexture;
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    parsed.m_PropInfo.m_Props = {color, texture};
+
+    SerializedPass pass;
+    pass.m_Type = 0;
+    SerializedShaderState& state = pass.m_State;
+    state.zTest.val = 4;
+    state.zWrite.val = 1;
+    state.culling.val = 2;
+    if (lightMode && lightMode[0])
+        state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID(lightMode);
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    // Position, normal, colour and the first texture coordinates.
+    const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    std::vector<std::vector<uint8_t>> entries = {MakeGlslProgramEntry(4, es3Text, {}, channels)};
+    if (es2Text)
+        entries.push_back(MakeGlslProgramEntry(5, es2Text, {}, channels));
+    for (int stage = 1; stage <= 2; ++stage)
+        for (uint32_t e = 0; e < entries.size(); ++e)
+        {
+            SerializedSubProgram sp;
+            sp.m_BlobIndex = e;
+            sp.m_GpuProgramType = e == 0 ? 4 : 5;
+            for (const auto& c : channels)
+                sp.AddChannelBinding(c.first, c.second);
+            sp.m_Channels.m_SourceMap = 15;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sp);
+        }
+    SerializedSubShader sub;
+    sub.m_Passes.push_back(pass);
+    parsed.m_SubShaders.push_back(sub);
+    return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
 }

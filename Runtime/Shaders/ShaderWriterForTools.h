@@ -20,6 +20,16 @@ struct ShaderToolPlatform
 bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
                               std::vector<uint8_t>& out);
 
+// The data folder's simple shader: one sub-shader with one normal pass (the given light mode, or
+// none when empty) whose render state is set in full (depth test LEqual, depth write on, back-face
+// culling, blend one/zero, all colours), properties "_Color" (white) and "_MainTex" ("white"),
+// and for the vertex and fragment stage one type-4 sub-program (entry 0, the "#version 300 es"
+// text) and, with an ES 2 text, one type-5 sub-program (entry 1). Both blobs hold the same entries
+// under platforms 9 (OpenGL ES 3) and 5 (OpenGL ES 2). Each text holds both stages
+// (#ifdef VERTEX / #ifdef FRAGMENT); channels 0-3 feed the usual attribute slots.
+bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                   const char* lightMode, std::vector<uint8_t>& out);
+
 // One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
 // the whole text, with the given keywords and vertex channel bindings.
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,

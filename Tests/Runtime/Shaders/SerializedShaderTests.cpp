@@ -391,3 +391,41 @@ TEST(ShaderAssetRecord, ToolWrittenShaderReadsBackEntryByEntry)
         EXPECT_EQ(1, sp.m_Channels.m_SourceMap);
     }
 }
+
+TEST(ShaderAssetRecord, SimpleDataFolderShader)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(
+        WriteSimpleGlslShaderForTools("Test/Simple", "#version 300 es\n// es3", "// es2", "ForwardBase", bytes));
+    for (int renderer : {11, 8})
+    {
+        ScopedGlobal<int> scoped(&SetShaderBlobRenderer, renderer, 4);
+        ConsoleCapture console;
+        ShaderAssetRecord read;
+        ASSERT_TRUE(ReadShaderRecord(bytes, read));
+        EXPECT_EQ(std::string(), console.Text());
+        EXPECT_STREQ("Test/Simple", read.m_Name.c_str());
+        const SerializedPass& pass = read.m_ParsedForm.m_SubShaders[0].m_Passes[0];
+        EXPECT_EQ(4.0f, pass.m_State.zTest.val);
+        EXPECT_EQ(1.0f, pass.m_State.zWrite.val);
+        EXPECT_EQ(2.0f, pass.m_State.culling.val);
+        EXPECT_EQ(1.0f, pass.m_State.rtBlend[0].srcBlend.val);
+        EXPECT_EQ(15.0f, pass.m_State.rtBlend[0].colMask.val);
+        EXPECT_EQ(ShaderTagRegistry::GetID("FORWARDBASE"), pass.m_State.m_Tags.Get(kShaderTagLightMode));
+        EXPECT_EQ(6u, pass.m_ProgramMask);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            ASSERT_EQ(2u, pass.m_Programs[stage].m_SubPrograms.size());
+            for (const SerializedSubProgram& stored : pass.m_Programs[stage].m_SubPrograms)
+            {
+                SerializedSubProgram sp = stored;
+                ASSERT_TRUE(LoadSubProgramFromBlob(read.programBlob.data(), read.programBlob.size(), sp, "t"));
+                EXPECT_EQ(stored.m_GpuProgramType, sp.m_GpuProgramType);
+                EXPECT_EQ(sp.m_GpuProgramType == 4 ? "#version 300 es\n// es3" : "// es2",
+                          std::string(sp.m_ProgramCode.begin(), sp.m_ProgramCode.end()));
+                EXPECT_EQ(4u, sp.m_Channels.m_Channels.size());
+                EXPECT_EQ(15, sp.m_Channels.m_SourceMap);
+            }
+        }
+    }
+}
