@@ -284,6 +284,53 @@ TEST(SerializedShader, VersionOneStatePutsItsBlendInTargetZero)
     EXPECT_EQ(-1, state.gpuProgramID);
 }
 
+namespace
+{
+// A damaged stored layout: sub-programs of one byte each.
+struct TinySubProgram
+{
+    int8_t m_Tier = 0;
+    static const char* GetTypeString() { return "SerializedSubProgram"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_Tier, "m_ShaderHardwareTier"); }
+};
+struct TinyProgram
+{
+    std::vector<TinySubProgram> m_SubPrograms;
+    static const char* GetTypeString() { return "SerializedProgram"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_SubPrograms, "m_SubPrograms"); }
+};
+} // namespace
+
+// The version-tolerant reader bounds an array's memory by the stored bytes: 100000 one-byte
+// sub-programs would take tens of megabytes in memory and are refused.
+TEST(SerializedShader, TolerantReadBoundsArrayMemory)
+{
+    TinyProgram tiny;
+    tiny.m_SubPrograms.resize(100000);
+    const std::vector<uint8_t> bytes = WriteShaderRecord(tiny);
+    const TypeTree tree = TreeOfShaderRecord(tiny);
+    MemoryRangeCacher source(bytes.data(), bytes.size(), "tiny-programs");
+    VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), source, 0, bytes.size());
+    ConsoleCapture console;
+    SerializedProgram program;
+    reader.TransferRoot(program, "SerializedProgram");
+    EXPECT_TRUE(program.m_SubPrograms.empty());
+    EXPECT_NE(std::string::npos, console.Text().find("tiny-programs"));
+
+    // A few of them read, each with the stored tier.
+    tiny.m_SubPrograms.resize(3);
+    tiny.m_SubPrograms[2].m_Tier = 1;
+    const std::vector<uint8_t> few = WriteShaderRecord(tiny);
+    const TypeTree fewTree = TreeOfShaderRecord(tiny);
+    MemoryRangeCacher fewSource(few.data(), few.size(), "few-programs");
+    VersionTolerantReader fewReader(0, TypeTreeIterator(&fewTree, 0), fewSource, 0, few.size());
+    SerializedProgram read;
+    fewReader.TransferRoot(read, "SerializedProgram");
+    ASSERT_EQ(3u, read.m_SubPrograms.size());
+    EXPECT_EQ(1, read.m_SubPrograms[2].m_ShaderHardwareTier);
+    EXPECT_EQ(0xFFFFFFFFu, read.m_SubPrograms[2].m_BlobIndex);
+}
+
 TEST(SerializedShader, TypeTreeFlagsAndVersions)
 {
     ShaderAssetRecord record;
