@@ -3,6 +3,8 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Resources.h"
+#include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
@@ -32,6 +34,10 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,
+        &TarvoEngine::Resources::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SceneManagement::LoadSceneMode>::s_Type,
+        &TarvoEngine::SceneManagement::Scene::s_Type,
+        &TarvoEngine::SceneManagement::SceneManager::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -1,6 +1,7 @@
 #pragma once
 // What a coroutine may yield, and the handles of engine-side operations. Fields the engine reads
 // sit first, at byte 16.
+#include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Runtime.h"
 
 namespace TarvoEngine
@@ -48,12 +49,28 @@ class Coroutine : public YieldInstruction
     void Finalize() override;
 };
 
-// The native operation record (an address, opaque here).
+// The native operation record (an address, opaque here). An object the engine makes owns one
+// reference of it, given back by its finalizer; one made with `new` has none, and every property
+// then raises NullReferenceException.
 #define ASYNCOPERATION_FIELDS(F) F(private, intptr_t, m_Ptr, )
 class AsyncOperation : public YieldInstruction
 {
     QV_CLASS(AsyncOperation, YieldInstruction)
     QV_FIELDS(AsyncOperation, ASYNCOPERATION_FIELDS)
+  public:
+    static constexpr bool kHasFinalizer = true;
+    void Finalize() override;
+
+    bool get_isDone();
+    float get_progress();
+    int32_t get_priority();
+    void set_priority(int32_t value);
+    bool get_allowSceneActivation();
+    void set_allowSceneActivation(bool value);
+
+    // For the natives only.
+    intptr_t GetNativeOperation() const { return m_Ptr; }
+    void SetNativeOperation(intptr_t operation) { m_Ptr = operation; }
 };
 
 // Helpers the engine's coroutine stepping calls by name.
@@ -70,4 +87,19 @@ class SetupCoroutine : public System::Object
     static qv::Ref<System::Object> InvokeMember(qv::Ref<System::Object> behaviour, qv::Ref<System::String> name,
                                                 qv::Ref<System::Object> parameter);
 };
+
+// clang-format off
+#define TARVO_ASYNCOPERATION_ICALLS(QV_ICALL)                                                                          \
+    QV_ICALL("TarvoEngine", AsyncOperation, InternalDestroy, void, (qv::Ref<TarvoEngine::AsyncOperation> self), "()") \
+    QV_ICALL("TarvoEngine", AsyncOperation, get_isDone, bool, (qv::Ref<TarvoEngine::AsyncOperation> self), "()")      \
+    QV_ICALL("TarvoEngine", AsyncOperation, get_progress, float, (qv::Ref<TarvoEngine::AsyncOperation> self), "()")   \
+    QV_ICALL("TarvoEngine", AsyncOperation, get_priority, int32_t, (qv::Ref<TarvoEngine::AsyncOperation> self), "()") \
+    QV_ICALL("TarvoEngine", AsyncOperation, set_priority, void,                                                        \
+             (qv::Ref<TarvoEngine::AsyncOperation> self, int32_t value), "(System.Int32)")                             \
+    QV_ICALL("TarvoEngine", AsyncOperation, get_allowSceneActivation, bool,                                            \
+             (qv::Ref<TarvoEngine::AsyncOperation> self), "()")                                                        \
+    QV_ICALL("TarvoEngine", AsyncOperation, set_allowSceneActivation, void,                                            \
+             (qv::Ref<TarvoEngine::AsyncOperation> self, bool value), "(System.Boolean)")
+// clang-format on
+QV_ICALL_STUBS(TARVO_ASYNCOPERATION_ICALLS)
 } // namespace TarvoEngine

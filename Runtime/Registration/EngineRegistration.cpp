@@ -6,6 +6,7 @@
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -22,13 +23,16 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 6> kInternalCallTables = {{
+const std::array<InternalCallTable, 9> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
     {"ScriptableObject", &ScriptableObjectInternalCalls},
+    {"Resources", &ResourcesInternalCalls},
+    {"AsyncOperation", &AsyncOperationInternalCalls},
+    {"SceneManager", &SceneManagerInternalCalls},
 }};
 
 const std::array<ClassListEntry, 6> kClassLists = {{

@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -94,11 +95,14 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 4> kQueryCalls = {{
+const std::array<InternalCallTable, 7> kQueryCalls = {{
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
     {"ScriptableObject", &ScriptableObjectInternalCalls},
+    {"Resources", &ResourcesInternalCalls},
+    {"AsyncOperation", &AsyncOperationInternalCalls},
+    {"SceneManager", &SceneManagerInternalCalls},
 }};
 const EngineRegistrationLists kQueryLists = {
     nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};

@@ -253,6 +253,8 @@ qv::Ref<System::Collections::IEnumerator> Runner::WaitOperation(intptr_t operati
     qv::Ref<TarvoEngine::AsyncOperation> op = qv::New<TarvoEngine::AsyncOperation>();
     std::memcpy(reinterpret_cast<char*>(op.get()) + 16, &operation, sizeof operation);
     co_yield op;
+    // The test owns the operation: the managed object must not give a reference back when finalized.
+    op->SetNativeOperation(0);
     Calls().push_back("operation done");
 }
 qv::Ref<System::Collections::IEnumerator> Runner::WaitFor(qv::Ref<TarvoEngine::Coroutine> other)
