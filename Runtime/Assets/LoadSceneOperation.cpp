@@ -1,5 +1,6 @@
 #include "Runtime/Assets/LoadSceneOperation.h"
 
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -14,6 +15,8 @@
 namespace
 {
 constexpr uint32_t kSceneAwakeFromFileMode = 3;
+// Where a shared-assets file keeps its PreloadData.
+constexpr int64_t kPreloadDataLocalIdentifier = 1;
 
 // Game objects and components below the DontDestroyOnLoad scene's roots.
 void CollectKeptObjects(Transform& transform, dynamic_array<int32_t>& out)
@@ -59,7 +62,13 @@ void LoadSceneOperation::Perform()
     {
         manager->Lock();
         if (!sharedAssets.empty())
+        {
+            LoadPreloadList(*manager, sharedAssets, progress);
             manager->LoadFileCompletely(sharedAssets.c_str(), false, nullptr, &progress);
+        }
+        // What the scene's file holds lives as long as the scene.
+        if (!m_FilePath.empty())
+            manager->SetStreamMemoryLabel(m_FilePath.c_str(), m_Scene->GetMemoryLabel());
         // Scene objects get preallocated run-time IDs: they belong to the scene, not to the file,
         // so the next single load destroys them. The lock keeps the main thread from integrating
         // them before they are taken into this operation's queue.
@@ -78,6 +87,34 @@ void LoadSceneOperation::Perform()
     if (!sharedAssets.empty())
         manager->UnloadStream(sharedAssets.c_str(), false);
     SetProgress(kProgressBeforeActivation);
+}
+
+void LoadSceneOperation::LoadPreloadList(PersistentManager& manager, const core::string& sharedAssets,
+                                         LoadProgress& progress)
+{
+    // The shared-assets file's first object may name assets (of any file) to load before the rest.
+    if (manager.GetStoredClassFromPath(sharedAssets.c_str(), kPreloadDataLocalIdentifier) != TypeOf<PreloadData>())
+        return;
+    int32_t preloadID = manager.GetInstanceIDFromPath(sharedAssets.c_str(), kPreloadDataLocalIdentifier);
+    manager.LoadObjects(&preloadID, 1, false, nullptr);
+    Object* object = manager.FindLoadingThreadObject(preloadID);
+    if (object == nullptr)
+        object = InstanceIDToObjectNoLoad(preloadID);
+    if (object == nullptr || !object->IsDerivedFrom<PreloadData>())
+        return;
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (const PPtr<Object>& asset : static_cast<PreloadData*>(object)->GetAssets())
+        if (asset.GetInstanceID() != 0)
+            ids.push_back(asset.GetInstanceID());
+    float value = 0.0f;
+    LoadProgress preload;
+    preload.callbacks = progress.callbacks;
+    preload.value = &value;
+    preload.scale = kProgressBeforeActivation;
+    preload.total = static_cast<float>(ids.size());
+    if (!ids.empty())
+        manager.LoadObjects(ids.data(), static_cast<int>(ids.size()), true, &preload);
+    SetProgress(value);
 }
 
 void LoadSceneOperation::DiscardLoadedObjects()

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+class PersistentManager;
+struct LoadProgress;
+
 class LoadSceneOperation : public LoadOperation
 {
   public:
@@ -46,6 +49,8 @@ class LoadSceneOperation : public LoadOperation
     const core::string& GetFilePath() const { return m_FilePath; }
 
   private:
+    // Loads the assets the shared-assets file's PreloadData lists (progress up to 0.9).
+    void LoadPreloadList(PersistentManager& manager, const core::string& sharedAssets, LoadProgress& progress);
     void ActivateScene();
     void RegisterLevelManagers();
     void DiscardLoadedObjects();

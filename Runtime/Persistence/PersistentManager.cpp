@@ -448,6 +448,14 @@ void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
         m_ExternalStreamNames.end());
 }
 
+void PersistentManager::SetStreamMemoryLabel(const char* path, int32_t label)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int stream = InsertPathName(path, true);
+    if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
+        m_Streams[static_cast<size_t>(stream)].memoryLabel = label;
+}
+
 int PersistentManager::UnloadUnusedStreams()
 {
     Mutex::AutoLock lock(m_Mutex);

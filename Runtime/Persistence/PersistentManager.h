@@ -2,6 +2,7 @@
 // The one place that knows which object lives in which serialized file: streams by path, the
 // file-ID tables of every open file and the instance-ID remapper.
 #include "Runtime/Core/Containers/HashMap.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Serialization/LabelAllocator.h"
@@ -16,6 +17,8 @@ struct StreamEntry
     int64_t highestPathID = 0;
     LabelVector<int64_t>* destroyed = nullptr;
     int loadError = 0;
+    // The label objects read from the file are allocated with (a scene's file takes its scene's).
+    int32_t memoryLabel = kMemBaseObject;
 };
 
 class Object;
@@ -147,6 +150,9 @@ class PersistentManager : public ObjectPersistenceHooks
     bool IsStreamLoaded(const char* path);
     bool IsStreamOpen(const char* path);
     void UnloadStream(const char* path, bool freeDestroyedList);
+    // Objects produced from the file from now on are allocated with this label (registers the
+    // file when it is not known yet).
+    void SetStreamMemoryLabel(const char* path, int32_t label);
     int UnloadUnusedStreams();
     LabelString GetLoadErrorMessage(const char* path);
     void SetPathRemap(const char* path, const char* target);

@@ -44,6 +44,12 @@ SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
                                                          int32_t instanceID, bool requested, Object** alive)
 {
+    MemLabel label = kMemBaseObject;
+    {
+        Mutex::AutoLock streams(m_Mutex);
+        if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
+            label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
+    }
     Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
     if (it != m_LoadedObjects.end())
@@ -70,7 +76,7 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
         return nullptr;
     }
     const TypeRecord* type = FindClassByID(classID);
-    Object* object = Object::Produce(type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+    Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
     if (object == nullptr)
     {
         char message[400];
@@ -82,7 +88,6 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
         ErrorString(message);
         return nullptr;
     }
-    (void)stream;
     LoadedObjectEntry entry;
     entry.instanceID = instanceID;
     entry.object = object;

@@ -2,11 +2,15 @@
 // DontDestroyOnLoad scene, the active scene and the quit path, with scene files made by the
 // engine's own writer.
 #include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Assets/SceneTestSupport.h"
@@ -524,4 +528,59 @@ TEST_F(SceneLoading, ManyBackgroundLoadsWhileTheMainThreadRunsFrames)
     std::vector<Object*> all;
     FindObjectsOfType(TypeOf<GameObject>(), all, false);
     EXPECT_EQ(roots * 2, all.size()); // every live game object is a listed root or its child
+}
+
+TEST_F(SceneLoading, SharedAssetsPreloadListLoadsFirstAndSceneObjectsTakeTheSceneLabel)
+{
+    const TypeRecord savedPreloadData = TypeContainer<PreloadData>::rtti;
+    RegisterClass_PreloadData();
+    // "extra.assets" holds an asset only the preload list names; "sharedassets1.assets" holds that
+    // list first (local identifier 1) and an asset of its own.
+    {
+        auto* extra =
+            static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* own =
+            static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* list =
+            static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+        list->GetAssets().push_back(PPtr<Object>(extra->GetInstanceID()));
+        WriteObjectsToFile("extra.assets", {{extra, 1}});
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager writing(pm);
+        const int shared = pm.InsertPathName("sharedassets1.assets", true);
+        const int other = pm.InsertPathName("extra.assets", true);
+        ASSERT_TRUE(pm.BindForWrite(list->GetInstanceID(), shared, 1));
+        ASSERT_TRUE(pm.BindForWrite(own->GetInstanceID(), shared, 2));
+        ASSERT_TRUE(pm.BindForWrite(extra->GetInstanceID(), other, 1));
+        SerializedFileWriter writer;
+        AddExternalStream(writer, pm, shared, other);
+        pm.SetActiveStream(shared);
+        ASSERT_TRUE(WriteObject(writer, 1, *list));
+        ASSERT_TRUE(WriteObject(writer, 2, *own));
+        pm.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile("sharedassets1.assets"));
+        for (Object* o : std::initializer_list<Object*>{extra, own, list})
+            DestroySingleObject(o);
+    }
+    const int32_t extraID = m_PersistentManager.GetInstanceIDFromPath("extra.assets", 1);
+    const int32_t ownID = m_PersistentManager.GetInstanceIDFromPath("sharedassets1.assets", 2);
+    const int32_t listID = m_PersistentManager.GetInstanceIDFromPath("sharedassets1.assets", 1);
+
+    TarvoScene* forest = Load("Forest", -1, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, forest);
+    Object* extra = InstanceIDToObjectNoLoad(extraID);
+    ASSERT_NE(nullptr, extra) << "the preload list's asset is loaded with the scene";
+    ASSERT_NE(nullptr, InstanceIDToObjectNoLoad(ownID));
+    EXPECT_EQ(kMemBaseObject, InstanceIDToObjectNoLoad(ownID)->GetMemoryLabel());
+    EXPECT_EQ(kMemBaseObject, extra->GetMemoryLabel());
+    GameObject* root = FindSceneGameObject("forest0");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(kMemSceneLoad, root->GetMemoryLabel());
+    EXPECT_EQ(kMemSceneLoad, root->QueryTransform()->GetMemoryLabel());
+
+    DestroyAllGameObjects();
+    for (int32_t id : {extraID, ownID, listID})
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+            DestroySingleObject(o);
+    TypeContainer<PreloadData>::rtti = savedPreloadData;
 }
