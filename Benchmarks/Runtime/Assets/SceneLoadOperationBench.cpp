@@ -2,11 +2,13 @@
 // 10,000 game objects, each with a transform and two components, loaded additively either
 // synchronously (queued, then waiting for the queue) or in the background (one preload step per
 // simulated frame). Counters: the share of the load spent on the preload thread reading the file
-// (perform_ms / total_ms) and the main thread's integration time. Tearing down is not timed.
-#include "Benchmarks/Common/SceneBenchSupport.h"
+// (perform_ms / total_ms), the main thread's integration time and the engine allocations the load
+// leaves alive per game object. Tearing down is not timed.
+#include "Benchmarks/Runtime/Assets/AssetsBenchEngine.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -65,12 +67,7 @@ class BenchTag : public Component
 };
 TARVO_IMPLEMENT_TRANSFERS(BenchTag)
 
-namespace
-{
-constexpr int kSceneBenchGameObjects = 10000;
-constexpr int kSceneBenchRoots = 100;
-
-void RegisterSceneBenchClasses()
+void RegisterSceneOperationBenchClasses()
 {
     RegisterNativeClass({&TypeContainer<BenchSpinner>::rtti, TypeOf<Component>(), "BenchSpinner", "", 990301,
                          sizeof(BenchSpinner), &ProduceObjectOfClass<BenchSpinner>, false, false, nullptr, nullptr,
@@ -79,13 +76,18 @@ void RegisterSceneBenchClasses()
                          &ProduceObjectOfClass<BenchTag>, false, false, nullptr, nullptr, nullptr});
 }
 
+namespace
+{
+constexpr int kSceneBenchGameObjects = 10000;
+constexpr int kSceneBenchRoots = 100;
+
 // Written once per process through the engine's writer; removed when the program ends.
 const std::string& SceneBenchFile()
 {
     static std::string path;
     if (!path.empty())
         return path;
-    StartSceneBenchEngine(&RegisterSceneBenchClasses);
+    StartAssetsBenchEngine();
     path = "/tmp/tarvo-scene-op-bench-" + std::to_string(getpid());
     std::vector<Object*> objects;
     std::vector<Transform*> transforms;
@@ -124,6 +126,16 @@ const std::string& SceneBenchFile()
     return path;
 }
 
+// Blocks alive in the engine's allocators (the allocators count what they hand out and take back).
+int64_t LiveEngineAllocations()
+{
+    MemoryManager& memory = GetMemoryManager();
+    int64_t live = 0;
+    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+        live += memory.GetAllocator(i)->GetAllocationCount();
+    return live;
+}
+
 void DestroySceneBenchRoots(TarvoScene& scene)
 {
     std::vector<int32_t> ids;
@@ -142,7 +154,7 @@ void RunSceneLoad(benchmark::State& state, bool background)
         state.SkipWithError("writing the scene failed");
         return;
     }
-    double performMs = 0, integrateMs = 0, totalMs = 0;
+    double performMs = 0, integrateMs = 0, totalMs = 0, keptAllocations = 0;
     bool ok = true;
     for (auto _ : state)
     {
@@ -153,6 +165,7 @@ void RunSceneLoad(benchmark::State& state, bool background)
         SceneLocation location;
         location.path = "Assets/Bench.tarvo";
         location.filePath = path.c_str();
+        const int64_t liveBefore = LiveEngineAllocations();
         state.ResumeTiming();
 
         TarvoScene* scene = nullptr;
@@ -164,6 +177,7 @@ void RunSceneLoad(benchmark::State& state, bool background)
             GetPreloadManager().WaitForAllAsyncOperationsToComplete();
 
         state.PauseTiming();
+        keptAllocations += static_cast<double>(LiveEngineAllocations() - liveBefore);
         ok &= scene->GetRoots().Size() == static_cast<size_t>(kSceneBenchRoots);
         performMs += operation->GetPerformMs();
         integrateMs += operation->GetIntegrateMs();
@@ -182,6 +196,8 @@ void RunSceneLoad(benchmark::State& state, bool background)
     state.counters["perform_ms"] = performMs / iterations;
     state.counters["integrate_ms"] = integrateMs / iterations;
     state.counters["read_share"] = totalMs > 0 ? performMs / totalMs : 0;
+    // Blocks the load leaves alive (objects, names, lists), per game object of the scene.
+    state.counters["allocations_per_object"] = keptAllocations / iterations / kSceneBenchGameObjects;
 }
 
 void BM_SceneLoadSynchronous(benchmark::State& state)
