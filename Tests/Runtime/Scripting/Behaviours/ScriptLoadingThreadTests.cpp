@@ -1,0 +1,140 @@
+// Script behaviours read on a loading thread bind their script (managed instance, wrapper, script
+// cache) there while the main thread makes, runs and destroys behaviours of the same class.
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/FileSystemScopes.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Scripting/Behaviours/BehaviourTestSupport.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace BehaviourTest;
+
+namespace
+{
+using ScriptLoadingThread = BehaviourFixture;
+
+constexpr int kLoadedBehaviours = 300;
+
+} // namespace
+
+TEST_F(ScriptLoadingThread, BehavioursBindTheirScriptOnTheLoadingThreadWhileTheMainThreadRunsScripts)
+{
+    GameScript* script = CreateGameScriptForClass(&UpdateOnly::s_Type);
+    ASSERT_NE(nullptr, script);
+    TemporaryFolder folder;
+    // The files name each other: they live in the data folder.
+    const ScopedPlatformBundlePath bundle(folder.Path().c_str());
+    const std::string path = folder.Path("behaviours.assets");
+    const std::string scriptsPath = folder.Path("scripts.assets");
+    {
+        std::vector<GameBehaviour*> made;
+        for (int i = 0; i < kLoadedBehaviours; ++i)
+            made.push_back(MakeBehaviour(UpdateOnly::s_Type, true, "loaded"));
+        PathNamePersistentManager writing;
+        const ScopedPersistentManager installed(writing);
+        const int self = writing.InsertPathName(path.c_str(), true);
+        const int scripts = writing.InsertPathName(scriptsPath.c_str(), true);
+        ASSERT_TRUE(writing.BindForWrite(script->GetInstanceID(), scripts, 1));
+        int64_t pathID = 1;
+        for (GameBehaviour* b : made)
+        {
+            GameObject& go = b->GetGameObject();
+            ASSERT_EQ(b->GetScriptInstanceID(), script->GetInstanceID());
+            ASSERT_TRUE(writing.BindForWrite(go.GetInstanceID(), self, pathID++));
+            ASSERT_TRUE(writing.BindForWrite(go.QueryTransform()->GetInstanceID(), self, pathID++));
+            ASSERT_TRUE(writing.BindForWrite(b->GetInstanceID(), self, pathID++));
+        }
+        SerializedFileWriter writer;
+        const int32_t scriptsFile = AddExternalStream(writer, writing, self, scripts);
+        const int scriptIndex = writer.AddScriptReference(scriptsFile, 1);
+        writing.SetActiveStream(self);
+        pathID = 1;
+        for (GameBehaviour* b : made)
+        {
+            GameObject& go = b->GetGameObject();
+            ASSERT_TRUE(WriteObject(writer, pathID++, go));
+            ASSERT_TRUE(WriteObject(writer, pathID++, *go.QueryTransform()));
+            ASSERT_TRUE(
+                WriteObject(writer, pathID++, *b, kReadWriteFromSerializedFile, static_cast<int16_t>(scriptIndex)));
+        }
+        writing.SetActiveStream(-1);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        SerializedFileWriter scriptWriter;
+        AddExternalStream(scriptWriter, writing, scripts, scripts);
+        writing.SetActiveStream(scripts);
+        ASSERT_TRUE(WriteObject(scriptWriter, 1, *script));
+        writing.SetActiveStream(-1);
+        ASSERT_TRUE(scriptWriter.WriteToFile(scriptsPath.c_str()));
+        for (GameBehaviour* b : made)
+            DestroyGameObjectTree(&b->GetGameObject());
+    }
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    // The script asset as the build has it: loaded from its file (the behaviours name it there).
+    Object* loadedScript = DereferencePPtr(pm.GetInstanceIDFromPath(scriptsPath.c_str(), 1));
+    ASSERT_NE(nullptr, loadedScript);
+    ASSERT_EQ(&UpdateOnly::s_Type, static_cast<GameScript*>(loadedScript)->GetClass());
+    LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    std::atomic<bool> loaded{false};
+    std::thread loader(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            pm.Lock();
+            pm.LoadFileCompletely(path.c_str(), true, &ids);
+            pm.Unlock();
+            qv::DetachCurrentThread();
+            loaded.store(true, std::memory_order_release);
+        });
+    // Meanwhile the main thread binds scripts of the same class and runs them.
+    int frames = 0;
+    do
+    {
+        GameBehaviour* b = MakeBehaviour(UpdateOnly::s_Type);
+        RunFrame();
+        EXPECT_EQ(1, InstanceOf<UpdateOnly>(b)->updates);
+        DestroyGameObjectTree(&b->GetGameObject());
+        ++frames;
+    } while (!loaded.load(std::memory_order_acquire) || frames < 3);
+    loader.join();
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    pm.TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), queue);
+    queue.RegisterObjects();
+    queue.AwakeAllOrdered(3, true);
+    std::vector<GameBehaviour*> behaviours;
+    for (int32_t id : ids)
+    {
+        Object* o = InstanceIDToObjectNoLoad(id);
+        ASSERT_NE(nullptr, o);
+        if (o->IsDerivedFrom<GameObject>())
+            objects.push_back(id);
+        else if (o->IsDerivedFrom<GameBehaviour>())
+            behaviours.push_back(static_cast<GameBehaviour*>(o));
+    }
+    ASSERT_EQ(static_cast<size_t>(kLoadedBehaviours), behaviours.size());
+    for (GameBehaviour* b : behaviours)
+    {
+        ASSERT_NE(nullptr, b->GetInstance());
+        EXPECT_EQ(&UpdateOnly::s_Type, GetScriptingObjectClass(b->GetInstance()));
+        EXPECT_EQ(b, GetCachedNativePointer(b->GetInstance()));
+        EXPECT_EQ(b->GetInstance(), GetOrCreateScriptingWrapper(b));
+        EXPECT_EQ(loadedScript->GetInstanceID(), b->GetScriptInstanceID());
+    }
+    RunFrame();
+    for (GameBehaviour* b : behaviours)
+        EXPECT_EQ(1, InstanceOf<UpdateOnly>(b)->updates);
+    DestroySingleObject(loadedScript);
+    DestroySingleObject(script);
+}
