@@ -1,7 +1,12 @@
 #include "Platform/Qorvex/Runtime.h"
+#include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Assets/SceneTestSupport.h"
 #include "Tests/Runtime/Objects/SettingsTestSupport.h"
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestSupport.h"
 
@@ -41,6 +46,15 @@ class Hooks : public HookBase
         qv::ThrowInvalidOperation("initialisation failed");
     }
     static void TakesArgument(int32_t) { InitOnLoadCalls().push_back("TakesArgument"); }
+    // What the scene's components had done when the method ran.
+    static void SeesScene() { InitOnLoadCalls().push_back("SeesScene after " + SceneEventsText()); }
+    static std::string SceneEventsText()
+    {
+        std::string text;
+        for (const std::string& e : TestEventLog())
+            text += e.find(":awake:") != std::string::npos ? "awake;" : "";
+        return text;
+    }
     void Instance() { InitOnLoadCalls().push_back("Instance"); }
 };
 } // namespace InitOnLoadTest
@@ -57,6 +71,7 @@ QV_DEFINE_TYPE(InitOnLoadTest::Hooks, "InitOnLoadTest", "Hooks")
     t.Method<&Hooks::Late>("Late");
     t.Method<&Hooks::Throws>("Throws");
     t.Method<&Hooks::TakesArgument>("TakesArgument");
+    t.Method<&Hooks::SeesScene>("SeesScene");
     t.Method<&Hooks::Instance>("Instance");
 }
 
@@ -276,4 +291,51 @@ TEST_F(RuntimeInitializeOnLoadTest, RecordRoundTripsThroughEveryTransferKind)
     RuntimeInitializeOnLoadManager* tolerant = Make();
     ReadRecordTolerant(bytes, tree, *tolerant);
     expectSame(*tolerant);
+}
+
+TEST_F(RuntimeInitializeOnLoadTest, TheFirstSceneLoadRunsTheBeforePhaseBeforeItsObjectsAwakeAndTheAfterPhaseAfter)
+{
+    RuntimeInitializeOnLoadManager* m = MakeWithMethods({"SeesScene"});
+    SetOrder(m->GetBeforeMethodOrder(), {0});
+    SetOrder(m->GetAfterMethodOrder(), {0});
+    SetManagerByIndex(kRuntimeInitializeOnLoadManager, m);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const bool registered = callbacks.sceneLoaded.IsRegistered(&RuntimeInitializeOnLoadManager::BeforeSceneLoadHook);
+    if (!registered)
+    {
+        callbacks.sceneLoaded.Register(&RuntimeInitializeOnLoadManager::BeforeSceneLoadHook);
+        callbacks.sceneLoadedProcessed.Register(&RuntimeInitializeOnLoadManager::AfterSceneLoadHook);
+    }
+    {
+        TemporaryFolder folder;
+        const ScopedCurrentDirectory directory(folder.Path().c_str());
+        WriteSceneFile(folder.Path("level0"), "first", 1, 1);
+        WriteSceneFile(folder.Path("level1"), "second", 1, 1);
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        const ScopedBuildSettings settings({"Assets/First.tarvo", "Assets/Second.tarvo"});
+        RuntimeSceneManager scenes;
+        const ConsoleCapture quiet;
+        TestEventLog().clear();
+        ASSERT_NE(nullptr, scenes.LoadFirstSceneSync());
+        EXPECT_EQ((CallList{"SeesScene after ", "SeesScene after awake;"}), InitOnLoadCalls());
+
+        // Later loads, single or additive, run neither phase.
+        for (SceneLoadingMode mode : {kSceneLoadAdditive, kSceneLoadSingle})
+        {
+            LoadSceneOperation* operation = scenes.LoadScene(core::string("Second"), -1, mode, false);
+            ASSERT_NE(nullptr, operation);
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+            operation->Release();
+        }
+        EXPECT_EQ(2u, InitOnLoadCalls().size());
+        ReleasePreloadManager();
+        DestroyAllGameObjects();
+    }
+    if (!registered)
+    {
+        callbacks.sceneLoaded.Unregister(&RuntimeInitializeOnLoadManager::BeforeSceneLoadHook);
+        callbacks.sceneLoadedProcessed.Unregister(&RuntimeInitializeOnLoadManager::AfterSceneLoadHook);
+    }
+    SetManagerByIndex(kRuntimeInitializeOnLoadManager, nullptr);
 }
