@@ -7,6 +7,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -234,8 +236,13 @@ void LoadSceneOperation::IntegrateMainThread()
         ActivateScene();
         if (hooks.afterLoadHousekeeping != nullptr)
             hooks.afterLoadHousekeeping();
-        if (m_Mode == kSceneLoadSingle && hooks.levelWasLoaded != nullptr)
-            hooks.levelWasLoaded(m_Scene->GetBuildIndex());
+        if (m_Mode == kSceneLoadSingle)
+        {
+            MessageData level = MessageData::FromInt(m_Scene->GetBuildIndex());
+            SendMessageToEveryone(kOnLevelWasLoaded, level);
+            if (hooks.levelWasLoaded != nullptr)
+                hooks.levelWasLoaded(m_Scene->GetBuildIndex());
+        }
         GetGlobalCallbacks().sceneLoadCompleted.Invoke();
         if (TimeManager* time = GetTimeManagerPtr())
             time->OnLevelLoaded();

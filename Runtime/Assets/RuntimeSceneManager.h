@@ -21,7 +21,8 @@ struct SceneManagerHooks
     void (*sceneLoaded)(int32_t handle, int32_t mode);
     void (*sceneUnloaded)(int32_t handle);
     void (*activeSceneChanged)(int32_t previousHandle, int32_t newHandle);
-    // "OnLevelWasLoaded" with the build index to every behaviour (single loads only).
+    // After "OnLevelWasLoaded" went with the build index to every active game object (single
+    // loads only).
     void (*levelWasLoaded)(int32_t buildIndex);
     // The player's after-load housekeeping (single loads and the first scene).
     void (*afterLoadHousekeeping)();

@@ -65,6 +65,10 @@ QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
     t.Interface<IHittable>();
     t.Method<&Target::Ping>("Ping");
 }
+QV_DEFINE_TYPE(QueryTest::LevelListener, "QueryTest", "LevelListener")
+{
+    t.Method<&LevelListener::OnLevelWasLoaded>("OnLevelWasLoaded", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(QueryTest::Settings, "QueryTest", "Settings")
 {
     t.Method<&Settings::Awake>("Awake", qv::kMethodAttrPrivate);
@@ -84,8 +88,8 @@ qv::Assembly* RegisterQueryTestAssembly()
     qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
     qv::RegisterType(engine, EngineTransform::s_Type);
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Target::s_Type, &Settings::s_Type,
-                            &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Target::s_Type,
+                            &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -57,6 +57,15 @@ class Target final : public TarvoEngine::GameBehaviour, public IHittable
     void Ping(int32_t v);
 };
 
+// Notes the levels single scene loads announce.
+class LevelListener : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(LevelListener, TarvoEngine::GameBehaviour)
+  public:
+    LevelListener() = default;
+    void OnLevelWasLoaded(int32_t level) { Calls().push_back("level " + std::to_string(level)); }
+};
+
 class Settings : public TarvoEngine::ScriptableObject
 {
     QV_CLASS(Settings, TarvoEngine::ScriptableObject)

@@ -371,3 +371,17 @@ TEST_F(ScriptSceneLoads, AHandlerThatThrowsIsLoggedAndUnloadsReachScripts)
     ASSERT_NE(nullptr, m_Manager->GetActiveScene());
     EXPECT_EQ("loaded " + std::to_string(m_Manager->GetActiveScene()->GetHandle()) + " 0", g_ManagedSceneEvents.back());
 }
+
+TEST_F(ScriptSceneLoads, SingleLoadsTellEveryActiveGameObjectWhichLevelLoaded)
+{
+    const ConsoleCapture quiet; // the message's deprecation warning
+    GameObject* keeper = Make("keeper");
+    AddScript(keeper, LevelListener::s_Type);
+    ASSERT_TRUE(DontDestroyOnLoad(keeper));
+    SceneManager::LoadScene(1, LoadSceneMode::Additive);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ("", CallsText());
+    SceneManager::LoadScene(1);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ("level 1", CallsText());
+}
