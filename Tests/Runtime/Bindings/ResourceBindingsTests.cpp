@@ -212,6 +212,31 @@ TEST_F(ManagedOperations, PropertiesReachTheNativeOperationAndTheReferenceIsGive
     EXPECT_EQ(nullptr, qv::Catch([&] { TarvoEngine::icall::AsyncOperation::InternalDestroy(empty); }).get());
 }
 
+namespace
+{
+std::vector<bool> g_Collections;
+void RecordCollection(bool includeScripts)
+{
+    g_Collections.push_back(includeScripts);
+}
+} // namespace
+
+TEST_F(ManagedOperations, UnloadUnusedAssetsQueuesACollectionThatKeepsWhatScriptsHold)
+{
+    g_Collections.clear();
+    const UnusedAssetCollector saved = GetUnusedAssetCollector();
+    SetUnusedAssetCollector(&RecordCollection);
+    qv::Ref<TarvoEngine::AsyncOperation> op = TarvoEngine::Resources::UnloadUnusedAssets();
+    ASSERT_FALSE(op.IsNull());
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(op->get_isDone());
+    EXPECT_FLOAT_EQ(1.0f, op->get_progress());
+    EXPECT_EQ(std::vector<bool>{true}, g_Collections);
+    TarvoEngine::icall::AsyncOperation::InternalDestroy(op);
+    SetUnusedAssetCollector(saved);
+    ReleasePreloadManager();
+}
+
 TEST_F(ManagedOperations, SceneValuesCompareByHandleOnlyWithBoxedScenes)
 {
     const Scene a{5};
