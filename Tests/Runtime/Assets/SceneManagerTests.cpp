@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -20,6 +21,21 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+class RenderSettings;
+
+// Stands in for the render settings (a level manager whose class this player does not build):
+// objects of the class's record, with the level manager's empty stored form.
+class RenderSettingsStandIn : public LevelGameManager
+{
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    using Super = LevelGameManager;
+    explicit RenderSettingsStandIn(MemLabel label) : LevelGameManager(label) {}
+    const TypeRecord* GetTypeRecord() const override { return &TypeContainer<RenderSettings>::rtti; }
+    template <typename TransferFunction> void Transfer(TransferFunction&) {}
+};
+TARVO_IMPLEMENT_TRANSFERS(RenderSettingsStandIn)
 
 namespace
 {
@@ -583,4 +599,68 @@ TEST_F(SceneLoading, SharedAssetsPreloadListLoadsFirstAndSceneObjectsTakeTheScen
         if (Object* o = InstanceIDToObjectNoLoad(id))
             DestroySingleObject(o);
     TypeContainer<PreloadData>::rtti = savedPreloadData;
+}
+
+TEST_F(SceneLoading, LevelManagersComeFromTheSceneOrAreMadeAndSingleLoadsInstallThem)
+{
+    const TypeRecord savedRenderSettings = TypeContainer<RenderSettings>::rtti;
+    ASSERT_TRUE(
+        CompleteNativeClass({&TypeContainer<RenderSettings>::rtti, TypeOf<LevelGameManager>(), "RenderSettings", "",
+                             104, sizeof(RenderSettingsStandIn), &ProduceObjectOfClass<RenderSettingsStandIn>, false,
+                             false, nullptr, nullptr, nullptr}));
+    ASSERT_EQ(&TypeContainer<RenderSettings>::rtti, GetManagerContext().managerTypes[kRenderSettings]);
+    Object* const previousInstalled = GetManagerByIndexUnchecked(kRenderSettings);
+    // "level1" holds a root and two render settings; the second one is refused.
+    {
+        std::vector<std::pair<Object*, int64_t>> objects;
+        GameObject* root = MakeGameObject("forest0", false);
+        objects.push_back({root, 1});
+        objects.push_back({root->QueryTransform(), 2});
+        Object* first = Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault);
+        Object* second = Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(nullptr, first);
+        objects.push_back({first, 3});
+        objects.push_back({second, 4});
+        WriteObjectsToFile(Path("level1").c_str(), objects);
+        DestroyGameObjectTree(root);
+        DestroySingleObject(first);
+        DestroySingleObject(second);
+    }
+    TarvoScene* forest = nullptr;
+    {
+        ConsoleCapture console;
+        forest = Load("Forest", -1, kSceneLoadSingle);
+        ASSERT_NE(nullptr, forest);
+        EXPECT_TRUE(console.Contains("Multiple managers are loaded of type: RenderSettings")) << console.Text();
+    }
+    const int32_t forestSettings = forest->GetLevelManager(1);
+    ASSERT_NE(0, forestSettings);
+    EXPECT_TRUE(InstanceIDToObjectNoLoad(forestSettings)->IsDerivedFrom(TypeOf<RenderSettings>()));
+    EXPECT_EQ(InstanceIDToObjectNoLoad(forestSettings), GetManagerByIndexUnchecked(kRenderSettings));
+    EXPECT_EQ(0, forest->GetLevelManager(3)) << "a class this player does not have gets no manager";
+
+    // A scene without one gets one made at its defaults; an additive load does not install it.
+    TarvoScene* cave = Load("Cave", -1, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, cave);
+    const int32_t caveSettings = cave->GetLevelManager(1);
+    ASSERT_NE(0, caveSettings);
+    EXPECT_NE(forestSettings, caveSettings);
+    EXPECT_STREQ("RenderSettings", InstanceIDToObjectNoLoad(caveSettings)->GetName());
+    EXPECT_EQ(InstanceIDToObjectNoLoad(forestSettings), GetManagerByIndexUnchecked(kRenderSettings));
+    dynamic_array<int32_t> roots(kMemTempAlloc);
+    m_Manager->CollectLevelManagerIDs(roots);
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), forestSettings));
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), caveSettings));
+    // Making a scene active installs its managers.
+    ASSERT_TRUE(m_Manager->SetActiveScene(cave));
+    EXPECT_EQ(InstanceIDToObjectNoLoad(caveSettings), GetManagerByIndexUnchecked(kRenderSettings));
+
+    SetManagerByIndex(kRenderSettings, previousInstalled);
+    for (size_t i = 0; i < m_Manager->GetSceneCount(); ++i)
+        m_Manager->GetSceneAt(i)->DestroyLevelManagers();
+    std::vector<Object*> leftovers;
+    FindObjectsOfType(TypeOf<RenderSettings>(), leftovers, true);
+    for (Object* o : leftovers)
+        DestroySingleObject(o);
+    TypeContainer<RenderSettings>::rtti = savedRenderSettings;
 }
