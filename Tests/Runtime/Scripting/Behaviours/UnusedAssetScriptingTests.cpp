@@ -2,6 +2,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/UnusedAssetCollector.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/UnusedAssetScripting.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -11,6 +12,23 @@
 #include <vector>
 
 using namespace BehaviourTest;
+
+namespace BehaviourTest
+{
+// A scriptable object that notes when it is switched off.
+class Disposable : public TarvoEngine::ScriptableObject
+{
+    QV_CLASS(Disposable, TarvoEngine::ScriptableObject)
+  public:
+    Disposable() = default;
+    void OnDisable() { Calls().push_back("Disposable.OnDisable"); }
+};
+} // namespace BehaviourTest
+
+QV_DEFINE_TYPE(BehaviourTest::Disposable, "BehaviourTest", "Disposable")
+{
+    t.Method<&Disposable::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
+}
 
 namespace
 {
@@ -100,4 +118,17 @@ TEST_F(UnusedAssetScriptingTest, FieldOfAnUnreachedScriptDoesNotKeepItsAsset)
     Collect(true);
     EXPECT_FALSE(IsAlive(behaviourID)) << "nothing refers to the detached behaviour";
     EXPECT_FALSE(IsAlive(assetID)) << "only the unloaded behaviour's field held it";
+}
+
+TEST_F(UnusedAssetScriptingTest, AnUnreferencedScriptableObjectIsSwitchedOffBeforeItGoes)
+{
+    qv::RegisterType(qv::GetOrCreateAssembly("BehaviourTest.dll"), Disposable::s_Type);
+    ScriptingObjectPtr instance = CreateScriptableObjectOfClass(qv::GetTypeObject(&Disposable::s_Type).get(), true);
+    ASSERT_NE(nullptr, instance);
+    const int32_t hostID = GetCachedNativePointer(instance)->GetInstanceID();
+    instance = nullptr;
+    Calls().clear();
+    Collect(false); // only stored references count: nothing refers to it
+    EXPECT_FALSE(IsAlive(hostID));
+    EXPECT_EQ("Disposable.OnDisable", CallsText());
 }
