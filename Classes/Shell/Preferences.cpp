@@ -1,0 +1,499 @@
+#include "Classes/Shell/Preferences.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/FileSystem/PlatformPaths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char kPreferencesHeader[] = "tarvo-prefs 1\n";
+// A preferences file is small; anything larger is not ours.
+constexpr size_t kMaxPreferencesFileSize = 64u << 20;
+
+PreferencesStore* g_InstalledPreferences = nullptr;
+
+// Reads a decimal number of at most `maxDigits` digits; false when there is none.
+bool ParsePrefsDecimal(const char*& p, const char* end, uint64_t* out, int maxDigits)
+{
+    uint64_t v = 0;
+    int digits = 0;
+    while (p < end && *p >= '0' && *p <= '9')
+    {
+        if (++digits > maxDigits)
+            return false;
+        v = v * 10 + uint64_t(*p++ - '0');
+    }
+    *out = v;
+    return digits > 0;
+}
+
+bool ExpectPrefsChar(const char*& p, const char* end, char c)
+{
+    if (p >= end || *p != c)
+        return false;
+    ++p;
+    return true;
+}
+
+// "<length> <bytes>": the bytes stay in the buffer.
+bool ParsePrefsSizedText(const char*& p, const char* end, const char** text, size_t* length)
+{
+    uint64_t n = 0;
+    if (!ParsePrefsDecimal(p, end, &n, 10) || !ExpectPrefsChar(p, end, ' '))
+        return false;
+    if (n > uint64_t(end - p))
+        return false;
+    *text = p;
+    *length = size_t(n);
+    p += n;
+    return true;
+}
+
+void AppendPrefsSizedText(core::string& out, const core::string& text)
+{
+    char number[24];
+    std::snprintf(number, sizeof(number), "%zu ", text.size());
+    out += number;
+    out.append(text.c_str(), text.size());
+}
+
+bool SyncFolderOf(const char* path)
+{
+    core::string folder(path, kMemString);
+    const size_t slash = folder.rfind('/');
+    folder =
+        slash == core::string::npos ? core::string(".") : (slash == 0 ? core::string("/") : folder.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+} // namespace
+
+bool EnsurePreferencesFolder(const char* folder)
+{
+    core::string path(folder, kMemString);
+    for (size_t i = 1; i <= path.size(); ++i)
+    {
+        if (i != path.size() && path[i] != '/')
+            continue;
+        const core::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            ErrorFormat("Cannot create the folder '%s': %s", part.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const char* path, const void* data, size_t size)
+{
+    core::string temporary(path, kMemString);
+    temporary += ".XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+    {
+        ErrorFormat("Cannot write '%s': %s", path, std::strerror(errno));
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    bool ok = true;
+    errno = 0;
+    while (written < size)
+    {
+        const ssize_t n = write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = false;
+            break;
+        }
+        written += size_t(n);
+    }
+    const int writeErrno = errno;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = rename(temporary.c_str(), path) == 0;
+    if (!ok)
+    {
+        ErrorFormat("Cannot write '%s': %s; the previous file is kept.", path,
+                    std::strerror(writeErrno != 0 ? writeErrno : errno));
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself is durable only once the folder is.
+    SyncFolderOf(path);
+    return true;
+}
+
+PreferencesStore::PreferencesStore(const char* path) : m_Path(path != nullptr ? path : "", kMemString) {}
+
+core::string PreferencesStore::MapKey(const char* key)
+{
+    core::string mapped(key != nullptr ? key : "", kMemString);
+    for (size_t i = 0; i < mapped.size(); ++i)
+        if (mapped[i] == '@')
+            mapped[i] = '_';
+    return mapped;
+}
+
+void PreferencesStore::EnsureLoaded()
+{
+    if (m_Loaded)
+        return;
+    m_Loaded = true;
+    m_Dirty = false;
+    m_Values.clear();
+    if (m_Path.empty())
+        return;
+    const int fd = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno != ENOENT)
+            ErrorFormat("Cannot read the preferences file '%s': %s; starting with empty preferences.", m_Path.c_str(),
+                        std::strerror(errno));
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > kMaxPreferencesFileSize)
+    {
+        close(fd);
+        ErrorFormat("The preferences file '%s' is not a preferences file (too large or not a file); starting "
+                    "with empty preferences.",
+                    m_Path.c_str());
+        return;
+    }
+    core::string data(size_t(st.st_size), '\0', kMemString);
+    size_t got = 0;
+    while (got < data.size())
+    {
+        const ssize_t n = read(fd, &data[got], data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(fd);
+    const char* error = nullptr;
+    if (!Parse(data.c_str(), got, &error))
+        ErrorFormat("The preferences file '%s' is damaged (%s); starting with empty preferences.", m_Path.c_str(),
+                    error);
+}
+
+bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
+{
+    vector_map<core::string, Value> values(kMemString);
+    const char* p = data;
+    const char* end = data + size;
+    const size_t headerLength = sizeof(kPreferencesHeader) - 1;
+    const char* problem = nullptr;
+    if (size < headerLength || std::memcmp(data, kPreferencesHeader, headerLength) != 0)
+        problem = "unknown header";
+    else
+        p += headerLength;
+    while (problem == nullptr && p < end)
+    {
+        const char kind = *p++;
+        const char* key = nullptr;
+        size_t keyLength = 0;
+        if (!ExpectPrefsChar(p, end, ' ') || !ParsePrefsSizedText(p, end, &key, &keyLength) ||
+            !ExpectPrefsChar(p, end, ' '))
+        {
+            problem = "bad entry";
+            break;
+        }
+        Value v;
+        uint64_t n = 0;
+        switch (kind)
+        {
+        case kInt:
+        {
+            const bool negative = p < end && *p == '-';
+            if (negative)
+                ++p;
+            if (!ParsePrefsDecimal(p, end, &n, 10) || n > (negative ? 2147483648ull : 2147483647ull))
+                problem = "bad integer";
+            v.kind = kInt;
+            v.intValue = negative ? int32_t(-int64_t(n)) : int32_t(n);
+            break;
+        }
+        case kBool:
+            if (!ParsePrefsDecimal(p, end, &n, 1) || n > 1)
+                problem = "bad boolean";
+            v.kind = kBool;
+            v.intValue = int32_t(n);
+            break;
+        case kFloat:
+        {
+            // The float's bits as 8 hex digits: exact in both directions.
+            uint32_t bits = 0;
+            int digits = 0;
+            for (; digits < 8 && p < end; ++digits, ++p)
+            {
+                const char c = *p;
+                const int nibble = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+                if (nibble < 0)
+                    break;
+                bits = (bits << 4) | uint32_t(nibble);
+            }
+            if (digits != 8)
+                problem = "bad float";
+            v.kind = kFloat;
+            std::memcpy(&v.floatValue, &bits, sizeof(bits));
+            break;
+        }
+        case kString:
+        {
+            const char* text = nullptr;
+            size_t length = 0;
+            if (!ParsePrefsSizedText(p, end, &text, &length))
+                problem = "bad string";
+            else
+                v.text.assign(text, length);
+            v.kind = kString;
+            break;
+        }
+        default:
+            problem = "unknown value kind";
+            break;
+        }
+        if (problem == nullptr && !ExpectPrefsChar(p, end, '\n'))
+            problem = "bad entry end";
+        if (problem == nullptr)
+            values[core::string(key, keyLength, kMemString)] = v;
+    }
+    if (problem != nullptr)
+    {
+        if (error != nullptr)
+            *error = problem;
+        return false;
+    }
+    m_Values = values;
+    return true;
+}
+
+core::string PreferencesStore::Serialize()
+{
+    EnsureLoaded();
+    core::string out(kMemString);
+    out += kPreferencesHeader;
+    for (const auto& entry : m_Values)
+    {
+        const Value& v = entry.second;
+        out.push_back(char(v.kind));
+        out += " ";
+        AppendPrefsSizedText(out, entry.first);
+        out += " ";
+        char number[24];
+        switch (v.kind)
+        {
+        case kInt:
+        case kBool:
+            std::snprintf(number, sizeof(number), "%d", v.intValue);
+            out += number;
+            break;
+        case kFloat:
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v.floatValue, sizeof(bits));
+            std::snprintf(number, sizeof(number), "%08x", bits);
+            out += number;
+            break;
+        }
+        case kString:
+            AppendPrefsSizedText(out, v.text);
+            break;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void PreferencesStore::Put(const char* key, const Value& value)
+{
+    EnsureLoaded();
+    m_Values[MapKey(key)] = value;
+    m_Dirty = true;
+}
+
+const PreferencesStore::Value* PreferencesStore::Find(const char* key)
+{
+    EnsureLoaded();
+    auto it = m_Values.find(MapKey(key));
+    return it == m_Values.end() ? nullptr : &it->second;
+}
+
+void PreferencesStore::SetInt(const char* key, int32_t value)
+{
+    Value v;
+    v.kind = kInt;
+    v.intValue = value;
+    Put(key, v);
+}
+
+void PreferencesStore::SetFloat(const char* key, float value)
+{
+    Value v;
+    v.kind = kFloat;
+    v.floatValue = value;
+    Put(key, v);
+}
+
+void PreferencesStore::SetString(const char* key, const char* value)
+{
+    Value v;
+    v.kind = kString;
+    v.text = value != nullptr ? value : "";
+    Put(key, v);
+}
+
+void PreferencesStore::SetBool(const char* key, bool value)
+{
+    Value v;
+    v.kind = kBool;
+    v.intValue = value ? 1 : 0;
+    Put(key, v);
+}
+
+int32_t PreferencesStore::GetInt(const char* key, int32_t defaultValue)
+{
+    const Value* v = Find(key);
+    return (v != nullptr && (v->kind == kInt || v->kind == kBool)) ? v->intValue : defaultValue;
+}
+
+float PreferencesStore::GetFloat(const char* key, float defaultValue)
+{
+    const Value* v = Find(key);
+    return (v != nullptr && v->kind == kFloat) ? v->floatValue : defaultValue;
+}
+
+core::string PreferencesStore::GetString(const char* key, const char* defaultValue)
+{
+    const Value* v = Find(key);
+    if (v != nullptr && v->kind == kString)
+        return core::string(v->text, kMemString);
+    return core::string(defaultValue != nullptr ? defaultValue : "", kMemString);
+}
+
+bool PreferencesStore::HasKey(const char* key)
+{
+    return Find(key) != nullptr;
+}
+
+void PreferencesStore::DeleteKey(const char* key)
+{
+    EnsureLoaded();
+    if (m_Values.erase(MapKey(key)) != 0)
+        m_Dirty = true;
+}
+
+void PreferencesStore::DeleteAll()
+{
+    EnsureLoaded();
+    if (!m_Values.empty())
+        m_Dirty = true;
+    m_Values.clear();
+}
+
+size_t PreferencesStore::GetCount()
+{
+    EnsureLoaded();
+    return m_Values.size();
+}
+
+void PreferencesStore::Reload()
+{
+    m_Loaded = false;
+    EnsureLoaded();
+}
+
+bool PreferencesStore::Sync()
+{
+    EnsureLoaded();
+    if (!m_Dirty || m_Path.empty())
+        return true;
+    const size_t slash = m_Path.rfind('/');
+    if (slash != core::string::npos && slash > 0 && !EnsurePreferencesFolder(m_Path.substr(0, slash).c_str()))
+        return false;
+    const core::string text = Serialize();
+    if (!WriteFileAtomically(m_Path.c_str(), text.c_str(), text.size()))
+        return false;
+    m_Dirty = false;
+    return true;
+}
+
+PreferencesStore& GetPreferencesStore()
+{
+    if (g_InstalledPreferences != nullptr)
+        return *g_InstalledPreferences;
+    static PreferencesStore store((GetPlatformLibraryPath() + "/Preferences/player.prefs").c_str());
+    return store;
+}
+
+PreferencesStore* SetPreferencesStore(PreferencesStore* store)
+{
+    PreferencesStore* previous = g_InstalledPreferences;
+    g_InstalledPreferences = store;
+    return previous;
+}
+
+namespace PlayerPrefs
+{
+bool SetInt(const char* key, int32_t value)
+{
+    GetPreferencesStore().SetInt(key, value);
+    return true;
+}
+bool SetFloat(const char* key, float value)
+{
+    GetPreferencesStore().SetFloat(key, value);
+    return true;
+}
+bool SetString(const char* key, const char* value)
+{
+    GetPreferencesStore().SetString(key, value);
+    return true;
+}
+int32_t GetInt(const char* key, int32_t defaultValue)
+{
+    return GetPreferencesStore().GetInt(key, defaultValue);
+}
+float GetFloat(const char* key, float defaultValue)
+{
+    return GetPreferencesStore().GetFloat(key, defaultValue);
+}
+core::string GetString(const char* key, const char* defaultValue)
+{
+    return GetPreferencesStore().GetString(key, defaultValue);
+}
+bool HasKey(const char* key)
+{
+    return GetPreferencesStore().HasKey(key);
+}
+void DeleteKey(const char* key)
+{
+    GetPreferencesStore().DeleteKey(key);
+}
+void DeleteAll()
+{
+    GetPreferencesStore().DeleteAll();
+}
+bool Sync()
+{
+    return GetPreferencesStore().Sync();
+}
+} // namespace PlayerPrefs
