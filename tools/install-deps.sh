@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
   liblz4-dev lzma-dev liblzma-dev lz4
+  libfontconfig-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -66,7 +66,7 @@ const utsname& SystemNames()
     return names;
 }
 
-bool StartsWith(const char* text, const char* prefix)
+bool ModelStartsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -163,14 +163,14 @@ void BuildFallbackFontList(const char* languageCode, const char** out)
     out[kFallbackFontCount] = nullptr;
     if (languageCode == nullptr)
         return;
-    if (StartsWith(languageCode, "ko"))
+    if (ModelStartsWith(languageCode, "ko"))
     {
         out[0] = "Apple SD Gothic Neo";
         out[1] = "Hiragino Kaku Gothic ProN";
         out[2] = "Heiti TC";
         out[3] = "Heiti SC";
     }
-    else if (StartsWith(languageCode, "zh"))
+    else if (ModelStartsWith(languageCode, "zh"))
     {
         out[0] = "Heiti TC";
         out[1] = "Heiti SC";
@@ -285,7 +285,7 @@ core::string LanguageCodeFromLocale(const char* locale)
 {
     core::string code(kMemString);
     if (locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 ||
-        StartsWith(locale, "C."))
+        ModelStartsWith(locale, "C."))
         return code;
     // language[_territory][.codeset][@modifier]
     for (const char* p = locale; *p != '\0' && *p != '.' && *p != '@'; ++p)
@@ -324,13 +324,13 @@ int DeviceGenerationFromModel(const char* m)
         return 0;
     if (std::strcmp(m, "iPhone2,1") == 0)
         return 3;
-    if (StartsWith(m, "iPhone3,"))
+    if (ModelStartsWith(m, "iPhone3,"))
         return 8;
-    if (StartsWith(m, "iPhone4,"))
+    if (ModelStartsWith(m, "iPhone4,"))
         return 11;
-    if (StartsWith(m, "iPhone5,"))
+    if (ModelStartsWith(m, "iPhone5,"))
         return ModelNumberAfter(m, "iPhone5,") <= 2 ? 13 : 17;
-    if (StartsWith(m, "iPhone6,"))
+    if (ModelStartsWith(m, "iPhone6,"))
         return 18;
     struct ExactRow
     {
@@ -343,25 +343,25 @@ int DeviceGenerationFromModel(const char* m)
         {"iPhone10,4", 37}, {"iPhone10,2", 38}, {"iPhone10,5", 38}, {"iPhone10,3", 39}, {"iPhone10,6", 39},
     };
     for (const ExactRow& row : kPhoneRows)
-        if (StartsWith(m, row.prefix))
+        if (ModelStartsWith(m, row.prefix))
             return row.generation;
     if (std::strcmp(m, "iPod4,1") == 0)
         return 9;
-    if (StartsWith(m, "iPod5,"))
+    if (ModelStartsWith(m, "iPod5,"))
         return 14;
-    if (StartsWith(m, "iPod7,"))
+    if (ModelStartsWith(m, "iPod7,"))
         return 33;
-    if (StartsWith(m, "iPad2,"))
+    if (ModelStartsWith(m, "iPad2,"))
         return ModelNumberAfter(m, "iPad2,") <= 4 ? 10 : 15;
-    if (StartsWith(m, "iPad3,"))
+    if (ModelStartsWith(m, "iPad3,"))
         return ModelNumberAfter(m, "iPad3,") <= 3 ? 12 : 16;
-    if (StartsWith(m, "iPad4,"))
+    if (ModelStartsWith(m, "iPad4,"))
     {
         const int n = ModelNumberAfter(m, "iPad4,");
         return n < 4 ? 19 : (n <= 6 ? 20 : 23);
     }
     int n = 0;
-    if (StartsWith(m, "iPad5,"))
+    if (ModelStartsWith(m, "iPad5,"))
     {
         n = ModelNumberAfter(m, "iPad5,");
         if (n == 1 || n == 2)
@@ -369,7 +369,7 @@ int DeviceGenerationFromModel(const char* m)
         if (n >= 3)
             return 24;
     }
-    else if (StartsWith(m, "iPad6,"))
+    else if (ModelStartsWith(m, "iPad6,"))
     {
         n = ModelNumberAfter(m, "iPad6,");
         if (n == 3 || n == 4)
@@ -379,7 +379,7 @@ int DeviceGenerationFromModel(const char* m)
         if (n == 11 || n == 12)
             return 34;
     }
-    else if (StartsWith(m, "iPad7,"))
+    else if (ModelStartsWith(m, "iPad7,"))
     {
         n = ModelNumberAfter(m, "iPad7,");
         if (n == 1 || n == 2)
@@ -387,11 +387,11 @@ int DeviceGenerationFromModel(const char* m)
         if (n == 3 || n == 4)
             return 36;
     }
-    if (StartsWith(m, "iPhone"))
+    if (ModelStartsWith(m, "iPhone"))
         return 10001;
-    if (StartsWith(m, "iPad"))
+    if (ModelStartsWith(m, "iPad"))
         return 10002;
-    if (StartsWith(m, "iPod"))
+    if (ModelStartsWith(m, "iPod"))
         return 10003;
     return 0;
 }

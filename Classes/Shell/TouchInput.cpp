@@ -1,5 +1,6 @@
 #include "Classes/Shell/TouchInput.h"
 
+#include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -373,6 +374,11 @@ void TarvoTouchEvent(int64_t key, int32_t phase, float x, float y, double timest
     if (IsEndPhase(phase))
         all[allCount++] = key;
     GetTouchInput().UpdateTouchesFromEvent(&t, 1, all, allCount);
+}
+
+bool IsTouchPressureSupported()
+{
+    return TarvoIsStylusCapableDevice();
 }
 
 void ResetInputState()

@@ -120,6 +120,13 @@ void DefaultAfterTouchFrame(const TouchInput& touches);
 // Host entry: one touch event (main thread). The host keeps the set of touches that are down: the
 // event lists them all, so a touch the host lost is cancelled.
 void TarvoTouchEvent(int64_t key, int32_t phase, float x, float y, double timestamp);
+// No force-touch screen here: pressure comes only from a stylus on a stylus-capable model.
+bool IsTouchPressureSupported();
+inline bool IsMultipleTouchEnabled()
+{
+    return true;
+}
+
 // Frame-input entry points of the engine entry API.
 void ResetInputState();
 void ShutdownInputState();

@@ -1,5 +1,7 @@
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
+#include "Classes/Shell/SystemFonts.h"
+#include "Classes/Shell/TouchInput.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 
@@ -211,5 +213,38 @@ TEST(PlatformServicesTest, FileFlagsMapToTheNoBackupAttribute)
     EXPECT_TRUE(SetFileFlags(path.c_str(), 1, 1));
     EXPECT_TRUE(SetFileFlags(path.c_str(), 8, 0));
     EXPECT_FALSE(SetFileFlags(folder.Path("missing").c_str(), 1, 1));
+}
+} // namespace
+
+namespace
+{
+TEST(SystemFonts, AFamilyMatchesItselfWithItsTraitsAndNothingElse)
+{
+    SystemFontInfo info;
+    ASSERT_TRUE(FindSystemFont("DejaVu Sans", true, 0, &info));
+    EXPECT_EQ(info.familyName, "DejaVu Sans");
+    EXPECT_TRUE(info.bold);
+    EXPECT_FALSE(info.italic);
+    EXPECT_NE(std::string(info.filePath.c_str()).find("DejaVuSans-Bold"), std::string::npos) << info.filePath.c_str();
+    EXPECT_FALSE(info.styleName.empty());
+
+    ASSERT_TRUE(FindSystemFont("dejavu sans", false, 1, &info));
+    EXPECT_TRUE(info.italic);
+    EXPECT_FALSE(info.bold);
+
+    // Another family's substitute is no match.
+    EXPECT_FALSE(FindSystemFont("No Such Family 12345", false, 0, &info));
+    EXPECT_TRUE(info.filePath.empty());
+    EXPECT_FALSE(FindSystemFont("", false, 0, &info));
+    EXPECT_FALSE(FindSystemFont(nullptr, false, 0, &info));
+}
+
+TEST(SystemFonts, PressureNeedsAStylusCapableModel)
+{
+    EXPECT_FALSE(IsTouchPressureSupported());
+    SetDeviceModel("iPad6,7");
+    EXPECT_TRUE(IsTouchPressureSupported());
+    SetDeviceModel(nullptr);
+    EXPECT_TRUE(IsMultipleTouchEnabled());
 }
 } // namespace
