@@ -163,3 +163,58 @@ void ShellScreen::RunQueuedKeyboardUpdate()
     TarvoKeyboardShow();
     m_KeyboardUpdatePending = false;
 }
+
+TouchScreenKeyboardRequest::TouchScreenKeyboardRequest(const char* text, int32_t type, bool autocorrection,
+                                                       bool multiline, bool secure, bool alert, const char* placeholder)
+    : m_Type(type),
+      m_Placeholder(placeholder != nullptr ? placeholder : "", kMemString), m_Flags{uint8_t(autocorrection),
+                                                                                    uint8_t(multiline), uint8_t(secure),
+                                                                                    uint8_t(alert)}
+{
+    GetShellScreen().QueueKeyboardUpdate(type, autocorrection, multiline, secure, alert, text, m_Placeholder.c_str());
+}
+
+void TouchScreenKeyboardRequest::Destroy()
+{
+    m_Placeholder = core::string(kMemString);
+}
+
+bool TouchScreenKeyboardRequest::IsActive()
+{
+    return TarvoKeyboardIsActive();
+}
+bool TouchScreenKeyboardRequest::IsDone()
+{
+    return TarvoKeyboardIsDone();
+}
+bool TouchScreenKeyboardRequest::WasCanceled()
+{
+    return TarvoKeyboardWasCanceled();
+}
+void TouchScreenKeyboardRequest::SetHideInput(bool hidden)
+{
+    TarvoKeyboardSetInputHidden(hidden);
+}
+core::string TouchScreenKeyboardRequest::GetText()
+{
+    return TarvoKeyboardExists() ? TarvoKeyboardGetText() : core::string(kMemString);
+}
+void TouchScreenKeyboardRequest::SetText(const char* text)
+{
+    TarvoKeyboardSetText(text);
+}
+void TouchScreenKeyboardRequest::SetActive(bool active)
+{
+    if (active)
+        TarvoKeyboardShow();
+    else
+        TarvoKeyboardHide();
+}
+bool TouchScreenKeyboardRequest::CanGetSelection()
+{
+    return TarvoKeyboardExists();
+}
+void TouchScreenKeyboardRequest::GetSelection(int32_t* start, int32_t* length)
+{
+    TarvoKeyboardGetSelection(start, length);
+}

@@ -5,6 +5,8 @@
 // events that the screen-events player-loop step turns into script messages, and holds the
 // engine-side touch-screen keyboard request that is shown at the next repaint. The engine's
 // screen manager class forwards its platform operations to `GetShellScreen()`. Main thread only.
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstdint>
 
 struct ShellResolution
@@ -115,6 +117,41 @@ class ShellScreen
     bool m_PauseMessagePending = false;
     bool m_UnpauseMessagePending = false;
     bool m_KeyboardUpdatePending = false;
+};
+
+// The engine-side object behind one scripting touch-screen keyboard: keeps the request (type,
+// flags, placeholder), configures the shell keyboard at once and has it shown at the next repaint;
+// its queries read the shell keyboard (false, empty text, selection (0, 0) when none exists).
+class TouchScreenKeyboardRequest
+{
+  public:
+    TouchScreenKeyboardRequest(const char* text, int32_t type, bool autocorrection, bool multiline, bool secure,
+                               bool alert, const char* placeholder);
+    // Releases the placeholder text.
+    void Destroy();
+
+    int32_t GetType() const { return m_Type; }
+    const core::string& GetPlaceholder() const { return m_Placeholder; }
+    bool GetAutocorrection() const { return m_Flags[0] != 0; }
+    bool GetMultiline() const { return m_Flags[1] != 0; }
+    bool GetSecure() const { return m_Flags[2] != 0; }
+    bool GetAlert() const { return m_Flags[3] != 0; }
+
+    static bool IsActive();
+    static bool IsDone();
+    static bool WasCanceled();
+    static void SetHideInput(bool hidden);
+    static core::string GetText();
+    static void SetText(const char* text);
+    // True shows the keyboard, false hides it (also how scene loading hides it).
+    static void SetActive(bool active);
+    static bool CanGetSelection();
+    static void GetSelection(int32_t* start, int32_t* length);
+
+  private:
+    int32_t m_Type;
+    core::string m_Placeholder;
+    uint8_t m_Flags[4]; // autocorrection, multiline, secure, alert
 };
 
 // The process-wide screen record (created on first use, lives for the process).

@@ -175,3 +175,29 @@ TEST_F(Keyboard, SystemHideFollowsTheInputUnlessRotating)
     EXPECT_FALSE(k.IsActive()); // never shown
 }
 } // namespace
+
+namespace
+{
+TEST_F(Keyboard, TheEngineSideObjectKeepsItsRequestAndReadsTheShellKeyboard)
+{
+    EXPECT_FALSE(TouchScreenKeyboardRequest::IsActive());
+    EXPECT_EQ(TouchScreenKeyboardRequest::GetText(), "");
+    EXPECT_FALSE(TouchScreenKeyboardRequest::CanGetSelection());
+    EXPECT_FALSE(TarvoKeyboardExists()); // the queries made none
+
+    TouchScreenKeyboardRequest request("abc", 3, false, true, false, true, "url");
+    EXPECT_EQ(request.GetType(), 3);
+    EXPECT_FALSE(request.GetAutocorrection());
+    EXPECT_TRUE(request.GetMultiline());
+    EXPECT_TRUE(request.GetAlert());
+    EXPECT_EQ(request.GetPlaceholder(), "url");
+    EXPECT_TRUE(TouchScreenKeyboardRequest::IsActive());
+    EXPECT_TRUE(GetShellScreen().IsKeyboardUpdatePending());
+    EXPECT_TRUE(TouchScreenKeyboardRequest::CanGetSelection());
+    EXPECT_EQ(TouchScreenKeyboardRequest::GetText(), "abc");
+    TouchScreenKeyboardRequest::SetActive(false); // scene loading hides it
+    EXPECT_TRUE(TouchScreenKeyboardRequest::IsDone());
+    request.Destroy();
+    EXPECT_EQ(request.GetPlaceholder(), "");
+}
+} // namespace
