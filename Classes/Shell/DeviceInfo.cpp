@@ -133,6 +133,8 @@ void LogUncaughtException()
     }
     const core::string text = FormatUncaughtException(name, reason, "");
     PrintToConsole("%s", text.c_str());
+    // The process ends next: what the console holds must reach its file now.
+    std::fflush(nullptr);
     if (g_PreviousTerminateHandler != nullptr)
         g_PreviousTerminateHandler();
     std::abort();

@@ -6,7 +6,9 @@
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cstring>
+#include <exception>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -246,5 +248,28 @@ TEST(SystemFonts, PressureNeedsAStylusCapableModel)
     EXPECT_TRUE(IsTouchPressureSupported());
     SetDeviceModel(nullptr);
     EXPECT_TRUE(IsMultipleTouchEnabled());
+}
+} // namespace
+
+namespace
+{
+void TerminateWithException()
+{
+    dup2(2, 1); // the console goes to stdout; the death test reads stderr
+    InstallUncaughtExceptionHandler();
+    try
+    {
+        throw std::runtime_error("the reason");
+    }
+    catch (...)
+    {
+        std::terminate();
+    }
+}
+
+TEST(UncaughtExceptionDeathTest, TheHandlerLogsTheExceptionThenEndsTheProcess)
+{
+    EXPECT_DEATH(TerminateWithException(), "Uncaught exception: .*runtime_error.*: the reason");
+    EXPECT_DEATH(AbortAfterUnhandledException(), "");
 }
 } // namespace
