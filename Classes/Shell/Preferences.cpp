@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -196,7 +197,15 @@ void PreferencesStore::EnsureLoaded()
 
 bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
 {
-    vector_map<core::string, Value> values(kMemString);
+    // Entries are collected, then sorted once: inserting each into the sorted map would cost
+    // quadratic time on a large file in reverse order.
+    struct ParsedEntry
+    {
+        core::string key;
+        Value value;
+        size_t order;
+    };
+    dynamic_array<ParsedEntry> parsed(kMemTempAlloc);
     const char* p = data;
     const char* end = data + size;
     const size_t headerLength = sizeof(kPreferencesHeader) - 1;
@@ -274,7 +283,7 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
         if (problem == nullptr && !ExpectPrefsChar(p, end, '\n'))
             problem = "bad entry end";
         if (problem == nullptr)
-            values[core::string(key, keyLength, kMemString)] = v;
+            parsed.push_back(ParsedEntry{core::string(key, keyLength, kMemString), v, parsed.size()});
     }
     if (problem != nullptr)
     {
@@ -282,6 +291,15 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
             *error = problem;
         return false;
     }
+    // Equal keys: the later line wins.
+    std::sort(parsed.begin(), parsed.end(),
+              [](const ParsedEntry& a, const ParsedEntry& b)
+              { return a.key < b.key || (!(b.key < a.key) && a.order < b.order); });
+    vector_map<core::string, Value> values(kMemString);
+    values.reserve(parsed.size());
+    for (size_t i = 0; i < parsed.size(); ++i)
+        if (i + 1 == parsed.size() || parsed[i].key < parsed[i + 1].key)
+            values.insert(std::make_pair(parsed[i].key, parsed[i].value));
     m_Values = values;
     return true;
 }

@@ -47,6 +47,8 @@ ControllerState& Controllers()
 
 void SetControllerKey(int keyCode, bool pressed)
 {
+    if (keyCode <= 0)
+        return;
     ControllerState& c = Controllers();
     if (c.sink != nullptr)
         c.sink->SetKeyPressed(keyCode, pressed);

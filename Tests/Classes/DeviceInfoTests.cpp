@@ -3,6 +3,7 @@
 #include "Classes/Shell/SystemFonts.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cstring>
@@ -86,6 +87,8 @@ TEST(DeviceFacts, NamesFromTheSystemAndFixedInstallFacts)
 
 TEST(DeviceFacts, TheVendorIdentifierIsAVersion4UuidKeptAcrossCalls)
 {
+    TemporaryFolder home;
+    ScopedPlatformApplicationHome scopedHome(home.Path().c_str());
     const char* id = TarvoVendorIdentifier();
     ASSERT_EQ(std::strlen(id), 36u);
     EXPECT_EQ(id[14], '4');

@@ -122,7 +122,14 @@ TEST_F(Preferences, ADamagedFileReadsAsEmptyWithAClearError)
         EXPECT_TRUE(console.Contains("is damaged")) << c.text;
         EXPECT_TRUE(console.Contains(c.reason)) << c.text << " / " << console.Text();
     }
-    // A well-formed file parses.
+    // A well-formed file parses; of equal keys the later line wins, in any order.
+    WriteText(PrefsPath(), "tarvo-prefs 1\ni 1 z 1\ni 1 a 2\ni 1 z 3\n");
+    {
+        PreferencesStore store(PrefsPath().c_str());
+        EXPECT_EQ(store.GetInt("z", 0), 3);
+        EXPECT_EQ(store.GetCount(), 2u);
+    }
+
     WriteText(PrefsPath(), "tarvo-prefs 1\ni 1 a -5\nf 1 b 3fc00000\ns 1 c 2 hi\nb 1 d 1\n");
     PreferencesStore store(PrefsPath().c_str());
     EXPECT_EQ(store.GetInt("a", 0), -5);

@@ -123,6 +123,41 @@ TEST(AccelerationEventList, StressFromAWorkerThread)
     EXPECT_LE(events.GetCount(), AccelerationEvents::kMaxEvents);
 }
 
+// The host's path: samples from a worker thread (content orientation and touch frame read there)
+// while the main thread steps the touch frame and reads the list.
+TEST(AccelerometerHost, StressSamplesFromAWorkerThreadWhileFramesStep)
+{
+    TouchInput& touches = GetTouchInput();
+    const uint32_t savedFrame = touches.GetFrame();
+    const int32_t savedOrientation = GetContentOrientation();
+    StartMotionUpdates();
+    std::atomic<bool> stop{false};
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 100000 && !stop.load(); ++i)
+                TarvoAccelerometerSample(0.0f, 1.0f, 0.0f, 1.0 + i * 0.001);
+        });
+    for (int f = 0; f < 2000; ++f)
+    {
+        touches.SetFrame(touches.GetFrame() + 1);
+        SetContentOrientation(f % 2 == 0 ? 1 : 2);
+        const size_t n = GetAccelerationEvents().GetCount();
+        EXPECT_LE(n, AccelerationEvents::kMaxEvents);
+        AccelerationEvent e;
+        if (n > 0 && GetAccelerationEvents().GetEvent(0, &e))
+        {
+            EXPECT_EQ(std::fabs(e.x) + std::fabs(e.y), 1.0f);
+        }
+    }
+    stop.store(true);
+    worker.join();
+    StopMotionUpdates();
+    GetAccelerationEvents().Clear();
+    SetContentOrientation(savedOrientation);
+    touches.SetFrame(savedFrame);
+}
+
 TEST(AccelerometerHost, SamplesAreCompensatedAndDroppedWhileTheAccelerometerIsOff)
 {
     const int32_t savedOrientation = GetContentOrientation();
