@@ -1,6 +1,6 @@
 #include "Classes/Shell/Keyboard.h"
 #include "Classes/Shell/ScreenManagerShell.h"
-#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>

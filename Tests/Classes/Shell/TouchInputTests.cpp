@@ -1,5 +1,5 @@
 #include "Classes/Shell/TouchInput.h"
-#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/ScreenManagerShell.h"
-#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,113 @@
+#include "Classes/Shell/Keyboard.h"
+#include "Classes/Shell/Sensors.h"
+#include "Classes/Shell/ShellHostCommands.h"
+#include "Classes/Shell/TouchInput.h"
+#include "Tests/Classes/Shell/ShellTestSupport.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The process-wide touch table and keyboard, put back afterwards.
+class HostCommands : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_SavedFrame = GetTouchInput().GetFrame();
+        m_SavedAfter = GetTouchInput().afterFrame;
+        GetTouchInput().afterFrame = nullptr;
+        ResetInputState();
+        DestroyShellKeyboard();
+    }
+    void TearDown() override
+    {
+        ShutdownInputState();
+        DestroyShellKeyboard();
+        GetTouchInput().afterFrame = m_SavedAfter;
+        GetTouchInput().SetFrame(m_SavedFrame);
+    }
+    ScopedShellScreen screen{320, 480};
+    uint32_t m_SavedFrame = 0;
+    void (*m_SavedAfter)(const TouchInput&) = nullptr;
+};
+
+TEST_F(HostCommands, TouchLinesReachTheTouchTable)
+{
+    EXPECT_TRUE(HandleShellControlCommand("touch", "1 began 10 20 0.5"));
+    EXPECT_TRUE(HandleShellControlCommand("touch", " 2 0 30 40"));
+    ProcessShellTouchFrame();
+    ASSERT_EQ(GetTouchInput().GetTouchCount(), 2u);
+    InputTouch t;
+    ASSERT_TRUE(GetTouchInput().GetTouch(0, &t));
+    EXPECT_FLOAT_EQ(t.position[0], 10.0f);
+    EXPECT_FLOAT_EQ(t.position[1], 460.0f);
+    EXPECT_TRUE(HandleShellControlCommand("touch", "1 ended 10 20 0.6"));
+    ProcessShellTouchFrame();
+    ASSERT_TRUE(GetTouchInput().GetTouch(0, &t));
+    EXPECT_EQ(t.phase, 3);
+}
+
+TEST_F(HostCommands, MalformedLinesAreRefusedWithAWarning)
+{
+    const char* bad[] = {
+        "",          "1",          "1 began 10",  "1 flying 1 2", "1 5 1 2",     "1.5 0 1 2",
+        "1 0 nan 2", "1 0 1 2 -1", "1 0 1 2 3 4", "1 0 1e999 2",  "1 0 1 2junk", "x 0 1 2",
+    };
+    for (const char* args : bad)
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(HandleShellControlCommand("touch", args)) << args;
+        EXPECT_TRUE(console.Contains("Control command 'touch' refused")) << args;
+    }
+    ProcessShellTouchFrame();
+    EXPECT_EQ(GetTouchInput().GetTouchCount(), 0u);
+    ConsoleCapture console;
+    EXPECT_TRUE(HandleShellControlCommand("accel", "1 2"));
+    EXPECT_TRUE(console.Contains("Control command 'accel' refused"));
+    EXPECT_FALSE(HandleShellControlCommand("fly", "away"));
+    EXPECT_FALSE(HandleShellControlCommand(nullptr, nullptr));
+}
+
+TEST_F(HostCommands, KeyboardLinesTypeAndEndTheInput)
+{
+    TarvoKeyboardCreate(0, true, true, false, false, "", nullptr);
+    RunShellQueuedKeyboardUpdate(); // nothing queued through the screen: show it directly
+    TarvoKeyboardShow();
+    EXPECT_TRUE(HandleShellControlCommand("text", "two\\nlines \\\\ \\t"));
+    EXPECT_EQ(TarvoKeyboardGetText(), "two\nlines \\ \\t");
+    EXPECT_TRUE(HandleShellControlCommand("cancel", ""));
+    EXPECT_TRUE(TarvoKeyboardWasCanceled());
+    ConsoleCapture console;
+    EXPECT_TRUE(HandleShellControlCommand("done", nullptr)); // nothing shown any more: a warning
+    EXPECT_TRUE(console.Contains("no on-screen keyboard is shown"));
+}
+
+TEST_F(HostCommands, AccelerometerLinesAndTheLifecycleShapes)
+{
+    StartMotionUpdates();
+    EXPECT_TRUE(HandleShellControlCommand("accel", "0.1 0.2 -0.9 1.0"));
+    EXPECT_EQ(GetAccelerationEvents().GetCount(), 1u);
+    StopMotionUpdates();
+
+    QueueApplicationPauseMessage(true);
+    EXPECT_TRUE(IsApplicationPauseMessagePending(true));
+    EXPECT_FALSE(IsApplicationPauseMessagePending(false));
+    static int sent;
+    sent = 0;
+    GetShellScreen().sendApplicationPause = [](bool) { ++sent; };
+    RunShellScreenEventsStep();
+    EXPECT_EQ(sent, 1);
+    EXPECT_FALSE(IsApplicationPauseMessagePending(true));
+
+    SetShellAutorotationMask(1 | 4);
+    EXPECT_TRUE(GetShellScreen().IsOrientationEnabled(1));
+    EXPECT_TRUE(GetShellScreen().IsOrientationEnabled(3));
+    EXPECT_FALSE(GetShellScreen().IsOrientationEnabled(2));
+    SetShellAutorotationMask(2);
+    EXPECT_FALSE(GetShellScreen().IsOrientationEnabled(1));
+    RequestShellOrientation(5);
+    EXPECT_TRUE(GetShellScreen().autorotationRequested);
+}
+} // namespace
