@@ -77,14 +77,19 @@ void TouchInput::SetViewSize(int32_t view, float width, float height)
 void TouchInput::TouchToScreenPosition(float x, float y, int32_t view, float* outX, float* outY) const
 {
     const ShellScreen& screen = GetShellScreen();
-    const float screenWidth = float(screen.GetWidth());
-    const float screenHeight = float(screen.GetHeight());
-    // A view without a size of its own is taken as the screen at one pixel per point.
+    float screenWidth = float(screen.GetWidth());
+    float screenHeight = float(screen.GetHeight());
+    // A view without a size of its own is taken as the screen at one pixel per point, and a screen
+    // the host has not reported yet as the view.
     const ViewEntry* e = FindView(view);
     const float viewWidth = (e != nullptr && e->width > 0.0f) ? e->width : screenWidth;
     const float viewHeight = (e != nullptr && e->height > 0.0f) ? e->height : screenHeight;
-    *outX = viewWidth > 0.0f ? screenWidth * (x / viewWidth) : 0.0f;
-    *outY = viewHeight > 0.0f ? screenHeight * (1.0f - y / viewHeight) : 0.0f;
+    if (screenWidth <= 0.0f)
+        screenWidth = viewWidth;
+    if (screenHeight <= 0.0f)
+        screenHeight = viewHeight;
+    *outX = viewWidth > 0.0f ? screenWidth * (x / viewWidth) : x;
+    *outY = viewHeight > 0.0f ? screenHeight * (1.0f - y / viewHeight) : y;
 }
 
 void TouchInput::ReleaseRecord(Record& r)

@@ -303,3 +303,20 @@ TEST(TouchHostEntry, TheHostTracksPreviousPositionsAndTheTouchesThatAreDown)
     touches.SetFrame(savedFrame);
 }
 } // namespace
+
+namespace
+{
+TEST(TouchMapping, BeforeTheScreenIsKnownPointsArePixelsOfTheView)
+{
+    ScopedShellScreen unknownScreen;
+    TouchInput touches;
+    float x, y;
+    touches.TouchToScreenPosition(10.0f, 20.0f, 0, &x, &y); // neither screen nor view known
+    EXPECT_FLOAT_EQ(x, 10.0f);
+    EXPECT_FLOAT_EQ(y, 20.0f);
+    touches.SetMainViewSize(320.0f, 480.0f);
+    touches.TouchToScreenPosition(10.0f, 20.0f, 0, &x, &y);
+    EXPECT_FLOAT_EQ(x, 10.0f);
+    EXPECT_FLOAT_EQ(y, 460.0f);
+}
+} // namespace
