@@ -7,6 +7,7 @@ packages=(
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
   liblz4-dev lzma-dev liblzma-dev lz4
   libfontconfig-dev fonts-dejavu-core
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

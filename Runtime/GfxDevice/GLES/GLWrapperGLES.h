@@ -1,0 +1,267 @@
+#pragma once
+// The one object through which the OpenGL ES back end calls GL: the resolved entry points, the
+// context level and capability block, the enum tables, and a cache of GL state that skips
+// redundant calls. Only the thread that owns the current GL context uses it; there is no locking.
+#include "Runtime/GfxDevice/GLES/GLESCaps.h"
+#include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
+#include "Runtime/GfxDevice/GLES/GLFunctionTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uintptr_t PlatformContextGLES;
+constexpr PlatformContextGLES kNoPlatformContext = static_cast<PlatformContextGLES>(0xDEADDEADDEADDEADull);
+constexpr uint32_t kInvalidGLName = 0xFFFFFFFF;
+
+// A framebuffer or vertex-array name with the context that made it: such names mean nothing in
+// another context.
+struct GLObjectHandle
+{
+    uint32_t name = 0;
+    PlatformContextGLES context = 0xFFFFFFFF;
+
+    bool operator==(const GLObjectHandle& other) const { return name == other.name && context == other.context; }
+    bool operator!=(const GLObjectHandle& other) const { return !(*this == other); }
+    static GLObjectHandle Invalid() { return GLObjectHandle{kInvalidGLName, kNoPlatformContext}; }
+};
+
+// The current GL context of the calling thread as a platform handle, or kNoPlatformContext.
+PlatformContextGLES GetCurrentPlatformContextGLES();
+
+enum GLEnableCapability
+{
+    kGLBlend = 0,
+    kGLCullFace = 1,
+    kGLDepthTest = 4,
+    kGLDither = 5,
+    kGLMultisample = 8,
+    kGLPolygonOffsetFill = 9,
+    kGLPolygonOffsetLine = 10,
+    kGLSampleAlphaToCoverage = 12,
+    kGLScissorTest = 13,
+    kGLStencilTest = 14,
+    kGLTextureCubeMapSeamless = 15,
+};
+
+enum GLBufferTargetIndex
+{
+    kGLElementArrayBufferIndex = 0,
+    kGLArrayBufferIndex = 1,
+    kGLCopyWriteBufferIndex = 2,
+    kGLCopyReadBufferIndex = 3,
+    kGLDispatchIndirectBufferIndex = 4,
+    kGLDrawIndirectBufferIndex = 5,
+    kGLUniformBufferBase = 6,
+    kGLStorageBufferBase = 70,
+    kGLAtomicCounterBufferBase = 94,
+    kGLBufferBindingCount = 102,
+};
+
+constexpr int kGLMaxTextureUnits = 32;
+constexpr int kGLMaxVertexAttributes = 15;
+
+class GLWrapperGLES
+{
+  public:
+    GLWrapperGLES();
+    ~GLWrapperGLES();
+    GLWrapperGLES(const GLWrapperGLES&) = delete;
+    GLWrapperGLES& operator=(const GLWrapperGLES&) = delete;
+
+    // Start-up on the thread that owns the context; the level may be lowered to what the context
+    // offers. Then ResetState puts GL and the cache into a known state.
+    void Init(int& level);
+    void LoadEntryPoints(int level);
+    bool HasExtension(const char* name) const;
+    // Level 1: the extension string; others: " name" per extension. Caller frees with TARVO_FREE
+    // (kMemGfxDevice); null when there is none.
+    char* GetExtensionList() const;
+    const char* GetDriverString(int which) const;
+    void Submit(int kind);
+    PlatformContextGLES GetContext() const { return m_Context; }
+    bool SetContext(PlatformContextGLES context);
+    void SetObjectLabel(int kind, uint32_t name, const char* label);
+    void GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* label);
+
+    int GetLevel() const { return m_Level; }
+    GLESCaps& Caps() { return m_Caps; }
+    const GLESCaps& Caps() const { return m_Caps; }
+    const GLEnumTablesGLES& Tables() const { return m_Tables; }
+    // Rebuilds the enum tables from the capability block (after a test changed it).
+    void RebuildTables() { m_Tables.Build(m_Caps, m_Level); }
+    void SetLevel(int level) { m_Level = level; }
+
+    static GLWrapperGLES* GetCurrent();
+    static void SetCurrent(GLWrapperGLES* wrapper);
+
+    GLFunctionTable gl;
+
+    // --- State cache ---
+    void ResetState();
+    void SetCaching(bool on) { m_Caching = on; }
+    bool IsCaching() const { return m_Caching; }
+    // The context's own default framebuffer and vertex array (zero names by default).
+    void SetDefaultHandles(GLObjectHandle framebuffer, GLObjectHandle vertexArray);
+
+    void Enable(int capability);
+    void Disable(int capability);
+    bool IsEnabledCached(int capability) const { return (m_EnabledCapabilities >> capability) & 1u; }
+    void SetCullMode(int mode);
+    void SetWireframe(bool on);
+    void SetClipDistances(uint32_t mask);
+    void SetPatchVertices(int count);
+    // description: 12 engine bytes (enabled, read mask, write mask, -, front func/pass/fail/zfail,
+    // back func/pass/fail/zfail); compared by pointer and reference whether or not caching is on.
+    void SetStencilState(const uint8_t* description, uint32_t reference);
+
+    void UseProgram(uint32_t program, bool usesPatches);
+    uint32_t GetCurrentProgram() const { return m_CurrentProgram; }
+
+    void ActiveTexture(int unit);
+    void BindTexture(uint32_t texture, uint32_t target);
+    void BindTextureOnUnit(int unit, uint32_t texture, uint32_t target);
+    void DeleteTexture(uint32_t& texture);
+    void BindSampler(int unit, uint32_t sampler);
+    int GetActiveUnit() const { return m_ActiveUnit; }
+    uint32_t GetUnitTexture(int unit) const { return m_UnitTextures[unit]; }
+    uint32_t GetUnitTarget(int unit) const { return m_UnitTargets[unit]; }
+
+    uint32_t BindBuffer(uint32_t buffer, int targetIndex);
+    void UnbindBuffer(int targetIndex);
+    void BindElementBuffer(uint32_t buffer);
+    void BindUniformBuffer(int point, uint32_t buffer);
+    void BindStorageBuffer(int point, uint32_t buffer);
+    void BindAtomicCounterBuffer(int point, uint32_t buffer);
+    void DeleteBuffer(uint32_t& buffer);
+    uint32_t GetBufferBinding(int index) const { return m_BufferBindings[index]; }
+
+    GLObjectHandle GenVertexArray();
+    void BindVertexArray(GLObjectHandle handle);
+    bool IsVertexArray(GLObjectHandle handle);
+    void SetVertexAttrib(int index, uint32_t buffer, int kind, int components, int vertexFormat, int stride,
+                         const void* pointer);
+    void DisableVertexAttrib(int index);
+
+    GLObjectHandle GenFramebuffer();
+    void BindFramebuffer(int index, GLObjectHandle handle);
+    GLObjectHandle GetBoundFramebuffer(int index) const { return m_Framebuffers[index & 1]; }
+    void DeleteFramebuffer(GLObjectHandle& handle, GLObjectHandle fallback);
+    bool CheckFramebufferStatus(GLObjectHandle handle);
+    void SetDrawBuffers(int count, const uint32_t* buffers);
+    uint32_t CreateRenderbuffer(int samples, int formatRow, int width, int height);
+    void DeleteRenderbuffer(uint32_t& name);
+    struct Rect
+    {
+        int x, y, width, height;
+    };
+    void BlitFramebuffer(GLObjectHandle source, int readBuffer, GLObjectHandle destination, GLObjectHandle temporary,
+                         const Rect& sourceRect, const Rect& destinationRect, int maskIndex);
+    void Blit(GLObjectHandle source, int readBuffer, GLObjectHandle destination, int width, int height, int maskIndex);
+    void GetFramebufferBits(int32_t bits[10]);
+    int32_t GetInteger(uint32_t pname);
+
+    void DrawArrays(int topology, int first, int count, int instances);
+    void DrawElements(int topology, size_t byteOffset, int count, int baseVertex, int instances);
+    void Clear(uint32_t mask, const float color[4], bool alphaOnly, int stencil, float depth);
+
+    // --- Diagnostics ---
+    bool CheckErrors(const char* prefix, const char* file, int line);
+
+    // --- Shaders and programs (stages: 0 vertex ... 4 fragment, 5 compute) ---
+    uint32_t CompileShader(int stage, const char* source);
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    void LinkProgram(uint32_t program);
+    bool CheckProgram(uint32_t& program);
+    void DeleteProgram(uint32_t& program);
+    uint32_t CreateComputeProgram(uint32_t shader);
+
+    // --- Textures and samplers (dimensions 2 2D, 3 3D, 4 cube, 5 array, 6 cube array, 7 buffer) ---
+    uint32_t GenTexture();
+    uint32_t CreateTexture(uint32_t target, int formatRow, int mipCount, int width, int height, int depth);
+    int CreateTextureStorage(uint32_t texture, uint32_t target, int formatRow, int mipCount, int width, int height,
+                             int depth);
+    static int GetUsableMipCount(int formatRow, uint32_t formatFlags, int dimension, int mipCount);
+    bool CreateSparseTexture(uint32_t target, int formatRow, int mipCount, int width, int height, int* tileWidth,
+                             int* tileHeight, int* firstTailLevel);
+    void CommitTexturePages(uint32_t target, int level, int x, int y, int z, int width, int height, int depth,
+                            bool commit);
+    void CreateTextureBuffer(uint32_t texture, int formatRow, uint32_t buffer);
+    void SetTextureSamplerParams(uint32_t target, int filter, int wrap, int anisotropy, bool hasMipMaps,
+                                 int compareMode, float mipBias, bool skipSRGBDecode);
+    void SetTextureSwizzle(uint32_t target, int swizzleIndex);
+    void UploadTextureImage(uint32_t texture, uint32_t target, int faceOrSlice, int formatRow, int level, int width,
+                            int height, int depth, size_t imageSize, const void* data);
+    void UploadTextureSubImage(uint32_t texture, uint32_t target, int formatRow, int level, int x, int y, int z,
+                               int width, int height, int depth, size_t imageSize, const void* data);
+    void CopyTextureImage(uint32_t source, uint32_t sourceTarget, int sourceLevel, int sourceX, int sourceY,
+                          int sourceZ, uint32_t destination, uint32_t destinationTarget, int destinationLevel,
+                          int destinationX, int destinationY, int destinationZ, int sliceCount, int mipCount, int width,
+                          int height, int depth);
+    void GenerateMipmaps(uint32_t texture, uint32_t target);
+    uint32_t CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(uint32_t& sampler);
+    uint32_t GetTextureTargetOf(int dimension, uint32_t texture) const;
+
+    // --- Buffers ---
+    uint32_t CreateBuffer(int targetIndex, size_t size, const void* data, uint32_t usage);
+    uint32_t BufferData(uint32_t buffer, int targetIndex, size_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t buffer, int targetIndex, size_t offset, size_t size, const void* data);
+    void* MapBufferRange(uint32_t buffer, int targetIndex, size_t offset, size_t length, uint32_t access);
+    void UnmapBuffer(uint32_t buffer, int targetIndex);
+    void FlushMappedBufferRange(uint32_t buffer, int targetIndex, size_t offset, size_t length);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+                           size_t size);
+    void ClearBuffer(uint32_t buffer, int targetIndex, size_t size);
+
+  private:
+    uint32_t ContextName(const GLObjectHandle& handle) const;
+    int ResolveTargetIndex(int targetIndex) const;
+    // Binds texture on the active unit, remembering what was there.
+    struct SavedBinding
+    {
+        uint32_t texture, target;
+    };
+    SavedBinding BindForWork(uint32_t texture, uint32_t target);
+    void RestoreBinding(const SavedBinding& saved);
+
+    GLESCaps m_Caps;
+    GLEnumTablesGLES m_Tables;
+    int m_Level = 0;
+
+    uint32_t m_CurrentProgram = 0;
+    bool m_ProgramUsesPatches = false;
+    GLObjectHandle m_Framebuffers[2];
+    uint32_t m_BufferBindings[kGLBufferBindingCount] = {};
+    GLObjectHandle m_CurrentVertexArray;
+    struct AttribRecord
+    {
+        const void* pointer;
+        uint32_t stride;
+        uint32_t buffer;
+        uint8_t format;
+        bool operator==(const AttribRecord& o) const
+        {
+            return pointer == o.pointer && stride == o.stride && buffer == o.buffer && format == o.format;
+        }
+    };
+    AttribRecord m_Attribs[kGLMaxVertexAttributes] = {};
+    GLObjectHandle m_DefaultVertexArray;
+    GLObjectHandle m_DefaultFramebuffer = GLObjectHandle{0, kNoPlatformContext};
+    bool m_DefaultHandlesSet = false;
+    uint32_t m_EnabledAttribs = 0;
+    int m_CullMode = 0;
+    int m_PatchVertices = 0;
+    const uint8_t* m_StencilState = nullptr;
+    uint32_t m_StencilReference = 0;
+    uint32_t m_EnabledCapabilities = 0;
+    bool m_Wireframe = false;
+    uint32_t m_ClipDistances = 0;
+    int m_ActiveUnit = 0;
+    uint32_t m_UnitTextures[kGLMaxTextureUnits] = {};
+    uint32_t m_UnitTargets[kGLMaxTextureUnits] = {};
+    uint32_t m_UnitSamplers[kGLMaxTextureUnits] = {};
+    PlatformContextGLES m_Context = kNoPlatformContext;
+    bool m_Caching = false;
+};
