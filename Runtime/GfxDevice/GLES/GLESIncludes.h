@@ -6,8 +6,11 @@
 #define GL_GLEXT_PROTOTYPES 1
 #define TARVO_UNDEF_GLEXT_PROTOTYPES
 #endif
-#include <GLES2/gl2ext.h>
+// The extension header needs the core header first.
+// clang-format off
 #include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+// clang-format on
 #ifdef TARVO_UNDEF_GLEXT_PROTOTYPES
 #undef GL_GLEXT_PROTOTYPES
 #undef TARVO_UNDEF_GLEXT_PROTOTYPES
