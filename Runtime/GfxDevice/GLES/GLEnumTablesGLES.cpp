@@ -89,6 +89,7 @@ template <typename T, size_t N> uint32_t TableValue(const T (&table)[N], int ind
 GLEnumTablesGLES::GLEnumTablesGLES()
 {
     memset(this, 0, sizeof(*this));
+    memcpy(m_BufferTargets, kBufferTargets, sizeof(m_BufferTargets));
 }
 
 void GLEnumTablesGLES::Build(const GLESCaps& caps, int level)
@@ -307,11 +308,6 @@ int GLEnumTablesGLES::GetDepthFormatRow(int depthFormat) const
 uint32_t GLEnumTablesGLES::GetVertexType(int vertexFormat) const
 {
     return vertexFormat >= 0 && vertexFormat < 5 ? m_VertexTypes[vertexFormat] : kGLNoValue;
-}
-
-uint32_t GLEnumTablesGLES::GetBufferTarget(int index) const
-{
-    return TableValue(kBufferTargets, index);
 }
 
 uint32_t GLEnumTablesGLES::GetLabelIdentifier(int kind) const

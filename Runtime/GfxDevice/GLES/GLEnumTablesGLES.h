@@ -63,7 +63,7 @@ class GLEnumTablesGLES
     int GetRenderTextureFormatRow(int format, bool sRGB) const;
     int GetDepthFormatRow(int depthFormat) const;
     uint32_t GetVertexType(int vertexFormat) const;
-    uint32_t GetBufferTarget(int index) const;
+    uint32_t GetBufferTarget(int index) const { return index >= 0 && index < 10 ? m_BufferTargets[index] : 0xBEEFBEEF; }
     uint32_t GetLabelIdentifier(int kind) const;
     int GetDimensionOfTarget(uint32_t target) const;
     int GetDimensionOfSamplerType(uint32_t type) const;
@@ -106,4 +106,5 @@ class GLEnumTablesGLES
     int m_SamplerTypeCount;
     GLFormatDesc m_Formats[kGLFormatRowCount];
     uint32_t m_VertexTypes[5];
+    uint32_t m_BufferTargets[10];
 };

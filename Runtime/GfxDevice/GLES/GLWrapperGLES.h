@@ -103,10 +103,23 @@ class GLWrapperGLES
     // The context's own default framebuffer and vertex array (zero names by default).
     void SetDefaultHandles(GLObjectHandle framebuffer, GLObjectHandle vertexArray);
 
-    void Enable(int capability);
-    void Disable(int capability);
+    // The cached comparisons are inline: the draw path makes many redundant calls.
+    void Enable(int capability)
+    {
+        if (!(m_Caching && (m_EnabledCapabilities & (1u << capability))))
+            EnableNow(capability);
+    }
+    void Disable(int capability)
+    {
+        if (!(m_Caching && !(m_EnabledCapabilities & (1u << capability))))
+            DisableNow(capability);
+    }
     bool IsEnabledCached(int capability) const { return (m_EnabledCapabilities >> capability) & 1u; }
-    void SetCullMode(int mode);
+    void SetCullMode(int mode)
+    {
+        if (!(m_Caching && m_CullMode == mode))
+            SetCullModeNow(mode);
+    }
     void SetWireframe(bool on);
     void SetClipDistances(uint32_t mask);
     void SetPatchVertices(int count);
@@ -114,21 +127,50 @@ class GLWrapperGLES
     // back func/pass/fail/zfail); compared by pointer and reference whether or not caching is on.
     void SetStencilState(const uint8_t* description, uint32_t reference);
 
-    void UseProgram(uint32_t program, bool usesPatches);
+    void UseProgram(uint32_t program, bool usesPatches)
+    {
+        if (!(m_Caching && m_CurrentProgram == program))
+            UseProgramNow(program, usesPatches);
+    }
     uint32_t GetCurrentProgram() const { return m_CurrentProgram; }
 
-    void ActiveTexture(int unit);
-    void BindTexture(uint32_t texture, uint32_t target);
-    void BindTextureOnUnit(int unit, uint32_t texture, uint32_t target);
+    void ActiveTexture(int unit)
+    {
+        if (!(m_Caching && m_ActiveUnit == unit))
+            ActiveTextureNow(unit);
+    }
+    // Cached on the name of the active unit only: the same name with another target is not rebound.
+    void BindTexture(uint32_t texture, uint32_t target)
+    {
+        if (!(m_Caching && static_cast<unsigned>(m_ActiveUnit) < kGLMaxTextureUnits &&
+              m_UnitTextures[m_ActiveUnit] == texture))
+            BindTextureNow(texture, target);
+    }
+    void BindTextureOnUnit(int unit, uint32_t texture, uint32_t target)
+    {
+        ActiveTexture(unit);
+        BindTexture(texture, target);
+    }
     void DeleteTexture(uint32_t& texture);
     void BindSampler(int unit, uint32_t sampler);
     int GetActiveUnit() const { return m_ActiveUnit; }
     uint32_t GetUnitTexture(int unit) const { return m_UnitTextures[unit]; }
     uint32_t GetUnitTarget(int unit) const { return m_UnitTargets[unit]; }
 
-    uint32_t BindBuffer(uint32_t buffer, int targetIndex);
+    // Returns the GL target used (every buffer but Mali's goes through the one upload target).
+    uint32_t BindBuffer(uint32_t buffer, int targetIndex)
+    {
+        const int index = m_Caps.glesUsesMaliWorkarounds ? targetIndex : m_Caps.glesBufferCopyMode;
+        if (m_Caching && m_BufferBindings[index] == buffer)
+            return m_Tables.GetBufferTarget(index);
+        return BindBufferNow(buffer, index);
+    }
     void UnbindBuffer(int targetIndex);
-    void BindElementBuffer(uint32_t buffer);
+    void BindElementBuffer(uint32_t buffer)
+    {
+        if (!(m_Caching && m_BufferBindings[kGLElementArrayBufferIndex] == buffer))
+            BindElementBufferNow(buffer);
+    }
     void BindUniformBuffer(int point, uint32_t buffer);
     void BindStorageBuffer(int point, uint32_t buffer);
     void BindAtomicCounterBuffer(int point, uint32_t buffer);
@@ -216,6 +258,14 @@ class GLWrapperGLES
     void ClearBuffer(uint32_t buffer, int targetIndex, size_t size);
 
   private:
+    void EnableNow(int capability);
+    void DisableNow(int capability);
+    void SetCullModeNow(int mode);
+    void UseProgramNow(uint32_t program, bool usesPatches);
+    void ActiveTextureNow(int unit);
+    void BindTextureNow(uint32_t texture, uint32_t target);
+    uint32_t BindBufferNow(uint32_t buffer, int resolvedIndex);
+    void BindElementBufferNow(uint32_t buffer);
     uint32_t ContextName(const GLObjectHandle& handle) const;
     int ResolveTargetIndex(int targetIndex) const;
     // Binds texture on the active unit, remembering what was there.

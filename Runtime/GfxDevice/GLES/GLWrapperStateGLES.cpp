@@ -21,28 +21,20 @@ void GLWrapperGLES::SetDefaultHandles(GLObjectHandle framebuffer, GLObjectHandle
     m_DefaultHandlesSet = true;
 }
 
-void GLWrapperGLES::Enable(int capability)
+void GLWrapperGLES::EnableNow(int capability)
 {
-    const uint32_t bit = 1u << capability;
-    if (m_Caching && (m_EnabledCapabilities & bit))
-        return;
-    m_EnabledCapabilities |= bit;
+    m_EnabledCapabilities |= 1u << capability;
     gl.glEnable(GLEnumTablesGLES::EnableCapability(capability));
 }
 
-void GLWrapperGLES::Disable(int capability)
+void GLWrapperGLES::DisableNow(int capability)
 {
-    const uint32_t bit = 1u << capability;
-    if (m_Caching && !(m_EnabledCapabilities & bit))
-        return;
-    m_EnabledCapabilities &= ~bit;
+    m_EnabledCapabilities &= ~(1u << capability);
     gl.glDisable(GLEnumTablesGLES::EnableCapability(capability));
 }
 
-void GLWrapperGLES::SetCullMode(int mode)
+void GLWrapperGLES::SetCullModeNow(int mode)
 {
-    if (m_Caching && m_CullMode == mode)
-        return;
     m_CullMode = mode;
     if (mode == 0)
         Disable(kGLCullFace);
@@ -117,37 +109,25 @@ void GLWrapperGLES::SetStencilState(const uint8_t* description, uint32_t referen
     gl.glStencilMask(description[2]);
 }
 
-void GLWrapperGLES::UseProgram(uint32_t program, bool usesPatches)
+void GLWrapperGLES::UseProgramNow(uint32_t program, bool usesPatches)
 {
-    if (m_Caching && m_CurrentProgram == program)
-        return;
     m_CurrentProgram = program;
     m_ProgramUsesPatches = usesPatches;
     gl.glUseProgram(program);
 }
 
-void GLWrapperGLES::ActiveTexture(int unit)
+void GLWrapperGLES::ActiveTextureNow(int unit)
 {
-    if (m_Caching && m_ActiveUnit == unit)
-        return;
     m_ActiveUnit = unit;
     gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
 }
 
-void GLWrapperGLES::BindTexture(uint32_t texture, uint32_t target)
+void GLWrapperGLES::BindTextureNow(uint32_t texture, uint32_t target)
 {
     const int unit = m_ActiveUnit >= 0 && m_ActiveUnit < kGLMaxTextureUnits ? m_ActiveUnit : 0;
-    if (m_Caching && m_UnitTextures[unit] == texture)
-        return;
     m_UnitTextures[unit] = texture;
     m_UnitTargets[unit] = target;
     gl.glBindTexture(target, texture);
-}
-
-void GLWrapperGLES::BindTextureOnUnit(int unit, uint32_t texture, uint32_t target)
-{
-    ActiveTexture(unit);
-    BindTexture(texture, target);
 }
 
 void GLWrapperGLES::DeleteTexture(uint32_t& texture)
@@ -182,12 +162,9 @@ int GLWrapperGLES::ResolveTargetIndex(int targetIndex) const
     return m_Caps.glesUsesMaliWorkarounds ? targetIndex : m_Caps.glesBufferCopyMode;
 }
 
-uint32_t GLWrapperGLES::BindBuffer(uint32_t buffer, int targetIndex)
+uint32_t GLWrapperGLES::BindBufferNow(uint32_t buffer, int index)
 {
-    const int index = ResolveTargetIndex(targetIndex);
     const uint32_t target = m_Tables.GetBufferTarget(index);
-    if (m_Caching && m_BufferBindings[index] == buffer)
-        return target;
     m_BufferBindings[index] = buffer;
     gl.glBindBuffer(target, buffer);
     return target;
@@ -200,10 +177,8 @@ void GLWrapperGLES::UnbindBuffer(int targetIndex)
     gl.glBindBuffer(m_Tables.GetBufferTarget(index), 0);
 }
 
-void GLWrapperGLES::BindElementBuffer(uint32_t buffer)
+void GLWrapperGLES::BindElementBufferNow(uint32_t buffer)
 {
-    if (m_Caching && m_BufferBindings[kGLElementArrayBufferIndex] == buffer)
-        return;
     m_BufferBindings[kGLElementArrayBufferIndex] = buffer;
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
