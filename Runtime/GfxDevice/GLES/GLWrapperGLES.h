@@ -205,6 +205,10 @@ class GLWrapperGLES
     void DrawArrays(int topology, int first, int count, int instances);
     void DrawElements(int topology, size_t byteOffset, int count, int baseVertex, int instances);
     void Clear(uint32_t mask, const float color[4], bool alphaOnly, int stencil, float depth);
+    void DrawArraysIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset);
+    void DrawElementsIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset);
+    void Dispatch(uint32_t x, uint32_t y, uint32_t z);
+    void DispatchIndirect(uint32_t argumentBuffer, size_t byteOffset);
 
     // --- Diagnostics ---
     bool CheckErrors(const char* prefix, const char* file, int line);

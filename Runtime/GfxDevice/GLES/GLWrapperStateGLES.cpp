@@ -486,6 +486,43 @@ void GLWrapperGLES::DrawElements(int topology, size_t byteOffset, int count, int
         gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, offset);
 }
 
+void GLWrapperGLES::DrawArraysIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset)
+{
+    if (!m_Caching || m_BufferBindings[kGLDrawIndirectBufferIndex] != argumentBuffer)
+    {
+        m_BufferBindings[kGLDrawIndirectBufferIndex] = argumentBuffer;
+        gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, argumentBuffer);
+    }
+    const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
+    gl.glDrawArraysIndirect(mode, reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLWrapperGLES::DrawElementsIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset)
+{
+    if (!m_Caching || m_BufferBindings[kGLDrawIndirectBufferIndex] != argumentBuffer)
+    {
+        m_BufferBindings[kGLDrawIndirectBufferIndex] = argumentBuffer;
+        gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, argumentBuffer);
+    }
+    const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
+    gl.glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLWrapperGLES::Dispatch(uint32_t x, uint32_t y, uint32_t z)
+{
+    gl.glDispatchCompute(x, y, z);
+}
+
+void GLWrapperGLES::DispatchIndirect(uint32_t argumentBuffer, size_t byteOffset)
+{
+    if (!m_Caching || m_BufferBindings[kGLDispatchIndirectBufferIndex] != argumentBuffer)
+    {
+        m_BufferBindings[kGLDispatchIndirectBufferIndex] = argumentBuffer;
+        gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, argumentBuffer);
+    }
+    gl.glDispatchComputeIndirect(static_cast<GLintptr>(byteOffset));
+}
+
 void GLWrapperGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, int stencil, float depth)
 {
     if (mask == 0)

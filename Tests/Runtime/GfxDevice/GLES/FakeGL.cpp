@@ -166,6 +166,10 @@ void GL_APIENTRY FakeGenSamplers(GLsizei n, GLuint* names)
     FakeGenNames(n, names);
     Record("glGenSamplers", {L(names[0])});
 }
+void GL_APIENTRY FakeDeleteSamplers(GLsizei n, const GLuint* names)
+{
+    Record("glDeleteSamplers", {L(n), L(names[0])});
+}
 void GL_APIENTRY FakeSamplerParameteri(GLuint s, GLenum p, GLint v)
 {
     Record("glSamplerParameteri", {L(s), L(p), L(v)});
@@ -251,7 +255,13 @@ void GL_APIENTRY FakeGetIntegerv(GLenum pname, GLint* value)
 }
 void GL_APIENTRY FakeGetTexParameteriv(GLenum, GLenum pname, GLint* value)
 {
-    *value = pname == GL_TEXTURE_IMMUTABLE_FORMAT ? FakeGL::current->immutableFormat : 0;
+    if (pname == GL_TEXTURE_IMMUTABLE_FORMAT)
+    {
+        *value = FakeGL::current->immutableFormat;
+        return;
+    }
+    auto it = FakeGL::current->integers.find(pname);
+    *value = it != FakeGL::current->integers.end() ? it->second : 0;
 }
 void GL_APIENTRY FakeTexParameteri(GLenum target, GLenum pname, GLint value)
 {
@@ -352,6 +362,14 @@ void GL_APIENTRY FakeDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum t
 {
     Record("glDrawElementsBaseVertex", {L(mode), L(count), L(type), P(offset), L(base)});
 }
+void GL_APIENTRY FakeDrawArraysIndirect(GLenum mode, const void* offset)
+{
+    Record("glDrawArraysIndirect", {L(mode), P(offset)});
+}
+void GL_APIENTRY FakeDispatchComputeIndirect(GLintptr offset)
+{
+    Record("glDispatchComputeIndirect", {L(offset)});
+}
 void GL_APIENTRY FakeClear(GLbitfield mask)
 {
     Record("glClear", {L(mask)});
@@ -418,6 +436,7 @@ const NamedFunction kFakeFunctions[] = {
     F("glGenFramebuffers", FakeGenFramebuffers),
     F("glGenSamplers", FakeGenSamplers),
     F("glSamplerParameteri", FakeSamplerParameteri),
+    F("glDeleteSamplers", FakeDeleteSamplers),
     F("glBufferData", FakeBufferData),
     F("glBufferSubData", FakeBufferSubData),
     F("glMapBufferRange", FakeMapBufferRange),
@@ -455,6 +474,8 @@ const NamedFunction kFakeFunctions[] = {
     F("glDrawArraysInstanced", FakeDrawArraysInstanced),
     F("glDrawElements", FakeDrawElements),
     F("glDrawElementsBaseVertex", FakeDrawElementsBaseVertex),
+    F("glDrawArraysIndirect", FakeDrawArraysIndirect),
+    F("glDispatchComputeIndirect", FakeDispatchComputeIndirect),
     F("glClear", FakeClear),
     F("glClearColor", FakeClearColor),
     F("glCheckFramebufferStatus", FakeCheckFramebufferStatus),
