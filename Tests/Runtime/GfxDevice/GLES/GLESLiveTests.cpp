@@ -261,6 +261,33 @@ TEST_F(LiveGLESTest, UploadsNeedingConversionStoreZeros)
     gl.DeleteTexture(record.name);
 }
 
+TEST_F(LiveGLESTest, SupportedCompressedFormatsUploadAsTheyAre)
+{
+    GLWrapperGLES& gl = GL();
+    // ETC2 RGBA8 and ASTC 4x4, 8 x 8 with all mips; zero blocks decode to defined pixels.
+    for (int format : {static_cast<int>(kTexFormatETC2_RGBA8), static_cast<int>(kTexFormatASTC_RGBA_4x4)})
+    {
+        const int mips = GetMipChainLength(8, 8, 1);
+        std::vector<uint8_t> data(GetMipChainSize(8, 8, format, mips), 0);
+        TextureRecordGLES record;
+        TextureUploadDesc desc;
+        desc.id = TextureID{9006};
+        desc.format = format;
+        desc.data = data.data();
+        desc.dataSize = data.size();
+        desc.width = desc.height = 8;
+        desc.mipCount = mips;
+        ConsoleCapture console;
+        const size_t uploaded = UploadTextureLevels(gl, record, desc);
+        // The chain stops at 4 x 4 blocks for ETC2: 8 x 8 and 4 x 4.
+        EXPECT_EQ(record.mipCount, format == kTexFormatETC2_RGBA8 ? 2 : mips);
+        EXPECT_EQ(uploaded, GetMipChainSize(8, 8, format, record.mipCount)) << format;
+        EXPECT_FALSE(console.Contains("decompressing")) << format;
+        EXPECT_TRUE(gl.CheckErrors("compressed upload", "", 0)) << format << console.Text();
+        gl.DeleteTexture(record.name);
+    }
+}
+
 TEST_F(LiveGLESTest, BufferPoolWithRealFences)
 {
     DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
