@@ -208,6 +208,8 @@ void FillGLESCaps(GLWrapperGLES& gl, GLESCaps& caps, int& level)
     caps.glesHasPackedDepthStencil =
         inRange(2, 12) || ext("GL_OES_packed_depth_stencil") || ext("GL_EXT_packed_depth_stencil");
     caps.hasShadowMapFormat = ext("GL_EXT_shadow_samplers");
+    caps.hasDepthTextures = !es2 || ext("GL_OES_depth_texture") || ext("GL_GOOGLE_depth_texture") ||
+                            ext("WEBGL_depth_texture") || ext("GL_WEBGL_depth_texture") || ext("GL_ARB_depth_texture");
     caps.glesHasDepth24 = !es2 || ext("GL_OES_depth24");
 
     const bool autoResolve =
@@ -253,6 +255,20 @@ void FillGLESCaps(GLWrapperGLES& gl, GLESCaps& caps, int& level)
                                  ext("WEBKIT_WEBGL_compressed_texture_s3tc")));
     f[14] = caps.glesTextureSwizzleMode != 0;
     const bool rg = desktop || es3 || (!clamped && (ext("GL_EXT_texture_rg") || ext("GL_ARB_texture_rg")));
+    caps.hasRGTextures = rg;
+    caps.hasFloatColorBuffers = desktop || es3 ||
+                                (!clamped && (ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float") ||
+                                              ext("WEBGL_color_buffer_float")));
+    caps.hasHalfColorBuffers =
+        desktop || es3 || (!clamped && (ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float")));
+    if (desktop || es3)
+        caps.hasPackedFloatColorBuffers = true;
+    else if (!clamped)
+        caps.hasPackedFloatColorBuffers =
+            (ext("GL_APPLE_color_buffer_packed_float") && ext("GL_APPLE_texture_packed_float")) ||
+            ext("GL_EXT_packed_float");
+    caps.has2101010Textures = !es2 || ext("GL_EXT_texture_type_2_10_10_10_REV");
+    caps.hasNorm16Textures = desktop || ext("GL_EXT_texture_norm16");
     const bool halfTextures =
         desktop || es3 || (es2 && !clamped && (ext("GL_OES_texture_half_float") || ext("GL_ARB_texture_float")));
     const bool floatTextures =
@@ -278,4 +294,54 @@ void FillGLESCaps(GLWrapperGLES& gl, GLESCaps& caps, int& level)
                       (ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr"));
     for (int i = 48; i <= 59; ++i)
         f[i] = astc;
+}
+
+bool CanAttachRenderTextureFormat(GLWrapperGLES& gl, int renderTextureFormat)
+{
+    const GLEnumTablesGLES& tables = gl.Tables();
+    const int row = tables.GetRenderTextureFormatRow(renderTextureFormat, false);
+    if (row == 0)
+        return false;
+    uint32_t texture = gl.CreateTexture(GL_TEXTURE_2D, row, 1, 16, 16, 1);
+    const GLObjectHandle previous = gl.GetBoundFramebuffer(0);
+    GLObjectHandle framebuffer = gl.GenFramebuffer();
+    gl.BindFramebuffer(0, framebuffer);
+    const uint32_t target =
+        gl.Caps().glesHasMSAAResolve && gl.Caps().glesIsVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    gl.gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = gl.CheckFramebufferStatus(framebuffer);
+    gl.BindFramebuffer(0, previous);
+    gl.DeleteFramebuffer(framebuffer, previous);
+    gl.DeleteTexture(texture);
+    return complete;
+}
+
+void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GLESCaps& caps)
+{
+    const int level = gl.GetLevel();
+    bool* f = caps.supportsRenderTextureFormat;
+    auto probe = [&gl](int format) { return CanAttachRenderTextureFormat(gl, format); };
+    for (int i = 0; i < 26; ++i)
+        f[i] = false;
+    f[0] = true;
+    f[1] = caps.hasDepthTextures;
+    f[2] = caps.hasHalfColorBuffers && probe(2);
+    f[3] = caps.hasShadowMapFormat;
+    f[4] = probe(4);
+    f[5] = probe(5);
+    f[6] = probe(6);
+    f[8] = caps.has2101010Textures && probe(8);
+    f[10] = f[23] = caps.hasNorm16Textures;
+    f[11] = caps.hasFloatColorBuffers && probe(11);
+    f[12] = caps.hasRGTextures && caps.hasFloatColorBuffers && probe(12);
+    f[14] = caps.hasRGTextures && caps.hasFloatColorBuffers && probe(14);
+    f[13] = caps.hasRGTextures && caps.hasHalfColorBuffers && probe(13);
+    f[15] = caps.hasRGTextures && caps.hasHalfColorBuffers && probe(15);
+    f[16] = caps.hasRGTextures;
+    for (int format = 17; format <= 19; ++format)
+        f[format] = level != kGLContextLevelES2 && probe(format);
+    f[22] = caps.hasPackedFloatColorBuffers && probe(22);
+    f[24] = level != kGLContextLevelES2;
+    // Format 25 follows the attach test of format 19.
+    f[25] = caps.hasRGTextures && (level != kGLContextLevelES2 ? f[19] : probe(19));
 }

@@ -69,6 +69,11 @@ struct GLESCaps
     bool hasSparseTextures = false;
     bool glesHasPackedDepthStencil = false, glesHasDepth24 = false, glesHasNVDepthNonlinear = false;
     bool supportsTextureFormat[64] = {};
+    bool hasDepthTextures = false, hasRGTextures = false;
+    bool hasFloatColorBuffers = false, hasHalfColorBuffers = false, hasPackedFloatColorBuffers = false;
+    bool has2101010Textures = false, hasNorm16Textures = false;
+    // By render-texture format; filled by the attach probe once the enum tables exist.
+    bool supportsRenderTextureFormat[26] = {};
 
     // Framebuffers.
     bool hasMultiSample = false, glesHasFramebufferBlit = false, glesHasMSAAResolve = false;
@@ -82,3 +87,6 @@ class GLWrapperGLES;
 // points must be loaded). Lowers the requested level to what the context reports (level 1 asks GL
 // nothing about its version); prints the driver strings and extensions to the console.
 void FillGLESCaps(GLWrapperGLES& gl, GLESCaps& caps, int& level);
+// Whether a 16 x 16 colour texture of the render-texture format makes a complete framebuffer.
+bool CanAttachRenderTextureFormat(GLWrapperGLES& gl, int renderTextureFormat);
+void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GLESCaps& caps);

@@ -65,6 +65,9 @@ void GLWrapperGLES::Init(int& level)
     m_Tables.Build(m_Caps, m_Level);
     for (int unit = 0; unit < kGLMaxTextureUnits; ++unit)
         m_UnitTargets[unit] = m_Tables.GetTextureTarget(2);
+    // The probe binds through the cache: it runs with caching off, so every call is issued.
+    m_Caching = false;
+    ProbeRenderTextureFormatsGLES(*this, m_Caps);
 }
 
 void GLWrapperGLES::LoadEntryPoints(int level)

@@ -281,6 +281,11 @@ void GL_APIENTRY FakeTexSubImage2D(GLenum target, GLint level, GLint x, GLint y,
 {
     Record("glTexSubImage2D", {L(target), L(level), L(x), L(y), L(w), L(h)});
 }
+void GL_APIENTRY FakeFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                                          GLint level)
+{
+    Record("glFramebufferTexture2D", {L(target), L(attachment), L(textarget), L(texture), L(level)});
+}
 void GL_APIENTRY FakeGenerateMipmap(GLenum target)
 {
     Record("glGenerateMipmap", {L(target)});
@@ -455,6 +460,7 @@ const NamedFunction kFakeFunctions[] = {
     F("glTexImage2D", FakeTexImage2D),
     F("glTexSubImage2D", FakeTexSubImage2D),
     F("glGenerateMipmap", FakeGenerateMipmap),
+    F("glFramebufferTexture2D", FakeFramebufferTexture2D),
     F("glGetInternalformativ", FakeGetInternalformativ),
     F("glTexPageCommitmentEXT", FakeTexPageCommitment),
     F("glTexPageCommitmentARB", FakeTexPageCommitment),

@@ -46,6 +46,12 @@ TEST_F(LiveGLESTest, CapabilitiesOfTheDriver)
     EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatASTC_RGBA_4x4]);
     EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatETC2_RGBA8]);
     EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4]);
+    EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
+    EXPECT_TRUE(caps.supportsRenderTextureFormat[4]);
+    EXPECT_FALSE(caps.supportsRenderTextureFormat[7]);
+    EXPECT_FALSE(caps.supportsRenderTextureFormat[21]);
+    EXPECT_EQ(caps.supportsRenderTextureFormat[25], caps.supportsRenderTextureFormat[19]);
+    EXPECT_TRUE(gl.CheckErrors("capability probe", "", 0));
     EXPECT_TRUE(gl.HasExtension("GL_EXT_texture_format_BGRA8888"));
     ASSERT_NE(gl.gl.glDrawElementsInstanced, nullptr);
     // Extension-only names come through EGL's loader.
