@@ -294,6 +294,57 @@ TEST_F(LiveGLESTest, SupportedCompressedFormatsUploadAsTheyAre)
     }
 }
 
+TEST_F(LiveGLESTest, FramebufferBlitSubImageAndImageCopy)
+{
+    GLWrapperGLES& gl = GL();
+    // Source texture: cleared to a colour through its framebuffer, then a 2 x 2 corner replaced.
+    uint32_t source = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 8, 8, 1);
+    uint32_t destination = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 8, 8, 1);
+    GLObjectHandle sourceFramebuffer = gl.GenFramebuffer();
+    GLObjectHandle destinationFramebuffer = gl.GenFramebuffer();
+    gl.BindFramebuffer(0, sourceFramebuffer);
+    gl.gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+    gl.BindFramebuffer(0, destinationFramebuffer);
+    gl.gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination, 0);
+    gl.BindFramebuffer(0, sourceFramebuffer);
+    gl.gl.glViewport(0, 0, 8, 8);
+    const float red[4] = {1, 0, 0, 1};
+    gl.Clear(GL_COLOR_BUFFER_BIT, red, false, 0, 1.0f);
+    const uint8_t green[2 * 2 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    UploadTextureSubImage(gl, source, kTexFormatRGBA32, green, sizeof(green), 0, 6, 6, 2, 2);
+    {
+        ConsoleCapture console;
+        UploadTextureSubImage(gl, source, kTexFormatRGBA32, green, sizeof(green) - 1, 0, 0, 0, 2, 2);
+        EXPECT_TRUE(console.Contains("16 needed"));
+    }
+
+    const GLObjectHandle drawBefore = gl.GetBoundFramebuffer(0);
+    gl.Blit(sourceFramebuffer, 3, destinationFramebuffer, 8, 8, 0);
+    EXPECT_EQ(gl.GetBoundFramebuffer(0), drawBefore);
+    uint8_t texel[4] = {};
+    ReadTexel(gl, destination, 0, 1, 1, texel);
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_EQ(texel[1], 0);
+    ReadTexel(gl, destination, 0, 7, 7, texel);
+    EXPECT_EQ(texel[0], 0);
+    EXPECT_EQ(texel[1], 255);
+
+    if (gl.Caps().glesHasCopyImage)
+    {
+        uint32_t copy = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 8, 8, 1);
+        gl.CopyTextureImage(source, GL_TEXTURE_2D, 0, 6, 6, 0, copy, GL_TEXTURE_2D, 0, 0, 0, 0, 1, 1, 2, 2, 1);
+        ReadTexel(gl, copy, 0, 0, 0, texel);
+        EXPECT_EQ(texel[1], 255);
+        gl.DeleteTexture(copy);
+    }
+    gl.BindFramebuffer(0, GLObjectHandle{0, gl.GetContext()});
+    gl.DeleteFramebuffer(sourceFramebuffer, GLObjectHandle{0, gl.GetContext()});
+    gl.DeleteFramebuffer(destinationFramebuffer, GLObjectHandle{0, gl.GetContext()});
+    gl.DeleteTexture(source);
+    gl.DeleteTexture(destination);
+    EXPECT_TRUE(gl.CheckErrors("blit and copy", "", 0));
+}
+
 TEST_F(LiveGLESTest, BufferPoolWithRealFences)
 {
     DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
