@@ -10,12 +10,6 @@ TextureRegistryGLES& TextureRegistryGLES::Get()
     return registry;
 }
 
-TextureRecordGLES& TextureRegistryGLES::GetOrCreate(TextureID id)
-{
-    ReadWriteLock::AutoWriteLock lock(m_Lock);
-    return m_Records[id.m_ID];
-}
-
 bool TextureRegistryGLES::Find(TextureID id, TextureRecordGLES& out) const
 {
     ReadWriteLock::AutoReadLock lock(m_Lock);

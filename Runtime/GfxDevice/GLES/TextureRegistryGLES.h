@@ -23,8 +23,6 @@ class TextureRegistryGLES
 {
   public:
     TextureRegistryGLES();
-    // The record of an ID, made empty when it is new.
-    TextureRecordGLES& GetOrCreate(TextureID id);
     // Copies the record out; false when the ID is unknown.
     bool Find(TextureID id, TextureRecordGLES& out) const;
     void Set(TextureID id, const TextureRecordGLES& record);
