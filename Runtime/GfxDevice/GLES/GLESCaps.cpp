@@ -344,4 +344,12 @@ void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GLESCaps& caps)
     f[24] = level != kGLContextLevelES2;
     // Format 25 follows the attach test of format 19.
     f[25] = caps.hasRGTextures && (level != kGLContextLevelES2 ? f[19] : probe(19));
+    // Storage calls for formats the context cannot take leave errors behind; they belong to the
+    // probe, not to whatever checks the queue next (a native plug-in's report).
+    if (gl.gl.glGetError != nullptr)
+    {
+        for (int i = 0; i < 64 && gl.gl.glGetError() != GL_NO_ERROR; ++i)
+        {
+        }
+    }
 }

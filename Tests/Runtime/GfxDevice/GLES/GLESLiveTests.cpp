@@ -364,3 +364,74 @@ TEST_F(LiveGLESTest, BufferPoolWithRealFences)
     buffer->Release();
     EXPECT_TRUE(GL().CheckErrors("pool test", "", 0));
 }
+
+// The ES 2.0 paths on the same driver: an ES 2 context at level 1 (extension string, pixel format as
+// internal format, GLSL without a version line).
+TEST(LiveGLES2, Level1UploadsAndBlits)
+{
+    const char* reason = nullptr;
+    if (!EAGLContext::IsAvailable(&reason))
+        GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+    EAGLContext* context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES2);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(context));
+    {
+        GLWrapperGLES gl;
+        int level = kGLContextLevelES2;
+        {
+            ConsoleCapture quiet;
+            gl.Init(level);
+        }
+        gl.ResetState();
+        EXPECT_EQ(level, 1);
+        EXPECT_EQ(gl.Caps().shaderLevel, 30);
+        EXPECT_TRUE(gl.HasExtension("GL_EXT_texture_format_BGRA8888"));
+
+        uint8_t pixels[4 * 4 * 4];
+        for (size_t i = 0; i < sizeof(pixels); i += 4)
+        {
+            pixels[i] = 10;
+            pixels[i + 1] = 200;
+            pixels[i + 2] = 30;
+            pixels[i + 3] = 255;
+        }
+        TextureRecordGLES record;
+        TextureUploadDesc desc;
+        desc.id = TextureID{9101};
+        desc.format = kTexFormatRGBA32;
+        desc.data = pixels;
+        desc.dataSize = sizeof(pixels);
+        desc.width = desc.height = 4;
+        EXPECT_EQ(UploadTextureLevels(gl, record, desc), sizeof(pixels));
+        gl.SetTextureSamplerParams(record.target, 0, 1, 0, false, 2, 0.0f, false);
+        TextureRegistryGLES::Get().Set(desc.id, record);
+
+        const uint32_t target = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 16, 16, 1);
+        GLObjectHandle framebuffer = gl.GenFramebuffer();
+        gl.BindFramebuffer(0, framebuffer);
+        gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        ASSERT_TRUE(gl.CheckFramebufferStatus(framebuffer));
+        gl.gl.glViewport(0, 0, 16, 16);
+        DeviceStateGLES state;
+        state.gl = &gl;
+        TextureBlitProgramGLES blit;
+        ASSERT_TRUE(blit.Create(state, 1, false));
+        blit.DrawFull(state, desc.id);
+        uint8_t texel[4] = {};
+        gl.gl.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        EXPECT_EQ(texel[0], 10);
+        EXPECT_EQ(texel[1], 200);
+        EXPECT_EQ(texel[2], 30);
+        EXPECT_TRUE(gl.CheckErrors("level 1", "", 0));
+
+        blit.Destroy(state);
+        gl.DeleteFramebuffer(framebuffer, GLObjectHandle{0, gl.GetContext()});
+        uint32_t targetName = target;
+        gl.DeleteTexture(targetName);
+        gl.DeleteTexture(record.name);
+        TextureRegistryGLES::Get().Remove(desc.id);
+        DataBufferPoolGLES::Destroy();
+        GLWrapperGLES::SetCurrent(nullptr);
+    }
+    EAGLContext::Destroy(context);
+}
