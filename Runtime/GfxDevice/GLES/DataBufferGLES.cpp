@@ -42,7 +42,7 @@ DataBufferGLES::~DataBufferGLES()
 
 int DataBufferGLES::GetTargetIndex() const
 {
-    const GLESCaps& caps = CurrentGL().Caps();
+    const GraphicsCaps& caps = CurrentGL().Caps();
     const int upload = caps.glesHasCopyBuffer ? kGLCopyWriteBufferIndex : kGLArrayBufferIndex;
     if (m_Usage <= kDataBufferStreamVertex)
         return caps.glesUsesMaliWorkarounds ? kGLArrayBufferIndex : upload;

@@ -25,6 +25,9 @@ void glClearDepth(double depth);
 void glGetTextureParameteriv(GLuint texture, GLenum pname, GLint* params);
 } // namespace tarvo_gl_desktop
 
+#ifndef GL_MAX_TRANSFORM_FEEDBACK_BUFFERS
+#define GL_MAX_TRANSFORM_FEEDBACK_BUFFERS 0x8E70
+#endif
 #ifndef GL_LINE
 #define GL_LINE 0x1B01
 #endif

@@ -1,7 +1,8 @@
 #include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
 
-#include "Runtime/GfxDevice/GLES/GLESCaps.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstring>
 
@@ -92,7 +93,7 @@ GLEnumTablesGLES::GLEnumTablesGLES()
     memcpy(m_BufferTargets, kBufferTargets, sizeof(m_BufferTargets));
 }
 
-void GLEnumTablesGLES::Build(const GLESCaps& caps, int level)
+void GLEnumTablesGLES::Build(const GraphicsCaps& caps, int level)
 {
     const bool es2 = level == kGLContextLevelES2;
     const bool esLevel = IsGLESLevel(level);

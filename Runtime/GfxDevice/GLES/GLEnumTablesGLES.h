@@ -4,7 +4,7 @@
 // wrapper from the capability block and the effective context level.
 #include <cstdint>
 
-struct GLESCaps;
+struct GraphicsCaps;
 
 constexpr uint32_t kGLNoValue = 0xBEEFBEEF;
 
@@ -54,7 +54,7 @@ class GLEnumTablesGLES
 {
   public:
     GLEnumTablesGLES();
-    void Build(const GLESCaps& caps, int level);
+    void Build(const GraphicsCaps& caps, int level);
 
     uint32_t GetFramebufferTarget(int index) const { return m_FramebufferTargets[index & 1]; }
     uint32_t GetTextureTarget(int dimension) const;

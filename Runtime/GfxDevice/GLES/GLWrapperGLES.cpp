@@ -53,21 +53,22 @@ void GLWrapperGLES::SetCurrent(GLWrapperGLES* wrapper)
     g_CurrentWrapper = wrapper;
 }
 
-void GLWrapperGLES::Init(int& level)
+void GLWrapperGLES::Init(int& level, GraphicsCaps* caps)
 {
+    m_Caps = caps != nullptr ? caps : &m_OwnCaps;
     m_Context = GetCurrentPlatformContextGLES();
     SetCurrent(this);
-    m_Caps.glesLevel = level;
+    m_Caps->glesLevel = level;
     m_Level = level;
     LoadEntryPoints(level);
-    FillGLESCaps(*this, m_Caps, level);
+    FillGraphicsCapsGLES(*this, *m_Caps, level);
     m_Level = level;
-    m_Tables.Build(m_Caps, m_Level);
+    m_Tables.Build(*m_Caps, m_Level);
     for (int unit = 0; unit < kGLMaxTextureUnits; ++unit)
         m_UnitTargets[unit] = m_Tables.GetTextureTarget(2);
     // The probe binds through the cache: it runs with caching off, so every call is issued.
     m_Caching = false;
-    ProbeRenderTextureFormatsGLES(*this, m_Caps);
+    ProbeRenderTextureFormatsGLES(*this, *m_Caps);
 }
 
 void GLWrapperGLES::LoadEntryPoints(int level)
@@ -303,12 +304,12 @@ bool GLWrapperGLES::SetContext(PlatformContextGLES context)
 
 void GLWrapperGLES::SetObjectLabel(int kind, uint32_t name, const char* label)
 {
-    if (m_Caps.glesHasDebugLabel && gl.glLabelObjectEXT != nullptr)
+    if (m_Caps->glesHasDebugLabel && gl.glLabelObjectEXT != nullptr)
         gl.glLabelObjectEXT(m_Tables.GetLabelIdentifier(kind), name, 0, label);
 }
 
 void GLWrapperGLES::GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* label)
 {
-    if (m_Caps.glesHasDebugLabel && gl.glGetObjectLabelEXT != nullptr)
+    if (m_Caps->glesHasDebugLabel && gl.glGetObjectLabelEXT != nullptr)
         gl.glGetObjectLabelEXT(m_Tables.GetLabelIdentifier(kind), name, bufferSize, length, label);
 }

@@ -2,9 +2,10 @@
 // The one object through which the OpenGL ES back end calls GL: the resolved entry points, the
 // context level and capability block, the enum tables, and a cache of GL state that skips
 // redundant calls. Only the thread that owns the current GL context uses it; there is no locking.
-#include "Runtime/GfxDevice/GLES/GLESCaps.h"
 #include "Runtime/GfxDevice/GLES/GLEnumTablesGLES.h"
 #include "Runtime/GfxDevice/GLES/GLFunctionTable.h"
+#include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,8 +70,10 @@ class GLWrapperGLES
     GLWrapperGLES& operator=(const GLWrapperGLES&) = delete;
 
     // Start-up on the thread that owns the context; the level may be lowered to what the context
-    // offers. Then ResetState puts GL and the cache into a known state.
-    void Init(int& level);
+    // offers. Fills the capability record (the device passes the engine's, GetGraphicsCaps(); without
+    // one the wrapper keeps a record of its own). Then ResetState puts GL and the cache into a known
+    // state.
+    void Init(int& level, GraphicsCaps* caps = nullptr);
     void LoadEntryPoints(int level);
     bool HasExtension(const char* name) const;
     // Level 1: the extension string; others: " name" per extension. Caller frees with TARVO_FREE
@@ -84,11 +87,11 @@ class GLWrapperGLES
     void GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* label);
 
     int GetLevel() const { return m_Level; }
-    GLESCaps& Caps() { return m_Caps; }
-    const GLESCaps& Caps() const { return m_Caps; }
+    GraphicsCaps& Caps() { return *m_Caps; }
+    const GraphicsCaps& Caps() const { return *m_Caps; }
     const GLEnumTablesGLES& Tables() const { return m_Tables; }
     // Rebuilds the enum tables from the capability block (after a test changed it).
-    void RebuildTables() { m_Tables.Build(m_Caps, m_Level); }
+    void RebuildTables() { m_Tables.Build(*m_Caps, m_Level); }
     void SetLevel(int level) { m_Level = level; }
 
     static GLWrapperGLES* GetCurrent();
@@ -160,7 +163,7 @@ class GLWrapperGLES
     // Returns the GL target used (every buffer but Mali's goes through the one upload target).
     uint32_t BindBuffer(uint32_t buffer, int targetIndex)
     {
-        const int index = m_Caps.glesUsesMaliWorkarounds ? targetIndex : m_Caps.glesBufferCopyMode;
+        const int index = m_Caps->glesUsesMaliWorkarounds ? targetIndex : m_Caps->glesBufferCopyMode;
         if (m_Caching && m_BufferBindings[index] == buffer)
             return m_Tables.GetBufferTarget(index);
         return BindBufferNow(buffer, index);
@@ -280,7 +283,8 @@ class GLWrapperGLES
     SavedBinding BindForWork(uint32_t texture, uint32_t target);
     void RestoreBinding(const SavedBinding& saved);
 
-    GLESCaps m_Caps;
+    GraphicsCaps m_OwnCaps;
+    GraphicsCaps* m_Caps = &m_OwnCaps;
     GLEnumTablesGLES m_Tables;
     int m_Level = 0;
 

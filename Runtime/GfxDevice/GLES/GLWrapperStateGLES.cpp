@@ -47,7 +47,7 @@ void GLWrapperGLES::SetCullModeNow(int mode)
 
 void GLWrapperGLES::SetWireframe(bool on)
 {
-    if (!m_Caps.glesIsDesktop || gl.glPolygonMode == nullptr)
+    if (!m_Caps->glesIsDesktop || gl.glPolygonMode == nullptr)
         return;
     if (m_Caching && m_Wireframe == on)
         return;
@@ -61,7 +61,7 @@ void GLWrapperGLES::SetWireframe(bool on)
 
 void GLWrapperGLES::SetClipDistances(uint32_t mask)
 {
-    if (!m_Caps.glesHasClipDistance)
+    if (!m_Caps->glesHasClipDistance)
         return;
     const uint32_t changed = m_Caching ? (mask ^ m_ClipDistances) : 0xFFu;
     for (uint32_t bit = 0; bit < 8; ++bit)
@@ -135,7 +135,7 @@ void GLWrapperGLES::DeleteTexture(uint32_t& texture)
     if (texture == 0 || texture == kInvalidGLName)
         return;
     const int previousUnit = m_ActiveUnit;
-    const int units = m_Caps.maxTextureUnits < kGLMaxTextureUnits ? m_Caps.maxTextureUnits : kGLMaxTextureUnits;
+    const int units = m_Caps->maxTextureUnits < kGLMaxTextureUnits ? m_Caps->maxTextureUnits : kGLMaxTextureUnits;
     for (int unit = 0; unit < units; ++unit)
     {
         if (m_UnitTextures[unit] == texture)
@@ -159,7 +159,7 @@ void GLWrapperGLES::BindSampler(int unit, uint32_t sampler)
 
 int GLWrapperGLES::ResolveTargetIndex(int targetIndex) const
 {
-    return m_Caps.glesUsesMaliWorkarounds ? targetIndex : m_Caps.glesBufferCopyMode;
+    return m_Caps->glesUsesMaliWorkarounds ? targetIndex : m_Caps->glesBufferCopyMode;
 }
 
 uint32_t GLWrapperGLES::BindBufferNow(uint32_t buffer, int index)
@@ -230,14 +230,14 @@ void GLWrapperGLES::DeleteBuffer(uint32_t& buffer)
     };
     unbind(kGLArrayBufferIndex, GL_ARRAY_BUFFER);
     unbind(kGLElementArrayBufferIndex, GL_ELEMENT_ARRAY_BUFFER);
-    if (m_Caps.glesHasCopyBuffer)
+    if (m_Caps->glesHasCopyBuffer)
     {
         unbind(kGLCopyReadBufferIndex, GL_COPY_READ_BUFFER);
         unbind(kGLCopyWriteBufferIndex, GL_COPY_WRITE_BUFFER);
     }
-    if (m_Caps.hasComputeShaders)
+    if (m_Caps->hasComputeShaders)
         unbind(kGLDispatchIndirectBufferIndex, GL_DISPATCH_INDIRECT_BUFFER);
-    if (m_Caps.glesHasDrawIndirect)
+    if (m_Caps->glesHasDrawIndirect)
         unbind(kGLDrawIndirectBufferIndex, GL_DRAW_INDIRECT_BUFFER);
     struct Block
     {
@@ -374,7 +374,7 @@ uint32_t GLWrapperGLES::CreateRenderbuffer(int samples, int formatRow, int width
     gl.glGenRenderbuffers(1, &name);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
     const GLenum internal = m_Tables.GetFormatDesc(formatRow).internalFormat;
-    if (samples > 1 && m_Caps.hasMultiSample && gl.glRenderbufferStorageMultisample != nullptr)
+    if (samples > 1 && m_Caps->hasMultiSample && gl.glRenderbufferStorageMultisample != nullptr)
         gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
     else
         gl.glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
@@ -409,7 +409,7 @@ void GLWrapperGLES::BlitFramebuffer(GLObjectHandle source, int readBuffer, GLObj
         const bool foreign = source.name == 0 || ContextName(source) != source.name;
         gl.glReadBuffer(GLEnumTablesGLES::ReadBuffer(foreign ? 2 : readBuffer));
     }
-    if (sizesDiffer && multisampled && !m_Caps.glesHasBlitScaled)
+    if (sizesDiffer && multisampled && !m_Caps->glesHasBlitScaled)
     {
         BindFramebuffer(0, temporary);
         gl.glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y, s.x + s.width, s.y + s.height, mask,
@@ -434,7 +434,7 @@ void GLWrapperGLES::BlitFramebuffer(GLObjectHandle source, int readBuffer, GLObj
 void GLWrapperGLES::Blit(GLObjectHandle source, int readBuffer, GLObjectHandle destination, int width, int height,
                          int maskIndex)
 {
-    if (!m_Caps.glesHasFramebufferBlit)
+    if (!m_Caps->glesHasFramebufferBlit)
         return;
     const Rect rect{0, 0, width, height};
     BlitFramebuffer(source, readBuffer, destination, GLObjectHandle{0, 0xFFFFFFFF}, rect, rect, maskIndex);
@@ -445,10 +445,10 @@ void GLWrapperGLES::GetFramebufferBits(int32_t bits[10])
     const GLenum names[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
     for (int i = 0; i < 6; ++i)
         bits[i] = GetInteger(names[i]);
-    bits[6] = m_Caps.hasMultiSample ? GetInteger(GL_SAMPLES) : 0;
-    bits[7] = m_Caps.hasMultiSample ? GetInteger(GL_SAMPLE_BUFFERS) : 0;
-    bits[8] = m_Caps.glesHasCoverageSample ? GetInteger(GL_COVERAGE_SAMPLES_NV) : 0;
-    bits[9] = m_Caps.glesHasCoverageSample ? GetInteger(GL_COVERAGE_BUFFERS_NV) : 0;
+    bits[6] = m_Caps->hasMultiSample ? GetInteger(GL_SAMPLES) : 0;
+    bits[7] = m_Caps->hasMultiSample ? GetInteger(GL_SAMPLE_BUFFERS) : 0;
+    bits[8] = m_Caps->glesHasCoverageSample ? GetInteger(GL_COVERAGE_SAMPLES_NV) : 0;
+    bits[9] = m_Caps->glesHasCoverageSample ? GetInteger(GL_COVERAGE_BUFFERS_NV) : 0;
 }
 
 int32_t GLWrapperGLES::GetInteger(uint32_t pname)
@@ -462,7 +462,7 @@ int32_t GLWrapperGLES::GetInteger(uint32_t pname)
 void GLWrapperGLES::DrawArrays(int topology, int first, int count, int instances)
 {
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
-    if (instances >= 2 && m_Caps.hasInstancing)
+    if (instances >= 2 && m_Caps->hasInstancing)
         gl.glDrawArraysInstanced(mode, first, count, instances);
     else
         gl.glDrawArrays(mode, first, count);
@@ -472,8 +472,8 @@ void GLWrapperGLES::DrawElements(int topology, size_t byteOffset, int count, int
 {
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
     const void* offset = reinterpret_cast<const void*>(byteOffset);
-    const bool instanced = instances >= 2 && m_Caps.hasInstancing;
-    if (baseVertex != 0 && m_Caps.glesHasBaseVertex)
+    const bool instanced = instances >= 2 && m_Caps->hasInstancing;
+    if (baseVertex != 0 && m_Caps->glesHasBaseVertex)
     {
         if (instanced)
             gl.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, offset, instances, baseVertex);
@@ -533,7 +533,7 @@ void GLWrapperGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, i
         gl.glClearColor(color[0], color[1], color[2], color[3]);
     if (mask & GL_DEPTH_BUFFER_BIT)
     {
-        if (m_Caps.glesHasES2Compatibility || gl.glClearDepth == nullptr)
+        if (m_Caps->glesHasES2Compatibility || gl.glClearDepth == nullptr)
             gl.glClearDepthf(depth);
         else
             gl.glClearDepth(depth);
@@ -558,9 +558,9 @@ void GLWrapperGLES::ResetState()
     Disable(kGLPolygonOffsetFill);
     Disable(kGLScissorTest);
     Enable(kGLDither);
-    if (IsGLDesktopLevel(m_Level) && m_Caps.hasMultiSample)
+    if (IsGLDesktopLevel(m_Level) && m_Caps->hasMultiSample)
         Enable(kGLMultisample);
-    if (m_Caps.glesDesktopContext)
+    if (m_Caps->glesDesktopContext)
         Enable(kGLTextureCubeMapSeamless);
 
     gl.glDepthMask(GL_FALSE);
@@ -580,14 +580,14 @@ void GLWrapperGLES::ResetState()
 
     SetCullMode(2);
     gl.glFrontFace(GL_CW);
-    if (m_Caps.glesIsDesktop)
+    if (m_Caps->glesIsDesktop)
         SetWireframe(false);
     SetClipDistances(0);
 
-    const int units = m_Caps.maxTextureUnits < kGLMaxTextureUnits ? m_Caps.maxTextureUnits : kGLMaxTextureUnits;
+    const int units = m_Caps->maxTextureUnits < kGLMaxTextureUnits ? m_Caps->maxTextureUnits : kGLMaxTextureUnits;
     for (int unit = 0; unit < kGLMaxTextureUnits; ++unit)
         m_UnitSamplers[unit] = kInvalidGLName;
-    if (m_Caps.glesHasSamplerObjects)
+    if (m_Caps->glesHasSamplerObjects)
     {
         for (int unit = 0; unit < units; ++unit)
         {
@@ -601,34 +601,34 @@ void GLWrapperGLES::ResetState()
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_BufferBindings[kGLArrayBufferIndex] = m_BufferBindings[kGLElementArrayBufferIndex] = 0;
-    if (m_Caps.glesHasDrawIndirect)
+    if (m_Caps->glesHasDrawIndirect)
     {
         gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         m_BufferBindings[kGLDrawIndirectBufferIndex] = 0;
     }
-    if (m_Caps.glesHasCopyBuffer)
+    if (m_Caps->glesHasCopyBuffer)
     {
         gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         m_BufferBindings[kGLCopyReadBufferIndex] = m_BufferBindings[kGLCopyWriteBufferIndex] = 0;
     }
-    if (m_Caps.glesHasUniformBuffers)
+    if (m_Caps->glesHasUniformBuffers)
     {
-        for (int point = 0; point < m_Caps.glesMaxUniformBufferBindings && point < 64; ++point)
+        for (int point = 0; point < m_Caps->glesMaxUniformBufferBindings && point < 64; ++point)
         {
             m_BufferBindings[kGLUniformBufferBase + point] = 0;
             gl.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(point), 0);
         }
     }
     m_PatchVertices = -1;
-    if (m_Caps.hasComputeShaders)
+    if (m_Caps->hasComputeShaders)
     {
-        for (int point = 0; point < m_Caps.glesMaxStorageBufferBindings && point < 24; ++point)
+        for (int point = 0; point < m_Caps->glesMaxStorageBufferBindings && point < 24; ++point)
         {
             m_BufferBindings[kGLStorageBufferBase + point] = 0;
             gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(point), 0);
         }
-        for (int point = 0; point < m_Caps.glesMaxAtomicCounterBufferBindings && point < 8; ++point)
+        for (int point = 0; point < m_Caps->glesMaxAtomicCounterBufferBindings && point < 8; ++point)
         {
             m_BufferBindings[kGLAtomicCounterBufferBase + point] = 0;
             gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(point), 0);
@@ -661,13 +661,13 @@ void GLWrapperGLES::ResetState()
 
     if (!m_DefaultHandlesSet)
         m_DefaultVertexArray = GLObjectHandle{0, m_Context};
-    if (m_Caps.glesAtLeastES31)
+    if (m_Caps->glesAtLeastES31)
     {
         m_CurrentVertexArray = GLObjectHandle::Invalid();
         BindVertexArray(m_DefaultVertexArray);
     }
 
-    for (int index = 0; index < m_Caps.glesMaxVertexAttributes && index < kGLMaxVertexAttributes; ++index)
+    for (int index = 0; index < m_Caps->glesMaxVertexAttributes && index < kGLMaxVertexAttributes; ++index)
         DisableVertexAttrib(index);
     m_EnabledAttribs = 0;
     memset(m_Attribs, 0, sizeof(m_Attribs));

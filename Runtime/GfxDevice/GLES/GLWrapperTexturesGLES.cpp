@@ -55,19 +55,19 @@ int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int f
     const int dimension = m_Tables.GetDimensionOfTarget(target);
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(formatRow);
     const int usable = GetUsableMipCount(formatRow, desc.flags, dimension, mipCount);
-    const int storageLevels = m_Caps.glesHasTextureMaxLevel ? mipCount : usable;
+    const int storageLevels = m_Caps->glesHasTextureMaxLevel ? mipCount : usable;
     const SavedBinding saved = BindForWork(texture, target);
 
     GLint immutable = 0;
-    if (m_Caps.glesHasTextureStorage)
+    if (m_Caps->glesHasTextureStorage)
         gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     if (immutable == 0)
     {
         gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
         gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        if (m_Caps.glesAboveES2)
+        if (m_Caps->glesAboveES2)
             gl.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
-        if (m_Caps.hasMipMaxLevel)
+        if (m_Caps->hasMipMaxLevel)
             gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, usable - 1);
         const bool volume = dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray;
         if (desc.flags & kGLFormatImmutableStorage)
@@ -170,17 +170,17 @@ void GLWrapperGLES::SetTextureSamplerParams(uint32_t target, int filter, int wra
     const GLint wrapMode = static_cast<GLint>(GLEnumTablesGLES::WrapMode(wrap));
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
-    if (m_Caps.has3DTextures)
+    if (m_Caps->has3DTextures)
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapMode);
     gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GLEnumTablesGLES::MagFilter(filter)));
     gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
                        static_cast<GLint>(GLEnumTablesGLES::MinFilter(filter, hasMipMaps)));
-    if (anisotropy >= 1 && m_Caps.hasAnisotropicFiltering)
+    if (anisotropy >= 1 && m_Caps->hasAnisotropicFiltering)
         gl.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                           anisotropy < m_Caps.maxAnisotropy ? anisotropy : m_Caps.maxAnisotropy);
-    if (m_Caps.hasMipLevelBias)
+                           anisotropy < m_Caps->maxAnisotropy ? anisotropy : m_Caps->maxAnisotropy);
+    if (m_Caps->hasMipLevelBias)
         gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
-    if (m_Caps.hasShadowMapFormat)
+    if (m_Caps->hasShadowMapFormat)
     {
         if (compareMode == 0)
         {
@@ -190,7 +190,7 @@ void GLWrapperGLES::SetTextureSamplerParams(uint32_t target, int filter, int wra
         else if (compareMode == 1)
             gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     }
-    if (m_Caps.glesHasSRGBDecode)
+    if (m_Caps->glesHasSRGBDecode)
         gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, skipSRGBDecode ? GL_SKIP_DECODE_EXT : GL_DECODE_EXT);
 }
 
@@ -267,7 +267,7 @@ void GLWrapperGLES::CopyTextureImage(uint32_t source, uint32_t sourceTarget, int
                                      int destinationLevel, int destinationX, int destinationY, int destinationZ,
                                      int sliceCount, int mipCount, int width, int height, int depth)
 {
-    if (!m_Caps.glesHasCopyImage || gl.glCopyImageSubData == nullptr)
+    if (!m_Caps->glesHasCopyImage || gl.glCopyImageSubData == nullptr)
         return;
     const bool destination3D = m_Tables.GetDimensionOfTarget(destinationTarget) == kTexDim3D;
     for (int s = 0; s < sliceCount; ++s)
@@ -298,14 +298,14 @@ uint32_t GLWrapperGLES::CreateSampler(int filter, int wrap, int anisotropy)
     const GLint wrapMode = static_cast<GLint>(GLEnumTablesGLES::WrapMode(wrap));
     gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode);
     gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapMode);
-    if (m_Caps.has3DTextures)
+    if (m_Caps->has3DTextures)
         gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrapMode);
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GLEnumTablesGLES::MagFilter(filter)));
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
                            static_cast<GLint>(GLEnumTablesGLES::MinFilter(filter, false)));
-    if (anisotropy > 0 && m_Caps.hasAnisotropicFiltering)
+    if (anisotropy > 0 && m_Caps->hasAnisotropicFiltering)
         gl.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                               anisotropy < m_Caps.maxAnisotropy ? anisotropy : m_Caps.maxAnisotropy);
+                               anisotropy < m_Caps->maxAnisotropy ? anisotropy : m_Caps->maxAnisotropy);
     return sampler;
 }
 

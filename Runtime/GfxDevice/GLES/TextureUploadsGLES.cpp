@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ const char* DecompressionWarning(int format)
     return nullptr;
 }
 
-bool IsSupported(const GLESCaps& caps, int format)
+bool IsSupported(const GraphicsCaps& caps, int format)
 {
     return format >= 0 && format < 64 && caps.supportsTextureFormat[format];
 }
@@ -62,12 +63,12 @@ core::hash_map<int32_t, SparseRecord>& SparseTextures()
 }
 } // namespace
 
-bool MustDecompressTextureFormat(int format, const GLESCaps& caps)
+bool MustDecompressTextureFormat(int format, const GraphicsCaps& caps)
 {
     return IsCompressedFormat(format) && !IsSupported(caps, format);
 }
 
-int GetUploadTextureFormat(int format, const GLESCaps& caps)
+int GetUploadTextureFormat(int format, const GraphicsCaps& caps)
 {
     if (MustDecompressTextureFormat(format, caps))
         return format == kTexFormatBC6H && IsSupported(caps, kTexFormatRGBAHalf) ? kTexFormatRGBAHalf
@@ -96,7 +97,7 @@ size_t UploadTextureLevels(GLWrapperGLES& gl, TextureRecordGLES& record, const T
     if (desc.width <= 0 || desc.height <= 0 || desc.mipCount <= 0 || desc.format <= 0 ||
         desc.format >= kTexFormatTotalCount)
         return 0;
-    const GLESCaps& caps = gl.Caps();
+    const GraphicsCaps& caps = gl.Caps();
     const GLEnumTablesGLES& tables = gl.Tables();
     const int source = desc.format;
     const int stored = GetUploadTextureFormat(source, caps);

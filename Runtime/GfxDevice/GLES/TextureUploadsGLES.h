@@ -7,12 +7,12 @@
 #include <cstdint>
 
 class GLWrapperGLES;
-struct GLESCaps;
+struct GraphicsCaps;
 struct TextureRecordGLES;
 
 // The engine format stored on the GPU for a source format.
-int GetUploadTextureFormat(int format, const GLESCaps& caps);
-bool MustDecompressTextureFormat(int format, const GLESCaps& caps);
+int GetUploadTextureFormat(int format, const GraphicsCaps& caps);
+bool MustDecompressTextureFormat(int format, const GraphicsCaps& caps);
 
 struct TextureUploadDesc
 {

@@ -23,9 +23,10 @@ void ReadTexel(GLWrapperGLES& gl, uint32_t texture, int level, int x, int y, uin
 TEST_F(LiveGLESTest, CapabilitiesOfTheDriver)
 {
     GLWrapperGLES gl;
+    GraphicsCaps caps;
     int level = kGLContextLevelES3;
     ConsoleCapture console;
-    gl.Init(level);
+    gl.Init(level, &caps);
     GLWrapperGLES::SetCurrent(m_Wrapper.get());
     EXPECT_TRUE(console.Contains("Renderer: llvmpipe")) << console.Text().substr(0, 200);
     EXPECT_TRUE(console.Contains("Version:  OpenGL ES 3.2 Mesa"));
@@ -35,8 +36,11 @@ TEST_F(LiveGLESTest, CapabilitiesOfTheDriver)
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 1023u);
 
-    const GLESCaps& caps = gl.Caps();
     EXPECT_EQ(level, 2);
+    EXPECT_EQ(strncmp(caps.driverVersion.c_str(), "Mesa ", 5), 0) << caps.driverVersion.c_str();
+    EXPECT_EQ(strncmp(caps.deviceName.c_str(), "llvmpipe", 8), 0);
+    EXPECT_GT(caps.maxTextureSize, 1024);
+    EXPECT_EQ(caps.supportsRandomWriteFormat[0], false);
     EXPECT_EQ(caps.glesLevel, 2);
     EXPECT_EQ(caps.shaderLevel, 40);
     ASSERT_EQ(caps.supportedGpuProgramTypeCount, 1);

@@ -106,7 +106,7 @@ TEST(GLESCapsFaked, ES2DriverGivesLevel1AndExtensionCapabilities)
         gl.Init(level);
         EXPECT_TRUE(console.Contains("GLES:     2\n"));
     }
-    const GLESCaps& caps = gl.Caps();
+    const GraphicsCaps& caps = gl.Caps();
     EXPECT_EQ(level, 1);
     EXPECT_EQ(caps.shaderLevel, 30);
     ASSERT_EQ(caps.supportedGpuProgramTypeCount, 1);
@@ -134,7 +134,7 @@ TEST(GLESCapsFaked, ForceClampedLeavesNoExtensionOnlyCapability)
         ConsoleCapture quiet;
         gl.Init(level);
     }
-    const GLESCaps& caps = gl.Caps();
+    const GraphicsCaps& caps = gl.Caps();
     EXPECT_TRUE(caps.glesForceClamped);
     EXPECT_FALSE(caps.hasMultiSample);
     EXPECT_FALSE(caps.glesHasInvalidateFramebuffer);
@@ -438,4 +438,66 @@ TEST(GLESTextures, ES2StorageUsesThePixelFormatAsInternalFormat)
     gl.CreateTextureStorage(1, GL_TEXTURE_2D, 3, 1, 8, 8, 1);
     EXPECT_TRUE(fake.Has(Call("glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE})));
     GLWrapperGLES::SetCurrent(nullptr);
+}
+
+TEST(GLESCapsFaked, VersionStringsLimitsAndFamilies)
+{
+    struct Case
+    {
+        const char* version;
+        int fromString;
+        const char* driver;
+        const char* deviceVersion;
+    };
+    const Case cases[] = {{"OpenGL ES 3.0 V@1 build", 3, "V@1 build", "OpenGL ES 3.0 V@1 build"},
+                          {"OpenGL ES 3.0", 3, "n/a", "OpenGL ES 3.0"},
+                          {"WebGL 2.0", 0, "n/a", "OpenGL WebGL 2.0"}};
+    for (const Case& c : cases)
+    {
+        FakeGL fake;
+        fake.version = c.version;
+        GraphicsCaps caps;
+        GLWrapperGLES gl;
+        int level = kGLContextLevelES3;
+        {
+            ConsoleCapture quiet;
+            gl.Init(level, &caps);
+        }
+        EXPECT_EQ(&gl.Caps(), &caps);
+        EXPECT_EQ(caps.glesVersionFromString, c.fromString) << c.version;
+        EXPECT_STREQ(caps.driverVersion.c_str(), c.driver) << c.version;
+        EXPECT_STREQ(caps.deviceVersion.c_str(), c.deviceVersion) << c.version;
+        GLWrapperGLES::SetCurrent(nullptr);
+    }
+
+    struct Limits
+    {
+        int colorAttachments, samples, expectedTargets, expectedSamples;
+        bool multisample;
+    };
+    const Limits limits[] = {{0, 0, 1, 1, false}, {16, 4, 8, 4, true}, {3, 8, 3, 8, true}};
+    for (const Limits& l : limits)
+    {
+        FakeGL fake;
+        fake.renderer = "ATI Radeon HD 4850";
+        fake.integers[GL_MAX_COLOR_ATTACHMENTS] = l.colorAttachments;
+        fake.integers[GL_MAX_SAMPLES] = l.samples;
+        GraphicsCaps caps;
+        GLWrapperGLES gl;
+        int level = kGLContextLevelES3;
+        {
+            ConsoleCapture quiet;
+            gl.Init(level, &caps);
+        }
+        EXPECT_EQ(caps.maxRenderTargets, l.expectedTargets);
+        EXPECT_EQ(caps.glesMaxSamples, l.expectedSamples);
+        EXPECT_EQ(caps.hasMultiSample, l.multisample);
+        EXPECT_TRUE(caps.glesIsAMD);
+        EXPECT_EQ(caps.glesTextureSwizzleMode, 0);
+        // ETC2 is refused on AMD drivers.
+        EXPECT_FALSE(caps.supportsTextureFormat[45]);
+        EXPECT_EQ(caps.supportsRenderTextureFormat[25], caps.supportsRenderTextureFormat[19]);
+        EXPECT_FALSE(caps.supportsRenderTextureFormat[7]);
+        GLWrapperGLES::SetCurrent(nullptr);
+    }
 }

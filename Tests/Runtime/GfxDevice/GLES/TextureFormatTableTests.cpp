@@ -4,7 +4,7 @@
 
 TEST(GLEnumTablesGLES, FormatRowsFollowTheContext)
 {
-    GLESCaps caps;
+    GraphicsCaps caps;
     GLEnumTablesGLES tables;
     caps.hasSRGBReadWrite = true;
     tables.Build(caps, kGLContextLevelES2);
@@ -18,7 +18,7 @@ TEST(GLEnumTablesGLES, FormatRowsFollowTheContext)
     EXPECT_EQ(row4.pixelFormat, static_cast<uint32_t>(GL_RGBA));
     EXPECT_EQ(row4.flags, static_cast<uint32_t>(kGLFormatImmutableStorage));
 
-    caps = GLESCaps();
+    caps = GraphicsCaps();
     caps.glesTextureSwizzleMode = 2;
     tables.Build(caps, kGLContextLevelES3);
     EXPECT_EQ(tables.GetFormatDesc(13).internalFormat, static_cast<uint32_t>(GL_R8));
@@ -32,7 +32,7 @@ TEST(GLEnumTablesGLES, FormatRowsFollowTheContext)
     EXPECT_EQ(tables.GetFormatDesc(7).internalFormat, static_cast<uint32_t>(GL_RGBA8));
     EXPECT_EQ(tables.GetFormatDesc(7).pixelFormat, static_cast<uint32_t>(GL_BGRA_EXT));
 
-    caps = GLESCaps();
+    caps = GraphicsCaps();
     caps.glesIsVivante = true;
     caps.glesHasTextureStorage = true;
     tables.Build(caps, kGLContextLevelES3);
@@ -43,7 +43,7 @@ TEST(GLEnumTablesGLES, FormatRowsFollowTheContext)
 
 TEST(GLEnumTablesGLES, TargetsSamplersAndReverseMap)
 {
-    GLESCaps caps;
+    GraphicsCaps caps;
     GLEnumTablesGLES tables;
     tables.Build(caps, kGLContextLevelES3);
     EXPECT_EQ(tables.GetDimensionOfTarget(GL_TEXTURE_EXTERNAL_OES), -1);
