@@ -1,49 +1,34 @@
-// Program entry of the headless Linux player.
-#include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Memory/StaticInitializer.h"
-#include "Runtime/Core/Utilities/CommandLine.h"
-#include "Runtime/Registration/EngineRegistration.h"
+// Program entry of the headless Linux player: the host's options, the engine's static start-up,
+// then the host loop that drives the entry API in place of the platform's application loop.
+#include "Classes/EngineEntry.h"
+#include "Classes/Host/HostOptions.h"
+#include "Classes/Host/LinuxHost.h"
+#include "Runtime/FileSystem/PlatformPaths.h"
 
+#include <csignal>
 #include <cstdio>
-#include <cstring>
-
-namespace
-{
-void PrintUsage()
-{
-    PrintToConsole("Usage: tarvo-player [options] [engine switches]\n"
-                   "  --data DIR         folder holding \"Data\" (default: the bundled demo data)\n"
-                   "  --frames N         run N frames, then quit cleanly\n"
-                   "  --screenshot FILE  write the last presented frame as PNG\n"
-                   "  --touches FILE     replay touches and control events\n"
-                   "  --help             show this text\n"
-                   "Engine switches: -batchmode, -force-gfx-direct, -force-gfx-mt, -force-gfx-st,\n"
-                   "  -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2]\n");
-}
-} // namespace
+#include <string>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    TarvoInitStartupTime();
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, error))
     {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-        {
-            PrintUsage();
-            return 0;
-        }
+        std::fprintf(stderr, "tarvo-player: %s\n%s", error.c_str(), GetHostUsageText());
+        return 2;
     }
-    // The core half of the engine's static start-up; the player lifecycle builds on it.
-    SetupCommandLine(argc, argv);
-    GetMemoryManager().InitializeMainThread();
-    RunStaticInitializers();
-    ApplyStackTraceLogTypeCommandLine();
-    InstallEngineRegistrations();
-
-    PrintToConsole("tarvo-player: the engine core is up; the player loop is not available yet.\n");
-
-    RunStaticCleanups();
-    GetMemoryManager().EndFrame(true);
-    GetMemoryManager().Shutdown();
-    return 0;
+    if (options.help)
+    {
+        std::fputs(GetHostUsageText(), stdout);
+        return 0;
+    }
+    // Before any thread exists, so that only the host's signalfd receives them.
+    BlockHostSignals();
+    TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
+    if (!options.dataFolder.empty())
+        SetPlatformBundlePath(options.dataFolder.c_str());
+    std::signal(SIGPIPE, SIG_IGN);
+    return RunLinuxHost(options);
 }

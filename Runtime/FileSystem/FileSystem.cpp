@@ -317,7 +317,7 @@ bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* arc
     FileEntry archive(archivePath);
     if (archive.GetHandler() == nullptr || !archive.Exists())
     {
-        PrintToConsole("Player data archive not found at `%s`, using local filesystem", archivePath);
+        PrintToConsole("Player data archive not found at `%s`, using local filesystem\n", archivePath);
         return false;
     }
     ArchiveFileSystem* handler;

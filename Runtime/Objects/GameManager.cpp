@@ -119,6 +119,13 @@ core::string LoadGlobalManagersForStartup(const char* path)
             g_ManagerContext.managers[index] = o;
             continue;
         }
+        // A manager whose class is not built yet (a stub without factory) cannot be in the data:
+        // its index is skipped.
+        if (o == nullptr && (expected == nullptr || expected->factory == nullptr))
+        {
+            g_ManagerContext.managers[index] = nullptr;
+            continue;
+        }
         g_ManagerContext.managers[index] = nullptr;
         char text[512];
         snprintf(text, sizeof text,

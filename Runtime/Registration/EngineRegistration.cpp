@@ -1,5 +1,6 @@
 #include "Runtime/Registration/EngineRegistration.h"
 
+#include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Assets/PreloadData.h"
@@ -44,10 +45,12 @@ const std::array<ClassListEntry, 6> kClassLists = {{
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
 }};
 
-// Managed assemblies: the class library first, then the engine's API.
-const std::array<ManagedAssemblyEntry, 2> kAssemblies = {{
+// Managed assemblies: the class library first, then the engine's API, then the player's check
+// scripts (the generated default data runs them).
+const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 
 const EngineRegistrationLists kLists = {

@@ -1,0 +1,284 @@
+#include "Classes/EngineEntry.h"
+
+#include "Classes/PlayerStartup.h"
+#include "Classes/ShellServices.h"
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/Objects/BuildSettings.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+struct EntryState
+{
+    timespec startupTime{};
+    bool startupTimeSet = false;
+    bool pauseNotified = false;
+    bool inputResetDone = false;
+    bool cleanedUp = false;
+    // The entry API's own queued pause message while no screen manager is installed: -1 none.
+    int pendingPauseMessage = -1;
+    void (*quitHandler)() = nullptr;
+};
+EntryState g_Entry;
+ShellServiceHooks g_ShellHooks{};
+
+void CheckPauseCallOnMainThread()
+{
+    if (!IsMainThread())
+        PrintToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
+}
+
+bool IsPauseMessagePending(bool paused)
+{
+    if (g_ShellHooks.isPauseMessagePending != nullptr)
+        return g_ShellHooks.isPauseMessagePending(paused);
+    return g_Entry.pendingPauseMessage == (paused ? 1 : 0);
+}
+
+void QueuePauseMessage(bool paused)
+{
+    if (g_ShellHooks.queuePauseMessage != nullptr)
+        g_ShellHooks.queuePauseMessage(paused);
+    else
+        g_Entry.pendingPauseMessage = paused ? 1 : 0;
+}
+
+void SendPauseMessage(bool paused)
+{
+    MessageData data = MessageData::FromBool(paused);
+    SendMessageToEveryone(kOnApplicationPause, data);
+}
+
+void QuitApplication()
+{
+    if (g_Entry.quitHandler != nullptr)
+        g_Entry.quitHandler();
+    else
+        std::exit(0);
+}
+} // namespace
+
+const ShellServiceHooks& GetShellServiceHooks()
+{
+    return g_ShellHooks;
+}
+
+void SetShellServiceHooks(const ShellServiceHooks& hooks)
+{
+    g_ShellHooks = hooks;
+}
+
+void TarvoFatalStartupError(const char* text)
+{
+    PrintToConsole("   %s\n", text);
+    std::exit(1);
+}
+
+void TarvoDeferredPlatformEventsStep()
+{
+    if (g_ShellHooks.screenEventsStep != nullptr)
+    {
+        g_ShellHooks.screenEventsStep();
+        return;
+    }
+    if (g_Entry.pendingPauseMessage < 0)
+        return;
+    const bool paused = g_Entry.pendingPauseMessage == 1;
+    g_Entry.pendingPauseMessage = -1;
+    SendPauseMessage(paused);
+}
+
+extern "C"
+{
+    void TarvoInitStartupTime()
+    {
+        if (g_Entry.startupTimeSet)
+            return;
+        clock_gettime(CLOCK_MONOTONIC, &g_Entry.startupTime);
+        g_Entry.startupTimeSet = true;
+    }
+
+    double TarvoTimeSinceStartup()
+    {
+        TarvoInitStartupTime();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec - g_Entry.startupTime.tv_sec) +
+               static_cast<double>(now.tv_nsec - g_Entry.startupTime.tv_nsec) * 1e-9;
+    }
+
+    void TarvoInitRuntime(int argc, const char* const* argv)
+    {
+        EngineStaticInitialize(argc, argv);
+        SetBatchMode(HasCommandLineArgument("batchmode"));
+        InstallEngineRegistrations();
+    }
+
+    void TarvoInitApplicationNoGraphics(const char* bundlePath)
+    {
+        core::string dataPath(bundlePath != nullptr ? bundlePath : "");
+        dataPath = AppendPathName(dataPath, "Data");
+        core::string managedPath = dataPath;
+        managedPath = AppendPathName(managedPath, "Managed");
+        InitializeScriptingRuntimeOrExit(managedPath.c_str(), managedPath.c_str(), GetCommandLineArgumentCount(),
+                                         GetCommandLineArguments());
+        if (!PlayerInitEngineNoGraphics(dataPath, managedPath))
+            TarvoFatalStartupError("engine intialization failed");
+    }
+
+    int TarvoSelectRenderingAPIs(int max, int* out)
+    {
+        int written = 0;
+        if (const BuildSettings* settings = GetBuildSettingsPtr())
+        {
+            const size_t considered = std::min<size_t>(settings->m_GraphicsAPIs.size(), max > 0 ? size_t(max) : 0);
+            for (size_t i = 0; i < considered; ++i)
+            {
+                const int32_t api = settings->m_GraphicsAPIs[i];
+                const int mapped = api == 8 ? 2 : api == 11 ? 3 : api == 16 ? 4 : 0;
+                if (mapped != 0)
+                    out[written++] = mapped;
+            }
+        }
+        if (written == 0 && max > 0)
+            out[written++] = 2;
+        return written;
+    }
+
+    void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
+    {
+        (void)resetGraphicsThreading; // no threaded device yet: always direct
+        if (!PlayerInitEngineGraphics())
+            TarvoFatalStartupError("gfx intialization failed");
+        if (g_ShellHooks.startMotionUpdates != nullptr)
+            g_ShellHooks.startMotionUpdates();
+        if (g_ShellHooks.resetInputState != nullptr)
+            g_ShellHooks.resetInputState();
+    }
+
+    void TarvoLoadApplication()
+    {
+        PlayerLoadFirstScene(false);
+    }
+
+    void TarvoSetApplicationFocus(bool focused)
+    {
+        SetPlayerFocus(focused);
+    }
+
+    void TarvoUpdateInput()
+    {
+        if (GetPlayerPause() != kPlayerRunning)
+            return;
+        if (!g_Entry.inputResetDone)
+        {
+            g_Entry.inputResetDone = true;
+            if (g_ShellHooks.resetInputState != nullptr)
+                g_ShellHooks.resetInputState();
+        }
+        if (g_ShellHooks.sampleGyroscope != nullptr)
+            g_ShellHooks.sampleGyroscope();
+        if (g_ShellHooks.processTouchFrame != nullptr)
+            g_ShellHooks.processTouchFrame();
+    }
+
+    void TarvoPlayerLoop()
+    {
+        TarvoPlayerLoopImpl(false);
+    }
+
+    void TarvoPlayerLoopImpl(bool batchMode)
+    {
+        if (g_Entry.cleanedUp)
+            return;
+        RunPlayerLoopFrame(batchMode);
+        auto* input = static_cast<InputManager*>(GetManagerByIndex(kInputManager));
+        if (input != nullptr && input->GetShouldQuit())
+        {
+            TarvoCleanup();
+            QuitApplication();
+        }
+    }
+
+    void TarvoPause(bool pause)
+    {
+        CheckPauseCallOnMainThread();
+        if (!g_Entry.pauseNotified)
+            SendPauseMessage(pause);
+        g_Entry.pauseNotified = false;
+        SetPlayerPause(pause ? kPlayerPausedByApplication : kPlayerRunning, true);
+        if (g_ShellHooks.syncPreferences != nullptr)
+            g_ShellHooks.syncPreferences();
+    }
+
+    bool TarvoIsPaused()
+    {
+        return GetPlayerPause() == kPlayerPausedByApplication;
+    }
+
+    void TarvoWillResignActive()
+    {
+        CheckPauseCallOnMainThread();
+        if (GetPlayerPause() != kPlayerPausedByApplication && !IsPauseMessagePending(false))
+        {
+            g_Entry.pauseNotified = true;
+            QueuePauseMessage(true);
+        }
+    }
+
+    void TarvoDidBecomeActive()
+    {
+        CheckPauseCallOnMainThread();
+        if (GetPlayerPause() == kPlayerPausedByApplication && !IsPauseMessagePending(true))
+        {
+            g_Entry.pauseNotified = true;
+            QueuePauseMessage(false);
+        }
+    }
+
+    void TarvoLowMemory()
+    {
+        HandleLowMemory();
+    }
+
+    void TarvoCleanup()
+    {
+        // A script's quit and the host's termination may both ask: the engine is torn down once.
+        if (g_Entry.cleanedUp)
+            return;
+        g_Entry.cleanedUp = true;
+        PlayerCleanup(true);
+        EngineStaticCleanup();
+    }
+
+    bool TarvoIsCleanedUp()
+    {
+        return g_Entry.cleanedUp;
+    }
+
+    void TarvoRepaint()
+    {
+        if (g_ShellHooks.runQueuedKeyboardUpdate != nullptr)
+            g_ShellHooks.runQueuedKeyboardUpdate();
+    }
+
+    void TarvoSetQuitHandler(void (*handler)())
+    {
+        g_Entry.quitHandler = handler;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The Linux host's own options (double-dash) and the engine switches (single dash) it passes on.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostOptions
+{
+    std::string dataFolder;     // --data DIR: the folder holding "Data" (the bundle); empty: default
+    int64_t frames = -1;        // --frames N: quit cleanly after N frames; -1: run until told to quit
+    std::string screenshotFile; // --screenshot FILE
+    std::string touchesFile;    // --touches FILE: replayed control lines
+    std::string controlPath;    // --control PATH: a FIFO of control lines; "-" standard input; empty: none
+    bool help = false;
+    // argv[0] and every argument the host does not own, in order (pointers into argv).
+    std::vector<const char*> engineArguments;
+};
+
+// False with `error` set for an unknown double-dash option, a missing value or a bad number.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error);
+const char* GetHostUsageText();
+
+// The frame-interval rule: at a 60 Hz tick, a frame runs every max(1, 60 / fps) ticks (integer
+// division); a rate of 0 or less (none requested) runs every tick.
+int FrameIntervalForTargetFrameRate(int framesPerSecond);

@@ -1,0 +1,14 @@
+#pragma once
+// The Linux host: the main-thread loop that stands in for the application controller and its display
+// link. One epoll set on the main thread holds a 60 Hz timerfd (a frame every
+// FrameIntervalForTargetFrameRate ticks), a signalfd (SIGTERM and SIGINT quit, SIGUSR1 resigns,
+// SIGUSR2 activates), the control channel and the task queue's eventfd.
+struct HostOptions;
+
+// Blocks the host's signals in the calling thread; call first in main, before any thread starts,
+// so that every thread inherits the mask and only the signalfd sees them.
+void BlockHostSignals();
+
+// Starts the engine on the options' bundle (TarvoInitRuntime has run), runs frames until a quit,
+// cleans up once and returns the process status.
+int RunLinuxHost(const HostOptions& options);

@@ -1,0 +1,27 @@
+#pragma once
+// The engine side of the player's life: start-up without and with graphics, the first scene, pause,
+// focus, low memory and the ordered shut-down. The entry API (EngineEntry.h) is its only caller
+// from the shell; everything runs on the main thread.
+#include "Runtime/Core/Strings/String.h"
+
+class AsyncOperation;
+
+// False (after printing why) when the Data folder cannot start the engine.
+bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string& managedPath);
+bool InitializeEngineNoGraphics();
+bool PlayerInitEngineGraphics();
+bool InitializeEngineGraphics();
+// Synchronous (null) or as a queued operation the caller releases.
+AsyncOperation* PlayerLoadFirstScene(bool async);
+// 0 running, 1 paused by the engine, 2 paused by the application.
+void SetPlayerPause(int state, bool notify);
+void SetPlayerFocus(bool focused);
+void HandleLowMemory();
+// False when a script cancelled the quit (the player runs on, unpaused).
+bool PlayerCleanup(bool forced);
+void CleanupAllObjects();
+// The engine's own steps of the player-loop table (the modules and the scripting bridge add theirs).
+void InstallPlayerLoopSteps();
+void UninstallPlayerLoopSteps();
+// Sleeps 0.01 seconds (the preload waits use it).
+void PlayerSleep();

@@ -1,0 +1,36 @@
+#pragma once
+// The seam between the player lifecycle and the shell services (screen manager, touch and sensor
+// input, on-screen keyboard, preferences). Each service installs its functions; a null entry is
+// skipped, so the lifecycle runs before and without them. Main thread only.
+
+struct ShellServiceHooks
+{
+    // Screen manager: queue OnApplicationPause(paused) for the next frame's screen step, and
+    // whether one is already waiting. Without them the entry API queues the message itself and
+    // its deferred-events step sends it.
+    void (*queuePauseMessage)(bool paused);
+    bool (*isPauseMessagePending)(bool paused);
+    // The screen manager's per-frame step (position kStepDeferredPlatformEvents).
+    void (*screenEventsStep)();
+    // Created during the engine start-up without graphics, destroyed at clean-up.
+    void (*createScreenManager)();
+    void (*destroyScreenManager)();
+    // TarvoRepaint: the screen manager's queued keyboard update.
+    void (*runQueuedKeyboardUpdate)();
+    // Preferences: written on pause and at shut-down.
+    void (*syncPreferences)();
+    // Input: reset once the first frame passes and at graphics start, shut down at clean-up, the
+    // per-frame touch frame and gyroscope sample (TarvoUpdateInput), motion sensors at graphics start.
+    void (*resetInputState)();
+    void (*shutdownInputState)();
+    void (*processTouchFrame)();
+    void (*sampleGyroscope)();
+    void (*startMotionUpdates)();
+    // Host control lines the lifecycle does not handle ("touch …", "text …", "done", "cancel",
+    // sensor samples); false when the command is unknown.
+    bool (*handleControlCommand)(const char* command, const char* arguments);
+};
+
+// The installed set (all null until set). Install replaces the whole set.
+const ShellServiceHooks& GetShellServiceHooks();
+void SetShellServiceHooks(const ShellServiceHooks& hooks);

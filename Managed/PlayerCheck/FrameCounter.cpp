@@ -1,0 +1,52 @@
+#include "Managed/PlayerCheck/FrameCounter.h"
+
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Core/Logging/Log.h"
+
+QV_DEFINE_TYPE(PlayerCheck::FrameCounter, "PlayerCheck", "FrameCounter")
+{
+    t.Field("updates", &FrameCounter::updates);
+    t.Method<&FrameCounter::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&FrameCounter::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&FrameCounter::OnApplicationPause>("OnApplicationPause", qv::kMethodAttrPrivate);
+    t.Method<&FrameCounter::OnApplicationFocus>("OnApplicationFocus", qv::kMethodAttrPrivate);
+    t.Method<&FrameCounter::OnApplicationQuit>("OnApplicationQuit", qv::kMethodAttrPrivate);
+}
+
+namespace PlayerCheck
+{
+void FrameCounter::Start()
+{
+    PrintToConsole("FrameCounter: Start\n");
+}
+
+void FrameCounter::Update()
+{
+    ++updates;
+}
+
+void FrameCounter::OnApplicationPause(bool paused)
+{
+    PrintToConsole("FrameCounter: OnApplicationPause(%s) after %d updates\n", paused ? "true" : "false",
+                   static_cast<int>(updates));
+}
+
+void FrameCounter::OnApplicationFocus(bool focused)
+{
+    PrintToConsole("FrameCounter: OnApplicationFocus(%s)\n", focused ? "true" : "false");
+}
+
+void FrameCounter::OnApplicationQuit()
+{
+    PrintToConsole("FrameCounter: OnApplicationQuit after %d updates\n", static_cast<int>(updates));
+}
+} // namespace PlayerCheck
+
+qv::Assembly* RegisterPlayerCheckAssembly()
+{
+    qv::Assembly* assembly = qv::GetOrCreateAssembly("TarvoPlayerCheck.dll");
+    if (assembly == nullptr)
+        return nullptr;
+    qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
+    return assembly;
+}

@@ -1,0 +1,342 @@
+// tarvo-datagen: writes the player's Data folder with the engine's own classes and serialized-file
+// writer: the global managers, "globalgamemanagers.assets" with its preload data and the script
+// asset, "level0" (a small scene whose root carries the check script) and "sharedassets0.assets".
+// Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
+// Broken variants (--variant NAME) let the tests start the player on real generated files.
+#include "Classes/PlayerStartup.h"
+#include "Managed/PlayerCheck/FrameCounter.h"
+#include "Runtime/Assets/PreloadData.h"
+#include "Runtime/Core/Format/EngineVersion.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/Objects/BuildSettings.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/ObjectWriting.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+struct Variant
+{
+    const char* name = nullptr;
+    const char* meaning;
+};
+const Variant kVariants[] = {
+    {"good", "the default data"},
+    {"no-type-trees", "every file without type trees (still loads)"},
+    {"no-globalgamemanagers", "no globalgamemanagers file"},
+    {"old-build-version", "build settings made by version 4.6.0f1"},
+    {"wrong-manager", "a tag manager where the input manager belongs"},
+    {"garbage-managers", "globalgamemanagers is not a serialized file"},
+    {"truncated-managers", "globalgamemanagers cut short"},
+    {"no-preload-data", "globalgamemanagers.assets without its preload data"},
+    {"no-level", "no level0"},
+    {"truncated-level", "level0 cut short"},
+    {"foreign-version", "files without type trees from another engine version"},
+};
+
+struct Options
+{
+    std::string out;
+    std::string variant = "good";
+};
+
+void PrintUsage(FILE* to)
+{
+    std::fprintf(to, "Usage: tarvo-datagen --out DIR [--variant NAME]\n"
+                     "Writes DIR/Data for tarvo-player (run it as: tarvo-player --data DIR).\n"
+                     "Variants:\n");
+    for (const Variant& v : kVariants)
+        std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
+}
+
+bool IsVariant(const std::string& name)
+{
+    for (const Variant& v : kVariants)
+        if (name == v.name)
+            return true;
+    return false;
+}
+
+template <typename T> T* Make()
+{
+    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (o != nullptr)
+        o->ResetDefaults();
+    return o;
+}
+
+// One file of the folder: its stream, its objects in path-ID order, the streams it references.
+struct FileToWrite
+{
+    const char* name = nullptr;
+    int stream = -1;
+    std::vector<std::pair<int64_t, Object*>> objects;
+    std::vector<int> externals;
+    // Script references of behaviours: (object path ID, file ID of the script's file, script path ID).
+    struct ScriptRef
+    {
+        int64_t objectPathID;
+        int32_t fileID;
+        int64_t scriptPathID;
+    };
+    std::vector<ScriptRef> scripts;
+};
+
+bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
+{
+    SerializedFileWriter writer(false, typeTrees);
+    if (version != nullptr)
+        writer.SetVersionString(version);
+    pm.SetFileIDMapping(file.stream, file.stream, 0);
+    for (int external : file.externals)
+        AddExternalStream(writer, pm, file.stream, external);
+    pm.SetActiveStream(file.stream);
+    bool ok = true;
+    for (auto& [pathID, object] : file.objects)
+    {
+        int16_t scriptIndex = -1;
+        for (const FileToWrite::ScriptRef& s : file.scripts)
+            if (s.objectPathID == pathID)
+                scriptIndex = static_cast<int16_t>(writer.AddScriptReference(s.fileID, s.scriptPathID));
+        ok = ok && WriteObject(writer, pathID, *object, kReadWriteFromSerializedFile, scriptIndex);
+    }
+    pm.SetActiveStream(-1);
+    ok = ok && writer.WriteToFile(file.name);
+    if (!ok)
+        std::fprintf(stderr, "tarvo-datagen: writing '%s' failed\n", file.name);
+    return ok;
+}
+
+bool TruncateFile(const std::string& path, double keep)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::vector<char> bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
+    f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteGarbage(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    // A fixed pseudo-random sequence: the same bytes on every run.
+    uint32_t x = 0x2545F491u;
+    for (int i = 0; i < 4096; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::fputc(static_cast<int>(x & 0xff), f);
+    }
+    return std::fclose(f) == 0;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+        return true;
+    std::fprintf(stderr, "tarvo-datagen: cannot create '%s': %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+int Generate(const Options& options)
+{
+    const std::string& v = options.variant;
+    const std::string dataFolder = options.out + "/Data";
+    if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
+        return 1;
+    // Stale files of an earlier run (another variant) must not survive.
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+        std::remove((dataFolder + "/" + name).c_str());
+    SetCurrentDirectoryPath(dataFolder.c_str());
+
+    // The managers of the build.
+    auto* player = Make<PlayerSettings>();
+    player->GetSplashScreenSettings().m_ShowTarvoSplashScreen = false;
+    player->m_ActiveColorSpace = 0;
+    player->defaultScreenOrientation = 3; // landscape left
+    auto* build = Make<BuildSettings>();
+    build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
+    build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
+    build->m_GraphicsAPIs.push_back(11);
+    build->m_GraphicsAPIs.push_back(8);
+    Object* input = Object::Produce(FindTypeByName("InputManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* tags = Object::Produce(FindTypeByName("TagManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* time = Object::Produce(FindTypeByName("TimeManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* calls = Object::Produce(FindTypeByName("DelayedCallManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* resources = Object::Produce(FindTypeByName("ResourceManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* initOnLoad =
+        Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    auto* scripts = Make<ScriptRuntimeManager>();
+    scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
+    scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
+    scripts->OnAfterLoad(0);
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad})
+        if (o == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
+            return 1;
+        }
+    // Adding the script component schedules its start with these, as in a running player.
+    SetManagerByIndex(kPlayerSettings, player);
+    SetManagerByIndex(kBuildSettings, build);
+    SetManagerByIndex(kTimeManager, time);
+    SetManagerByIndex(kDelayedCallManager, calls);
+
+    // The script asset and the scene.
+    GameScript* script = CreateGameScriptForClass(&PlayerCheck::FrameCounter::s_Type);
+    if (script == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the check script's asset cannot be made\n");
+        return 1;
+    }
+    scripts->GetScripts().push_back(script->GetInstanceID());
+    auto* preload = Make<PreloadData>();
+    preload->GetAssets().push_back(PPtr<Object>(script->GetInstanceID()));
+    auto* scenePreload = Make<PreloadData>();
+
+    GameObject& root = CreateGameObject("PlayerCheck", {"Transform"});
+    GameObject& child = CreateGameObject("PlayerCheck.Child", {"Transform"});
+    child.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+    core::string error;
+    Component* counter = AddComponent(root, TypeOf<GameBehaviour>(),
+                                      const_cast<qv::TypeInfo*>(&PlayerCheck::FrameCounter::s_Type), &error);
+    if (counter == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the check script cannot be added: %s\n", error.c_str());
+        return 1;
+    }
+
+    PathNamePersistentManager pm;
+    SetPersistentManager(&pm);
+    FileToWrite managers;
+    managers.name = "globalgamemanagers";
+    FileToWrite assets;
+    assets.name = "globalgamemanagers.assets";
+    FileToWrite level;
+    level.name = "level0";
+    FileToWrite shared;
+    shared.name = "sharedassets0.assets";
+    for (FileToWrite* f : {&managers, &assets, &level, &shared})
+        f->stream = pm.InsertPathName(f->name, true);
+
+    // Global managers: the manager of table index i is local ID i + 1. The delayed-call manager
+    // stores nothing (its type tree would be empty, which readers refuse): the player makes it.
+    const bool wrongManager = v == "wrong-manager";
+    managers.objects = {{1, player},
+                        {2, wrongManager ? tags : input},
+                        {3, wrongManager ? input : tags},
+                        {6, scripts},
+                        {8, time},
+                        {11, build},
+                        {13, resources},
+                        {20, initOnLoad}};
+    managers.externals = {assets.stream};
+    if (v != "no-preload-data")
+        assets.objects.push_back({1, preload});
+    assets.objects.push_back({2, script});
+    level.objects = {{1, &root}, {2, root.QueryTransform()}, {3, counter}, {4, &child}, {5, child.QueryTransform()}};
+    level.externals = {assets.stream};
+    level.scripts = {{3, 1, 2}};
+    shared.objects = {{1, scenePreload}};
+
+    for (FileToWrite* f : {&managers, &assets, &level, &shared})
+        for (auto& [pathID, object] : f->objects)
+            pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
+
+    const bool typeTrees = v != "no-type-trees" && v != "foreign-version";
+    const char* version = v == "foreign-version" ? "4.0.0f1" : nullptr;
+    bool ok = true;
+    if (v != "no-globalgamemanagers")
+        ok = ok && WriteFile(pm, managers, typeTrees, version);
+    ok = ok && WriteFile(pm, assets, typeTrees, version);
+    if (v != "no-level")
+        ok = ok && WriteFile(pm, level, typeTrees, version);
+    ok = ok && WriteFile(pm, shared, typeTrees, version);
+    SetPersistentManager(nullptr);
+    if (ok && v == "garbage-managers")
+        ok = WriteGarbage(dataFolder + "/globalgamemanagers");
+    if (ok && v == "truncated-managers")
+        ok = TruncateFile(dataFolder + "/globalgamemanagers", 0.6);
+    if (ok && v == "truncated-level")
+        ok = TruncateFile(dataFolder + "/level0", 0.5);
+    if (!ok)
+        return 1;
+    std::printf("tarvo-datagen: wrote %s (%s)\n", dataFolder.c_str(), v.c_str());
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0)
+        {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if ((std::strcmp(argv[i], "--out") == 0 || std::strcmp(argv[i], "--variant") == 0) && i + 1 < argc)
+        {
+            (std::strcmp(argv[i], "--out") == 0 ? options.out : options.variant) = argv[i + 1];
+            ++i;
+            continue;
+        }
+        std::fprintf(stderr, "tarvo-datagen: unexpected argument '%s'\n", argv[i]);
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (options.out.empty() || !IsVariant(options.variant))
+    {
+        PrintUsage(stderr);
+        return 2;
+    }
+    // The engine as the player starts it, without data: classes, messages, the managed runtime with
+    // the check assembly (the script asset and the behaviour need their class).
+    const char* engineArgs[] = {argv[0], "-batchmode"};
+    EngineStaticInitialize(2, engineArgs);
+    InstallEngineRegistrations();
+    if (!InitializeScriptingRuntime("Managed", "Managed", 2, engineArgs))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the managed runtime did not start\n");
+        return 1;
+    }
+    InitializeEngineNoGraphics();
+    InitializeEngineGraphics();
+    const int status = Generate(options);
+    // Process exit releases the rest; the data is written and nothing else depends on an orderly stop.
+    std::fflush(stdout);
+    std::_Exit(status);
+}
