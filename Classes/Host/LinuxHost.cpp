@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -370,6 +371,9 @@ int RunLinuxHost(const HostOptions& options)
     g_HostTasks = nullptr;
     g_Loop = nullptr;
     CloseLoop(loop);
+    // The clean-up ends with the memory manager: nothing made before may be freed after it, so the
+    // process ends here (as the platform's application does after its clean-up).
     TarvoCleanup();
-    return 0;
+    std::fflush(stdout);
+    std::exit(0);
 }

@@ -10,5 +10,7 @@ struct HostOptions;
 void BlockHostSignals();
 
 // Starts the engine on the options' bundle (TarvoInitRuntime has run), runs frames until a quit,
-// cleans up once and returns the process status.
+// cleans up once and ends the process with status 0. Returns only when the host cannot start (2 for
+// a bad replay file or control channel, 1 when the loop cannot be set up); fatal start-up errors of
+// the engine end the process with status 1.
 int RunLinuxHost(const HostOptions& options);

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     EngineStaticInitialize(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    EngineStaticCleanup();
+    // The memory manager stays: the test framework frees its own objects after main.
+    EngineStaticCleanup(false);
     return result;
 }

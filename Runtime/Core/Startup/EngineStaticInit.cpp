@@ -23,12 +23,14 @@ void EngineStaticInitialize(int argc, const char* const* argv)
     g_EngineStaticInitialized = true;
 }
 
-void EngineStaticCleanup()
+void EngineStaticCleanup(bool shutDownMemoryManager)
 {
     if (!g_EngineStaticInitialized)
         return;
     g_EngineStaticInitialized = false;
     RunStaticCleanups();
+    if (!shutDownMemoryManager)
+        return;
     GetMemoryManager().EndFrame(true);
     GetMemoryManager().Shutdown();
 }

@@ -6,6 +6,8 @@
 
 // Runs once per process; later calls do nothing until EngineStaticCleanup.
 void EngineStaticInitialize(int argc, const char* const* argv);
-// Runs the static clean-ups and shuts the memory manager down; does nothing unless initialised.
-void EngineStaticCleanup();
+// Runs the static clean-ups and, unless told not to, shuts the memory manager down (nothing made
+// before may be freed after that: the player ends its process right after). Does nothing unless
+// initialised.
+void EngineStaticCleanup(bool shutDownMemoryManager = true);
 bool IsEngineStaticInitialized();

@@ -1,0 +1,187 @@
+#include "Classes/Host/ControlLines.h"
+#include "Classes/Host/HostOptions.h"
+#include "Classes/Host/MainThreadTaskQueue.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct OptionCase
+{
+    std::vector<const char*> argv;
+    bool ok;
+    const char* data;
+    int64_t frames;
+    std::vector<const char*> engine;
+    const char* error;
+};
+
+TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
+{
+    const OptionCase cases[] = {
+        {{"p"}, true, "", -1, {"p"}, ""},
+        {{"p", "--data", "/d", "--frames", "12", "-batchmode"}, true, "/d", 12, {"p", "-batchmode"}, ""},
+        {{"p", "-stackTraceLogType", "Full", "--frames", "0"}, true, "", 0, {"p", "-stackTraceLogType", "Full"}, ""},
+        {{"p", "--frames", "-3"}, false, "", -1, {}, "--frames needs a whole number of frames, not '-3'"},
+        {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number of frames, not '12x'"},
+        {{"p", "--frames", "99999999999999999999"}, false, "", -1, {}, "--frames needs a whole number"},
+        {{"p", "--data"}, false, "", -1, {}, "option '--data' needs a value"},
+        {{"p", "--data", ""}, false, "", -1, {}, "option '--data' needs a value"},
+        {{"p", "--bundle", "x"}, false, "", -1, {}, "unknown option '--bundle'"},
+    };
+    for (const OptionCase& c : cases)
+    {
+        HostOptions options;
+        std::string error;
+        const bool ok = ParseHostOptions(static_cast<int>(c.argv.size()), c.argv.data(), options, error);
+        ASSERT_EQ(ok, c.ok) << c.argv.back() << ": " << error;
+        if (!ok)
+        {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            continue;
+        }
+        EXPECT_EQ(options.dataFolder, c.data);
+        EXPECT_EQ(options.frames, c.frames);
+        ASSERT_EQ(options.engineArguments.size(), c.engine.size());
+        for (size_t i = 0; i < c.engine.size(); ++i)
+            EXPECT_STREQ(options.engineArguments[i], c.engine[i]);
+    }
+    HostOptions options;
+    std::string error;
+    const char* all[] = {"p", "--help", "--screenshot", "s.png", "--touches", "t.txt", "--control", "-"};
+    ASSERT_TRUE(ParseHostOptions(8, all, options, error));
+    EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.screenshotFile, "s.png");
+    EXPECT_EQ(options.touchesFile, "t.txt");
+    EXPECT_EQ(options.controlPath, "-");
+}
+
+TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)
+{
+    const std::pair<int, int> cases[] = {{-1, 1}, {0, 1},  {60, 1}, {120, 1}, {59, 1}, {30, 2},
+                                         {29, 2}, {20, 3}, {15, 4}, {1, 60},  {-60, 1}};
+    for (auto [fps, interval] : cases)
+        EXPECT_EQ(FrameIntervalForTargetFrameRate(fps), interval) << fps;
+}
+
+TEST(ControlLines, SplitsCommandAndArgumentsAndSkipsBlankAndCommentLines)
+{
+    ControlLine line;
+    ASSERT_TRUE(ParseControlLine("  touch 1 began 10 20 \r", line));
+    EXPECT_EQ(line.command, "touch");
+    EXPECT_EQ(line.arguments, "1 began 10 20");
+    ASSERT_TRUE(ParseControlLine("quit", line));
+    EXPECT_EQ(line.command, "quit");
+    EXPECT_EQ(line.arguments, "");
+    EXPECT_FALSE(ParseControlLine("   \t", line));
+    EXPECT_FALSE(ParseControlLine("# resign", line));
+}
+
+TEST(ControlLines, StreamBufferCutsLinesAcrossReadsAndDropsOverlongLines)
+{
+    ControlLineBuffer buffer;
+    std::vector<std::string> lines;
+    buffer.Append("res", 3, lines);
+    EXPECT_TRUE(lines.empty());
+    buffer.Append("ign\nact", 7, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "resign");
+    const std::string overlong(kMaxControlLineLength + 10, 'x');
+    buffer.Append("ivate\n", 6, lines);
+    buffer.Append(overlong.data(), overlong.size(), lines);
+    buffer.Append("\nlowmem\nquit", 12, lines);
+    buffer.Finish(lines);
+    const std::vector<std::string> expected = {"resign", "activate", "lowmem", "quit"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(buffer.DroppedLineCount(), 1u);
+    // Exactly the limit is kept.
+    const std::string longest(kMaxControlLineLength, 'y');
+    lines.clear();
+    buffer.Append(longest.data(), longest.size(), lines);
+    buffer.Append("\n", 1, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), kMaxControlLineLength);
+}
+
+TEST(ControlLines, ReplayTextNeedsTicksInOrderAndACommand)
+{
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseReplayText("# lifecycle\n10 resign\n\n40 activate\n40 touch 0 began 5 5\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].tick, 10u);
+    EXPECT_EQ(events[2].line.command, "touch");
+    EXPECT_EQ(events[2].line.arguments, "0 began 5 5");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"10 resign\n5 activate\n", "line 2 goes back to tick 5"},
+        {"resign\n", "line 1 does not start with a tick number"},
+        {"-1 resign\n", "line 1 does not start with a tick number"},
+        {"1x resign\n", "line 1 does not start with a tick number"},
+        {"99999999999999999999999 resign\n", "line 1 does not start with a tick number"},
+        {"\n\n7\n", "line 3 has no command"},
+    };
+    for (auto [text, message] : bad)
+    {
+        EXPECT_FALSE(ParseReplayText(text, events, error)) << text;
+        EXPECT_EQ(error, message);
+    }
+    EXPECT_FALSE(LoadReplayFile("/nonexistent/replay.txt", events, error));
+    EXPECT_EQ(error, "cannot open '/nonexistent/replay.txt'");
+}
+
+TEST(MainThreadTaskQueue, RunsTasksInPostingOrderAndWakesItsDescriptor)
+{
+    MainThreadTaskQueue queue;
+    ASSERT_GE(queue.GetWakeDescriptor(), 0);
+    pollfd p{queue.GetWakeDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing posted yet";
+    std::vector<int> order;
+    static std::vector<int>* s_Order;
+    s_Order = &order;
+    for (intptr_t i = 0; i < 3; ++i)
+        queue.Post([](void* v) { s_Order->push_back(static_cast<int>(reinterpret_cast<intptr_t>(v))); },
+                   reinterpret_cast<void*>(i));
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+    EXPECT_EQ(queue.RunPending(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "drained";
+    EXPECT_EQ(queue.RunPending(), 0u);
+}
+
+TEST(MainThreadTaskQueue, StressManyPostersOneRunner)
+{
+    MainThreadTaskQueue queue;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 20000;
+    static std::atomic<int> s_Ran;
+    s_Ran = 0;
+    std::atomic<int> done{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < kPerThread; ++i)
+                    queue.Post([](void*) { s_Ran.fetch_add(1, std::memory_order_relaxed); }, nullptr);
+                done.fetch_add(1);
+            });
+    size_t ran = 0;
+    while (done.load() < kThreads || ran < size_t(kThreads) * kPerThread)
+    {
+        pollfd p{queue.GetWakeDescriptor(), POLLIN, 0};
+        poll(&p, 1, 10);
+        ran += queue.RunPending();
+    }
+    for (std::thread& t : posters)
+        t.join();
+    ran += queue.RunPending();
+    EXPECT_EQ(ran, size_t(kThreads) * kPerThread);
+    EXPECT_EQ(s_Ran.load(), kThreads * kPerThread);
+}
+} // namespace

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
+exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+NO_MANAGERS = "No GlobalGameManagers file was found at {data}, quitting player!\n"
+ENGINE_FAILED = "   engine intialization failed\n"
+GFX_FAILED = "   gfx intialization failed\n"
+FAILED_TO_LOAD = ("PlayerInitEngineNoGraphics settings: Failed to load {name} (internal index #{index}).\r\n"
+                  "Most likely data file is corrupted, or built with mismatching\r\n"
+                  "editor and platform support versions.\n")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message, output=""):
+    if not condition:
+        raise Failure(message + ("\n--- player output ---\n" + output if output else ""))
+
+
+def generate(args, variant):
+    folder = os.path.join(args.work, variant)
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([args.datagen, "--out", folder, "--variant", variant], capture_output=True, text=True,
+                            timeout=60)
+    check(result.returncode == 0, "tarvo-datagen --variant %s failed:\n%s%s" % (variant, result.stdout, result.stderr))
+    return folder
+
+
+def run_player(args, folder, *extra, timeout=60):
+    # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
+    result = subprocess.run([args.player, "--data", folder, *extra], capture_output=True, timeout=timeout,
+                            stdin=subprocess.DEVNULL)
+    return result.returncode, (result.stdout + result.stderr).decode("utf-8", errors="replace")
+
+
+def counts(pattern, output):
+    return [int(m) for m in re.findall(pattern, output)]
+
+
+def expect_good_run(output, frames):
+    check("FrameCounter: Start\n" in output, "the scene's script did not start", output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "the player did not run %d frames" % frames, output)
+    check("FrameCounter: OnApplicationQuit after %d updates\n" % frames in output, "Update did not run every frame",
+          output)
+    check(output.count("OnApplicationQuit") == 1, "the quit message was sent more than once", output)
+
+
+def expect_failure(args, variant, status, *texts):
+    folder = generate(args, variant)
+    code, output = run_player(args, folder, "--frames", "5")
+    check(code == status, "expected exit status %d, got %d" % (status, code), output)
+    for text in texts:
+        text = text.format(data=os.path.join(folder, "Data"))
+        check(text in output, "missing text %r" % text, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
+    check("FrameCounter: Start" not in output, "a failed start-up ran the scene", output)
+
+
+def case_good(args):
+    code, output = run_player(args, generate(args, "good"), "--frames", "20")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 20)
+
+
+def case_batchmode(args):
+    code, output = run_player(args, generate(args, "good"), "--frames", "8", "-BATCHMODE")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 8)
+
+
+def case_no_type_trees(args):
+    code, output = run_player(args, generate(args, "no-type-trees"), "--frames", "5")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 5)
+
+
+def case_deterministic(args):
+    first = generate(args, "good")
+    second = os.path.join(args.work, "good-again")
+    shutil.rmtree(second, ignore_errors=True)
+    shutil.copytree(first, second)
+    generate(args, "good")
+    for name in ("globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"):
+        with open(os.path.join(first, "Data", name), "rb") as a, open(os.path.join(second, "Data", name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between two runs of the generator" % name)
+
+
+def case_no_globalgamemanagers(args):
+    expect_failure(args, "no-globalgamemanagers", 1, NO_MANAGERS, ENGINE_FAILED)
+
+
+def case_old_build_version(args):
+    expect_failure(args, "old-build-version", 1, "Incompatible build settings.")
+
+
+def case_wrong_manager(args):
+    expect_failure(args, "wrong-manager", 1, FAILED_TO_LOAD.format(name="InputManager", index=1), ENGINE_FAILED)
+
+
+def case_garbage_managers(args):
+    expect_failure(args, "garbage-managers", 1, FAILED_TO_LOAD.format(name="PlayerSettings", index=0), ENGINE_FAILED)
+
+
+def case_truncated_managers(args):
+    expect_failure(args, "truncated-managers", 1, FAILED_TO_LOAD.format(name="PlayerSettings", index=0),
+                   ENGINE_FAILED)
+
+
+def case_foreign_version(args):
+    expect_failure(args, "foreign-version", 1, "Invalid serialized file version.", ENGINE_FAILED)
+
+
+def case_no_preload_data(args):
+    expect_failure(args, "no-preload-data", 1,
+                   "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n", GFX_FAILED)
+
+
+def expect_empty_world(args, variant):
+    code, output = run_player(args, generate(args, variant), "--frames", "5")
+    check(code == 0, "a broken scene must not stop the player (status %d)" % code, output)
+    check("Unknown error occurred while loading 'level0'." in output, "the scene's load error was not reported",
+          output)
+    check("FrameCounter: Start" not in output, "a broken scene ran its script", output)
+    check("tarvo-player: ran 5 frames\n" in output, "frames did not run", output)
+
+
+def case_no_level(args):
+    expect_empty_world(args, "no-level")
+
+
+def case_truncated_level(args):
+    expect_empty_world(args, "truncated-level")
+
+
+def check_pause_handshake(output):
+    paused = counts(r"OnApplicationPause\(true\) after (\d+) updates", output)
+    resumed = counts(r"OnApplicationPause\(false\) after (\d+) updates", output)
+    check(len(paused) == 1 and len(resumed) == 1, "expected one pause and one resume message", output)
+    # The pause message comes in one more frame (before its Update); then frames stop until the
+    # resume message, which comes before the next frame's Update.
+    check(resumed[0] == paused[0] + 1, "frames ran while paused (pause after %d, resume after %d updates)" %
+          (paused[0], resumed[0]), output)
+    check(output.index("OnApplicationFocus(false)") < output.index("OnApplicationPause(true)"), "focus order", output)
+
+
+def case_lifecycle_replay(args):
+    replay = os.path.join(args.work, "lifecycle.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("# resign, stay paused for a second, activate\n10 resign\n70 activate\n80 lowmem\n")
+    code, output = run_player(args, generate(args, "good"), "--frames", "30", "--touches", replay)
+    check(code == 0, "exit status %d" % code, output)
+    check_pause_handshake(output)
+    expect_good_run(output, 30)
+    check("unknown control command" not in output, "a lifecycle command was not understood", output)
+
+
+def wait_for(process, lines, text, deadline):
+    while time.time() < deadline:
+        line = process.stdout.readline()
+        if not line:
+            break
+        lines.append(line)
+        if text in line:
+            return True
+    return False
+
+
+def start_player(args, folder):
+    return subprocess.Popen([args.player, "--data", folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, text=True)
+
+
+def finish(process, lines):
+    rest, _ = process.communicate(timeout=60)
+    return process.returncode, "".join(lines) + rest
+
+
+def case_lifecycle_signals(args):
+    process = start_player(args, generate(args, "good"))
+    lines = []
+    deadline = time.time() + 60
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", deadline), "no start", "".join(lines))
+        process.send_signal(signal.SIGUSR1)
+        check(wait_for(process, lines, "OnApplicationPause(true)", deadline), "no pause", "".join(lines))
+        time.sleep(0.5)
+        process.send_signal(signal.SIGUSR2)
+        check(wait_for(process, lines, "OnApplicationPause(false)", deadline), "no resume", "".join(lines))
+        process.send_signal(signal.SIGTERM)
+        code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "exit status %d" % code, output)
+    check_pause_handshake(output)
+
+
+def case_sigterm(args):
+    process = start_player(args, generate(args, "good"))
+    lines = []
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", time.time() + 60), "no start", "".join(lines))
+        process.send_signal(signal.SIGTERM)
+        process.send_signal(signal.SIGINT)  # a second request while quitting changes nothing
+        code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "SIGTERM must end the player with status 0, got %d" % code, output)
+    check(output.count("FrameCounter: OnApplicationQuit") == 1, "clean-up did not run exactly once", output)
+    check("ERROR: AddressSanitizer" not in output and "LeakSanitizer" not in output, "unclean exit", output)
+
+
+def case_options(args):
+    result = subprocess.run([args.player, "--help"], capture_output=True, text=True, timeout=30)
+    check(result.returncode == 0 and "--frames N" in result.stdout, "--help", result.stdout + result.stderr)
+    result = subprocess.run([args.player, "--frames"], capture_output=True, text=True, timeout=30)
+    check(result.returncode == 2 and "option '--frames' needs a value" in result.stderr, "missing value",
+          result.stdout + result.stderr)
+    result = subprocess.run([args.player, "--nonsense"], capture_output=True, text=True, timeout=30)
+    check(result.returncode == 2 and "unknown option '--nonsense'" in result.stderr, "unknown option",
+          result.stdout + result.stderr)
+    code, output = run_player(args, generate(args, "good"), "--frames", "0")
+    check(code == 0 and "tarvo-player: ran 0 frames\n" in output, "--frames 0 starts and quits", output)
+
+
+def case_screenshot(args):
+    target = os.path.join(args.work, "shot.png")
+    code, output = run_player(args, generate(args, "good"), "--frames", "2", "--screenshot", target)
+    check(code == 0, "exit status %d" % code, output)
+    check("--screenshot: no graphics back end exists yet" in output, "the screenshot answer is missing", output)
+    check(not os.path.exists(target), "a screenshot file appeared without a graphics back end")
+
+
+def case_bad_replay(args):
+    replay = os.path.join(args.work, "bad-replay.txt")
+    os.makedirs(args.work, exist_ok=True)
+    with open(replay, "w") as f:
+        f.write("10 resign\n5 activate\n")
+    code, output = run_player(args, generate(args, "good"), "--frames", "2", "--touches", replay)
+    check(code == 2, "a malformed replay file must be refused (status %d)" % code, output)
+    check("line 2 goes back to tick 5" in output, "the replay error does not name the line", output)
+    check("FrameCounter" not in output, "the engine started on a refused replay file", output)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--datagen", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--case", required=True)
+    args = parser.parse_args()
+    # Cases run in parallel: each works in a folder of its own.
+    args.work = os.path.join(args.work, args.case)
+    os.makedirs(args.work, exist_ok=True)
+    case = globals().get("case_" + args.case)
+    if case is None:
+        print("unknown case " + args.case)
+        return 2
+    try:
+        case(args)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    print("passed: " + args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
