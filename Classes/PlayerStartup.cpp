@@ -32,6 +32,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 
@@ -224,6 +225,9 @@ bool InitializeEngineNoGraphics()
         GetShellServiceHooks().createScreenManager();
     CallTypeInitCallbacks(*GetTypeRegistry());
     g_Player.sceneManager = new RuntimeSceneManager();
+    SceneManagerHooks sceneHooks = GetSceneManagerHooks();
+    sceneHooks.afterLoadHousekeeping = &AfterSceneLoadCleanup;
+    SetSceneManagerHooks(sceneHooks);
     InstallPlayerLoopSteps();
     SetGamePlaying(true);
     g_Player.engineNoGraphics = true;
@@ -313,6 +317,21 @@ void SetPlayerFocus(bool focused)
 void HandleLowMemory()
 {
     GetGlobalCallbacks().lowMemory.Invoke();
+}
+
+void AfterSceneLoadCleanup()
+{
+    GetGlobalCallbacks().afterSceneLoadCleanup.Invoke();
+    if (IsScriptingRuntimeInitialized())
+    {
+        CollectScriptingGarbage();
+        RunPendingScriptingFinalizers();
+    }
+}
+
+void SetTargetFrameRate(int framesPerSecond)
+{
+    SetTargetFrameRateValue(framesPerSecond);
 }
 
 void PlayerSleep()

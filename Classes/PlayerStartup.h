@@ -23,5 +23,9 @@ void CleanupAllObjects();
 // The engine's own steps of the player-loop table (the modules and the scripting bridge add theirs).
 void InstallPlayerLoopSteps();
 void UninstallPlayerLoopSteps();
+// The scene loader's housekeeping after a single or first-scene load.
+void AfterSceneLoadCleanup();
+// Application.targetFrameRate: stored in the player state; the host re-times its frames from it.
+void SetTargetFrameRate(int framesPerSecond);
 // Sleeps 0.01 seconds (the preload waits use it).
 void PlayerSleep();

@@ -49,6 +49,26 @@ const char* GetFirstCommandLineValue(const char* name)
     return "";
 }
 
+int GetCommandLineValues(const char* name, const char** out, int max)
+{
+    int written = 0;
+    for (int i = 0; i < g_Argc; ++i)
+    {
+        if (!IsSwitch(g_Argv[i], name))
+            continue;
+        for (int k = i + 1; k < g_Argc && g_Argv[k] != nullptr && !IsAnySwitch(g_Argv[k]) && written < max; ++k)
+            out[written++] = g_Argv[k];
+        break;
+    }
+    return written;
+}
+
+bool IsNormalPlayerRun()
+{
+    return !HasCommandLineArgument("runTests") && !HasCommandLineArgument("runEditorTests") &&
+           !HasCommandLineArgument("automated");
+}
+
 int GetCommandLineArgumentCount()
 {
     return g_Argc;

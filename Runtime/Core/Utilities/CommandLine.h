@@ -7,5 +7,10 @@ void SetupCommandLine(int argc, const char* const* argv);
 bool HasCommandLineArgument(const char* name);
 // First value of the switch, or an empty text; the result points into the argument vector.
 const char* GetFirstCommandLineValue(const char* name);
+// Every value of the switch (the arguments after its first occurrence up to the next switch; a
+// lone "-" is a value), in order; returns how many were written to `out` (at most `max`).
+int GetCommandLineValues(const char* name, const char** out, int max);
+// True unless the process runs tests ("-runTests", "-runEditorTests") or under automation ("-automated").
+bool IsNormalPlayerRun();
 int GetCommandLineArgumentCount();
 const char* const* GetCommandLineArguments();
