@@ -18,8 +18,12 @@
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,6 +66,13 @@ void SendPauseMessage(bool paused)
 {
     MessageData data = MessageData::FromBool(paused);
     SendMessageToEveryone(kOnApplicationPause, data);
+}
+
+int SystemLogConsoleHook(int consoleType, const char* format, va_list args)
+{
+    (void)consoleType;
+    vsyslog(LOG_NOTICE, format, args);
+    return 0;
 }
 
 void QuitApplication()
@@ -275,6 +286,19 @@ extern "C"
     {
         if (g_ShellHooks.runQueuedKeyboardUpdate != nullptr)
             g_ShellHooks.runQueuedKeyboardUpdate();
+    }
+
+    void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args))
+    {
+        SetConsoleHook(hook);
+    }
+
+    void TarvoRedirectConsoleWhenStdoutIsClosed()
+    {
+        // A pipe or a terminal is usable (ftell fails on pipes, so it is no test here); a closed
+        // descriptor is not.
+        if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
+            TarvoSetConsoleHook(&SystemLogConsoleHook);
     }
 
     void TarvoSetQuitHandler(void (*handler)())

@@ -4,6 +4,7 @@
 // InitApplicationNoGraphics, SelectRenderingAPIs, InitApplicationGraphics, LoadApplication, then
 // per frame UpdateInput and PlayerLoop, finally Cleanup). Main thread only. Start-up failures are
 // fatal: the message is printed as "   %s\n" and the process exits with status 1.
+#include <cstdarg>
 #include <cstdint>
 
 extern "C"
@@ -40,6 +41,11 @@ extern "C"
     void TarvoCleanup();
     bool TarvoIsCleanedUp();
     void TarvoRepaint();
+
+    // The hook console output goes through first (Runtime/Core/Logging/Log.h ConsoleHook; null: none).
+    void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args));
+    // Standard output closed at launch: console output goes to the system log instead.
+    void TarvoRedirectConsoleWhenStdoutIsClosed();
 
     // What ends the application after a quit from the player loop (null: exit with status 0).
     void TarvoSetQuitHandler(void (*handler)());

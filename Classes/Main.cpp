@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     }
     // Before any thread exists, so that only the host's signalfd receives them.
     BlockHostSignals();
+    TarvoRedirectConsoleWhenStdoutIsClosed();
     TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
     if (!options.dataFolder.empty())
         SetPlatformBundlePath(options.dataFolder.c_str());

@@ -254,6 +254,16 @@ def case_bad_replay(args):
     check("FrameCounter" not in output, "the engine started on a refused replay file", output)
 
 
+def case_stdout_closed(args):
+    folder = generate(args, "good")
+    result = subprocess.run([args.player, "--data", folder, "--frames", "5"], stderr=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(1), timeout=60)
+    errors = result.stderr.decode("utf-8", errors="replace")
+    check(result.returncode == 0, "a player without standard output must still run (status %d)" % result.returncode,
+          errors)
+    check("FrameCounter" not in errors, "console output went to standard error instead of the system log", errors)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
