@@ -15,6 +15,7 @@
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
@@ -100,6 +101,17 @@ void TarvoFatalStartupError(const char* text)
     std::exit(1);
 }
 
+int TarvoAutorotationMask(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft)
+{
+    return (portrait ? 1 : 0) | (portraitUpsideDown ? 2 : 0) | (landscapeRight ? 8 : 0) | (landscapeLeft ? 4 : 0);
+}
+
+int TarvoStartupOrientationRequest(int defaultScreenOrientation)
+{
+    static const int kRequests[] = {1, 2, 4, 3, 5};
+    return defaultScreenOrientation >= 0 && defaultScreenOrientation < 5 ? kRequests[defaultScreenOrientation] : 0;
+}
+
 void TarvoDeferredPlatformEventsStep()
 {
     if (g_ShellHooks.screenEventsStep != nullptr)
@@ -114,195 +126,203 @@ void TarvoDeferredPlatformEventsStep()
     SendPauseMessage(paused);
 }
 
-extern "C"
+// The entry points keep the C linkage of their declarations in EngineEntry.h.
+void TarvoInitStartupTime()
 {
-    void TarvoInitStartupTime()
-    {
-        if (g_Entry.startupTimeSet)
-            return;
-        clock_gettime(CLOCK_MONOTONIC, &g_Entry.startupTime);
-        g_Entry.startupTimeSet = true;
-    }
+    if (g_Entry.startupTimeSet)
+        return;
+    clock_gettime(CLOCK_MONOTONIC, &g_Entry.startupTime);
+    g_Entry.startupTimeSet = true;
+}
 
-    double TarvoTimeSinceStartup()
-    {
-        TarvoInitStartupTime();
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<double>(now.tv_sec - g_Entry.startupTime.tv_sec) +
-               static_cast<double>(now.tv_nsec - g_Entry.startupTime.tv_nsec) * 1e-9;
-    }
+double TarvoTimeSinceStartup()
+{
+    TarvoInitStartupTime();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - g_Entry.startupTime.tv_sec) +
+           static_cast<double>(now.tv_nsec - g_Entry.startupTime.tv_nsec) * 1e-9;
+}
 
-    void TarvoInitRuntime(int argc, const char* const* argv)
-    {
-        EngineStaticInitialize(argc, argv);
-        SetBatchMode(HasCommandLineArgument("batchmode"));
-        InstallEngineRegistrations();
-    }
+void TarvoInitRuntime(int argc, const char* const* argv)
+{
+    EngineStaticInitialize(argc, argv);
+    SetBatchMode(HasCommandLineArgument("batchmode"));
+    InstallEngineRegistrations();
+}
 
-    void TarvoInitApplicationNoGraphics(const char* bundlePath)
+void TarvoInitApplicationNoGraphics(const char* bundlePath)
+{
+    core::string dataPath(bundlePath != nullptr ? bundlePath : "");
+    dataPath = AppendPathName(dataPath, "Data");
+    core::string managedPath = dataPath;
+    managedPath = AppendPathName(managedPath, "Managed");
+    InitializeScriptingRuntimeOrExit(managedPath.c_str(), managedPath.c_str(), GetCommandLineArgumentCount(),
+                                     GetCommandLineArguments());
+    if (!PlayerInitEngineNoGraphics(dataPath, managedPath))
+        TarvoFatalStartupError("engine intialization failed");
+    if (const PlayerSettings* settings = GetPlayerSettings())
     {
-        core::string dataPath(bundlePath != nullptr ? bundlePath : "");
-        dataPath = AppendPathName(dataPath, "Data");
-        core::string managedPath = dataPath;
-        managedPath = AppendPathName(managedPath, "Managed");
-        InitializeScriptingRuntimeOrExit(managedPath.c_str(), managedPath.c_str(), GetCommandLineArgumentCount(),
-                                         GetCommandLineArguments());
-        if (!PlayerInitEngineNoGraphics(dataPath, managedPath))
-            TarvoFatalStartupError("engine intialization failed");
+        if (g_ShellHooks.setAutorotationMask != nullptr)
+            g_ShellHooks.setAutorotationMask(TarvoAutorotationMask(
+                settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
+                settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft));
+        const int request = TarvoStartupOrientationRequest(settings->defaultScreenOrientation);
+        if (request != 0 && g_ShellHooks.requestOrientation != nullptr)
+            g_ShellHooks.requestOrientation(request);
     }
+}
 
-    int TarvoSelectRenderingAPIs(int max, int* out)
+int TarvoSelectRenderingAPIs(int max, int* out)
+{
+    int written = 0;
+    if (const BuildSettings* settings = GetBuildSettingsPtr())
     {
-        int written = 0;
-        if (const BuildSettings* settings = GetBuildSettingsPtr())
+        const size_t considered = std::min<size_t>(settings->m_GraphicsAPIs.size(), max > 0 ? size_t(max) : 0);
+        for (size_t i = 0; i < considered; ++i)
         {
-            const size_t considered = std::min<size_t>(settings->m_GraphicsAPIs.size(), max > 0 ? size_t(max) : 0);
-            for (size_t i = 0; i < considered; ++i)
-            {
-                const int32_t api = settings->m_GraphicsAPIs[i];
-                const int mapped = api == 8 ? 2 : api == 11 ? 3 : api == 16 ? 4 : 0;
-                if (mapped != 0)
-                    out[written++] = mapped;
-            }
+            const int32_t api = settings->m_GraphicsAPIs[i];
+            const int mapped = api == 8 ? 2 : api == 11 ? 3 : api == 16 ? 4 : 0;
+            if (mapped != 0)
+                out[written++] = mapped;
         }
-        if (written == 0 && max > 0)
-            out[written++] = 2;
-        return written;
     }
+    if (written == 0 && max > 0)
+        out[written++] = 2;
+    return written;
+}
 
-    void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
+void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
+{
+    (void)resetGraphicsThreading; // no threaded device yet: always direct
+    if (!PlayerInitEngineGraphics())
+        TarvoFatalStartupError("gfx intialization failed");
+    if (g_ShellHooks.startMotionUpdates != nullptr)
+        g_ShellHooks.startMotionUpdates();
+    if (g_ShellHooks.resetInputState != nullptr)
+        g_ShellHooks.resetInputState();
+}
+
+void TarvoLoadApplication()
+{
+    PlayerLoadFirstScene(false);
+}
+
+void TarvoSetApplicationFocus(bool focused)
+{
+    SetPlayerFocus(focused);
+}
+
+void TarvoUpdateInput()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    if (!g_Entry.inputResetDone)
     {
-        (void)resetGraphicsThreading; // no threaded device yet: always direct
-        if (!PlayerInitEngineGraphics())
-            TarvoFatalStartupError("gfx intialization failed");
-        if (g_ShellHooks.startMotionUpdates != nullptr)
-            g_ShellHooks.startMotionUpdates();
+        g_Entry.inputResetDone = true;
         if (g_ShellHooks.resetInputState != nullptr)
             g_ShellHooks.resetInputState();
     }
+    if (g_ShellHooks.sampleGyroscope != nullptr)
+        g_ShellHooks.sampleGyroscope();
+    if (g_ShellHooks.processTouchFrame != nullptr)
+        g_ShellHooks.processTouchFrame();
+}
 
-    void TarvoLoadApplication()
-    {
-        PlayerLoadFirstScene(false);
-    }
+void TarvoPlayerLoop()
+{
+    TarvoPlayerLoopImpl(false);
+}
 
-    void TarvoSetApplicationFocus(bool focused)
+void TarvoPlayerLoopImpl(bool batchMode)
+{
+    if (g_Entry.cleanedUp)
+        return;
+    RunPlayerLoopFrame(batchMode);
+    auto* input = static_cast<InputManager*>(GetManagerByIndex(kInputManager));
+    if (input != nullptr && input->GetShouldQuit())
     {
-        SetPlayerFocus(focused);
+        TarvoCleanup();
+        QuitApplication();
     }
+}
 
-    void TarvoUpdateInput()
-    {
-        if (GetPlayerPause() != kPlayerRunning)
-            return;
-        if (!g_Entry.inputResetDone)
-        {
-            g_Entry.inputResetDone = true;
-            if (g_ShellHooks.resetInputState != nullptr)
-                g_ShellHooks.resetInputState();
-        }
-        if (g_ShellHooks.sampleGyroscope != nullptr)
-            g_ShellHooks.sampleGyroscope();
-        if (g_ShellHooks.processTouchFrame != nullptr)
-            g_ShellHooks.processTouchFrame();
-    }
+void TarvoPause(bool pause)
+{
+    CheckPauseCallOnMainThread();
+    if (!g_Entry.pauseNotified)
+        SendPauseMessage(pause);
+    g_Entry.pauseNotified = false;
+    SetPlayerPause(pause ? kPlayerPausedByApplication : kPlayerRunning, true);
+    if (g_ShellHooks.syncPreferences != nullptr)
+        g_ShellHooks.syncPreferences();
+}
 
-    void TarvoPlayerLoop()
-    {
-        TarvoPlayerLoopImpl(false);
-    }
+bool TarvoIsPaused()
+{
+    return GetPlayerPause() == kPlayerPausedByApplication;
+}
 
-    void TarvoPlayerLoopImpl(bool batchMode)
+void TarvoWillResignActive()
+{
+    CheckPauseCallOnMainThread();
+    if (GetPlayerPause() != kPlayerPausedByApplication && !IsPauseMessagePending(false))
     {
-        if (g_Entry.cleanedUp)
-            return;
-        RunPlayerLoopFrame(batchMode);
-        auto* input = static_cast<InputManager*>(GetManagerByIndex(kInputManager));
-        if (input != nullptr && input->GetShouldQuit())
-        {
-            TarvoCleanup();
-            QuitApplication();
-        }
+        g_Entry.pauseNotified = true;
+        QueuePauseMessage(true);
     }
+}
 
-    void TarvoPause(bool pause)
+void TarvoDidBecomeActive()
+{
+    CheckPauseCallOnMainThread();
+    if (GetPlayerPause() == kPlayerPausedByApplication && !IsPauseMessagePending(true))
     {
-        CheckPauseCallOnMainThread();
-        if (!g_Entry.pauseNotified)
-            SendPauseMessage(pause);
-        g_Entry.pauseNotified = false;
-        SetPlayerPause(pause ? kPlayerPausedByApplication : kPlayerRunning, true);
-        if (g_ShellHooks.syncPreferences != nullptr)
-            g_ShellHooks.syncPreferences();
+        g_Entry.pauseNotified = true;
+        QueuePauseMessage(false);
     }
+}
 
-    bool TarvoIsPaused()
-    {
-        return GetPlayerPause() == kPlayerPausedByApplication;
-    }
+void TarvoLowMemory()
+{
+    HandleLowMemory();
+}
 
-    void TarvoWillResignActive()
-    {
-        CheckPauseCallOnMainThread();
-        if (GetPlayerPause() != kPlayerPausedByApplication && !IsPauseMessagePending(false))
-        {
-            g_Entry.pauseNotified = true;
-            QueuePauseMessage(true);
-        }
-    }
+void TarvoCleanup()
+{
+    // A script's quit and the host's termination may both ask: the engine is torn down once.
+    if (g_Entry.cleanedUp)
+        return;
+    g_Entry.cleanedUp = true;
+    PlayerCleanup(true);
+    EngineStaticCleanup();
+}
 
-    void TarvoDidBecomeActive()
-    {
-        CheckPauseCallOnMainThread();
-        if (GetPlayerPause() == kPlayerPausedByApplication && !IsPauseMessagePending(true))
-        {
-            g_Entry.pauseNotified = true;
-            QueuePauseMessage(false);
-        }
-    }
+bool TarvoIsCleanedUp()
+{
+    return g_Entry.cleanedUp;
+}
 
-    void TarvoLowMemory()
-    {
-        HandleLowMemory();
-    }
+void TarvoRepaint()
+{
+    if (g_ShellHooks.runQueuedKeyboardUpdate != nullptr)
+        g_ShellHooks.runQueuedKeyboardUpdate();
+}
 
-    void TarvoCleanup()
-    {
-        // A script's quit and the host's termination may both ask: the engine is torn down once.
-        if (g_Entry.cleanedUp)
-            return;
-        g_Entry.cleanedUp = true;
-        PlayerCleanup(true);
-        EngineStaticCleanup();
-    }
+void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args))
+{
+    SetConsoleHook(hook);
+}
 
-    bool TarvoIsCleanedUp()
-    {
-        return g_Entry.cleanedUp;
-    }
+void TarvoRedirectConsoleWhenStdoutIsClosed()
+{
+    // A pipe or a terminal is usable (ftell fails on pipes, so it is no test here); a closed
+    // descriptor is not.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
+        TarvoSetConsoleHook(&SystemLogConsoleHook);
+}
 
-    void TarvoRepaint()
-    {
-        if (g_ShellHooks.runQueuedKeyboardUpdate != nullptr)
-            g_ShellHooks.runQueuedKeyboardUpdate();
-    }
-
-    void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args))
-    {
-        SetConsoleHook(hook);
-    }
-
-    void TarvoRedirectConsoleWhenStdoutIsClosed()
-    {
-        // A pipe or a terminal is usable (ftell fails on pipes, so it is no test here); a closed
-        // descriptor is not.
-        if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
-            TarvoSetConsoleHook(&SystemLogConsoleHook);
-    }
-
-    void TarvoSetQuitHandler(void (*handler)())
-    {
-        g_Entry.quitHandler = handler;
-    }
+void TarvoSetQuitHandler(void (*handler)())
+{
+    g_Entry.quitHandler = handler;
 }

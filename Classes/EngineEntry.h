@@ -51,6 +51,12 @@ extern "C"
     void TarvoSetQuitHandler(void (*handler)());
 }
 
+// The start-up's orientation rules: the auto-rotation mask of the four player settings (bit values
+// 1 portrait, 2 portrait upside down, 8 landscape right, 4 landscape left) and the orientation to
+// request for `defaultScreenOrientation` (0 -> 1, 1 -> 2, 2 -> 4, 3 -> 3, 4 -> 5; 0 = none).
+int TarvoAutorotationMask(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft);
+int TarvoStartupOrientationRequest(int defaultScreenOrientation);
+
 // The step at kStepDeferredPlatformEvents: the screen manager's step when installed, else the
 // entry API's own queued pause message.
 void TarvoDeferredPlatformEventsStep();

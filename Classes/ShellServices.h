@@ -15,6 +15,10 @@ struct ShellServiceHooks
     // Created during the engine start-up without graphics, destroyed at clean-up.
     void (*createScreenManager)();
     void (*destroyScreenManager)();
+    // The player settings' auto-rotation mask (bit 1 portrait, 2 upside down, 4 landscape left,
+    // 8 landscape right) and the orientation requested at start (1-4, 5 auto-rotation).
+    void (*setAutorotationMask)(int mask);
+    void (*requestOrientation)(int orientation);
     // TarvoRepaint: the screen manager's queued keyboard update.
     void (*runQueuedKeyboardUpdate)();
     // Preferences: written on pause and at shut-down.

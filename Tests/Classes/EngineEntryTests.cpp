@@ -24,6 +24,17 @@ TEST(EngineEntry, TimeSinceStartupNeverGoesBack)
     }
 }
 
+TEST(EngineEntry, OrientationRulesOfTheStartUp)
+{
+    EXPECT_EQ(TarvoAutorotationMask(true, true, true, true), 15);
+    EXPECT_EQ(TarvoAutorotationMask(false, false, true, false), 8);
+    EXPECT_EQ(TarvoAutorotationMask(false, false, false, true), 4);
+    EXPECT_EQ(TarvoAutorotationMask(false, true, false, false), 2);
+    const std::pair<int, int> requests[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, 5}, {5, 0}, {-1, 0}, {99, 0}};
+    for (auto [setting, request] : requests)
+        EXPECT_EQ(TarvoStartupOrientationRequest(setting), request) << setting;
+}
+
 TEST(EngineEntry, LowMemoryReachesItsCallbacks)
 {
     g_LowMemoryCalls = 0;
