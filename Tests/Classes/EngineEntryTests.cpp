@@ -1,10 +1,13 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/ShellServices.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -52,6 +55,98 @@ TEST(EngineEntry, TheTestMainRanTheSharedStaticStartUp)
     const char* argv[] = {"again"};
     EngineStaticInitialize(1, argv); // a second call changes nothing
     EXPECT_TRUE(IsEngineStaticInitialized());
+}
+
+// A stand-in screen manager and preferences store behind the shell seam.
+struct FakeShell
+{
+    static std::vector<int>& Queued()
+    {
+        static std::vector<int> queued;
+        return queued;
+    }
+    static int& Syncs()
+    {
+        static int syncs = 0;
+        return syncs;
+    }
+    static int& Steps()
+    {
+        static int steps = 0;
+        return steps;
+    }
+    // The message waiting for the next screen step: -1 none, 0 resume, 1 pause.
+    static int& Pending()
+    {
+        static int pending = -1;
+        return pending;
+    }
+};
+
+class ShellSeam : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        FakeShell::Queued().clear();
+        FakeShell::Syncs() = 0;
+        FakeShell::Steps() = 0;
+        FakeShell::Pending() = -1;
+        ShellServiceHooks hooks{};
+        hooks.queuePauseMessage = [](bool paused)
+        {
+            FakeShell::Queued().push_back(paused ? 1 : 0);
+            FakeShell::Pending() = paused ? 1 : 0;
+        };
+        hooks.isPauseMessagePending = [](bool paused) { return FakeShell::Pending() == (paused ? 1 : 0); };
+        hooks.syncPreferences = [] { ++FakeShell::Syncs(); };
+        hooks.screenEventsStep = []
+        {
+            ++FakeShell::Steps();
+            FakeShell::Pending() = -1;
+        };
+        SetShellServiceHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetPlayerPauseState(kPlayerRunning);
+        SetShellServiceHooks(ShellServiceHooks{});
+    }
+};
+
+TEST_F(ShellSeam, PauseHandShakeQueuesThroughTheScreenManagerAndSyncsPreferences)
+{
+    // Resigning queues OnApplicationPause(true) for the next frame's screen step...
+    TarvoWillResignActive();
+    EXPECT_EQ(FakeShell::Queued(), std::vector<int>{1});
+    TarvoDeferredPlatformEventsStep();
+    EXPECT_EQ(FakeShell::Steps(), 1) << "the screen manager's step runs in the deferred-events position";
+    // ...and the pause that follows sends no second message (nothing else is queued or sent) and
+    // writes the preferences.
+    TarvoPause(true);
+    EXPECT_EQ(FakeShell::Queued(), std::vector<int>{1});
+    EXPECT_EQ(FakeShell::Syncs(), 1);
+
+    // Becoming active while paused by the application queues OnApplicationPause(false).
+    SetPlayerPauseState(kPlayerPausedByApplication);
+    TarvoDidBecomeActive();
+    EXPECT_EQ(FakeShell::Queued(), (std::vector<int>{1, 0}));
+    TarvoPause(false);
+    EXPECT_EQ(FakeShell::Syncs(), 2);
+    // Resigning while the resume message still waits queues nothing either.
+    SetPlayerPauseState(kPlayerRunning);
+    TarvoWillResignActive();
+    EXPECT_EQ(FakeShell::Queued(), (std::vector<int>{1, 0}));
+}
+
+TEST_F(ShellSeam, ActivationWhileRunningOrWithAPauseWaitingQueuesNothing)
+{
+    TarvoDidBecomeActive();
+    EXPECT_TRUE(FakeShell::Queued().empty());
+    SetPlayerPauseState(kPlayerPausedByApplication);
+    FakeShell::Pending() = 1;
+    TarvoDidBecomeActive();
+    EXPECT_TRUE(FakeShell::Queued().empty());
 }
 
 TEST(EngineEntryDeathTest, CleanUpRunsOnceWhenQuitIsRequestedTwice)
