@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -29,7 +30,15 @@ int main(int argc, char** argv)
     TarvoRedirectConsoleWhenStdoutIsClosed();
     TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
     if (!options.dataFolder.empty())
-        SetPlatformBundlePath(options.dataFolder.c_str());
+    {
+        // The Data folder becomes the engine's current folder: a relative bundle path would then
+        // be resolved against itself.
+        std::string bundle = options.dataFolder;
+        char cwd[4096];
+        if (bundle[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+            bundle = std::string(cwd) + "/" + bundle;
+        SetPlatformBundlePath(bundle.c_str());
+    }
     std::signal(SIGPIPE, SIG_IGN);
     return RunLinuxHost(options);
 }

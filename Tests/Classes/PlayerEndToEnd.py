@@ -231,8 +231,14 @@ def case_options(args):
     result = subprocess.run([args.player, "--nonsense"], capture_output=True, text=True, timeout=30)
     check(result.returncode == 2 and "unknown option '--nonsense'" in result.stderr, "unknown option",
           result.stdout + result.stderr)
-    code, output = run_player(args, generate(args, "good"), "--frames", "0")
+    folder = generate(args, "good")
+    code, output = run_player(args, folder, "--frames", "0")
     check(code == 0 and "tarvo-player: ran 0 frames\n" in output, "--frames 0 starts and quits", output)
+    # A relative --data names a folder below the working folder.
+    result = subprocess.run([args.player, "--data", os.path.basename(folder), "--frames", "2"], capture_output=True,
+                            cwd=os.path.dirname(folder), stdin=subprocess.DEVNULL, timeout=60)
+    output = (result.stdout + result.stderr).decode("utf-8", errors="replace")
+    check(result.returncode == 0 and "FrameCounter: Start" in output, "a relative --data folder", output)
 
 
 def case_screenshot(args):
