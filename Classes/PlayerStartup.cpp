@@ -31,14 +31,13 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Registration/EngineRegistration.h"
-#include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace

@@ -206,6 +206,38 @@ def case_lifecycle_signals(args):
     check_pause_handshake(output)
 
 
+def case_control_fifo(args):
+    fifo = os.path.join(args.work, "control")
+    if os.path.exists(fifo):
+        os.remove(fifo)
+    os.mkfifo(fifo)
+    process = subprocess.Popen([args.player, "--data", generate(args, "good"), "--control", fifo],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
+    lines = []
+    deadline = time.time() + 60
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", deadline), "no start", "".join(lines))
+        with open(fifo, "w") as control:
+            # An overlong line is dropped whole; the lines around it still count.
+            control.write("x" * 5000 + " resign\nresign\n")
+            control.flush()
+            check(wait_for(process, lines, "OnApplicationPause(true)", deadline), "no pause", "".join(lines))
+            time.sleep(0.5)
+            control.write("activate\n")
+            control.flush()
+            check(wait_for(process, lines, "OnApplicationPause(false)", deadline), "no resume", "".join(lines))
+            control.write("bogus command\nquit\n")
+            control.flush()
+            code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "quit from the control channel must end with status 0, got %d" % code, output)
+    check_pause_handshake(output)
+    check("tarvo-player: unknown control command 'bogus'" in output, "an unknown command was not reported", output)
+    check("unknown control command 'xxxx" not in output, "an overlong line was run", output)
+
+
 def case_sigterm(args):
     process = start_player(args, generate(args, "good"))
     lines = []
