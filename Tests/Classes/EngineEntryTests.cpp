@@ -4,6 +4,8 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,29 @@ TEST(EngineEntryDeathTest, CleanUpRunsOnceWhenQuitIsRequestedTwice)
             TarvoCleanup();
             TarvoPlayerLoopImpl(true); // a frame after the clean-up does nothing
             CHILD_CHECK(g_QuitCalls == 1);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+int g_QuitHandlerCalls = 0;
+
+TEST(EngineEntryDeathTest, AScriptQuitCleansUpThenCallsTheQuitHandler)
+{
+    EXPECT_EXIT(
+        {
+            auto* input = static_cast<InputManager*>(
+                Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            CHILD_CHECK(input != nullptr);
+            SetManagerByIndex(kInputManager, input);
+            TarvoSetQuitHandler([] { g_QuitHandlerCalls += TarvoIsCleanedUp() ? 1 : 100; });
+            TarvoPlayerLoopImpl(true);
+            CHILD_CHECK(g_QuitHandlerCalls == 0); // no quit asked for
+            input->SetShouldQuit(true);
+            TarvoPlayerLoopImpl(true);
+            CHILD_CHECK(g_QuitHandlerCalls == 1); // after the clean-up, once
+            TarvoPlayerLoopImpl(true);
+            CHILD_CHECK(g_QuitHandlerCalls == 1);
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
