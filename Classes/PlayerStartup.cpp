@@ -7,6 +7,7 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
+#include "Runtime/Scripting/UnusedAssetScripting.h"
 
 #include <algorithm>
 #include <ctime>
@@ -227,6 +229,9 @@ bool InitializeEngineNoGraphics()
     SceneManagerHooks sceneHooks = GetSceneManagerHooks();
     sceneHooks.afterLoadHousekeeping = &AfterSceneLoadCleanup;
     SetSceneManagerHooks(sceneHooks);
+    // Scene notifications to scripts, and unloading unused assets with the scripts' references.
+    InstallSceneScriptingHooks();
+    InstallUnusedAssetScripting();
     InstallPlayerLoopSteps();
     SetGamePlaying(true);
     g_Player.engineNoGraphics = true;
