@@ -3,6 +3,7 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
+#include "Classes/ShellWiring.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
 #include <csignal>
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     BlockHostSignals();
     TarvoRedirectConsoleWhenStdoutIsClosed();
     TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
+    InstallLinuxShellServices();
     if (!options.dataFolder.empty())
     {
         // The Data folder becomes the engine's current folder: a relative bundle path would then

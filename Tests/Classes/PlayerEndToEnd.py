@@ -27,6 +27,17 @@ def check(condition, message, output=""):
         raise Failure(message + ("\n--- player output ---\n" + output if output else ""))
 
 
+def player_env(args):
+    # Preferences and the other standard folders go below the case's folder, never the user's home.
+    env = dict(os.environ)
+    home = os.path.join(args.work, "home")
+    os.makedirs(home, exist_ok=True)
+    env["HOME"] = home
+    env["XDG_DATA_HOME"] = os.path.join(home, "data")
+    env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
+    return env
+
+
 def generate(args, variant):
     folder = os.path.join(args.work, variant)
     shutil.rmtree(folder, ignore_errors=True)
@@ -39,7 +50,7 @@ def generate(args, variant):
 def run_player(args, folder, *extra, timeout=60):
     # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
     result = subprocess.run([args.player, "--data", folder, *extra], capture_output=True, timeout=timeout,
-                            stdin=subprocess.DEVNULL)
+                            stdin=subprocess.DEVNULL, env=player_env(args))
     return result.returncode, (result.stdout + result.stderr).decode("utf-8", errors="replace")
 
 
@@ -178,7 +189,7 @@ def wait_for(process, lines, text, deadline):
 
 def start_player(args, folder):
     return subprocess.Popen([args.player, "--data", folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            stdin=subprocess.DEVNULL, text=True)
+                            stdin=subprocess.DEVNULL, text=True, env=player_env(args))
 
 
 def finish(process, lines):
@@ -212,7 +223,8 @@ def case_control_fifo(args):
         os.remove(fifo)
     os.mkfifo(fifo)
     process = subprocess.Popen([args.player, "--data", generate(args, "good"), "--control", fifo],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True,
+                               env=player_env(args))
     lines = []
     deadline = time.time() + 60
     try:
@@ -268,7 +280,7 @@ def case_options(args):
     check(code == 0 and "tarvo-player: ran 0 frames\n" in output, "--frames 0 starts and quits", output)
     # A relative --data names a folder below the working folder.
     result = subprocess.run([args.player, "--data", os.path.basename(folder), "--frames", "2"], capture_output=True,
-                            cwd=os.path.dirname(folder), stdin=subprocess.DEVNULL, timeout=60)
+                            cwd=os.path.dirname(folder), stdin=subprocess.DEVNULL, timeout=60, env=player_env(args))
     output = (result.stdout + result.stderr).decode("utf-8", errors="replace")
     check(result.returncode == 0 and "FrameCounter: Start" in output, "a relative --data folder", output)
 
@@ -295,7 +307,8 @@ def case_bad_replay(args):
 def case_stdout_closed(args):
     folder = generate(args, "good")
     result = subprocess.run([args.player, "--data", folder, "--frames", "5"], stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(1), timeout=60)
+                            stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(1), timeout=60,
+                            env=player_env(args))
     errors = result.stderr.decode("utf-8", errors="replace")
     check(result.returncode == 0, "a player without standard output must still run (status %d)" % result.returncode,
           errors)

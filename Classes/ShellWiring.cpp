@@ -1,0 +1,25 @@
+#include "Classes/ShellWiring.h"
+
+#include "Classes/Shell/Sensors.h"
+#include "Classes/Shell/ShellHostCommands.h"
+#include "Classes/Shell/TouchInput.h"
+#include "Classes/ShellServices.h"
+
+void InstallLinuxShellServices()
+{
+    ShellServiceHooks hooks{};
+    hooks.queuePauseMessage = &QueueApplicationPauseMessage;
+    hooks.isPauseMessagePending = &IsApplicationPauseMessagePending;
+    hooks.screenEventsStep = &RunShellScreenEventsStep;
+    hooks.setAutorotationMask = &SetShellAutorotationMask;
+    hooks.requestOrientation = &RequestShellOrientation;
+    hooks.runQueuedKeyboardUpdate = &RunShellQueuedKeyboardUpdate;
+    hooks.syncPreferences = &SyncShellPreferences;
+    hooks.resetInputState = &ResetInputState;
+    hooks.shutdownInputState = &ShutdownInputState;
+    hooks.processTouchFrame = &ProcessShellTouchFrame;
+    hooks.sampleGyroscope = &SampleGyroscope;
+    hooks.startMotionUpdates = &StartMotionUpdates;
+    hooks.handleControlCommand = &HandleShellControlCommand;
+    SetShellServiceHooks(hooks);
+}
