@@ -1,6 +1,7 @@
 #include "Classes/EngineEntry.h"
 
 #include "Classes/PlayerStartup.h"
+#include "Classes/Shell/PlatformServices.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -21,7 +22,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -30,8 +30,6 @@ namespace
 {
 struct EntryState
 {
-    timespec startupTime{};
-    bool startupTimeSet = false;
     bool pauseNotified = false;
     bool inputResetDone = false;
     bool cleanedUp = false;
@@ -127,21 +125,15 @@ void TarvoDeferredPlatformEventsStep()
 }
 
 // The entry points keep the C linkage of their declarations in EngineEntry.h.
+// One clock for the whole shell: the platform services own its base, this only fixes it early.
 void TarvoInitStartupTime()
 {
-    if (g_Entry.startupTimeSet)
-        return;
-    clock_gettime(CLOCK_MONOTONIC, &g_Entry.startupTime);
-    g_Entry.startupTimeSet = true;
+    GetTimeSinceStartup();
 }
 
 double TarvoTimeSinceStartup()
 {
-    TarvoInitStartupTime();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec - g_Entry.startupTime.tv_sec) +
-           static_cast<double>(now.tv_nsec - g_Entry.startupTime.tv_nsec) * 1e-9;
+    return GetTimeSinceStartup();
 }
 
 void TarvoInitRuntime(int argc, const char* const* argv)
