@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -540,4 +541,10 @@ bool IsGamePlaying()
 void SetGamePlaying(bool playing)
 {
     g_IsGamePlaying = playing;
+}
+
+void Object::TransferTypeTreeBuilder(TypeTreeBuilder& t)
+{
+    t.BeginTransfer("Base", GetTypeRecord()->className, this, 0);
+    t.EndTransfer();
 }

@@ -89,11 +89,12 @@ class Object
     // the report to the builtin-class message.
     virtual bool ReportLayoutMismatch(uint32_t /*expectedBytes*/, uint64_t /*readBytes*/) const { return false; }
     // The six transfer operations; each class's templated transfer routine is called with the
-    // matching transfer kind. The base transfers nothing.
+    // matching transfer kind. The base transfers nothing; its type tree is still the "Base" root
+    // named after the class, since a stored type tree is never empty.
     virtual void TransferBinaryStreamWriter(BinaryStreamWriter&) {}
     virtual void TransferBinaryStreamReader(BinaryStreamReader&) {}
     virtual void TransferPPtrRemapper(PPtrRemapper&) {}
-    virtual void TransferTypeTreeBuilder(TypeTreeBuilder&) {}
+    virtual void TransferTypeTreeBuilder(TypeTreeBuilder& t);
     virtual void TransferSwappedBinaryStreamReader(SwappedBinaryStreamReader&) {}
     virtual void TransferVersionTolerantReader(VersionTolerantReader&) {}
     virtual void EmptyHook() {}

@@ -251,14 +251,14 @@ int Generate(const Options& options)
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
-    // Global managers: the manager of table index i is local ID i + 1. The delayed-call manager
-    // stores nothing (its type tree would be empty, which readers refuse): the player makes it.
+    // Global managers: the manager of table index i is local ID i + 1.
     const bool wrongManager = v == "wrong-manager";
     managers.objects = {{1, player},
                         {2, wrongManager ? tags : input},
                         {3, wrongManager ? input : tags},
                         {6, scripts},
                         {8, time},
+                        {9, calls},
                         {11, build},
                         {13, resources},
                         {20, initOnLoad}};

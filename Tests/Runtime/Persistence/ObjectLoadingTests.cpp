@@ -104,11 +104,21 @@ class LoadTestScripted : public Component
 };
 TARVO_IMPLEMENT_TRANSFERS(LoadTestScripted)
 
+// A class with no serialized fields of its own (as several managers are).
+class LoadTestFieldless : public EditorExtension
+{
+    TARVO_DECLARE_OBJECT_CLASS(LoadTestFieldless, EditorExtension)
+  public:
+    explicit LoadTestFieldless(MemLabel label) : EditorExtension(label) {}
+    void OnAfterLoad(uint32_t) override { AwakeLog().push_back("fieldless"); }
+};
+
 namespace
 {
 constexpr int32_t kAssetClassID = 990101;
 constexpr int32_t kComponentClassID = 990102;
 constexpr int32_t kScriptedClassID = 990103;
+constexpr int32_t kFieldlessClassID = 990104;
 
 class SerializationObjectEnvironment : public ::testing::Environment
 {
@@ -126,6 +136,9 @@ class SerializationObjectEnvironment : public ::testing::Environment
         RegisterNativeClass({&TypeContainer<LoadTestScripted>::rtti, TypeOf<Component>(), "LoadTestScripted", "",
                              kScriptedClassID, sizeof(LoadTestScripted), &ProduceObjectOfClass<LoadTestScripted>, false,
                              false, nullptr, nullptr, nullptr});
+        RegisterNativeClass({&TypeContainer<LoadTestFieldless>::rtti, TypeOf<EditorExtension>(), "LoadTestFieldless",
+                             "", kFieldlessClassID, sizeof(LoadTestFieldless), &ProduceObjectOfClass<LoadTestFieldless>,
+                             false, false, nullptr, nullptr, nullptr});
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         CallTypeInitCallbacks(*GetTypeRegistry());
@@ -218,6 +231,28 @@ TEST_F(ObjectLoadingTest, LoadByInstanceIDFollowsReferencesAndAwakensInClassOrde
     DestroySingleObject(la);
     DestroySingleObject(lb);
     DestroySingleObject(lc);
+}
+
+// A class that transfers nothing still stores a one-node type tree, so its file reads back.
+TEST_F(ObjectLoadingTest, ClassWithoutFieldsWritesARootNodeAndLoads)
+{
+    LoadTestFieldless* empty = Make<LoadTestFieldless>();
+    TypeTree tree;
+    GenerateTypeTree(*empty, tree, 0);
+    ASSERT_EQ(tree.m_Nodes.size(), 1u);
+    const TypeTreeIterator root(&tree, 0);
+    EXPECT_STREQ(root.Name(), "Base");
+    EXPECT_STREQ(root.Type(), "LoadTestFieldless");
+
+    const std::string path = Path("fieldless.assets");
+    WriteFileAndDestroy(path, {{empty, 1}});
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    Object* loaded = LoadObjectByInstanceID(pm.GetInstanceIDFromPath(path.c_str(), 1));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetTypeRecord(), TypeOf<LoadTestFieldless>());
+    EXPECT_EQ(AwakeLog(), std::vector<std::string>({"fieldless"}));
+    DestroySingleObject(loaded);
 }
 
 TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersistentObjects)
