@@ -1,6 +1,7 @@
 #include "Classes/PlayerStartup.h"
 
 #include "Classes/EngineEntry.h"
+#include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
 #include "Runtime/Scripting/UnusedAssetScripting.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <ctime>
@@ -246,6 +248,8 @@ bool InitializeEngineGraphics()
     if (g_Player.graphicsInitialized)
         return true;
     PrintToConsole("Initialize engine version: %s\n", kEngineVersionString);
+    // The capability record sizes video memory from the device's own figure.
+    SetGraphicsCapsSystemMemoryMB(GetSystemMemoryMB());
     CreateJobSystem();
     CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
     GetMessageHandler().Build();
