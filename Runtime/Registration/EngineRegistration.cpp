@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
@@ -36,8 +37,9 @@ const std::array<InternalCallTable, 9> kInternalCallTables = {{
     {"SceneManager", &SceneManagerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 6> kClassLists = {{
+const std::array<ClassListEntry, 7> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"AssetBundle", &RegisterClass_AssetBundle},
     {"PreloadData", &RegisterClass_PreloadData},
     {"ResourceManager", &RegisterClass_ResourceManager},
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},

@@ -24,13 +24,18 @@ AssetBundleFileSystem::~AssetBundleFileSystem()
         TARVO_DELETE(m_Archives, kMemFile);
 }
 
-bool AssetBundleFileSystem::MountBundle(ArchiveStorageReader* reader)
+void AssetBundleFileSystem::EnsureRegistered()
 {
     if (!m_Registered)
     {
         GetFileSystem().Mount(this);
         m_Registered = true;
     }
+}
+
+bool AssetBundleFileSystem::MountBundle(ArchiveStorageReader* reader)
+{
+    EnsureRegistered();
     if (m_Archives == nullptr)
         m_Archives = TARVO_NEW(ArchiveFileSystem, kMemFile)(m_Prefix.c_str());
     return m_Archives->AddReader(reader);
@@ -44,9 +49,27 @@ void AssetBundleFileSystem::UnmountBundle(ArchiveStorageReader* reader)
     TryUnregister();
 }
 
+bool AssetBundleFileSystem::AddRedirect(const char* path, const char* target)
+{
+    const char* key = SkipPathPrefix(path, m_Prefix.c_str(), m_Prefix.size(), true);
+    // A target under the prefix would send Attach back here without end.
+    if (key[0] == '\0' || target == nullptr || HandlesPath(target) || !IsPathLengthValid(strlen(target)))
+        return false;
+    EnsureRegistered();
+    m_Redirects[core::string(key)] = core::string(target);
+    return true;
+}
+
+void AssetBundleFileSystem::RemoveRedirect(const char* path)
+{
+    m_Redirects.erase(core::string(SkipPathPrefix(path, m_Prefix.c_str(), m_Prefix.size(), true)));
+    TryUnregister();
+}
+
 void AssetBundleFileSystem::TryUnregister()
 {
-    if (m_Registered && m_Redirects.empty() && m_Archives && !m_Archives->HasReaders())
+    // With redirects only, no archive file system exists yet: nothing else keeps the handler.
+    if (m_Registered && m_Redirects.empty() && (m_Archives == nullptr || !m_Archives->HasReaders()))
     {
         GetFileSystem().Unmount(this);
         m_Registered = false;

@@ -18,6 +18,10 @@ class AssetBundleFileSystem : public FileSystemHandler
     // Mounting and unmounting must not run at the same time (the bundle loader's steps).
     bool MountBundle(ArchiveStorageReader* reader);
     void UnmountBundle(ArchiveStorageReader* reader);
+    // Serves "archive:/<path>" from `target` (any path another handler serves) until removed; the
+    // handler stays mounted while any redirect or bundle is left. Same threading rule as above.
+    bool AddRedirect(const char* path, const char* target);
+    void RemoveRedirect(const char* path);
     bool IsRegistered() const { return m_Registered; }
 
     bool Open(FileEntry&, FileOpenMode, uint32_t) override { return false; }
@@ -41,8 +45,9 @@ class AssetBundleFileSystem : public FileSystemHandler
 
   private:
     void TryUnregister();
+    void EnsureRegistered();
 
-    // Paths (prefix removed) that another path serves; nothing adds to it yet.
+    // Paths (prefix removed) that another path serves.
     std::map<core::string, core::string> m_Redirects;
     ArchiveFileSystem* m_Archives;
     core::string m_Prefix;
