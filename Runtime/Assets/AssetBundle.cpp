@@ -177,7 +177,7 @@ void CollectSerializedFilePaths(const ArchiveStorageReader& archive, const core:
             out.push_back(AppendPathName(mountPoint, node.path));
 }
 
-void DestroyLoadedObjectsOfStream(PersistentManager& pm, const char* path)
+void DestroyLoadedObjectsOfStream(PersistentManager& pm, const char* path, int32_t bundleID)
 {
     LabelVector<int32_t> loaded{LabelAllocator<int32_t>(kMemTempAlloc)};
     pm.CollectLoadedObjectsOfStream(path, loaded);
@@ -199,8 +199,9 @@ void DestroyLoadedObjectsOfStream(PersistentManager& pm, const char* path)
                 doomed.push_back(c.GetInstanceID());
         }
     }
+    // The bundle object itself goes last, on its own.
     for (int32_t id : loaded)
-        if (InstanceIDToObjectNoLoad(id) != nullptr)
+        if (id != bundleID && InstanceIDToObjectNoLoad(id) != nullptr)
             doomed.push_back(id);
     // The deletion takes the registry lock per batch itself; holding it here would take the
     // persistent manager's lock inside it (objects are detached from their files first).
@@ -216,6 +217,7 @@ void AssetBundle::Unload(bool unloadAllObjects)
         ErrorStringObject("Resource file has already been unloaded.", GetInstanceID());
         return;
     }
+    const int32_t selfID = GetInstanceID();
     const core::string dataPath = m_DataPath;
     const bool cached = m_DataPathCached;
     ArchiveStorageReader* archive = m_Archive;
@@ -229,12 +231,12 @@ void AssetBundle::Unload(bool unloadAllObjects)
         for (const core::string& path : paths)
         {
             if (unloadAllObjects)
-                DestroyLoadedObjectsOfStream(*pm, path.c_str());
+                DestroyLoadedObjectsOfStream(*pm, path.c_str(), selfID);
             pm->ForgetStream(path.c_str());
         }
 
     // The bundle object goes now: only the copies above are used from here on.
-    DestroyObjectByInstanceID(GetInstanceID());
+    DestroyObjectByInstanceID(selfID);
 
     if (pm != nullptr)
         for (const core::string& path : paths)

@@ -11,6 +11,12 @@
 
 namespace
 {
+std::vector<void (*)()>& SuiteClassLists()
+{
+    static std::vector<void (*)()> lists;
+    return lists;
+}
+
 ClassTableSnapshot g_Snapshot;
 std::string g_BuildLog;
 
@@ -124,6 +130,8 @@ class ObjectModelEnvironment : public ::testing::Environment
 
         // Test classes join the tree (indices are re-assigned; the snapshot keeps the engine's).
         RegisterTestClasses();
+        for (void (*registerClasses)() : SuiteClassLists())
+            registerClasses();
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         InitializeManagerContextTypes();
@@ -144,6 +152,12 @@ class ObjectModelEnvironment : public ::testing::Environment
 
 const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 } // namespace
+
+bool AddSuiteClassList(void (*registerClasses)())
+{
+    SuiteClassLists().push_back(registerClasses);
+    return true;
+}
 
 const ClassTableSnapshot& GetEngineClassTableSnapshot()
 {

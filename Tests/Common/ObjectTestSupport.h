@@ -23,6 +23,11 @@ struct ClassTableSnapshot
 };
 const ClassTableSnapshot& GetEngineClassTableSnapshot();
 
+// Class lists of the layers above the object model that a suite needs (as the registration unit
+// runs them in the player). Call from a static initialiser of the suite: the lists run once, after
+// the test classes and before the message table is built, so they may register new classes.
+bool AddSuiteClassList(void (*registerClasses)());
+
 // Everything the recording test classes report, in order.
 std::vector<std::string>& TestEventLog();
 

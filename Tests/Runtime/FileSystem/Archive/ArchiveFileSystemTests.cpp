@@ -244,3 +244,37 @@ TEST_F(ArchiveFileSystemTest, BundlePathsResolveOnlyWhileBundlesAreMounted)
     EXPECT_FALSE(GetFileSystem().IsMountedPath("archive:/CAB-1/a"));
     reader->Release(kMemFile);
 }
+
+TEST_F(ArchiveFileSystemTest, RedirectsServeOtherPathsAndKeepTheHandlerMountedUntilRemoved)
+{
+    WriteTextArchive(Path("bundle"), {{"a", "bundle text"}});
+    ASSERT_TRUE(WriteBufferToFile("loose text", 10, Path("loose.txt").c_str()));
+    AssetBundleFileSystem& bundles = GetAssetBundleFileSystem();
+    ASSERT_FALSE(bundles.IsRegistered());
+
+    // Refused: an empty key, and a target the handler itself would claim (Attach would loop).
+    EXPECT_FALSE(bundles.AddRedirect("archive:/", Path("loose.txt").c_str()));
+    EXPECT_FALSE(bundles.AddRedirect("archive:/x", "archive:/y"));
+    EXPECT_FALSE(bundles.IsRegistered());
+
+    ASSERT_TRUE(bundles.AddRedirect("archive:///cab/loose", Path("loose.txt").c_str()));
+    EXPECT_TRUE(bundles.IsRegistered());
+    core::string text;
+    EXPECT_TRUE(ReadFileToString(text, "archive:/cab/loose"));
+    EXPECT_EQ(text, "loose text");
+
+    // A bundle mounted and unmounted meanwhile leaves the redirect's mount in place.
+    ArchiveStorageReader* reader = TARVO_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->OpenArchive(Path("bundle").c_str(), 0), 0);
+    reader->ReleaseFile();
+    ASSERT_TRUE(bundles.MountBundle(reader));
+    EXPECT_TRUE(ReadFileToString(text, "archive:/a"));
+    bundles.UnmountBundle(reader);
+    reader->Release(kMemFile);
+    EXPECT_TRUE(bundles.IsRegistered());
+    EXPECT_TRUE(ReadFileToString(text, "archive:/cab/loose"));
+
+    bundles.RemoveRedirect("archive:/cab/loose");
+    EXPECT_FALSE(bundles.IsRegistered());
+    EXPECT_FALSE(GetFileSystem().IsMountedPath("archive:/cab/loose"));
+}
