@@ -118,6 +118,20 @@ struct OldBundle
     core::string m_AssetBundleName{"old"};
 };
 
+// Game objects the bundles' files left alive (after an unload that keeps objects).
+void DestroyAllLoadedGameObjects()
+{
+    std::vector<Object*> all;
+    FindObjectsOfType(TypeOf<GameObject>(), all, false);
+    std::vector<int32_t> ids;
+    for (Object* o : all)
+        ids.push_back(o->GetInstanceID());
+    for (int32_t id : ids)
+        if (auto* go = static_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
+            if (go->QueryTransform() == nullptr || go->QueryTransform()->GetParent() == nullptr)
+                DestroyGameObjectTree(go);
+}
+
 Object* FindContained(AssetBundle& bundle, const char* path)
 {
     auto it = bundle.GetContainer().find(core::string(path));
@@ -479,4 +493,123 @@ TEST_F(AssetBundleTest, ManagerRegistersByNameAndSceneAndFindsScenes)
     DestroySingleObject(second);
     DestroySingleObject(scenes);
     DestroySingleObject(duplicate);
+}
+
+namespace
+{
+// Feeds the bytes in pieces, finishes and integrates; answers whether FinishData succeeded.
+bool Stream(AssetBundleLoadFromStreamAsyncOperation& op, const Bytes& bytes, size_t piece)
+{
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        if (!op.FeedData(bytes.data() + at, std::min(piece, bytes.size() - at)))
+            return false;
+    const bool finished = op.FinishData();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    return finished;
+}
+} // namespace
+
+TEST_F(AssetBundleTest, StreamedLoadingWithCachingWritesTheEntryAndRemovesTheLock)
+{
+    const Bytes archive = ReadWholeFile(WriteBundle("props.bundle"));
+    const char* url = "https://cdn.example/builds/props.bundle?session=1";
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        auto* op = new AssetBundleLoadFromStreamAsyncOperation(url);
+        op->SetThreaded(threaded);
+        op->SetExpectedCRC(Crc32Of({m_FileBytes}));
+        op->SetCacheKey(GetCacheEntryFolderName(url, nullptr));
+        ASSERT_TRUE(Stream(*op, archive, 777)) << op->GetErrorMessage().c_str();
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        AssetBundle* bundle = op->GetAssetBundle();
+        ASSERT_NE(bundle, nullptr) << "the finished download became a bundle";
+        m_Loaded.push_back(bundle->GetInstanceID());
+        op->Release();
+
+        DownloadCache& cache = GetCachingManager().GetCurrentCache();
+        const core::string folder = cache.GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false);
+        EXPECT_EQ(bundle->GetDataPath(), folder);
+        EXPECT_TRUE(bundle->IsDataPathCached());
+        EXPECT_TRUE(cache.IsEntryLocked(folder.c_str()));
+        StringSet files;
+        ASSERT_TRUE(ListDirectory(folder.c_str(), kListAll, files, 1, folder.c_str()));
+        EXPECT_EQ(files, (StringSet{core::string("__data"), core::string("__info")})) << "no __lock left";
+        int64_t time = 0;
+        std::vector<core::string> names;
+        ASSERT_TRUE(ReadEntryInfo(folder.c_str(), time, &names));
+        EXPECT_GT(time, 0);
+        EXPECT_EQ(names, std::vector<core::string>{core::string("__data")});
+        StringSet staging;
+        ListDirectory(GetCachePath("Temp", false).c_str(), kListAll, staging, 2);
+        EXPECT_TRUE(staging.empty());
+        EXPECT_TRUE(FileExists("archive:/CAB-props/CAB-props"));
+
+        Unloaded(bundle)->Unload(false);
+        EXPECT_FALSE(cache.IsEntryLocked(folder.c_str())) << "unloading hands the entry back";
+        EXPECT_TRUE(FileExists(AppendPathName(folder, "__data").c_str())) << "the entry stays cached";
+        std::vector<Object*> assets;
+        FindObjectsOfType(TypeOf<TestAsset>(), assets, false);
+        for (Object* o : assets)
+            DestroySingleObject(o);
+        DestroyAllLoadedGameObjects();
+    }
+}
+
+TEST_F(AssetBundleTest, StreamedLoadingWithoutCachingUsesAMemoryFolderUntilUnloaded)
+{
+    const Bytes archive = ReadWholeFile(WriteBundle("props.bundle"));
+    auto* op = new AssetBundleLoadFromStreamAsyncOperation("https://host/props.bundle");
+    ASSERT_TRUE(Stream(*op, archive, archive.size()));
+    AssetBundle* bundle = op->GetAssetBundle();
+    op->Release();
+    ASSERT_NE(bundle, nullptr);
+    const core::string dataPath = bundle->GetDataPath();
+    EXPECT_EQ(strncmp(dataPath.c_str(), "mem:/CAB-props", 14), 0) << dataPath.c_str();
+    EXPECT_FALSE(bundle->IsDataPathCached());
+    EXPECT_TRUE(FileExists(AppendPathName(dataPath, "__data").c_str()));
+    Unloaded(bundle)->Unload(true);
+    EXPECT_FALSE(GetFileSystem().IsMountedPath("mem:/x")) << "the memory file system was released";
+}
+
+TEST_F(AssetBundleTest, StreamedFailuresSetTheirCodesAndLeaveNothingBehind)
+{
+    const std::string plain = Path("plain.bundle").c_str();
+    WriteArchiveFile(plain, {{"readme", Bytes(64, 'x')}}, 0);
+    const Bytes bundleBytes = ReadWholeFile(WriteBundle("props.bundle"));
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        uint32_t crc;
+        int32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no serialized file", ReadWholeFile(plain), 0, kAssetBundleLoadNotAValidBundle, "is not a valid AssetBundle."},
+        {"crc mismatch", bundleBytes, 0xdeadbeef, kAssetBundleLoadInvalidCRC, "CRC Mismatch. Provided deadbeef"},
+        {"not an archive", Bytes(4096, 0x11), 0, kAssetBundleLoadDecompressFailed, "Failed to decompress data"},
+        {"cut short", Bytes(bundleBytes.begin(), bundleBytes.begin() + bundleBytes.size() / 2), 0,
+         kAssetBundleLoadDecompressFailed, "Failed to decompress data"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture console;
+        const char* url = "https://host/dl/x.bundle";
+        auto* op = new AssetBundleLoadFromStreamAsyncOperation(url);
+        op->SetExpectedCRC(c.crc);
+        op->SetCacheKey(GetCacheEntryFolderName(url, nullptr));
+        EXPECT_FALSE(Stream(*op, c.bytes, 1000));
+        EXPECT_EQ(op->GetResultCode(), c.code) << op->GetErrorMessage().c_str();
+        EXPECT_NE(strstr(op->GetErrorMessage().c_str(), c.message), nullptr) << op->GetErrorMessage().c_str();
+        EXPECT_EQ(op->GetAssetBundle(), nullptr);
+        EXPECT_FALSE(op->FeedData(c.bytes.data(), 1)) << "later pieces are refused";
+        op->Release();
+        StringSet staging;
+        ListDirectory(GetCachePath("Temp", false).c_str(), kListAll, staging, 2);
+        EXPECT_TRUE(staging.empty()) << "no staging folder is left";
+        EXPECT_FALSE(PathExists(
+            GetCachingManager().GetCurrentCache().GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false).c_str()));
+    }
 }
