@@ -247,17 +247,19 @@ DownloadCache::~DownloadCache()
 
 void DownloadCache::Setup(const char* name, bool readIndex)
 {
+    m_IndexThread.WaitForExit(true);
     m_Name = name;
-    m_Expiration = NowSeconds() + m_ExpirationDelay;
     int64_t stored = 0;
-    if (ReadCacheInfo(stored))
-        m_Expiration = stored;
+    const bool haveInfo = ReadCacheInfo(stored);
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_Expiration = haveInfo ? stored : NowSeconds() + m_ExpirationDelay;
+    }
     if (!readIndex)
     {
         m_IndexReady.store(true, std::memory_order_release);
         return;
     }
-    m_IndexThread.WaitForExit(true);
     {
         Mutex::AutoLock lock(m_Mutex);
         m_Index.clear();
@@ -416,12 +418,10 @@ bool DownloadCache::FreeSpaceToFit(uint64_t bytes)
 
 void DownloadCache::WriteCacheInfoTo(const core::string& folder)
 {
+    Mutex::AutoLock lock(m_Mutex);
     int64_t oldest = 0;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Index.empty())
-            oldest = m_Index.begin()->time;
-    }
+    if (!m_Index.empty())
+        oldest = m_Index.begin()->time;
     char text[96];
     snprintf(text, sizeof text, "%" PRId64 "\n%d\n%" PRId64 "\n", m_Expiration, 1, oldest);
     WriteCacheTextFile(AppendPathName(folder, "__info"), core::string(text));
@@ -432,6 +432,7 @@ void DownloadCache::WriteCacheInfo(bool updateExpiration)
     const core::string folder = GetFullPath("", false);
     if (folder.empty() || !IsDirectoryCreated(folder.c_str()))
         return;
+    Mutex::AutoLock lock(m_Mutex);
     if (updateExpiration)
         m_Expiration = NowSeconds() + m_ExpirationDelay;
     WriteCacheInfoTo(folder);
@@ -457,6 +458,24 @@ bool DownloadCache::ReadCacheInfo(int64_t& expiration)
     }
     expiration = value;
     return true;
+}
+
+void DownloadCache::SetBudget(int64_t bytes)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Budget = bytes;
+}
+
+int64_t DownloadCache::GetBudget()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Budget;
+}
+
+int64_t DownloadCache::GetExpiration()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Expiration;
 }
 
 int64_t DownloadCache::GetBytesUsed()

@@ -34,10 +34,10 @@ class DownloadCache
     DownloadCache& operator=(const DownloadCache&) = delete;
 
     void Setup(const char* name, bool readIndex);
-    void SetBudget(int64_t bytes) { m_Budget = bytes; }
-    int64_t GetBudget() const { return m_Budget; }
+    void SetBudget(int64_t bytes);
+    int64_t GetBudget();
     const core::string& GetName() const { return m_Name; }
-    int64_t GetExpiration() const { return m_Expiration; }
+    int64_t GetExpiration();
 
     // "<root>/<name>/<relative>"; with create the folder is made (empty answer when it cannot be).
     core::string GetFullPath(const char* relative, bool create) const;
