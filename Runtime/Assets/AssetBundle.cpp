@@ -119,8 +119,7 @@ bool AssetBundle::ValidatePreloadSpans(const char* displayName) const
     {
         ErrorFormat("The AssetBundle '%s' has a main asset preload span (%d, %d) outside its preload table of %u "
                     "entries.",
-                    displayName, m_MainAsset.preloadIndex, m_MainAsset.preloadSize,
-                    static_cast<unsigned>(tableSize));
+                    displayName, m_MainAsset.preloadIndex, m_MainAsset.preloadSize, static_cast<unsigned>(tableSize));
         return false;
     }
     for (const auto& entry : m_Container)

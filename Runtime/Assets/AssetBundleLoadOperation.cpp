@@ -62,32 +62,32 @@ core::string AssetBundleLoadFromAsyncOperation::GetResultMessage(int32_t code) c
     const char* name = m_DisplayName.c_str();
     switch (code)
     {
-        case kAssetBundleLoadOk:
-            return core::string();
-        case kAssetBundleLoadCancelled:
-            return Format("Cancelled loading AssetBundle '%s'.", name);
-        case kAssetBundleLoadInvalidCRC:
-            return Format("AssetBundle '%s' has invalid crc!", name);
-        case kAssetBundleLoadCacheFailed:
-            return Format("Failed to initialize cache for the AssetBundle '%s'.", name);
-        case kAssetBundleLoadNotAValidBundle:
-            return Format("The '%s' file is not a valid AssetBundle.", name);
-        case kAssetBundleLoadNoSerializedData:
-            return Format("The AssetBundle '%s' can't be loaded because it doesn't have serialized data.", name);
-        case kAssetBundleLoadIncompatible:
-            return Format("The AssetBundle '%s' can't be loaded because it was not built with the right version or "
-                          "build target.",
-                          name);
-        case kAssetBundleLoadAlreadyLoaded:
-            return Format("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is "
-                          "already loaded.",
-                          name);
-        case kAssetBundleLoadReadFailed:
-            return Format("Failed to read data for the AssetBundle '%s'.", name);
-        case kAssetBundleLoadDecompressFailed:
-            return Format("Failed to decompress data for the AssetBundle '%s'.", name);
-        default:
-            return Format("The AssetBundle '%s' can't be loaded because of internal error.", name);
+    case kAssetBundleLoadOk:
+        return core::string();
+    case kAssetBundleLoadCancelled:
+        return Format("Cancelled loading AssetBundle '%s'.", name);
+    case kAssetBundleLoadInvalidCRC:
+        return Format("AssetBundle '%s' has invalid crc!", name);
+    case kAssetBundleLoadCacheFailed:
+        return Format("Failed to initialize cache for the AssetBundle '%s'.", name);
+    case kAssetBundleLoadNotAValidBundle:
+        return Format("The '%s' file is not a valid AssetBundle.", name);
+    case kAssetBundleLoadNoSerializedData:
+        return Format("The AssetBundle '%s' can't be loaded because it doesn't have serialized data.", name);
+    case kAssetBundleLoadIncompatible:
+        return Format("The AssetBundle '%s' can't be loaded because it was not built with the right version or "
+                      "build target.",
+                      name);
+    case kAssetBundleLoadAlreadyLoaded:
+        return Format("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is "
+                      "already loaded.",
+                      name);
+    case kAssetBundleLoadReadFailed:
+        return Format("Failed to read data for the AssetBundle '%s'.", name);
+    case kAssetBundleLoadDecompressFailed:
+        return Format("Failed to decompress data for the AssetBundle '%s'.", name);
+    default:
+        return Format("The AssetBundle '%s' can't be loaded because of internal error.", name);
     }
 }
 
@@ -263,14 +263,15 @@ bool AssetBundleLoadFromAsyncOperation::CheckTypes(const char* path)
             continue;
         const char* name = m_DisplayName.c_str();
         SetResult(kAssetBundleLoadIncompatible,
-                  script ? Format("The AssetBundle '%s' could not be loaded because it references scripts that are not "
-                                  "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
-                                  name)
-                               .c_str()
-                         : Format("The AssetBundle '%s' could not be loaded because it contains run-time classes of "
-                                  "incompatible version. Rebuild the AssetBundle to fix this error.",
-                                  name)
-                               .c_str());
+                  script
+                      ? Format("The AssetBundle '%s' could not be loaded because it references scripts that are not "
+                               "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
+                               name)
+                            .c_str()
+                      : Format("The AssetBundle '%s' could not be loaded because it contains run-time classes of "
+                               "incompatible version. Rebuild the AssetBundle to fix this error.",
+                               name)
+                            .c_str());
         return false;
     }
     return true;
@@ -292,8 +293,7 @@ bool AssetBundleLoadFromAsyncOperation::MakeBundle(const core::string& firstPath
     }
     if (bundle == nullptr)
     {
-        bundle =
-            static_cast<AssetBundle*>(Object::Produce(bundleType, 0, kMemBaseObject, kCreateObjectDefault));
+        bundle = static_cast<AssetBundle*>(Object::Produce(bundleType, 0, kMemBaseObject, kCreateObjectDefault));
         bundle->ResetDefaults();
         bundle->OnAfterLoad(4);
         bundle->SetRuntimeCompatibility(0);

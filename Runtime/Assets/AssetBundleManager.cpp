@@ -196,7 +196,8 @@ void AssetBundleManager::CollectPreloadData(AssetBundle* bundle, const std::vect
     };
     std::set<int32_t> visited;
     std::vector<Work> work;
-    auto pushUnseen = [&](const int32_t* ids, size_t count, AssetBundle* b, const std::vector<core::string>* names) {
+    auto pushUnseen = [&](const int32_t* ids, size_t count, AssetBundle* b, const std::vector<core::string>* names)
+    {
         for (size_t i = 0; i < count; ++i)
         {
             if (!visited.insert(ids[i]).second)
@@ -254,9 +255,9 @@ void SortPreloadIDsForReading(dynamic_array<int32_t>& instanceIDs, bool scriptsO
             continue;
         kept.push_back({isScript ? -1 : 0, stream, pathID, id});
     }
-    std::sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.key, a.stream, a.pathID) < std::tie(b.key, b.stream, b.pathID);
-    });
+    std::sort(kept.begin(), kept.end(),
+              [](const Keyed& a, const Keyed& b)
+              { return std::tie(a.key, a.stream, a.pathID) < std::tie(b.key, b.stream, b.pathID); });
     instanceIDs.clear();
     for (const Keyed& k : kept)
         instanceIDs.push_back(k.id);

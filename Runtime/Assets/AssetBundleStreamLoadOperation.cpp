@@ -1,6 +1,5 @@
 // The streamed bundle load: a download converted into a data folder while it arrives.
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
-
 #include "Runtime/Assets/DownloadCache.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -150,8 +149,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConvert
     return false;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryRead(ArchiveStorageConverter& converter,
-                                                              ArchiveStorageReader&)
+bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryRead(ArchiveStorageConverter& converter, ArchiveStorageReader&)
 {
     const dynamic_array<ArchiveNode>* nodes = converter.GetNodes();
     if (nodes != nullptr)
@@ -228,9 +226,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::CommitCacheFolder()
     DownloadCache& cache = GetCachingManager().GetCurrentCache();
     if (cache.GetFullPath("", true).empty())
     {
-        SetResult(kAssetBundleLoadCacheFailed, Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.",
-                                                      m_DataPath.c_str(), name)
-                                                   .c_str());
+        SetResult(kAssetBundleLoadCacheFailed,
+                  Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataPath.c_str(), name)
+                      .c_str());
         return false;
     }
     const core::string final = cache.GetFullPath(m_CacheKey.c_str(), false);

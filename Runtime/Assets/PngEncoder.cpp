@@ -4,8 +4,8 @@
 #include <cstring>
 #include <png.h>
 
-bool EncodePNGToMemory(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes,
-                       PngPixelFormat format, dynamic_array<uint8_t>& out)
+bool EncodePNGToMemory(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes, PngPixelFormat format,
+                       dynamic_array<uint8_t>& out)
 {
     out.clear();
     const uint64_t minimumRow = static_cast<uint64_t>(width) * static_cast<uint32_t>(format);

@@ -100,7 +100,9 @@ void RequestScreenCapture(const char* fileName, int superSize)
 {
     PendingScreenCapture& pending = PendingCapture();
     pending.path = AppendPathName(GetPlatformDocumentsPath(), fileName != nullptr ? fileName : "");
-    pending.superSize = superSize < 0 ? 0 : superSize > kMaxScreenCaptureSuperSize ? kMaxScreenCaptureSuperSize : superSize;
+    pending.superSize = superSize < 0                            ? 0
+                        : superSize > kMaxScreenCaptureSuperSize ? kMaxScreenCaptureSuperSize
+                                                                 : superSize;
     pending.pending = true;
 }
 

@@ -32,7 +32,8 @@ struct BundleSpec
 };
 
 // Writes the objects as one serialized file (references within the file, no externals).
-inline Bytes WriteSerializedBytes(const std::string& streamPath, const std::vector<std::pair<Object*, int64_t>>& objects)
+inline Bytes WriteSerializedBytes(const std::string& streamPath,
+                                  const std::vector<std::pair<Object*, int64_t>>& objects)
 {
     PathNamePersistentManager pm;
     const ScopedPersistentManager installed(pm);
@@ -83,8 +84,8 @@ inline Bytes MakeBundleFileBytes(const BundleSpec& spec)
     if (spec.edit)
         spec.edit(*bundle);
     const std::string path = "archive:/" + spec.nodeName + "/" + spec.nodeName;
-    Bytes bytes = WriteSerializedBytes(
-        path, {{bundle, 1}, {hero, 2}, {sidekick, 3}, {prop, 4}, {prop->QueryTransform(), 5}});
+    Bytes bytes =
+        WriteSerializedBytes(path, {{bundle, 1}, {hero, 2}, {sidekick, 3}, {prop, 4}, {prop->QueryTransform(), 5}});
     DestroySingleObject(bundle);
     DestroySingleObject(hero);
     DestroySingleObject(sidekick);

@@ -84,8 +84,7 @@ class AssetBundleTest : public TemporaryFolderTest
 
 AssetBundle* MakeBundleObject()
 {
-    return static_cast<AssetBundle*>(
-        Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // A bundle object as versions 1 and 2 stored it.
@@ -204,8 +203,10 @@ TEST_F(AssetBundleTest, ASecondLoadAndACrcMismatchFailWithTheirMessages)
     AssetBundleLoadFromAsyncOperation* mismatch = Load(other, 0x1234abu);
     EXPECT_EQ(mismatch->GetResultCode(), kAssetBundleLoadInvalidCRC);
     char expected[256];
-    snprintf(expected, sizeof expected, "CRC Mismatch. Provided 1234ab, calculated %x from data. Will not load "
-             "AssetBundle '%s'", actual, other.c_str());
+    snprintf(expected, sizeof expected,
+             "CRC Mismatch. Provided 1234ab, calculated %x from data. Will not load "
+             "AssetBundle '%s'",
+             actual, other.c_str());
     EXPECT_STREQ(mismatch->GetErrorMessage().c_str(), expected);
     EXPECT_TRUE(console.Contains(expected));
     EXPECT_FALSE(mismatch->HasArchive());
@@ -259,8 +260,8 @@ TEST_F(AssetBundleTest, UnloadTrueDestroysLoadedObjectsAndRuntimeComponentsUnloa
         }
     }
     // A bundle without an archive only reports.
-    auto* orphan = static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject,
-                                                             kCreateObjectDefault));
+    auto* orphan =
+        static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
     ConsoleCapture console;
     orphan->Unload(true);
     EXPECT_TRUE(console.Contains("Resource file has already been unloaded."));
@@ -278,10 +279,8 @@ TEST_F(AssetBundleTest, HostileHeadersAndSpansFailCleanly)
         bool main;
     };
     const SpanCase spans[] = {
-        {"past the end", 3, 2, false},
-        {"negative index", -1, 1, false},
-        {"negative size", 0, -4, false},
-        {"overflowing", 0x7fffffff, 0x7fffffff, false},
+        {"past the end", 3, 2, false},   {"negative index", -1, 1, false},
+        {"negative size", 0, -4, false}, {"overflowing", 0x7fffffff, 0x7fffffff, false},
         {"main asset", 4, 1, true},
     };
     int n = 0;
@@ -289,7 +288,8 @@ TEST_F(AssetBundleTest, HostileHeadersAndSpansFailCleanly)
     {
         SCOPED_TRACE(c.name);
         BundleSpec spec{"CAB-span" + std::to_string(n), "span" + std::to_string(n), {}, nullptr};
-        spec.edit = [c](AssetBundle& b) {
+        spec.edit = [c](AssetBundle& b)
+        {
             AssetInfo& info = c.main ? b.GetMainAsset() : b.GetContainer().begin()->second;
             info.preloadIndex = c.index;
             info.preloadSize = c.size;
@@ -435,12 +435,12 @@ TEST_F(AssetBundleTest, TransferRoundTripsAndConvertsOldVersions)
     DestroySingleObject(source);
 }
 
-
 TEST_F(AssetBundleTest, ManagerRegistersByNameAndSceneAndFindsScenes)
 {
-    auto make = [](const char* name, bool scenes) {
-        auto* b = static_cast<AssetBundle*>(
-            Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto make = [](const char* name, bool scenes)
+    {
+        auto* b =
+            static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
         b->SetName(name);
         b->SetAssetBundleName(name);
         b->SetIsStreamedSceneAssetBundle(scenes);
@@ -468,8 +468,11 @@ TEST_F(AssetBundleTest, ManagerRegistersByNameAndSceneAndFindsScenes)
                                  "with another AssetBundle 'levels'."));
     manager.GetLock().ReadLock();
     const std::pair<const char*, bool> lookups[] = {
-        {"Intro", true},           {"Assets/Levels/Intro.tarvo", true}, {"ASSETS/levels/Intro.TARVO", false},
-        {"Levels/Intro", true},    {"intro", false},
+        {"Intro", true},
+        {"Assets/Levels/Intro.tarvo", true},
+        {"ASSETS/levels/Intro.TARVO", false},
+        {"Levels/Intro", true},
+        {"intro", false},
     };
     for (const auto& l : lookups)
     {
@@ -609,7 +612,9 @@ TEST_F(AssetBundleTest, StreamedFailuresSetTheirCodesAndLeaveNothingBehind)
         StringSet staging;
         ListDirectory(GetCachePath("Temp", false).c_str(), kListAll, staging, 2);
         EXPECT_TRUE(staging.empty()) << "no staging folder is left";
-        EXPECT_FALSE(PathExists(
-            GetCachingManager().GetCurrentCache().GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false).c_str()));
+        EXPECT_FALSE(PathExists(GetCachingManager()
+                                    .GetCurrentCache()
+                                    .GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false)
+                                    .c_str()));
     }
 }

@@ -54,8 +54,8 @@ TEST_F(DownloadCacheTest, EntryNamesTellPlacesAndVersionsApart)
     EXPECT_EQ(a, GetCacheEntryFolderName("https://one.example/a/x.bundle?t=2", zero)) << "the query is not part of it";
     EXPECT_EQ(a, GetCacheEntryFolderName("https://one.example/a/x.bundle#frag", nullptr));
     // Files of the same name from another host, path or scheme never share an entry.
-    for (const char* other : {"https://two.example/a/x.bundle", "https://one.example/b/x.bundle",
-                              "http://one.example/a/x.bundle"})
+    for (const char* other :
+         {"https://two.example/a/x.bundle", "https://one.example/b/x.bundle", "http://one.example/a/x.bundle"})
         EXPECT_NE(a, GetCacheEntryFolderName(other, zero)) << other;
     EXPECT_NE(a, GetCacheEntryFolderName("https://one.example/a/x.bundle", version));
 }
@@ -76,9 +76,14 @@ TEST_F(DownloadCacheTest, InfoFilesRoundTripSixtyFourBitTimesAndRefuseMalformedT
     EXPECT_EQ(read, names);
 
     const std::pair<const char*, bool> texts[] = {
-        {"-1\n100\n1\n__data\n", true},     {"0\n100\n1\n__data\n", false}, {"-1\n100\n2\n__data\n", false},
-        {"-1\nabc\n1\n__data\n", false},     {"-1\n100\n1\n", false},        {"", false},
-        {"-1\n100\n1\n__data\nmore\n", true}, {"-1\n99999999999999999999\n1\nx\n", false},
+        {"-1\n100\n1\n__data\n", true},
+        {"0\n100\n1\n__data\n", false},
+        {"-1\n100\n2\n__data\n", false},
+        {"-1\nabc\n1\n__data\n", false},
+        {"-1\n100\n1\n", false},
+        {"", false},
+        {"-1\n100\n1\n__data\nmore\n", true},
+        {"-1\n99999999999999999999\n1\nx\n", false},
     };
     for (const auto& t : texts)
     {
@@ -186,16 +191,18 @@ TEST_F(DownloadCacheTest, StressTheIndexThreadAgainstWritersAndEviction)
         GetCachingManager().SetCurrentCache("Shared", INT64_MAX, false);
         DownloadCache& cache = GetCachingManager().GetCurrentCache();
         std::atomic<bool> stop{false};
-        std::thread writer([&] {
-            for (int i = 0; !stop.load(); ++i)
+        std::thread writer(
+            [&]
             {
-                const core::string path = GetCachePath(("Shared/entry" + std::to_string(i % 60)).c_str(), false);
-                cache.LockEntry(path.c_str());
-                cache.UpdateEntryTime(path.c_str(), Now() + i);
-                cache.UnlockEntry(path.c_str());
-                (void)cache.GetAvailableSpace();
-            }
-        });
+                for (int i = 0; !stop.load(); ++i)
+                {
+                    const core::string path = GetCachePath(("Shared/entry" + std::to_string(i % 60)).c_str(), false);
+                    cache.LockEntry(path.c_str());
+                    cache.UpdateEntryTime(path.c_str(), Now() + i);
+                    cache.UnlockEntry(path.c_str());
+                    (void)cache.GetAvailableSpace();
+                }
+            });
         for (int i = 0; i < 200; ++i)
         {
             (void)cache.GetBytesUsed();
