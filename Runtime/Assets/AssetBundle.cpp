@@ -159,7 +159,9 @@ void ReleaseAssetBundleDataPath(const core::string& path, bool cached)
         return;
     if (cached)
     {
-        GetCachingManager().UnlockEntry(path.c_str());
+        // A cache replaced meanwhile holds no lock for the folder.
+        if (HasCachingManager())
+            GetCachingManager().UnlockEntry(path.c_str());
         return;
     }
     DeletePathRecursive(path.c_str());

@@ -618,3 +618,26 @@ TEST_F(AssetBundleTest, StreamedFailuresSetTheirCodesAndLeaveNothingBehind)
                                     .c_str()));
     }
 }
+
+TEST_F(AssetBundleTest, ACacheWithoutRoomFallsBackToAMemoryFolder)
+{
+    const Bytes archive = ReadWholeFile(WriteBundle("props.bundle"));
+    GetCachingManager().GetCurrentCache().SetBudget(0);
+    const char* url = "https://host/full/props.bundle";
+    auto* op = new AssetBundleLoadFromStreamAsyncOperation(url);
+    op->SetCacheKey(GetCacheEntryFolderName(url, nullptr));
+    ConsoleCapture console;
+    ASSERT_TRUE(Stream(*op, archive, 4096));
+    EXPECT_TRUE(console.Contains("Not enough space in cache to write file."));
+    EXPECT_TRUE(op->GetCacheKey().empty()) << "nothing is committed";
+    AssetBundle* bundle = op->GetAssetBundle();
+    op->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(strncmp(bundle->GetDataPath().c_str(), "mem:/", 5), 0);
+    EXPECT_FALSE(bundle->IsDataPathCached());
+    Unloaded(bundle)->Unload(true);
+    EXPECT_FALSE(PathExists(GetCachingManager()
+                                .GetCurrentCache()
+                                .GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false)
+                                .c_str()));
+}
