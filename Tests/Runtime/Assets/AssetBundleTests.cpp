@@ -641,3 +641,40 @@ TEST_F(AssetBundleTest, ACacheWithoutRoomFallsBackToAMemoryFolder)
                                 .GetFullPath(GetCacheEntryFolderName(url, nullptr).c_str(), false)
                                 .c_str()));
 }
+
+TEST_F(AssetBundleTest, PreloadDataFollowsDependenciesAndIsOrderedForReading)
+{
+    AssetBundleLoadFromAsyncOperation* props = Load(WriteBundle("props.bundle"));
+    AssetBundle* propsBundle = props->GetAssetBundle();
+    props->Release();
+    AssetBundleLoadFromAsyncOperation* other =
+        Load(WriteBundle("other.bundle", BundleSpec{"CAB-other", "other", {"props"}, nullptr}));
+    AssetBundle* otherBundle = other->GetAssetBundle();
+    other->Release();
+    ASSERT_NE(propsBundle, nullptr);
+    ASSERT_NE(otherBundle, nullptr);
+    // Nothing dereferenced yet: the IDs name objects that are not loaded.
+    const AssetInfo& hero = propsBundle->GetContainer().find(core::string("assets/hero.asset"))->second;
+    const int32_t heroID = hero.asset.GetInstanceID();
+    const int32_t sidekickID = propsBundle->GetPreloadTable()[1].GetInstanceID();
+    ASSERT_EQ(InstanceIDToObjectNoLoad(heroID), nullptr);
+
+    AssetBundleManager& manager = GetAssetBundleManager();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.push_back(sidekickID);
+    ids.push_back(heroID);
+    // "other" does not list the props' hero: the dependency "props" answers for it.
+    manager.CollectPreloadData(otherBundle, otherBundle->GetDependencies(), ids, false, false);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], heroID) << "ordered by path ID within the file";
+    EXPECT_EQ(ids[1], sidekickID);
+
+    const std::vector<core::string> none;
+    ids.clear();
+    ids.push_back(heroID);
+    manager.CollectPreloadData(otherBundle, none, ids, false, false);
+    EXPECT_EQ(ids.size(), 1u) << "without the dependency nothing is found, the ID stays";
+    ids.push_back(sidekickID);
+    manager.CollectPreloadData(propsBundle, none, ids, true, false);
+    EXPECT_TRUE(ids.empty()) << "scripts only";
+}
