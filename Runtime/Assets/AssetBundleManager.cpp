@@ -226,6 +226,19 @@ void AssetBundleManager::CollectPreloadData(AssetBundle* bundle, const std::vect
     SortPreloadIDsForReading(instanceIDs, scriptsOnly);
 }
 
+bool FindAssetBundleScene(const char* name, core::string* scenePath, core::string* filePath)
+{
+    core::string archivePath;
+    core::string path;
+    if (name == nullptr || !GetAssetBundleManager().GetScenePathInAssetBundle(core::string(name), archivePath, path))
+        return false;
+    if (scenePath != nullptr)
+        *scenePath = path;
+    if (filePath != nullptr)
+        *filePath = archivePath;
+    return true;
+}
+
 void SortPreloadIDsForReading(dynamic_array<int32_t>& instanceIDs, bool scriptsOnly)
 {
     if (instanceIDs.empty())

@@ -52,5 +52,9 @@ class AssetBundleManager
 
 AssetBundleManager& GetAssetBundleManager();
 
+// The scene manager's bundle-scene look-up (SceneManagerHooks::findBundleScene): the scene's path
+// in its bundle and the bundle's scene file ("archive:/<mount name>/BuildPlayer-<scene>").
+bool FindAssetBundleScene(const char* name, core::string* scenePath, core::string* filePath);
+
 // Orders IDs for reading: scripts first, then by file and path ID; with scriptsOnly only scripts stay.
 void SortPreloadIDsForReading(dynamic_array<int32_t>& instanceIDs, bool scriptsOnly);

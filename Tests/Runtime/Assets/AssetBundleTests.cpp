@@ -678,3 +678,27 @@ TEST_F(AssetBundleTest, PreloadDataFollowsDependenciesAndIsOrderedForReading)
     manager.CollectPreloadData(propsBundle, none, ids, true, false);
     EXPECT_TRUE(ids.empty()) << "scripts only";
 }
+
+TEST_F(AssetBundleTest, AStreamedSceneBundleAnswersTheSceneManagersLookUp)
+{
+    BundleSpec spec{"CAB-levels", "levels", {}, nullptr};
+    spec.edit = [](AssetBundle& b)
+    {
+        b.SetIsStreamedSceneAssetBundle(true);
+        b.GetContainer().clear();
+        b.GetContainer().insert({core::string("Assets/Levels/Intro.tarvo"), AssetInfo()});
+    };
+    AssetBundleLoadFromAsyncOperation* op = Load(WriteBundle("levels.bundle", spec));
+    ASSERT_NE(op->GetAssetBundle(), nullptr) << op->GetErrorMessage().c_str();
+    op->Release();
+    for (const char* name : {"Intro", "Assets/Levels/Intro.tarvo", "Levels/Intro"})
+    {
+        core::string scenePath, filePath;
+        ASSERT_TRUE(FindAssetBundleScene(name, &scenePath, &filePath)) << name;
+        EXPECT_STREQ(scenePath.c_str(), "Assets/Levels/Intro.tarvo");
+        EXPECT_STREQ(filePath.c_str(), "archive:/CAB-levels/BuildPlayer-Intro");
+    }
+    core::string scenePath, filePath;
+    EXPECT_FALSE(FindAssetBundleScene("intro", &scenePath, &filePath)) << "the name map is exact";
+    EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("levels"), nullptr) << "scene bundles are found by scene";
+}
