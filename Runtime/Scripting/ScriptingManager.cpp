@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -151,7 +152,7 @@ void ScriptRuntimeManager::OnAfterLoad(uint32_t mode)
     LoadCommonClasses();
     BuildClassTables();
     SetStackTraceProvider(&ExtractStackTraceForLog);
-    // The managed-field transfer command tables are built by the serialization bridge when it lands.
+    BuildManagedTransferCommandTables();
 }
 
 void ScriptRuntimeManager::OpenAssemblies()
