@@ -73,6 +73,11 @@ template <> struct ExternalTransfer<ManagedColor32Layout>
     {
         t.SetVersion(2);
         t.Transfer(c.rgba, "rgba", kNotEditableMetaFlag);
+        // The four bytes keep their order in files of either byte order (as the engine's packed
+        // colours do), so the swapped readers' reversal is undone.
+        if constexpr (TF::IsReading())
+            if (t.GetFlags() & kSwapEndianess)
+                SwapEndianBytes(c.rgba);
     }
 };
 template <> struct ExternalTransfer<ManagedLayerMaskLayout>
