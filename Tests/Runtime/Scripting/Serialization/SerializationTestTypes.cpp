@@ -145,6 +145,7 @@ bool CreateSerializationWorld()
     ScriptingTest::StartScriptingWorld(kSerializationLists, "tarvo_script_serialization_tests",
                                        {"TarvoEngine.dll", "SerializationTest.dll"});
     InitializeGameBehaviourClass();
+    ConsoleCapture quiet; // the rebuilt message matrix repeats the test classes' reports
     GetMessageHandler().Build();
     return true;
 }

@@ -414,6 +414,7 @@ TEST_F(ManagedTransferKinds, VersionTolerantReadsRenamedConvertedAndMissingField
     ReadManagedTolerant(bytes, stored, now.get(), kSkipSerializationCallbacks);
     EXPECT_TRUE(HookLog().empty());
     ClearFieldRenames();
+    ClearConverters();
 }
 
 namespace

@@ -1,0 +1,52 @@
+// libFuzzer target: mutated stored script fields go through the stream reader, the byte-swapping
+// reader and the version-tolerant reader into instances of the serialization suite's classes.
+// Any crash, hang or huge allocation is a failure.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Runtime/Scripting/Serialization/ScriptFieldFuzzing.h"
+#include "Tests/Runtime/Scripting/Serialization/SerializationTestTypes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+void WriteSeeds(const char* dir)
+{
+    int k = 0;
+    for (const std::vector<uint8_t>& seed : SerTest::ScriptFieldFuzzSeeds())
+        if (FILE* f = fopen((std::string(dir) + "/script-field-seed" + std::to_string(k++)).c_str(), "wb"))
+        {
+            fwrite(seed.data(), 1, seed.size(), f);
+            fclose(f);
+        }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = []
+    {
+        GetMemoryManager().InitializeMainThread();
+        RunStaticInitializers();
+        ObjectModelStaticInit();
+        RegisterAllNativeClasses();
+        AssignRuntimeTypeIndices(*GetTypeRegistry());
+        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+        InitializeManagerContextTypes();
+        CallTypeInitCallbacks(*GetTypeRegistry());
+        SerTest::EnsureSerializationWorld();
+        if (const char* dir = getenv("TARVO_FUZZ_WRITE_SEEDS"))
+            WriteSeeds(dir);
+        return true;
+    }();
+    (void)once;
+    SerTest::FuzzScriptFieldsOnce(data, size);
+    return 0;
+}
