@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #define TARVO_ENGINE_VALUE_TYPE(Cls) QV_DEFINE_STRUCT(TarvoEngine::Cls, "TarvoEngine", #Cls, qv::kTypeAttrPublic)
 
 TARVO_ENGINE_VALUE_TYPE(Vector2)
@@ -67,3 +69,23 @@ QV_DEFINE_INTERFACE(TarvoEngine::ISerializationCallbackReceiver, "TarvoEngine", 
     t.Method<&I::OnBeforeSerialize>("OnBeforeSerialize", flags);
     t.Method<&I::OnAfterDeserialize>("OnAfterDeserialize", flags);
 }
+
+#define TARVO_HELD_VALUE_DEFINE(Name)                                                                                  \
+    QV_DEFINE_TYPE_FULL(TarvoEngine::Name, "TarvoEngine", #Name, nullptr, 0u,                                          \
+                        qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)                        \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    void TarvoEngine::Name::Constructor()                                                                              \
+    {                                                                                                                  \
+        m_Ptr = reinterpret_cast<intptr_t>(TARVO_NEW(Native, kMemScriptingNativeRuntime)());                           \
+    }                                                                                                                  \
+    void TarvoEngine::Name::Finalize()                                                                                 \
+    {                                                                                                                  \
+        if (Native* native = GetNative())                                                                              \
+            TARVO_DELETE(native, kMemScriptingNativeRuntime);                                                          \
+        m_Ptr = 0;                                                                                                     \
+    }
+TARVO_HELD_VALUE_DEFINE(AnimationCurve)
+TARVO_HELD_VALUE_DEFINE(Gradient)
+TARVO_HELD_VALUE_DEFINE(RectOffset)
+#undef TARVO_HELD_VALUE_DEFINE

@@ -3,6 +3,9 @@
 // The structs' layouts are the engine's own (a Vector3 is three floats, a Matrix4x4 sixteen in
 // column order): the field serialization reads and writes them in place.
 #include "Platform/Qorvex/Runtime.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Rect.h"
 
 #include <cstdint>
 
@@ -65,6 +68,26 @@ struct PropertyName
     QV_STRUCT(PropertyName)
     int32_t id;
 };
+
+// Values held by reference: the managed object owns a native value, whose address is its first
+// field; the finalizer frees it. Objects made without their constructor hold none.
+#define TARVO_HELD_VALUE_CLASS(Name, NativeType)                                                                       \
+    class Name : public System::Object                                                                                 \
+    {                                                                                                                  \
+        QV_CLASS(Name, System::Object)                                                                                 \
+        QV_FIELDS(Name, TARVO_HELD_VALUE_FIELDS)                                                                       \
+      public:                                                                                                          \
+        using Native = NativeType;                                                                                     \
+        static constexpr bool kHasFinalizer = true;                                                                    \
+        void Constructor();                                                                                            \
+        void Finalize() override;                                                                                      \
+        Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }                                         \
+    };
+#define TARVO_HELD_VALUE_FIELDS(F) F(private, intptr_t, m_Ptr, )
+TARVO_HELD_VALUE_CLASS(AnimationCurve, AnimationCurveTpl<float>)
+TARVO_HELD_VALUE_CLASS(Gradient, ::Gradient)
+TARVO_HELD_VALUE_CLASS(RectOffset, RectOffsetValue)
+#undef TARVO_HELD_VALUE_CLASS
 
 // Classes whose serialized fields need work before they are written or after they were read.
 class ISerializationCallbackReceiver

@@ -51,6 +51,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::LayerMask::s_Type,
         &TarvoEngine::PropertyName::s_Type,
         &TarvoEngine::ISerializationCallbackReceiver::s_Type,
+        &TarvoEngine::AnimationCurve::s_Type,
+        &TarvoEngine::Gradient::s_Type,
+        &TarvoEngine::RectOffset::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -7,6 +7,9 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Serialization/ManagedCommandList.h"
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -111,6 +114,88 @@ template <> struct ExternalTransfer<ManagedMatrixLayout>
                                                 "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
         for (int i = 0; i < 16; ++i)
             t.Transfer(v.m[(i % 4) * 4 + i / 4], kNames[i]);
+    }
+};
+
+template <> struct ExternalTransfer<Keyframe>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <typename TF> static void Transfer(Keyframe& k, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(k.time, "time");
+        t.Transfer(k.value, "value");
+        t.Transfer(k.inSlope, "inSlope");
+        t.Transfer(k.outSlope, "outSlope");
+    }
+};
+template <> struct ExternalTransfer<AnimationCurveTpl<float>>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <typename TF> static void Transfer(AnimationCurveTpl<float>& curve, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(curve.GetKeys(), "m_Curve", kNotEditableMetaFlag);
+        int32_t pre = curve.GetPreInfinityInternal(), post = curve.GetPostInfinityInternal();
+        int32_t order = curve.GetRotationOrder();
+        t.Transfer(pre, "m_PreInfinity", kNotEditableMetaFlag);
+        t.Transfer(post, "m_PostInfinity", kNotEditableMetaFlag);
+        t.Transfer(order, "m_RotationOrder", kNotEditableMetaFlag);
+        if constexpr (TF::IsReading())
+        {
+            curve.SetPreInfinityInternal(pre);
+            curve.SetPostInfinityInternal(post);
+            curve.SetRotationOrder(order);
+            curve.InitCache();
+        }
+    }
+};
+// 166 bytes: the eight colour keys, their times, the alpha times, the mode, then the two counts
+// (the mode follows the counts in memory).
+template <> struct ExternalTransfer<Gradient>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Gradient"; }
+    template <typename TF> static void Transfer(Gradient& g, TF& t)
+    {
+        static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                   "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3",
+                                                   "atime4", "atime5", "atime6", "atime7"};
+        t.SetVersion(2);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(reinterpret_cast<ManagedColorLayout&>(g.keys[i]), kKeys[i], kNotEditableMetaFlag);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(g.colorTimes[i], kColorTimes[i], kNotEditableMetaFlag);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(g.alphaTimes[i], kAlphaTimes[i], kNotEditableMetaFlag);
+        int32_t mode = g.mode;
+        t.Transfer(mode, "m_Mode", kNotEditableMetaFlag);
+        t.Transfer(g.numColorKeys, "m_NumColorKeys", kNotEditableMetaFlag);
+        t.Transfer(g.numAlphaKeys, "m_NumAlphaKeys", kNotEditableMetaFlag);
+        t.Align();
+        if constexpr (TF::IsReading())
+        {
+            // Stored counts beyond the eight keys are hostile: clamp them.
+            g.mode = mode;
+            g.numColorKeys = uint8_t(g.numColorKeys > 8 ? 8 : g.numColorKeys);
+            g.numAlphaKeys = uint8_t(g.numAlphaKeys > 8 ? 8 : g.numAlphaKeys);
+        }
+    }
+};
+template <> struct ExternalTransfer<RectOffsetValue>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <typename TF> static void Transfer(RectOffsetValue& r, TF& t)
+    {
+        t.Transfer(r.left, "m_Left");
+        t.Transfer(r.right, "m_Right");
+        t.Transfer(r.top, "m_Top");
+        t.Transfer(r.bottom, "m_Bottom");
     }
 };
 
@@ -507,6 +592,150 @@ template <class TF> void ManagedReferenceArray(const ManagedTransferCommand& com
     }
 }
 
+// ---- values held by reference (AnimationCurve, Gradient, RectOffset) ----------------------------------
+
+// The native value of a held-value object (its first field points to it); null for an object
+// made without its constructor.
+template <class Native> Native* HeldNative(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    Native* native;
+    std::memcpy(&native, reinterpret_cast<const char*>(object) + 16, sizeof native);
+    return native;
+}
+
+// The object in a slot, created, constructed and stored when the slot holds none.
+ScriptingObjectPtr HeldObjectForWrite(char* slot, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr object = LoadManagedSlot<ScriptingObjectPtr>(slot);
+    if (object == nullptr)
+    {
+        object = CreateManagedObjectConstructed(klass);
+        if (object != nullptr)
+            StoreManagedSlot(slot, object);
+    }
+    return object;
+}
+
+template <class Native> void CopyNativeOut(ScriptingObjectPtr object, ScriptingClassPtr klass, Native& out)
+{
+    // A null field is read through a new instance that is not kept.
+    if (object == nullptr)
+        object = CreateManagedObjectConstructed(klass);
+    if (auto* native = HeldNative<Native>(object))
+        out = *native;
+}
+
+template <class Native> void CopyNativeIn(ScriptingObjectPtr object, const Native& value)
+{
+    if (auto* native = HeldNative<Native>(object))
+        *native = value;
+}
+
+template <class TF, class Native> void ManagedHeldField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    const ScriptingClassPtr klass = command.info.elementClass;
+    char* slot = state.base != nullptr ? ManagedFieldAddress(state, command.info) : nullptr;
+    Native value;
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(value, command.info.name, command.info.metaFlags);
+    else if constexpr (TF::IsWriting())
+    {
+        CopyNativeOut<Native>(slot != nullptr ? LoadManagedSlot<ScriptingObjectPtr>(slot) : nullptr, klass, value);
+        t.Transfer(value, command.info.name);
+    }
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        // No references inside: the copy out and back only gives a null field its default object.
+        if (slot == nullptr)
+            return;
+        CopyNativeOut<Native>(LoadManagedSlot<ScriptingObjectPtr>(slot), klass, value);
+        if (command.info.metaFlags)
+        {
+            t.PushMetaFlags(command.info.metaFlags);
+            t.PopMetaFlags();
+        }
+        CopyNativeIn<Native>(HeldObjectForWrite(slot, klass), value);
+    }
+    else
+    {
+        if constexpr (TF::IsVersionTolerant())
+        {
+            if (t.BeginTransfer(command.info.name, ExternalTransfer<Native>::GetTypeString(), nullptr, 1) == 0)
+                return;
+            TransferValueContents(value, t);
+            t.EndTransfer();
+        }
+        else
+            t.Transfer(value, command.info.name);
+        if (slot != nullptr)
+            CopyNativeIn<Native>(HeldObjectForWrite(slot, klass), value);
+    }
+}
+
+template <class TF, class Native, uint64_t kMinStoredSize>
+void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    dynamic_array<Native> values(kMemTempAlloc);
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(values, command.info.name, command.info.metaFlags);
+    else
+    {
+        const int32_t have = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+        {
+            values.resize(size_t(have));
+            for (int32_t i = 0; i < have; ++i)
+                if (auto* native = HeldNative<Native>(GetScriptingArrayElementRef(holder.array, i)))
+                    values[size_t(i)] = *native;
+        }
+        if constexpr (TF::IsWriting())
+        {
+            t.Transfer(values, command.info.name);
+            return;
+        }
+        else
+        {
+            if constexpr (TF::IsVersionTolerant())
+            {
+                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+                    return;
+                t.TransferSTLStyleArray(values, 0);
+                t.EndTransfer();
+            }
+            else if constexpr (!TF::IsRemapPPtrTransfer())
+            {
+                const int32_t count = ReadManagedCount(t, kMinStoredSize);
+                values.resize(size_t(count));
+                for (Native& value : values)
+                {
+                    t.Transfer(value, "data");
+                    if (t.GetCursor().IsOutOfBounds())
+                        break;
+                }
+            }
+            EnsureManagedArray(holder, klass, int32_t(values.size()));
+            for (int32_t i = 0; i < holder.count; ++i)
+            {
+                ScriptingObjectPtr element = GetScriptingArrayElementRef(holder.array, i);
+                if (element == nullptr)
+                {
+                    element = CreateManagedObjectConstructed(klass);
+                    if (element == nullptr)
+                        continue;
+                    SetScriptingArrayElementRef(holder.array, i, element);
+                }
+                CopyNativeIn<Native>(element, values[size_t(i)]);
+            }
+        }
+    }
+}
+
 // ---- nested objects -------------------------------------------------------------------------------
 
 const char* ManagedElementTypeName(const ManagedTransferCommand& command)
@@ -719,10 +948,11 @@ template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, co
     MANAGED_VALUE(core.color32, ManagedColor32Layout, kManagedNoAlign, kTol, false, 0);
     MANAGED_VALUE(core.layerMask, ManagedLayerMaskLayout, kManagedNoAlign, kTol, false, 0);
     MANAGED_VALUE(core.propertyName, ManagedPropertyNameLayout, kManagedNoAlign, kTol, false, 0);
-    // AnimationCurve, Gradient and RectOffset have no managed classes yet: their rows stay empty.
-    add(nullptr, nullptr, nullptr, 0);
-    add(nullptr, nullptr, nullptr, 0);
-    add(nullptr, nullptr, nullptr, 0);
+    // Held by reference: the managed object's first field points to the native value.
+    add(core.animationCurve, &ManagedHeldField<TF, AnimationCurveTpl<float>>,
+        &ManagedHeldArray<TF, AnimationCurveTpl<float>, 16>, 0);
+    add(core.gradient, &ManagedHeldField<TF, Gradient>, &ManagedHeldArray<TF, Gradient, 168>, 0);
+    add(core.rectOffset, &ManagedHeldField<TF, RectOffsetValue>, &ManagedHeldArray<TF, RectOffsetValue, 16>, 0);
     MANAGED_VALUE(&qv::g_SByteType, int8_t, kManagedAlignAfter, 0, false, 0);
     MANAGED_VALUE(&qv::g_UInt16Type, uint16_t, kManagedAlignAfter, 0, false, 0);
     MANAGED_VALUE(&qv::g_UInt32Type, uint32_t, kManagedNoAlign, 0, false, 0);

@@ -80,7 +80,7 @@ struct PlainTwenty
         t.Transfer(f6, "f6");
         t.Align();
         t.Transfer(f7, "f7");
-        t.Transfer(reinterpret_cast<Vector4f&>(f8), "f8");
+        t.Transfer(f8, "f8");
         t.Transfer(f9, "f9");
         t.Transfer(f10, "f10");
         t.Transfer(f11, "f11");

@@ -50,6 +50,7 @@ SERTEST_SERIALIZABLE(HookedItem)
     t.Interface<TarvoEngine::ISerializationCallbackReceiver>();
 }
 QV_DEFINE_TYPE(SerTest::Golden, "SerTest", "Golden") {}
+QV_DEFINE_TYPE(SerTest::Held, "SerTest", "Held") {}
 QV_DEFINE_TYPE(SerTest::VtOld, "SerTest", "VtOld") {}
 QV_DEFINE_TYPE(SerTest::VtNew, "SerTest", "VtNew")
 {
@@ -122,7 +123,7 @@ qv::Assembly* RegisterSerializationTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("SerializationTest.dll");
     for (qv::TypeInfo* t :
-         {&Point::s_Type, &Item::s_Type, &HookedItem::s_Type, &Golden::s_Type, &VtOld::s_Type, &VtNew::s_Type, &RemapSubject::s_Type, &Node::s_Type, &CycleA::s_Type, &CycleB::s_Type, &CycleHolder::s_Type,
+         {&Point::s_Type, &Item::s_Type, &HookedItem::s_Type, &Golden::s_Type, &Held::s_Type, &VtOld::s_Type, &VtNew::s_Type, &RemapSubject::s_Type, &Node::s_Type, &CycleA::s_Type, &CycleB::s_Type, &CycleHolder::s_Type,
           &AbstractThing::s_Type, &Plain::s_Type, &RuleSubject::s_Type, &PrivateAll::s_Type, &BasePart::s_Type,
           &Example::s_Type, &Unmakeable::s_Type, &HoldsUnmakeable::s_Type, &AllTypes::s_Type, &ScriptSubject::s_Type,
           &Twenty::s_Type, &Callback::s_Type, &g_GenericBoxDef, &qv::TypeOfTraits<ByteMode>::s_Type,

@@ -317,6 +317,17 @@ class Golden : public System::Object
     QV_FIELDS(Golden, SERTEST_GOLDEN_FIELDS)
 };
 
+// Values held by reference.
+#define SERTEST_HELD_FIELDS(F)                                                                                         \
+    F(public, Ref<TarvoEngine::Gradient>, gradient, ) F(public, Ref<TarvoEngine::AnimationCurve>, curve, )            \
+        F(public, Ref<TarvoEngine::RectOffset>, offset, ) F(public, Arr<Ref<TarvoEngine::RectOffset>>, offsets, )     \
+            F(public, Lst<Ref<TarvoEngine::AnimationCurve>>, curves, ) F(public, int32_t, after, )
+class Held : public System::Object
+{
+    QV_CLASS(Held, System::Object)
+    QV_FIELDS(Held, SERTEST_HELD_FIELDS)
+};
+
 // The layouts of one class before and after a change, for the version-tolerant reader.
 #define SERTEST_VTOLD_FIELDS(F)                                                                                        \
     F(public, int16_t, count, ) F(public, float, ratio, ) F(public, int32_t, oldName, ) F(public, int32_t, text, )     \

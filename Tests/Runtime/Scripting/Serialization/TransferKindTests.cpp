@@ -519,3 +519,101 @@ TEST_F(ManagedTransferKinds, ScriptBehaviourRoundTripsItsScriptNameAndFields)
     DestroySingleObject(source);
     DestroySingleObject(script);
 }
+
+TEST_F(ManagedTransferKinds, ScriptBehaviourWithAMissingScriptSkipsTheScriptFields)
+{
+    GameScript* script = CreateGameScriptForClass(&ScriptSubject::s_Type);
+    ASSERT_NE(script, nullptr);
+    auto* source =
+        static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    source->BindScriptBeforeRead(script->GetInstanceID(), script);
+    ScriptingObjectPtr instance = source->GetInstance();
+    ASSERT_NE(instance, nullptr);
+
+    // A remap pass that does not write back leaves the binding and the instance alone.
+    MapIDs map;
+    map.from = script->GetInstanceID();
+    map.to = 0;
+    {
+        PPtrRemapper remapper(map, 0, false);
+        source->TransferPPtrRemapper(remapper);
+    }
+    EXPECT_EQ(source->GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_EQ(source->GetInstance(), instance);
+
+    LabelVector<uint8_t> bytes;
+    BinaryStreamWriter writer(0, bytes);
+    source->TransferBinaryStreamWriter(writer);
+    DestroySingleObject(source);
+    DestroySingleObject(script);
+
+    auto* target =
+        static_cast<GameBehaviour*>(Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    BinaryStreamReader reader(0);
+    MemoryRangeCacher cacher(bytes.data(), bytes.size(), "behaviour");
+    reader.GetCursor().Begin(cacher, 0, bytes.size());
+    target->TransferBinaryStreamReader(reader);
+    reader.GetCursor().End();
+    EXPECT_EQ(target->GetInstance(), nullptr) << "no script, no instance, no script fields";
+    DestroySingleObject(target);
+}
+
+TEST_F(ManagedTransferKinds, ValuesHeldByReferenceUseTheirNativeLayouts)
+{
+    Ref<Held> h = qv::New<Held>();
+    h->gradient = qv::New<TarvoEngine::Gradient>();
+    ::Gradient& g = *h->gradient->GetNative();
+    g.keys[0] = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    g.colorTimes[1] = 0xffff;
+    g.numColorKeys = 2;
+    g.numAlphaKeys = 3;
+    g.mode = 1;
+    h->offsets = ArrayOf<Ref<TarvoEngine::RectOffset>>({Ref<TarvoEngine::RectOffset>()});
+    h->after = 5;
+    const LabelVector<uint8_t> bytes = WriteManaged(h.get());
+    EXPECT_TRUE(h->curve.IsNull()) << "the writer does not store the default object it wrote";
+
+    // Gradient: 128 bytes of keys, 16 + 16 of times, the mode, the two counts, 2 bytes of padding.
+    ASSERT_GE(bytes.size(), 168u);
+    float red;
+    std::memcpy(&red, bytes.data(), 4);
+    EXPECT_EQ(red, 1.0f);
+    EXPECT_EQ(bytes[128 + 2], 0xff);
+    EXPECT_EQ(bytes[160], 1) << "m_Mode comes before the counts";
+    EXPECT_EQ(bytes[164], 2);
+    EXPECT_EQ(bytes[165], 3);
+    EXPECT_EQ(bytes[166], 0);
+    EXPECT_EQ(bytes[167], 0);
+    // A null curve is written as a new curve: no keys, clamp, clamp, default order.
+    int32_t curve[4];
+    std::memcpy(curve, bytes.data() + 168, 16);
+    EXPECT_EQ(curve[0], 0);
+    EXPECT_EQ(curve[1], 2);
+    EXPECT_EQ(curve[2], 2);
+
+    Ref<Held> r = qv::New<Held>();
+    ReadManaged(bytes, r.get());
+    ASSERT_FALSE(r->gradient.IsNull());
+    EXPECT_EQ(r->gradient->GetNative()->numAlphaKeys, 3);
+    EXPECT_EQ(r->gradient->GetNative()->mode, 1);
+    ASSERT_FALSE(r->curve.IsNull()) << "readers give a null field a new object";
+    ASSERT_FALSE(r->offsets.IsNull());
+    ASSERT_EQ(r->offsets->Length(), 1);
+    EXPECT_FALSE(r->offsets->Data()[0].IsNull());
+    EXPECT_EQ(r->after, 5);
+    EXPECT_EQ(Bytes(WriteManaged(r.get())), Bytes(bytes));
+
+    const TypeTree tree = TreeOfManaged(h.get());
+    TypeTreeIterator gradient = TypeTreeIterator(&tree, 0).Children();
+    ASSERT_FALSE(gradient.IsNull());
+    EXPECT_STREQ(gradient.Type(), "Gradient");
+    EXPECT_EQ(gradient->m_ByteSize, 166);
+    EXPECT_EQ(gradient->m_Version, 2);
+    EXPECT_STREQ(gradient.Children().Type(), "ColorRGBA");
+    EXPECT_EQ(gradient.Children()->m_MetaFlag & 0x1u, 0x1u);
+
+    // Version-tolerant: the same layout reads the same values.
+    Ref<Held> v = qv::New<Held>();
+    ReadManagedTolerant(bytes, tree, v.get());
+    EXPECT_EQ(Bytes(WriteManaged(v.get())), Bytes(bytes));
+}
