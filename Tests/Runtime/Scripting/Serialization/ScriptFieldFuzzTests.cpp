@@ -4,6 +4,7 @@
 #include "Tests/Runtime/Scripting/Serialization/ScriptFieldFuzzing.h"
 #include "Tests/Runtime/Scripting/Serialization/SerializationTestTypes.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
@@ -22,7 +23,9 @@ TEST(ScriptFieldFuzz, BoundedMutationRunOverEveryReader)
     };
     for (const std::vector<uint8_t>& seed : seeds)
         SerTest::FuzzScriptFieldsOnce(seed.data(), seed.size());
-    for (int run = 0; run < 3000; ++run)
+    // With a collection before every managed allocation, fewer runs keep the entry within its time.
+    const int runs = std::getenv("QV_GC_TORTURE") != nullptr ? 150 : 3000;
+    for (int run = 0; run < runs; ++run)
     {
         std::vector<uint8_t> input = seeds[next() % seeds.size()];
         const int edits = 1 + int(next() % 4);
