@@ -72,7 +72,7 @@ QV_DEFINE_INTERFACE(TarvoEngine::ISerializationCallbackReceiver, "TarvoEngine", 
 
 #define TARVO_HELD_VALUE_DEFINE(Name)                                                                                  \
     QV_DEFINE_TYPE_FULL(TarvoEngine::Name, "TarvoEngine", #Name, nullptr, 0u,                                          \
-                        qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)                        \
+                        qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)                         \
     {                                                                                                                  \
     }                                                                                                                  \
     void TarvoEngine::Name::Constructor()                                                                              \

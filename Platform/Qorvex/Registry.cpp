@@ -6,9 +6,9 @@
 #include "Platform/Qorvex/Type.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>

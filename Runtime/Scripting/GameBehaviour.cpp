@@ -7,7 +7,6 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviourPropertyBinding.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 static_assert(int(kScriptUpdate) == int(kScriptMessageUpdate) &&

@@ -1,5 +1,4 @@
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,7 @@
 // The field walk: which fields of a script class are serialized, and the command lists built from
 // them; the class's cached lists; running a list; the shared object and collection helpers.
+#include "Platform/Qorvex/Delegate.h"
+#include "Platform/Qorvex/TypeInfo.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -9,8 +11,6 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Serialization/ManagedCommandList.h"
-#include "Platform/Qorvex/Delegate.h"
-#include "Platform/Qorvex/TypeInfo.h"
 
 #include <atomic>
 #include <cstring>
@@ -237,8 +237,7 @@ void AddManagedCollectionCommands(const ManagedClassWalk& walk, const ManagedFie
     AppendWithSpan(list, command, sub);
 }
 
-void AddManagedFieldCommands(const ManagedClassWalk& walk, const ManagedFieldWalkState& state,
-                             ManagedCommandList& list)
+void AddManagedFieldCommands(const ManagedClassWalk& walk, const ManagedFieldWalkState& state, ManagedCommandList& list)
 {
     if (IsManagedArrayOrList(state.fieldClass))
     {

@@ -2,21 +2,21 @@
 // written once as templates over the transfer kind. Values whose managed layout is the engine's
 // own (numbers, vectors, colours, matrices) are transferred in place through the engine's value
 // transfers; strings and references go through a native temporary.
+#include "Platform/Qorvex/Primitives.h"
+#include "Platform/Qorvex/String.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Serialization/ManagedCommandList.h"
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
-#include "Runtime/Core/Math/AnimationCurve.h"
-#include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
-#include "Platform/Qorvex/Primitives.h"
-#include "Platform/Qorvex/String.h"
 
 #include <cstring>
 #include <type_traits>
@@ -111,7 +111,7 @@ template <> struct ExternalTransfer<ManagedMatrixLayout>
     {
         // "eRC" names row R, column C: stored row by row, held column by column.
         static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                                "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
         for (int i = 0; i < 16; ++i)
             t.Transfer(v.m[(i % 4) * 4 + i / 4], kNames[i]);
     }
@@ -320,7 +320,8 @@ void ManagedValueArray(const ManagedTransferCommand& command, ManagedTransferSta
         TF& t = *static_cast<TF*>(state.transfer);
         int32_t count = holder.count > 0 && holder.array != nullptr ? holder.count : 0;
         t.TransferBasicData(count);
-        N* elements = count > 0 ? static_cast<N*>(GetScriptingArrayElementAddress(holder.array, 0, sizeof(N))) : nullptr;
+        N* elements =
+            count > 0 ? static_cast<N*>(GetScriptingArrayElementAddress(holder.array, 0, sizeof(N))) : nullptr;
         if constexpr (SerializableBasic<N>)
             t.WriteBytes(elements, sizeof(N) * size_t(count));
         else
@@ -477,8 +478,7 @@ template <class TF> void ManagedReferenceField(const ManagedTransferCommand& com
     ManagedReferenceLayout reference;
     if constexpr (TF::IsBuildingTypeTree())
     {
-        t.BeginTransfer(command.info.name, ManagedReferenceTypeName(klass).c_str(), &reference,
-                        command.info.metaFlags);
+        t.BeginTransfer(command.info.name, ManagedReferenceTypeName(klass).c_str(), &reference, command.info.metaFlags);
         t.TransferPPtrContents(reference);
         t.EndTransfer();
     }
@@ -633,7 +633,8 @@ template <class Native> void CopyNativeIn(ScriptingObjectPtr object, const Nativ
         *native = value;
 }
 
-template <class TF, class Native> void ManagedHeldField(const ManagedTransferCommand& command, ManagedTransferState& state)
+template <class TF, class Native>
+void ManagedHeldField(const ManagedTransferCommand& command, ManagedTransferState& state)
 {
     TF& t = *static_cast<TF*>(state.transfer);
     const ScriptingClassPtr klass = command.info.elementClass;
@@ -915,8 +916,8 @@ template <class TF> void ManagedHook(const ManagedTransferCommand& command, Mana
 template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, const CoreScriptingClasses& core)
 {
     int n = 0;
-    auto add = [&](ScriptingClassPtr klass, ManagedCommandCallback single, ManagedCommandCallback array,
-                   uint32_t metaFlags)
+    auto add =
+        [&](ScriptingClassPtr klass, ManagedCommandCallback single, ManagedCommandCallback array, uint32_t metaFlags)
     {
         ManagedTransferEntry& e = table.entries[n++];
         e.klass = klass;

@@ -76,8 +76,9 @@ std::vector<std::vector<uint8_t>> ScriptFieldFuzzSeeds()
     for (size_t c = 0; c < kFuzzClassCount; ++c)
         for (int kind = 0; kind < 3; ++kind)
         {
-            Ref<System::Object> source(kFuzzClasses[c] == &VtNew::s_Type && kind == 2 ? NewInstanceOf(&VtOld::s_Type)
-                                                                                       : FilledInstanceOf(kFuzzClasses[c]));
+            Ref<System::Object> source(kFuzzClasses[c] == &VtNew::s_Type && kind == 2
+                                           ? NewInstanceOf(&VtOld::s_Type)
+                                           : FilledInstanceOf(kFuzzClasses[c]));
             const LabelVector<uint8_t> bytes = WriteManaged(source.get(), kSkipSerializationCallbacks);
             std::vector<uint8_t> seed(1, uint8_t(c * 3 + size_t(kind)));
             seed.insert(seed.end(), bytes.begin(), bytes.end());

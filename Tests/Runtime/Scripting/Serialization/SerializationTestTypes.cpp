@@ -22,8 +22,8 @@ QV_DEFINE_ENUM(SerTest::LongMode, "SerTest", "LongMode", qv::g_Int64Type, {{0, "
 namespace SerTest
 {
 qv::TypeInfo g_GenericBoxDef("GenericBox`1", "SerTest", &System::Object::s_Type, 16, qv::kTypeGenericDef,
-                             qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemClass, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr);
+                             qv::kTypeAttrPublic | qv::kTypeAttrSerializable, qv::kElemClass, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr);
 
 std::vector<std::string>& HookLog()
 {
@@ -122,12 +122,33 @@ namespace
 qv::Assembly* RegisterSerializationTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("SerializationTest.dll");
-    for (qv::TypeInfo* t :
-         {&Point::s_Type, &Item::s_Type, &HookedItem::s_Type, &Golden::s_Type, &Held::s_Type, &VtOld::s_Type, &VtNew::s_Type, &RemapSubject::s_Type, &Node::s_Type, &CycleA::s_Type, &CycleB::s_Type, &CycleHolder::s_Type,
-          &AbstractThing::s_Type, &Plain::s_Type, &RuleSubject::s_Type, &PrivateAll::s_Type, &BasePart::s_Type,
-          &Example::s_Type, &Unmakeable::s_Type, &HoldsUnmakeable::s_Type, &AllTypes::s_Type, &ScriptSubject::s_Type,
-          &Twenty::s_Type, &Callback::s_Type, &g_GenericBoxDef, &qv::TypeOfTraits<ByteMode>::s_Type,
-          &qv::TypeOfTraits<LongMode>::s_Type})
+    for (qv::TypeInfo* t : {&Point::s_Type,
+                            &Item::s_Type,
+                            &HookedItem::s_Type,
+                            &Golden::s_Type,
+                            &Held::s_Type,
+                            &VtOld::s_Type,
+                            &VtNew::s_Type,
+                            &RemapSubject::s_Type,
+                            &Node::s_Type,
+                            &CycleA::s_Type,
+                            &CycleB::s_Type,
+                            &CycleHolder::s_Type,
+                            &AbstractThing::s_Type,
+                            &Plain::s_Type,
+                            &RuleSubject::s_Type,
+                            &PrivateAll::s_Type,
+                            &BasePart::s_Type,
+                            &Example::s_Type,
+                            &Unmakeable::s_Type,
+                            &HoldsUnmakeable::s_Type,
+                            &AllTypes::s_Type,
+                            &ScriptSubject::s_Type,
+                            &Twenty::s_Type,
+                            &Callback::s_Type,
+                            &g_GenericBoxDef,
+                            &qv::TypeOfTraits<ByteMode>::s_Type,
+                            &qv::TypeOfTraits<LongMode>::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }

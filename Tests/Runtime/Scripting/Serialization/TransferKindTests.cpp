@@ -1,11 +1,11 @@
 // The transfer kinds over managed fields: round trips, stored bytes and nodes, byte swapping,
 // version-tolerant reads, reference remapping, damaged data, and script behaviours.
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -73,10 +73,10 @@ class ManagedTransferKinds : public ::testing::Test
         HookLog().clear();
         goA = MakeGameObject("a", true);
         goB = MakeGameObject("b", true);
-        wrapperA = qv::Ref<TarvoEngine::GameObject>(
-            static_cast<TarvoEngine::GameObject*>(GetOrCreateScriptingWrapper(goA)));
-        wrapperB = qv::Ref<TarvoEngine::GameObject>(
-            static_cast<TarvoEngine::GameObject*>(GetOrCreateScriptingWrapper(goB)));
+        wrapperA =
+            qv::Ref<TarvoEngine::GameObject>(static_cast<TarvoEngine::GameObject*>(GetOrCreateScriptingWrapper(goA)));
+        wrapperB =
+            qv::Ref<TarvoEngine::GameObject>(static_cast<TarvoEngine::GameObject*>(GetOrCreateScriptingWrapper(goB)));
     }
     void TearDown() override
     {
