@@ -2,7 +2,6 @@
 // reader and the version-tolerant reader into instances of the serialization suite's classes.
 // Any crash, hang or huge allocation is a failure.
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -29,12 +28,20 @@ void WriteSeeds(const char* dir)
 }
 } // namespace
 
+// The engine's registries and the managed runtime live for the process, referenced from memory the
+// leak checker does not scan (the collector's heap, the engine allocator's spans): no leak report.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool once = []
     {
+        // The engine's start-up (the object model's own, not through the static initialisers, which
+        // would run it a second time), then the classes and the scripting world.
         GetMemoryManager().InitializeMainThread();
-        RunStaticInitializers();
         ObjectModelStaticInit();
         RegisterAllNativeClasses();
         AssignRuntimeTypeIndices(*GetTypeRegistry());

@@ -14,4 +14,4 @@ corpus="$build/fuzz-corpus-script-fields"
 mkdir -p "$corpus"
 TARVO_FUZZ_WRITE_SEEDS="$corpus" "$build/Tests/Runtime/Scripting/Serialization/tarvo_script_field_fuzzer" -runs=0 "$corpus" >/dev/null 2>&1 || true
 exec "$build/Tests/Runtime/Scripting/Serialization/tarvo_script_field_fuzzer" -runs="$runs" -rss_limit_mb=2048 -malloc_limit_mb=512 \
-  -timeout=10 -close_fd_mask=1 -print_final_stats=1 "$corpus"
+  -detect_leaks=0 -timeout=10 -close_fd_mask=1 -print_final_stats=1 "$corpus"

@@ -201,8 +201,6 @@ template <> struct ExternalTransfer<RectOffsetValue>
 
 namespace
 {
-template <class TF> constexpr bool kStreamReading = TF::IsReading() && !TF::IsVersionTolerant();
-
 enum ManagedAlign
 {
     kManagedNoAlign = 0,
