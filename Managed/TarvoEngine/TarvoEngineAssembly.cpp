@@ -5,6 +5,7 @@
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
+#include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
@@ -38,6 +39,21 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::SceneManagement::LoadSceneMode>::s_Type,
         &TarvoEngine::SceneManagement::Scene::s_Type,
         &TarvoEngine::SceneManagement::SceneManager::s_Type,
+        &TarvoEngine::Vector2::s_Type,
+        &TarvoEngine::Vector3::s_Type,
+        &TarvoEngine::Vector4::s_Type,
+        &TarvoEngine::Quaternion::s_Type,
+        &TarvoEngine::Color::s_Type,
+        &TarvoEngine::Color32::s_Type,
+        &TarvoEngine::Rect::s_Type,
+        &TarvoEngine::Bounds::s_Type,
+        &TarvoEngine::Matrix4x4::s_Type,
+        &TarvoEngine::LayerMask::s_Type,
+        &TarvoEngine::PropertyName::s_Type,
+        &TarvoEngine::ISerializationCallbackReceiver::s_Type,
+        &TarvoEngine::AnimationCurve::s_Type,
+        &TarvoEngine::Gradient::s_Type,
+        &TarvoEngine::RectOffset::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -72,9 +72,24 @@ class Array final : public System::Array
 
 template <class T>
 requires ManagedSlot<T>
+void ConstructArrayUninit(void* memory)
+{
+    ::new (memory) Array<T>(Uninit{});
+}
+// Records the C++ type of the arrays of an array class (the first record wins), so that arrays
+// made from the class at run time (System.Array.CreateInstance) are objects of that type.
+const TypeInfo* RecordArrayConstructor(const TypeInfo* arrayClass, Constructor construct);
+
+template <class T>
+requires ManagedSlot<T>
 struct TypeOfTraits<Array<T>>
 {
-    static const TypeInfo* Get() { return ArrayClassOf(TypeOf<T>()); }
+    static const TypeInfo* Get()
+    {
+        static const TypeInfo* const arrayClass =
+            RecordArrayConstructor(ArrayClassOf(TypeOf<T>()), &ConstructArrayUninit<T>);
+        return arrayClass;
+    }
 };
 
 void* AllocArrayMemory(const TypeInfo* arrayClass, int32_t length, size_t elementSize, bool hasRefs);

@@ -6,6 +6,7 @@
 #include "Platform/Qorvex/Type.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -668,9 +669,29 @@ qv::Ref<System::Array> System::Array::CreateInstance(const qv::TypeInfo* element
     const qv::TypeInfo* arrayClass = qv::ArrayClassOf(elementClass);
     void* mem = qv::AllocArrayMemory(arrayClass, length, size_t(size), (arrayClass->flags & qv::kTypeAtomic) == 0);
     ::qv::SetPendingClass(arrayClass);
-    auto* a = ::new (mem) qv::Array<uint8_t>(qv::Uninit{});
+    // The C++ type the class's arrays have where compiled code names them; any array type else
+    // (they share one layout).
+    const qv::Constructor construct =
+        std::atomic_ref<qv::Constructor>(const_cast<qv::TypeInfo*>(arrayClass)->constructUninit)
+            .load(std::memory_order_acquire);
+    System::Array* a;
+    if (construct != nullptr)
+    {
+        construct(mem);
+        a = static_cast<System::Array*>(mem);
+    }
+    else
+        a = ::new (mem) qv::Array<uint8_t>(qv::Uninit{});
     reinterpret_cast<int32_t*>(reinterpret_cast<char*>(a) + 24)[0] = length;
     return a;
+}
+
+const qv::TypeInfo* qv::RecordArrayConstructor(const TypeInfo* arrayClass, Constructor construct)
+{
+    Constructor expected = nullptr;
+    std::atomic_ref<Constructor>(const_cast<TypeInfo*>(arrayClass)->constructUninit)
+        .compare_exchange_strong(expected, construct, std::memory_order_acq_rel);
+    return arrayClass;
 }
 
 // ---- System.Object, System.Type, the engine object base ---------------------------------------------

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 static_assert(int(kScriptUpdate) == int(kScriptMessageUpdate) &&
@@ -665,13 +666,28 @@ bool GameBehaviour::ReportLayoutMismatch(uint32_t expectedBytes, uint64_t readBy
 template <typename TransferFunction> void GameBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    // The script is bound from a local copy: binding creates the instance whose fields follow.
+    PPtr<GameScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_Name, "m_Name");
         transfer.Align();
     }
-    // The script's own fields follow here; the managed-object serialization transfers them.
+    if constexpr (TransferFunction::IsReading())
+        SetScript(script);
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (transfer.IsWriteBack())
+            SetScript(script);
+    }
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+    if constexpr (TransferFunction::IsVersionTolerant())
+        transfer.SetExpectedTypeName(ScriptingClassGetName(klass));
+    TransferManagedObject(transfer, instance, klass, m_ScriptCache);
 }
 
 TARVO_IMPLEMENT_TRANSFERS(GameBehaviour)

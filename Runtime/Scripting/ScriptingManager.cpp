@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -151,7 +152,7 @@ void ScriptRuntimeManager::OnAfterLoad(uint32_t mode)
     LoadCommonClasses();
     BuildClassTables();
     SetStackTraceProvider(&ExtractStackTraceForLog);
-    // The managed-field transfer command tables are built by the serialization bridge when it lands.
+    BuildManagedTransferCommandTables();
 }
 
 void ScriptRuntimeManager::OpenAssemblies()

@@ -10,6 +10,8 @@ enum TransferInstructionFlags : uint32_t
     kNoTransferInstructionFlags = 0,
     kReadWriteFromSerializedFile = 0x1,
     kIgnoreMarkedNodeIndices = 0x20,
+    // Serialization callbacks of script instances (before writing, after reading) do not run.
+    kSkipSerializationCallbacks = 0x80,
     kSwapEndianess = 0x200,
     kGenerateTypeTreeForComparison = 0x2000,
     kDontTransferComponentGameObject = 0x4000,

@@ -10,3 +10,12 @@ struct Rectf
 
     bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
 };
+
+// Insets of a rectangle's four edges (a GUI element's border, margin, padding).
+struct RectOffsetValue
+{
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};

@@ -1,3 +1,4 @@
+#include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -124,8 +125,9 @@ TEST(ScriptManager, CoreClassTableHoldsTheEngineClassesAndHelpers)
     EXPECT_NE(core.waitForSeconds, nullptr);
     EXPECT_FALSE(core.extractStringFromExceptionInternal.IsNull());
     EXPECT_FALSE(core.getDefaultExecutionOrderFor.IsNull());
-    EXPECT_EQ(core.vector3, nullptr); // optional and absent: no report
-    EXPECT_EQ(BridgeAfterLoadLog().find("Vector3"), std::string::npos);
+    EXPECT_EQ(core.vector3, &TarvoEngine::Vector3::s_Type);
+    EXPECT_EQ(core.bitStream, nullptr); // optional and absent: no report
+    EXPECT_EQ(BridgeAfterLoadLog().find("BitStream"), std::string::npos);
 }
 
 namespace

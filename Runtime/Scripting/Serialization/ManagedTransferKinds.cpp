@@ -1,0 +1,1034 @@
+// The six command tables of managed-field serialization: one callback per field type and kind,
+// written once as templates over the transfer kind. Values whose managed layout is the engine's
+// own (numbers, vectors, colours, matrices) are transferred in place through the engine's value
+// transfers; strings and references go through a native temporary.
+#include "Platform/Qorvex/Primitives.h"
+#include "Platform/Qorvex/String.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Scripting/Serialization/ManagedCommandList.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
+#include <cstring>
+#include <type_traits>
+
+void InstallManagedCommandListRelease();
+
+// ---- stored layouts of the engine values as script fields hold them ------------------------------
+
+struct ManagedColorLayout
+{
+    float r, g, b, a;
+};
+struct ManagedColor32Layout
+{
+    uint32_t rgba; // the four bytes as they lie in memory, taken as one value
+};
+struct ManagedLayerMaskLayout
+{
+    uint32_t bits;
+};
+struct ManagedPropertyNameLayout
+{
+    int32_t id;
+};
+struct ManagedMatrixLayout
+{
+    float m[16]; // column-major
+};
+// A reference as an instance ID.
+struct ManagedReferenceLayout
+{
+    using IsPPtrTag = void;
+    int32_t id = 0;
+    int32_t GetInstanceID() const { return id; }
+    void SetInstanceID(int32_t v) { id = v; }
+    static const char* GetTypeString() { return "PPtr<$>"; }
+};
+
+template <> struct ExternalTransfer<ManagedColorLayout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <typename TF> static void Transfer(ManagedColorLayout& c, TF& t)
+    {
+        t.AddMetaFlag(kVectorNodeMetaFlag);
+        t.Transfer(c.r, "r", kNotEditableMetaFlag);
+        t.Transfer(c.g, "g", kNotEditableMetaFlag);
+        t.Transfer(c.b, "b", kNotEditableMetaFlag);
+        t.Transfer(c.a, "a", kNotEditableMetaFlag);
+    }
+};
+template <> struct ExternalTransfer<ManagedColor32Layout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <typename TF> static void Transfer(ManagedColor32Layout& c, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(c.rgba, "rgba", kNotEditableMetaFlag);
+        // The four bytes keep their order in files of either byte order (as the engine's packed
+        // colours do), so the swapped readers' reversal is undone.
+        if constexpr (TF::IsReading())
+            if (t.GetFlags() & kSwapEndianess)
+                SwapEndianBytes(c.rgba);
+    }
+};
+template <> struct ExternalTransfer<ManagedLayerMaskLayout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "BitField"; }
+    template <typename TF> static void Transfer(ManagedLayerMaskLayout& b, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(b.bits, "m_Bits", 0x400001);
+    }
+};
+template <> struct ExternalTransfer<ManagedPropertyNameLayout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "string"; }
+    template <typename TF> static void Transfer(ManagedPropertyNameLayout& p, TF& t)
+    {
+        t.Transfer(p.id, "id");
+        t.Align();
+    }
+};
+template <> struct ExternalTransfer<ManagedMatrixLayout>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <typename TF> static void Transfer(ManagedMatrixLayout& v, TF& t)
+    {
+        // "eRC" names row R, column C: stored row by row, held column by column.
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int i = 0; i < 16; ++i)
+            t.Transfer(v.m[(i % 4) * 4 + i / 4], kNames[i]);
+    }
+};
+
+template <> struct ExternalTransfer<Keyframe>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <typename TF> static void Transfer(Keyframe& k, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(k.time, "time");
+        t.Transfer(k.value, "value");
+        t.Transfer(k.inSlope, "inSlope");
+        t.Transfer(k.outSlope, "outSlope");
+    }
+};
+template <> struct ExternalTransfer<AnimationCurveTpl<float>>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <typename TF> static void Transfer(AnimationCurveTpl<float>& curve, TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(curve.GetKeys(), "m_Curve", kNotEditableMetaFlag);
+        int32_t pre = curve.GetPreInfinityInternal(), post = curve.GetPostInfinityInternal();
+        int32_t order = curve.GetRotationOrder();
+        t.Transfer(pre, "m_PreInfinity", kNotEditableMetaFlag);
+        t.Transfer(post, "m_PostInfinity", kNotEditableMetaFlag);
+        t.Transfer(order, "m_RotationOrder", kNotEditableMetaFlag);
+        if constexpr (TF::IsReading())
+        {
+            curve.SetPreInfinityInternal(pre);
+            curve.SetPostInfinityInternal(post);
+            curve.SetRotationOrder(order);
+            curve.InitCache();
+        }
+    }
+};
+// 166 bytes: the eight colour keys, their times, the alpha times, the mode, then the two counts
+// (the mode follows the counts in memory).
+template <> struct ExternalTransfer<Gradient>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Gradient"; }
+    template <typename TF> static void Transfer(Gradient& g, TF& t)
+    {
+        static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                   "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3",
+                                                   "atime4", "atime5", "atime6", "atime7"};
+        t.SetVersion(2);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(reinterpret_cast<ManagedColorLayout&>(g.keys[i]), kKeys[i], kNotEditableMetaFlag);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(g.colorTimes[i], kColorTimes[i], kNotEditableMetaFlag);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(g.alphaTimes[i], kAlphaTimes[i], kNotEditableMetaFlag);
+        int32_t mode = g.mode;
+        t.Transfer(mode, "m_Mode", kNotEditableMetaFlag);
+        t.Transfer(g.numColorKeys, "m_NumColorKeys", kNotEditableMetaFlag);
+        t.Transfer(g.numAlphaKeys, "m_NumAlphaKeys", kNotEditableMetaFlag);
+        t.Align();
+        if constexpr (TF::IsReading())
+        {
+            // Stored counts beyond the eight keys are hostile: clamp them.
+            g.mode = mode;
+            g.numColorKeys = uint8_t(g.numColorKeys > 8 ? 8 : g.numColorKeys);
+            g.numAlphaKeys = uint8_t(g.numAlphaKeys > 8 ? 8 : g.numAlphaKeys);
+        }
+    }
+};
+template <> struct ExternalTransfer<RectOffsetValue>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <typename TF> static void Transfer(RectOffsetValue& r, TF& t)
+    {
+        t.Transfer(r.left, "m_Left");
+        t.Transfer(r.right, "m_Right");
+        t.Transfer(r.top, "m_Top");
+        t.Transfer(r.bottom, "m_Bottom");
+    }
+};
+
+namespace
+{
+enum ManagedAlign
+{
+    kManagedNoAlign = 0,
+    kManagedAlignAfter = 1,  // single: after the field; arrays: after the field node
+    kManagedAlignInside = 2, // arrays of bytes: after "Array" and after the field node
+};
+
+uint64_t StreamRemaining(CachedBlockReader& cursor)
+{
+    return cursor.RemainingFrom(cursor.GetPosition());
+}
+
+// Reads a stored element count; a negative count or one the remaining bytes cannot hold is
+// refused (the data is marked corrupted and the collection left empty).
+template <class TF> int32_t ReadManagedCount(TF& t, uint64_t minElementSize)
+{
+    int32_t count = 0;
+    t.TransferBasicData(count);
+    CachedBlockReader& cursor = t.GetCursor();
+    if (count < 0 || static_cast<uint64_t>(count) * minElementSize > StreamRemaining(cursor))
+    {
+        cursor.MarkCorrupted();
+        return 0;
+    }
+    return count;
+}
+
+// The version-tolerant reader's counts are bounded by the bytes of the object.
+bool ManagedCountFits(VersionTolerantReader& t, int32_t count, uint64_t minElementSize)
+{
+    CachedBlockReader& cursor = t.GetCursor();
+    if (count < 0 || static_cast<uint64_t>(count) * minElementSize > cursor.GetRangeEnd() - cursor.GetRangeStart())
+    {
+        cursor.MarkCorrupted();
+        return false;
+    }
+    return true;
+}
+
+// A holder whose array has exactly `count` valid elements: the same array when the count matches,
+// else a new one.
+void EnsureManagedArray(ManagedArrayHolder& holder, ScriptingClassPtr elementClass, int32_t count)
+{
+    if (holder.array == nullptr || holder.count != count)
+        holder.array = CreateScriptingArray(elementClass, ScriptingClassGetArrayElementSize(elementClass), count);
+    holder.count = holder.array != nullptr ? count : -1;
+}
+
+template <class T> T LoadManagedSlot(const char* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+template <class T> void StoreManagedSlot(char* at, const T& v)
+{
+    std::memcpy(at, &v, sizeof v);
+}
+
+ScriptingObjectPtr ManagedObjectForInstanceID(int32_t id, ScriptingClassPtr klass, uint32_t flags)
+{
+    if (id == 0)
+        return nullptr;
+    ScriptingObjectPtr object = InstanceIDToScriptingObject(id, klass, flags);
+    // An object of a class that does not fit the field is not stored.
+    if (object != nullptr && klass != nullptr && !ScriptingClassIsSubclassOf(GetScriptingObjectClass(object), klass))
+        return nullptr;
+    return object;
+}
+
+// ---- values held in place ---------------------------------------------------------------------
+
+template <class TF, class N, int kAlign, int kRequest, bool kBool>
+void ManagedValueField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    if constexpr (TF::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        N temporary{};
+        N* value = state.base != nullptr ? reinterpret_cast<N*>(ManagedFieldAddress(state, command.info)) : &temporary;
+        t.Transfer(*value, command.info.name, command.info.metaFlags, kRequest);
+        if constexpr (kBool && TF::IsReading())
+            *reinterpret_cast<uint8_t*>(value) = *reinterpret_cast<uint8_t*>(value) != 0;
+        if constexpr (kAlign != kManagedNoAlign)
+            t.Align();
+    }
+}
+
+template <class TF, class N, int kAlign, bool kBool>
+void ManagedValueArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr elementClass = command.info.elementClass;
+    if constexpr (TF::IsRemapPPtrTransfer())
+        return;
+    else if constexpr (TF::IsBuildingTypeTree())
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        int32_t size = 0;
+        N element{};
+        t.BeginTransfer(command.info.name, "vector", &holder, command.info.metaFlags);
+        t.BeginArrayTransfer("Array", "Array", size, 0);
+        t.Transfer(element, "data");
+        t.EndArrayTransfer();
+        if constexpr (kAlign == kManagedAlignInside)
+            t.Align();
+        t.EndTransfer();
+        if constexpr (kAlign != kManagedNoAlign)
+            t.Align();
+    }
+    else if constexpr (TF::IsWriting())
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        int32_t count = holder.count > 0 && holder.array != nullptr ? holder.count : 0;
+        t.TransferBasicData(count);
+        N* elements =
+            count > 0 ? static_cast<N*>(GetScriptingArrayElementAddress(holder.array, 0, sizeof(N))) : nullptr;
+        if constexpr (SerializableBasic<N>)
+            t.WriteBytes(elements, sizeof(N) * size_t(count));
+        else
+            for (int32_t i = 0; i < count; ++i)
+                t.Transfer(elements[i], "data");
+        if constexpr (kAlign != kManagedNoAlign)
+            t.Align();
+    }
+    else if constexpr (TF::IsVersionTolerant())
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+            return;
+        dynamic_array<N> temporary(kMemTempAlloc);
+        t.TransferSTLStyleArray(temporary, 0);
+        t.EndTransfer();
+        EnsureManagedArray(holder, elementClass, int32_t(temporary.size()));
+        if (holder.count > 0)
+            std::memcpy(GetScriptingArrayElementAddress(holder.array, 0, sizeof(N)), temporary.data(),
+                        sizeof(N) * temporary.size());
+        if constexpr (kBool)
+            for (int32_t i = 0; i < holder.count; ++i)
+            {
+                auto* b = static_cast<uint8_t*>(GetScriptingArrayElementAddress(holder.array, i, 1));
+                *b = *b != 0;
+            }
+    }
+    else
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        const int32_t count = ReadManagedCount(t, sizeof(N));
+        EnsureManagedArray(holder, elementClass, count);
+        if (holder.count > 0)
+        {
+            N* elements = static_cast<N*>(GetScriptingArrayElementAddress(holder.array, 0, sizeof(N)));
+            if constexpr (SerializableBasic<N> && !std::is_same_v<TF, SwappedBinaryStreamReader>)
+                t.GetCursor().ReadLarge(elements, sizeof(N) * size_t(count));
+            else
+                for (int32_t i = 0; i < count; ++i)
+                    t.Transfer(elements[i], "data");
+            if constexpr (kBool)
+                for (int32_t i = 0; i < count; ++i)
+                    reinterpret_cast<uint8_t*>(elements)[i] = reinterpret_cast<uint8_t*>(elements)[i] != 0;
+        }
+        if constexpr (kAlign != kManagedNoAlign)
+            t.Align();
+    }
+}
+
+// ---- strings ----------------------------------------------------------------------------------
+
+template <class TF> void ManagedStringField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    if constexpr (TF::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        char* slot = state.base != nullptr ? ManagedFieldAddress(state, command.info) : nullptr;
+        core::string text(kMemTempAlloc);
+        if constexpr (TF::IsBuildingTypeTree())
+            t.Transfer(text, command.info.name, command.info.metaFlags);
+        else if constexpr (TF::IsWriting())
+        {
+            if (slot != nullptr)
+                text = ScriptingStringObjectToCoreString(LoadManagedSlot<ScriptingStringPtr>(slot));
+            t.Transfer(text, command.info.name);
+        }
+        else if constexpr (TF::IsVersionTolerant())
+        {
+            const int r = t.BeginTransfer(command.info.name, "string", nullptr, 0);
+            if (r == 0)
+                return;
+            if (r > 0)
+                TransferValueContents(text, t);
+            t.EndTransfer();
+            // A node of another type has no conversion to a string: the field keeps its value.
+            if (r > 0 && slot != nullptr)
+                StoreManagedSlot(slot, CreateScriptingStringWithLength(text.data(), text.size()));
+        }
+        else
+        {
+            t.Transfer(text, command.info.name);
+            if (slot != nullptr)
+                StoreManagedSlot(slot, CreateScriptingStringWithLength(text.data(), text.size()));
+        }
+    }
+}
+
+template <class TF> void ManagedStringArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr elementClass = command.info.elementClass;
+    if constexpr (TF::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        dynamic_array<core::string> texts(kMemTempAlloc);
+        if constexpr (TF::IsBuildingTypeTree())
+            t.Transfer(texts, command.info.name, command.info.metaFlags);
+        else if constexpr (TF::IsWriting())
+        {
+            const int32_t count = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+            texts.resize(size_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                texts[i] = ScriptingStringObjectToCoreString(
+                    static_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(holder.array, i)));
+            t.Transfer(texts, command.info.name);
+        }
+        else
+        {
+            if constexpr (TF::IsVersionTolerant())
+            {
+                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+                    return;
+                t.TransferSTLStyleArray(texts, 0);
+                t.EndTransfer();
+            }
+            else
+            {
+                const int32_t count = ReadManagedCount(t, 4);
+                texts.resize(size_t(count));
+                for (core::string& text : texts)
+                {
+                    t.Transfer(text, "data");
+                    if (t.GetCursor().IsOutOfBounds())
+                        break;
+                }
+            }
+            EnsureManagedArray(holder, elementClass, int32_t(texts.size()));
+            for (int32_t i = 0; i < holder.count; ++i)
+                SetScriptingArrayElementRef(holder.array, i,
+                                            CreateScriptingStringWithLength(texts[i].data(), texts[i].size()));
+        }
+    }
+}
+
+// ---- engine-object references ---------------------------------------------------------------------
+
+core::string ManagedReferenceTypeName(ScriptingClassPtr klass)
+{
+    core::string name("PPtr<$", kMemTempAlloc);
+    name += ScriptingClassGetName(klass);
+    name += ">";
+    return name;
+}
+
+template <class TF> void ManagedReferenceField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    char* slot = state.base != nullptr ? ManagedFieldAddress(state, command.info) : nullptr;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    ManagedReferenceLayout reference;
+    if constexpr (TF::IsBuildingTypeTree())
+    {
+        t.BeginTransfer(command.info.name, ManagedReferenceTypeName(klass).c_str(), &reference, command.info.metaFlags);
+        t.TransferPPtrContents(reference);
+        t.EndTransfer();
+    }
+    else
+    {
+        if (slot == nullptr)
+            return;
+        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+            reference.id = GetInstanceIDFromScriptingObject(LoadManagedSlot<ScriptingObjectPtr>(slot));
+        if constexpr (TF::IsRemapPPtrTransfer())
+        {
+            reference.id = t.RemapInstanceID(reference.id, command.info.metaFlags);
+            StoreManagedSlot(slot, ManagedObjectForInstanceID(reference.id, klass, t.GetFlags()));
+        }
+        else if constexpr (TF::IsWriting())
+            t.Transfer(reference, command.info.name);
+        else if constexpr (TF::IsVersionTolerant())
+        {
+            const int r = t.BeginTransfer(command.info.name, "PPtr<$>", nullptr, 1);
+            if (r == 0)
+                return;
+            t.TransferPPtrContents(reference);
+            t.EndTransfer();
+            StoreManagedSlot(slot, ManagedObjectForInstanceID(reference.id, klass, t.GetFlags()));
+        }
+        else
+        {
+            t.Transfer(reference, command.info.name);
+            StoreManagedSlot(slot, ManagedObjectForInstanceID(reference.id, klass, t.GetFlags()));
+        }
+    }
+}
+
+template <class TF> void ManagedReferenceArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    dynamic_array<ManagedReferenceLayout> references(kMemTempAlloc);
+    if constexpr (TF::IsBuildingTypeTree())
+    {
+        int32_t size = 0;
+        ManagedReferenceLayout element;
+        t.BeginTransfer(command.info.name, "vector", &holder, command.info.metaFlags);
+        t.BeginArrayTransfer("Array", "Array", size, 0);
+        t.BeginTransfer("data", ManagedReferenceTypeName(klass).c_str(), &element, 0);
+        t.TransferPPtrContents(element);
+        t.EndTransfer();
+        t.EndArrayTransfer();
+        t.EndTransfer();
+    }
+    else
+    {
+        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+        {
+            const int32_t count = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+            references.resize(size_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                references[i].id = GetInstanceIDFromScriptingObject(GetScriptingArrayElementRef(holder.array, i));
+        }
+        if constexpr (TF::IsWriting())
+        {
+            t.Transfer(references, command.info.name);
+            return;
+        }
+        else
+        {
+            if constexpr (TF::IsRemapPPtrTransfer())
+            {
+                if (command.info.metaFlags)
+                    t.PushMetaFlags(command.info.metaFlags);
+                for (ManagedReferenceLayout& reference : references)
+                    reference.id = t.RemapInstanceID(reference.id, 0);
+                if (command.info.metaFlags)
+                    t.PopMetaFlags();
+            }
+            else if constexpr (TF::IsVersionTolerant())
+            {
+                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+                    return;
+                int32_t size = 0;
+                if (t.BeginArrayTransfer("Array", "Array", size))
+                {
+                    if (ManagedCountFits(t, size, 12))
+                    {
+                        references.resize(size_t(size));
+                        for (ManagedReferenceLayout& reference : references)
+                        {
+                            if (t.BeginTransfer("data", "PPtr<$>", nullptr, 1) == 0)
+                                continue;
+                            t.TransferPPtrContents(reference);
+                            t.EndTransfer();
+                        }
+                    }
+                    t.EndArrayTransfer();
+                }
+                t.EndTransfer();
+            }
+            else
+            {
+                const int32_t count = ReadManagedCount(t, 12);
+                references.resize(size_t(count));
+                for (ManagedReferenceLayout& reference : references)
+                    t.TransferPPtrContents(reference);
+            }
+            EnsureManagedArray(holder, klass, int32_t(references.size()));
+            for (int32_t i = 0; i < holder.count; ++i)
+                SetScriptingArrayElementRef(holder.array, i,
+                                            ManagedObjectForInstanceID(references[i].id, klass, t.GetFlags()));
+        }
+    }
+}
+
+// ---- values held by reference (AnimationCurve, Gradient, RectOffset) ----------------------------------
+
+// The native value of a held-value object (its first field points to it); null for an object
+// made without its constructor.
+template <class Native> Native* HeldNative(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    Native* native;
+    std::memcpy(&native, reinterpret_cast<const char*>(object) + 16, sizeof native);
+    return native;
+}
+
+// The object in a slot, created, constructed and stored when the slot holds none.
+ScriptingObjectPtr HeldObjectForWrite(char* slot, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr object = LoadManagedSlot<ScriptingObjectPtr>(slot);
+    if (object == nullptr)
+    {
+        object = CreateManagedObjectConstructed(klass);
+        if (object != nullptr)
+            StoreManagedSlot(slot, object);
+    }
+    return object;
+}
+
+template <class Native> void CopyNativeOut(ScriptingObjectPtr object, ScriptingClassPtr klass, Native& out)
+{
+    // A null field is read through a new instance that is not kept.
+    if (object == nullptr)
+        object = CreateManagedObjectConstructed(klass);
+    if (auto* native = HeldNative<Native>(object))
+        out = *native;
+}
+
+template <class Native> void CopyNativeIn(ScriptingObjectPtr object, const Native& value)
+{
+    if (auto* native = HeldNative<Native>(object))
+        *native = value;
+}
+
+template <class TF, class Native>
+void ManagedHeldField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    const ScriptingClassPtr klass = command.info.elementClass;
+    char* slot = state.base != nullptr ? ManagedFieldAddress(state, command.info) : nullptr;
+    Native value;
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(value, command.info.name, command.info.metaFlags);
+    else if constexpr (TF::IsWriting())
+    {
+        CopyNativeOut<Native>(slot != nullptr ? LoadManagedSlot<ScriptingObjectPtr>(slot) : nullptr, klass, value);
+        t.Transfer(value, command.info.name);
+    }
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        // No references inside: the copy out and back only gives a null field its default object.
+        if (slot == nullptr)
+            return;
+        CopyNativeOut<Native>(LoadManagedSlot<ScriptingObjectPtr>(slot), klass, value);
+        if (command.info.metaFlags)
+        {
+            t.PushMetaFlags(command.info.metaFlags);
+            t.PopMetaFlags();
+        }
+        CopyNativeIn<Native>(HeldObjectForWrite(slot, klass), value);
+    }
+    else
+    {
+        if constexpr (TF::IsVersionTolerant())
+        {
+            if (t.BeginTransfer(command.info.name, ExternalTransfer<Native>::GetTypeString(), nullptr, 1) == 0)
+                return;
+            TransferValueContents(value, t);
+            t.EndTransfer();
+        }
+        else
+            t.Transfer(value, command.info.name);
+        if (slot != nullptr)
+            CopyNativeIn<Native>(HeldObjectForWrite(slot, klass), value);
+    }
+}
+
+template <class TF, class Native, uint64_t kMinStoredSize>
+void ManagedHeldArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    dynamic_array<Native> values(kMemTempAlloc);
+    if constexpr (TF::IsBuildingTypeTree())
+        t.Transfer(values, command.info.name, command.info.metaFlags);
+    else
+    {
+        const int32_t have = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+        if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+        {
+            values.resize(size_t(have));
+            for (int32_t i = 0; i < have; ++i)
+                if (auto* native = HeldNative<Native>(GetScriptingArrayElementRef(holder.array, i)))
+                    values[size_t(i)] = *native;
+        }
+        if constexpr (TF::IsWriting())
+        {
+            t.Transfer(values, command.info.name);
+            return;
+        }
+        else
+        {
+            if constexpr (TF::IsVersionTolerant())
+            {
+                if (t.BeginTransfer(command.info.name, "vector", nullptr, 1) == 0)
+                    return;
+                t.TransferSTLStyleArray(values, 0);
+                t.EndTransfer();
+            }
+            else if constexpr (!TF::IsRemapPPtrTransfer())
+            {
+                const int32_t count = ReadManagedCount(t, kMinStoredSize);
+                values.resize(size_t(count));
+                for (Native& value : values)
+                {
+                    t.Transfer(value, "data");
+                    if (t.GetCursor().IsOutOfBounds())
+                        break;
+                }
+            }
+            EnsureManagedArray(holder, klass, int32_t(values.size()));
+            for (int32_t i = 0; i < holder.count; ++i)
+            {
+                ScriptingObjectPtr element = GetScriptingArrayElementRef(holder.array, i);
+                if (element == nullptr)
+                {
+                    element = CreateManagedObjectConstructed(klass);
+                    if (element == nullptr)
+                        continue;
+                    SetScriptingArrayElementRef(holder.array, i, element);
+                }
+                CopyNativeIn<Native>(element, values[size_t(i)]);
+            }
+        }
+    }
+}
+
+// ---- nested objects -------------------------------------------------------------------------------
+
+const char* ManagedElementTypeName(const ManagedTransferCommand& command)
+{
+    return command.elementClassName != nullptr ? command.elementClassName : "Generic Data";
+}
+
+template <class TF> void ManagedNestedField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    const ManagedTransferCommand* begin = state.current;
+    const ManagedTransferCommand* end = begin + command.subCommandCount;
+    state.current = end;
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    ManagedTransferState nested = PrepareManagedNestedObject(command.info, state, scratch);
+    nested.transfer = state.transfer;
+    if constexpr (TF::IsBuildingTypeTree())
+    {
+        t.BeginTransfer(command.info.name, command.info.className, &command, command.info.metaFlags);
+        RunManagedCommands(begin, end, nested);
+        t.EndTransfer();
+    }
+    else if constexpr (TF::IsVersionTolerant())
+    {
+        if (t.BeginTransfer(command.info.name, command.info.className, nullptr, 1) == 0)
+            return;
+        RunManagedCommands(begin, end, nested);
+        t.EndTransfer();
+    }
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        if (command.info.metaFlags)
+            t.PushMetaFlags(command.info.metaFlags);
+        RunManagedCommands(begin, end, nested);
+        if (command.info.metaFlags)
+            t.PopMetaFlags();
+    }
+    else
+        RunManagedCommands(begin, end, nested);
+}
+
+template <class TF> void ManagedNestedArray(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    TF& t = *static_cast<TF*>(state.transfer);
+    ManagedArrayHolder& holder = *state.collection;
+    const ScriptingClassPtr klass = command.info.elementClass;
+    const ManagedTransferCommand* begin = state.current;
+    const ManagedTransferCommand* end = begin + command.subCommandCount;
+    state.current = end;
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    auto runElement = [&](int32_t index)
+    {
+        ManagedTransferState element = PrepareManagedArrayElement(holder.array, index, klass, state, scratch);
+        RunManagedCommands(begin, end, element);
+    };
+    if constexpr (TF::IsBuildingTypeTree())
+    {
+        int32_t size = 0;
+        t.BeginTransfer(command.info.name, ManagedElementTypeName(command), &holder, command.info.metaFlags);
+        t.BeginArrayTransfer("Array", "Array", size, 0);
+        t.BeginTransfer("data", ManagedElementTypeName(command), &size, 0);
+        ManagedTransferState element;
+        element.transfer = state.transfer;
+        if (ScriptingClassIsValueType(klass))
+            element.base = CreateScriptingObject(klass);
+        element.klass = klass;
+        RunManagedCommands(begin, end, element);
+        t.EndTransfer();
+        t.EndArrayTransfer();
+        t.EndTransfer();
+    }
+    else if constexpr (TF::IsWriting())
+    {
+        int32_t count = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+        t.TransferBasicData(count);
+        for (int32_t i = 0; i < count; ++i)
+            runElement(i);
+    }
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        if (command.info.metaFlags)
+            t.PushMetaFlags(command.info.metaFlags);
+        for (int32_t i = 0; holder.array != nullptr && i < holder.count; ++i)
+            runElement(i);
+        if (command.info.metaFlags)
+            t.PopMetaFlags();
+    }
+    else if constexpr (TF::IsVersionTolerant())
+    {
+        if (t.BeginTransfer(command.info.name, ManagedElementTypeName(command), nullptr, 1) == 0)
+            return;
+        int32_t size = 0;
+        if (t.BeginArrayTransfer("Array", "Array", size))
+        {
+            if (!ManagedCountFits(t, size, 1))
+                size = 0;
+            EnsureManagedArray(holder, klass, size);
+            for (int32_t i = 0; i < holder.count; ++i)
+            {
+                ManagedTransferState element = PrepareManagedArrayElement(holder.array, i, klass, state, scratch);
+                if (t.BeginTransfer("data", ManagedElementTypeName(command), nullptr, 1) == 0)
+                    continue;
+                RunManagedCommands(begin, end, element);
+                t.EndTransfer();
+                if (t.GetCursor().IsOutOfBounds())
+                    break;
+            }
+            t.EndArrayTransfer();
+        }
+        t.EndTransfer();
+    }
+    else
+    {
+        const int32_t count = ReadManagedCount(t, 1);
+        EnsureManagedArray(holder, klass, count);
+        for (int32_t i = 0; i < holder.count; ++i)
+        {
+            runElement(i);
+            if (t.GetCursor().IsOutOfBounds())
+                break;
+        }
+    }
+}
+
+// ---- collections and hooks ---------------------------------------------------------------------------
+
+template <class TF> void ManagedCollectionField(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    ManagedCollectionAdapter adapter(command.info, state);
+    ManagedArrayHolder holder;
+    if (state.base != nullptr)
+        holder = adapter.Get();
+    if constexpr (TF::IsWriting() || TF::IsRemapPPtrTransfer())
+        if (holder.array == nullptr && adapter.ElementClass() != nullptr)
+        {
+            holder.array = CreateScriptingArray(adapter.ElementClass(),
+                                                ScriptingClassGetArrayElementSize(adapter.ElementClass()), 0);
+            holder.count = 0;
+        }
+    ManagedTransferState inner = state;
+    inner.collection = &holder;
+    command.elementCallback(command, inner);
+    state.current = inner.current;
+    if (state.base == nullptr || holder.count == -1)
+        return;
+    if constexpr (TF::IsReading())
+        adapter.StoreBack(holder);
+    else if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        if (static_cast<TF*>(state.transfer)->IsWriteBack())
+            adapter.StoreBack(holder);
+    }
+}
+
+template <class TF> void ManagedHook(const ManagedTransferCommand& command, ManagedTransferState& state)
+{
+    if constexpr (TF::IsBuildingTypeTree())
+        return;
+    else
+    {
+        TF& t = *static_cast<TF*>(state.transfer);
+        const bool skip = (t.GetFlags() & kSkipSerializationCallbacks) != 0;
+        bool run = false;
+        if constexpr (TF::IsReading())
+            run = command.afterDeserialize && !skip;
+        else if constexpr (TF::IsWriting())
+            run = command.beforeSerialize && !skip;
+        else
+            run = (command.afterDeserialize && t.IsWriteBack()) || (command.beforeSerialize && !skip);
+        if (run)
+            InvokeManagedHook(command, state);
+    }
+}
+
+// ---- tables ---------------------------------------------------------------------------------------------
+
+template <class TF> void FillManagedTable(ManagedTransferCommandTable& table, const CoreScriptingClasses& core)
+{
+    int n = 0;
+    auto add =
+        [&](ScriptingClassPtr klass, ManagedCommandCallback single, ManagedCommandCallback array, uint32_t metaFlags)
+    {
+        ManagedTransferEntry& e = table.entries[n++];
+        e.klass = klass;
+        e.transfer = klass != nullptr ? single : nullptr;
+        e.transferArray = klass != nullptr ? array : nullptr;
+        e.metaFlags = metaFlags;
+        e.holdsReferences = 0;
+    };
+    constexpr int kTol = 1;
+    // Numbers: strict lookups; composites: matched by name whatever their stored type.
+#define MANAGED_VALUE(klass, N, align, request, isBool, flags)                                                         \
+    add(klass, &ManagedValueField<TF, N, align, request, isBool>, &ManagedValueArray<TF, N, align, isBool>, flags)
+    MANAGED_VALUE(&qv::g_Int32Type, int32_t, kManagedNoAlign, 0, false, 0);
+    MANAGED_VALUE(&qv::g_BooleanType, uint8_t, kManagedAlignInside, 0, true, 0x100);
+    MANAGED_VALUE(&qv::g_SingleType, float, kManagedNoAlign, 0, false, 0);
+    add(&System::String::s_Type, &ManagedStringField<TF>, &ManagedStringArray<TF>, 0);
+    MANAGED_VALUE(core.vector3, Vector3f, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.vector2, Vector2f, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.quaternion, Quaternionf, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.color, ManagedColorLayout, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.bounds, AABB, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(&qv::g_ByteType, uint8_t, kManagedAlignInside, 0, false, 0);
+    MANAGED_VALUE(&qv::g_Int16Type, int16_t, kManagedAlignAfter, 0, false, 0);
+    MANAGED_VALUE(&qv::g_Int64Type, int64_t, kManagedNoAlign, 0, false, 0);
+    MANAGED_VALUE(&qv::g_CharType, uint16_t, kManagedAlignAfter, 0, false, 0x2000000);
+    MANAGED_VALUE(core.vector4, Vector4f, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.rect, Rectf, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.matrix4x4, ManagedMatrixLayout, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.color32, ManagedColor32Layout, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.layerMask, ManagedLayerMaskLayout, kManagedNoAlign, kTol, false, 0);
+    MANAGED_VALUE(core.propertyName, ManagedPropertyNameLayout, kManagedNoAlign, kTol, false, 0);
+    // Held by reference: the managed object's first field points to the native value.
+    add(core.animationCurve, &ManagedHeldField<TF, AnimationCurveTpl<float>>,
+        &ManagedHeldArray<TF, AnimationCurveTpl<float>, 16>, 0);
+    add(core.gradient, &ManagedHeldField<TF, Gradient>, &ManagedHeldArray<TF, Gradient, 168>, 0);
+    add(core.rectOffset, &ManagedHeldField<TF, RectOffsetValue>, &ManagedHeldArray<TF, RectOffsetValue, 16>, 0);
+    MANAGED_VALUE(&qv::g_SByteType, int8_t, kManagedAlignAfter, 0, false, 0);
+    MANAGED_VALUE(&qv::g_UInt16Type, uint16_t, kManagedAlignAfter, 0, false, 0);
+    MANAGED_VALUE(&qv::g_UInt32Type, uint32_t, kManagedNoAlign, 0, false, 0);
+    MANAGED_VALUE(&qv::g_UInt64Type, uint64_t, kManagedNoAlign, 0, false, 0);
+    MANAGED_VALUE(&qv::g_DoubleType, double, kManagedNoAlign, 0, false, 0);
+#undef MANAGED_VALUE
+    table.entryCount = n;
+    table.callbackHook = &ManagedHook<TF>;
+    table.collectionCallback = &ManagedCollectionField<TF>;
+    table.nestedClass = &ManagedNestedField<TF>;
+    table.nestedClassArray = &ManagedNestedArray<TF>;
+    table.objectReference.klass = core.engineObject;
+    table.objectReference.transfer = &ManagedReferenceField<TF>;
+    table.objectReference.transferArray = &ManagedReferenceArray<TF>;
+    table.objectReference.metaFlags = 0;
+    table.objectReference.holdsReferences = 1;
+}
+
+template <class TF> void InstallManagedTable(int slot, const CoreScriptingClasses& core)
+{
+    auto* table = TARVO_NEW(ManagedTransferCommandTable, kMemSerialization)();
+    FillManagedTable<TF>(*table, core);
+    if (const ManagedTransferCommandTable* old = GetManagedTransferCommandTable(slot))
+        TARVO_DELETE(const_cast<ManagedTransferCommandTable*>(old), kMemSerialization);
+    SetManagedTransferCommandTable(slot, table);
+}
+} // namespace
+
+void BuildManagedTransferCommandTables()
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    InstallManagedTable<BinaryStreamReader>(kManagedSlotStreamReader, core);
+    InstallManagedTable<SwappedBinaryStreamReader>(kManagedSlotSwappedReader, core);
+    InstallManagedTable<BinaryStreamWriter>(kManagedSlotWriter, core);
+    InstallManagedTable<VersionTolerantReader>(kManagedSlotVersionTolerant, core);
+    InstallManagedTable<TypeTreeBuilder>(kManagedSlotTypeTree, core);
+    InstallManagedTable<PPtrRemapper>(kManagedSlotRemapper, core);
+    InstallManagedCommandListRelease();
+}
+
+void ReleaseManagedTransferCommandTables()
+{
+    for (int slot = 0; slot < kManagedSlotCount; ++slot)
+        if (const ManagedTransferCommandTable* table = GetManagedTransferCommandTable(slot))
+        {
+            SetManagedTransferCommandTable(slot, nullptr);
+            TARVO_DELETE(const_cast<ManagedTransferCommandTable*>(table), kMemSerialization);
+        }
+}
+
+void TransferManagedObject(BinaryStreamReader& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotStreamReader, 0}, instance, klass, cache);
+}
+void TransferManagedObject(SwappedBinaryStreamReader& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotSwappedReader, 0}, instance, klass, cache);
+}
+void TransferManagedObject(BinaryStreamWriter& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotWriter, 0}, instance, klass, cache);
+}
+void TransferManagedObject(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotTypeTree, 0}, instance, klass, cache);
+}
+void TransferManagedObject(PPtrRemapper& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotRemapper, 1}, instance, klass, cache);
+}
+void TransferManagedObject(VersionTolerantReader& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           GameScriptCache* cache)
+{
+    RunManagedTransfer(&transfer, {kManagedSlotVersionTolerant, 0}, instance, klass, cache);
+}
