@@ -3,11 +3,13 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
+#include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/EngineVersion.h"
@@ -230,6 +232,7 @@ bool InitializeEngineNoGraphics()
     g_Player.sceneManager = new RuntimeSceneManager();
     SceneManagerHooks sceneHooks = GetSceneManagerHooks();
     sceneHooks.afterLoadHousekeeping = &AfterSceneLoadCleanup;
+    sceneHooks.findBundleScene = &FindAssetBundleScene;
     SetSceneManagerHooks(sceneHooks);
     // Scene notifications to scripts, and unloading unused assets with the scripts' references.
     InstallSceneScriptingHooks();
@@ -464,6 +467,7 @@ void InstallPlayerLoopSteps()
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;
     steps[kStepDelayedCallsAfterUpdate] = &DelayedCallsAfterUpdateStep;
     steps[kStepDelayedCallsEndOfFrame] = &DelayedCallsEndOfFrameStep;
+    InstallScreenCaptureStep();
     InstallScriptingPlayerLoopSteps();
 }
 
