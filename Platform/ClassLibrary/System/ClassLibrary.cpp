@@ -1,5 +1,6 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/ClassLibrary/System/Collections/ArrayList.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
@@ -27,6 +28,9 @@ Assembly* RegisterClassLibrary()
         &System::Globalization::CultureInfo::s_Type,
         &System::StringComparer::s_Type,
         &System::Text::StringBuilder::s_Type,
+        &System::Attribute::s_Type,
+        &System::AttributeUsageAttribute::s_Type,
+        &System::DateTime::s_Type,
         &g_ListDef,
         &g_DictionaryDef,
         &g_HashSetDef,
@@ -40,6 +44,8 @@ Assembly* RegisterClassLibrary()
         &System::Collections::IEnumerable::s_Type,
         &System::IComparable::s_Type,
         &System::Collections::ICollection::s_Type,
+        &System::Collections::IList::s_Type,
+        &System::Collections::IDictionary::s_Type,
         &System::Collections::IComparer::s_Type,
         &System::Collections::IDictionaryEnumerator::s_Type,
         &System::Collections::DictionaryEntry::s_Type,

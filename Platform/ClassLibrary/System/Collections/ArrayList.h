@@ -7,7 +7,7 @@
 
 namespace System::Collections
 {
-class ArrayList : public Object, public ICollection
+class ArrayList : public Object, public IList
 {
     QV_CLASS(ArrayList, Object)
   public:

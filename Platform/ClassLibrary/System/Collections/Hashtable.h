@@ -10,7 +10,7 @@ namespace System::Collections
 {
 template <bool IsKeys> class HashtableView;
 
-class Hashtable : public Object, public ICollection
+class Hashtable : public Object, public IDictionary
 {
     QV_CLASS(Hashtable, Object)
   public:

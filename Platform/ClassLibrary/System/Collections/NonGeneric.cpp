@@ -15,6 +15,14 @@ QV_DEFINE_INTERFACE(System::Collections::ICollection, "System.Collections", "ICo
 {
     t.Interface<System::Collections::IEnumerable>();
 }
+QV_DEFINE_INTERFACE(System::Collections::IList, "System.Collections", "IList")
+{
+    t.Interface<System::Collections::ICollection>();
+}
+QV_DEFINE_INTERFACE(System::Collections::IDictionary, "System.Collections", "IDictionary")
+{
+    t.Interface<System::Collections::ICollection>();
+}
 QV_DEFINE_INTERFACE(System::Collections::IComparer, "System.Collections", "IComparer") {}
 QV_DEFINE_INTERFACE(System::Collections::IDictionaryEnumerator, "System.Collections", "IDictionaryEnumerator")
 {
@@ -29,13 +37,13 @@ QV_DEFINE_STRUCT(System::Collections::DictionaryEntry, "System.Collections", "Di
 QV_DEFINE_TYPE_FULL(System::Collections::ArrayList, "System.Collections", "ArrayList", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable)
 {
-    t.Interface<System::Collections::ICollection>();
+    t.Interface<System::Collections::IList>();
     t.Field("_list", &System::Collections::ArrayList::m_List, qv::kFieldAttrPrivate);
 }
 QV_DEFINE_TYPE_FULL(System::Collections::Hashtable, "System.Collections", "Hashtable", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable)
 {
-    t.Interface<System::Collections::ICollection>();
+    t.Interface<System::Collections::IDictionary>();
     t.Field("_table", &System::Collections::Hashtable::m_Table, qv::kFieldAttrPrivate);
     t.Field("_keys", &System::Collections::Hashtable::m_Keys, qv::kFieldAttrPrivate | qv::kFieldAttrNotSerialized);
     t.Field("_values", &System::Collections::Hashtable::m_Values, qv::kFieldAttrPrivate | qv::kFieldAttrNotSerialized);

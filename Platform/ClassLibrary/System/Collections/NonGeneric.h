@@ -1,5 +1,6 @@
 #pragma once
-// The non-generic collection interfaces (ICollection, IComparer, IDictionaryEnumerator), IComparable,
+// The non-generic collection interfaces (ICollection, IList, IDictionary, IComparer,
+// IDictionaryEnumerator), IComparable,
 // DictionaryEntry, and the default object comparer that ArrayList.Sort uses.
 #include "Platform/ClassLibrary/System/Collections/Generic/Enumerable.h"
 
@@ -30,6 +31,20 @@ class ICollection : public IEnumerable
 
   protected:
     ~ICollection() = default;
+};
+
+// Index-addressed and keyed collections; the members scripts call live on the classes for now.
+class IList : public ICollection
+{
+    QV_INTERFACE(IList)
+  protected:
+    ~IList() = default;
+};
+class IDictionary : public ICollection
+{
+    QV_INTERFACE(IDictionary)
+  protected:
+    ~IDictionary() = default;
 };
 
 // Orders two objects (ArrayList.Sort(IComparer)).

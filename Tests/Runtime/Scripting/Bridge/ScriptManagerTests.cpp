@@ -28,8 +28,11 @@ TEST(ScriptManager, AfterLoadOpensImagesRegistersCatcherAndFillsCommonClasses)
     EXPECT_EQ(ScriptingArrayClassGetElementSize(c.floatArray), 4);
     EXPECT_FALSE(c.moveNext.IsNull());
     EXPECT_FALSE(c.dispose.IsNull());
-    // Classes the class library does not have yet are reported by name, once each.
-    EXPECT_NE(BridgeAfterLoadLog().find("Unable to find corlib type System.DateTime"), std::string::npos);
+    // Every common corlib class resolves.
+    EXPECT_EQ(BridgeAfterLoadLog().find("Unable to find corlib type"), std::string::npos);
+    EXPECT_NE(c.dateTime, nullptr);
+    EXPECT_NE(c.iList, nullptr);
+    EXPECT_NE(c.attributeUsageAttribute, nullptr);
 }
 
 TEST(ScriptManager, ClassLookupsByAssemblyNamespaceAndNestedName)
