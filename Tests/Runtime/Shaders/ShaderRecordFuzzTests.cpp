@@ -1,5 +1,5 @@
 // A bounded run of the shader fuzz body on deterministic mutations of valid records, so that
-// every build exercises the hostile paths (the open-ended run is tools/fuzz/run-shader-fuzzer.sh).
+// every build exercises the hostile paths (the open-ended run is tools/fuzz/run-fuzzer.sh shader).
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Shaders/ShaderRecordFuzzBody.h"
