@@ -65,6 +65,17 @@ bool AtCommandEnd(const char*& p)
     return *p == '\0';
 }
 
+// The optional last argument: a time stamp of at least 0, or now when the line ends here.
+bool ReadOptionalTimestamp(const char*& p, double* t)
+{
+    if (AtCommandEnd(p))
+    {
+        *t = GetTimeSinceStartup();
+        return true;
+    }
+    return ReadCommandNumber(p, t) && *t >= 0.0 && AtCommandEnd(p);
+}
+
 bool RunTouchCommand(const char* arguments)
 {
     const char* p = arguments;
@@ -73,13 +84,8 @@ bool RunTouchCommand(const char* arguments)
     if (!ReadCommandNumber(p, &id) || id != std::floor(id) || std::fabs(id) > 9.0e15 || !ReadTouchPhase(p, &phase) ||
         !ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y))
         return false;
-    if (!AtCommandEnd(p))
-    {
-        if (!ReadCommandNumber(p, &t) || t < 0.0 || !AtCommandEnd(p))
-            return false;
-    }
-    else
-        t = GetTimeSinceStartup();
+    if (!ReadOptionalTimestamp(p, &t))
+        return false;
     TarvoTouchEvent(int64_t(id), phase, float(x), float(y), t);
     return true;
 }
@@ -90,13 +96,8 @@ bool RunAccelerometerCommand(const char* arguments)
     double x = 0.0, y = 0.0, z = 0.0, t = 0.0;
     if (!ReadCommandNumber(p, &x) || !ReadCommandNumber(p, &y) || !ReadCommandNumber(p, &z))
         return false;
-    if (!AtCommandEnd(p))
-    {
-        if (!ReadCommandNumber(p, &t) || t < 0.0 || !AtCommandEnd(p))
-            return false;
-    }
-    else
-        t = GetTimeSinceStartup();
+    if (!ReadOptionalTimestamp(p, &t))
+        return false;
     TarvoAccelerometerSample(float(x), float(y), float(z), t);
     return true;
 }
