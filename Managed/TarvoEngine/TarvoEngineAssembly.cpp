@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 
+#include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -34,6 +35,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::WaitForEndOfFrame::s_Type,
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
+        &TarvoEngine::AssetBundleCreateRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,
         &TarvoEngine::Resources::s_Type,
         &qv::TypeOfTraits<TarvoEngine::SceneManagement::LoadSceneMode>::s_Type,

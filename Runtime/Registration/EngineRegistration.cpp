@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
@@ -25,7 +26,7 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 9> kInternalCallTables = {{
+const std::array<InternalCallTable, 10> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
@@ -35,6 +36,7 @@ const std::array<InternalCallTable, 9> kInternalCallTables = {{
     {"Resources", &ResourcesInternalCalls},
     {"AsyncOperation", &AsyncOperationInternalCalls},
     {"SceneManager", &SceneManagerInternalCalls},
+    {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
 }};
 
 const std::array<ClassListEntry, 7> kClassLists = {{

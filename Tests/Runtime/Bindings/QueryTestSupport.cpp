@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -99,7 +100,7 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 7> kQueryCalls = {{
+const std::array<InternalCallTable, 8> kQueryCalls = {{
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
@@ -107,6 +108,7 @@ const std::array<InternalCallTable, 7> kQueryCalls = {{
     {"Resources", &ResourcesInternalCalls},
     {"AsyncOperation", &AsyncOperationInternalCalls},
     {"SceneManager", &SceneManagerInternalCalls},
+    {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
 }};
 const EngineRegistrationLists kQueryLists = {
     nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};

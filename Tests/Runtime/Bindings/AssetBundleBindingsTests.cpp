@@ -1,0 +1,104 @@
+// AssetBundleCreateRequest through its internal calls: the request completes a queued bundle load
+// and answers the bundle's managed object.
+#include "Managed/TarvoEngine/AssetBundles.h"
+#include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleLoadOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Assets/AssetBundleTestSupport.h"
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace QueryTest;
+
+namespace
+{
+const bool g_BundleClassForRequests = AddSuiteClassList(&RegisterClass_AssetBundle);
+
+std::string ExceptionText(System::Exception* e)
+{
+    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
+}
+
+class BundleRequests : public QueryFixture
+{
+  protected:
+    void SetUp() override
+    {
+        QueryFixture::SetUp();
+        ASSERT_TRUE(g_BundleClassForRequests);
+    }
+    void TearDown() override
+    {
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        ReleasePreloadManager();
+        QueryFixture::TearDown();
+    }
+
+    // The managed request over a queued (not yet integrated) load; it owns one reference.
+    qv::Ref<TarvoEngine::AssetBundleCreateRequest> Request(AssetBundleLoadFromAsyncOperation* native)
+    {
+        qv::Ref<TarvoEngine::AssetBundleCreateRequest> request = qv::Cast<TarvoEngine::AssetBundleCreateRequest>(
+            qv::NewUninit(&TarvoEngine::AssetBundleCreateRequest::s_Type));
+        native->Retain();
+        request->SetNativeOperation(reinterpret_cast<intptr_t>(native));
+        return request;
+    }
+
+    TemporaryFolder m_Folder;
+    PathNamePersistentManager m_PM;
+    ScopedPersistentManager m_Installed{m_PM};
+};
+
+TEST_F(BundleRequests, TheRequestCompletesTheQueuedLoadAndAnswersTheBundle)
+{
+    const std::string path = m_Folder.Path("props.bundle");
+    bundletest::WriteArchiveFile(path, {{"CAB-props", bundletest::MakeBundleFileBytes(bundletest::BundleSpec())}});
+    auto* native = new AssetBundleLoadFromAsyncOperation(path.c_str());
+    ASSERT_EQ(0, native->OpenArchive(path.c_str(), 0));
+    GetPreloadManager().AddToQueue(native);
+    qv::Ref<TarvoEngine::AssetBundleCreateRequest> request = Request(native);
+    request->DisableCompatibilityChecks();
+    EXPECT_FALSE(native->IsDone());
+
+    qv::Ref<TarvoEngine::Object> managed = request->get_assetBundle();
+    EXPECT_TRUE(request->get_isDone());
+    ASSERT_FALSE(managed.IsNull());
+    auto* bundle = dynamic_cast<AssetBundle*>(GetCachedNativePointer(managed.get()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(native->GetAssetBundleInstanceID(), bundle->GetInstanceID());
+    EXPECT_STREQ("props", bundle->GetAssetBundleName().c_str());
+    // Asked again: the same wrapper, nothing more to run.
+    EXPECT_EQ(managed.get(), request->get_assetBundle().get());
+
+    bundle->Unload(true);
+    TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+    native->Release();
+}
+
+TEST_F(BundleRequests, FailedOrNeverQueuedLoadsAnswerNullAndAMissingOperationRaises)
+{
+    // A load that failed, and one nobody queued (which must not wait forever).
+    auto* failed = new AssetBundleLoadFromAsyncOperation("missing");
+    failed->SetResult(kAssetBundleLoadDecompressFailed);
+    auto* idle = new AssetBundleLoadFromAsyncOperation("idle");
+    for (AssetBundleLoadFromAsyncOperation* native : {failed, idle})
+    {
+        qv::Ref<TarvoEngine::AssetBundleCreateRequest> request = Request(native);
+        EXPECT_TRUE(request->get_assetBundle().IsNull());
+        TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+        EXPECT_EQ(1, native->GetRefCount());
+        native->Release();
+    }
+
+    qv::Ref<TarvoEngine::AssetBundleCreateRequest> empty = qv::New<TarvoEngine::AssetBundleCreateRequest>();
+    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_assetBundle(); }).get()));
+    EXPECT_EQ("NullReferenceException: GetRef",
+              ExceptionText(qv::Catch([&] { empty->DisableCompatibilityChecks(); }).get()));
+}
+} // namespace
