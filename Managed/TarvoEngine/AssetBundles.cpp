@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/AssetBundles.h"
 
 QV_DEFINE_TYPE(TarvoEngine::AssetBundleCreateRequest, "TarvoEngine", "AssetBundleCreateRequest") {}
+QV_DEFINE_TYPE(TarvoEngine::AssetBundleRequest, "TarvoEngine", "AssetBundleRequest") {}
 
 namespace TarvoEngine
 {
@@ -11,5 +12,13 @@ qv::Ref<TarvoEngine::Object> AssetBundleCreateRequest::get_assetBundle()
 void AssetBundleCreateRequest::DisableCompatibilityChecks()
 {
     icall::AssetBundleCreateRequest::DisableCompatibilityChecks(this);
+}
+qv::Ref<TarvoEngine::Object> AssetBundleRequest::get_asset()
+{
+    return icall::AssetBundleRequest::get_asset(this);
+}
+qv::Ref<System::Array> AssetBundleRequest::get_allAssets()
+{
+    return icall::AssetBundleRequest::get_allAssets(this);
 }
 } // namespace TarvoEngine

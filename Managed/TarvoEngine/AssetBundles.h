@@ -21,6 +21,19 @@ class AssetBundleCreateRequest : public AsyncOperation
     // Loads files whose types do not match this runtime (call before the load is integrated).
     void DisableCompatibilityChecks();
 };
+
+// The handle of an asset load from a bundle (same ownership as AsyncOperation).
+class AssetBundleRequest : public AsyncOperation
+{
+    QV_CLASS(AssetBundleRequest, AsyncOperation)
+  public:
+    AssetBundleRequest() = default;
+
+    // The first loaded asset of the requested type, null when none.
+    qv::Ref<TarvoEngine::Object> get_asset();
+    // Every loaded asset of the requested type (an array of TarvoEngine.Object).
+    qv::Ref<System::Array> get_allAssets();
+};
 } // namespace TarvoEngine
 
 // clang-format off
@@ -29,9 +42,15 @@ class AssetBundleCreateRequest : public AsyncOperation
              (qv::Ref<TarvoEngine::AssetBundleCreateRequest> self), "()")                                              \
     QV_ICALL("TarvoEngine", AssetBundleCreateRequest, DisableCompatibilityChecks, void,                                \
              (qv::Ref<TarvoEngine::AssetBundleCreateRequest> self), "()")
+#define TARVO_ASSETBUNDLEREQUEST_ICALLS(QV_ICALL)                                                                      \
+    QV_ICALL("TarvoEngine", AssetBundleRequest, get_asset, qv::Ref<TarvoEngine::Object>,                               \
+             (qv::Ref<TarvoEngine::AssetBundleRequest> self), "()")                                                    \
+    QV_ICALL("TarvoEngine", AssetBundleRequest, get_allAssets, qv::Ref<System::Array>,                                 \
+             (qv::Ref<TarvoEngine::AssetBundleRequest> self), "()")
 // clang-format on
 
 namespace TarvoEngine
 {
 QV_ICALL_STUBS(TARVO_ASSETBUNDLECREATEREQUEST_ICALLS)
+QV_ICALL_STUBS(TARVO_ASSETBUNDLEREQUEST_ICALLS)
 } // namespace TarvoEngine

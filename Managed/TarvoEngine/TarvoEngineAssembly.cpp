@@ -36,6 +36,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Coroutine::s_Type,
         &TarvoEngine::AsyncOperation::s_Type,
         &TarvoEngine::AssetBundleCreateRequest::s_Type,
+        &TarvoEngine::AssetBundleRequest::s_Type,
         &TarvoEngine::SetupCoroutine::s_Type,
         &TarvoEngine::Resources::s_Type,
         &qv::TypeOfTraits<TarvoEngine::SceneManagement::LoadSceneMode>::s_Type,

@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Bindings/AssetRequestOperation.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -16,7 +17,44 @@ AssetBundleLoadFromAsyncOperation& BundleLoadOf(qv::Ref<TarvoEngine::AssetBundle
         RaiseNullReferenceExceptionFormat("GetRef");
     return *reinterpret_cast<AssetBundleLoadFromAsyncOperation*>(address);
 }
+
+AssetRequestOperation& AssetRequestOf(qv::Ref<TarvoEngine::AssetBundleRequest> self)
+{
+    const intptr_t address = self.IsNull() ? 0 : self->GetNativeOperation();
+    if (address == 0)
+        RaiseNullReferenceExceptionFormat("GetRef");
+    return *reinterpret_cast<AssetRequestOperation*>(address);
+}
 } // namespace
+
+void AssetRequestOperation::Collect(std::vector<Object*>& out, bool firstOnly)
+{
+    out.clear();
+    if (!IsDone())
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    for (int32_t id : m_InstanceIDs)
+    {
+        Object* object = DereferencePPtr(id);
+        ScriptingObjectPtr wrapper = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+        if (wrapper == nullptr || !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), m_Type))
+            continue;
+        out.push_back(object);
+        if (firstOnly)
+            return;
+    }
+}
+
+void AssetRequestOperation::GetAllAssets(std::vector<Object*>& out)
+{
+    Collect(out, false);
+}
+
+Object* AssetRequestOperation::GetAsset()
+{
+    std::vector<Object*> first;
+    Collect(first, true);
+    return first.empty() ? nullptr : first[0];
+}
 
 qv::Ref<TarvoEngine::Object>
 AssetBundleCreateRequest_get_assetBundle(qv::Ref<TarvoEngine::AssetBundleCreateRequest> self)
@@ -40,4 +78,25 @@ void AssetBundleCreateRequest_DisableCompatibilityChecks(qv::Ref<TarvoEngine::As
     BundleLoadOf(self).DisableCompatibilityChecks();
 }
 
+qv::Ref<TarvoEngine::Object> AssetBundleRequest_get_asset(qv::Ref<TarvoEngine::AssetBundleRequest> self)
+{
+    Object* asset = AssetRequestOf(self).GetAsset();
+    return qv::AsObject<TarvoEngine::Object>(asset != nullptr ? GetOrCreateScriptingWrapper(asset) : nullptr);
+}
+
+qv::Ref<System::Array> AssetBundleRequest_get_allAssets(qv::Ref<TarvoEngine::AssetBundleRequest> self)
+{
+    std::vector<Object*> assets;
+    AssetRequestOf(self).GetAllAssets(assets);
+    // The array is a root while the wrappers are made; each wrapper is held by its object. An
+    // object that is gone by the time its wrapper is asked for leaves its element null.
+    qv::Ref<System::Array> result =
+        CreateScriptingArray(&TarvoEngine::Object::s_Type, 8, static_cast<int32_t>(assets.size()));
+    for (size_t i = 0; i < assets.size(); ++i)
+        if (ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(assets[i]))
+            SetScriptingArrayElementRef(result.get(), static_cast<int32_t>(i), wrapper);
+    return result;
+}
+
 QV_ICALL_TABLE(AssetBundleCreateRequestInternalCalls, TARVO_ASSETBUNDLECREATEREQUEST_ICALLS)
+QV_ICALL_TABLE(AssetBundleRequestInternalCalls, TARVO_ASSETBUNDLEREQUEST_ICALLS)

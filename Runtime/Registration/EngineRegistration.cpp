@@ -26,7 +26,7 @@ namespace
 const std::array<StaticModuleEntry, 0> kModules = {};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 10> kInternalCallTables = {{
+const std::array<InternalCallTable, 11> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
@@ -37,6 +37,7 @@ const std::array<InternalCallTable, 10> kInternalCallTables = {{
     {"AsyncOperation", &AsyncOperationInternalCalls},
     {"SceneManager", &SceneManagerInternalCalls},
     {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
+    {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
 }};
 
 const std::array<ClassListEntry, 7> kClassLists = {{

@@ -1,9 +1,11 @@
-// AssetBundleCreateRequest through its internal calls: the request completes a queued bundle load
-// and answers the bundle's managed object.
+// AssetBundleCreateRequest and AssetBundleRequest through their internal calls: the request
+// completes a queued bundle load and answers the bundle's managed object; an asset request answers
+// the loaded objects of the requested managed type.
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Bindings/AssetRequestOperation.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ScopedPersistentManager.h"
@@ -100,5 +102,52 @@ TEST_F(BundleRequests, FailedOrNeverQueuedLoadsAnswerNullAndAMissingOperationRai
     EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_assetBundle(); }).get()));
     EXPECT_EQ("NullReferenceException: GetRef",
               ExceptionText(qv::Catch([&] { empty->DisableCompatibilityChecks(); }).get()));
+}
+TEST_F(BundleRequests, AssetRequestsAnswerTheLoadedObjectsOfTheRequestedTypeInLoadOrder)
+{
+    GameBehaviour* mover = AddScript(Make("a"), Mover::s_Type);
+    GameBehaviour* target = AddScript(Make("b"), Target::s_Type);
+    GameBehaviour* fast = AddScript(Make("c"), FastMover::s_Type);
+    const int32_t gone = 0x7ffff0; // names no object
+    const std::vector<int32_t> ids = {gone, mover->GetInstanceID(), target->GetInstanceID(), fast->GetInstanceID()};
+
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        std::vector<Object*> expected;
+    };
+    const Case cases[] = {
+        {&Mover::s_Type, {mover, fast}}, // subclasses count
+        {&TarvoEngine::Object::s_Type, {mover, target, fast}},
+        {&Settings::s_Type, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type->name);
+        auto* native = new AssetRequestOperation(c.type);
+        native->GetInstanceIDs() = ids;
+        qv::Ref<TarvoEngine::AssetBundleRequest> request =
+            qv::Cast<TarvoEngine::AssetBundleRequest>(qv::NewUninit(&TarvoEngine::AssetBundleRequest::s_Type));
+        request->SetNativeOperation(reinterpret_cast<intptr_t>(native)); // takes the creator's reference
+
+        qv::Ref<TarvoEngine::Object> first = request->get_asset();
+        EXPECT_EQ(c.expected.empty() ? nullptr : c.expected[0],
+                  first.IsNull() ? nullptr : GetCachedNativePointer(first.get()));
+        qv::Ref<System::Array> all = request->get_allAssets();
+        ASSERT_FALSE(all.IsNull());
+        EXPECT_EQ(&TarvoEngine::Object::s_Type, all->GetClass()->element);
+        ASSERT_EQ(static_cast<int32_t>(c.expected.size()), all->Length());
+        for (int32_t i = 0; i < all->Length(); ++i)
+        {
+            ScriptingObjectPtr element = GetScriptingArrayElementRef(all.get(), i);
+            ASSERT_NE(nullptr, element);
+            EXPECT_EQ(c.expected[i], GetCachedNativePointer(element));
+        }
+        TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+    }
+
+    qv::Ref<TarvoEngine::AssetBundleRequest> empty = qv::New<TarvoEngine::AssetBundleRequest>();
+    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_asset(); }).get()));
+    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_allAssets(); }).get()));
 }
 } // namespace

@@ -100,7 +100,7 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 8> kQueryCalls = {{
+const std::array<InternalCallTable, 9> kQueryCalls = {{
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
@@ -109,6 +109,7 @@ const std::array<InternalCallTable, 8> kQueryCalls = {{
     {"AsyncOperation", &AsyncOperationInternalCalls},
     {"SceneManager", &SceneManagerInternalCalls},
     {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
+    {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
 }};
 const EngineRegistrationLists kQueryLists = {
     nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};
