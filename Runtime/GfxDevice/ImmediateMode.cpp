@@ -92,26 +92,31 @@ void GfxDevice::ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask)
 void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
     ImmediateModeState& state = *m_Immediate;
-    if (state.writePointer == nullptr)
+    uint8_t* const write = state.writePointer;
+    if (write == nullptr)
         return;
-    state.current.position[0] = x;
-    state.current.position[1] = y;
-    state.current.position[2] = z;
-    std::memcpy(state.writePointer, &state.current, sizeof(ImmediateVertexData));
-    state.writePointer += sizeof(ImmediateVertexData);
-    ++state.vertexCount;
-    if (state.vertexCount == kImmediateChunkVertices - 1 && state.primitiveType == kPrimitiveTriangleStrip)
-        state.saved = state.current;
-    if (state.vertexCount == kImmediateChunkVertices)
+    ImmediateVertexData& current = state.current;
+    current.position[0] = x;
+    current.position[1] = y;
+    current.position[2] = z;
+    std::memcpy(write, &current, sizeof(ImmediateVertexData));
+    state.writePointer = write + sizeof(ImmediateVertexData);
+    const int count = ++state.vertexCount;
+    if (count < kImmediateChunkVertices - 1)
+        return;
+    if (count == kImmediateChunkVertices - 1)
     {
-        FlushImmediateChunk(*this, state);
-        if (AcquireImmediateChunk(*this, state) && state.primitiveType == kPrimitiveTriangleStrip)
-        {
-            std::memcpy(state.writePointer, &state.saved, sizeof(ImmediateVertexData));
-            std::memcpy(state.writePointer + sizeof(ImmediateVertexData), &state.current, sizeof(ImmediateVertexData));
-            state.writePointer += 2 * sizeof(ImmediateVertexData);
-            state.vertexCount = 2;
-        }
+        if (state.primitiveType == kPrimitiveTriangleStrip)
+            state.saved = state.current;
+        return;
+    }
+    FlushImmediateChunk(*this, state);
+    if (AcquireImmediateChunk(*this, state) && state.primitiveType == kPrimitiveTriangleStrip)
+    {
+        std::memcpy(state.writePointer, &state.saved, sizeof(ImmediateVertexData));
+        std::memcpy(state.writePointer + sizeof(ImmediateVertexData), &state.current, sizeof(ImmediateVertexData));
+        state.writePointer += 2 * sizeof(ImmediateVertexData);
+        state.vertexCount = 2;
     }
 }
 
