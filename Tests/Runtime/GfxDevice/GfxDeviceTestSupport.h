@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <atomic>
