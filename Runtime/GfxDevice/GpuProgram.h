@@ -68,7 +68,8 @@ struct GpuValueGroup
 {
     dynamic_array<GpuValueParameter> values{kMemGfxDevice};
     int32_t scalarCount = 0, vectorCount = 0, matrixCount = 0;
-    int32_t mode = 0; // a constant buffer with a non-zero mode contributes no values
+    int32_t mode = 0;    // a constant buffer with a non-zero mode contributes no values
+    int32_t nameID = -1; // the constant buffer's property name (-1 for the default group)
 };
 
 class GpuProgramParameters
