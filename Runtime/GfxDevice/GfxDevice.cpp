@@ -66,6 +66,8 @@ GfxDevice::~GfxDevice()
         TARVO_FREE(kMemGfxDevice, m_BackBufferDepth);
     if (m_Immediate != nullptr)
         TARVO_DELETE(m_Immediate, kMemGfxDevice);
+    if (m_DynamicBatchChunk != nullptr)
+        TARVO_DELETE(m_DynamicBatchChunk, m_MemLabel);
 }
 
 void GfxDevice::ReleaseBaseResources()

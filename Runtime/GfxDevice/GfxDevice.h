@@ -16,6 +16,7 @@
 
 class GfxDevice;
 struct ImmediateModeState;
+struct DynamicVBOChunk;
 
 enum GfxTransformDirty
 {
@@ -155,6 +156,19 @@ class GfxDevice
     ImmediateModeState* m_Immediate = nullptr;
     DynamicVBO* volatile m_DynamicVBO = nullptr;
     GfxBuffer* m_BufferListHead = nullptr;
+
+    struct DynamicBatchState
+    {
+        bool active;
+        uint32_t shaderChannels, meshChannels, stride, vertexCapacity, indexCapacity;
+        GfxPrimitiveType topology;
+        VertexDeclaration* declaration;
+        uint32_t vertices, indices, meshes;
+        uint16_t lastIndex;
+        uint64_t startTicks;
+    };
+    DynamicBatchState m_DynamicBatch = {};
+    DynamicVBOChunk* m_DynamicBatchChunk = nullptr;
 };
 
 // Process-wide device access.

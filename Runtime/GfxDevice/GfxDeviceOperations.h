@@ -74,6 +74,9 @@
     OP(BASE, void, ScheduleGeometryJobs, (GeometryJobFunc func, GeometryJobData* const* jobs, int count), (func, jobs, count), ) \
     OP(BASE, void, EndGeometryJobFrame, (), (), ) \
     OP(BASE, void, SyncPendingJobs, (), (), ) \
+    OP(BASE, bool, BeginDynamicBatch, (uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCapacity, uint32_t indexCapacity, GfxPrimitiveType topology), (shaderChannels, meshChannels, stride, declaration, vertexCapacity, indexCapacity, topology), false) \
+    OP(BASE, bool, AddMeshToDynamicBatch, (const Matrix4x4f& matrix, const DynamicBatchMesh& mesh), (matrix, mesh), false) \
+    OP(BASE, void, EndDynamicBatch, (int transformType), (transformType), ) \
     OP(BASE, void, CountSetPassCall, (), (), ) \
     OP(BASE, void, ReleaseSharedObject, (ThreadSharedObject* object, MemLabel label), (object, label), ) \
     OP(BASE, void, ReleaseAsyncJobData, (ThreadSharedObject* object), (object), ) \

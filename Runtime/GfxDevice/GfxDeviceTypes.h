@@ -158,6 +158,23 @@ struct SubMeshDrawRange;
 struct GeometryJobData;
 struct DynamicVBOChunkHandle;
 
+// One mesh handed to the device's dynamic batch: its single-stream vertices (see
+// TransformVertices), its 16-bit indices and the default-channel flags of the batch layout.
+struct DynamicBatchMesh
+{
+    const uint8_t* vertices;
+    int normalOffset;
+    int tangentOffset;
+    int stride;
+    const uint8_t* extra;
+    uint64_t extraLayout;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    uint64_t transformFlags;
+};
+
 typedef void (*GeometryJobFunc)(GeometryJobData* data);
 typedef void (*GeometryJobReleaseFunc)(GeometryJobData* data);
 typedef void (*DeviceAsyncFunc)(void* record, void* userData);

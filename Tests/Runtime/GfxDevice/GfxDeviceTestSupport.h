@@ -60,12 +60,17 @@ struct RecordedChunkDraw
     std::vector<uint8_t> vertices;
     uint32_t vertexCount;
     uint32_t channelMask;
+    std::vector<uint16_t> indices;
 };
 
 class TestDynamicVBO : public DynamicVBO
 {
   public:
-    ~TestDynamicVBO() override { delete[] m_Memory; }
+    ~TestDynamicVBO() override
+    {
+        delete[] m_Memory;
+        delete[] m_Indices;
+    }
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType topology,
                   DynamicVBOChunk& chunk) override
     {
@@ -73,8 +78,10 @@ class TestDynamicVBO : public DynamicVBO
             return false;
         delete[] m_Memory;
         m_Memory = new uint8_t[stride * vertexCount + 1];
+        delete[] m_Indices;
+        m_Indices = new uint16_t[indexCount + 1];
         chunk.vertices = m_Memory;
-        chunk.indices = nullptr;
+        chunk.indices = m_Indices;
         chunk.id = ++chunksTaken;
         chunk.stride = stride;
         chunk.vertexCount = vertexCount;
@@ -82,9 +89,10 @@ class TestDynamicVBO : public DynamicVBO
         chunk.topology = topology;
         return true;
     }
-    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUsed, uint32_t) override
+    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override
     {
         chunk.vertexCount = verticesUsed;
+        chunk.indexCount = indicesUsed;
         ++chunksReleased;
     }
     void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout&, VertexDeclaration*,
@@ -92,7 +100,8 @@ class TestDynamicVBO : public DynamicVBO
     {
         const uint8_t* bytes = static_cast<const uint8_t*>(chunk.vertices);
         draws.push_back(RecordedChunkDraw{std::vector<uint8_t>(bytes, bytes + chunk.vertexCount * chunk.stride),
-                                          chunk.vertexCount, channelMask});
+                                          chunk.vertexCount, channelMask,
+                                          std::vector<uint16_t>(chunk.indices, chunk.indices + chunk.indexCount)});
     }
 
     bool refuse = false;
@@ -102,6 +111,7 @@ class TestDynamicVBO : public DynamicVBO
 
   private:
     uint8_t* m_Memory = nullptr;
+    uint16_t* m_Indices = nullptr;
 };
 
 // A recording device whose dynamic vertex buffer is a TestDynamicVBO.
