@@ -372,6 +372,17 @@ void GfxDevice::ExecuteAsync(int count, DeviceAsyncFunc func, void* const* recor
         func(records[i], userData);
 }
 
+void GfxDevice::FillDeviceRecord(void*& handle, void* source, int value)
+{
+    GfxDeviceUnused(value);
+    handle = source;
+}
+
+void GfxDevice::FreeDeviceRecord(void*& handle)
+{
+    handle = nullptr;
+}
+
 // ---- Frame statistics ----
 
 void GfxDevice::ResetFrameStats()

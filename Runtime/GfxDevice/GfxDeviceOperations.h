@@ -196,15 +196,26 @@
     OP(NOOP, bool, HasRandomWriteTargets, (), (), false) \
     OP(NOOP, ComputeProgramHandle*, CreateComputeProgram, (const uint8_t* source, size_t size), (source, size), nullptr) \
     OP(NOOP, void, DestroyComputeProgram, (ComputeProgramHandle*& program), (program), ) \
+    OP(NOOP, void, ResolveComputeProgramResources, (ComputeProgramHandle* program, int kernel), (program, kernel), ) \
+    OP(NOOP, void, CreateComputeConstantBuffers, (int count, const uint32_t* sizes, ComputeBufferID* handles), (count, sizes, handles), ) \
+    OP(NOOP, void, DestroyComputeConstantBuffers, (int count, const ComputeBufferID* handles), (count, handles), ) \
+    OP(NOOP, void, CreateComputeBuffer, (ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags), (buffer, count, stride, flags), ) \
+    OP(NOOP, void, DestroyComputeBuffer, (ComputeBufferID buffer), (buffer), ) \
+    OP(NOOP, void, SetComputeUniform, (ComputeProgramHandle* program, int parameter, size_t count, const void* data), (program, parameter, count, data), ) \
+    OP(NOOP, void, UpdateComputeConstantBuffers, (int count, const ComputeBufferID* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets), (count, buffers, dirtyMask, data, sizes, offsets), ) \
+    OP(NOOP, void, UpdateComputeResources, (int textureCount, const GfxTextureBinding* textures, int bufferCount, const ComputeBufferID* buffers), (textureCount, textures, bufferCount, buffers), ) \
     OP(NOOP, void, SetComputeProgram, (ComputeProgramHandle* program), (program), ) \
     OP(NOOP, void, DispatchComputeProgram, (ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ), (program, groupsX, groupsY, groupsZ), ) \
     OP(NOOP, void, DispatchComputeProgramIndirect, (ComputeProgramHandle* program, ComputeBufferID argsBuffer, uint32_t offset), (program, argsBuffer, offset), ) \
     OP(NOOP, void, DrawNullGeometry, (int topology, int vertexCount, int instanceCount), (topology, vertexCount, instanceCount), ) \
     OP(NOOP, void, DrawNullGeometryIndirect, (int topology, ComputeBufferID argsBuffer, uint32_t offset), (topology, argsBuffer, offset), ) \
+    OP(NOOP, void, DrawProceduralIndexed, (int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex), (topology, indexBuffer, indexCount, instanceCount, baseVertex), ) \
+    OP(NOOP, void, DrawProceduralIndexedIndirect, (int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t offset), (topology, indexBuffer, argsBuffer, offset), ) \
     OP(NOOP, void, SetStereoTarget, (int eye), (eye), ) \
     OP(NOOP, void, DiscardActiveTargets, (bool flag), (flag), ) \
     OP(BASE, void, SetSinglePassStereo, (int mode), (mode), ) \
     OP(BASE, void, SetStereoScaleOffset, (float scaleX, float scaleY, float offsetX, float offsetY), (scaleX, scaleY, offsetX, offsetY), ) \
+    OP(NOOP, void, SendVRModuleEvent, (int valueA, int valueB), (valueA, valueB), ) \
     OP(NOOP, bool, BackendQuery, (), (), true) \
     OP(NOOP, void*, GetDeviceCacheKey, (int renderer), (renderer), nullptr) \
     OP(NOOP, int, ReservedQuery, (), (), 0) \
@@ -215,6 +226,9 @@
     OP(BASE, void, RestoreMatrixState, (const GfxDeviceMatrixState& state), (state), ) \
     OP(BASE, void, CopyStateFrom, (const GfxDevice& other), (other), ) \
     OP(BASE, void, ExecuteAsync, (int count, DeviceAsyncFunc func, void* const* records, void* userData, const JobFence& dependency), (count, func, records, userData, dependency), ) \
+    OP(NOOP, void*, AllocateDeviceRecord, (), (), nullptr) \
+    OP(BASE, void, FillDeviceRecord, (void*& handle, void* source, int value), (handle, source, value), ) \
+    OP(BASE, void, FreeDeviceRecord, (void*& handle), (handle), ) \
     OP(BACKEND, DynamicVBO*, CreateDynamicVBO, (), (), nullptr) \
     OP(BACKEND, void, SetRenderTargetsImpl, (const RenderTargetSetup& setup), (setup), )
 // clang-format on

@@ -39,6 +39,14 @@ TEST(GfxDeviceInterface, RecordingDeviceLogsEachCallThenBehavesAsNullDevice)
         EXPECT_EQ(expected[i], device.GetCalls()[i]) << GetGfxOperationName(expected[i]);
     EXPECT_EQ(-1, device.GetForcedCullMode()); // InvalidateState reset it
     EXPECT_EQ(4, device.GetRenderer());
+
+    int source = 0;
+    void* record = device.AllocateDeviceRecord();
+    EXPECT_EQ(nullptr, record);
+    device.FillDeviceRecord(record, &source, 3);
+    EXPECT_EQ(&source, record);
+    device.FreeDeviceRecord(record);
+    EXPECT_EQ(nullptr, record);
 }
 
 TEST(GfxDeviceBase, TextureIdsStartAtElevenInAFreshProcess)
