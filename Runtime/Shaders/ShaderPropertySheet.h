@@ -6,6 +6,7 @@
 // properties carry "_ST", "_TexelSize" and "_HDR" companion vectors. One thread at a time.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Shaders/TextureDimension.h"
 
 #include <cstdint>
 #include <cstring>
@@ -37,18 +38,6 @@ enum : uint32_t
     kShaderPropDescCompanion = 0x80000000u,
     kShaderPropMaxArraySize = 1023,
     kShaderPropMaxValueBytes = 1u << 20,
-};
-
-// Texture dimension codes.
-enum TextureDimensionCode
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
 };
 
 struct TexturePropertyValue

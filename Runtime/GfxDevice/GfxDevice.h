@@ -1,0 +1,187 @@
+#pragma once
+// The one interface through which the engine renders. The operation list is in
+// GfxDeviceOperations.h; the base class owns the state every device shares (transforms, built-in
+// parameter values, statistics, render-target position, the dynamic vertex buffer, the live
+// buffer list) and implements the operations marked BASE there.
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class GfxDevice;
+struct ImmediateModeState;
+struct DynamicVBOChunk;
+
+enum GfxTransformDirty
+{
+    kGfxViewChanged = 1,
+    kGfxProjectionChanged = 2,
+};
+
+// Everything SaveMatrixState copies, in this order.
+struct GfxDeviceMatrixState
+{
+    BuiltinShaderParamValues builtins;
+    Matrix4x4f world;
+    Matrix4x4f projection;
+    Matrix4x4f worldView;
+    bool worldViewDirty;
+    bool insideFrame;
+    int32_t cubemapFace, mipLevel, depthSlice, furtherTargetWord;
+    int32_t singlePassStereo;
+    bool flipProjectionY;
+    bool userInvertWinding;
+    int32_t forcedCullMode;
+    float depthBias, slopeDepthBias;
+};
+
+// Built-in matrix slots of the device projection and the view state.
+enum
+{
+    kBuiltinMatrixProjection = 0,
+    kBuiltinMatrixView = 1,
+    kBuiltinMatrixInvView = 2,
+    kBuiltinMatrixViewProj = 3,
+};
+
+// Silences unused-parameter warnings of generated default bodies.
+template <typename... T> inline void GfxDeviceUnused(const T&...) {}
+
+#define TARVO_GFX_DECLARE_BACKEND(ret, name, params, args, fallback) virtual ret name params = 0;
+#define TARVO_GFX_DECLARE_BASE(ret, name, params, args, fallback) virtual ret name params;
+#define TARVO_GFX_DECLARE_NOOP(ret, name, params, args, fallback)                                                      \
+    virtual ret name params                                                                                            \
+    {                                                                                                                  \
+        GfxDeviceUnused args;                                                                                          \
+        return fallback;                                                                                               \
+    }
+#define TARVO_GFX_DECLARE_OP(kind, ret, name, params, args, fallback)                                                  \
+    TARVO_GFX_DECLARE_##kind(ret, name, params, args, fallback)
+
+class GfxDevice
+{
+  public:
+    explicit GfxDevice(MemLabel label = kMemGfxDevice);
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    TARVO_GFX_DEVICE_OPERATIONS(TARVO_GFX_DECLARE_OP)
+
+    // Non-virtual services of the base.
+    MemLabel GetMemLabel() const { return m_MemLabel; }
+    int GetRenderer() const { return m_Renderer; }
+    void SetRenderer(int renderer) { m_Renderer = renderer; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
+    int GetMaxQueuedFrames() const { return m_MaxQueuedFrames; }
+    int GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
+    int GetStencilRef() const { return m_StencilRef; }
+    bool GetInvertWinding() const { return m_UserInvertWinding; }
+    int GetForcedCullMode() const { return m_ForcedCullMode; }
+    bool GetFlipProjectionY() const { return m_FlipProjectionY; }
+    uint32_t GetTransformDirtyFlags() const { return m_TransformDirty; }
+    void ClearTransformDirtyFlags() { m_TransformDirty = 0; }
+    int GetSinglePassStereo() const { return m_SinglePassStereo; }
+    int GetActiveCubemapFace() const { return m_ActiveCubemapFace; }
+    int GetActiveMipLevel() const { return m_ActiveMipLevel; }
+    int GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
+    // Set by devices that bind programs through prepared parameter blocks on the owning thread
+    // (every threadable back end); only the client takes SetShadersMainThread.
+    bool UsesParameterBlocks() const { return m_UsesParameterBlocks; }
+
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_Builtins; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_Builtins; }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedStats; }
+
+    // Validating entry point; SetRenderTargetsImpl binds.
+    void SetRenderTargets(const RenderTargetSetup& setup);
+    RenderSurfaceHandle CreateAliasedRenderSurface(TextureID texture, const RenderSurfaceBase* source);
+
+    // Lazily created; concurrent first calls create one.
+    DynamicVBO* GetDynamicVBO();
+    void ReleaseDynamicVBO();
+    void AddBufferToDevice(GfxBuffer* buffer);
+    void RemoveBufferFromDevice(GfxBuffer* buffer);
+    size_t GetBufferCount() const;
+    // Constant vertex streams for channels a mesh lacks; kind 0 (white, zero) or 1 (normal, tangent).
+    GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int& stride);
+    void ReleaseBaseResources();
+    // Bit 2 textures, bit 1 shaders (not possible here: logged), bit 0 render textures.
+    void ReloadDeviceResources(uint32_t flags);
+
+    ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
+
+  protected:
+    void SetUsesParameterBlocks(bool uses) { m_UsesParameterBlocks = uses; }
+    // The device that computes the device projection: the real device once one exists.
+    GfxDevice& GetRealGfxDeviceOrThis();
+
+    MemLabel m_MemLabel;
+    BuiltinShaderParamValues m_Builtins;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    bool m_WorldViewDirty = false;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_InsideFrame = false;
+    int32_t m_ActiveCubemapFace = -1;
+    int32_t m_ActiveMipLevel = 0;
+    int32_t m_ActiveDepthSlice = 0;
+    int32_t m_FurtherTargetWord = 0;
+    int32_t m_SinglePassStereo = 0;
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    float m_DepthBias = 0.0f;
+    float m_SlopeDepthBias = 0.0f;
+    int32_t m_GlobalStencilRefBits = 0;
+    int32_t m_StencilRef = 0;
+    bool m_FlipProjectionY = false;
+    bool m_UserInvertWinding = false;
+    int32_t m_ForcedCullMode = -1;
+    uint32_t m_TransformDirty = 0;
+    int32_t m_Renderer = 4;
+    int32_t m_MaxQueuedFrames = 0;
+    int32_t m_ClientCopiedValue = 0;
+    bool m_UsesParameterBlocks = false;
+    RenderSurfaceHandle m_BackBufferColor = nullptr;
+    RenderSurfaceHandle m_BackBufferDepth = nullptr;
+    ImmediateModeState* m_Immediate = nullptr;
+    DynamicVBO* volatile m_DynamicVBO = nullptr;
+    GfxBuffer* m_BufferListHead = nullptr;
+
+    struct DynamicBatchState
+    {
+        bool active;
+        uint32_t shaderChannels, meshChannels, stride, vertexCapacity, indexCapacity;
+        GfxPrimitiveType topology;
+        VertexDeclaration* declaration;
+        uint32_t vertices, indices, meshes;
+        uint16_t lastIndex;
+        uint64_t startTicks;
+    };
+    DynamicBatchState m_DynamicBatch = {};
+    DynamicVBOChunk* m_DynamicBatchChunk = nullptr;
+};
+
+// Process-wide device access.
+GfxDevice& GetGfxDevice();
+GfxDevice* GetGfxDevicePtr();
+bool IsGfxDeviceCreated();
+GfxDevice& GetRealGfxDevice();
+bool IsRealGfxDeviceThread();
+void SetGfxDevice(GfxDevice* device);
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThreadOwnership();
+// The global shader state's job flag: GetRenderJobCount answers the worker count while it is set.
+void SetGfxRenderJobsEnabled(bool enabled);
+
+// Converts a rectangle between top-left and bottom-left origins of a target of the given height.
+void FlipRectInTarget(RectInt& rect, int targetHeight);

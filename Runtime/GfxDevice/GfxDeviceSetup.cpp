@@ -1,0 +1,176 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace
+{
+GfxThreadingMode g_ThreadingMode = kGfxThreadingModeAuto;
+int g_DeviceMode = 0;
+uint32_t g_DynamicVBOFrame = 0;
+
+struct BackendFactorySlot
+{
+    int renderer;
+    GfxBackendFactory factory;
+};
+BackendFactorySlot g_BackendFactories[4] = {{8, nullptr}, {11, nullptr}, {16, nullptr}, {17, nullptr}};
+} // namespace
+
+GfxThreadingMode GetGfxThreadingMode()
+{
+    return g_ThreadingMode;
+}
+
+void SetGfxThreadingMode(GfxThreadingMode mode)
+{
+    g_ThreadingMode = mode;
+}
+
+int GetGfxDeviceMode()
+{
+    return g_DeviceMode;
+}
+
+void SetGfxDeviceMode(int mode)
+{
+    g_DeviceMode = mode;
+}
+
+void ReadGfxThreadingSwitches()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+    {
+        g_ThreadingMode = kGfxThreadingModeDirect;
+        return;
+    }
+    if (HasCommandLineArgument("force-gfx-st"))
+    {
+        g_ThreadingMode = kGfxThreadingModeNonThreaded;
+        return;
+    }
+    if (HasCommandLineArgument("force-gfx-mt"))
+        g_ThreadingMode = kGfxThreadingModeThreaded;
+}
+
+void SetGfxBackendFactory(int renderer, GfxBackendFactory factory)
+{
+    for (BackendFactorySlot& slot : g_BackendFactories)
+        if (slot.renderer == renderer)
+            slot.factory = factory;
+}
+
+int RendererFromGraphicsApi(int api)
+{
+    switch (api)
+    {
+    case 2:
+        return kGfxRendererOpenGLES2;
+    case 3:
+        return kGfxRendererOpenGLES3;
+    case 4:
+        return kGfxRendererMetal;
+    default:
+        return kGfxRendererNone;
+    }
+}
+
+bool RendererMayUseClient(int renderer)
+{
+    return renderer >= 1 && renderer <= 32 && ((0x38B803u >> (renderer - 1)) & 1u) != 0;
+}
+
+GfxDeviceDecision DecideGfxDevice(int graphicsApi, GfxThreadingMode mode, int processorCount, bool batchOrTestMode)
+{
+    GfxDeviceDecision d;
+    d.threaded = mode == kGfxThreadingModeThreaded ||
+                 (processorCount > 1 && !batchOrTestMode && mode != kGfxThreadingModeNonThreaded);
+    d.renderer = RendererFromGraphicsApi(graphicsApi);
+    d.direct = mode == kGfxThreadingModeDirect || !RendererMayUseClient(d.renderer);
+    return d;
+}
+
+GfxDevice* CreateRealGfxDevice(int renderer, uint32_t flags)
+{
+    if (renderer == kGfxRendererNone)
+        return TARVO_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
+    for (const BackendFactorySlot& slot : g_BackendFactories)
+        if (slot.renderer == renderer && slot.factory != nullptr)
+            return slot.factory(renderer, flags);
+    return nullptr;
+}
+
+GfxDevice* CreateGfxDevice(int renderer, uint32_t flags)
+{
+    if (flags & kGfxCreateDirect)
+        return CreateRealGfxDevice(renderer, flags & kGfxCreateBackendFlag);
+    const int threaded = (flags & kGfxCreateThreaded) ? 1 : 0;
+    LogFormat("GfxDevice: creating device client; threaded=%i\n", threaded);
+    g_DeviceMode = 2 - threaded;
+    // The threaded client is not part of this build: without it there is nothing to run the back
+    // end behind, so creation fails as a missing back end does.
+    GfxDevice* backend = CreateRealGfxDevice(renderer, flags & kGfxCreateBackendFlag);
+    if (backend != nullptr)
+        TARVO_DELETE(backend, kMemGfxDevice);
+    g_DeviceMode = 0;
+    return nullptr;
+}
+
+void GraphicsDeviceMidFrameStep()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (device.EndsFrameInPlayerLoop())
+        return;
+    device.SyncPendingJobs();
+    device.SetDynamicVBOFrame(++g_DynamicVBOFrame);
+}
+
+GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTestMode)
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->ApplyForceGfxJobsCommandLine();
+    const GfxDeviceDecision d = DecideGfxDevice(graphicsApi, g_ThreadingMode, GetProcessorCount(), batchOrTestMode);
+    uint32_t createFlags = flags;
+    if (d.direct)
+        createFlags |= kGfxCreateDirect;
+    if (d.threaded)
+        createFlags |= kGfxCreateThreaded;
+    GfxDevice* device = CreateGfxDevice(d.renderer, createFlags);
+    if (device == nullptr)
+        return nullptr;
+    device->SetRenderer(d.renderer);
+    if (flags & kGfxCreateSecondary)
+    {
+        GetGraphicsCaps().InitRenderPathSupport();
+        return device;
+    }
+    SetGfxDevice(device);
+    GetGraphicsCaps().InitRenderPathSupport();
+    TextureIdMap::Initialize();
+    GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] = &GraphicsDeviceMidFrameStep;
+    return device;
+}
+
+void DestroyGfxDevice()
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    if (device == nullptr)
+        return;
+    if (GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] == &GraphicsDeviceMidFrameStep)
+        GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] = nullptr;
+    TARVO_DELETE(device, kMemGfxDevice);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    ReleaseGraphicsCapsStrings();
+    TextureIdMap::Cleanup();
+}

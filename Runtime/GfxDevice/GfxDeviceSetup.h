@@ -1,0 +1,60 @@
+#pragma once
+// Device creation from the threading switches and the shell's graphics API choice, and the
+// process-wide device destruction.
+#include <cstdint>
+
+class GfxDevice;
+
+enum GfxThreadingMode
+{
+    kGfxThreadingModeDirect = 0,
+    kGfxThreadingModeThreaded = 1,
+    kGfxThreadingModeNonThreaded = 2,
+    kGfxThreadingModeAuto = 3,
+};
+
+enum GfxCreateFlags
+{
+    kGfxCreateThreaded = 1 << 0,
+    kGfxCreateBackendFlag = 1 << 1,
+    kGfxCreateDirect = 1 << 2,
+    kGfxCreateClientOnly = 1 << 3,
+    kGfxCreateNoWorker = 1 << 4,
+    kGfxCreateSecondary = 1 << 5,
+};
+
+GfxThreadingMode GetGfxThreadingMode();
+void SetGfxThreadingMode(GfxThreadingMode mode);
+// 0 no client, 1 threaded client, 2 client without a thread.
+int GetGfxDeviceMode();
+void SetGfxDeviceMode(int mode);
+
+// "-force-gfx-direct" > "-force-gfx-st" > "-force-gfx-mt" (ASCII case-insensitive).
+void ReadGfxThreadingSwitches();
+
+// Back ends install the maker of their device per renderer type; the null renderer (4) is built in.
+typedef GfxDevice* (*GfxBackendFactory)(int renderer, uint32_t flags);
+void SetGfxBackendFactory(int renderer, GfxBackendFactory factory);
+
+// Renderer from the shell's API choice: 2 -> 8, 3 -> 11, 4 -> 16, anything else -> 4.
+int RendererFromGraphicsApi(int api);
+// Renderers that may run behind a client (bit renderer - 1 of 0x38B803).
+bool RendererMayUseClient(int renderer);
+
+struct GfxDeviceDecision
+{
+    int renderer;
+    bool threaded;
+    bool direct;
+};
+// The start-up decision (steps 3 to 5 of device initialisation), pure for tests.
+GfxDeviceDecision DecideGfxDevice(int graphicsApi, GfxThreadingMode mode, int processorCount, bool batchOrTestMode);
+
+GfxDevice* CreateRealGfxDevice(int renderer, uint32_t flags);
+// With kGfxCreateDirect the real device; otherwise a client around it (none in this build).
+GfxDevice* CreateGfxDevice(int renderer, uint32_t flags);
+// Null on failure; the shell prints "   gfx device intialization failed" and exits 1.
+GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTestMode);
+void DestroyGfxDevice();
+// The per-frame device step (player loop slot kStepGraphicsDeviceMidFrame).
+void GraphicsDeviceMidFrameStep();

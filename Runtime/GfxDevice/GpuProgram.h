@@ -1,0 +1,116 @@
+#pragma once
+// GPU programs, their reflected parameters and the prepared-values buffer that back ends upload:
+// per group (default, then each constant buffer) a header word (count << 16 | index) and the
+// values, ended by 0xFFFF; then the texture count and 12-byte bindings; then buffer pairs; -1.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class GpuProgram
+{
+  public:
+    GpuProgram();
+    virtual ~GpuProgram() {}
+    virtual bool IsSupported() const { return !m_Failed; }
+
+    int32_t m_ImplementationKind = -1;
+    bool m_Failed = false;
+    bool m_Second = false;
+    int32_t m_Value = 1;
+    uint64_t m_BindingWords[4];
+};
+
+enum
+{
+    kGpuProgramPerDrawMatrixCount = 6,
+    kGpuProgramMaxArraySize = 1023,
+    kPreparedGroupEnd = 0xFFFF,
+};
+
+struct GpuValueParameter
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t arraySize; // 0 for a plain value
+    int32_t dataType;
+    uint8_t rowCount;
+    uint8_t colCount;
+    uint8_t flags; // bit 0 matrix
+};
+
+struct GpuPerDrawMatrixSlot
+{
+    int32_t location = -1;
+    uint16_t rowCount = 0;
+    uint16_t colCount = 0;
+    int32_t cbBinding = -1;
+    uint8_t flag = 0;
+};
+
+struct GpuTextureParameter
+{
+    int32_t nameID, index, samplerIndex, dimension;
+};
+
+struct GpuBufferParameter
+{
+    int32_t nameID, index, value0, value1;
+};
+
+struct GpuConstantBufferBinding
+{
+    int32_t nameID, index, value;
+};
+
+struct GpuValueGroup
+{
+    dynamic_array<GpuValueParameter> values{kMemGfxDevice};
+    int32_t scalarCount = 0, vectorCount = 0, matrixCount = 0;
+    int32_t mode = 0;    // a constant buffer with a non-zero mode contributes no values
+    int32_t nameID = -1; // the constant buffer's property name (-1 for the default group)
+};
+
+class GpuProgramParameters
+{
+  public:
+    GpuValueGroup defaultGroup;
+    dynamic_array<GpuValueGroup> constantBuffers{kMemGfxDevice};
+    GpuPerDrawMatrixSlot perDraw[kGpuProgramPerDrawMatrixCount];
+    dynamic_array<GpuTextureParameter> textures{kMemGfxDevice};
+    dynamic_array<GpuConstantBufferBinding> cbBindings{kMemGfxDevice};
+    dynamic_array<GpuBufferParameter> buffers{kMemGfxDevice};
+    size_t preparedSize = 0;
+    // Set when FinalizeParameters refused the description (array too large, size overflow).
+    bool invalid = false;
+};
+
+typedef dynamic_array<int32_t> UsedPropertyNames;
+
+// Each returns false (and adds nothing) for an array size above 1023 or a bad constant buffer.
+bool AddVectorParam(GpuProgramParameters& p, const char* name, int index, int arraySize, int dataType, int colCount,
+                    int cbIndex, UsedPropertyNames* used);
+bool AddMatrixParam(GpuProgramParameters& p, const char* name, int index, int arraySize, int dataType, int rowCount,
+                    int colCount, int cbIndex, int flags, UsedPropertyNames* used);
+void AddTextureParam(GpuProgramParameters& p, const char* name, int index, int samplerIndex, int dimension,
+                     UsedPropertyNames* used);
+void AddConstantBufferBinding(GpuProgramParameters& p, const char* name, int index, int value, UsedPropertyNames* used);
+void AddBufferParam(GpuProgramParameters& p, const char* name, int index, UsedPropertyNames* used, int value0,
+                    int value1);
+// Sorts the groups, counts scalars/vectors/matrices and computes the prepared size; false (and
+// the description marked invalid) when the size overflows.
+bool FinalizeParameters(GpuProgramParameters& p);
+
+struct BuiltinShaderParamValues;
+// Writes the prepared values of the sheet (then the built-ins) for the parameters; missing values
+// are zero. Answers false, writing nothing, for an invalid description.
+bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* sheet,
+                   const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out);
+
+// 0 to use a sub-program of this type on the current device, 1 to skip it.
+int ShouldSkipProgramType(int programType);
+
+// The OpenGL ES back end installs the maker of its GLSL programs (types 2 to 8).
+typedef GpuProgram* (*GlslGpuProgramFactory)(const char* source, GpuProgramOutput* output);
+void SetGlslGpuProgramFactory(GlslGpuProgramFactory factory);

@@ -1,0 +1,135 @@
+#pragma once
+// Shared pieces of the device tests: a scoped command line, a memory-backed dynamic vertex buffer
+// that records its chunks and draws, a recording device that owns one, and a scope that puts the
+// capability flags the transforms read back.
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class ScopedCommandLine
+{
+  public:
+    explicit ScopedCommandLine(std::vector<std::string> arguments) : m_Strings(std::move(arguments))
+    {
+        m_PreviousCount = GetCommandLineArgumentCount();
+        m_Previous = GetCommandLineArguments();
+        m_Strings.insert(m_Strings.begin(), "tests");
+        for (const std::string& s : m_Strings)
+            m_Pointers.push_back(s.c_str());
+        SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
+    }
+    ~ScopedCommandLine() { SetupCommandLine(m_PreviousCount, m_Previous); }
+    ScopedCommandLine(const ScopedCommandLine&) = delete;
+    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
+
+  private:
+    std::vector<std::string> m_Strings;
+    std::vector<const char*> m_Pointers;
+    int m_PreviousCount;
+    const char* const* m_Previous;
+};
+
+class ScopedCapsFlags
+{
+  public:
+    ScopedCapsFlags(bool openGLConventions, bool reversedZ)
+        : m_GL(GetGraphicsCaps().usesOpenGLConventions), m_Reversed(GetGraphicsCaps().usesReversedZ)
+    {
+        GetGraphicsCaps().usesOpenGLConventions = openGLConventions;
+        GetGraphicsCaps().usesReversedZ = reversedZ;
+    }
+    ~ScopedCapsFlags()
+    {
+        GetGraphicsCaps().usesOpenGLConventions = m_GL;
+        GetGraphicsCaps().usesReversedZ = m_Reversed;
+    }
+
+  private:
+    bool m_GL, m_Reversed;
+};
+
+struct RecordedChunkDraw
+{
+    std::vector<uint8_t> vertices;
+    uint32_t vertexCount;
+    uint32_t channelMask;
+    std::vector<uint16_t> indices;
+};
+
+class TestDynamicVBO : public DynamicVBO
+{
+  public:
+    ~TestDynamicVBO() override
+    {
+        delete[] m_Memory;
+        delete[] m_Indices;
+    }
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType topology,
+                  DynamicVBOChunk& chunk) override
+    {
+        if (refuse)
+            return false;
+        delete[] m_Memory;
+        m_Memory = new uint8_t[stride * vertexCount + 1];
+        delete[] m_Indices;
+        m_Indices = new uint16_t[indexCount + 1];
+        chunk.vertices = m_Memory;
+        chunk.indices = m_Indices;
+        chunk.id = ++chunksTaken;
+        chunk.stride = stride;
+        chunk.vertexCount = vertexCount;
+        chunk.indexCount = indexCount;
+        chunk.topology = topology;
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override
+    {
+        chunk.vertexCount = verticesUsed;
+        chunk.indexCount = indicesUsed;
+        ++chunksReleased;
+    }
+    void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout&, VertexDeclaration*,
+                   const DrawBuffersRange*, int) override
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(chunk.vertices);
+        draws.push_back(RecordedChunkDraw{std::vector<uint8_t>(bytes, bytes + chunk.vertexCount * chunk.stride),
+                                          chunk.vertexCount, channelMask,
+                                          std::vector<uint16_t>(chunk.indices, chunk.indices + chunk.indexCount)});
+    }
+
+    bool refuse = false;
+    int chunksTaken = 0;
+    int chunksReleased = 0;
+    std::vector<RecordedChunkDraw> draws;
+
+  private:
+    uint8_t* m_Memory = nullptr;
+    uint16_t* m_Indices = nullptr;
+};
+
+// A recording device whose dynamic vertex buffer is a TestDynamicVBO.
+class TestRecordingDevice : public GfxDeviceRecording
+{
+  public:
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        createCount.fetch_add(1);
+        GfxDeviceRecording::CreateDynamicVBO();
+        return TARVO_NEW(TestDynamicVBO, kMemGfxDevice)();
+    }
+    TestDynamicVBO& VBO() { return *static_cast<TestDynamicVBO*>(GetDynamicVBO()); }
+    std::atomic<int> createCount{0};
+};
+
+struct ScopedTextureIdMap
+{
+    ScopedTextureIdMap() { TextureIdMap::Initialize(); }
+    ~ScopedTextureIdMap() { TextureIdMap::Cleanup(); }
+};
