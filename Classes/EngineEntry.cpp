@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -35,6 +36,7 @@ struct EntryState
     bool cleanedUp = false;
     // The entry API's own queued pause message while no screen manager is installed: -1 none.
     int pendingPauseMessage = -1;
+    int selectedRenderingApi = 0;
     void (*quitHandler)() = nullptr;
 };
 EntryState g_Entry;
@@ -184,9 +186,22 @@ int TarvoSelectRenderingAPIs(int max, int* out)
     return written;
 }
 
+void TarvoSetSelectedRenderingAPI(int api)
+{
+    g_Entry.selectedRenderingApi = api;
+}
+
+int TarvoSelectedRenderingAPI()
+{
+    return g_Entry.selectedRenderingApi;
+}
+
 void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
 {
-    (void)resetGraphicsThreading; // no threaded device yet: always direct
+    if (resetGraphicsThreading)
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    if (InitializeGfxDevice(0, g_Entry.selectedRenderingApi, IsBatchMode()) == nullptr)
+        TarvoFatalStartupError("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         TarvoFatalStartupError("gfx intialization failed");
     if (g_ShellHooks.startMotionUpdates != nullptr)

@@ -21,6 +21,11 @@ extern "C"
     // The build's graphics APIs as the shell's numbers (2 ES2, 3 ES3, 4 Metal), at most `max`; when none
     // maps, the single value 2. Returns the count written.
     int TarvoSelectRenderingAPIs(int max, int* out);
+    // The API the shell's probe settled on (2 ES2, 3 ES3, 4 Metal; 0, the default, the null device).
+    void TarvoSetSelectedRenderingAPI(int api);
+    int TarvoSelectedRenderingAPI();
+    // Creates the graphics device for the selected API ("gfx device intialization failed" and exit 1
+    // when it cannot be made), then the engine's graphics half.
     void TarvoInitApplicationGraphics(bool resetGraphicsThreading);
     void TarvoLoadApplication();
     void TarvoSetApplicationFocus(bool focused);

@@ -18,6 +18,8 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 #include "Runtime/Objects/BuildSettings.h"
@@ -428,6 +430,8 @@ bool PlayerCleanup(bool forced)
         GetShellServiceHooks().syncPreferences();
     if (g_Player.engineNoGraphics)
     {
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->FinishRendering();
         CleanupAllObjects();
         UninstallPlayerLoopSteps();
         delete g_Player.sceneManager;
@@ -436,6 +440,7 @@ bool PlayerCleanup(bool forced)
         if (GetShellServiceHooks().destroyScreenManager != nullptr)
             GetShellServiceHooks().destroyScreenManager();
     }
+    DestroyGfxDevice();
     if (IsScriptingRuntimeInitialized())
         CleanupScriptingRuntime();
     DestroyJobSystem();

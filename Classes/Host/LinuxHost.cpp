@@ -320,7 +320,10 @@ int RunLinuxHost(const HostOptions& options)
     const core::string bundle = GetPlatformBundlePath();
     TarvoInitApplicationNoGraphics(bundle.c_str());
     int apis[3];
-    TarvoSelectRenderingAPIs(3, apis); // no device to probe yet: the null device takes any
+    TarvoSelectRenderingAPIs(3, apis);
+    // The probe: Metal never exists here, and until the OpenGL ES device lands the null device
+    // stands in for both ES levels.
+    TarvoSetSelectedRenderingAPI(0);
     TarvoInitApplicationGraphics(false);
     TarvoLoadApplication();
     TarvoSetApplicationFocus(true);
