@@ -14,6 +14,7 @@ struct DynamicVBOChunk
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     int32_t topology = 0;
+    uint32_t frame = 0; // the frame the chunk was reserved in; its memory is reused after it
 };
 
 class DynamicVBO

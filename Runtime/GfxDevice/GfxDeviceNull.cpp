@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicVBONull.h"
 
 #include <cstring>
 
@@ -37,6 +38,11 @@ GfxDeviceNull::~GfxDeviceNull()
 {
     ReleaseBaseResources();
     ReleaseDynamicVBO();
+}
+
+DynamicVBO* GfxDeviceNull::CreateDynamicVBO()
+{
+    return TARVO_NEW(DynamicVBONull, kMemGfxDevice)();
 }
 
 RenderSurfaceHandle GfxDeviceNull::GetActiveRenderColorSurface(int index)

@@ -63,6 +63,7 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    DynamicVBO* CreateDynamicVBO() override;
     // The null device draws nothing but accepts every pass.
     bool IsShaderActive(int stage) override
     {

@@ -121,7 +121,9 @@ class TestRecordingDevice : public GfxDeviceRecording
     DynamicVBO* CreateDynamicVBO() override
     {
         createCount.fetch_add(1);
-        GfxDeviceRecording::CreateDynamicVBO();
+        // Recorded as called; the null device's own buffer is not the one under test.
+        if (DynamicVBO* own = GfxDeviceRecording::CreateDynamicVBO())
+            TARVO_DELETE(own, kMemGfxDevice);
         return TARVO_NEW(TestDynamicVBO, kMemGfxDevice)();
     }
     TestDynamicVBO& VBO() { return *static_cast<TestDynamicVBO*>(GetDynamicVBO()); }
