@@ -1,40 +1,17 @@
 #pragma once
-// Shared pieces of the device tests: a scoped command line, a memory-backed dynamic vertex buffer
+// Shared pieces of the device tests: a memory-backed dynamic vertex buffer
 // that records its chunks and draws, a recording device that owns one, and a scope that puts the
 // capability flags the transforms read back.
-#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Common/ScopedCommandLine.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
-
-class ScopedCommandLine
-{
-  public:
-    explicit ScopedCommandLine(std::vector<std::string> arguments) : m_Strings(std::move(arguments))
-    {
-        m_PreviousCount = GetCommandLineArgumentCount();
-        m_Previous = GetCommandLineArguments();
-        m_Strings.insert(m_Strings.begin(), "tests");
-        for (const std::string& s : m_Strings)
-            m_Pointers.push_back(s.c_str());
-        SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
-    }
-    ~ScopedCommandLine() { SetupCommandLine(m_PreviousCount, m_Previous); }
-    ScopedCommandLine(const ScopedCommandLine&) = delete;
-    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
-
-  private:
-    std::vector<std::string> m_Strings;
-    std::vector<const char*> m_Pointers;
-    int m_PreviousCount;
-    const char* const* m_Previous;
-};
 
 class ScopedCapsFlags
 {

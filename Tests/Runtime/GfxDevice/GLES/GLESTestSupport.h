@@ -1,44 +1,20 @@
 #pragma once
-// Shared pieces of the OpenGL ES lower-layer tests: a scoped command line, a wrapper over the
+// Shared pieces of the OpenGL ES lower-layer tests: a wrapper over the
 // recording GL, and a live context on the machine's driver (tests skip when EGL gives none).
 #include "FakeGL.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
-#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedCommandLine.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Replaces the process's command line for one scope.
-class ScopedCommandLine
-{
-  public:
-    explicit ScopedCommandLine(std::vector<std::string> arguments) : m_Strings(std::move(arguments))
-    {
-        m_PreviousCount = GetCommandLineArgumentCount();
-        m_Previous = GetCommandLineArguments();
-        m_Strings.insert(m_Strings.begin(), "tests");
-        for (const std::string& s : m_Strings)
-            m_Pointers.push_back(s.c_str());
-        SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
-    }
-    ~ScopedCommandLine() { SetupCommandLine(m_PreviousCount, m_Previous); }
-    ScopedCommandLine(const ScopedCommandLine&) = delete;
-    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
-
-  private:
-    std::vector<std::string> m_Strings;
-    std::vector<const char*> m_Pointers;
-    int m_PreviousCount;
-    const char* const* m_Previous;
-};
 
 // A wrapper initialised on the recording GL; the pool and the current wrapper are put back after.
 struct FakeWrapper
