@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The contents of a test bundle: two assets, a prefab (game object and transform) and the bundle
 // object listing them. `edit` may change the bundle object before it is written.
-struct BundleSpec
+struct BundleRecipe
 {
     std::string nodeName = "CAB-props";
     std::string bundleName = "props";
@@ -51,7 +51,7 @@ inline Bytes WriteSerializedBytes(const std::string& streamPath,
     return Bytes(bytes.begin(), bytes.end());
 }
 
-inline Bytes MakeBundleFileBytes(const BundleSpec& spec)
+inline Bytes MakeBundleFileBytes(const BundleRecipe& recipe)
 {
     auto* hero = static_cast<TestAsset*>(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
     hero->SetName("hero");
@@ -61,9 +61,9 @@ inline Bytes MakeBundleFileBytes(const BundleSpec& spec)
     GameObject* prop = MakeGameObject("prop", false);
     auto* bundle =
         static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
-    bundle->SetName(spec.bundleName.c_str());
-    bundle->SetAssetBundleName(spec.bundleName.c_str());
-    for (const std::string& d : spec.dependencies)
+    bundle->SetName(recipe.bundleName.c_str());
+    bundle->SetAssetBundleName(recipe.bundleName.c_str());
+    for (const std::string& d : recipe.dependencies)
         bundle->GetDependencies().push_back(core::string(d.c_str()));
     auto& table = bundle->GetPreloadTable();
     table.push_back(PPtr<Object>(hero));
@@ -81,9 +81,9 @@ inline Bytes MakeBundleFileBytes(const BundleSpec& spec)
     bundle->GetContainer().insert({core::string("assets/hero.asset"), heroInfo});
     bundle->GetContainer().insert({core::string("assets/prop.prefab"), propInfo});
     bundle->GetMainAsset() = heroInfo;
-    if (spec.edit)
-        spec.edit(*bundle);
-    const std::string path = "archive:/" + spec.nodeName + "/" + spec.nodeName;
+    if (recipe.edit)
+        recipe.edit(*bundle);
+    const std::string path = "archive:/" + recipe.nodeName + "/" + recipe.nodeName;
     Bytes bytes =
         WriteSerializedBytes(path, {{bundle, 1}, {hero, 2}, {sidekick, 3}, {prop, 4}, {prop->QueryTransform(), 5}});
     DestroySingleObject(bundle);

@@ -61,11 +61,11 @@ class AssetBundleTest : public TemporaryFolderTest
         return op;
     }
 
-    std::string WriteBundle(const std::string& name, const BundleSpec& spec = BundleSpec())
+    std::string WriteBundle(const std::string& name, const BundleRecipe& recipe = BundleRecipe())
     {
         const std::string path = Path(name).c_str();
-        m_FileBytes = MakeBundleFileBytes(spec);
-        WriteArchiveFile(path, {{spec.nodeName, m_FileBytes}});
+        m_FileBytes = MakeBundleFileBytes(recipe);
+        WriteArchiveFile(path, {{recipe.nodeName, m_FileBytes}});
         return path;
     }
 
@@ -198,7 +198,7 @@ TEST_F(AssetBundleTest, ASecondLoadAndACrcMismatchFailWithTheirMessages)
     EXPECT_TRUE(console.Contains(already.c_str()));
     second->Release();
 
-    const std::string other = WriteBundle("other.bundle", BundleSpec{"CAB-other", "other", {}, nullptr});
+    const std::string other = WriteBundle("other.bundle", BundleRecipe{"CAB-other", "other", {}, nullptr});
     const uint32_t actual = Crc32Of({m_FileBytes});
     AssetBundleLoadFromAsyncOperation* mismatch = Load(other, 0x1234abu);
     EXPECT_EQ(mismatch->GetResultCode(), kAssetBundleLoadInvalidCRC);
@@ -287,14 +287,14 @@ TEST_F(AssetBundleTest, HostileHeadersAndSpansFailCleanly)
     for (const SpanCase& c : spans)
     {
         SCOPED_TRACE(c.name);
-        BundleSpec spec{"CAB-span" + std::to_string(n), "span" + std::to_string(n), {}, nullptr};
-        spec.edit = [c](AssetBundle& b)
+        BundleRecipe recipe{"CAB-span" + std::to_string(n), "span" + std::to_string(n), {}, nullptr};
+        recipe.edit = [c](AssetBundle& b)
         {
             AssetInfo& info = c.main ? b.GetMainAsset() : b.GetContainer().begin()->second;
             info.preloadIndex = c.index;
             info.preloadSize = c.size;
         };
-        const std::string path = WriteBundle("span" + std::to_string(n++), spec);
+        const std::string path = WriteBundle("span" + std::to_string(n++), recipe);
         ConsoleCapture console;
         AssetBundleLoadFromAsyncOperation* op = Load(path);
         EXPECT_EQ(op->GetResultCode(), kAssetBundleLoadNotAValidBundle);
@@ -648,7 +648,7 @@ TEST_F(AssetBundleTest, PreloadDataFollowsDependenciesAndIsOrderedForReading)
     AssetBundle* propsBundle = props->GetAssetBundle();
     props->Release();
     AssetBundleLoadFromAsyncOperation* other =
-        Load(WriteBundle("other.bundle", BundleSpec{"CAB-other", "other", {"props"}, nullptr}));
+        Load(WriteBundle("other.bundle", BundleRecipe{"CAB-other", "other", {"props"}, nullptr}));
     AssetBundle* otherBundle = other->GetAssetBundle();
     other->Release();
     ASSERT_NE(propsBundle, nullptr);
@@ -681,14 +681,14 @@ TEST_F(AssetBundleTest, PreloadDataFollowsDependenciesAndIsOrderedForReading)
 
 TEST_F(AssetBundleTest, AStreamedSceneBundleAnswersTheSceneManagersLookUp)
 {
-    BundleSpec spec{"CAB-levels", "levels", {}, nullptr};
-    spec.edit = [](AssetBundle& b)
+    BundleRecipe recipe{"CAB-levels", "levels", {}, nullptr};
+    recipe.edit = [](AssetBundle& b)
     {
         b.SetIsStreamedSceneAssetBundle(true);
         b.GetContainer().clear();
         b.GetContainer().insert({core::string("Assets/Levels/Intro.tarvo"), AssetInfo()});
     };
-    AssetBundleLoadFromAsyncOperation* op = Load(WriteBundle("levels.bundle", spec));
+    AssetBundleLoadFromAsyncOperation* op = Load(WriteBundle("levels.bundle", recipe));
     ASSERT_NE(op->GetAssetBundle(), nullptr) << op->GetErrorMessage().c_str();
     op->Release();
     for (const char* name : {"Intro", "Assets/Levels/Intro.tarvo", "Levels/Intro"})

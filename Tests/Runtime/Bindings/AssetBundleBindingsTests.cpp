@@ -60,7 +60,7 @@ class BundleRequests : public QueryFixture
 TEST_F(BundleRequests, TheRequestCompletesTheQueuedLoadAndAnswersTheBundle)
 {
     const std::string path = m_Folder.Path("props.bundle");
-    bundletest::WriteArchiveFile(path, {{"CAB-props", bundletest::MakeBundleFileBytes(bundletest::BundleSpec())}});
+    bundletest::WriteArchiveFile(path, {{"CAB-props", bundletest::MakeBundleFileBytes(bundletest::BundleRecipe())}});
     auto* native = new AssetBundleLoadFromAsyncOperation(path.c_str());
     ASSERT_EQ(0, native->OpenArchive(path.c_str(), 0));
     GetPreloadManager().AddToQueue(native);

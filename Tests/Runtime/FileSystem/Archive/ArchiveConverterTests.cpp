@@ -98,7 +98,7 @@ TEST_F(ArchiveConverter, StreamedAndLegacyInputIsRecompressedWhateverThePieces)
     const Bytes a = Pattern(300000, 2, true), b = Pattern(70000, 3, false);
     Bytes joined = a;
     joined.insert(joined.end(), b.begin(), b.end());
-    std::vector<NodeSpec> legacyNodes;
+    std::vector<NodeRecipe> legacyNodes;
     const Bytes legacy = MakeLegacyWeb(LegacyStream({{"level0", a}, {"data.resource", b}}, &legacyNodes), false);
     struct Case
     {

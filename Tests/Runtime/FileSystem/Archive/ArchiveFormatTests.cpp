@@ -134,7 +134,7 @@ TEST(ArchiveHeader, TablesAreValidatedBeforeUse)
         {"node path unterminated", unterminated, kArchiveReadInvalid},
         {"block count beyond the table", withInfo(hugeCount.bytes), kArchiveReadInvalid},
         {"node count beyond the table", withInfo(hugeNodes.bytes), kArchiveReadInvalid},
-        {"huge whole LZ4 block", MakeTarvoFS({BlockSpec{Bytes(100, 0), kMaxWholeBlockSize + 1, kCompressionLz4}}, {}),
+        {"huge whole LZ4 block", MakeTarvoFS({BlockRecipe{Bytes(100, 0), kMaxWholeBlockSize + 1, kCompressionLz4}}, {}),
          kArchiveReadInvalid},
         {"unknown signature", BigEndian().Str("TarvoZip").U32(6).bytes, kArchiveReadInvalid},
         {"signature without terminator", BigEndian().Raw(Bytes(64, 'T')).bytes, kArchiveReadInvalid},
@@ -191,7 +191,7 @@ TEST(ArchiveHeader, OptionalSectionsAndWebSignature)
 
 TEST(ArchiveHeader, LegacyLayoutsRead)
 {
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeRecipe> nodes;
     const Bytes level = Pattern(70000, 7, true), data = Pattern(5000, 8, false);
     const Bytes stream = LegacyStream({{"level0", level}, {"data.assets", data}, {"data.resource", data}}, &nodes);
     const uint32_t expectedFlags[] = {kNodeFlagSerializedFile, kNodeFlagSerializedFile, 0};

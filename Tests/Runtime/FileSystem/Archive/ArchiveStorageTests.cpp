@@ -210,13 +210,13 @@ TEST(ArchiveReader, BlockAndStreamLayoutsRead)
     Bytes all = a;
     all.insert(all.end(), b.begin(), b.end());
     all.insert(all.end(), c.begin(), c.end());
-    const std::vector<NodeSpec> nodes = {{0, all.size(), 0, "all"}, {99990, 20, 0, "edge"}};
-    BlockSpec lzmaRaw = RawBlock(b);
+    const std::vector<NodeRecipe> nodes = {{0, all.size(), 0, "all"}, {99990, 20, 0, "edge"}};
+    BlockRecipe lzmaRaw = RawBlock(b);
     lzmaRaw.flags = kCompressionLzma; // a type-1 block stored raw (both sizes equal)
     struct Case
     {
         const char* name;
-        std::vector<BlockSpec> blocks;
+        std::vector<BlockRecipe> blocks;
         TarvoFSOptions options;
     };
     TarvoFSOptions lz4Info, lzmaInfo, atEnd;
@@ -260,18 +260,18 @@ TEST(ArchiveReader, BlockAndStreamLayoutsRead)
 TEST(ArchiveReader, UnsupportedOrCorruptBlocksFailTheirReads)
 {
     const Bytes a = Pattern(50000, 1, true);
-    BlockSpec unknown = Lz4Block(a);
+    BlockRecipe unknown = Lz4Block(a);
     unknown.flags = 9;
-    BlockSpec streamedLz4 = Lz4Block(a);
+    BlockRecipe streamedLz4 = Lz4Block(a);
     streamedLz4.flags |= kBlockFlagStreamed;
-    BlockSpec corrupt = Lz4Block(a);
+    BlockRecipe corrupt = Lz4Block(a);
     corrupt.stored[corrupt.stored.size() / 2] ^= 0x55;
     corrupt.stored.back() ^= 0xFF;
-    BlockSpec corruptStream = LzmaBlock(a, true);
+    BlockRecipe corruptStream = LzmaBlock(a, true);
     for (size_t i = 20; i < corruptStream.stored.size(); i += 50)
         corruptStream.stored[i] ^= 0xA5;
     ConsoleCapture console;
-    for (const BlockSpec& block : {unknown, streamedLz4, corrupt, corruptStream})
+    for (const BlockRecipe& block : {unknown, streamedLz4, corrupt, corruptStream})
     {
         const Bytes bytes = MakeTarvoFS({block, RawBlock(a)}, {{0, 100000, 0, "x"}});
         MemoryArchive archive(bytes);

@@ -99,38 +99,38 @@ BigEndian& BigEndian::Raw(const Bytes& b)
     return *this;
 }
 
-BlockSpec RawBlock(const Bytes& data, bool streamed)
+BlockRecipe RawBlock(const Bytes& data, bool streamed)
 {
-    return BlockSpec{data, uint32_t(data.size()), uint16_t(streamed ? kBlockFlagStreamed : 0)};
+    return BlockRecipe{data, uint32_t(data.size()), uint16_t(streamed ? kBlockFlagStreamed : 0)};
 }
 
-BlockSpec Lz4Block(const Bytes& data)
+BlockRecipe Lz4Block(const Bytes& data)
 {
-    return BlockSpec{Lz4Compress(data), uint32_t(data.size()), kCompressionLz4};
+    return BlockRecipe{Lz4Compress(data), uint32_t(data.size()), kCompressionLz4};
 }
 
-BlockSpec LzmaBlock(const Bytes& data, bool streamed)
+BlockRecipe LzmaBlock(const Bytes& data, bool streamed)
 {
-    return BlockSpec{LzmaCompress(data, streamed), uint32_t(data.size()),
-                     uint16_t(kCompressionLzma | (streamed ? kBlockFlagStreamed : 0))};
+    return BlockRecipe{LzmaCompress(data, streamed), uint32_t(data.size()),
+                       uint16_t(kCompressionLzma | (streamed ? kBlockFlagStreamed : 0))};
 }
 
-Bytes BlocksInfoBytes(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes, bool nodeTable)
+Bytes BlocksInfoBytes(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes, bool nodeTable)
 {
     BigEndian info;
     info.Raw(Bytes(16, 0)).U32(uint32_t(blocks.size()));
-    for (const BlockSpec& b : blocks)
+    for (const BlockRecipe& b : blocks)
         info.U32(b.uncompressedSize).U32(uint32_t(b.stored.size())).U16(b.flags);
     if (nodeTable)
     {
         info.U32(uint32_t(nodes.size()));
-        for (const NodeSpec& n : nodes)
+        for (const NodeRecipe& n : nodes)
             info.U64(n.offset).U64(n.size).U32(n.flags).Str(n.path);
     }
     return info.bytes;
 }
 
-Bytes MakeTarvoFS(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes,
+Bytes MakeTarvoFS(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes,
                   const TarvoFSOptions& options)
 {
     const Bytes info = BlocksInfoBytes(blocks, nodes, options.nodeTable);
@@ -140,7 +140,7 @@ Bytes MakeTarvoFS(const std::vector<BlockSpec>& blocks, const std::vector<NodeSp
     else if (options.infoCompression == kCompressionLz4)
         storedInfo = Lz4Compress(info);
     Bytes data;
-    for (const BlockSpec& b : blocks)
+    for (const BlockRecipe& b : blocks)
         data.insert(data.end(), b.stored.begin(), b.stored.end());
     uint32_t flags = options.infoCompression | (options.nodeTable ? kArchiveFlagDirectoryInBlocksInfo : 0) |
                      (options.atEnd ? kArchiveFlagBlocksInfoAtEnd : 0) |
@@ -159,22 +159,22 @@ Bytes MakeTarvoFS(const std::vector<BlockSpec>& blocks, const std::vector<NodeSp
     return header.bytes;
 }
 
-Bytes LegacyNodeTable(const std::vector<NodeSpec>& nodes)
+Bytes LegacyNodeTable(const std::vector<NodeRecipe>& nodes)
 {
     BigEndian table;
     table.U32(uint32_t(nodes.size()));
-    for (const NodeSpec& n : nodes)
+    for (const NodeRecipe& n : nodes)
         table.Str(n.path).U32(uint32_t(n.offset)).U32(uint32_t(n.size));
     return table.bytes;
 }
 
-Bytes LegacyStream(const std::vector<std::pair<std::string, Bytes>>& files, std::vector<NodeSpec>* nodesOut)
+Bytes LegacyStream(const std::vector<std::pair<std::string, Bytes>>& files, std::vector<NodeRecipe>* nodesOut)
 {
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeRecipe> nodes;
     for (const auto& f : files)
-        nodes.push_back(NodeSpec{0, f.second.size(), 0, f.first});
+        nodes.push_back(NodeRecipe{0, f.second.size(), 0, f.first});
     uint64_t offset = LegacyNodeTable(nodes).size();
-    for (NodeSpec& n : nodes)
+    for (NodeRecipe& n : nodes)
     {
         n.offset = offset;
         offset += n.size;
@@ -225,20 +225,20 @@ Bytes MakeLegacyWeb(const Bytes& stream, bool raw, uint32_t version)
     return h.bytes;
 }
 
-Bytes MakeLegacyArchive(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes)
+Bytes MakeLegacyArchive(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes)
 {
     BigEndian tables;
-    for (const NodeSpec& n : nodes)
+    for (const NodeRecipe& n : nodes)
         tables.U64(n.offset).U64(n.size).U32(n.flags).Str(n.path);
     tables.U32(uint32_t(blocks.size()));
     if (!blocks.empty())
     {
         uint64_t u = 0;
         tables.U64(0);
-        for (const BlockSpec& b : blocks)
+        for (const BlockRecipe& b : blocks)
             tables.U64(u += b.uncompressedSize);
         uint64_t c = 0;
-        for (const BlockSpec& b : blocks)
+        for (const BlockRecipe& b : blocks)
         {
             tables.U64(c).U32(b.flags & kBlockFlagCompressionMask).U32((b.flags & kBlockFlagStreamed) ? 1 : 0);
             c += b.stored.size();
@@ -253,7 +253,7 @@ Bytes MakeLegacyArchive(const std::vector<BlockSpec>& blocks, const std::vector<
     out.U32(r);
     const uint32_t dataStart = uint32_t(out.bytes.size() + 8 + tables.bytes.size());
     out.U32(dataStart).U32(uint32_t(nodes.size())).Raw(tables.bytes);
-    for (const BlockSpec& b : blocks)
+    for (const BlockRecipe& b : blocks)
         out.Raw(b.stored);
     return out.bytes;
 }

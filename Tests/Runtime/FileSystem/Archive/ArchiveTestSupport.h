@@ -30,14 +30,14 @@ struct BigEndian
     BigEndian& Raw(const Bytes& b);
 };
 
-struct BlockSpec
+struct BlockRecipe
 {
     Bytes stored;
     uint32_t uncompressedSize;
     uint16_t flags;
 };
 
-struct NodeSpec
+struct NodeRecipe
 {
     uint64_t offset;
     uint64_t size;
@@ -54,19 +54,19 @@ struct TarvoFSOptions
     bool webSignature = false;
 };
 
-BlockSpec RawBlock(const Bytes& data, bool streamed = false);
-BlockSpec Lz4Block(const Bytes& data);
-BlockSpec LzmaBlock(const Bytes& data, bool streamed);
-Bytes BlocksInfoBytes(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes, bool nodeTable);
-Bytes MakeTarvoFS(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes,
+BlockRecipe RawBlock(const Bytes& data, bool streamed = false);
+BlockRecipe Lz4Block(const Bytes& data);
+BlockRecipe LzmaBlock(const Bytes& data, bool streamed);
+Bytes BlocksInfoBytes(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes, bool nodeTable);
+Bytes MakeTarvoFS(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes,
                   const TarvoFSOptions& options = TarvoFSOptions());
 // Legacy layouts: the stream starts with the legacy node table (nodes' offsets count from the
 // stream start, so callers place the data after the table).
-Bytes LegacyNodeTable(const std::vector<NodeSpec>& nodes);
+Bytes LegacyNodeTable(const std::vector<NodeRecipe>& nodes);
 Bytes MakeLegacyWeb(const Bytes& stream, bool raw, uint32_t version = 3);
-Bytes MakeLegacyArchive(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodes);
+Bytes MakeLegacyArchive(const std::vector<BlockRecipe>& blocks, const std::vector<NodeRecipe>& nodes);
 // A legacy stream with its node table and the given files back to back.
-Bytes LegacyStream(const std::vector<std::pair<std::string, Bytes>>& files, std::vector<NodeSpec>* nodes = nullptr);
+Bytes LegacyStream(const std::vector<std::pair<std::string, Bytes>>& files, std::vector<NodeRecipe>* nodes = nullptr);
 
 // A reader over bytes in memory (borrowed: the bytes must outlive it); the file stays acquired
 // while it lives.
