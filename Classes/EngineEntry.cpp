@@ -142,6 +142,7 @@ void TarvoInitRuntime(int argc, const char* const* argv)
 {
     EngineStaticInitialize(argc, argv);
     SetBatchMode(HasCommandLineArgument("batchmode"));
+    ReadGfxThreadingSwitches();
     InstallEngineRegistrations();
 }
 

@@ -3,8 +3,8 @@
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
-#include "Runtime/Bindings/AssetRequestOperation.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/AssetRequestOperation.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -26,35 +26,6 @@ AssetRequestOperation& AssetRequestOf(qv::Ref<TarvoEngine::AssetBundleRequest> s
     return *reinterpret_cast<AssetRequestOperation*>(address);
 }
 } // namespace
-
-void AssetRequestOperation::Collect(std::vector<Object*>& out, bool firstOnly)
-{
-    out.clear();
-    if (!IsDone())
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    for (int32_t id : m_InstanceIDs)
-    {
-        Object* object = DereferencePPtr(id);
-        ScriptingObjectPtr wrapper = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
-        if (wrapper == nullptr || !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), m_Type))
-            continue;
-        out.push_back(object);
-        if (firstOnly)
-            return;
-    }
-}
-
-void AssetRequestOperation::GetAllAssets(std::vector<Object*>& out)
-{
-    Collect(out, false);
-}
-
-Object* AssetRequestOperation::GetAsset()
-{
-    std::vector<Object*> first;
-    Collect(first, true);
-    return first.empty() ? nullptr : first[0];
-}
 
 qv::Ref<TarvoEngine::Object>
 AssetBundleCreateRequest_get_assetBundle(qv::Ref<TarvoEngine::AssetBundleCreateRequest> self)
