@@ -1,0 +1,118 @@
+#pragma once
+// The OpenGL ES device: the engine's GfxDevice over one GLWrapperGLES. Its operations are split by
+// responsibility over several files (named beside each group below); each group keeps its own
+// members at the end of the class. Only the thread that holds the device calls it.
+#include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class EAGLContext;
+
+class GfxDeviceGLES : public GfxDevice
+{
+  public:
+    explicit GfxDeviceGLES(MemLabel label = kMemGfxDevice);
+    ~GfxDeviceGLES() override;
+
+    // Context level: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP. Always true once it returns.
+    bool Init(int level);
+    GLWrapperGLES& GetApi() { return m_Api; }
+
+    // --- Creation, contexts and frames (GfxDeviceGLES.cpp) ---
+    bool CanRenderFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    void FinishRendering() override;
+    void RecreateDeviceResources() override;
+
+    // --- Fixed-function state (GfxDeviceGLESState.cpp) ---
+    GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    void SetBlendState(const GfxBlendState* state) override;
+    void SetRasterState(const GfxRasterState* state) override;
+    void SetDepthState(const GfxDepthState* state) override;
+    void SetStencilState(const GfxStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enabled) override;
+    bool GetSRGBWrite() override;
+    void SetWireframe(bool enabled) override;
+    bool GetWireframe() override;
+    void SetNegativeScaleWinding(bool negativeScale) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+
+    // --- Shader binding and draw submission (GfxDeviceGLESDraw.cpp) ---
+    void ApplyShaderProperties(const uint8_t* preparedValues) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const ShaderPropertySheet* sheet) override;
+    bool IsShaderActive(int stage) override;
+    void PrepareForDraw() override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // --- GLSL programs (GfxDeviceGLESPrograms.cpp) ---
+    void DestroySubProgram(SubProgram* subProgram) override;
+
+    // --- Buffers and vertex declarations (GfxDeviceGLESBuffers.cpp) ---
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+
+    // --- Texture slots, uploads and copies (GfxDeviceGLESTextures.cpp) ---
+    void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mip, int x, int y,
+                                int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int width,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+
+    // --- Render surfaces, framebuffers and readbacks (GfxDeviceGLESSurfaces.cpp) ---
+    void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    size_t GetRenderSurfaceStructSize(bool isColor) override;
+    bool CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format) override;
+    bool CreateDepthSurfaceStorage(RenderSurfaceHandle surface, int depthFormat) override;
+    void DestroyRenderSurfaceStorage(RenderSurfaceHandle surface) override;
+    bool ReadbackScreenPixels(int x, int y, int width, int height, uint8_t* rgba) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                       int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+  private:
+    // --- Creation, contexts and frames ---
+    GLWrapperGLES m_Api;
+    EAGLContext* m_OwnContext = nullptr;
+
+    // --- Fixed-function state ---
+
+    // --- Shader binding and draw submission ---
+
+    // --- GLSL programs ---
+
+    // --- Buffers and vertex declarations ---
+
+    // --- Texture slots, uploads and copies ---
+
+    // --- Render surfaces, framebuffers and readbacks ---
+};
+
+// The device factory's maker for renderers 8 and 11; null when initialisation fails.
+GfxDevice* CreateGfxDeviceGLES(int renderer, uint32_t flags);

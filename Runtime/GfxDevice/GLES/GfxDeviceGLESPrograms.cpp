@@ -1,0 +1,6 @@
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+
+void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
+{
+    GfxDeviceUnused(subProgram);
+}
