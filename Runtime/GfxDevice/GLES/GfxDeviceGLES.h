@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class EAGLContext;
+class FramebufferCacheGLES;
+class FramebufferCacheGroupGLES;
+struct RenderSurfaceGLES;
 
 class GfxDeviceGLES : public GfxDevice
 {
@@ -95,6 +98,29 @@ class GfxDeviceGLES : public GfxDevice
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void AliasRenderSurfaceStorage(RenderSurfaceHandle surface, TextureID source) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    int GetDefaultRenderTextureFormat() override;
+    int GetDefaultHDRRenderTextureFormat() override;
+
+    // The framebuffer cache of the current context and the headless back buffer (an RGBA8 colour
+    // and a depth-stencil renderbuffer behind an FBO of the cache). Called after Init; again to
+    // resize the back buffer. Until then the first surface operation sets them up at 1024 x 768.
+    bool InitSurfacesGLES(int backBufferWidth, int backBufferHeight);
+    // Before the context goes: the caches, the back buffer and its records. Without the device's
+    // context current only memory is freed.
+    void ReleaseSurfacesGLES();
+    FramebufferCacheGLES& GetFramebufferCacheGLES();
+    FramebufferCacheGroupGLES& GetFramebufferCacheGroupGLES();
+    // After a context switch: the cache of the now current context (the device's back-buffer
+    // records become that cache's, its deferred deletions run).
+    void SetCurrentFramebufferCacheGLES(FramebufferCacheGLES* cache);
+    // The whole back buffer as RGBA8 rows, bottom row first (width x height x 4 bytes).
+    bool ReadBackBufferPixelsGLES(uint8_t* rgba);
+    int GetBackBufferWidthGLES();
+    int GetBackBufferHeightGLES();
 
   private:
     // --- Creation, contexts and frames ---
@@ -112,6 +138,25 @@ class GfxDeviceGLES : public GfxDevice
     // --- Texture slots, uploads and copies ---
 
     // --- Render surfaces, framebuffers and readbacks ---
+    bool NeedsResolveGLES(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    RenderSurfaceGLES* CreateResolveSurfaceGLES(const RenderSurfaceBase* source, int formatRow);
+    void ReleaseResolveSurfaceGLES(RenderSurfaceGLES* surface);
+    void ResolveMultisampledColorGLES(RenderSurfaceBase* destination, RenderSurfaceBase* source);
+    void GrabIntoTextureGLES(RenderSurfaceBase* destination, int x, int y, int width, int height);
+    void PointBackBufferAtCacheGLES(FramebufferCacheGLES& cache);
+    struct SurfacesReleaserGLES
+    {
+        GfxDeviceGLES* device;
+        ~SurfacesReleaserGLES();
+    };
+    FramebufferCacheGroupGLES* m_FramebufferCacheGroup = nullptr;
+    FramebufferCacheGLES* m_OwnFramebufferCache = nullptr; // until the context registry owns them
+    FramebufferCacheGLES* m_FramebufferCache = nullptr;    // the current context's
+    RenderSurfaceHandle m_HeadlessColor = nullptr;
+    RenderSurfaceHandle m_HeadlessDepth = nullptr;
+    bool m_BackBufferRecordsInCache = false;
+    // Last member: runs first at destruction, so the base never frees the cache's records.
+    SurfacesReleaserGLES m_SurfacesReleaser{this};
 };
 
 // The device factory's maker for renderers 8 and 11; null when initialisation fails.

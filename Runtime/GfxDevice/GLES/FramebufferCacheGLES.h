@@ -1,0 +1,162 @@
+#pragma once
+// Framebuffer objects of one GL context: render-target setups become FBOs cached by their
+// attachments; binding waits for the next draw, clear, copy or readback (ApplyPending), where the
+// surfaces' load actions are carried out; store actions are carried out when a setup stops being
+// bound. Keeps a shadow of the GL viewport and scissor. The caches of one device form a group that
+// shares the queue of surfaces waiting for mip generation and hears of surfaces destroyed in
+// another context. Context thread only.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/VectorMap.h"
+#include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
+
+#include <cstdint>
+
+class FramebufferCacheGLES;
+
+// What identifies an FBO: the GL objects attached, and where.
+struct FramebufferKeyGLES
+{
+    int32_t colorCount;
+    int32_t colorTexture[kMaxSupportedRenderTargets];
+    uint32_t colorBuffer[kMaxSupportedRenderTargets];
+    int32_t depthTexture;
+    uint32_t depthBuffer;
+    uint32_t stencilBuffer;
+    int32_t mipLevel;
+    int32_t depthSlice;
+    int32_t cubemapFace;
+    uint8_t hasDepth;
+
+    static FramebufferKeyGLES Make(const RenderTargetSetup& setup);
+    bool Uses(int32_t textureID, uint32_t buffer) const;
+    bool operator<(const FramebufferKeyGLES& other) const;
+    bool operator==(const FramebufferKeyGLES& other) const;
+};
+
+class FramebufferCacheGroupGLES
+{
+  public:
+    explicit FramebufferCacheGroupGLES(MemLabel label = kMemGfxDevice);
+    ~FramebufferCacheGroupGLES();
+    FramebufferCacheGroupGLES(const FramebufferCacheGroupGLES&) = delete;
+    FramebufferCacheGroupGLES& operator=(const FramebufferCacheGroupGLES&) = delete;
+
+    // Every cache but `current` forgets the surface and deletes its FBOs when its context is next
+    // made current.
+    void ForgetSurfaceInOtherContexts(const FramebufferCacheGLES* current, const RenderSurfaceBase* surface);
+    // Surfaces whose mips are generated when rendering into them has finished.
+    void QueueMipGeneration(RenderSurfaceBase* surface);
+    void RemoveFromMipQueue(const RenderSurfaceBase* surface);
+    void GenerateQueuedMips(GLWrapperGLES& gl);
+    size_t GetMipQueueSize() const { return m_MipQueue.size(); }
+    size_t GetCacheCount() const { return m_Caches.size(); }
+
+  private:
+    friend class FramebufferCacheGLES;
+    dynamic_array<FramebufferCacheGLES*> m_Caches;
+    dynamic_array<RenderSurfaceBase*> m_MipQueue;
+};
+
+class FramebufferCacheGLES
+{
+  public:
+    // For the context current on the calling thread (the wrapper's context).
+    FramebufferCacheGLES(GLWrapperGLES& gl, FramebufferCacheGroupGLES& group);
+    // Deletes the FBOs when the context is current, else only forgets them.
+    ~FramebufferCacheGLES();
+    FramebufferCacheGLES(const FramebufferCacheGLES&) = delete;
+    FramebufferCacheGLES& operator=(const FramebufferCacheGLES&) = delete;
+
+    GLObjectHandle GetOrCreateFramebuffer(const RenderTargetSetup& setup);
+    GLObjectHandle GetOrCreateColorFramebuffer(RenderSurfaceBase* color);
+    GLObjectHandle GetOrCreateDepthFramebuffer(RenderSurfaceBase* depth);
+    // Registers an FBO made elsewhere (a platform view's) for a setup.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, GLObjectHandle framebuffer);
+
+    void SetRenderTargets(const RenderTargetSetup& setup);
+    // Binds the active setup if a change is pending; runs the queued mip generation and the load
+    // actions. Before every draw, clear, resolve, copy and readback, and before plug-in rendering.
+    void ApplyPending();
+    bool IsChangePending() const { return m_ChangePending; }
+
+    void SetViewport(const RectInt& rect);
+    void SetScissor(const RectInt& rect);
+    const RectInt& GetRequestedViewport() const { return m_RequestedViewport; }
+    const RectInt& GetRequestedScissor() const { return m_RequestedScissor; }
+    // GL state changed behind the cache's back (plug-in rendering, InvalidateState).
+    void MarkDirty();
+
+    // The back buffer from surfaces of the device (their descriptions are copied into the cache's
+    // own back-buffer records) or from a platform FBO with descriptions of its attachments.
+    void SetBackBufferFromSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    void SetBackBufferFromPlatformFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth,
+                                              GLObjectHandle framebuffer);
+    RenderSurfaceGLES* GetBackBufferColor() { return &m_BackBufferColor; }
+    RenderSurfaceGLES* GetBackBufferDepth() { return &m_BackBufferDepth; }
+    GLObjectHandle GetBackBufferFramebuffer() const { return m_BackBufferFramebuffer; }
+    const RenderTargetSetup& GetBackBufferSetup() const { return m_BackBufferSetup; }
+
+    // After this cache's context was made current: back-buffer setup re-registered, shadows and
+    // bindings re-read, then the FBOs of surfaces destroyed meanwhile in other contexts deleted.
+    void ResetAfterContextSwitch();
+    // Frame hooks: BeginFrame marks the back buffer's contents unneeded and makes it active;
+    // EndFrame invalidates its depth and stencil when it is bound.
+    void BeginFrame();
+    void EndFrame();
+
+    // DestroyRenderSurfaceStorage on the current context: FBOs using the surface are deleted, the
+    // back buffer takes over when the surface was active (with a warning), then the storage goes.
+    void OnSurfaceDestroyed(RenderSurfaceBase* surface);
+    // The same for a context that is not current: deletions wait for ResetAfterContextSwitch.
+    void ForgetSurface(const RenderSurfaceBase* surface);
+
+    const RenderTargetSetup& GetActiveSetup() const { return m_ActiveSetup; }
+    const RenderTargetSetup& GetBoundSetup() const { return m_BoundSetup; }
+    GLObjectHandle GetActiveFramebuffer() const { return m_ActiveFramebuffer; }
+    GLObjectHandle GetBoundFramebuffer() const { return m_BoundFramebuffer; }
+    PlatformContextGLES GetContext() const { return m_Context; }
+    size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
+    size_t GetPendingDeletionCount() const { return m_PendingTextures.size() + m_PendingBuffers.size(); }
+    // Invalidates (glInvalidateFramebuffer) attachments of the bound framebuffer: colour bits by
+    // index, then depth and stencil. Nothing without the capability.
+    void InvalidateBound(uint32_t colorMask, bool depth);
+    // Clears the bound framebuffer with the write masks forced on; GL's masks are put back after.
+    void ClearBound(uint32_t glMask, const float color[4], float depth, int stencil);
+
+  private:
+    void BindActive();
+    void RunLoadActions();
+    void CarryOutStoreActions();
+    void DeleteFramebuffersUsing(int32_t textureID, uint32_t buffer);
+    void AttachTexture(uint32_t attachment, const RenderSurfaceGLES& surface, const TextureRecordGLES& record,
+                       const RenderTargetSetup& setup);
+    void ApplyViewportAndScissor();
+    void RebuildBackBufferSetup();
+    void AfterSurfaceLoss(bool boundIntact, bool activeIntact);
+    bool IsForeign(GLObjectHandle framebuffer) const;
+
+    GLWrapperGLES& m_Api;
+    FramebufferCacheGroupGLES& m_Group;
+    PlatformContextGLES m_Context;
+    vector_map<FramebufferKeyGLES, GLObjectHandle> m_Framebuffers;
+    RenderTargetSetup m_BackBufferSetup;
+    RenderTargetSetup m_BoundSetup;
+    GLObjectHandle m_BoundFramebuffer;
+    RectInt m_ViewportShadow;
+    RectInt m_ScissorShadow;
+    RenderTargetSetup m_ActiveSetup;
+    GLObjectHandle m_ActiveFramebuffer;
+    RectInt m_RequestedViewport;
+    RectInt m_RequestedScissor;
+    bool m_ChangePending = true;
+    bool m_BoundSetupIntact = true;
+    bool m_ActiveSetupIntact = true;
+    GLObjectHandle m_BackBufferFramebuffer;
+    RenderSurfaceGLES m_BackBufferColor;
+    RenderSurfaceGLES m_BackBufferDepth;
+    dynamic_array<int32_t> m_PendingTextures;
+    dynamic_array<uint32_t> m_PendingBuffers;
+    // Registered from outside (a platform's, or the context's default framebuffer): never deleted here.
+    dynamic_array<GLObjectHandle> m_ForeignFramebuffers;
+};

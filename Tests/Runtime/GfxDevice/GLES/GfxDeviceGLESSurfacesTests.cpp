@@ -1,0 +1,515 @@
+// Render surfaces, framebuffers, clears, resolves, grabs and readbacks of the OpenGL ES device, live
+// on the machine's driver (Mesa's software renderer here and in CI), through GfxDevice operations.
+#include "GLESTestSupport.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
+#include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// glClear through the device's entry-point table, counted.
+int g_SurfaceTestClearCount = 0;
+decltype(&::glClear) g_SurfaceTestRealClear = nullptr;
+void GL_APIENTRY CountingClearForSurfaceTests(GLbitfield mask)
+{
+    ++g_SurfaceTestClearCount;
+    g_SurfaceTestRealClear(mask);
+}
+
+class GLESSurfacesTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char* reason = nullptr;
+        if (!EAGLContext::IsAvailable(&reason))
+            GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+        ConsoleCapture quiet;
+        // References handed out by Color and Depth stay valid.
+        m_Surfaces.reserve(64);
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kGLContextLevelES3));
+        ASSERT_TRUE(m_Device->InitSurfacesGLES(32, 24));
+    }
+    void TearDown() override
+    {
+        if (m_Device == nullptr)
+            return;
+        ConsoleCapture quiet; // destroying the active target warns
+        for (RenderSurfaceHandle& surface : m_Surfaces)
+            m_Device->DestroyRenderSurface(surface);
+        if (g_SurfaceTestRealClear != nullptr)
+            m_Device->GetApi().gl.glClear = g_SurfaceTestRealClear;
+        g_SurfaceTestRealClear = nullptr;
+        m_Device->ReleaseSurfacesGLES();
+        m_Device.reset();
+    }
+
+    GfxDeviceGLES& Device() { return *m_Device; }
+    FramebufferCacheGLES& Cache() { return m_Device->GetFramebufferCacheGLES(); }
+
+    // A texture-backed (or, without texture, renderbuffer-backed) colour surface, destroyed at the end.
+    RenderSurfaceHandle& Color(int width, int height, bool texture = true, int samples = 1, int format = 0)
+    {
+        const TextureID id = texture ? Device().AllocateTextureID() : TextureID();
+        m_Surfaces.push_back(Device().CreateRenderColorSurface(id, width, height, samples, 1, kTexDim2D, format, 0));
+        return m_Surfaces.back();
+    }
+    RenderSurfaceHandle& Depth(int width, int height, int depthFormat = 2)
+    {
+        m_Surfaces.push_back(
+            Device().CreateRenderDepthSurface(TextureID(), width, height, 1, 1, kTexDim2D, depthFormat, 0));
+        return m_Surfaces.back();
+    }
+    static RenderTargetSetup Setup(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t flags = 0)
+    {
+        RenderTargetSetup setup;
+        std::memset(&setup, 0, sizeof(setup));
+        setup.color[0] = color;
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.depth = depth;
+        setup.cubemapFace = -1;
+        setup.flags = flags;
+        return setup;
+    }
+    void CountClears()
+    {
+        g_SurfaceTestClearCount = 0;
+        g_SurfaceTestRealClear = Device().GetApi().gl.glClear;
+        Device().GetApi().gl.glClear = &CountingClearForSurfaceTests;
+    }
+    // One pixel of the bound target.
+    ColorRGBA32 ReadPixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        EXPECT_TRUE(Device().ReadbackScreenPixels(x, y, 1, 1, rgba));
+        return ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+    // One pixel of a texture-backed surface, read through a framebuffer of its own.
+    ColorRGBA32 ReadSurfaceTexel(RenderSurfaceHandle surface, int x, int y)
+    {
+        GLWrapperGLES& gl = Device().GetApi();
+        const uint32_t texture = GetSurfaceTextureNameGLES(surface);
+        EXPECT_NE(texture, 0u);
+        const GLObjectHandle previousRead = gl.GetBoundFramebuffer(1);
+        GLuint framebuffer = 0;
+        ::glGenFramebuffers(1, &framebuffer);
+        ::glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        ::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        uint8_t rgba[4] = {};
+        ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        ::glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.GetContext() == previousRead.context ? previousRead.name : 0);
+        ::glDeleteFramebuffers(1, &framebuffer);
+        return ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+};
+
+void ExpectNear(const ColorRGBA32& actual, const ColorRGBA32& expected)
+{
+    EXPECT_LE(std::abs(actual.r - expected.r), 2) << "r " << int(actual.r) << " vs " << int(expected.r);
+    EXPECT_LE(std::abs(actual.g - expected.g), 2) << "g " << int(actual.g) << " vs " << int(expected.g);
+    EXPECT_LE(std::abs(actual.b - expected.b), 2) << "b " << int(actual.b) << " vs " << int(expected.b);
+    EXPECT_LE(std::abs(actual.a - expected.a), 2) << "a " << int(actual.a) << " vs " << int(expected.a);
+}
+
+const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+} // namespace
+
+TEST(FramebufferKeyGLES, KeysFollowAttachmentsFaceAndPlaceholders)
+{
+    RenderSurfaceGLES color = {};
+    color.textureID = 40;
+    color.colorSurface = 1;
+    RenderSurfaceGLES placeholder = {};
+    placeholder.flags = kSurfaceFlagPlaceholder;
+    placeholder.colorSurface = 1;
+    RenderSurfaceGLES depth = {};
+    depth.colorBuffer = 7;
+    depth.stencilBuffer = 8;
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = &color;
+    setup.colorCount = 1;
+    setup.depth = &depth;
+
+    const FramebufferKeyGLES key = FramebufferKeyGLES::Make(setup);
+    EXPECT_EQ(key.colorCount, 1);
+    EXPECT_TRUE(key.Uses(40, 0));
+    EXPECT_TRUE(key.Uses(0, 8));
+    EXPECT_FALSE(key.Uses(41, 9));
+
+    RenderTargetSetup otherFace = setup;
+    otherFace.cubemapFace = 3;
+    EXPECT_FALSE(FramebufferKeyGLES::Make(otherFace) == key);
+    EXPECT_TRUE((FramebufferKeyGLES::Make(otherFace) < key) != (key < FramebufferKeyGLES::Make(otherFace)));
+
+    // A depth-only target: its one colour record is a placeholder and counts as no colour.
+    RenderTargetSetup depthOnly = setup;
+    depthOnly.color[0] = &placeholder;
+    const FramebufferKeyGLES depthKey = FramebufferKeyGLES::Make(depthOnly);
+    EXPECT_EQ(depthKey.colorCount, 0);
+    EXPECT_TRUE(depthKey.hasDepth);
+    EXPECT_FALSE(depthKey == key);
+}
+
+TEST_F(GLESSurfacesTest, BackBufferIsAnFBOOfTheRequestedSize)
+{
+    EXPECT_EQ(Device().GetBackBufferWidthGLES(), 32);
+    EXPECT_EQ(Device().GetBackBufferHeightGLES(), 24);
+    RenderSurfaceHandle back = Device().GetBackBufferColorSurface();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->backBuffer, 1);
+    EXPECT_EQ(Device().GetActiveRenderColorSurface(0), back);
+    EXPECT_TRUE(Device().IsCurrentTargetBackBuffer());
+    EXPECT_NE(Cache().GetBackBufferFramebuffer().name, 0u);
+
+    Device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, kBlue, 1.0f, 0);
+    std::vector<uint8_t> pixels(32 * 24 * 4);
+    ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
+    ExpectNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
+    const size_t last = pixels.size() - 4;
+    ExpectNear(ColorRGBA32(pixels[last], pixels[last + 1], pixels[last + 2], pixels[last + 3]),
+               ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A new frame does not need the old contents: on this driver they are cleared to black once bound.
+    Cache().BeginFrame();
+    ExpectNear(ReadPixel(5, 5), ColorRGBA32(0, 0, 0, 255));
+
+    // Resizing replaces the back buffer.
+    ASSERT_TRUE(Device().InitSurfacesGLES(8, 4));
+    EXPECT_EQ(Device().GetCurrentTargetWidth(), 8);
+    EXPECT_EQ(Device().GetCurrentTargetHeight(), 4);
+    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ExpectNear(ReadPixel(7, 3), ColorRGBA32(0, 255, 0, 255));
+}
+
+TEST_F(GLESSurfacesTest, ClearOfATargetWithLoadActionDontCareClearsOnce)
+{
+    struct Case
+    {
+        bool fullViewport;
+        int expectedClears;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 2}})
+    {
+        SCOPED_TRACE(c.fullViewport ? "full viewport" : "part of the target");
+        RenderSurfaceHandle& color = Color(16, 16);
+        RenderSurfaceHandle& depth = Depth(16, 16);
+        Device().DiscardContents(color);
+        Device().DiscardContents(depth);
+        EXPECT_EQ(color->loadAction, kSurfaceLoadDontCare);
+        Device().SetRenderTargets(Setup(color, depth));
+        if (!c.fullViewport)
+            Cache().SetViewport(RectInt{0, 0, 8, 8});
+        CountClears();
+        Device().Clear(kGfxClearColor | kGfxClearDepth, kRed, 1.0f, 0);
+        EXPECT_EQ(g_SurfaceTestClearCount, c.expectedClears);
+        EXPECT_EQ(color->loadAction, 0);
+        EXPECT_EQ(depth->loadAction, 0);
+        ExpectNear(ReadPixel(15, 15), ColorRGBA32(255, 0, 0, 255));
+        // Later clears of the bound target are one each.
+        Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+        EXPECT_EQ(g_SurfaceTestClearCount, c.expectedClears + 1);
+        Device().GetApi().gl.glClear = g_SurfaceTestRealClear;
+        g_SurfaceTestRealClear = nullptr;
+        Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
+    }
+}
+
+TEST_F(GLESSurfacesTest, ClearLeavesTheWriteMasksAsTheyWere)
+{
+    RenderSurfaceHandle& color = Color(8, 8);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    ::glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    ExpectNear(ReadPixel(1, 1), ColorRGBA32(255, 0, 0, 255));
+    GLint mask[4] = {};
+    ::glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0], 0);
+    EXPECT_EQ(mask[1], 1);
+    ::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+TEST_F(GLESSurfacesTest, SameSetupTwiceChangesNothingUnlessAppliedAtOnce)
+{
+    RenderSurfaceHandle& color = Color(8, 8);
+    const uint32_t before = Device().GetFrameStats().renderThread.renderTargetChanges;
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().SetRenderTargets(Setup(color, nullptr));
+    EXPECT_EQ(Device().GetFrameStats().renderThread.renderTargetChanges, before + 1);
+    EXPECT_TRUE(Cache().IsChangePending());
+    Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+    EXPECT_EQ(Device().GetFrameStats().renderThread.renderTargetChanges, before + 2);
+    EXPECT_FALSE(Cache().IsChangePending());
+    EXPECT_EQ(Cache().GetBoundFramebuffer(), Cache().GetActiveFramebuffer());
+    // One FBO per distinct attachment set.
+    const size_t framebuffers = Cache().GetFramebufferCount();
+    Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
+    Device().SetRenderTargets(Setup(color, nullptr));
+    EXPECT_EQ(Cache().GetFramebufferCount(), framebuffers);
+}
+
+TEST_F(GLESSurfacesTest, DepthSurfaceAsColourTargetIsRefused)
+{
+    RenderSurfaceHandle& depth = Depth(8, 8);
+    const uint32_t before = Device().GetFrameStats().renderThread.renderTargetChanges;
+    ConsoleCapture console;
+    Device().SetRenderTargets(Setup(depth, nullptr));
+    EXPECT_TRUE(console.Contains("SetRenderTargets: Cannot set a depth surface as a color render target"));
+    EXPECT_EQ(Device().GetFrameStats().renderThread.renderTargetChanges, before);
+    EXPECT_TRUE(Device().IsCurrentTargetBackBuffer());
+}
+
+TEST_F(GLESSurfacesTest, DestroyingTheActiveRenderTextureFallsBackToTheBackBuffer)
+{
+    RenderSurfaceHandle& color = Color(16, 16);
+    RenderSurfaceHandle& depth = Depth(16, 16);
+    Device().SetRenderTargets(Setup(color, depth));
+    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ExpectNear(ReadPixel(3, 3), ColorRGBA32(0, 255, 0, 255));
+    const size_t framebuffers = Cache().GetFramebufferCount();
+    const int32_t textureID = color->textureID;
+    {
+        ConsoleCapture console;
+        Device().DestroyRenderSurface(color);
+        EXPECT_TRUE(
+            console.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."))
+            << console.Text();
+    }
+    EXPECT_EQ(color, nullptr);
+    EXPECT_EQ(Cache().GetFramebufferCount(), framebuffers - 1);
+    TextureRecordGLES record;
+    EXPECT_FALSE(FindSurfaceTextureGLES(textureID, record));
+    EXPECT_EQ(Device().GetActiveRenderColorSurface(0), Device().GetBackBufferColorSurface());
+    EXPECT_EQ(Device().GetActiveRenderDepthSurface(), Device().GetBackBufferDepthSurface());
+
+    // Later work reaches the back buffer.
+    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    std::vector<uint8_t> pixels(32 * 24 * 4);
+    ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
+    ExpectNear(ColorRGBA32(pixels[4 * 40], pixels[4 * 40 + 1], pixels[4 * 40 + 2], pixels[4 * 40 + 3]),
+               ColorRGBA32(255, 0, 0, 255));
+    // A destroyed surface that is not active goes silently.
+    ConsoleCapture console;
+    Device().DestroyRenderSurface(depth);
+    EXPECT_FALSE(console.Contains("Destroying active render texture"));
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESSurfacesTest, MultisampledTargetResolvesToTheClearColour)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasMultiSample);
+    RenderSurfaceHandle& source = Color(16, 16, false, 4);
+    RenderSurfaceHandle& destination = Color(16, 16);
+    EXPECT_EQ(source->samples, std::min(4, GetGraphicsCaps().glesMaxSamples));
+    EXPECT_NE(AsSurfaceGLES(source)->colorBuffer, 0u);
+    Device().SetRenderTargets(Setup(source, nullptr, 0x10));
+    EXPECT_GT(Device().GetApi().GetInteger(GL_SAMPLES), 1);
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    Device().Clear(kGfxClearColor, color, 1.0f, 0);
+    Device().ResolveColorSurface(source, destination);
+    const ColorRGBA32 expected(51, 102, 153, 255);
+    ExpectNear(ReadSurfaceTexel(destination, 0, 0), expected);
+    ExpectNear(ReadSurfaceTexel(destination, 15, 15), expected);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A grab of a part needs a resolve first; the destination gets the region at its origin.
+    RenderSurfaceHandle& part = Color(4, 4);
+    Device().GrabIntoRenderTexture(part, nullptr, 2, 2, 4, 4);
+    ExpectNear(ReadSurfaceTexel(part, 3, 3), expected);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    ConsoleCapture console;
+    Device().ResolveColorSurface(source, Device().GetBackBufferDepthSurface());
+    EXPECT_TRUE(console.Contains("RenderTexture: Resolving non-color surfaces."));
+    Device().ResolveColorSurface(destination, source);
+    EXPECT_TRUE(console.Contains("RenderTexture: Resolving NULL buffers."));
+}
+
+TEST_F(GLESSurfacesTest, GrabCopiesTheBoundTargetIntoARenderTexture)
+{
+    RenderSurfaceHandle& source = Color(16, 16);
+    RenderSurfaceHandle& destination = Color(8, 8);
+    Device().SetRenderTargets(Setup(source, nullptr));
+    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    Device().GrabIntoRenderTexture(destination, nullptr, 4, 4, 8, 8);
+    ExpectNear(ReadSurfaceTexel(destination, 7, 7), ColorRGBA32(0, 0, 255, 255));
+    // The back buffer is never a grab destination.
+    Device().GrabIntoRenderTexture(Device().GetBackBufferColorSurface(), nullptr, 0, 0, 4, 4);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESSurfacesTest, ReadbackImageConvertsAndRefusesWhatDoesNotFit)
+{
+    RenderSurfaceHandle& color = Color(8, 8);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    const float c[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    Device().Clear(kGfxClearColor, c, 1.0f, 0);
+
+    ImageBuffer rgba(8, 8, kTexFormatRGBA32);
+    ASSERT_TRUE(Device().ReadbackImage(rgba, 0, 0, 8, 8, 0, 0));
+    ExpectNear(ColorRGBA32(rgba.GetRowPtr(7)[28], rgba.GetRowPtr(7)[29], rgba.GetRowPtr(7)[30], rgba.GetRowPtr(7)[31]),
+               ColorRGBA32(255, 128, 0, 255));
+
+    ImageBuffer rgb(6, 6, kTexFormatRGB24);
+    std::memset(rgb.GetImageData(), 0x11, 6 * 6 * 3);
+    ASSERT_TRUE(Device().ReadbackImage(rgb, 0, 0, 2, 2, 3, 4));
+    EXPECT_EQ(rgb.GetRowPtr(4)[9], 255);
+    EXPECT_NEAR(rgb.GetRowPtr(5)[13], 128, 2);
+    EXPECT_EQ(rgb.GetRowPtr(4)[8], 0x11); // outside the rectangle
+    EXPECT_EQ(rgb.GetRowPtr(3)[9], 0x11);
+
+    // A rectangle past the image, and a format without a readback, change nothing.
+    ConsoleCapture console;
+    EXPECT_FALSE(Device().ReadbackImage(rgb, 0, 0, 4, 4, 3, 4));
+    EXPECT_TRUE(console.Contains("ReadbackImage"));
+    ImageBuffer compressed(8, 8, kTexFormatRGBA4444);
+    std::memset(compressed.GetImageData(), 0x22, 8 * 8 * 2);
+    EXPECT_FALSE(Device().ReadbackImage(compressed, 0, 0, 8, 8, 0, 0));
+    EXPECT_EQ(compressed.GetRowPtr(0)[0], 0x22);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESSurfacesTest, AliasesShareOneStorage)
+{
+    RenderSurfaceHandle& original = Color(8, 8);
+    const TextureID aliasID = Device().AllocateTextureID();
+    m_Surfaces.push_back(Device().CreateAliasedRenderSurface(aliasID, original));
+    RenderSurfaceHandle& alias = m_Surfaces.back();
+    TextureRecordGLES originalRecord, aliasRecord;
+    ASSERT_TRUE(FindSurfaceTextureGLES(original->textureID, originalRecord));
+    ASSERT_TRUE(FindSurfaceTextureGLES(aliasID.m_ID, aliasRecord));
+    EXPECT_EQ(aliasRecord.name, originalRecord.name);
+    EXPECT_EQ(*AsSurfaceGLES(original)->sharedCount, 2);
+
+    const int32_t originalID = original->textureID;
+    Device().DestroyRenderSurface(original);
+    EXPECT_FALSE(FindSurfaceTextureGLES(originalID, originalRecord));
+    EXPECT_TRUE(::glIsTexture(aliasRecord.name));
+    EXPECT_EQ(*AsSurfaceGLES(alias)->sharedCount, 1);
+    // The survivor still renders.
+    Device().SetRenderTargets(Setup(alias, nullptr));
+    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ExpectNear(ReadSurfaceTexel(alias, 1, 1), ColorRGBA32(0, 255, 0, 255));
+
+    Device().DestroyRenderSurface(alias);
+    EXPECT_FALSE(::glIsTexture(aliasRecord.name));
+    EXPECT_FALSE(FindSurfaceTextureGLES(aliasID.m_ID, aliasRecord));
+}
+
+TEST_F(GLESSurfacesTest, StoreActionInvalidatesWhenTheTargetIsLeft)
+{
+    ASSERT_TRUE(GetGraphicsCaps().glesHasInvalidateFramebuffer);
+    RenderSurfaceHandle& color = Color(8, 8);
+    Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+    Device().DiscardContents(color);
+    EXPECT_EQ(color->storeAction, 1);
+    EXPECT_EQ(color->loadAction, kSurfaceLoadDontCare);
+    Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
+    EXPECT_EQ(color->storeAction, 0);
+    // Not active: nothing to invalidate later, only the load action.
+    Device().DiscardContents(color);
+    EXPECT_EQ(color->storeAction, 0);
+    // Bound again, the contents are cleared before the first use.
+    Device().SetRenderTargets(Setup(color, nullptr));
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(Device().ReadbackScreenPixels(0, 0, 1, 1, rgba));
+    ExpectNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(color->loadAction, 0);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESSurfacesTest, MipsOfAMipmappedTargetAreMadeAfterRenderingIntoIt)
+{
+    const TextureID id = Device().AllocateTextureID();
+    m_Surfaces.push_back(
+        Device().CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, 0, kSurfaceFlagMipChain | kSurfaceFlagHasMips));
+    RenderSurfaceHandle& color = m_Surfaces.back();
+    TextureRecordGLES record;
+    ASSERT_TRUE(FindSurfaceTextureGLES(id.m_ID, record));
+    EXPECT_EQ(record.mipCount, 4);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 1u);
+    Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
+    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 0u);
+    // Level 3 (1 x 1) holds the target's colour.
+    GLuint framebuffer = 0;
+    ::glGenFramebuffers(1, &framebuffer);
+    ::glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    ::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record.name, 3);
+    uint8_t rgba[4] = {};
+    ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    ::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    ::glDeleteFramebuffers(1, &framebuffer);
+    Device().GetApi().ResetState();
+    Cache().MarkDirty();
+    ExpectNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(255, 0, 0, 255));
+    // A destroyed surface leaves the queue.
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 1u);
+    Device().DestroyRenderSurface(color);
+    EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 0u);
+}
+
+TEST_F(GLESSurfacesTest, SurfaceDestroyedInAnotherContextLeavesThatContextsFBOsUntilItIsCurrent)
+{
+    GLWrapperGLES& gl = Device().GetApi();
+    EAGLContext* first = EAGLContext::CurrentContext();
+    ASSERT_NE(first, nullptr);
+    RenderSurfaceHandle& color = Color(8, 8);
+    Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+
+    EAGLContext* second = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3, first->Sharegroup());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(second));
+    gl.ResetState();
+    {
+        FramebufferCacheGLES secondCache(gl, Device().GetFramebufferCacheGroupGLES());
+        FramebufferCacheGLES& firstCache = Cache();
+        Device().SetCurrentFramebufferCacheGLES(&secondCache);
+        Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+        const size_t secondCount = secondCache.GetFramebufferCount();
+
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(first));
+        gl.ResetState();
+        Device().SetCurrentFramebufferCacheGLES(&firstCache);
+        {
+            ConsoleCapture quiet;
+            Device().DestroyRenderSurface(color);
+        }
+        EXPECT_EQ(secondCache.GetFramebufferCount(), secondCount);
+        EXPECT_GT(secondCache.GetPendingDeletionCount(), 0u);
+
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(second));
+        gl.ResetState();
+        Device().SetCurrentFramebufferCacheGLES(&secondCache);
+        EXPECT_EQ(secondCache.GetFramebufferCount(), secondCount - 1);
+        EXPECT_EQ(secondCache.GetPendingDeletionCount(), 0u);
+        EXPECT_EQ(Device().GetActiveRenderColorSurface(0), Device().GetBackBufferColorSurface());
+
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(first));
+        gl.ResetState();
+        Device().SetCurrentFramebufferCacheGLES(&firstCache);
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(second));
+    }
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(first));
+    gl.ResetState();
+    EAGLContext::Destroy(second);
+    EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetCacheCount(), 1u);
+}
