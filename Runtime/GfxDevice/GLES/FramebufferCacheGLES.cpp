@@ -145,6 +145,8 @@ FramebufferCacheGroupGLES::FramebufferCacheGroupGLES(MemLabel label) : m_Caches(
 FramebufferCacheGroupGLES::~FramebufferCacheGroupGLES()
 {
     // Caches outliving their group no longer reach it.
+    for (FramebufferCacheGLES* cache : m_Caches)
+        cache->m_Group = nullptr;
     m_Caches.clear();
 }
 
@@ -190,7 +192,7 @@ void FramebufferCacheGroupGLES::GenerateQueuedMips(GLWrapperGLES& gl)
 // ---- The cache ----
 
 FramebufferCacheGLES::FramebufferCacheGLES(GLWrapperGLES& gl, FramebufferCacheGroupGLES& group)
-    : m_Api(gl), m_Group(group), m_Context(gl.GetContext()), m_Framebuffers(kMemGfxDevice),
+    : m_Api(gl), m_Group(&group), m_Context(gl.GetContext()), m_Framebuffers(kMemGfxDevice),
       m_PendingTextures(kMemGfxDevice), m_PendingBuffers(kMemGfxDevice), m_ForeignFramebuffers(kMemGfxDevice)
 {
     std::memset(&m_BackBufferColor, 0, sizeof(m_BackBufferColor));
@@ -209,14 +211,17 @@ FramebufferCacheGLES::FramebufferCacheGLES(GLWrapperGLES& gl, FramebufferCacheGr
     RegisterFramebuffer(m_BackBufferSetup, m_BackBufferFramebuffer);
     m_ActiveSetup = m_BackBufferSetup;
     m_BoundSetup = m_BackBufferSetup;
-    m_Group.m_Caches.push_back(this);
+    m_Group->m_Caches.push_back(this);
 }
 
 FramebufferCacheGLES::~FramebufferCacheGLES()
 {
-    auto it = std::find(m_Group.m_Caches.begin(), m_Group.m_Caches.end(), this);
-    if (it != m_Group.m_Caches.end())
-        m_Group.m_Caches.erase(it);
+    if (m_Group != nullptr)
+    {
+        auto it = std::find(m_Group->m_Caches.begin(), m_Group->m_Caches.end(), this);
+        if (it != m_Group->m_Caches.end())
+            m_Group->m_Caches.erase(it);
+    }
     if (m_Api.GetContext() != m_Context || GetCurrentPlatformContextGLES() != m_Context)
         return;
     const GLObjectHandle none{0, m_Context};
@@ -412,7 +417,8 @@ void FramebufferCacheGLES::ApplyPending()
     if (!m_ChangePending)
         return;
     BindActive();
-    m_Group.GenerateQueuedMips(m_Api);
+    if (m_Group != nullptr)
+        m_Group->GenerateQueuedMips(m_Api);
     RunLoadActions();
     m_ChangePending = false;
 }
@@ -431,7 +437,10 @@ void FramebufferCacheGLES::RunLoadActions()
         surface->loadAction = 0;
         if ((surface->flags & kSurfaceFlagMipChain) && (surface->flags & kSurfaceFlagHasMips) &&
             !IsPlaceholderSurfaceGLES(surface))
-            m_Group.QueueMipGeneration(surface);
+        {
+            if (m_Group != nullptr)
+                m_Group->QueueMipGeneration(surface);
+        }
     }
     RenderSurfaceBase* depth = m_BoundSetup.depth;
     bool depthLoad = false;
@@ -723,8 +732,11 @@ void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceBase* base)
     if (base == nullptr)
         return;
     RenderSurfaceGLES& surface = *AsSurfaceGLES(base);
-    m_Group.ForgetSurfaceInOtherContexts(this, base);
-    m_Group.RemoveFromMipQueue(base);
+    if (m_Group != nullptr)
+    {
+        m_Group->ForgetSurfaceInOtherContexts(this, base);
+        m_Group->RemoveFromMipQueue(base);
+    }
 
     const GLObjectHandle previous = m_Api.GetBoundFramebuffer(0);
     DeleteFramebuffersUsing(surface.textureID, 0);

@@ -61,7 +61,8 @@ class FramebufferCacheGroupGLES
 class FramebufferCacheGLES
 {
   public:
-    // For the context current on the calling thread (the wrapper's context).
+    // For the context current on the calling thread (the wrapper's context). The cache leaves the
+    // group when either of them goes first.
     FramebufferCacheGLES(GLWrapperGLES& gl, FramebufferCacheGroupGLES& group);
     // Deletes the FBOs when the context is current, else only forgets them.
     ~FramebufferCacheGLES();
@@ -125,6 +126,7 @@ class FramebufferCacheGLES
     void ClearBound(uint32_t glMask, const float color[4], float depth, int stencil);
 
   private:
+    friend class FramebufferCacheGroupGLES;
     void BindActive();
     void RunLoadActions();
     void CarryOutStoreActions();
@@ -137,7 +139,7 @@ class FramebufferCacheGLES
     bool IsForeign(GLObjectHandle framebuffer) const;
 
     GLWrapperGLES& m_Api;
-    FramebufferCacheGroupGLES& m_Group;
+    FramebufferCacheGroupGLES* m_Group; // null once the group is gone
     PlatformContextGLES m_Context;
     vector_map<FramebufferKeyGLES, GLObjectHandle> m_Framebuffers;
     RenderTargetSetup m_BackBufferSetup;

@@ -114,6 +114,9 @@ class GfxDeviceGLES : public GfxDevice
     void ReleaseSurfacesGLES();
     FramebufferCacheGLES& GetFramebufferCacheGLES();
     FramebufferCacheGroupGLES& GetFramebufferCacheGroupGLES();
+    // Hands the cache made by InitSurfacesGLES (the first context's) to a new owner, which deletes
+    // it (TARVO_DELETE, kMemGfxDevice) with its context current; it stays the current cache.
+    FramebufferCacheGLES* DetachOwnFramebufferCacheGLES();
     // After a context switch: the cache of the now current context (the device's back-buffer
     // records become that cache's, its deferred deletions run).
     void SetCurrentFramebufferCacheGLES(FramebufferCacheGLES* cache);

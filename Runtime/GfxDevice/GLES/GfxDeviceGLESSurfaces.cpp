@@ -202,11 +202,20 @@ void GfxDeviceGLES::ReleaseSurfacesGLES()
         DeallocRenderSurface(surface);
         *headless = nullptr;
     }
-    if (m_FramebufferCacheGroup != nullptr && m_FramebufferCacheGroup->GetCacheCount() == 0)
+    // Caches of other owners (the context registry) outliving the group leave it then.
+    m_FramebufferCache = nullptr;
+    if (m_FramebufferCacheGroup != nullptr)
     {
         TARVO_DELETE(m_FramebufferCacheGroup, kMemGfxDevice);
         m_FramebufferCacheGroup = nullptr;
     }
+}
+
+FramebufferCacheGLES* GfxDeviceGLES::DetachOwnFramebufferCacheGLES()
+{
+    FramebufferCacheGLES* cache = m_OwnFramebufferCache;
+    m_OwnFramebufferCache = nullptr;
+    return cache;
 }
 
 FramebufferCacheGLES& GfxDeviceGLES::GetFramebufferCacheGLES()

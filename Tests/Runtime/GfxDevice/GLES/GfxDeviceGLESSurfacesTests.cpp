@@ -22,6 +22,12 @@ void GL_APIENTRY CountingClearForSurfaceTests(GLbitfield mask)
     ++g_SurfaceTestClearCount;
     g_SurfaceTestRealClear(mask);
 }
+int g_SurfaceTestViewportCount = 0;
+void GL_APIENTRY CountingViewportForSurfaceTests(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    ++g_SurfaceTestViewportCount;
+    ::glViewport(x, y, width, height);
+}
 
 class GLESSurfacesTest : public ::testing::Test
 {
@@ -260,6 +266,33 @@ TEST_F(GLESSurfacesTest, SameSetupTwiceChangesNothingUnlessAppliedAtOnce)
     Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
     Device().SetRenderTargets(Setup(color, nullptr));
     EXPECT_EQ(Cache().GetFramebufferCount(), framebuffers);
+}
+
+TEST_F(GLESSurfacesTest, ViewportIsIssuedOnlyWhenItChangesAndNotWhileATargetIsPending)
+{
+    RenderSurfaceHandle& color = Color(16, 8);
+    GLFunctionTable& table = Device().GetApi().gl;
+    const auto realViewport = table.glViewport;
+    table.glViewport = &CountingViewportForSurfaceTests;
+    g_SurfaceTestViewportCount = 0;
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Cache().SetViewport(RectInt{0, 0, 4, 4});
+    Cache().SetViewport(RectInt{0, 0, 8, 8});
+    EXPECT_EQ(g_SurfaceTestViewportCount, 0);
+    Cache().ApplyPending();
+    EXPECT_EQ(g_SurfaceTestViewportCount, 1);
+    GLint viewport[4] = {};
+    ::glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 8);
+    Cache().SetViewport(RectInt{0, 0, 8, 8});
+    EXPECT_EQ(g_SurfaceTestViewportCount, 1);
+    Cache().SetViewport(RectInt{1, 1, 8, 8});
+    EXPECT_EQ(g_SurfaceTestViewportCount, 2);
+    // After GL changed behind the cache's back the next apply sets the viewport again.
+    Cache().MarkDirty();
+    Cache().ApplyPending();
+    EXPECT_EQ(g_SurfaceTestViewportCount, 3);
+    table.glViewport = realViewport;
 }
 
 TEST_F(GLESSurfacesTest, DepthSurfaceAsColourTargetIsRefused)
@@ -512,4 +545,25 @@ TEST_F(GLESSurfacesTest, SurfaceDestroyedInAnotherContextLeavesThatContextsFBOsU
     gl.ResetState();
     EAGLContext::Destroy(second);
     EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetCacheCount(), 1u);
+}
+
+TEST_F(GLESSurfacesTest, DeviceGoesCleanlyWithoutAnExplicitRelease)
+{
+    // The device's own context goes before its members: the surfaces then free only memory.
+    ConsoleCapture quiet;
+    EAGLContext* previous = EAGLContext::CurrentContext();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGLContextLevelES3));
+        RenderSurfaceHandle color =
+            device.CreateRenderColorSurface(device.AllocateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        device.SetRenderTargets(Setup(color, nullptr));
+        device.Clear(kGfxClearColor, kRed, 1.0f, 0);
+        device.DestroyRenderSurface(color);
+        EXPECT_EQ(device.GetBackBufferWidthGLES(), 1024);
+        EXPECT_NE(device.GetBackBufferColorSurface(), nullptr);
+    }
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(previous));
+    GLWrapperGLES::SetCurrent(&Device().GetApi());
 }
