@@ -193,7 +193,7 @@ void FramebufferCacheGroupGLES::GenerateQueuedMips(GLWrapperGLES& gl)
 
 FramebufferCacheGLES::FramebufferCacheGLES(GLWrapperGLES& gl, FramebufferCacheGroupGLES& group)
     : m_Api(gl), m_Group(&group), m_Context(gl.GetContext()), m_Framebuffers(kMemGfxDevice),
-      m_PendingTextures(kMemGfxDevice), m_PendingBuffers(kMemGfxDevice), m_ForeignFramebuffers(kMemGfxDevice)
+      m_PendingFramebuffers(kMemGfxDevice), m_ForeignFramebuffers(kMemGfxDevice)
 {
     std::memset(&m_BackBufferColor, 0, sizeof(m_BackBufferColor));
     std::memset(&m_BackBufferDepth, 0, sizeof(m_BackBufferDepth));
@@ -230,6 +230,8 @@ FramebufferCacheGLES::~FramebufferCacheGLES()
         if (entry.second.context == m_Context && entry.second.name != 0 && !IsForeign(entry.second))
             m_Api.DeleteFramebuffer(entry.second, none);
     }
+    for (GLObjectHandle& framebuffer : m_PendingFramebuffers)
+        m_Api.DeleteFramebuffer(framebuffer, none);
 }
 
 bool FramebufferCacheGLES::IsForeign(GLObjectHandle framebuffer) const
@@ -661,20 +663,19 @@ void FramebufferCacheGLES::ResetAfterContextSwitch()
     m_BoundFramebuffer = GLObjectHandle{static_cast<uint32_t>(bound), m_Context};
     m_ViewportShadow = RectInt();
     m_ScissorShadow = RectInt();
-    // Surfaces destroyed while another context was current: their FBOs go first, so that a lost
+    // FBOs of surfaces destroyed while another context was current go first, so that a lost
     // active setup falls back to the back buffer below.
-    for (int32_t texture : m_PendingTextures)
-        DeleteFramebuffersUsing(texture, 0);
-    for (uint32_t buffer : m_PendingBuffers)
-        DeleteFramebuffersUsing(0, buffer);
-    m_PendingTextures.clear();
-    m_PendingBuffers.clear();
+    const GLObjectHandle fallback = m_BackBufferFramebuffer;
+    for (GLObjectHandle& framebuffer : m_PendingFramebuffers)
+        m_Api.DeleteFramebuffer(framebuffer, fallback);
+    m_PendingFramebuffers.clear();
     AfterSurfaceLoss(m_BoundSetupIntact, m_ActiveSetupIntact);
 }
 
 // ---- Surface destruction ----
 
-void FramebufferCacheGLES::DeleteFramebuffersUsing(int32_t textureID, uint32_t buffer)
+void FramebufferCacheGLES::DetachFramebuffersUsing(int32_t textureID, uint32_t buffer,
+                                                   dynamic_array<GLObjectHandle>& detached)
 {
     if (textureID == 0 && buffer == 0)
         return;
@@ -686,26 +687,42 @@ void FramebufferCacheGLES::DeleteFramebuffersUsing(int32_t textureID, uint32_t b
     }
     for (const FramebufferKeyGLES& key : doomed)
     {
-        auto it = m_Framebuffers.find(key);
-        GLObjectHandle framebuffer = it->second;
+        const GLObjectHandle framebuffer = m_Framebuffers.find(key)->second;
         m_Framebuffers.erase(key);
-        const bool wasBackBuffer = framebuffer == m_BackBufferFramebuffer;
-        const bool wasBound = framebuffer == m_BoundFramebuffer;
-        if (wasBound)
-            m_BoundFramebuffer = wasBackBuffer ? GLObjectHandle{0, m_Context} : m_BackBufferFramebuffer;
+        if (framebuffer == m_BoundFramebuffer)
+            m_BoundFramebufferLost = true;
         if (framebuffer == m_ActiveFramebuffer)
             m_ActiveFramebuffer = GLObjectHandle{0, 0xFFFFFFFF};
-        const GLObjectHandle fallback = wasBackBuffer ? GLObjectHandle{0, m_Context} : m_BackBufferFramebuffer;
-        if (wasBackBuffer)
+        if (framebuffer == m_BackBufferFramebuffer)
             m_BackBufferFramebuffer = GLObjectHandle{0, m_Context};
-        // Only FBOs made in this context are deleted here; a platform's stays with the platform.
+        // Only FBOs made in this context are deleted; a platform's stays with the platform.
         if (framebuffer.context == m_Context && framebuffer.name != 0 && !IsForeign(framebuffer))
-            m_Api.DeleteFramebuffer(framebuffer, fallback);
+            detached.push_back(framebuffer);
+    }
+}
+
+void FramebufferCacheGLES::DeleteFramebuffersUsing(int32_t textureID, uint32_t buffer)
+{
+    dynamic_array<GLObjectHandle> detached(kMemTempAlloc);
+    DetachFramebuffersUsing(textureID, buffer, detached);
+    const GLObjectHandle fallback = m_BackBufferFramebuffer;
+    for (GLObjectHandle& framebuffer : detached)
+    {
+        if (framebuffer == m_BoundFramebuffer)
+            m_BoundFramebuffer = fallback;
+        m_Api.DeleteFramebuffer(framebuffer, fallback);
     }
 }
 
 void FramebufferCacheGLES::AfterSurfaceLoss(bool boundIntact, bool activeIntact)
 {
+    // An FBO can go with a surface that shares its GL objects with a surviving one (an alias): a
+    // setup still intact then gets a new FBO.
+    if (m_BoundFramebufferLost)
+        boundIntact = false;
+    m_BoundFramebufferLost = false;
+    if (activeIntact && m_ActiveFramebuffer == GLObjectHandle{0, 0xFFFFFFFF})
+        m_ActiveFramebuffer = GetOrCreateFramebuffer(m_ActiveSetup);
     m_BoundSetupIntact = boundIntact;
     m_ActiveSetupIntact = activeIntact;
     if (!activeIntact)
@@ -762,13 +779,12 @@ void FramebufferCacheGLES::ForgetSurface(const RenderSurfaceBase* base)
 {
     if (base == nullptr)
         return;
+    // The FBOs leave the cache now (a GL name of the surface may be reused before this context is
+    // current again, and must not find them); they are deleted when it is.
     const RenderSurfaceGLES& surface = *AsSurfaceGLES(base);
-    if (surface.textureID != 0)
-        m_PendingTextures.push_back(surface.textureID);
-    if (surface.colorBuffer != 0)
-        m_PendingBuffers.push_back(surface.colorBuffer);
-    if (surface.stencilBuffer != 0)
-        m_PendingBuffers.push_back(surface.stencilBuffer);
+    DetachFramebuffersUsing(surface.textureID, 0, m_PendingFramebuffers);
+    DetachFramebuffersUsing(0, surface.colorBuffer, m_PendingFramebuffers);
+    DetachFramebuffersUsing(0, surface.stencilBuffer, m_PendingFramebuffers);
     if (SetupUsesSurfaceGLES(m_BoundSetup, base))
     {
         m_BoundSetupIntact = false;

@@ -118,7 +118,7 @@ class FramebufferCacheGLES
     GLObjectHandle GetBoundFramebuffer() const { return m_BoundFramebuffer; }
     PlatformContextGLES GetContext() const { return m_Context; }
     size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
-    size_t GetPendingDeletionCount() const { return m_PendingTextures.size() + m_PendingBuffers.size(); }
+    size_t GetPendingDeletionCount() const { return m_PendingFramebuffers.size(); }
     // Invalidates (glInvalidateFramebuffer) attachments of the bound framebuffer: colour bits by
     // index, then depth and stencil. Nothing without the capability.
     void InvalidateBound(uint32_t colorMask, bool depth);
@@ -131,6 +131,8 @@ class FramebufferCacheGLES
     void RunLoadActions();
     void CarryOutStoreActions();
     void DeleteFramebuffersUsing(int32_t textureID, uint32_t buffer);
+    // Takes the FBOs using the names out of the cache; those of this context go to `detached`.
+    void DetachFramebuffersUsing(int32_t textureID, uint32_t buffer, dynamic_array<GLObjectHandle>& detached);
     void AttachTexture(uint32_t attachment, const RenderSurfaceGLES& surface, const TextureRecordGLES& record,
                        const RenderTargetSetup& setup);
     void ApplyViewportAndScissor();
@@ -157,8 +159,9 @@ class FramebufferCacheGLES
     GLObjectHandle m_BackBufferFramebuffer;
     RenderSurfaceGLES m_BackBufferColor;
     RenderSurfaceGLES m_BackBufferDepth;
-    dynamic_array<int32_t> m_PendingTextures;
-    dynamic_array<uint32_t> m_PendingBuffers;
+    bool m_BoundFramebufferLost = false;
+    // FBOs of surfaces destroyed while another context was current: deleted when this one is.
+    dynamic_array<GLObjectHandle> m_PendingFramebuffers;
     // Registered from outside (a platform's, or the context's default framebuffer): never deleted here.
     dynamic_array<GLObjectHandle> m_ForeignFramebuffers;
 };

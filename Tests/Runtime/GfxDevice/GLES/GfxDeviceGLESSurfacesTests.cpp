@@ -443,6 +443,25 @@ TEST_F(GLESSurfacesTest, AliasesShareOneStorage)
     EXPECT_FALSE(FindSurfaceTextureGLES(aliasID.m_ID, aliasRecord));
 }
 
+TEST_F(GLESSurfacesTest, DestroyingAnAliasOfTheBoundTargetKeepsRenderingIntoIt)
+{
+    // Renderbuffer-backed: the alias shares the renderbuffer, and so the FBO key.
+    RenderSurfaceHandle& original = Color(8, 8, false);
+    m_Surfaces.push_back(Device().CreateAliasedRenderSurface(Device().AllocateTextureID(), original));
+    RenderSurfaceHandle& alias = m_Surfaces.back();
+    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0); // the back buffer
+    Device().SetRenderTargets(Setup(original, nullptr, 0x10));
+    Device().DestroyRenderSurface(alias);
+    EXPECT_EQ(Device().GetActiveRenderColorSurface(0), original);
+    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ExpectNear(ReadPixel(2, 2), ColorRGBA32(0, 255, 0, 255));
+    EXPECT_EQ(Cache().GetBoundFramebuffer(), Cache().GetActiveFramebuffer());
+    std::vector<uint8_t> pixels(32 * 24 * 4);
+    ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
+    ExpectNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLESSurfacesTest, StoreActionInvalidatesWhenTheTargetIsLeft)
 {
     ASSERT_TRUE(GetGraphicsCaps().glesHasInvalidateFramebuffer);
@@ -518,6 +537,8 @@ TEST_F(GLESSurfacesTest, SurfaceDestroyedInAnotherContextLeavesThatContextsFBOsU
         Device().SetCurrentFramebufferCacheGLES(&secondCache);
         Device().SetRenderTargets(Setup(color, nullptr, 0x10));
         const size_t secondCount = secondCache.GetFramebufferCount();
+        const GLuint secondFramebuffer = secondCache.GetBoundFramebuffer().name;
+        EXPECT_TRUE(::glIsFramebuffer(secondFramebuffer));
 
         ASSERT_TRUE(EAGLContext::SetCurrentContext(first));
         gl.ResetState();
@@ -526,13 +547,16 @@ TEST_F(GLESSurfacesTest, SurfaceDestroyedInAnotherContextLeavesThatContextsFBOsU
             ConsoleCapture quiet;
             Device().DestroyRenderSurface(color);
         }
-        EXPECT_EQ(secondCache.GetFramebufferCount(), secondCount);
-        EXPECT_GT(secondCache.GetPendingDeletionCount(), 0u);
+        // The other context's FBO leaves its cache at once (the names may be reused) and is
+        // deleted when that context is current.
+        EXPECT_EQ(secondCache.GetFramebufferCount(), secondCount - 1);
+        EXPECT_EQ(secondCache.GetPendingDeletionCount(), 1u);
 
         ASSERT_TRUE(EAGLContext::SetCurrentContext(second));
         gl.ResetState();
+        EXPECT_TRUE(::glIsFramebuffer(secondFramebuffer));
         Device().SetCurrentFramebufferCacheGLES(&secondCache);
-        EXPECT_EQ(secondCache.GetFramebufferCount(), secondCount - 1);
+        EXPECT_FALSE(::glIsFramebuffer(secondFramebuffer));
         EXPECT_EQ(secondCache.GetPendingDeletionCount(), 0u);
         EXPECT_EQ(Device().GetActiveRenderColorSurface(0), Device().GetBackBufferColorSurface());
 
