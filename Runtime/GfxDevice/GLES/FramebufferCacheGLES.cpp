@@ -346,9 +346,51 @@ GLObjectHandle FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetSe
         const uint32_t none = GL_NONE;
         m_Api.SetDrawBuffers(1, &none);
     }
+    if (caps.glesHasDebugLabel)
+        LabelFramebuffer(framebuffer, setup, key);
     m_Api.BindFramebuffer(0, previous);
     m_Framebuffers.insert(std::make_pair(key, framebuffer));
     return framebuffer;
+}
+
+void FramebufferCacheGLES::LabelFramebuffer(GLObjectHandle framebuffer, const RenderTargetSetup& setup,
+                                            const FramebufferKeyGLES& key)
+{
+    // The FBO takes the label its attachments agree on (debug tools show it).
+    enum
+    {
+        kTextureLabel = 7,
+        kRenderbufferLabel = 8,
+        kFramebufferLabel = 9,
+        kLabelBytes = 128
+    };
+    char common[kLabelBytes] = {};
+    bool first = true;
+    const auto agree = [&](const RenderSurfaceBase* surface)
+    {
+        const RenderSurfaceGLES* s = AsSurfaceGLES(surface);
+        const uint32_t texture = GetSurfaceTextureNameGLES(surface);
+        const int kind = texture != 0 ? kTextureLabel : kRenderbufferLabel;
+        const uint32_t name = texture != 0 ? texture : s->colorBuffer;
+        char label[kLabelBytes] = {};
+        int length = 0;
+        if (name != 0)
+            m_Api.GetObjectLabel(kind, name, kLabelBytes, &length, label);
+        label[kLabelBytes - 1] = 0;
+        if (first)
+            std::memcpy(common, label, sizeof(common));
+        first = false;
+        return std::strcmp(common, label) == 0;
+    };
+    for (int i = 0; i < key.colorCount; ++i)
+    {
+        if (!IsPlaceholderSurfaceGLES(setup.color[i]) && !agree(setup.color[i]))
+            return;
+    }
+    if (key.hasDepth && !agree(setup.depth))
+        return;
+    if (common[0] != 0)
+        m_Api.SetObjectLabel(kFramebufferLabel, framebuffer.name, common);
 }
 
 GLObjectHandle FramebufferCacheGLES::GetOrCreateColorFramebuffer(RenderSurfaceBase* color)

@@ -136,6 +136,7 @@ class FramebufferCacheGLES
     void AttachTexture(uint32_t attachment, const RenderSurfaceGLES& surface, const TextureRecordGLES& record,
                        const RenderTargetSetup& setup);
     void ApplyViewportAndScissor();
+    void LabelFramebuffer(GLObjectHandle framebuffer, const RenderTargetSetup& setup, const FramebufferKeyGLES& key);
     void RebuildBackBufferSetup();
     void AfterSurfaceLoss(bool boundIntact, bool activeIntact);
     bool IsForeign(GLObjectHandle framebuffer) const;

@@ -104,6 +104,7 @@ class GfxDeviceGLES : public GfxDevice
     void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     int GetDefaultRenderTextureFormat() override;
     int GetDefaultHDRRenderTextureFormat() override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
 
     // The framebuffer cache of the current context and the headless back buffer (an RGBA8 colour
     // and a depth-stencil renderbuffer behind an FBO of the cache). Called after Init; again to

@@ -324,6 +324,17 @@ int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat()
     return GetGraphicsCaps().supportsRenderTextureFormat[2] ? 2 : GetGraphicsCaps().glesDefaultRenderTextureFormat;
 }
 
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (IsPlaceholderSurfaceGLES(surface) || name == nullptr)
+        return;
+    const uint32_t texture = GetSurfaceTextureNameGLES(surface);
+    if (surface->textureID == 0 && AsSurfaceGLES(surface)->colorBuffer != 0)
+        m_Api.SetObjectLabel(8, AsSurfaceGLES(surface)->colorBuffer, name);
+    else if (texture != 0)
+        m_Api.SetObjectLabel(7, texture, name);
+}
+
 // ---- Render targets ----
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)

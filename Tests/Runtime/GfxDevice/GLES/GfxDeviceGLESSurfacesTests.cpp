@@ -295,6 +295,27 @@ TEST_F(GLESSurfacesTest, ViewportIsIssuedOnlyWhenItChangesAndNotWhileATargetIsPe
     table.glViewport = realViewport;
 }
 
+TEST_F(GLESSurfacesTest, FramebufferTakesTheNameItsAttachmentsAgreeOn)
+{
+    if (!GetGraphicsCaps().glesHasDebugLabel)
+        GTEST_SKIP() << "no debug labels";
+    RenderSurfaceHandle& color = Color(8, 8);
+    RenderSurfaceHandle& depth = Depth(8, 8);
+    RenderSurfaceHandle& other = Color(8, 8, false);
+    Device().SetRenderSurfaceName(color, "Shadows");
+    Device().SetRenderSurfaceName(depth, "Shadows");
+    Device().SetRenderSurfaceName(other, "Glow");
+    char label[64] = {};
+    int length = 0;
+    Device().SetRenderTargets(Setup(color, depth));
+    Device().GetApi().GetObjectLabel(9, Cache().GetActiveFramebuffer().name, sizeof(label), &length, label);
+    EXPECT_STREQ(label, "Shadows");
+    std::memset(label, 0, sizeof(label));
+    Device().SetRenderTargets(Setup(other, depth));
+    Device().GetApi().GetObjectLabel(9, Cache().GetActiveFramebuffer().name, sizeof(label), &length, label);
+    EXPECT_STREQ(label, "");
+}
+
 TEST_F(GLESSurfacesTest, DepthSurfaceAsColourTargetIsRefused)
 {
     RenderSurfaceHandle& depth = Depth(8, 8);
