@@ -120,7 +120,7 @@ class GLESSurfacesTest : public ::testing::Test
     std::vector<RenderSurfaceHandle> m_Surfaces;
 };
 
-void ExpectNear(const ColorRGBA32& actual, const ColorRGBA32& expected)
+void ExpectSurfacePixelNear(const ColorRGBA32& actual, const ColorRGBA32& expected)
 {
     EXPECT_LE(std::abs(actual.r - expected.r), 2) << "r " << int(actual.r) << " vs " << int(expected.r);
     EXPECT_LE(std::abs(actual.g - expected.g), 2) << "g " << int(actual.g) << " vs " << int(expected.g);
@@ -128,9 +128,9 @@ void ExpectNear(const ColorRGBA32& actual, const ColorRGBA32& expected)
     EXPECT_LE(std::abs(actual.a - expected.a), 2) << "a " << int(actual.a) << " vs " << int(expected.a);
 }
 
-const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kSurfaceTestRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kSurfaceTestBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+const float kSurfaceTestGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 } // namespace
 
 TEST(FramebufferKeyGLES, KeysFollowAttachmentsFaceAndPlaceholders)
@@ -181,25 +181,25 @@ TEST_F(GLESSurfacesTest, BackBufferIsAnFBOOfTheRequestedSize)
     EXPECT_TRUE(Device().IsCurrentTargetBackBuffer());
     EXPECT_NE(Cache().GetBackBufferFramebuffer().name, 0u);
 
-    Device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, kBlue, 1.0f, 0);
+    Device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, kSurfaceTestBlue, 1.0f, 0);
     std::vector<uint8_t> pixels(32 * 24 * 4);
     ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
-    ExpectNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
     const size_t last = pixels.size() - 4;
-    ExpectNear(ColorRGBA32(pixels[last], pixels[last + 1], pixels[last + 2], pixels[last + 3]),
-               ColorRGBA32(0, 0, 255, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(pixels[last], pixels[last + 1], pixels[last + 2], pixels[last + 3]),
+                           ColorRGBA32(0, 0, 255, 255));
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // A new frame does not need the old contents: on this driver they are cleared to black once bound.
     Cache().BeginFrame();
-    ExpectNear(ReadPixel(5, 5), ColorRGBA32(0, 0, 0, 255));
+    ExpectSurfacePixelNear(ReadPixel(5, 5), ColorRGBA32(0, 0, 0, 255));
 
     // Resizing replaces the back buffer.
     ASSERT_TRUE(Device().InitSurfacesGLES(8, 4));
     EXPECT_EQ(Device().GetCurrentTargetWidth(), 8);
     EXPECT_EQ(Device().GetCurrentTargetHeight(), 4);
-    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
-    ExpectNear(ReadPixel(7, 3), ColorRGBA32(0, 255, 0, 255));
+    Device().Clear(kGfxClearColor, kSurfaceTestGreen, 1.0f, 0);
+    ExpectSurfacePixelNear(ReadPixel(7, 3), ColorRGBA32(0, 255, 0, 255));
 }
 
 TEST_F(GLESSurfacesTest, ClearOfATargetWithLoadActionDontCareClearsOnce)
@@ -221,13 +221,13 @@ TEST_F(GLESSurfacesTest, ClearOfATargetWithLoadActionDontCareClearsOnce)
         if (!c.fullViewport)
             Cache().SetViewport(RectInt{0, 0, 8, 8});
         CountClears();
-        Device().Clear(kGfxClearColor | kGfxClearDepth, kRed, 1.0f, 0);
+        Device().Clear(kGfxClearColor | kGfxClearDepth, kSurfaceTestRed, 1.0f, 0);
         EXPECT_EQ(g_SurfaceTestClearCount, c.expectedClears);
         EXPECT_EQ(color->loadAction, 0);
         EXPECT_EQ(depth->loadAction, 0);
-        ExpectNear(ReadPixel(15, 15), ColorRGBA32(255, 0, 0, 255));
+        ExpectSurfacePixelNear(ReadPixel(15, 15), ColorRGBA32(255, 0, 0, 255));
         // Later clears of the bound target are one each.
-        Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+        Device().Clear(kGfxClearColor, kSurfaceTestBlue, 1.0f, 0);
         EXPECT_EQ(g_SurfaceTestClearCount, c.expectedClears + 1);
         Device().GetApi().gl.glClear = g_SurfaceTestRealClear;
         g_SurfaceTestRealClear = nullptr;
@@ -240,8 +240,8 @@ TEST_F(GLESSurfacesTest, ClearLeavesTheWriteMasksAsTheyWere)
     RenderSurfaceHandle& color = Color(8, 8);
     Device().SetRenderTargets(Setup(color, nullptr));
     ::glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
-    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
-    ExpectNear(ReadPixel(1, 1), ColorRGBA32(255, 0, 0, 255));
+    Device().Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
+    ExpectSurfacePixelNear(ReadPixel(1, 1), ColorRGBA32(255, 0, 0, 255));
     GLint mask[4] = {};
     ::glGetIntegerv(GL_COLOR_WRITEMASK, mask);
     EXPECT_EQ(mask[0], 0);
@@ -332,8 +332,8 @@ TEST_F(GLESSurfacesTest, DestroyingTheActiveRenderTextureFallsBackToTheBackBuffe
     RenderSurfaceHandle& color = Color(16, 16);
     RenderSurfaceHandle& depth = Depth(16, 16);
     Device().SetRenderTargets(Setup(color, depth));
-    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
-    ExpectNear(ReadPixel(3, 3), ColorRGBA32(0, 255, 0, 255));
+    Device().Clear(kGfxClearColor, kSurfaceTestGreen, 1.0f, 0);
+    ExpectSurfacePixelNear(ReadPixel(3, 3), ColorRGBA32(0, 255, 0, 255));
     const size_t framebuffers = Cache().GetFramebufferCount();
     const int32_t textureID = color->textureID;
     {
@@ -351,11 +351,11 @@ TEST_F(GLESSurfacesTest, DestroyingTheActiveRenderTextureFallsBackToTheBackBuffe
     EXPECT_EQ(Device().GetActiveRenderDepthSurface(), Device().GetBackBufferDepthSurface());
 
     // Later work reaches the back buffer.
-    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    Device().Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
     std::vector<uint8_t> pixels(32 * 24 * 4);
     ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
-    ExpectNear(ColorRGBA32(pixels[4 * 40], pixels[4 * 40 + 1], pixels[4 * 40 + 2], pixels[4 * 40 + 3]),
-               ColorRGBA32(255, 0, 0, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(pixels[4 * 40], pixels[4 * 40 + 1], pixels[4 * 40 + 2], pixels[4 * 40 + 3]),
+                           ColorRGBA32(255, 0, 0, 255));
     // A destroyed surface that is not active goes silently.
     ConsoleCapture console;
     Device().DestroyRenderSurface(depth);
@@ -376,14 +376,14 @@ TEST_F(GLESSurfacesTest, MultisampledTargetResolvesToTheClearColour)
     Device().Clear(kGfxClearColor, color, 1.0f, 0);
     Device().ResolveColorSurface(source, destination);
     const ColorRGBA32 expected(51, 102, 153, 255);
-    ExpectNear(ReadSurfaceTexel(destination, 0, 0), expected);
-    ExpectNear(ReadSurfaceTexel(destination, 15, 15), expected);
+    ExpectSurfacePixelNear(ReadSurfaceTexel(destination, 0, 0), expected);
+    ExpectSurfacePixelNear(ReadSurfaceTexel(destination, 15, 15), expected);
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // A grab of a part needs a resolve first; the destination gets the region at its origin.
     RenderSurfaceHandle& part = Color(4, 4);
     Device().GrabIntoRenderTexture(part, nullptr, 2, 2, 4, 4);
-    ExpectNear(ReadSurfaceTexel(part, 3, 3), expected);
+    ExpectSurfacePixelNear(ReadSurfaceTexel(part, 3, 3), expected);
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     ConsoleCapture console;
@@ -398,9 +398,9 @@ TEST_F(GLESSurfacesTest, GrabCopiesTheBoundTargetIntoARenderTexture)
     RenderSurfaceHandle& source = Color(16, 16);
     RenderSurfaceHandle& destination = Color(8, 8);
     Device().SetRenderTargets(Setup(source, nullptr));
-    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    Device().Clear(kGfxClearColor, kSurfaceTestBlue, 1.0f, 0);
     Device().GrabIntoRenderTexture(destination, nullptr, 4, 4, 8, 8);
-    ExpectNear(ReadSurfaceTexel(destination, 7, 7), ColorRGBA32(0, 0, 255, 255));
+    ExpectSurfacePixelNear(ReadSurfaceTexel(destination, 7, 7), ColorRGBA32(0, 0, 255, 255));
     // The back buffer is never a grab destination.
     Device().GrabIntoRenderTexture(Device().GetBackBufferColorSurface(), nullptr, 0, 0, 4, 4);
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -415,8 +415,9 @@ TEST_F(GLESSurfacesTest, ReadbackImageConvertsAndRefusesWhatDoesNotFit)
 
     ImageBuffer rgba(8, 8, kTexFormatRGBA32);
     ASSERT_TRUE(Device().ReadbackImage(rgba, 0, 0, 8, 8, 0, 0));
-    ExpectNear(ColorRGBA32(rgba.GetRowPtr(7)[28], rgba.GetRowPtr(7)[29], rgba.GetRowPtr(7)[30], rgba.GetRowPtr(7)[31]),
-               ColorRGBA32(255, 128, 0, 255));
+    ExpectSurfacePixelNear(
+        ColorRGBA32(rgba.GetRowPtr(7)[28], rgba.GetRowPtr(7)[29], rgba.GetRowPtr(7)[30], rgba.GetRowPtr(7)[31]),
+        ColorRGBA32(255, 128, 0, 255));
 
     ImageBuffer rgb(6, 6, kTexFormatRGB24);
     std::memset(rgb.GetImageData(), 0x11, 6 * 6 * 3);
@@ -456,8 +457,8 @@ TEST_F(GLESSurfacesTest, AliasesShareOneStorage)
     EXPECT_EQ(*AsSurfaceGLES(alias)->sharedCount, 1);
     // The survivor still renders.
     Device().SetRenderTargets(Setup(alias, nullptr));
-    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
-    ExpectNear(ReadSurfaceTexel(alias, 1, 1), ColorRGBA32(0, 255, 0, 255));
+    Device().Clear(kGfxClearColor, kSurfaceTestGreen, 1.0f, 0);
+    ExpectSurfacePixelNear(ReadSurfaceTexel(alias, 1, 1), ColorRGBA32(0, 255, 0, 255));
 
     Device().DestroyRenderSurface(alias);
     EXPECT_FALSE(::glIsTexture(aliasRecord.name));
@@ -470,16 +471,16 @@ TEST_F(GLESSurfacesTest, DestroyingAnAliasOfTheBoundTargetKeepsRenderingIntoIt)
     RenderSurfaceHandle& original = Color(8, 8, false);
     m_Surfaces.push_back(Device().CreateAliasedRenderSurface(Device().AllocateTextureID(), original));
     RenderSurfaceHandle& alias = m_Surfaces.back();
-    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0); // the back buffer
+    Device().Clear(kGfxClearColor, kSurfaceTestBlue, 1.0f, 0); // the back buffer
     Device().SetRenderTargets(Setup(original, nullptr, 0x10));
     Device().DestroyRenderSurface(alias);
     EXPECT_EQ(Device().GetActiveRenderColorSurface(0), original);
-    Device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
-    ExpectNear(ReadPixel(2, 2), ColorRGBA32(0, 255, 0, 255));
+    Device().Clear(kGfxClearColor, kSurfaceTestGreen, 1.0f, 0);
+    ExpectSurfacePixelNear(ReadPixel(2, 2), ColorRGBA32(0, 255, 0, 255));
     EXPECT_EQ(Cache().GetBoundFramebuffer(), Cache().GetActiveFramebuffer());
     std::vector<uint8_t> pixels(32 * 24 * 4);
     ASSERT_TRUE(Device().ReadBackBufferPixelsGLES(pixels.data()));
-    ExpectNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(pixels[0], pixels[1], pixels[2], pixels[3]), ColorRGBA32(0, 0, 255, 255));
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -500,7 +501,7 @@ TEST_F(GLESSurfacesTest, StoreActionInvalidatesWhenTheTargetIsLeft)
     Device().SetRenderTargets(Setup(color, nullptr));
     uint8_t rgba[4] = {};
     ASSERT_TRUE(Device().ReadbackScreenPixels(0, 0, 1, 1, rgba));
-    ExpectNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(0, 0, 0, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(0, 0, 0, 255));
     EXPECT_EQ(color->loadAction, 0);
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -515,10 +516,10 @@ TEST_F(GLESSurfacesTest, MipsOfAMipmappedTargetAreMadeAfterRenderingIntoIt)
     ASSERT_TRUE(FindSurfaceTextureGLES(id.m_ID, record));
     EXPECT_EQ(record.mipCount, 4);
     Device().SetRenderTargets(Setup(color, nullptr));
-    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    Device().Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
     EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 1u);
     Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
-    Device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    Device().Clear(kGfxClearColor, kSurfaceTestBlue, 1.0f, 0);
     EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 0u);
     // Level 3 (1 x 1) holds the target's colour.
     GLuint framebuffer = 0;
@@ -531,10 +532,10 @@ TEST_F(GLESSurfacesTest, MipsOfAMipmappedTargetAreMadeAfterRenderingIntoIt)
     ::glDeleteFramebuffers(1, &framebuffer);
     Device().GetApi().ResetState();
     Cache().MarkDirty();
-    ExpectNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(255, 0, 0, 255));
+    ExpectSurfacePixelNear(ColorRGBA32(rgba[0], rgba[1], rgba[2], rgba[3]), ColorRGBA32(255, 0, 0, 255));
     // A destroyed surface leaves the queue.
     Device().SetRenderTargets(Setup(color, nullptr));
-    Device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    Device().Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
     EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 1u);
     Device().DestroyRenderSurface(color);
     EXPECT_EQ(Device().GetFramebufferCacheGroupGLES().GetMipQueueSize(), 0u);
@@ -604,7 +605,7 @@ TEST_F(GLESSurfacesTest, DeviceGoesCleanlyWithoutAnExplicitRelease)
         RenderSurfaceHandle color =
             device.CreateRenderColorSurface(device.AllocateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
         device.SetRenderTargets(Setup(color, nullptr));
-        device.Clear(kGfxClearColor, kRed, 1.0f, 0);
+        device.Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
         device.DestroyRenderSurface(color);
         EXPECT_EQ(device.GetBackBufferWidthGLES(), 1024);
         EXPECT_NE(device.GetBackBufferColorSurface(), nullptr);
