@@ -578,7 +578,18 @@ bool GfxDeviceGLES::ReadbackScreenPixels(int x, int y, int width, int height, ui
     FramebufferCacheGLES& cache = GetFramebufferCacheGLES();
     cache.ApplyPending();
     ReadFramebufferScopeGLES read(m_Api, cache.GetBoundFramebuffer());
+    // GL refuses to read a multisampled framebuffer: read a resolved copy.
+    const RenderTargetSetup& bound = cache.GetBoundSetup();
+    RenderSurfaceBase* source = bound.colorCount > 0 ? bound.color[0] : nullptr;
+    RenderSurfaceGLES* temporary = nullptr;
+    if (!IsPlaceholderSurfaceGLES(source) && NeedsResolveGLES(source, source))
+    {
+        temporary = CreateResolveSurfaceGLES(source, SurfaceRowGLES(source));
+        ResolveMultisampledColorGLES(temporary, source);
+        read.Rebind(cache.GetOrCreateColorFramebuffer(temporary));
+    }
     m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    ReleaseResolveSurfaceGLES(temporary);
     return true;
 }
 

@@ -380,6 +380,13 @@ TEST_F(GLESSurfacesTest, MultisampledTargetResolvesToTheClearColour)
     ExpectSurfacePixelNear(ReadSurfaceTexel(destination, 15, 15), expected);
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
+    // Readbacks of the multisampled target read a resolved copy.
+    ExpectSurfacePixelNear(ReadPixel(8, 8), expected);
+    ImageBuffer image(2, 2, kTexFormatRGBA32);
+    ASSERT_TRUE(Device().ReadbackImage(image, 4, 4, 2, 2, 0, 0));
+    ExpectSurfacePixelNear(
+        ColorRGBA32(image.GetRowPtr(1)[4], image.GetRowPtr(1)[5], image.GetRowPtr(1)[6], image.GetRowPtr(1)[7]),
+        expected);
     // A grab of a part needs a resolve first; the destination gets the region at its origin.
     RenderSurfaceHandle& part = Color(4, 4);
     Device().GrabIntoRenderTexture(part, nullptr, 2, 2, 4, 4);
