@@ -620,3 +620,49 @@ TEST_F(GLESSurfacesTest, DeviceGoesCleanlyWithoutAnExplicitRelease)
     ASSERT_TRUE(EAGLContext::SetCurrentContext(previous));
     GLWrapperGLES::SetCurrent(&Device().GetApi());
 }
+
+TEST(GLESSurfacesES2, TargetsClearsAndFallbackOnAnES2Device)
+{
+    const char* reason = nullptr;
+    if (!EAGLContext::IsAvailable(&reason))
+        GTEST_SKIP() << "No OpenGL ES context";
+    ConsoleCapture console;
+    EAGLContext* previous = EAGLContext::CurrentContext();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGLContextLevelES2));
+        ASSERT_TRUE(device.InitSurfacesGLES(16, 16));
+        RenderSurfaceHandle color =
+            device.CreateRenderColorSurface(device.AllocateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+        RenderSurfaceHandle depth = device.CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, 2, 0);
+        RenderTargetSetup setup;
+        std::memset(&setup, 0, sizeof(setup));
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.cubemapFace = -1;
+        device.DiscardContents(color);
+        device.SetRenderTargets(setup);
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, green, 1.0f, 0);
+        uint8_t rgba[4] = {};
+        ASSERT_TRUE(device.ReadbackScreenPixels(7, 7, 1, 1, rgba));
+        EXPECT_EQ(rgba[1], 255);
+        RenderSurfaceHandle grab =
+            device.CreateRenderColorSurface(device.AllocateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        device.GrabIntoRenderTexture(grab, nullptr, 0, 0, 4, 4);
+        device.DestroyRenderSurface(color);
+        EXPECT_TRUE(device.IsCurrentTargetBackBuffer());
+        const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        device.Clear(kGfxClearColor, blue, 1.0f, 0);
+        std::vector<uint8_t> pixels(16 * 16 * 4);
+        ASSERT_TRUE(device.ReadBackBufferPixelsGLES(pixels.data()));
+        EXPECT_EQ(pixels[2], 255);
+        device.DestroyRenderSurface(depth);
+        device.DestroyRenderSurface(grab);
+        EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        device.ReleaseSurfacesGLES();
+    }
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(previous));
+}
