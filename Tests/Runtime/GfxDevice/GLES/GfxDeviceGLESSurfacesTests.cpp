@@ -22,6 +22,15 @@ void GL_APIENTRY CountingClearForSurfaceTests(GLbitfield mask)
     ++g_SurfaceTestClearCount;
     g_SurfaceTestRealClear(mask);
 }
+int g_SurfaceTestInvalidateCount = 0;
+GLenum g_SurfaceTestInvalidated[10] = {};
+void GL_APIENTRY RecordingInvalidateForSurfaceTests(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    ++g_SurfaceTestInvalidateCount;
+    for (GLsizei i = 0; i < count && i < 10; ++i)
+        g_SurfaceTestInvalidated[i] = attachments[i];
+    ::glInvalidateFramebuffer(target, count, attachments);
+}
 int g_SurfaceTestViewportCount = 0;
 void GL_APIENTRY CountingViewportForSurfaceTests(GLint x, GLint y, GLsizei width, GLsizei height)
 {
@@ -314,6 +323,55 @@ TEST_F(GLESSurfacesTest, FramebufferTakesTheNameItsAttachmentsAgreeOn)
     Device().SetRenderTargets(Setup(other, depth));
     Device().GetApi().GetObjectLabel(9, Cache().GetActiveFramebuffer().name, sizeof(label), &length, label);
     EXPECT_STREQ(label, "");
+}
+
+TEST_F(GLESSurfacesTest, FrameEndInvalidatesOnlyTheBackBuffersDepthAndStencil)
+{
+    ASSERT_TRUE(GetGraphicsCaps().glesHasInvalidateFramebuffer);
+    GLFunctionTable& table = Device().GetApi().gl;
+    const auto realInvalidate = table.glInvalidateFramebuffer;
+    table.glInvalidateFramebuffer = &RecordingInvalidateForSurfaceTests;
+    g_SurfaceTestInvalidateCount = 0;
+    Cache().BeginFrame();
+    Device().Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
+    Cache().EndFrame();
+    EXPECT_EQ(g_SurfaceTestInvalidateCount, 1);
+    EXPECT_EQ(g_SurfaceTestInvalidated[0], static_cast<GLenum>(GL_DEPTH_ATTACHMENT));
+    EXPECT_EQ(g_SurfaceTestInvalidated[1], static_cast<GLenum>(GL_STENCIL_ATTACHMENT));
+    ExpectSurfacePixelNear(ReadPixel(0, 0), ColorRGBA32(255, 0, 0, 255));
+    // Nothing when a render texture is bound at the end.
+    RenderSurfaceHandle& color = Color(4, 4);
+    Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+    Cache().EndFrame();
+    EXPECT_EQ(g_SurfaceTestInvalidateCount, 1);
+    table.glInvalidateFramebuffer = realInvalidate;
+}
+
+TEST_F(GLESSurfacesTest, DepthOnlyTargetWithATextureAndDepthCopy)
+{
+    // A shadow-map style target: a placeholder colour record and a depth texture.
+    m_Surfaces.push_back(
+        Device().CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, 0, kSurfaceFlagPlaceholder));
+    RenderSurfaceHandle& placeholder = m_Surfaces.back();
+    m_Surfaces.push_back(Device().CreateRenderDepthSurface(Device().AllocateTextureID(), 8, 8, 1, 1, kTexDim2D, 2,
+                                                           kSurfaceFlagDepthCompare));
+    RenderSurfaceHandle& depth = m_Surfaces.back();
+    EXPECT_TRUE(IsPlaceholderSurfaceGLES(placeholder));
+    EXPECT_NE(GetSurfaceTextureNameGLES(depth), 0u);
+    Device().SetRenderTargets(Setup(placeholder, depth, 0x10));
+    EXPECT_EQ(FramebufferKeyGLES::Make(Cache().GetActiveSetup()).colorCount, 0);
+    EXPECT_EQ(::glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    Device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, kSurfaceTestRed, 1.0f, 0);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Depth of a renderbuffer target copied into the texture.
+    RenderSurfaceHandle& color = Color(8, 8);
+    RenderSurfaceHandle& bufferDepth = Depth(8, 8);
+    Device().SetRenderTargets(Setup(color, bufferDepth, 0x10));
+    Device().Clear(kGfxClearDepth, kSurfaceTestRed, 0.25f, 0);
+    Device().ResolveDepthIntoTexture(color, depth);
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(Device().GetActiveRenderColorSurface(0), color);
 }
 
 TEST_F(GLESSurfacesTest, DepthSurfaceAsColourTargetIsRefused)
