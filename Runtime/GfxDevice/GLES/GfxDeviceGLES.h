@@ -3,6 +3,8 @@
 // responsibility over several files (named beside each group below); each group keeps its own
 // members at the end of the class. Only the thread that holds the device calls it.
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
+#include "Runtime/GfxDevice/GLES/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class EAGLContext;
@@ -67,6 +69,26 @@ class GfxDeviceGLES : public GfxDevice
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void CommitVertexDeclarations() override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeBufferHandle(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // The draw path's call before each draw: binds the vertex attributes the current program reads
+    // (channelMask, bit c for shader channel c, in the order the program's attribute locations follow)
+    // from the declaration and the streams (stream i = vertexBuffers[i] with strides[i]); a channel
+    // whose stream was not passed reads the default vertex data sized for baseVertex + vertexCount.
+    // Answers the attributes bound.
+    int BindVertexStreams(uint32_t channelMask, VertexDeclaration* declaration, GfxBuffer* const* vertexBuffers,
+                          const int* strides, int streamCount, int baseVertex, int vertexCount);
+    // Binds the index buffer as the element buffer (null binds none) and marks it read this frame;
+    // false when it holds no GL data.
+    bool BindIndexBuffer(GfxBuffer* indexBuffer);
+    // At device end, before its context goes: shared samplers, texture records, the default vertex
+    // buffers, the pooled data buffers and the declarations are released while GL can still delete
+    // them. Every buffer the engine made must be deleted before. Idempotent; what is left at
+    // destruction is freed without GL calls.
+    void ReleaseBuffersAndTextures();
 
     // --- Texture slots, uploads and copies (GfxDeviceGLESTextures.cpp) ---
     void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
@@ -80,6 +102,26 @@ class GfxDeviceGLES : public GfxDevice
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height,
+                              int sliceCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                             int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size,
+                                 int rowBytes) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceUnused, TextureID destination,
+                            int destinationElement, int destinationMip, int destinationUnused) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    // The texture-unit records and shared samplers every binding goes through (blits included).
+    DeviceStateGLES& GetDeviceStateGLES() { return m_TextureUnits; }
 
     // --- Render surfaces, framebuffers and readbacks (GfxDeviceGLESSurfaces.cpp) ---
     void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
@@ -138,8 +180,25 @@ class GfxDeviceGLES : public GfxDevice
     // --- GLSL programs ---
 
     // --- Buffers and vertex declarations ---
+    VertexDeclarationCacheGLES m_VertexDeclarations;
 
     // --- Texture slots, uploads and copies ---
+    // The record of an ID, made (with the registry, when device creation has not made one) if missing.
+    TextureRecordGLES* GetOrCreateTextureRecord(TextureID texture, uint32_t target);
+    // What buffers and textures leave process-wide is freed when the device goes, without GL calls
+    // (ReleaseBuffersAndTextures does it with them first); the registry too when this device made it.
+    struct ProcessWideResourcesGLES
+    {
+        bool ownsTextureRegistry = false;
+        ~ProcessWideResourcesGLES();
+    };
+    ProcessWideResourcesGLES m_ProcessWideResources;
+    DeviceStateGLES m_TextureUnits = [this]
+    {
+        DeviceStateGLES state;
+        state.gl = &m_Api;
+        return state;
+    }();
 
     // --- Render surfaces, framebuffers and readbacks ---
     bool NeedsResolveGLES(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);

@@ -86,9 +86,9 @@ void TextureBlitProgramGLES::Draw(DeviceStateGLES& state, TextureID texture, con
     SetDeviceProgramGLES(state, m_Program, false, 0, 0);
     gl.SetVertexAttrib(0, m_VertexBuffer, 0, 4, 0, 0, nullptr);
     gl.BindElementBuffer(m_IndexBuffer);
-    TextureRecordGLES record;
-    if (!TextureRegistryGLES::Get().Find(texture, record))
-        record = TextureRecordGLES{0, gl.Tables().GetTextureTarget(kTexDim2D)};
+    TextureRecordGLES record{0, gl.Tables().GetTextureTarget(kTexDim2D)};
+    if (const TextureRecordGLES* found = FindTextureRecordGLES(texture))
+        record = *found;
     SetDeviceTextureGLES(state, record.name, record.target, 0, 4);
     gl.gl.glUniform1i(m_TexLocation, 0);
     gl.gl.glUniform4fv(m_UVLocation, 1, uvOffsetAndScale);

@@ -1,41 +1,125 @@
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
-TextureRegistryGLES::TextureRegistryGLES() : m_Records(kMemGfxDevice) {}
-
-TextureRegistryGLES& TextureRegistryGLES::Get()
+namespace
 {
-    static TextureRegistryGLES registry;
-    return registry;
+struct TextureRecordSlotGLES
+{
+    TextureRecordGLES record;
+    TextureID id;
+};
+
+// Slots of live records; free slots are null and reused. Device thread only.
+struct TextureRecordPoolGLES
+{
+    dynamic_array<TextureRecordSlotGLES*> slots = dynamic_array<TextureRecordSlotGLES*>(kMemGfxDevice);
+    dynamic_array<uint32_t> freeSlots = dynamic_array<uint32_t>(kMemGfxDevice);
+    size_t live = 0;
+};
+TextureRecordPoolGLES* g_TextureRecords = nullptr;
+
+TextureRecordSlotGLES* FindTextureRecordSlotGLES(TextureID id, uint32_t* slotOut)
+{
+    if (g_TextureRecords == nullptr)
+        return nullptr;
+    NativeTextureEntry entry;
+    if (!TextureIdMap::Find(id, entry) || entry.nativeTexture <= 0)
+        return nullptr;
+    const uint64_t slot = static_cast<uint64_t>(entry.nativeTexture) - 1;
+    if (slot >= g_TextureRecords->slots.size())
+        return nullptr;
+    TextureRecordSlotGLES* record = g_TextureRecords->slots[static_cast<size_t>(slot)];
+    if (record == nullptr || record->id != id)
+        return nullptr;
+    if (slotOut != nullptr)
+        *slotOut = static_cast<uint32_t>(slot);
+    return record;
 }
 
-bool TextureRegistryGLES::Find(TextureID id, TextureRecordGLES& out) const
+void FreeTextureRecordSlotGLES(uint32_t slot)
 {
-    ReadWriteLock::AutoReadLock lock(m_Lock);
-    auto it = m_Records.find(id.m_ID);
-    if (it == m_Records.end())
-        return false;
-    out = it->second;
-    return true;
+    TARVO_DELETE(g_TextureRecords->slots[slot], kMemGfxDevice);
+    g_TextureRecords->slots[slot] = nullptr;
+    g_TextureRecords->freeSlots.push_back(slot);
+    if (--g_TextureRecords->live == 0)
+    {
+        TARVO_DELETE(g_TextureRecords, kMemGfxDevice);
+        g_TextureRecords = nullptr;
+    }
+}
+} // namespace
+
+TextureRecordGLES* FindTextureRecordGLES(TextureID id)
+{
+    TextureRecordSlotGLES* slot = FindTextureRecordSlotGLES(id, nullptr);
+    return slot != nullptr ? &slot->record : nullptr;
 }
 
-void TextureRegistryGLES::Set(TextureID id, const TextureRecordGLES& record)
+TextureRecordGLES* GetOrCreateTextureRecordGLES(TextureID id, uint32_t target)
 {
-    ReadWriteLock::AutoWriteLock lock(m_Lock);
-    m_Records.insert_or_assign(id.m_ID, record);
+    if (TextureRecordGLES* existing = FindTextureRecordGLES(id))
+        return existing;
+    if (!TextureIdMap::IsInitialized())
+    {
+        ErrorFormat("Texture %d: no texture-ID registry exists; the texture has no GL record", id.m_ID);
+        return nullptr;
+    }
+    if (g_TextureRecords == nullptr)
+        g_TextureRecords = TARVO_NEW(TextureRecordPoolGLES, kMemGfxDevice)();
+    uint32_t slot;
+    if (!g_TextureRecords->freeSlots.empty())
+    {
+        slot = g_TextureRecords->freeSlots.back();
+        g_TextureRecords->freeSlots.pop_back();
+    }
+    else
+    {
+        slot = static_cast<uint32_t>(g_TextureRecords->slots.size());
+        g_TextureRecords->slots.push_back(nullptr);
+    }
+    TextureRecordSlotGLES* record = TARVO_NEW(TextureRecordSlotGLES, kMemGfxDevice)();
+    record->id = id;
+    record->record.target = target;
+    record->record.width = record->record.height = record->record.depth = 1;
+    record->record.mipCount = 1;
+    g_TextureRecords->slots[slot] = record;
+    ++g_TextureRecords->live;
+    TextureIdMap::Register(id, static_cast<intptr_t>(slot) + 1, kTexDimNone);
+    return &record->record;
 }
 
-void TextureRegistryGLES::Remove(TextureID id)
+void DestroyTextureRecordGLES(TextureID id)
 {
-    ReadWriteLock::AutoWriteLock lock(m_Lock);
-    m_Records.erase(id.m_ID);
+    uint32_t slot = 0;
+    if (FindTextureRecordSlotGLES(id, &slot) == nullptr)
+        return;
+    TextureIdMap::Unregister(id);
+    FreeTextureRecordSlotGLES(slot);
 }
 
-size_t TextureRegistryGLES::Count() const
+size_t GetTextureRecordCountGLES()
 {
-    ReadWriteLock::AutoReadLock lock(m_Lock);
-    return m_Records.size();
+    return g_TextureRecords != nullptr ? g_TextureRecords->live : 0;
+}
+
+void DestroyAllTextureRecordsGLES()
+{
+    // The pool goes away with its last record, which ends the walk.
+    for (uint32_t slot = 0; g_TextureRecords != nullptr && slot < g_TextureRecords->slots.size(); ++slot)
+    {
+        if (g_TextureRecords->slots[slot] == nullptr)
+            continue;
+        const TextureID id = g_TextureRecords->slots[slot]->id;
+        uint32_t registered = 0;
+        if (FindTextureRecordSlotGLES(id, &registered) != nullptr && registered == slot)
+            TextureIdMap::Unregister(id);
+        FreeTextureRecordSlotGLES(slot);
+    }
 }
 
 void SetDeviceProgramGLES(DeviceStateGLES& state, uint32_t program, bool usesPatches, int patchVertices,

@@ -1,11 +1,12 @@
 #pragma once
-// Texture ID -> GL texture record of the OpenGL ES back end. The device's texture-ID registry takes
-// this over when the device interface lands; until then the lower layer keeps its own. Lookups
-// take the registry's read lock, changes its write lock.
-#include "Runtime/Core/Containers/HashMap.h"
-#include "Runtime/Core/Threads/ReadWriteLock.h"
+// GL texture records of the OpenGL ES back end. They live in the device's texture-ID registry
+// (TextureIdMap, one lock word): an ID's entry holds the slot of its record in a pool of records
+// (slot + 1 in the native-texture field, so a foreign entry is never taken for a record) and the
+// dimension. Records are created, changed and destroyed only on the thread that holds the device;
+// other threads may ask the registry whether an ID is known, never read a record.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct TextureRecordGLES
@@ -19,22 +20,16 @@ struct TextureRecordGLES
     int mipCount = 0;
 };
 
-class TextureRegistryGLES
-{
-  public:
-    TextureRegistryGLES();
-    // Copies the record out; false when the ID is unknown.
-    bool Find(TextureID id, TextureRecordGLES& out) const;
-    void Set(TextureID id, const TextureRecordGLES& record);
-    void Remove(TextureID id);
-    size_t Count() const;
-
-    static TextureRegistryGLES& Get();
-
-  private:
-    mutable ReadWriteLock m_Lock;
-    core::hash_map<int32_t, TextureRecordGLES> m_Records;
-};
+// The record of an ID; null when the registry does not know it (or holds no GLES record for it).
+TextureRecordGLES* FindTextureRecordGLES(TextureID id);
+// Finds or creates the record; a new one has no GL name, the given target, 1 x 1 x 1 and 1 mip. Null
+// (with an error) when the registry does not exist.
+TextureRecordGLES* GetOrCreateTextureRecordGLES(TextureID id, uint32_t target);
+// Removes the ID from the registry and frees its record; the GL texture is left alone.
+void DestroyTextureRecordGLES(TextureID id);
+size_t GetTextureRecordCountGLES();
+// Every record, without GL calls (device end, lost context).
+void DestroyAllTextureRecordsGLES();
 
 class GLWrapperGLES;
 

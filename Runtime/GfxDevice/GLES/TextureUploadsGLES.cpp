@@ -245,18 +245,18 @@ uint64_t CreateSparseTexture(GLWrapperGLES& gl, TextureID id, int width, int hei
 {
     ForgetSparseTexture(id);
     const uint32_t target = gl.Tables().GetTextureTarget(kTexDim2D);
-    TextureRecordGLES record;
-    TextureRegistryGLES::Get().Find(id, record);
-    if (record.name == 0 || record.name == kInvalidGLName)
-        record.name = gl.GenTexture();
-    record.target = target;
-    record.formatRow = formatRow;
-    record.width = width;
-    record.height = height;
-    record.depth = 1;
-    record.mipCount = mipCount;
-    TextureRegistryGLES::Get().Set(id, record);
-    gl.BindTextureOnUnit(0, record.name, target);
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id, target);
+    if (record == nullptr)
+        return 1ull | (1ull << 32);
+    if (record->name == 0 || record->name == kInvalidGLName)
+        record->name = gl.GenTexture();
+    record->target = target;
+    record->formatRow = formatRow;
+    record->width = width;
+    record->height = height;
+    record->depth = 1;
+    record->mipCount = mipCount;
+    gl.BindTextureOnUnit(0, record->name, target);
     int tileWidth = 1, tileHeight = 1, tail = 0;
     if (!gl.CreateSparseTexture(target, formatRow, mipCount, width, height, &tileWidth, &tileHeight, &tail))
         return 1ull | (1ull << 32);
@@ -272,9 +272,10 @@ void UploadSparseTextureTile(GLWrapperGLES& gl, TextureID id, int tileX, int til
     if (it == SparseTextures().end() || mip < 0 || mip >= 32 || tileX < 0 || tileY < 0)
         return;
     const SparseRecord sparse = it->second;
-    TextureRecordGLES record;
-    if (!TextureRegistryGLES::Get().Find(id, record))
+    const TextureRecordGLES* found = FindTextureRecordGLES(id);
+    if (found == nullptr)
         return;
+    const TextureRecordGLES record = *found;
     gl.BindTextureOnUnit(0, record.name, record.target);
     const int x = tileX * sparse.tileWidth;
     const int y = tileY * sparse.tileHeight;

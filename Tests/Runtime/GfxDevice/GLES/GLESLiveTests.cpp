@@ -97,6 +97,7 @@ TEST_F(LiveGLESTest, BadGLSLIsReportedAndDeleted)
 
 TEST_F(LiveGLESTest, BlitProgramCopiesATextureIntoAFramebuffer)
 {
+    ScopedTextureIdMap registry;
     GLWrapperGLES& gl = GL();
     // A 4 x 4 source: each texel its own colour.
     uint8_t pixels[4 * 4 * 4];
@@ -121,7 +122,7 @@ TEST_F(LiveGLESTest, BlitProgramCopiesATextureIntoAFramebuffer)
     EXPECT_EQ(UploadTextureLevels(gl, record, desc), sizeof(pixels));
     gl.BindTextureOnUnit(0, record.name, record.target);
     gl.SetTextureSamplerParams(record.target, 0, 1, 0, false, 2, 0.0f, false);
-    TextureRegistryGLES::Get().Set(desc.id, record);
+    *GetOrCreateTextureRecordGLES(desc.id, record.target) = record;
 
     const uint32_t target = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 64, 64, 1);
     GLObjectHandle framebuffer = gl.GenFramebuffer();
@@ -171,7 +172,7 @@ TEST_F(LiveGLESTest, BlitProgramCopiesATextureIntoAFramebuffer)
     uint32_t targetName = target;
     gl.DeleteTexture(targetName);
     gl.DeleteTexture(record.name);
-    TextureRegistryGLES::Get().Remove(desc.id);
+    DestroyTextureRecordGLES(desc.id);
     EXPECT_TRUE(gl.CheckErrors("blit test", "", 0));
 }
 
@@ -373,6 +374,7 @@ TEST_F(LiveGLESTest, BufferPoolWithRealFences)
 // internal format, GLSL without a version line).
 TEST(LiveGLES2, Level1UploadsAndBlits)
 {
+    ScopedTextureIdMap registry;
     const char* reason = nullptr;
     if (!EAGLContext::IsAvailable(&reason))
         GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
@@ -408,7 +410,7 @@ TEST(LiveGLES2, Level1UploadsAndBlits)
         desc.width = desc.height = 4;
         EXPECT_EQ(UploadTextureLevels(gl, record, desc), sizeof(pixels));
         gl.SetTextureSamplerParams(record.target, 0, 1, 0, false, 2, 0.0f, false);
-        TextureRegistryGLES::Get().Set(desc.id, record);
+        *GetOrCreateTextureRecordGLES(desc.id, record.target) = record;
 
         const uint32_t target = gl.CreateTexture(GL_TEXTURE_2D, 3, 1, 16, 16, 1);
         GLObjectHandle framebuffer = gl.GenFramebuffer();
@@ -433,7 +435,7 @@ TEST(LiveGLES2, Level1UploadsAndBlits)
         uint32_t targetName = target;
         gl.DeleteTexture(targetName);
         gl.DeleteTexture(record.name);
-        TextureRegistryGLES::Get().Remove(desc.id);
+        DestroyTextureRecordGLES(desc.id);
         DataBufferPoolGLES::Destroy();
         GLWrapperGLES::SetCurrent(nullptr);
     }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -28,6 +28,7 @@ TEST(DeviceTextureUnitsGLES, SharedSamplersAndRedundantBinds)
 
 TEST(SparseTexturesGLES, TilesCommitAndUploadInsideTheLevel)
 {
+    ScopedTextureIdMap registry;
     FakeWrapper f(kGLContextLevelES3);
     f.fake.extensions = {"GL_EXT_sparse_texture"};
     f.wrapper.LoadEntryPoints(kGLContextLevelES3);
@@ -68,51 +69,98 @@ TEST(SparseTexturesGLES, TilesCommitAndUploadInsideTheLevel)
     UploadSparseTextureTile(f.wrapper, id, 0, 0, 0, pixels.data(), pixels.size());
     EXPECT_TRUE(f.fake.calls.empty());
     EXPECT_FALSE(IsSparseTexture(TextureID{7002}));
-    TextureRegistryGLES::Get().Remove(id);
+    DestroyTextureRecordGLES(id);
 }
 
-TEST(TextureRegistryGLES, ConcurrentReadersAndWritersStress)
+TEST(TextureRecordsGLES, LiveInTheDeviceRegistryAndIgnoreForeignEntries)
 {
-    TextureRegistryGLES registry;
-    constexpr int kWriters = 2, kReaders = 4, kRounds = 5000;
+    ScopedTextureIdMap registry;
+    const TextureID a{8101}, b{8102}, foreign{8103};
+    TextureRecordGLES* first = GetOrCreateTextureRecordGLES(a, GL_TEXTURE_2D);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, 0u);
+    EXPECT_EQ(first->target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(first->width, 1);
+    EXPECT_EQ(first->mipCount, 1);
+    first->name = 77;
+    EXPECT_EQ(GetOrCreateTextureRecordGLES(a, GL_TEXTURE_3D), first); // found, not replaced
+    TextureRecordGLES* second = GetOrCreateTextureRecordGLES(b, GL_TEXTURE_CUBE_MAP);
+    EXPECT_EQ(TextureIdMap::Count(), 2u);
+    EXPECT_EQ(GetTextureRecordCountGLES(), 2u);
+    // An entry another registrant made (a plain native pointer) is never read as a record.
+    TextureIdMap::Register(foreign, 1, kTexDim2D);
+    TextureIdMap::Register(TextureID{8104}, 0x7FFFFFFF, kTexDim2D);
+    EXPECT_EQ(FindTextureRecordGLES(foreign), nullptr);
+    EXPECT_EQ(FindTextureRecordGLES(TextureID{8104}), nullptr);
+    EXPECT_EQ(FindTextureRecordGLES(TextureID{8105}), nullptr);
+    // A freed slot is reused for the next ID; the old ID stays unknown.
+    DestroyTextureRecordGLES(a);
+    EXPECT_EQ(FindTextureRecordGLES(a), nullptr);
+    TextureRecordGLES* third = GetOrCreateTextureRecordGLES(TextureID{8106}, GL_TEXTURE_2D);
+    EXPECT_EQ(third->name, 0u);
+    EXPECT_EQ(FindTextureRecordGLES(a), nullptr);
+    EXPECT_EQ(FindTextureRecordGLES(b), second);
+    DestroyAllTextureRecordsGLES();
+    EXPECT_EQ(GetTextureRecordCountGLES(), 0u);
+    EXPECT_EQ(TextureIdMap::Count(), 2u); // only the foreign entries remain
+}
+
+TEST(TextureRecordsGLES, WithoutARegistryNothingIsCreated)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(GetOrCreateTextureRecordGLES(TextureID{8201}, GL_TEXTURE_2D), nullptr);
+    EXPECT_TRUE(console.Contains("no texture-ID registry"));
+    EXPECT_EQ(GetTextureRecordCountGLES(), 0u);
+}
+
+// Records belong to the device thread; other threads ask the registry whether an ID is known
+// while that thread creates and destroys records.
+TEST(TextureRecordsGLES, RegistryReadersDuringRecordChangesStress)
+{
+    ScopedTextureIdMap registry;
+    constexpr int kReaders = 4, kRounds = 5000;
+    std::atomic<bool> done{false};
     std::atomic<int> bad{0};
-    std::vector<std::thread> threads;
-    for (int w = 0; w < kWriters; ++w)
-    {
-        threads.emplace_back(
-            [&registry, w]
-            {
-                for (int i = 0; i < kRounds; ++i)
-                {
-                    const TextureID id{w * kRounds + i + 1};
-                    TextureRecordGLES record;
-                    record.name = static_cast<uint32_t>(id.m_ID);
-                    record.width = id.m_ID;
-                    registry.Set(id, record);
-                    if (i % 3 == 0)
-                        registry.Remove(id);
-                }
-            });
-    }
+    std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r)
     {
-        threads.emplace_back(
-            [&registry, &bad, r]
+        readers.emplace_back(
+            [&done, &bad, r]
             {
-                for (int i = 0; i < kRounds; ++i)
+                int i = 0;
+                while (!done.load(std::memory_order_acquire))
                 {
-                    TextureRecordGLES record;
-                    const TextureID id{(i * 7 + r) % (kWriters * kRounds) + 1};
-                    if (registry.Find(id, record) &&
-                        (record.name != static_cast<uint32_t>(id.m_ID) || record.width != id.m_ID))
+                    NativeTextureEntry entry;
+                    const TextureID id{(i++ * 7 + r) % kRounds + 1};
+                    if (TextureIdMap::Find(id, entry) && (entry.nativeTexture <= 0 || entry.nativeTexture > kRounds))
                         ++bad;
                 }
             });
     }
-    for (std::thread& t : threads)
+    for (int i = 0; i < kRounds; ++i)
+    {
+        const TextureID id{i + 1};
+        TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id, GL_TEXTURE_2D);
+        ASSERT_NE(record, nullptr);
+        record->name = static_cast<uint32_t>(id.m_ID);
+        if (i % 3 == 0)
+            DestroyTextureRecordGLES(id);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& t : readers)
         t.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_EQ(registry.Count(), static_cast<size_t>(kWriters * (kRounds - (kRounds + 2) / 3)));
+    EXPECT_EQ(GetTextureRecordCountGLES(), static_cast<size_t>(kRounds - (kRounds + 2) / 3));
+    for (int i = 0; i < kRounds; ++i)
+    {
+        const TextureRecordGLES* record = FindTextureRecordGLES(TextureID{i + 1});
+        if (i % 3 == 0)
+            EXPECT_EQ(record, nullptr);
+        else
+            ASSERT_TRUE(record != nullptr && record->name == static_cast<uint32_t>(i + 1));
+    }
+    DestroyAllTextureRecordsGLES();
+    EXPECT_EQ(TextureIdMap::Count(), 0u);
 }
 
 TEST(GLESStateCache, IndirectDrawsAndDispatchBindTheirBuffersOnce)
