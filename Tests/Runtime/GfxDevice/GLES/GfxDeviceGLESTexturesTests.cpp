@@ -252,8 +252,8 @@ TEST_F(GLESBufferTextureTest, TheDeviceUsesTheOneTextureRegistry)
     EXPECT_TRUE(TextureIdMap::IsInitialized());
     NativeTextureEntry entry;
     EXPECT_TRUE(TextureIdMap::Find(id, entry));
+    // Destroyed without ReleaseBuffersAndTextures: the records and the registry still go.
     ConsoleCapture quiet;
-    m_Device->ReleaseBuffersAndTextures();
     m_Device.reset();
     EXPECT_FALSE(TextureIdMap::IsInitialized());
     EXPECT_EQ(GetTextureRecordCountGLES(), 0u);
