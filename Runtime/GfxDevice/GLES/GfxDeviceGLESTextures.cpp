@@ -241,7 +241,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         return;
     uint32_t name = record->name;
     ForgetSparseTexture(texture);
-    const int units = std::min(GetGraphicsCaps().maxTextureUnits, static_cast<int>(kGLMaxTextureUnits));
+    const int units = std::min(m_Api.Caps().maxTextureUnits, static_cast<int>(kGLMaxTextureUnits));
     for (int unit = 0; unit < units; ++unit)
     {
         if (m_TextureUnits.units[unit].texture == name)
