@@ -122,6 +122,10 @@ class GfxDeviceGLES : public GfxDevice
     void SetTextureName(TextureID texture, const char* name) override;
     // The texture-unit records and shared samplers every binding goes through (blits included).
     DeviceStateGLES& GetDeviceStateGLES() { return m_TextureUnits; }
+    // The GL record of a texture ID, made if missing (with the texture-ID registry, when device
+    // creation has not made one); render-texture storage keeps its GL texture here too, so binding,
+    // copies and deletion find it. Null for ID 0 or a target the context lacks.
+    TextureRecordGLES* GetOrCreateTextureRecord(TextureID texture, uint32_t target);
 
     // --- Render surfaces, framebuffers and readbacks (GfxDeviceGLESSurfaces.cpp) ---
     void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
@@ -183,8 +187,6 @@ class GfxDeviceGLES : public GfxDevice
     VertexDeclarationCacheGLES m_VertexDeclarations;
 
     // --- Texture slots, uploads and copies ---
-    // The record of an ID, made (with the registry, when device creation has not made one) if missing.
-    TextureRecordGLES* GetOrCreateTextureRecord(TextureID texture, uint32_t target);
     // What buffers and textures leave process-wide is freed when the device goes, without GL calls
     // (ReleaseBuffersAndTextures does it with them first); the registry too when this device made it.
     struct ProcessWideResourcesGLES
