@@ -13,6 +13,8 @@ namespace
 constexpr uint32_t kDynamicMapAccess =
     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
 constexpr uint32_t kStreamMapAccess = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+constexpr uint32_t kPartialDynamicMapAccess =
+    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
 static_assert(kDynamicMapAccess == 0x3A && kStreamMapAccess == 0x32, "map access bits");
 
 bool CanMapBufferRanges()
@@ -90,10 +92,18 @@ void* BufferGLES::BeginWrite(size_t offset, size_t size)
     if (CanMapBufferRanges())
     {
         uint32_t access = 0;
-        if (desc.usage == kGfxBufferUsageDynamic)
+        if (desc.usage == kGfxBufferUsageDynamic && offset == 0 && size == total)
         {
             EnsureDataBuffer(total);
             access = kDynamicMapAccess;
+        }
+        else if (desc.usage == kGfxBufferUsageDynamic)
+        {
+            // A partial write keeps the rest of the buffer: neither orphaned nor invalidated whole, and
+            // synchronised while the GPU may still read the range.
+            if (m_Data == nullptr)
+                EnsureDataBuffer(total);
+            access = kPartialDynamicMapAccess | (m_Data->IsInUse() ? 0u : GL_MAP_UNSYNCHRONIZED_BIT);
         }
         else if (desc.usage == kGfxBufferUsageStream)
         {

@@ -147,6 +147,19 @@ TEST_F(GLESBufferTextureTest, DynamicWritesOrphanABufferInUseAndStaticStagingIsF
     Device().EndBufferWrite(dynamic, 256);
     EXPECT_NE(dynamic->GetDataBuffer(), first);
     EXPECT_EQ(DataBufferPoolGLES::Get().GetPendingCount(), pending + 1);
+    // A partial write of a buffer in use keeps its data buffer and the bytes around the range.
+    const std::vector<uint8_t> whole = Pattern(256, 40);
+    Device().UpdateBuffer(dynamic, whole.data());
+    dynamic->MarkUsedForDraw();
+    const DataBufferGLES* second = dynamic->GetDataBuffer();
+    uint8_t* at = static_cast<uint8_t*>(Device().BeginBufferWrite(dynamic, 16, 8));
+    ASSERT_NE(at, nullptr);
+    std::memset(at, 0xAB, 8);
+    Device().EndBufferWrite(dynamic, 8);
+    EXPECT_EQ(dynamic->GetDataBuffer(), second);
+    std::vector<uint8_t> expected = whole;
+    std::memset(expected.data() + 16, 0xAB, 8);
+    EXPECT_EQ(ReadBuffer(dynamic->GetGLName(), 256), expected);
     Device().DeleteBuffer(dynamic);
 
     ScopedMapBufferRange staged(false);
