@@ -1,5 +1,6 @@
 // The buffer pool and the constant-buffer store against the recording GL.
 #include "GLESTestSupport.h"
+#include "Runtime/GfxDevice/GLES/BufferGLES.h"
 #include "Runtime/GfxDevice/GLES/UniformBufferSetGLES.h"
 
 namespace
@@ -237,4 +238,42 @@ TEST(UniformBufferSetGLES, WritesCompareBeforeTheyDirty)
     set.MarkUsed();
     EXPECT_EQ(f.fake.Count("glBindBufferBase"), 0u);
     set.Clear();
+}
+
+// The access bits of each write kind, on the recording GL.
+TEST(BufferGLES, MapAccessPerWriteKind)
+{
+    FakeWrapper f(kGLContextLevelES3);
+    f.wrapper.Caps().glesHasMapBufferRange = true;
+    GLWrapperGLES::SetCurrent(&f.wrapper);
+    GfxBufferDesc desc;
+    desc.size = 768;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = kGfxBufferUsageStream;
+    BufferGLES stream(desc, nullptr);
+    f.fake.ClearCalls();
+    for (size_t offset : {0u, 256u, 512u})
+    {
+        ASSERT_NE(stream.BeginWrite(offset, 256), nullptr);
+        stream.EndWrite(100);
+    }
+    // Storage is made once; three ranges are mapped unsynchronised without invalidation.
+    EXPECT_EQ(f.fake.Count("glBufferData"), 1u);
+    EXPECT_EQ(f.fake.Count("glMapBufferRange"), 3u);
+    const std::string arrays = std::to_string(GL_COPY_WRITE_BUFFER);
+    EXPECT_TRUE(f.fake.Has("glMapBufferRange(" + arrays + ",512,256,50)"));
+    EXPECT_TRUE(f.fake.Has("glFlushMappedBufferRange(" + arrays + ",0,100)"));
+    EXPECT_EQ(f.fake.Count("glUnmapBuffer"), 3u);
+
+    desc.usage = kGfxBufferUsageDynamic;
+    BufferGLES dynamic(desc, nullptr);
+    f.fake.ClearCalls();
+    ASSERT_NE(dynamic.BeginWrite(0, 0), nullptr);
+    dynamic.EndWrite(0); // nothing written: nothing flushed
+    EXPECT_TRUE(f.fake.Has("glMapBufferRange(" + arrays + ",0,768,58)"));
+    EXPECT_EQ(f.fake.Count("glFlushMappedBufferRange"), 0u);
+    // A partial write invalidates only its range.
+    ASSERT_NE(dynamic.BeginWrite(8, 8), nullptr);
+    dynamic.EndWrite(8);
+    EXPECT_TRUE(f.fake.Has("glMapBufferRange(" + arrays + ",8,8,54)"));
 }
