@@ -122,9 +122,9 @@ class GfxDeviceGLES : public GfxDevice
     void SetTextureName(TextureID texture, const char* name) override;
     // The texture-unit records and shared samplers every binding goes through (blits included).
     DeviceStateGLES& GetDeviceStateGLES() { return m_TextureUnits; }
-    // The GL record of a texture ID, made if missing (with the texture-ID registry, when device
-    // creation has not made one); render-texture storage keeps its GL texture here too, so binding,
-    // copies and deletion find it. Null for ID 0 or a target the context lacks.
+    // The GL record of a texture ID, made if missing (GetOrCreateTextureRecordGLES); render-texture
+    // storage keeps its GL texture there too, so binding, copies and deletion find it. Null for ID 0
+    // or a target the context lacks.
     TextureRecordGLES* GetOrCreateTextureRecord(TextureID texture, uint32_t target);
 
     // --- Render surfaces, framebuffers and readbacks (GfxDeviceGLESSurfaces.cpp) ---
@@ -188,10 +188,9 @@ class GfxDeviceGLES : public GfxDevice
 
     // --- Texture slots, uploads and copies ---
     // What buffers and textures leave process-wide is freed when the device goes, without GL calls
-    // (ReleaseBuffersAndTextures does it with them first); the registry too when this device made it.
+    // (ReleaseBuffersAndTextures does it with them first).
     struct ProcessWideResourcesGLES
     {
-        bool ownsTextureRegistry = false;
         ~ProcessWideResourcesGLES();
     };
     ProcessWideResourcesGLES m_ProcessWideResources;

@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace
 {
@@ -115,6 +114,4 @@ GfxDeviceGLES::ProcessWideResourcesGLES::~ProcessWideResourcesGLES()
     ForgetAllSparseTextures();
     DestroyAllTextureRecordsGLES();
     DataBufferPoolGLES::Destroy();
-    if (ownsTextureRegistry)
-        TextureIdMap::Cleanup();
 }

@@ -1,7 +1,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,11 +58,6 @@ TextureRecordGLES* GfxDeviceGLES::GetOrCreateTextureRecord(TextureID texture, ui
 {
     if (!texture.IsValid() || target == kGLNoValue)
         return nullptr;
-    if (!TextureIdMap::IsInitialized())
-    {
-        TextureIdMap::Initialize();
-        m_ProcessWideResources.ownsTextureRegistry = true;
-    }
     return GetOrCreateTextureRecordGLES(texture, target);
 }
 

@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -22,6 +21,7 @@ struct TextureRecordPoolGLES
     size_t live = 0;
 };
 TextureRecordPoolGLES* g_TextureRecords = nullptr;
+bool g_MadeTextureIdMap = false;
 
 TextureRecordSlotGLES* FindTextureRecordSlotGLES(TextureID id, uint32_t* slotOut)
 {
@@ -66,8 +66,10 @@ TextureRecordGLES* GetOrCreateTextureRecordGLES(TextureID id, uint32_t target)
         return existing;
     if (!TextureIdMap::IsInitialized())
     {
-        ErrorFormat("Texture %d: no texture-ID registry exists; the texture has no GL record", id.m_ID);
-        return nullptr;
+        // Device creation has not made the registry (a device made directly): the records make it
+        // and take it away with them.
+        TextureIdMap::Initialize();
+        g_MadeTextureIdMap = true;
     }
     if (g_TextureRecords == nullptr)
         g_TextureRecords = TARVO_NEW(TextureRecordPoolGLES, kMemGfxDevice)();
@@ -120,6 +122,9 @@ void DestroyAllTextureRecordsGLES()
             TextureIdMap::Unregister(id);
         FreeTextureRecordSlotGLES(slot);
     }
+    if (g_MadeTextureIdMap)
+        TextureIdMap::Cleanup();
+    g_MadeTextureIdMap = false;
 }
 
 void SetDeviceProgramGLES(DeviceStateGLES& state, uint32_t program, bool usesPatches, int patchVertices,

@@ -22,13 +22,13 @@ struct TextureRecordGLES
 
 // The record of an ID; null when the registry does not know it (or holds no GLES record for it).
 TextureRecordGLES* FindTextureRecordGLES(TextureID id);
-// Finds or creates the record; a new one has no GL name, the given target, 1 x 1 x 1 and 1 mip. Null
-// (with an error) when the registry does not exist.
+// Finds or creates the record; a new one has no GL name, the given target, 1 x 1 x 1 and 1 mip. When
+// device creation has not made the registry, the first record makes it.
 TextureRecordGLES* GetOrCreateTextureRecordGLES(TextureID id, uint32_t target);
 // Removes the ID from the registry and frees its record; the GL texture is left alone.
 void DestroyTextureRecordGLES(TextureID id);
 size_t GetTextureRecordCountGLES();
-// Every record, without GL calls (device end, lost context).
+// Every record, without GL calls (device end, lost context); the registry too when a record made it.
 void DestroyAllTextureRecordsGLES();
 
 class GLWrapperGLES;

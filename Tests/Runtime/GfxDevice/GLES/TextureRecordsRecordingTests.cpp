@@ -105,12 +105,21 @@ TEST(TextureRecordsGLES, LiveInTheDeviceRegistryAndIgnoreForeignEntries)
     EXPECT_EQ(TextureIdMap::Count(), 2u); // only the foreign entries remain
 }
 
-TEST(TextureRecordsGLES, WithoutARegistryNothingIsCreated)
+TEST(TextureRecordsGLES, WithoutARegistryTheRecordsMakeOneAndTakeItAway)
 {
-    ConsoleCapture console;
-    EXPECT_EQ(GetOrCreateTextureRecordGLES(TextureID{8201}, GL_TEXTURE_2D), nullptr);
-    EXPECT_TRUE(console.Contains("no texture-ID registry"));
-    EXPECT_EQ(GetTextureRecordCountGLES(), 0u);
+    ASSERT_FALSE(TextureIdMap::IsInitialized());
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(TextureID{8201}, GL_TEXTURE_2D);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(TextureIdMap::IsInitialized());
+    EXPECT_EQ(FindTextureRecordGLES(TextureID{8201}), record);
+    DestroyAllTextureRecordsGLES();
+    EXPECT_FALSE(TextureIdMap::IsInitialized());
+    // A registry someone else made stays.
+    ScopedTextureIdMap registry;
+    GetOrCreateTextureRecordGLES(TextureID{8202}, GL_TEXTURE_2D);
+    DestroyAllTextureRecordsGLES();
+    EXPECT_TRUE(TextureIdMap::IsInitialized());
+    EXPECT_EQ(TextureIdMap::Count(), 0u);
 }
 
 // Records belong to the device thread; other threads ask the registry whether an ID is known
