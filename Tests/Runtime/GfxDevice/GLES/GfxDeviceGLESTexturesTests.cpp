@@ -202,6 +202,53 @@ TEST_F(GLESBufferTextureTest, CopiesBetweenFormatsOfOneBlockSize)
         Device().DeleteTexture(id);
 }
 
+// Every level and every face: a two-level 2D texture and a cube map copied whole.
+TEST_F(GLESBufferTextureTest, CopyTextureCopiesEveryLevelAndFace)
+{
+    if (!GetGraphicsCaps().glesHasCopyImage)
+        GTEST_SKIP() << "the context cannot copy images";
+    const TextureID from = Device().AllocateTextureID();
+    const TextureID to = Device().AllocateTextureID();
+    std::vector<uint8_t> levels = Solid(4, 4, 10, 20, 30);
+    const std::vector<uint8_t> level1 = Solid(2, 2, 40, 50, 60);
+    levels.insert(levels.end(), level1.begin(), level1.end());
+    const std::vector<uint8_t> blank = Solid(4, 4, 0, 0, 0);
+    std::vector<uint8_t> blankLevels = blank;
+    blankLevels.insert(blankLevels.end(), blank.begin(), blank.begin() + 16);
+    Device().UploadTexture2D(from, kTexDim2D, levels.data(), levels.size(), 4, 4, kTexFormatRGBA32, 2, 0);
+    Device().UploadTexture2D(to, kTexDim2D, blankLevels.data(), blankLevels.size(), 4, 4, kTexFormatRGBA32, 2, 0);
+    Device().CopyTexture(from, to);
+    const uint32_t toName = static_cast<uint32_t>(Device().GetNativeTexturePointer(to));
+    EXPECT_EQ(ReadTexture(toName, 2, 2, 1), level1);
+
+    const TextureID cubeFrom = Device().AllocateTextureID();
+    const TextureID cubeTo = Device().AllocateTextureID();
+    std::vector<uint8_t> faces, blankFaces;
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> texels = Solid(2, 2, static_cast<uint8_t>(face * 40), 7, 9);
+        faces.insert(faces.end(), texels.begin(), texels.end());
+        const std::vector<uint8_t> none = Solid(2, 2, 0, 0, 0);
+        blankFaces.insert(blankFaces.end(), none.begin(), none.end());
+    }
+    Device().UploadTextureCube(cubeFrom, faces.data(), faces.size(), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    Device().UploadTextureCube(cubeTo, blankFaces.data(), blankFaces.size(), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    Device().CopyTexture(cubeFrom, cubeTo);
+    GLWrapperGLES& gl = GL();
+    GLObjectHandle framebuffer = gl.GenFramebuffer();
+    gl.BindFramebuffer(0, framebuffer);
+    gl.BindFramebuffer(1, framebuffer);
+    gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + 5,
+                                 static_cast<uint32_t>(Device().GetNativeTexturePointer(cubeTo)), 0);
+    ASSERT_TRUE(gl.CheckFramebufferStatus(framebuffer));
+    uint8_t texel[4] = {};
+    gl.gl.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    EXPECT_EQ(texel[0], 200);
+    gl.DeleteFramebuffer(framebuffer, GLObjectHandle{0, gl.GetContext()});
+    for (TextureID id : {from, to, cubeFrom, cubeTo})
+        Device().DeleteTexture(id);
+}
+
 TEST_F(GLESBufferTextureTest, ArraySlicesUploadAndCopyOneElement)
 {
     if (!GetGraphicsCaps().glesHasCopyImage)
