@@ -10,13 +10,19 @@ bool FindSurfaceTextureGLES(int32_t textureID, TextureRecordGLES& out)
 {
     if (textureID == 0)
         return false;
-    return TextureRegistryGLES::Get().Find(TextureID{textureID}, out);
+    const TextureRecordGLES* record = FindTextureRecordGLES(TextureID{textureID});
+    if (record == nullptr)
+        return false;
+    out = *record;
+    return true;
 }
 
 void StoreSurfaceTextureGLES(int32_t textureID, const TextureRecordGLES& record)
 {
-    if (textureID != 0)
-        TextureRegistryGLES::Get().Set(TextureID{textureID}, record);
+    if (textureID == 0)
+        return;
+    if (TextureRecordGLES* stored = GetOrCreateTextureRecordGLES(TextureID{textureID}, record.target))
+        *stored = record;
 }
 
 void DeleteSurfaceTextureGLES(GLWrapperGLES& gl, int32_t textureID)
@@ -32,7 +38,7 @@ void DeleteSurfaceTextureGLES(GLWrapperGLES& gl, int32_t textureID)
 void ForgetSurfaceTextureGLES(int32_t textureID)
 {
     if (textureID != 0)
-        TextureRegistryGLES::Get().Remove(TextureID{textureID});
+        DestroyTextureRecordGLES(TextureID{textureID});
 }
 
 uint32_t GetSurfaceTextureNameGLES(const RenderSurfaceBase* surface, uint32_t* target)
