@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -46,12 +47,15 @@ GfxDevice::GfxDevice(MemLabel label) : m_MemLabel(label)
     m_BufferListHead = TARVO_NEW(GfxBuffer, kMemGfxDevice)();
     m_BufferListHead->listPrev = m_BufferListHead;
     m_BufferListHead->listNext = m_BufferListHead;
+    m_GeometryJobs = CreateGeometryJobTasks(label);
 }
 
 GfxDevice::~GfxDevice()
 {
-    // Derived devices are gone by now: only base behaviour runs here.
-    GfxDevice::EndGeometryJobFrame();
+    // Derived devices are gone by now and can no longer commit buffers (their destructors run
+    // EndGeometryJobFrame); here only the jobs still running are waited for.
+    DestroyGeometryJobTasks(m_GeometryJobs, m_MemLabel);
+    m_GeometryJobs = nullptr;
     if (m_DynamicVBO != nullptr)
     {
         TARVO_DELETE(m_DynamicVBO, kMemGfxDevice);
@@ -236,9 +240,11 @@ void GfxDevice::SetForcedCullMode(int cullMode)
     m_ForcedCullMode = cullMode;
 }
 
-void GfxDevice::ApplySharedShaderProperties(const uint8_t* preparedValues)
+void GfxDevice::ApplySharedShaderProperties(ShaderPropertySheet* properties)
 {
-    ApplyShaderProperties(preparedValues);
+    // Applied at once here: nothing outlives the call. A threaded client keeps a reference instead.
+    if (properties != nullptr)
+        ApplyShaderProperties(*properties);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
@@ -411,16 +417,6 @@ void GfxDevice::RestoreFrameStats()
     CopyRenderThreadStats(m_Stats, m_SavedStats);
     CopyMainThreadStats(m_Stats, m_SavedStats);
 }
-
-// ---- Geometry jobs (synchronous until the job tasks land) ----
-
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, GeometryJobData* const* jobs, int count)
-{
-    for (int i = 0; i < count; ++i)
-        func(jobs[i]);
-}
-
-void GfxDevice::EndGeometryJobFrame() {}
 
 // ---- Global access ----
 

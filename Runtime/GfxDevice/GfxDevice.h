@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 class GfxDevice;
 struct ImmediateModeState;
 struct DynamicVBOChunk;
+struct GeometryJobTasks;
 
 enum GfxTransformDirty
 {
@@ -119,10 +121,19 @@ class GfxDevice
 
     ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
 
+    // Geometry jobs (device thread). A handle is valid until it is released or the frame ends.
+    GeometryJobHandle AllocateGeometryJobHandle();
+    bool IsGeometryJobHandleValid(GeometryJobHandle handle) const;
+    // Waits for the last set of dynamic geometry jobs and commits its chunk, once. The dynamic
+    // vertex buffer calls it before it draws or releases a chunk.
+    void FinishDynamicGeometryJobs();
+
   protected:
     void SetUsesParameterBlocks(bool uses) { m_UsesParameterBlocks = uses; }
     // The device that computes the device projection: the real device once one exists.
     GfxDevice& GetRealGfxDeviceOrThis();
+    // Waits for the task's job and commits its buffers.
+    void EndGeometryJob(uint32_t taskIndex);
 
     MemLabel m_MemLabel;
     BuiltinShaderParamValues m_Builtins;
@@ -156,6 +167,7 @@ class GfxDevice
     ImmediateModeState* m_Immediate = nullptr;
     DynamicVBO* volatile m_DynamicVBO = nullptr;
     GfxBuffer* m_BufferListHead = nullptr;
+    GeometryJobTasks* m_GeometryJobs = nullptr;
 
     struct DynamicBatchState
     {

@@ -36,6 +36,7 @@ GfxDeviceNull::GfxDeviceNull(MemLabel label) : GfxDeviceNullGenerated(label)
 
 GfxDeviceNull::~GfxDeviceNull()
 {
+    EndGeometryJobFrame();
     ReleaseBaseResources();
     ReleaseDynamicVBO();
 }

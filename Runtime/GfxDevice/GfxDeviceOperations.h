@@ -55,8 +55,8 @@
     OP(BACKEND, RectInt, GetScissorRect, (), (), RectInt()) \
     OP(BACKEND, void, SetTextures, (int stage, int count, const GfxTextureBinding* bindings), (stage, count, bindings), ) \
     OP(BACKEND, void, SetTextureParams, (TextureID texture, TextureDimension dimension, const GfxTextureParams& params), (texture, dimension, params), ) \
-    OP(BACKEND, void, ApplyShaderProperties, (const uint8_t* preparedValues), (preparedValues), ) \
-    OP(BASE, void, ApplySharedShaderProperties, (const uint8_t* preparedValues), (preparedValues), ) \
+    OP(BACKEND, void, ApplyShaderProperties, (const ShaderPropertySheet& properties), (properties), ) \
+    OP(BASE, void, ApplySharedShaderProperties, (ShaderPropertySheet* properties), (properties), ) \
     OP(BASE, GpuProgram*, CreateGpuProgram, (int programType, const char* source, GpuProgramOutput* output), (programType, source, output), nullptr) \
     OP(BACKEND, void, SetShadersMainThread, (GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet), (programs, params, sheet), ) \
     OP(BACKEND, bool, IsShaderActive, (int stage), (stage), false) \
@@ -71,7 +71,9 @@
     OP(NOOP, VertexDeclaration*, GetVertexDeclaration, (const VertexChannelLayout& layout), (layout), nullptr) \
     OP(NOOP, void, DrawBuffers, (GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration), (indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration), ) \
     OP(NOOP, void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount, VertexDeclaration* declaration, uint32_t channelMask, int topology, ComputeBufferID argsBuffer, uint32_t byteOffset), (indexBuffer, vertexBuffers, streamCount, declaration, channelMask, topology, argsBuffer, byteOffset), ) \
-    OP(BASE, void, ScheduleGeometryJobs, (GeometryJobFunc func, GeometryJobData* const* jobs, int count), (func, jobs, count), ) \
+    OP(BASE, void, ScheduleGeometryJobs, (GeometryJobFunc func, const GeometryJobData* records, int count), (func, records, count), ) \
+    OP(BASE, JobFence, ScheduleDynamicGeometryJobs, (DynamicGeometryJobFunc func, DynamicGeometryReleaseFunc release, DynamicGeometryContinuation continuation, DynamicGeometryJobData* records, int count, GfxPrimitiveType topology, DynamicVBOChunk& chunk), (func, release, continuation, records, count, topology, chunk), JobFence()) \
+    OP(BASE, void, ReleaseGeometryJob, (GeometryJobHandle handle), (handle), ) \
     OP(BASE, void, EndGeometryJobFrame, (), (), ) \
     OP(BASE, void, SyncPendingJobs, (), (), ) \
     OP(BASE, bool, BeginDynamicBatch, (uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCapacity, uint32_t indexCapacity, GfxPrimitiveType topology), (shaderChannels, meshChannels, stride, declaration, vertexCapacity, indexCapacity, topology), false) \

@@ -154,9 +154,23 @@ struct GpuSkinPoseBuffer;
 struct GpuSkinningInfo;
 struct ComputeProgramHandle;
 struct SubProgram;
-struct SubMeshDrawRange;
 struct GeometryJobData;
-struct DynamicVBOChunkHandle;
+struct DynamicGeometryJobData;
+struct DynamicVBOChunk;
+
+// One draw of DrawBuffers: 32 bytes, first index as a byte offset into the index buffer.
+struct DrawBuffersRange
+{
+    uint32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t instanceCount = 0;
+    uint32_t baseInstance = 0;
+};
+static_assert(sizeof(DrawBuffersRange) == 32, "draw ranges are eight words");
 
 // One mesh handed to the device's dynamic batch: its single-stream vertices (see
 // TransformVertices), its 16-bit indices and the default-channel flags of the batch layout.
@@ -175,8 +189,12 @@ struct DynamicBatchMesh
     uint64_t transformFlags;
 };
 
-typedef void (*GeometryJobFunc)(GeometryJobData* data);
-typedef void (*GeometryJobReleaseFunc)(GeometryJobData* data);
+// Geometry jobs run on job-system threads. A geometry job receives its GeometryJobOutput; a dynamic
+// geometry job receives the records array and its index, the release function the records array.
+typedef void (*GeometryJobFunc)(void* output);
+typedef void (*DynamicGeometryJobFunc)(void* records, unsigned index);
+typedef void (*DynamicGeometryReleaseFunc)(void* records);
+typedef JobFence (*DynamicGeometryContinuation)(const JobFence& fence);
 typedef void (*DeviceAsyncFunc)(void* record, void* userData);
 typedef void (*PluginRenderCallback)(int eventID);
 typedef uint32_t GeometryJobHandle;

@@ -53,7 +53,7 @@ class GfxDeviceGLES : public GfxDevice
     RectInt GetScissorRect() override;
 
     // --- Shader binding and draw submission (GfxDeviceGLESDraw.cpp) ---
-    void ApplyShaderProperties(const uint8_t* preparedValues) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const ShaderPropertySheet* sheet) override;
     bool IsShaderActive(int stage) override;

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
-void GfxDeviceGLES::ApplyShaderProperties(const uint8_t* preparedValues)
+void GfxDeviceGLES::ApplyShaderProperties(const ShaderPropertySheet& properties)
 {
-    GfxDeviceUnused(preparedValues);
+    GfxDeviceUnused(properties);
 }
 
 void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,

@@ -3,6 +3,7 @@
 // that records its chunks and draws, a recording device that owns one, and a scope that puts the
 // capability flags the transforms read back.
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBONull.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
@@ -105,6 +106,55 @@ class TestRecordingDevice : public GfxDeviceRecording
     }
     TestDynamicVBO& VBO() { return *static_cast<TestDynamicVBO*>(GetDynamicVBO()); }
     std::atomic<int> createCount{0};
+};
+
+// The null device's dynamic vertex buffer, keeping a copy of what each drawn chunk holds.
+class RecordingDynamicVBONull : public DynamicVBONull
+{
+  public:
+    void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout& layout,
+                   VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount) override
+    {
+        DynamicVBONull::DrawChunk(chunk, channelMask, layout, declaration, ranges, rangeCount);
+        const uint8_t* bytes = static_cast<const uint8_t*>(chunk.vertices);
+        draws.push_back(RecordedChunkDraw{
+            bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + chunk.vertexCount * chunk.stride)
+                             : std::vector<uint8_t>(),
+            chunk.vertexCount, channelMask,
+            chunk.indices != nullptr ? std::vector<uint16_t>(chunk.indices, chunk.indices + chunk.indexCount)
+                                     : std::vector<uint16_t>()});
+    }
+    std::vector<RecordedChunkDraw> draws;
+};
+
+// A recording device whose buffers can be mapped (their bytes stay readable) and whose dynamic
+// vertex buffer is the null one with recorded draws.
+class MappingRecordingDevice : public GfxDeviceRecording
+{
+  public:
+    ~MappingRecordingDevice() override { EndGeometryJobFrame(); }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        GfxDeviceRecording::BeginBufferWrite(buffer, offset, size);
+        if (buffer == nullptr || offset > buffer->desc.size || size > buffer->desc.size - offset)
+            return nullptr;
+        ++mapped;
+        return const_cast<uint8_t*>(GetNullBufferData(buffer)) + offset;
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override
+    {
+        GfxDeviceRecording::EndBufferWrite(buffer, bytesWritten);
+        committed.push_back(bytesWritten);
+    }
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        if (DynamicVBO* own = GfxDeviceRecording::CreateDynamicVBO())
+            TARVO_DELETE(own, kMemGfxDevice);
+        return TARVO_NEW(RecordingDynamicVBONull, kMemGfxDevice)();
+    }
+    RecordingDynamicVBONull& VBO() { return *static_cast<RecordingDynamicVBONull*>(GetDynamicVBO()); }
+    int mapped = 0;
+    std::vector<size_t> committed;
 };
 
 struct ScopedTextureIdMap
