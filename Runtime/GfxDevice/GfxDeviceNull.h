@@ -64,12 +64,9 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     DynamicVBO* CreateDynamicVBO() override;
-    // The null device draws nothing but accepts every pass.
-    bool IsShaderActive(int stage) override
-    {
-        GfxDeviceUnused(stage);
-        return m_ShaderActive;
-    }
+    // The null device draws nothing but accepts every pass: vertex and fragment programs, no
+    // other stage (so nothing is drawn as tessellated).
+    bool IsShaderActive(int stage) override { return m_ShaderActive && (stage == kShaderVertex || stage == kShaderFragment); }
     void SetShaderActiveForTests(bool active) { m_ShaderActive = active; }
 
   private:
