@@ -63,8 +63,8 @@ uint32_t AvailableChannels(const MeshBatchData& mesh, uint32_t mask)
 DrawBuffersRange SubMeshRange(const SubMeshInfo& sub, bool tessellation)
 {
     DrawBuffersRange range;
-    const bool triangulate = (sub.topology == kPrimitiveQuads && !tessellation) ||
-                             (sub.topology == kPrimitiveTriangleStrip && tessellation);
+    const bool triangulate =
+        (sub.topology == kPrimitiveQuads && !tessellation) || (sub.topology == kPrimitiveTriangleStrip && tessellation);
     range.topology = triangulate ? static_cast<uint32_t>(kPrimitiveTriangles) : static_cast<uint32_t>(sub.topology);
     range.firstIndexByte = triangulate ? sub.triangulatedFirstByte : sub.firstByte;
     range.indexCount = triangulate ? sub.triangulatedIndexCount : sub.indexCount;
@@ -128,13 +128,13 @@ void RunDynamicBatchJob(void* records, unsigned index)
         else
             indexOut += CopyBatchIndices(indexOut, s.indices, s.indexCount, s.firstVertex, mesh.baseVertex, strips,
                                          mesh.joinIndex);
-        vertexOut += TransformVertices(
-            vertexOut, mesh.matrix, static_cast<int>(s.vertexCount),
-            s.vertices + static_cast<size_t>(s.firstVertex) * static_cast<size_t>(s.stride), s.normalOffset,
-            s.tangentOffset, s.stride,
-            s.extra != nullptr ? s.extra + static_cast<size_t>(s.firstVertex) * static_cast<uint32_t>(s.extraLayout)
-                               : nullptr,
-            s.extraLayout, s.transformFlags);
+        vertexOut += TransformVertices(vertexOut, mesh.matrix, static_cast<int>(s.vertexCount),
+                                       s.vertices + static_cast<size_t>(s.firstVertex) * static_cast<size_t>(s.stride),
+                                       s.normalOffset, s.tangentOffset, s.stride,
+                                       s.extra != nullptr ? s.extra + static_cast<size_t>(s.firstVertex) *
+                                                                          static_cast<uint32_t>(s.extraLayout)
+                                                          : nullptr,
+                                       s.extraLayout, s.transformFlags);
     }
 }
 
@@ -197,7 +197,8 @@ uint32_t BatchVertexBytes(const VertexChannelLayout&, const RenderNode* nodes, c
             continue;
         const DynamicBatchMesh& s = mesh->batchVertices;
         uint32_t b = 12;
-        if ((outputChannels & (1u << kShaderChannelNormal)) && (s.normalOffset >= 0 || (defaultFlags & kTransformDefaultNormal)))
+        if ((outputChannels & (1u << kShaderChannelNormal)) &&
+            (s.normalOffset >= 0 || (defaultFlags & kTransformDefaultNormal)))
             b += 12;
         if (defaultFlags & kTransformConstantColor)
             b += 4;
@@ -205,7 +206,8 @@ uint32_t BatchVertexBytes(const VertexChannelLayout&, const RenderNode* nodes, c
             b += static_cast<uint32_t>(s.extraLayout >> 32) / 4u * 4u;
         if (defaultFlags & kTransformZeroTexCoord)
             b += 8;
-        if ((outputChannels & (1u << kShaderChannelTangent)) && (s.tangentOffset >= 0 || (defaultFlags & kTransformDefaultTangent)))
+        if ((outputChannels & (1u << kShaderChannelTangent)) &&
+            (s.tangentOffset >= 0 || (defaultFlags & kTransformDefaultTangent)))
             b += 16;
         if (bytes != 0 && b != bytes)
             return 0;
@@ -262,8 +264,8 @@ bool SameChannelFormats(const MeshBatchData& mesh, uint32_t channelMask, const M
     const VertexChannelLayout& a = mesh.vertexFormat->GetLayout();
     const VertexChannelLayout& b = reference.GetLayout();
     for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
-        if ((channelMask & (1u << c)) && (a.channels[c].format != b.channels[c].format ||
-                                          a.channels[c].dimension != b.channels[c].dimension))
+        if ((channelMask & (1u << c)) &&
+            (a.channels[c].format != b.channels[c].format || a.channels[c].dimension != b.channels[c].dimension))
             return false;
     return true;
 }
@@ -388,9 +390,10 @@ void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& matrix, const RenderNo
     device.SetWorldMatrixAndType(matrix, 0);
     const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
     DrawBuffersRange onStack[kStackDrawRanges];
-    DrawBuffersRange* ranges = count <= kStackDrawRanges ? onStack
-                                                         : static_cast<DrawBuffersRange*>(TARVO_MALLOC(
-                                                               kMemTempAlloc, sizeof(DrawBuffersRange) * count));
+    DrawBuffersRange* ranges =
+        count <= kStackDrawRanges
+            ? onStack
+            : static_cast<DrawBuffersRange*>(TARVO_MALLOC(kMemTempAlloc, sizeof(DrawBuffersRange) * count));
     int rangeCount = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -157,10 +157,12 @@ void GfxDevice::EndGeometryJob(uint32_t taskIndex)
     if (taskIndex >= jobs.tasks.size())
         return;
     GeometryJobTask& task = jobs.tasks[taskIndex];
-    if (task.vertexBuffer == nullptr && task.indexBuffer == nullptr)
-        return;
+    // A job whose buffers could not be mapped still runs and still reads its output record: it is
+    // waited for too, so that nothing outlives the frame.
     if (!task.fence.IsEmpty())
         WaitForJobFence(task.fence);
+    if (task.vertexBuffer == nullptr && task.indexBuffer == nullptr)
+        return;
     if (task.vertexBuffer != nullptr)
         EndBufferWrite(task.vertexBuffer, task.vertexSize);
     if (task.indexBuffer != nullptr)

@@ -66,7 +66,10 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
     DynamicVBO* CreateDynamicVBO() override;
     // The null device draws nothing but accepts every pass: vertex and fragment programs, no
     // other stage (so nothing is drawn as tessellated).
-    bool IsShaderActive(int stage) override { return m_ShaderActive && (stage == kShaderVertex || stage == kShaderFragment); }
+    bool IsShaderActive(int stage) override
+    {
+        return m_ShaderActive && (stage == kShaderVertex || stage == kShaderFragment);
+    }
     void SetShaderActiveForTests(bool active) { m_ShaderActive = active; }
 
   private:

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -125,8 +126,8 @@ void ApplyBaseInstance(GfxDevice& device, float value)
 }
 
 // Fills elements base .. base+count-1 of every staged array from the nodes of one property run.
-void FillFromPropertyRun(const InstancingLayout& layout, const RenderNode* nodes, const BatchItem* items,
-                         int firstItem, int count, int base, dynamic_array<StagedArray>& arrays)
+void FillFromPropertyRun(const InstancingLayout& layout, const RenderNode* nodes, const BatchItem* items, int firstItem,
+                         int count, int base, dynamic_array<StagedArray>& arrays)
 {
     const InstancedDrawNames& names = DrawNames();
     const ShaderPropertySheet* firstBlock = nodes[items[firstItem].nodeIndex].sharedProperties;
@@ -225,6 +226,11 @@ struct DrawRun
 };
 } // namespace
 
+bool IsInstancingSupported()
+{
+    return GetGraphicsCaps().hasInstancing;
+}
+
 void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes,
                         const BatchItem* items, int count, uint32_t channelMask)
 {
@@ -260,7 +266,8 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
         {
             const RenderNode& first = nodes[items[propertyRuns.back().firstItem].nodeIndex];
             const uint32_t firstHash = first.sharedProperties != nullptr ? first.propertyLayoutHash : 0;
-            const size_t firstSize = first.sharedProperties != nullptr ? first.sharedProperties->GetValueBytesSize() : 0;
+            const size_t firstSize =
+                first.sharedProperties != nullptr ? first.sharedProperties->GetValueBytesSize() : 0;
             newRun = firstHash != hash || firstSize != size;
         }
         if (newRun)

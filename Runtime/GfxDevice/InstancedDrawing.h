@@ -13,6 +13,10 @@ struct InstancingLayout;
 struct PreparedMeshBuffers;
 struct RenderNode;
 
+// Whether render loops build instancing layouts at all: the device's capability, read when asked
+// (the capability record is filled once the device exists).
+bool IsInstancingSupported();
+
 void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const RenderNode* nodes,
                         const BatchItem* items, int count, uint32_t channelMask);
 // range: the sub-mesh, base instance 0. A sheet without tarvo_ObjectToWorldArray draws nothing.

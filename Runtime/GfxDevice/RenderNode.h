@@ -12,13 +12,12 @@ struct RenderNode;
 struct InstancingLayout;
 
 // Draws one node by itself: (nodes, node index, pass channel mask, sub-mesh index).
-typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask,
-                                       int subMeshIndex);
+typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 
 enum
 {
     kRendererTypeMask = 0x3F,
-    kRendererTypeMesh = 1,        // mesh and skinned data
+    kRendererTypeMesh = 1,          // mesh and skinned data
     kRendererTypeFirstMeshOnly = 9, // this and above: a mesh only
     kRenderNodeReadNormalsFlag = 1 << 1,
     kRenderNodeNeverBatch = 1 << 2,

@@ -21,7 +21,7 @@ struct AppliedSheet
     std::vector<float> translationsX; // of each object-to-world matrix
     int worldToObjectCount = 0;
     std::vector<float> inverseTranslationsX;
-    std::vector<Vector4f> vectors; // of the first vector array
+    std::vector<Vector4f> vectors;              // of the first vector array
     const ShaderPropertySheet* sheet = nullptr; // for identity only: per-batch sheets are gone after the call
 };
 

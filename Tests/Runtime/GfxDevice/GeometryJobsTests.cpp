@@ -143,8 +143,8 @@ TEST_F(GeometryJobs, DynamicRecordsShareOneChunkLaidOutByStride)
     set.base = 0x40;
     set.released = &released;
     DynamicVBOChunk chunk;
-    JobFence fence = device.ScheduleDynamicGeometryJobs(FillDynamicRecord, ReleaseDynamicSet, nullptr, set.records,
-                                                        2, kPrimitiveTriangles, chunk);
+    JobFence fence = device.ScheduleDynamicGeometryJobs(FillDynamicRecord, ReleaseDynamicSet, nullptr, set.records, 2,
+                                                        kPrimitiveTriangles, chunk);
     ASSERT_NE(nullptr, chunk.vertices);
     EXPECT_EQ(24u, chunk.stride);
     EXPECT_EQ(3u, chunk.vertexCount);
