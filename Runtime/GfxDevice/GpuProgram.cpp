@@ -162,6 +162,31 @@ void WriteGroup(const GpuValueGroup& g, bool excluded, const ShaderPropertySheet
     }
     AppendWord(out, kPreparedGroupEnd);
 }
+
+// Only the values the sheet holds, each with min(its count, declared) elements; nothing zero-filled.
+void WriteGivenGroup(const GpuValueGroup& g, bool excluded, const ShaderPropertySheet& sheet,
+                     dynamic_array<uint8_t>& out)
+{
+    if (!excluded)
+    {
+        for (size_t i = 0; i < g.values.size(); ++i)
+        {
+            const GpuValueParameter& v = g.values[i];
+            size_t available = 0;
+            const uint8_t* values = FindValues(v, &sheet, nullptr, available);
+            if (values == nullptr)
+                continue;
+            const size_t declared = v.arraySize == 0 ? 1 : static_cast<size_t>(v.arraySize);
+            const size_t count = std::min(available, declared);
+            AppendWord(out, static_cast<uint32_t>(count << 16) | static_cast<uint32_t>(i));
+            const size_t bytes = count * ValueBytes(v);
+            const size_t at = out.size();
+            out.resize_uninitialized(at + bytes);
+            std::memcpy(out.data() + at, values, bytes);
+        }
+    }
+    AppendWord(out, kPreparedGroupEnd);
+}
 } // namespace
 
 GpuProgram::GpuProgram()
@@ -336,6 +361,44 @@ bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* she
         }
         AppendWord(out, static_cast<uint32_t>(b.index));
         AppendWord(out, static_cast<uint32_t>(value));
+    }
+    AppendWord(out, 0xFFFFFFFFu);
+    return true;
+}
+
+bool PrepareGivenValues(const GpuProgramParameters& p, const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out)
+{
+    if (p.invalid)
+        return false;
+    out.reserve(out.size() + p.preparedSize);
+    WriteGivenGroup(p.defaultGroup, false, sheet, out);
+    for (const GpuValueGroup& g : p.constantBuffers)
+        WriteGivenGroup(g, g.mode == 2, sheet, out);
+    const size_t countAt = out.size();
+    AppendWord(out, 0);
+    uint32_t textureCount = 0;
+    for (const GpuTextureParameter& t : p.textures)
+    {
+        const int position = sheet.FindProperty(t.nameID, kShaderPropTexture);
+        if (position < 0)
+            continue;
+        const TexturePropertyValue& value = sheet.GetTextureValue(position);
+        if (t.dimension != 1 && value.dimension != t.dimension)
+            continue;
+        const GfxTextureBinding binding{value.textureID, t.index, t.samplerIndex};
+        const size_t at = out.size();
+        out.resize_uninitialized(at + sizeof(binding));
+        std::memcpy(out.data() + at, &binding, sizeof(binding));
+        ++textureCount;
+    }
+    std::memcpy(out.data() + countAt, &textureCount, 4);
+    for (const GpuBufferParameter& b : p.buffers)
+    {
+        const int position = sheet.FindProperty(b.nameID, kShaderPropBuffer);
+        if (position < 0)
+            continue;
+        AppendWord(out, static_cast<uint32_t>(b.index));
+        AppendWord(out, static_cast<uint32_t>(sheet.GetBuffer(position)));
     }
     AppendWord(out, 0xFFFFFFFFu);
     return true;

@@ -107,6 +107,11 @@ struct BuiltinShaderParamValues;
 // are zero. Answers false, writing nothing, for an invalid description.
 bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* sheet,
                    const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out);
+// The same format with only what the sheet holds: parameters it lacks are left out (no header),
+// arrays carry min(held, declared) elements, constant buffers of mode 2 are excluded, textures only
+// of a matching dimension (or to a parameter of any dimension, 1). What a back end's
+// ApplyShaderProperties uploads for the current programs.
+bool PrepareGivenValues(const GpuProgramParameters& p, const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out);
 
 // 0 to use a sub-program of this type on the current device, 1 to skip it.
 int ShouldSkipProgramType(int programType);

@@ -144,3 +144,31 @@ TEST(GlslHelpers, ArrayUniformNamesAndShadowLayout)
     ASSERT_EQ(4u + 32u, shadow.values.size());
     EXPECT_EQ(0x7FC00000u, shadow.values[35]);
 }
+
+TEST(GpuProgramParams, GivenValuesHoldOnlyWhatTheSheetHas)
+{
+    ShaderPropertySheet* sheet = CreateShaderPropertySheet(kMemShader);
+    const float three[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    sheet->SetArray(FastPropertyName("_GfxGivenVectors").index, kShaderPropVector, three, 3);
+    sheet->SetTextureID(FastPropertyName("_GfxGiven3D").index, 21, 3, 0);
+    sheet->SetTextureID(FastPropertyName("_GfxGiven2D").index, 22, 3, 0);
+
+    GpuProgramParameters params;
+    ASSERT_TRUE(AddVectorParam(params, "_GfxGivenAbsent", 0, 0, 0, 4, -1, nullptr));
+    ASSERT_TRUE(AddVectorParam(params, "_GfxGivenVectors", 4, 2, 0, 4, -1, nullptr));
+    AddTextureParam(params, "_GfxGiven3D", 0, 0, 3, nullptr);
+    AddTextureParam(params, "_GfxGiven2D", 1, 1, 2, nullptr); // the sheet's texture is 3D: left out
+    ASSERT_TRUE(FinalizeParameters(params));
+
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    ASSERT_TRUE(PrepareGivenValues(params, *sheet, out));
+    // One header (2 of 3 held vectors: the declared count), then the group end.
+    ASSERT_EQ(4u + 32 + 4 + 4 + 12 + 4, out.size());
+    EXPECT_EQ((2u << 16) | 1u, WordAt(out, 0));
+    EXPECT_EQ(0, std::memcmp(out.data() + 4, three, 32));
+    EXPECT_EQ(0xFFFFu, WordAt(out, 36));
+    EXPECT_EQ(1u, WordAt(out, 40));
+    EXPECT_EQ(21u, WordAt(out, 44));
+    EXPECT_EQ(0xFFFFFFFFu, WordAt(out, 56));
+    sheet->Release();
+}
