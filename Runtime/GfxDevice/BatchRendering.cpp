@@ -62,10 +62,10 @@ uint32_t AvailableChannels(const MeshBatchData& mesh, uint32_t mask)
 
 DrawBuffersRange SubMeshRange(const SubMeshInfo& sub, bool tessellation)
 {
-    DrawBuffersRange range;
+    DrawBuffersRange range = {};
     const bool triangulate =
         (sub.topology == kPrimitiveQuads && !tessellation) || (sub.topology == kPrimitiveTriangleStrip && tessellation);
-    range.topology = triangulate ? static_cast<uint32_t>(kPrimitiveTriangles) : static_cast<uint32_t>(sub.topology);
+    range.topology = triangulate ? static_cast<int32_t>(kPrimitiveTriangles) : sub.topology;
     range.firstIndexByte = triangulate ? sub.triangulatedFirstByte : sub.firstByte;
     range.indexCount = triangulate ? sub.triangulatedIndexCount : sub.indexCount;
     range.firstVertex = sub.firstVertex;
@@ -581,7 +581,7 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchIte
         device.FinishDynamicGeometryJobs();
         if (chunk.id >= 0)
         {
-            DrawBuffersRange range;
+            DrawBuffersRange range = {};
             range.topology = chunkTopology;
             range.indexCount = batchIndices;
             range.vertexCount = batchVertices;

@@ -158,19 +158,19 @@ struct GeometryJobData;
 struct DynamicGeometryJobData;
 struct DynamicVBOChunk;
 
-// One draw of DrawBuffers: 32 bytes, first index as a byte offset into the index buffer.
+// One draw of DrawBuffers: the device's draw record (32 bytes, crosses the command stream as is).
 struct DrawBuffersRange
 {
-    uint32_t topology = 0;
-    uint32_t firstIndexByte = 0;
-    uint32_t indexCount = 0;
-    uint32_t baseVertex = 0;
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    uint32_t instanceCount = 0;
-    uint32_t baseInstance = 0;
+    int32_t topology;        // GfxPrimitiveType
+    uint32_t firstIndexByte; // into the index buffer
+    uint32_t indexCount;     // 0: not indexed
+    uint32_t baseVertex;     // added to every index
+    uint32_t firstVertex;    // not indexed: the first vertex drawn
+    uint32_t vertexCount;
+    uint32_t instanceCount; // 0 draws once, not instanced
+    uint32_t baseInstance;
 };
-static_assert(sizeof(DrawBuffersRange) == 32, "draw ranges are eight words");
+static_assert(sizeof(DrawBuffersRange) == 32, "draw records are 32 bytes");
 
 // One mesh handed to the device's dynamic batch: its single-stream vertices (see
 // TransformVertices), its 16-bit indices and the default-channel flags of the batch layout.

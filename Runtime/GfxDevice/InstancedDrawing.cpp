@@ -279,7 +279,7 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
     dynamic_array<uint8_t> staging(kMemTempAlloc);
     size_t nextPropertyRun = 0;
     PreparedMeshBuffers prepared;
-    DrawBuffersRange range;
+    DrawBuffersRange range = {};
     bool preparedOk = false;
     for (const DrawRun& run : drawRuns)
     {

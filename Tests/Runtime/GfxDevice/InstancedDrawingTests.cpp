@@ -150,7 +150,7 @@ TEST_F(InstancedDrawing, PropertySheetPathSplitsIntoBatchesAndFillsMissingArrays
     }
     sheet->SetArray(FastPropertyName("tarvo_ObjectToWorldArray").index, kShaderPropMatrix, matrices.data(), 250);
     PreparedMeshBuffers buffers;
-    DrawBuffersRange range;
+    DrawBuffersRange range = {};
     range.indexCount = 3;
     DrawInstancedFromPropertySheet(device, layout, *sheet, buffers, range, 0x01);
 
