@@ -1,4 +1,6 @@
 #include "BatchTestSupport.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -171,4 +173,38 @@ TEST_F(BatchRendering, StaticBatchMergesTouchingSubMeshRanges)
     DrawBatchedNodes(device, nodes.data(), list, 0x01);
     EXPECT_EQ(3u, device.draws.size());
     EXPECT_EQ(1u, device.draws[1].size());
+}
+
+TEST_F(BatchRendering, QuadsBecomeTrianglesAndSharedVertexDataIsHeldWhileJobsRead)
+{
+    TestMesh quad(formats, 4, {0, 1, 2, 3}, {SubMesh(0, 4, kPrimitiveQuads, 0, 4)});
+    ThreadSharedObject* shared = TARVO_NEW(ThreadSharedObject, kMemGeometry)();
+    quad.data.sharedVertexData = shared;
+    Draw(Nodes(quad.data, 2), 0x01);
+    ASSERT_EQ(1u, device.VBO().draws.size());
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), device.VBO().draws[0].indices);
+    EXPECT_EQ(1, shared->GetRefCount()); // retained for the jobs, released after the draw
+    shared->Release(kMemGeometry);
+}
+
+TEST_F(BatchRendering, MoreMeshesThanEightyEightJobsHoldGoOnInAnotherChunk)
+{
+    // 6000 one-point meshes: 88 jobs of 64 meshes fill the first chunk, the rest a second one whose
+    // indices start again at 0.
+    TestMesh point(formats, 1, {0}, {SubMesh(0, 1, kPrimitivePoints, 0, 1)});
+    std::vector<RenderNode> nodes;
+    for (int i = 0; i < 6000; ++i)
+        nodes.push_back(MeshNode(point.data, static_cast<float>(i)));
+    Draw(nodes, 0x01);
+    ASSERT_EQ(2u, device.VBO().draws.size());
+    const RecordedChunkDraw& first = device.VBO().draws[0];
+    const RecordedChunkDraw& second = device.VBO().draws[1];
+    EXPECT_EQ(88u * 64u, first.vertexCount);
+    EXPECT_EQ(6000u - 88u * 64u, second.vertexCount);
+    EXPECT_EQ(5631, first.indices.back());
+    EXPECT_EQ(0, second.indices.front());
+    EXPECT_EQ(367, second.indices.back());
+    float x;
+    std::memcpy(&x, second.vertices.data() + 367 * 12, 4);
+    EXPECT_EQ(5999.0f, x);
 }
