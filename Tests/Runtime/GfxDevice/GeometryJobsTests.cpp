@@ -64,6 +64,13 @@ void ReleaseDynamicSet(void* data)
 {
     static_cast<DynamicSet*>(data)->released->fetch_add(1);
 }
+
+int g_ContinuationCalls = 0;
+JobFence CountContinuation(const JobFence& fence)
+{
+    ++g_ContinuationCalls;
+    return fence;
+}
 } // namespace
 
 TEST_F(GeometryJobs, JobsWriteMappedBuffersCommittedOnReleaseOrFrameEnd)
@@ -173,6 +180,15 @@ TEST_F(GeometryJobs, DynamicRecordsShareOneChunkLaidOutByStride)
     EXPECT_EQ(3, released.load()); // the second set was waited for before the empty one
     EXPECT_EQ(chunksBefore + 1, device.VBO().GetChunksThisFrame());
     EXPECT_EQ(-1, none.id);
+
+    // A continuation receives the fence and answers for the call.
+    g_ContinuationCalls = 0;
+    JobFence continued = device.ScheduleDynamicGeometryJobs(FillDynamicRecord, ReleaseDynamicSet, CountContinuation,
+                                                            set.records, 2, kPrimitiveTriangles, chunk);
+    EXPECT_EQ(1, g_ContinuationCalls);
+    WaitForJobFence(continued);
+    device.EndGeometryJobFrame();
+    EXPECT_EQ(4, released.load());
 }
 
 // Devices on several threads, each scheduling geometry and dynamic geometry jobs frame after
