@@ -13,6 +13,7 @@
 namespace
 {
 GlslGpuProgramFactory g_GlslFactory = nullptr;
+SubProgramDeleter g_SubProgramDeleter = nullptr;
 
 bool IsGLESRenderer(int renderer)
 {
@@ -200,6 +201,22 @@ void SetGlslGpuProgramFactory(GlslGpuProgramFactory factory)
     g_GlslFactory = factory;
 }
 
+GlslGpuProgramFactory GetGlslGpuProgramFactory()
+{
+    return g_GlslFactory;
+}
+
+void SetSubProgramDeleter(SubProgramDeleter deleter)
+{
+    g_SubProgramDeleter = deleter;
+}
+
+void DeleteSubProgram(SubProgram* subProgram)
+{
+    if (subProgram != nullptr && g_SubProgramDeleter != nullptr)
+        g_SubProgramDeleter(subProgram);
+}
+
 GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, GpuProgramOutput* output)
 {
     const int renderer = GetRealGfxDeviceOrThis().GetRenderer();
@@ -294,6 +311,11 @@ void AddBufferParam(GpuProgramParameters& p, const char* name, int index, UsedPr
                     int value1)
 {
     p.buffers.push_back(GpuBufferParameter{NoteName(name, used), index, value0, value1});
+}
+
+void AddUAVParam(GpuProgramParameters& p, const char* name, int index, UsedPropertyNames* used)
+{
+    p.uavs.push_back(GpuUAVParameter{NoteName(name, used), index});
 }
 
 bool FinalizeParameters(GpuProgramParameters& p)

@@ -70,6 +70,14 @@ struct GpuValueGroup
     int32_t scalarCount = 0, vectorCount = 0, matrixCount = 0;
     int32_t mode = 0;    // a constant buffer with a non-zero mode contributes no values
     int32_t nameID = -1; // the constant buffer's property name (-1 for the default group)
+    int32_t size = 0;    // a constant buffer's size in bytes
+    int32_t binding = -1;
+};
+
+// A random-write (image) parameter: the image unit, bit 30 set for buffer images.
+struct GpuUAVParameter
+{
+    int32_t nameID, index;
 };
 
 class GpuProgramParameters
@@ -81,6 +89,8 @@ class GpuProgramParameters
     dynamic_array<GpuTextureParameter> textures{kMemGfxDevice};
     dynamic_array<GpuConstantBufferBinding> cbBindings{kMemGfxDevice};
     dynamic_array<GpuBufferParameter> buffers{kMemGfxDevice};
+    dynamic_array<GpuUAVParameter> uavs{kMemGfxDevice};
+    dynamic_array<int32_t> atomicCounterBindings{kMemGfxDevice};
     size_t preparedSize = 0;
     // Set when FinalizeParameters refused the description (array too large, size overflow).
     bool invalid = false;
@@ -98,6 +108,7 @@ void AddTextureParam(GpuProgramParameters& p, const char* name, int index, int s
 void AddConstantBufferBinding(GpuProgramParameters& p, const char* name, int index, int value, UsedPropertyNames* used);
 void AddBufferParam(GpuProgramParameters& p, const char* name, int index, UsedPropertyNames* used, int value0,
                     int value1);
+void AddUAVParam(GpuProgramParameters& p, const char* name, int index, UsedPropertyNames* used);
 // Sorts the groups, counts scalars/vectors/matrices and computes the prepared size; false (and
 // the description marked invalid) when the size overflows.
 bool FinalizeParameters(GpuProgramParameters& p);
@@ -116,6 +127,24 @@ bool PrepareGivenValues(const GpuProgramParameters& p, const ShaderPropertySheet
 // 0 to use a sub-program of this type on the current device, 1 to skip it.
 int ShouldSkipProgramType(int programType);
 
+// What program creation hands back: the parameter lists (the caller owns them; null when the
+// program made none), the vertex channels the program reads (-1 all), the property names it
+// uses, and the shader's name for messages (may be null).
+struct GpuProgramOutput
+{
+    GpuProgramParameters* parameters = nullptr;
+    uint32_t channelMask = 0;
+    UsedPropertyNames* usedNames = nullptr;
+    const char* shaderName = nullptr;
+};
+
 // The OpenGL ES back end installs the maker of its GLSL programs (types 2 to 8).
 typedef GpuProgram* (*GlslGpuProgramFactory)(const char* source, GpuProgramOutput* output);
 void SetGlslGpuProgramFactory(GlslGpuProgramFactory factory);
+GlslGpuProgramFactory GetGlslGpuProgramFactory();
+
+// Sub-programs belong to the runtime shader above the device; it installs their deleter, which
+// DestroySubProgram calls.
+typedef void (*SubProgramDeleter)(SubProgram* subProgram);
+void SetSubProgramDeleter(SubProgramDeleter deleter);
+void DeleteSubProgram(SubProgram* subProgram);

@@ -62,6 +62,11 @@ class GfxDeviceGLES : public GfxDevice
 
     // --- GLSL programs (GfxDeviceGLESPrograms.cpp) ---
     void DestroySubProgram(SubProgram* subProgram) override;
+    // Installs the GLSL program maker (GfxDevice::CreateGpuProgram types 2 to 8 then build
+    // GlslGpuProgramGLES on this device's wrapper); ShutdownPrograms removes it. Init calls the
+    // first, the destructor the second.
+    void InitPrograms();
+    void ShutdownPrograms();
 
     // --- Buffers and vertex declarations (GfxDeviceGLESBuffers.cpp) ---
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;

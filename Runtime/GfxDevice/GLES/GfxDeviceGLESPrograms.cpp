@@ -1,6 +1,19 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
 {
-    GfxDeviceUnused(subProgram);
+    DeleteSubProgram(subProgram);
+}
+
+void GfxDeviceGLES::InitPrograms()
+{
+    SetGlslGpuProgramFactory(CreateGlslGpuProgramGLES);
+}
+
+void GfxDeviceGLES::ShutdownPrograms()
+{
+    if (GetGlslGpuProgramFactory() == CreateGlslGpuProgramGLES)
+        SetGlslGpuProgramFactory(nullptr);
 }

@@ -1,0 +1,98 @@
+#pragma once
+// The OpenGL ES back end's GPU program: one linked GL program built from the combined GLSL text of
+// a shader sub-program ("#ifdef VERTEX" / "#ifdef FRAGMENT" / ... sections around common text), its
+// reflection into the engine's parameter lists and the upload of prepared values (the format of
+// GpuProgram.h). Everything runs on the thread that owns the GL context.
+#include "Runtime/GfxDevice/GlslHelpers.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include <cstdint>
+
+class GLWrapperGLES;
+class GfxDevice;
+class UniformBufferSetGLES;
+
+// The vertex attribute names the programs bind, in binding order, with their vertex channels.
+constexpr int kGlslVertexAttributeCount = 18;
+const char* GetGlslVertexAttributeName(int row);
+int GetGlslVertexAttributeChannel(int row);
+
+// Where uploads go: the GL wrapper (required), the device's constant-buffer store (members of a
+// buffer missing from it are skipped) and the device that binds the texture section (skipped when
+// null).
+struct GlslUploadTargetsGLES
+{
+    GLWrapperGLES* gl = nullptr;
+    UniformBufferSetGLES* constantBuffers = nullptr;
+    GfxDevice* textureDevice = nullptr;
+};
+
+class GlslGpuProgramGLES : public GpuProgram
+{
+  public:
+    enum
+    {
+        kImplementationGlsl = 6,
+        kStageCount = 6, // 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+    };
+
+    // Never fails loudly: a program that cannot be built is left unsupported, with console lines
+    // naming the shader. An empty source gives a supported program without GL objects. On success
+    // the parameter lists (owned by the caller, kMemGfxDevice) and the channel mask go to output.
+    GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, GpuProgramOutput* output);
+    ~GlslGpuProgramGLES() override;
+    GlslGpuProgramGLES(const GlslGpuProgramGLES&) = delete;
+    GlslGpuProgramGLES& operator=(const GlslGpuProgramGLES&) = delete;
+
+    uint32_t GetGLProgram() const { return m_Program; }
+    bool HasStage(int stage) const { return stage >= 0 && stage < kStageCount && m_HasStage[stage] != 0; }
+    bool UsesPatches() const { return m_HasStage[4] != 0 || m_HasStage[5] != 0; }
+    int GetPatchVertexCount() const { return m_PatchVertexCount; }
+    uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
+    int GetGeometryInputTopology() const { return m_GeometryInputTopology; }
+
+    // Makes the program current through the state cache (patch count and clip distances with it).
+    void Bind(GLWrapperGLES& gl) const;
+    // Binds the program and uploads prepared values made (PrepareValues) for the parameter lists
+    // this program handed out: plain uniforms through a value cache that skips unchanged values,
+    // constant-buffer members into the store (bind points reset, then set for this program's
+    // buffers), the texture section to textureDevice->SetTextures(fragment stage). Answers the
+    // position behind the prepared values, or null when they do not match the lists (logged).
+    const uint8_t* ApplyParameters(const GlslUploadTargetsGLES& targets, const GpuProgramParameters& params,
+                                   const uint8_t* values);
+
+  private:
+    bool BuildStages(GLWrapperGLES& gl, const core::string& source, uint32_t& channelMask);
+    void BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask) const;
+    void FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used);
+    const uint8_t* ApplySection(const GlslUploadTargetsGLES& targets, const GpuValueGroup& group,
+                                size_t firstCacheParam, int storeIndex, const uint8_t* position);
+
+    UniformShadow m_ValueCache;
+    dynamic_array<uint32_t> m_GroupFirstParam{kMemGfxDevice}; // per group: its first entry of the cache
+    uint32_t m_Shaders[kStageCount] = {};
+    uint8_t m_HasStage[kStageCount] = {};
+    uint32_t m_Program = 0;
+    int m_GeometryInputTopology = 0;
+    int m_PatchVertexCount = 0;
+    uint32_t m_ClipDistanceMask = 0;
+};
+
+// Reflects a linked program into parameter lists (blocks, atomic counters, uniforms, samplers,
+// images, storage blocks), then finalizes them. The program must be current: samplers are given
+// their texture units here. Also for compute programs.
+void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
+                                UsedPropertyNames* used);
+
+// Uploads one of the six per-draw matrices (column-major 4x4) into the current program as its
+// slot describes: into the store's buffer storeIndex at the slot's offset when storeIndex >= 0,
+// else to the slot's uniform location. A slot without a location does nothing.
+void UploadPerDrawMatrixGLES(GLWrapperGLES& gl, UniformBufferSetGLES* constantBuffers, int storeIndex,
+                             const GpuPerDrawMatrixSlot& slot, const float matrix[16]);
+
+// Reads the texture section of prepared values at position, hands it to device.SetTextures(stage)
+// when it is not empty, and answers the position behind it.
+const uint8_t* ApplyPreparedTexturesGLES(const uint8_t* position, GfxDevice* device, int stage);
+
+// The maker installed with SetGlslGpuProgramFactory: builds on the current wrapper (null without one).
+GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramOutput* output);
