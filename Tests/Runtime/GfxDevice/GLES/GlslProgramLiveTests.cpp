@@ -615,3 +615,60 @@ TEST(GlslProgramDevice, DestroySubProgramGoesToTheInstalledDeleter)
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0], fake);
 }
+
+TEST_F(GlslProgramLiveTest, ThreeByThreeMatricesTakeTheUpperLeftOfTheirValues)
+{
+    Made& made = Create(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat3 _Rot;
+uniform vec4 hlslcc_mtx3x3_Basis[3];
+layout(std140) uniform Frame { vec4 _Pad; mat3 _BlockRot; mat4 _BlockFull; };
+void main()
+{
+    vec3 p = _Rot * _glesVertex.xyz + hlslcc_mtx3x3_Basis[0].xyz * _glesVertex.x + hlslcc_mtx3x3_Basis[2].xyz
+        + _BlockRot[2] + _Pad.xyz + _BlockFull[3].xyz;
+    gl_Position = vec4(p, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)");
+    ASSERT_TRUE(made.program->IsSupported());
+    const GpuProgramParameters& params = *made.output.parameters;
+    ASSERT_EQ(params.constantBuffers.size(), 1u);
+    const GpuValueGroup& frame = params.constantBuffers[0];
+    ShaderPropertySheet sheet(kMemShader);
+    float m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = static_cast<float>(i); // column-major: column c holds 4c .. 4c + 3
+    Matrix4x4f matrix;
+    std::memcpy(&matrix, m, sizeof(m));
+    for (const char* name : {"_Rot", "_Basis", "_BlockRot", "_BlockFull"})
+        sheet.SetMatrix(IdOf(name), matrix, 0);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    ASSERT_TRUE(PrepareValues(params, &sheet, nullptr, values));
+    UniformBufferSetGLES store;
+    const int storeIndex = store.SetData(frame.nameID, frame.size, nullptr);
+    GlslUploadTargetsGLES targets;
+    targets.gl = &GL();
+    targets.constantBuffers = &store;
+    ASSERT_NE(Glsl(made).ApplyParameters(targets, params, values.data()), nullptr);
+    EXPECT_TRUE(GL().CheckErrors("3x3 upload", "", 0));
+
+    const uint32_t program = Glsl(made).GetGLProgram();
+    EXPECT_EQ(ReadUniform(program, "_Rot", 9), (std::vector<float>{0, 1, 2, 4, 5, 6, 8, 9, 10}));
+    // The HLSLcc form is an array of vec4: each column whole.
+    EXPECT_EQ(ReadUniform(program, "hlslcc_mtx3x3_Basis[2]", 4), (std::vector<float>{8, 9, 10, 11}));
+    // In a block a 3x3 matrix has 16-byte columns; a 4x4 takes its 64 bytes.
+    const GpuValueParameter* rot = FindValue(frame, "_BlockRot");
+    const GpuValueParameter* full = FindValue(frame, "_BlockFull");
+    ASSERT_TRUE(rot != nullptr && full != nullptr);
+    float column[3], last[4];
+    std::memcpy(column, store.GetData(storeIndex) + rot->index + 32, sizeof(column));
+    std::memcpy(last, store.GetData(storeIndex) + full->index + 48, sizeof(last));
+    EXPECT_EQ(std::vector<float>(column, column + 3), (std::vector<float>{8, 9, 10}));
+    EXPECT_EQ(std::vector<float>(last, last + 4), (std::vector<float>{12, 13, 14, 15}));
+}
