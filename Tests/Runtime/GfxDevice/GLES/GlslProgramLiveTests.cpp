@@ -672,3 +672,67 @@ void main() { c = vec4(1.0); }
     EXPECT_EQ(std::vector<float>(column, column + 3), (std::vector<float>{8, 9, 10}));
     EXPECT_EQ(std::vector<float>(last, last + 4), (std::vector<float>{12, 13, 14, 15}));
 }
+
+TEST(GlslProgramCompute, StorageBlocksImagesAndCountersAreReflectedOnES31)
+{
+    const char* reason = nullptr;
+    if (!EAGLContext::IsAvailable(&reason))
+        GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+    std::unique_ptr<GfxDeviceGLES> device;
+    {
+        ConsoleCapture quiet;
+        device = std::make_unique<GfxDeviceGLES>();
+        device->Init(kGLContextLevelES31);
+    }
+    GLWrapperGLES& gl = device->GetApi();
+    if (gl.GetLevel() < kGLContextLevelES31 || !gl.Caps().hasComputeShaders)
+        GTEST_SKIP() << "The driver offers no OpenGL ES 3.1";
+    const char* source = R"(#version 310 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+layout(std430, binding = 2) buffer Data { vec4 d[]; };
+layout(std430, binding = 0) buffer hits { uint h[]; };
+layout(binding = 0, offset = 4) uniform atomic_uint hits_counter;
+layout(binding = 1, offset = 0) uniform atomic_uint lonely_counter;
+layout(binding = 3, rgba8) uniform readonly highp image2D _Img;
+out vec4 c;
+void main()
+{
+    uint n = atomicCounterIncrement(hits_counter) + atomicCounterIncrement(lonely_counter);
+    c = d[n] + imageLoad(_Img, ivec2(0)) + vec4(h[0]);
+}
+#endif
+)";
+    GpuProgramOutput output;
+    ConsoleCapture console;
+    auto program = std::make_unique<GlslGpuProgramGLES>(gl, source, &output);
+    ASSERT_TRUE(program->IsSupported()) << console.Text();
+    ASSERT_NE(output.parameters, nullptr);
+    const GpuProgramParameters& params = *output.parameters;
+
+    ASSERT_EQ(params.uavs.size(), 1u);
+    EXPECT_EQ(params.uavs[0].nameID, IdOf("_Img"));
+    EXPECT_EQ(params.uavs[0].index, 3);
+    ASSERT_EQ(params.atomicCounterBindings.size(), 2u);
+
+    // Storage blocks by binding (the gap at 1 is a default entry), then the counter without a block.
+    ASSERT_EQ(params.buffers.size(), 4u);
+    EXPECT_EQ(params.buffers[0].nameID, IdOf("hits"));
+    EXPECT_EQ(params.buffers[0].value0, 0); // counter binding
+    EXPECT_EQ(params.buffers[0].value1, 4); // counter offset
+    EXPECT_EQ(params.buffers[1].nameID, -1);
+    EXPECT_EQ(params.buffers[2].nameID, IdOf("Data"));
+    EXPECT_EQ(params.buffers[2].index, 2);
+    EXPECT_EQ(params.buffers[2].value0, -1);
+    EXPECT_EQ(params.buffers[3].nameID, IdOf("lonely"));
+    EXPECT_EQ(params.buffers[3].index, -1);
+    EXPECT_EQ(params.buffers[3].value0, 1);
+    EXPECT_EQ(params.buffers[3].value1, 0);
+    TARVO_DELETE(output.parameters, kMemGfxDevice);
+    program.reset();
+    device.reset();
+    DataBufferPoolGLES::Destroy();
+}
