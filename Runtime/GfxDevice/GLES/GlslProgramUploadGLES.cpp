@@ -296,7 +296,11 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(const GlslUploadTargetsGLES& 
         int storeIndex = kUploadNoBuffer;
         if (store != nullptr)
         {
-            const int found = store->SetBindPoint(group.nameID, group.binding, group.size);
+            // Creation registers every buffer with the device; a store that has not seen this one
+            // (another device, or none registered) gets it here rather than losing the values.
+            int found = store->SetBindPoint(group.nameID, group.binding, group.size);
+            if (found < 0 && store->SetData(group.nameID, group.size, nullptr) >= 0)
+                found = store->SetBindPoint(group.nameID, group.binding, group.size);
             if (found >= 0)
                 storeIndex = found;
         }

@@ -650,12 +650,15 @@ void main() { c = vec4(1.0); }
         sheet.SetMatrix(IdOf(name), matrix, 0);
     dynamic_array<uint8_t> values(kMemTempAlloc);
     ASSERT_TRUE(PrepareValues(params, &sheet, nullptr, values));
+    // A store that has not seen the block gets it at the first upload.
     UniformBufferSetGLES store;
-    const int storeIndex = store.SetData(frame.nameID, frame.size, nullptr);
     GlslUploadTargetsGLES targets;
     targets.gl = &GL();
     targets.constantBuffers = &store;
     ASSERT_NE(Glsl(made).ApplyParameters(targets, params, values.data()), nullptr);
+    const int storeIndex = store.Find(frame.nameID, frame.size);
+    ASSERT_GE(storeIndex, 0);
+    EXPECT_EQ(store.GetBindPoint(storeIndex), frame.binding);
     EXPECT_TRUE(GL().CheckErrors("3x3 upload", "", 0));
 
     const uint32_t program = Glsl(made).GetGLProgram();
