@@ -84,6 +84,11 @@ class GlslGpuProgramGLES : public GpuProgram
 void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
                                 UsedPropertyNames* used);
 
+// The store index of the constant buffer a per-draw matrix slot lives in (registering the buffer
+// when the store lacks it), or -1 when the slot is a plain uniform or unused.
+int FindPerDrawMatrixBufferGLES(UniformBufferSetGLES& constantBuffers, const GpuProgramParameters& params,
+                                const GpuPerDrawMatrixSlot& slot);
+
 // Uploads one of the six per-draw matrices (column-major 4x4) into the current program as its
 // slot describes: into the store's buffer storeIndex at the slot's offset when storeIndex >= 0,
 // else to the slot's uniform location. A slot without a location does nothing.

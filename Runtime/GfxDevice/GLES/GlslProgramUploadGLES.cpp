@@ -338,6 +338,16 @@ const uint8_t* ApplyPreparedTexturesGLES(const uint8_t* position, GfxDevice* dev
     return position + static_cast<size_t>(count) * sizeof(GfxTextureBinding);
 }
 
+int FindPerDrawMatrixBufferGLES(UniformBufferSetGLES& constantBuffers, const GpuProgramParameters& params,
+                                const GpuPerDrawMatrixSlot& slot)
+{
+    if (slot.location < 0 || slot.cbBinding < 0 || static_cast<size_t>(slot.cbBinding) >= params.constantBuffers.size())
+        return -1;
+    const GpuValueGroup& group = params.constantBuffers[static_cast<size_t>(slot.cbBinding)];
+    const int found = constantBuffers.Find(group.nameID, group.size);
+    return found >= 0 ? found : constantBuffers.SetData(group.nameID, group.size, nullptr);
+}
+
 void UploadPerDrawMatrixGLES(GLWrapperGLES& gl, UniformBufferSetGLES* constantBuffers, int storeIndex,
                              const GpuPerDrawMatrixSlot& slot, const float matrix[16])
 {

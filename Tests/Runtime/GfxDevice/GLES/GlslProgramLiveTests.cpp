@@ -739,3 +739,41 @@ void main()
     device.reset();
     DataBufferPoolGLES::Destroy();
 }
+
+TEST_F(GlslProgramLiveTest, PerDrawMatrixInABlockGoesToTheStore)
+{
+    Made& made = Create(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+layout(std140) uniform PerDraw { vec4 _Tint; vec4 hlslcc_mtx4x4tarvo_ObjectToWorld[4]; };
+void main()
+{
+    gl_Position = hlslcc_mtx4x4tarvo_ObjectToWorld[0] * _glesVertex.x + hlslcc_mtx4x4tarvo_ObjectToWorld[3] + _Tint;
+}
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)");
+    ASSERT_TRUE(made.program->IsSupported());
+    const GpuProgramParameters& params = *made.output.parameters;
+    const GpuPerDrawMatrixSlot& slot = params.perDraw[0];
+    EXPECT_EQ(slot.location, 16); // the byte offset inside the block
+    EXPECT_EQ(slot.cbBinding, 0);
+    EXPECT_EQ(FindValue(params.constantBuffers[0], "tarvo_ObjectToWorld"), nullptr);
+
+    UniformBufferSetGLES store;
+    const int storeIndex = FindPerDrawMatrixBufferGLES(store, params, slot);
+    ASSERT_GE(storeIndex, 0);
+    EXPECT_EQ(FindPerDrawMatrixBufferGLES(store, params, slot), storeIndex);
+    EXPECT_EQ(FindPerDrawMatrixBufferGLES(store, params, params.perDraw[1]), -1);
+    float matrix[16];
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = static_cast<float>(i + 1);
+    Uniform4fvCounter counter(GL());
+    UploadPerDrawMatrixGLES(GL(), &store, storeIndex, slot, matrix);
+    EXPECT_TRUE(Uniform4fvCounter::s_Calls.empty());
+    EXPECT_EQ(std::memcmp(store.GetData(storeIndex) + 16, matrix, sizeof(matrix)), 0);
+    EXPECT_TRUE(store.IsDirty(storeIndex));
+}
