@@ -62,6 +62,21 @@ const uint8_t* FindValue(const ShaderPropertySheet* sheet, int32_t id, ShaderPro
     return position >= 0 ? sheet->GetValueBytes(type, position) : nullptr;
 }
 
+// Gives each staged array its zeroed range of instances elements in one staging block.
+void LayOutStagedArrays(dynamic_array<StagedArray>& arrays, int instances, dynamic_array<uint8_t>& staging)
+{
+    size_t bytes = 0;
+    for (const StagedArray& a : arrays)
+        bytes += kElementBytes[a.type] * static_cast<size_t>(instances);
+    staging.resize_initialized(bytes, 0);
+    size_t offset = 0;
+    for (StagedArray& a : arrays)
+    {
+        a.values = staging.data() + offset;
+        offset += kElementBytes[a.type] * static_cast<size_t>(instances);
+    }
+}
+
 // The arrays of a per-batch sheet in the order they are added: the layout's own arrays in list
 // order, then the wanted built-ins. Staging memory holds `instances` elements of each.
 void StageArrays(const InstancingLayout& layout, int instances, dynamic_array<StagedArray>& arrays,
@@ -82,16 +97,7 @@ void StageArrays(const InstancingLayout& layout, int instances, dynamic_array<St
         arrays.push_back(StagedArray{names.spriteFlip, kShaderPropVector, nullptr});
     if (layout.wantsSpriteColor)
         arrays.push_back(StagedArray{names.spriteColor, kShaderPropVector, nullptr});
-    size_t bytes = 0;
-    for (const StagedArray& a : arrays)
-        bytes += kElementBytes[a.type] * static_cast<size_t>(instances);
-    staging.resize_initialized(bytes, 0);
-    size_t offset = 0;
-    for (StagedArray& a : arrays)
-    {
-        a.values = staging.data() + offset;
-        offset += kElementBytes[a.type] * static_cast<size_t>(instances);
-    }
+    LayOutStagedArrays(arrays, instances, staging);
 }
 
 // A shared per-batch sheet holding the staged arrays; the device takes its own reference if it
@@ -359,16 +365,7 @@ void DrawInstancedFromPropertySheet(GfxDevice& device, const InstancingLayout& l
             arrays.push_back(StagedArray{names.objectToWorld, kShaderPropMatrix, nullptr});
         if (withMatrices && layout.wantsWorldToObject)
             arrays.push_back(StagedArray{names.worldToObject, kShaderPropMatrix, nullptr});
-        size_t bytes = 0;
-        for (const StagedArray& a : arrays)
-            bytes += kElementBytes[a.type] * static_cast<size_t>(instances);
-        staging.resize_initialized(bytes, 0);
-        size_t offset = 0;
-        for (StagedArray& a : arrays)
-        {
-            a.values = staging.data() + offset;
-            offset += kElementBytes[a.type] * static_cast<size_t>(instances);
-        }
+        LayOutStagedArrays(arrays, instances, staging);
     };
     auto fillEntry = [&](const Entry& e, uint8_t* out, int first, int instances)
     {
