@@ -1,6 +1,7 @@
 #pragma once
 // The device's dynamic vertex buffer: per-draw chunks of vertex and index memory written by the
-// CPU, released with the counts used, then drawn.
+// CPU, released with the counts used, then drawn any number of times in the same frame. The
+// shared implementation is ChunkedDynamicVBO; devices make theirs with CreateDynamicVBO.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ class DynamicVBO
     virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType topology,
                           DynamicVBOChunk& chunk) = 0;
     virtual void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUsed, uint32_t indicesUsed) = 0;
+    // Ranges (null: the whole chunk) are relative to the chunk: base and first vertex in vertices,
+    // first index in bytes of the chunk's indices; their topology is the chunk's.
     virtual void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout& layout,
                            VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount) = 0;
     virtual void SetFrame(uint32_t frame) { m_Frame = frame; }

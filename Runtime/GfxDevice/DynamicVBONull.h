@@ -1,59 +1,29 @@
 #pragma once
-// The null device's dynamic vertex buffer: chunks are carved from CPU blocks that are kept and
-// reused from the start every frame, so the steady state allocates nothing. Chunk operations touch
-// unsynchronised write offsets, so they run only on the thread that owns the device; jobs write
-// into memory reserved there.
-#include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+// The null device's dynamic vertex buffer: the shared chunk rules (ChunkedDynamicVBO) over CPU
+// blocks that are kept and reused from the start every frame, so the steady state allocates
+// nothing. It draws nothing; draws are only counted.
+#include "Runtime/GfxDevice/ChunkedDynamicVBO.h"
 
-class DynamicVBONull : public DynamicVBO
+class DynamicVBONull : public ChunkedDynamicVBO
 {
   public:
-    // A chunk larger than this is refused: counts come from callers and may be garbage.
-    static constexpr uint64_t kMaxChunkBytes = 64u * 1024u * 1024u;
-    // 16-bit indices address no more vertices than this.
-    static constexpr uint32_t kMaxIndexedVertices = 65536;
-    static constexpr uint32_t kMinBlockBytes = 64u * 1024u;
+    static constexpr uint32_t kMinBlockBytes = DynamicVBOArena::kMinBlockBytes;
 
-    DynamicVBONull() = default;
-    ~DynamicVBONull() override;
+    DynamicVBONull() : ChunkedDynamicVBO(true) {}
     DynamicVBONull(const DynamicVBONull&) = delete;
     DynamicVBONull& operator=(const DynamicVBONull&) = delete;
 
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType topology,
-                  DynamicVBOChunk& chunk) override;
-    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUsed, uint32_t indicesUsed) override;
-    void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout& layout,
-                   VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount) override;
-    void SetFrame(uint32_t frame) override;
+    size_t GetBlockCount() const { return m_Vertex.GetBlockCount() + m_Index.GetBlockCount(); }
 
-    uint32_t GetChunksThisFrame() const { return m_ChunksThisFrame; }
-    uint32_t GetDrawCount() const { return m_DrawCount; }
-    uint32_t GetDrawnVertexCount() const { return m_DrawnVertices; }
-    size_t GetBlockCount() const { return m_Vertex.blocks.size() + m_Index.blocks.size(); }
+  protected:
+    void* AllocateVertexMemory(uint32_t bytes, ChunkRecord& record) override;
+    void* AllocateIndexMemory(uint32_t bytes, ChunkRecord& record) override;
+    void ReleaseChunkImpl(ChunkRecord& record, uint32_t vertices, uint32_t indices) override;
+    void DrawChunkImpl(const ChunkRecord& record, uint32_t channelMask, const VertexChannelLayout& layout,
+                       VertexDeclaration* declaration, DrawBuffersRange* records, int count) override;
+    void ResetFrameImpl() override;
 
   private:
-    struct Block
-    {
-        uint8_t* bytes;
-        uint32_t size;
-        uint32_t used;
-    };
-    struct Arena
-    {
-        dynamic_array<Block> blocks{kMemGfxDevice};
-        size_t current = 0;
-    };
-    static void* Allocate(Arena& arena, uint32_t bytes);
-    static void Reset(Arena& arena);
-    static void Free(Arena& arena);
-    bool OnOwnerThread(const char* operation) const;
-    bool IsCurrent(const DynamicVBOChunk& chunk) const;
-
-    Arena m_Vertex;
-    Arena m_Index;
-    uint32_t m_ChunksThisFrame = 0;
-    uint32_t m_DrawCount = 0;
-    uint32_t m_DrawnVertices = 0;
+    DynamicVBOArena m_Vertex;
+    DynamicVBOArena m_Index;
 };

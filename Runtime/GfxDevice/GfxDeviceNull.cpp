@@ -82,6 +82,13 @@ void GfxDeviceNull::DeleteBuffer(GfxBuffer* buffer)
     TARVO_DELETE(nullBuffer, kMemGfxDevice);
 }
 
+void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr || offset > buffer->desc.size || size > buffer->desc.size - offset)
+        return nullptr;
+    return static_cast<NullGfxBuffer*>(buffer)->bytes + offset;
+}
+
 const uint8_t* GetNullBufferData(const GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<const NullGfxBuffer*>(buffer)->bytes : nullptr;

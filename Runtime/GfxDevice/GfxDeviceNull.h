@@ -63,6 +63,9 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Writes go straight into the buffer's bytes; a range past its end is refused (null).
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override { GfxDeviceUnused(buffer, bytesWritten); }
     DynamicVBO* CreateDynamicVBO() override;
     // The null device draws nothing but accepts every pass: vertex and fragment programs, no
     // other stage (so nothing is drawn as tessellated).
