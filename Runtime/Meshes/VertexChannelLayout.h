@@ -42,6 +42,15 @@ struct ChannelInfo
     uint8_t format;
     uint8_t dimension;
     bool IsValid() const { return dimension != 0; }
+
+    static const char* GetTypeString() { return "ChannelInfo"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        transfer.Transfer(stream, "stream");
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(format, "format");
+        transfer.Transfer(dimension, "dimension");
+    }
 };
 
 struct VertexChannelLayout

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstring>
+#include <utility>
 
 const VertexStreamsLayout kVertexStreamsDefault = {{0xFF, 0, 0, 0}};
 const VertexStreamsLayout kVertexStreamsSkinned = {{0x83, 0x7C, 0, 0}};
@@ -50,9 +51,47 @@ uint32_t BuildSingleStreamChannels(uint32_t mask, const VertexChannelsLayout& la
     return stride;
 }
 
-VertexData::VertexData() : m_Data(nullptr)
+uint32_t BuildMergedSingleStreamChannels(uint32_t maskA, const VertexChannelsLayout& layoutA, uint32_t maskB,
+                                         const VertexChannelsLayout& layoutB, ChannelInfo out[kShaderChannelCount])
+{
+    const uint32_t mask = maskA | maskB;
+    uint32_t stride = 0;
+    for (int c = 0; c < kShaderChannelCount && (1u << c) <= mask; ++c)
+    {
+        if (!(mask & (1u << c)))
+            continue;
+        const VertexChannelsLayout::Channel& from = (maskA & (1u << c)) ? layoutA.channels[c] : layoutB.channels[c];
+        out[c] = ChannelInfo{0, static_cast<uint8_t>(stride), from.format, from.dimension};
+        stride += static_cast<uint32_t>(GetChannelFormatSize(from.format)) * from.dimension;
+    }
+    return stride;
+}
+
+VertexData::VertexData() : m_Data(nullptr), m_MemLabel(kMemVertexData), m_OwnsData(true)
 {
     Clear();
+}
+
+VertexData::VertexData(const VertexData& source, uint32_t mask, MemLabel memLabel)
+    : m_Data(nullptr), m_MemLabel(memLabel), m_OwnsData(true)
+{
+    Clear();
+    if (!UpdateStreams(source.m_VertexCount, mask, 0, source.GetStreamsLayout(), source.GetChannelsLayout()))
+        return;
+    if (!AllocateBlock(m_DataSize))
+    {
+        Clear();
+        return;
+    }
+    if (source.m_Data == nullptr)
+        return;
+    // The same layout is one copy of the block; another goes channel by channel.
+    if (std::memcmp(m_Channels, source.m_Channels, sizeof(m_Channels)) == 0 &&
+        std::memcmp(m_Streams, source.m_Streams, sizeof(m_Streams)) == 0)
+        std::memcpy(m_Data, source.m_Data, m_DataSize);
+    else
+        CopyChannels(m_VertexCount, m_CurrentChannels, source.m_Streams, source.m_Channels, source.m_Data, m_Streams,
+                     m_Channels, m_Data);
 }
 
 VertexData::~VertexData()
@@ -72,9 +111,10 @@ void VertexData::Clear()
 
 void VertexData::Deallocate()
 {
-    if (m_Data != nullptr)
+    if (m_Data != nullptr && m_OwnsData)
         TARVO_FREE(kMemVertexData, m_Data);
     m_Data = nullptr;
+    m_OwnsData = true;
 }
 
 bool VertexData::AllocateBlock(size_t dataSize)
@@ -151,6 +191,7 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t set, uint32_t clear, cons
     const uint32_t oldCount = m_VertexCount;
     const size_t oldSize = m_DataSize;
     uint8_t* oldData = m_Data;
+    const bool ownedOld = m_OwnsData;
     if (!UpdateStreams(vertexCount, set, clear, streams, layout))
     {
         Deallocate();
@@ -161,7 +202,7 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t set, uint32_t clear, cons
         Deallocate();
         return true;
     }
-    if (oldData != nullptr && std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
+    if (oldData != nullptr && ownedOld && std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
         std::memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0)
     {
         uint8_t* grown = static_cast<uint8_t*>(
@@ -174,38 +215,52 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t set, uint32_t clear, cons
         return true;
     }
     m_Data = nullptr;
+    m_OwnsData = true;
     if (!AllocateBlock(m_DataSize))
     {
-        m_Data = oldData;
-        Deallocate();
+        if (ownedOld && oldData != nullptr)
+            TARVO_FREE(kMemVertexData, oldData);
         return false;
     }
     if (oldData != nullptr)
     {
         const uint32_t copyCount = oldCount < vertexCount ? oldCount : vertexCount;
-        const uint32_t both = oldMask & m_CurrentChannels;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-        {
-            const ChannelInfo& from = oldChannels[c];
-            const ChannelInfo& to = m_Channels[c];
-            if (!(both & (1u << c)) || from.format != to.format)
-                continue;
-            const size_t fromBytes = static_cast<size_t>(GetChannelFormatSize(from.format)) * from.dimension;
-            const size_t toBytes = static_cast<size_t>(GetChannelFormatSize(to.format)) * to.dimension;
-            const size_t bytes = fromBytes < toBytes ? fromBytes : toBytes;
-            const StreamInfo& fs = oldStreams[from.stream];
-            const StreamInfo& ts = m_Streams[to.stream];
-            for (uint32_t v = 0; v < copyCount; ++v)
-                std::memcpy(m_Data + ts.offset + to.offset + static_cast<size_t>(v) * ts.stride,
-                            oldData + fs.offset + from.offset + static_cast<size_t>(v) * fs.stride, bytes);
-        }
-        TARVO_FREE(kMemVertexData, oldData);
+        CopyChannels(copyCount, oldMask & m_CurrentChannels, oldStreams, oldChannels, oldData, m_Streams, m_Channels,
+                     m_Data);
+        if (ownedOld)
+            TARVO_FREE(kMemVertexData, oldData);
     }
     return true;
 }
 
 bool VertexData::ReadStoredRecord(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* stored,
                                   int storedCount, const uint8_t* blob, size_t blobSize)
+{
+    if (!ApplyStoredLayout(currentChannels, vertexCount, stored, storedCount) || !AcceptStoredBlobSize(blobSize))
+        return false;
+    if (blobSize == 0)
+        return true;
+    if (!AllocateBlock(blobSize))
+    {
+        Clear();
+        return false;
+    }
+    std::memcpy(m_Data, blob, blobSize);
+    return true;
+}
+
+bool VertexData::AcceptStoredBlobSize(size_t blobSize)
+{
+    if (blobSize == m_DataSize)
+        return true;
+    ErrorFormat("VertexData: stored data is %zu bytes, the layout needs %zu; vertex data refused", blobSize,
+                m_DataSize);
+    Clear();
+    return false;
+}
+
+bool VertexData::ApplyStoredLayout(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* stored,
+                                   int storedCount)
 {
     Deallocate();
     Clear();
@@ -269,24 +324,7 @@ bool VertexData::ReadStoredRecord(uint32_t currentChannels, uint32_t vertexCount
         m_CurrentChannels = mask;
         ok = UpdateStreams(vertexCount, mask, ~mask, kVertexStreamsDefault, kDefaultVertexChannelsLayout);
     }
-    if (!ok)
-        return false;
-    if (blobSize != m_DataSize)
-    {
-        ErrorFormat("VertexData: stored data is %zu bytes, the layout needs %zu; vertex data refused", blobSize,
-                    m_DataSize);
-        Clear();
-        return false;
-    }
-    if (blobSize == 0)
-        return true;
-    if (!AllocateBlock(blobSize))
-    {
-        Clear();
-        return false;
-    }
-    std::memcpy(m_Data, blob, blobSize);
-    return true;
+    return ok;
 }
 
 uint8_t* VertexData::GetChannelDataPointer(int channel, uint32_t vertexIndex, uint32_t& stride) const
@@ -341,4 +379,84 @@ VertexChannelLayout VertexData::GetChannelLayout() const
     VertexChannelLayout layout;
     std::memcpy(layout.channels, m_Channels, sizeof(m_Channels));
     return layout;
+}
+
+void VertexData::InitExternal(void* data, uint32_t vertexCount, int channel, int format, int dimension)
+{
+    Deallocate();
+    Clear();
+    if (channel < 0 || channel >= kShaderChannelCount)
+        return;
+    const uint32_t size = static_cast<uint32_t>(GetChannelFormatSize(format)) * static_cast<uint32_t>(dimension);
+    m_Data = static_cast<uint8_t*>(data);
+    m_OwnsData = false;
+    m_VertexCount = vertexCount;
+    m_VertexSize = size;
+    m_DataSize = static_cast<size_t>(vertexCount) * size;
+    m_CurrentChannels = 1u << channel;
+    m_Streams[0].channelMask = 1u << channel;
+    m_Streams[0].stride = static_cast<uint8_t>(size);
+    m_Channels[channel] = ChannelInfo{0, 0, static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
+}
+
+void VertexData::SwapEndianess()
+{
+    if (m_Data == nullptr)
+        return;
+    for (int s = 0; s < kVertexStreamCount; ++s)
+    {
+        const StreamInfo& stream = m_Streams[s];
+        if (stream.stride == 0 || m_VertexCount == 0)
+            continue;
+        for (uint32_t v = 0; v < m_VertexCount; ++v)
+        {
+            uint8_t* vertex = m_Data + stream.offset + static_cast<size_t>(v) * stream.stride;
+            uint32_t position = 0;
+            for (int c = 0; c < kShaderChannelCount; ++c)
+            {
+                if (!(stream.channelMask & (1u << c)))
+                    continue;
+                const ChannelInfo& info = m_Channels[c];
+                const uint32_t componentSize = static_cast<uint32_t>(GetChannelFormatSize(info.format));
+                for (uint32_t k = 0; k < info.dimension; ++k)
+                {
+                    uint8_t* component = vertex + position + k * componentSize;
+                    if (info.format == kChannelFormatFloat)
+                    {
+                        uint32_t word;
+                        std::memcpy(&word, component, 4);
+                        word = __builtin_bswap32(word);
+                        std::memcpy(component, &word, 4);
+                    }
+                    else if (info.format == kChannelFormatFloat16)
+                    {
+                        uint16_t half;
+                        std::memcpy(&half, component, 2);
+                        half = __builtin_bswap16(half);
+                        std::memcpy(component, &half, 2);
+                    }
+                }
+                position += componentSize * info.dimension;
+            }
+        }
+    }
+}
+
+void VertexData::Swap(VertexData& other)
+{
+    ChannelInfo channels[kShaderChannelCount];
+    std::memcpy(channels, m_Channels, sizeof(channels));
+    std::memcpy(m_Channels, other.m_Channels, sizeof(channels));
+    std::memcpy(other.m_Channels, channels, sizeof(channels));
+    StreamInfo streams[kVertexStreamCount];
+    std::memcpy(streams, m_Streams, sizeof(streams));
+    std::memcpy(m_Streams, other.m_Streams, sizeof(streams));
+    std::memcpy(other.m_Streams, streams, sizeof(streams));
+    std::swap(m_VertexSize, other.m_VertexSize);
+    std::swap(m_Data, other.m_Data);
+    std::swap(m_CurrentChannels, other.m_CurrentChannels);
+    std::swap(m_VertexCount, other.m_VertexCount);
+    std::swap(m_DataSize, other.m_DataSize);
+    std::swap(m_MemLabel, other.m_MemLabel);
+    std::swap(m_OwnsData, other.m_OwnsData);
 }

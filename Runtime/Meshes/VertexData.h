@@ -40,14 +40,39 @@ uint32_t CalculateVertexSize(uint32_t channelMask, const VertexChannelsLayout& l
 // Packs the mask's channels into stream 0; others untouched. Answers the stride.
 uint32_t BuildSingleStreamChannels(uint32_t channelMask, const VertexChannelsLayout& layout,
                                    ChannelInfo out[kShaderChannelCount]);
+// The same over maskA | maskB; a channel of maskA takes layoutA's format and dimension.
+uint32_t BuildMergedSingleStreamChannels(uint32_t maskA, const VertexChannelsLayout& layoutA, uint32_t maskB,
+                                         const VertexChannelsLayout& layoutB, ChannelInfo out[kShaderChannelCount]);
+
+class VertexData;
+// Copies the mask's channels of vertexCount vertices from one layout into another, converting
+// formats: half, colour bytes and signed bytes to float and float to each of them (the only place
+// vertex components change format). Missing destination components get 0, and 1 in the fourth
+// component of a position. Any other format pair logs "Unsupported conversion of vertex formats"
+// and leaves that channel untouched. Both sides must hold the channels and the vertices.
+void CopyChannels(uint32_t vertexCount, uint32_t channelMask, const StreamInfo* sourceStreams,
+                  const ChannelInfo* sourceChannels, const uint8_t* sourceData, const StreamInfo* destinationStreams,
+                  const ChannelInfo* destinationChannels, uint8_t* destinationData);
+// The same between two VertexData; limited to the channels and vertices both hold.
+void CopyVertexDataChannels(uint32_t vertexCount, uint32_t channelMask, const VertexData& source,
+                            VertexData& destination);
 
 class VertexData
 {
   public:
     VertexData();
+    // A copy of the source limited to channelMask (same streams and formats); memLabel is the owner's.
+    VertexData(const VertexData& source, uint32_t channelMask, MemLabel memLabel);
     ~VertexData();
     VertexData(const VertexData&) = delete;
     VertexData& operator=(const VertexData&) = delete;
+
+    // The stored record: "m_CurrentChannels", "m_VertexCount", "m_Channels" (eight ChannelInfo;
+    // tables of 0 and 6 from older data are understood), "m_DataSize" (the block as typeless
+    // data). Stream layouts are recomputed on reading, and a record ReadStoredRecord refuses is
+    // refused here the same way (its bytes are skipped). Vertex components are not byte-swapped.
+    static const char* GetTypeString() { return "VertexData"; }
+    template <class TF> void Transfer(TF& transfer);
 
     // Recomputes the layout; the block is not touched. False (and no channels) when a stream's
     // stride would not fit its byte.
@@ -69,6 +94,13 @@ class VertexData
     // {element of the vertex, stream stride}; {null, 1} for channel -1, no block or an absent channel.
     uint8_t* GetChannelDataPointer(int channel, uint32_t vertexIndex, uint32_t& stride) const;
     void FillDefaults(uint32_t firstVertex, uint32_t count, uint32_t channelMask);
+    // A one-channel view over the caller's memory (not owned, never freed here).
+    void InitExternal(void* data, uint32_t vertexCount, int channel, int format, int dimension);
+    // Reverses the bytes of float and half components (a file of the other byte order).
+    void SwapEndianess();
+    void Swap(VertexData& other);
+    MemLabel GetMemLabel() const { return m_MemLabel; }
+    void SetMemLabel(MemLabel label) { m_MemLabel = label; }
 
     const ChannelInfo& GetChannel(int c) const { return m_Channels[c]; }
     const StreamInfo& GetStream(int s) const { return m_Streams[s]; }
@@ -84,6 +116,11 @@ class VertexData
   private:
     void Clear();
     bool AllocateBlock(size_t dataSize);
+    // The channel table of a stored record checked and laid out; false (and no channels) when refused.
+    bool ApplyStoredLayout(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* storedChannels,
+                           int storedChannelCount);
+    // A stored blob of another size than the layout is refused (error, no channels).
+    bool AcceptStoredBlobSize(size_t blobSize);
 
     ChannelInfo m_Channels[kShaderChannelCount];
     StreamInfo m_Streams[kVertexStreamCount];
@@ -92,4 +129,6 @@ class VertexData
     uint32_t m_CurrentChannels;
     uint32_t m_VertexCount;
     size_t m_DataSize;
+    MemLabel m_MemLabel;
+    bool m_OwnsData; // false for a view made by InitExternal
 };
