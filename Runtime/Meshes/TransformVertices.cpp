@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/TransformVertices.h"
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Simd/TransformKernels.h"
 
 #include <cstring>
 
@@ -51,9 +52,9 @@ uint8_t* WriteFloats(uint8_t* at, const float* values, int count)
 }
 } // namespace
 
-size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, int vertexCount, const uint8_t* source,
-                         int normalOffset, int tangentOffset, int sourceStride, const uint8_t* extraSource,
-                         uint64_t extraLayout, uint64_t flags)
+size_t TransformVerticesGeneral(uint8_t* destination, const Matrix4x4f& matrix, int vertexCount, const uint8_t* source,
+                                int normalOffset, int tangentOffset, int sourceStride, const uint8_t* extraSource,
+                                uint64_t extraLayout, uint64_t flags)
 {
     const uint32_t f = static_cast<uint32_t>(flags);
     const uint32_t color = static_cast<uint32_t>(flags >> 32);
@@ -119,4 +120,66 @@ size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, int ver
             out = WriteFloats(out, defaultTangent, 4);
     }
     return static_cast<size_t>(out - destination);
+}
+
+TransformVerticesPath ChooseTransformVerticesPath(const uint8_t* source, int normalOffset, int tangentOffset,
+                                                  int sourceStride, const uint8_t* extraSource, uint64_t extraLayout,
+                                                  uint64_t flags)
+{
+    const uint32_t f = static_cast<uint32_t>(flags);
+    const uint32_t extraStride = static_cast<uint32_t>(extraLayout);
+    const uint32_t extraBytes = extraSource != nullptr ? static_cast<uint32_t>(extraLayout >> 32) : 0;
+    const bool hasNormal = normalOffset >= 0;
+    const bool hasTangent = tangentOffset >= 0;
+    if (sourceStride <= 0)
+        return kTransformPathGeneral;
+    // The packed routines take the default normal from the matrix itself and never mirror, so the
+    // inverse transpose, the mirrors and the zero texture coordinates stay on the general path.
+    const uint32_t optional = kTransformDefaultNormal | kTransformDefaultTangent;
+    if ((f & ~optional) == (kTransformConstantColor | kTransformFlip) && !hasNormal && !hasTangent &&
+        sourceStride == 20 && extraBytes >= 8 && extraBytes <= 11 && extraSource == source + 12 && extraStride == 20 &&
+        ((f & kTransformDefaultNormal) || !(f & kTransformDefaultTangent)))
+        return kTransformPathPacked20;
+    if (f == 0 && extraBytes <= 23 && (extraBytes < 4 || extraStride == static_cast<uint32_t>(sourceStride)) &&
+        (!hasNormal || normalOffset == 12) && (!hasTangent || hasNormal))
+        return kTransformPathStrided;
+    return kTransformPathGeneral;
+}
+
+size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, int vertexCount, const uint8_t* source,
+                         int normalOffset, int tangentOffset, int sourceStride, const uint8_t* extraSource,
+                         uint64_t extraLayout, uint64_t flags)
+{
+    if (vertexCount <= 0)
+        return 0;
+    const TransformVerticesPath path =
+        ChooseTransformVerticesPath(source, normalOffset, tangentOffset, sourceStride, extraSource, extraLayout, flags);
+    const uint8_t* end = source + static_cast<size_t>(vertexCount) * static_cast<size_t>(sourceStride);
+    if (path == kTransformPathPacked20)
+    {
+        const uint32_t color = static_cast<uint32_t>(flags >> 32);
+        const uint32_t f = static_cast<uint32_t>(flags);
+        if (f & kTransformDefaultTangent)
+            TransformSpriteVerticesWithNormalTangent(source, end, matrix, destination, color);
+        else if (f & kTransformDefaultNormal)
+            TransformSpriteVerticesWithNormal(source, end, matrix, destination, color);
+        else
+            TransformSpriteVertices(source, end, matrix, destination, color);
+        const size_t record =
+            24u + ((f & kTransformDefaultNormal) ? 12u : 0u) + ((f & kTransformDefaultTangent) ? 16u : 0u);
+        return record * static_cast<size_t>(vertexCount);
+    }
+    if (path == kTransformPathStrided)
+    {
+        const int content = tangentOffset >= 0 ? kKernelPositionNormalTangent
+                                               : (normalOffset >= 0 ? kKernelPositionNormal : kKernelPosition);
+        const int extraWords =
+            extraSource != nullptr ? static_cast<int>(static_cast<uint32_t>(extraLayout >> 32) / 4u) : 0;
+        StridedTransformKernelTable[content][extraWords](source, end, extraSource, matrix, destination, sourceStride,
+                                                         tangentOffset >= 0 ? source + tangentOffset : nullptr);
+        return static_cast<size_t>(StridedTransformOutputSize(content, extraWords * 4)) *
+               static_cast<size_t>(vertexCount);
+    }
+    return TransformVerticesGeneral(destination, matrix, vertexCount, source, normalOffset, tangentOffset, sourceStride,
+                                    extraSource, extraLayout, flags);
 }

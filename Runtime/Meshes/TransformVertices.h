@@ -21,7 +21,28 @@ enum TransformVerticesFlags
 };
 
 // extraLayout: low 32 bits the extra stride, high 32 bits the extra bytes per vertex. flags: low
-// 32 bits as above, high 32 bits the constant colour. Answers the bytes written.
+// 32 bits as above, high 32 bits the constant colour. Answers the bytes written. Common layouts
+// run a specialised loop (see TransformVerticesPath); every path writes the same bytes as the
+// general routine.
 size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, int vertexCount, const uint8_t* source,
                          int normalOffset, int tangentOffset, int sourceStride, const uint8_t* extraSource,
                          uint64_t extraLayout, uint64_t flags);
+
+enum TransformVerticesPath
+{
+    kTransformPathGeneral = 0,
+    // 20-byte vertices (position, two texture coordinates right after it) with the constant colour
+    // and the flip, optionally the default normal (and tangent); no other flag.
+    kTransformPathPacked20 = 1,
+    // No flags; the normal (if any) right after the position, the tangent only with it; at most 23
+    // extra bytes interleaved with the source.
+    kTransformPathStrided = 2,
+};
+// The loop TransformVertices runs for these arguments.
+TransformVerticesPath ChooseTransformVerticesPath(const uint8_t* source, int normalOffset, int tangentOffset,
+                                                  int sourceStride, const uint8_t* extraSource, uint64_t extraLayout,
+                                                  uint64_t flags);
+// The reference every path matches: one loop that tests each channel per vertex.
+size_t TransformVerticesGeneral(uint8_t* destination, const Matrix4x4f& matrix, int vertexCount, const uint8_t* source,
+                                int normalOffset, int tangentOffset, int sourceStride, const uint8_t* extraSource,
+                                uint64_t extraLayout, uint64_t flags);
