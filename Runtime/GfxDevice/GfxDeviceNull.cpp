@@ -32,6 +32,13 @@ GfxDeviceNull::GfxDeviceNull(MemLabel label) : GfxDeviceNullGenerated(label)
     std::memset(&m_ActiveTargets, 0, sizeof(m_ActiveTargets));
     m_ActiveTargets.cubemapFace = -1;
     SetRenderer(4);
+    // A back buffer of no size, so that start-up has a target to make active as on any device.
+    RenderSurfaceBase color, depth;
+    std::memset(&color, 0, sizeof(color));
+    std::memset(&depth, 0, sizeof(depth));
+    color.samples = depth.samples = 1;
+    color.colorSurface = 1;
+    SetBackBufferColorDepthSurface(&color, &depth);
 }
 
 GfxDeviceNull::~GfxDeviceNull()

@@ -7,15 +7,19 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/RenderSurfaceRegistry.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <cstring>
 
 namespace
 {
 GfxThreadingMode g_ThreadingMode = kGfxThreadingModeAuto;
 int g_DeviceMode = 0;
 uint32_t g_DynamicVBOFrame = 0;
+CallbackArray<> g_PreCreationCallbacks;
 
 struct BackendFactorySlot
 {
@@ -24,6 +28,25 @@ struct BackendFactorySlot
 };
 BackendFactorySlot g_BackendFactories[4] = {{8, nullptr}, {11, nullptr}, {16, nullptr}, {17, nullptr}};
 } // namespace
+
+CallbackArray<>& GetGfxDevicePreCreationCallbacks()
+{
+    return g_PreCreationCallbacks;
+}
+
+void ActivateBackBuffer(GfxDevice& device)
+{
+    RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    if (color == nullptr)
+        return;
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = color;
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+}
 
 GfxThreadingMode GetGfxThreadingMode()
 {
@@ -139,6 +162,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTest
 {
     if (PlayerSettings* settings = GetPlayerSettings())
         settings->ApplyForceGfxJobsCommandLine();
+    if (!(flags & kGfxCreateSecondary))
+        g_PreCreationCallbacks.Invoke();
     const GfxDeviceDecision d = DecideGfxDevice(graphicsApi, g_ThreadingMode, GetProcessorCount(), batchOrTestMode);
     uint32_t createFlags = flags;
     if (d.direct)
@@ -157,6 +182,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTest
     SetGfxDevice(device);
     GetGraphicsCaps().InitRenderPathSupport();
     TextureIdMap::Initialize();
+    RenderSurfaceRegistry::Initialize();
+    ActivateBackBuffer(*device);
     GetPlayerLoopStepTable().steps[kStepGraphicsDeviceMidFrame] = &GraphicsDeviceMidFrameStep;
     return device;
 }
@@ -173,4 +200,5 @@ void DestroyGfxDevice()
     SetRealGfxDevice(nullptr);
     ReleaseGraphicsCapsStrings();
     TextureIdMap::Cleanup();
+    RenderSurfaceRegistry::Cleanup();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Device creation from the threading switches and the shell's graphics API choice, and the
 // process-wide device destruction.
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+
 #include <cstdint>
 
 class GfxDevice;
@@ -53,7 +55,15 @@ GfxDeviceDecision DecideGfxDevice(int graphicsApi, GfxThreadingMode mode, int pr
 GfxDevice* CreateRealGfxDevice(int renderer, uint32_t flags);
 // With kGfxCreateDirect the real device; otherwise a client around it (none in this build).
 GfxDevice* CreateGfxDevice(int renderer, uint32_t flags);
-// Null on failure; the shell prints "   gfx device intialization failed" and exits 1.
+// Called, in registration order, just before device creation (not for a secondary device).
+CallbackArray<>& GetGfxDevicePreCreationCallbacks();
+// The back buffer as the only colour target with its depth (mip 0, no cube face, slice 0); nothing
+// when the device has no back buffer.
+void ActivateBackBuffer(GfxDevice& device);
+// Creation: graphics jobs from the command line, the pre-creation callbacks, the threading
+// decision, the device; then (not for a secondary device) the device made current, capabilities
+// finished, the native-texture and render-surface registries, the back buffer as the active
+// target and the per-frame step. Null on failure; the shell prints "   gfx device intialization failed" and exits 1.
 GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTestMode);
 void DestroyGfxDevice();
 // The per-frame device step (player loop slot kStepGraphicsDeviceMidFrame).

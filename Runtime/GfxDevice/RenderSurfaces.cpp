@@ -1,6 +1,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurfaceRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int w
     FillSurface(surface, texture, width, height, samples, depth, dimension, flags);
     if (!CreateColorSurfaceStorage(surface, format))
         surface->flags |= kSurfaceCreateFailed;
+    RenderSurfaceRegistry::Add(surface);
     return surface;
 }
 
@@ -61,6 +63,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int w
     FillSurface(surface, texture, width, height, samples, depth, dimension, flags);
     if (!CreateDepthSurfaceStorage(surface, depthFormat))
         surface->flags |= kSurfaceCreateFailed;
+    RenderSurfaceRegistry::Add(surface);
     return surface;
 }
 
@@ -69,6 +72,7 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     if (surface == nullptr || surface->backBuffer)
         return;
     GetRealGfxDeviceOrThis().SyncPendingJobs();
+    RenderSurfaceRegistry::Remove(surface);
     DestroyRenderSurfaceStorage(surface);
     DeallocRenderSurface(surface);
     surface = nullptr;
@@ -82,6 +86,7 @@ RenderSurfaceHandle GfxDevice::CreateAliasedRenderSurface(TextureID texture, con
     TextureID sourceTexture;
     sourceTexture.m_ID = source->textureID;
     AliasRenderSurfaceStorage(surface, sourceTexture);
+    RenderSurfaceRegistry::Add(surface);
     return surface;
 }
 
