@@ -120,3 +120,23 @@ TEST(VertexDataRecord, ImpossibleLayoutsAreRefused)
         EXPECT_TRUE(console.Contains("Unknown shader channel count"));
     }
 }
+
+TEST(VertexDataLayout, FloatColourDefaultsAndRegrowingFromEmpty)
+{
+    VertexChannelsLayout floatColour = kDefaultVertexChannelsLayout;
+    floatColour.channels[kShaderChannelColor] = {kChannelFormatFloat, 4};
+    VertexData data;
+    ASSERT_TRUE(data.Resize(2, 1u << kShaderChannelColor, 0, kVertexStreamsDefault, floatColour));
+    data.FillDefaults(0, 2, 0xFF);
+    uint32_t stride = 0;
+    const uint8_t* colour = data.GetChannelDataPointer(kShaderChannelColor, 1, stride);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(0xFF, colour[i]) << "every byte of every component, whatever the format";
+
+    ASSERT_TRUE(data.Resize(0, 0, 0, kVertexStreamsDefault, floatColour));
+    EXPECT_EQ(nullptr, data.GetDataPtr());
+    ASSERT_TRUE(data.Resize(3, 0, 0, kVertexStreamsDefault, floatColour));
+    ASSERT_NE(nullptr, data.GetDataPtr());
+    for (size_t i = 0; i < data.GetDataSize() + 16; ++i)
+        EXPECT_EQ(0, data.GetDataPtr()[i]) << "a block grown from nothing is zeroed, nothing copied";
+}
