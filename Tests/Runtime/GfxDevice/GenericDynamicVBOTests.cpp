@@ -57,7 +57,8 @@ class DrawCapturingDevice : public GfxDeviceRecording
     bool refuseWrites = false;
 };
 
-void Draw(DynamicVBO& vbo, const DynamicVBOChunk& chunk, const DrawBuffersRange* ranges = nullptr, int count = 0)
+void DrawPositions(DynamicVBO& vbo, const DynamicVBOChunk& chunk, const DrawBuffersRange* ranges = nullptr,
+                   int count = 0)
 {
     VertexChannelLayout layout{};
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
@@ -101,7 +102,7 @@ TEST(GenericDynamicVBO, StreamingChunksShareBuffersAndDrawFromTheirOwnBytes)
             WriteVertices(chunk, counts[i], 100.0f * i);
             chunk.indices[0] = 0, chunk.indices[1] = 1, chunk.indices[2] = 2;
             vbo.ReleaseChunk(chunk, counts[i], 3);
-            Draw(vbo, chunk);
+            DrawPositions(vbo, chunk);
             ASSERT_EQ(static_cast<size_t>(i + 1), device.draws.size());
             const SeenDraw& seen = device.draws.back();
             ASSERT_EQ(1u, seen.records.size());
@@ -151,7 +152,7 @@ TEST(GenericDynamicVBO, BufferPerChunkRecreatesASlotWhoseSizeChanges)
     EXPECT_EQ(200u, vbo.GetVertexBuffer(0)->desc.size);
     EXPECT_EQ(1u, device.CountCalls(kGfxOp_CreateBuffer)) << "only the slot whose size changed";
     EXPECT_EQ(1u, device.CountCalls(kGfxOp_DeleteBuffer));
-    Draw(vbo, c);
+    DrawPositions(vbo, c);
     ASSERT_EQ(1u, device.draws.size());
     EXPECT_EQ(0u, device.draws[0].records[0].firstVertex);
     EXPECT_EQ(10u, device.draws[0].records[0].vertexCount);
@@ -180,8 +181,8 @@ TEST(GenericDynamicVBO, OpenChunksNeverShareAMappedBuffer)
     WriteVertices(second, 10, 50.0f);
     vbo.ReleaseChunk(second, 10, 0);
     vbo.ReleaseChunk(first, 10, 0);
-    Draw(vbo, first);
-    Draw(vbo, second);
+    DrawPositions(vbo, first);
+    DrawPositions(vbo, second);
     ASSERT_EQ(2u, device.draws.size());
     EXPECT_NE(device.draws[0].vertexBuffer, device.draws[1].vertexBuffer);
     for (int i = 0; i < 2; ++i)
@@ -195,8 +196,8 @@ TEST(GenericDynamicVBO, OpenChunksNeverShareAMappedBuffer)
     vbo.ReleaseChunk(third, 5, 0);
     ASSERT_TRUE(vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, fourth));
     vbo.ReleaseChunk(fourth, 1, 0);
-    Draw(vbo, third);
-    Draw(vbo, fourth);
+    DrawPositions(vbo, third);
+    DrawPositions(vbo, fourth);
     EXPECT_EQ(device.draws[2].records[0].firstVertex + 5, device.draws[3].records[0].firstVertex);
 }
 
@@ -236,7 +237,7 @@ TEST(GenericDynamicVBO, QuadsBecomeTrianglesWhereTheDeviceDrawsNone)
         if (indexCount != 0)
             std::memcpy(chunk.indices, c.quadIndices.data(), indexCount * 2);
         vbo.ReleaseChunk(chunk, c.vertices, indexCount);
-        Draw(vbo, chunk);
+        DrawPositions(vbo, chunk);
         ASSERT_EQ(1u, device.draws.size());
         const DrawBuffersRange& r = device.draws[0].records[0];
         EXPECT_EQ(c.topology, r.topology);
@@ -264,7 +265,7 @@ TEST(GenericDynamicVBO, RangesAreRebasedAndKeptInsideTheChunk)
     ranges[0].firstIndexByte = 6, ranges[0].indexCount = 6, ranges[0].baseVertex = 3, ranges[0].vertexCount = 3;
     ranges[1].firstIndexByte = 14, ranges[1].indexCount = 6, ranges[1].vertexCount = 3; // past the indices
     ranges[2].indexCount = 3, ranges[2].baseVertex = 8, ranges[2].vertexCount = 3;      // past the vertices
-    Draw(vbo, chunk, ranges, 3);
+    DrawPositions(vbo, chunk, ranges, 3);
     ASSERT_EQ(1u, device.draws.size());
     ASSERT_EQ(1u, device.draws[0].records.size());
     const DrawBuffersRange& r = device.draws[0].records[0];
@@ -276,7 +277,7 @@ TEST(GenericDynamicVBO, RangesAreRebasedAndKeptInsideTheChunk)
     ConsoleCapture early;
     DynamicVBOChunk open;
     ASSERT_TRUE(vbo.GetChunk(8, 3, 0, kPrimitiveTriangles, open));
-    Draw(vbo, open);
+    DrawPositions(vbo, open);
     EXPECT_TRUE(early.Contains("before its release"));
     vbo.ReleaseChunk(open, 3, 0);
     vbo.ReleaseChunk(open, 3, 0);
@@ -295,7 +296,7 @@ TEST(GenericDynamicVBO, AFailedBufferWriteGivesNoChunkAndDrawsNothing)
     EXPECT_EQ(nullptr, chunk.vertices);
     EXPECT_EQ(nullptr, chunk.indices);
     vbo.ReleaseChunk(chunk, 4, 6);
-    Draw(vbo, chunk);
+    DrawPositions(vbo, chunk);
     EXPECT_TRUE(device.draws.empty());
 
     device.refuseWrites = false;
