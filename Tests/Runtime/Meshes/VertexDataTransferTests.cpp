@@ -283,3 +283,84 @@ TEST(VertexDataTransfer, HostileCountsAreRefusedWithoutLargeAllocations)
     EXPECT_EQ(0u, big.data.GetChannelMask());
     EXPECT_EQ(nullptr, big.data.GetDataPtr());
 }
+
+TEST(VertexDataTransfer, RandomRecordsNeverReadOrWritePastTheirBytes)
+{
+    // Mostly plausible records with random fields: any outcome is fine but a crash or an ASan report.
+    uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    ConsoleCapture console;
+    int accepted = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        RecordBytes record;
+        record.U32(next() & 0xFF);
+        record.U32(1 + next() % 5);
+        const uint32_t count = (next() % 4 == 0) ? next() % 10 : 8;
+        record.U32(count);
+        std::vector<ChannelInfo> channels;
+        for (uint32_t c = 0; c < count && c < 10; ++c)
+        {
+            const uint32_t bits = next();
+            // Now and then a field out of range.
+            const bool wild = bits % 16 == 0;
+            channels.push_back(ChannelInfo{static_cast<uint8_t>(wild ? 4 + bits % 200 : bits % 4),
+                                           static_cast<uint8_t>(bits >> 8),
+                                           static_cast<uint8_t>(wild ? 5 + (bits >> 16) % 200 : (bits >> 16) % 5),
+                                           static_cast<uint8_t>(wild ? 5 + (bits >> 20) % 200 : (bits >> 20) % 5)});
+        }
+        record.Raw(channels.data(), channels.size() * sizeof(ChannelInfo));
+        // Half the records carry a blob of the size their eight channels describe.
+        uint32_t blob = next() % 160;
+        if (count == 8 && i % 2 == 0)
+        {
+            VertexStreamsLayout streams = {{0, 0, 0, 0}};
+            VertexChannelsLayout layout = {};
+            uint32_t present = 0;
+            bool possible = true;
+            for (int c = 0; c < 8; ++c)
+            {
+                const ChannelInfo& info = channels[c];
+                possible = possible && info.stream < 4 && info.format < 5 && info.dimension <= 4;
+                layout.channels[c] = {info.format, info.dimension};
+                if (possible && info.dimension != 0)
+                {
+                    present |= 1u << c;
+                    streams.channelMasks[info.stream] |= 1u << c;
+                }
+            }
+            VertexData probe;
+            if (possible && present != 0 && probe.UpdateStreams(record.bytes[4], present, ~present, streams, layout))
+                blob = static_cast<uint32_t>(probe.GetDataSize());
+        }
+        record.U32(next() % 16 == 0 ? next() : blob);
+        for (uint32_t b = 0; b < blob; ++b)
+            record.bytes.push_back(static_cast<uint8_t>(next()));
+        // Now and then the last bytes are cut off (the record is never shorter than its header).
+        const size_t cut = next() % 4 == 0 ? next() % 3 : 0;
+        record.bytes.erase(record.bytes.end() - static_cast<std::ptrdiff_t>(cut), record.bytes.end());
+        Holder holder;
+        ReadStream<BinaryStreamReader>(ToLabelVector(record.bytes), holder);
+        if (holder.data.GetDataPtr() != nullptr)
+        {
+            // An accepted record's channels lie inside its block.
+            for (int c = 0; c < kShaderChannelCount; ++c)
+            {
+                uint32_t stride = 0;
+                const uint8_t* last = holder.data.GetChannelDataPointer(c, holder.data.GetVertexCount() - 1, stride);
+                if (last != nullptr)
+                {
+                    EXPECT_LE(last + GetChannelFormatSize(holder.data.GetChannel(c).format) *
+                                         holder.data.GetChannel(c).dimension,
+                              holder.data.GetDataPtr() + holder.data.GetDataSize());
+                }
+            }
+            ++accepted;
+        }
+    }
+    EXPECT_GT(accepted, 0) << "some records must be accepted for the bounds check to mean anything";
+}
