@@ -7,7 +7,9 @@
 // Mode kBufferPerChunk gives every chunk a buffer of its own, sized exactly; kStreaming
 // suballocates chunks from buffers of at least the minimum sizes (powers of two). A chunk's range
 // is mapped from its reservation to its release; while one is open on a buffer the next chunk
-// goes to the next buffer, so no buffer is ever mapped twice.
+// goes to the next buffer, so no buffer is ever mapped twice. It deletes its buffers through the
+// device: a device releases it (ReleaseDynamicVBO) in its own destructor, while its buffer
+// operations still work.
 #include "Runtime/GfxDevice/ChunkedDynamicVBO.h"
 
 class GfxDevice;

@@ -327,3 +327,36 @@ TEST(GenericDynamicVBO, DevicesMakeItFromTheirCapabilities)
     EXPECT_EQ(0x10000u, streaming->GetIndexBuffer(0)->desc.size);
     TARVO_DELETE(streaming, kMemGfxDevice);
 }
+
+namespace
+{
+// A device that draws no quads and uses the GPU form, as the OpenGL ES device does.
+class QuadlessDevice : public DrawCapturingDevice
+{
+  public:
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        GraphicsCaps caps = {};
+        caps.hasNativeQuads = false;
+        return CreateGenericDynamicVBO(*this, caps);
+    }
+    ~QuadlessDevice() override { ReleaseDynamicVBO(); }
+};
+} // namespace
+
+TEST(GenericDynamicVBO, ImmediateModeQuadsDrawAsTrianglesOfTheirVertices)
+{
+    QuadlessDevice device;
+    device.SetDynamicVBOFrame(1);
+    device.ImmediateBegin(kPrimitiveQuads, 1);
+    for (int i = 0; i < 9; ++i) // two quads and a vertex left over
+        device.ImmediateVertex(static_cast<float>(i), 0, 0);
+    device.ImmediateEnd();
+    ASSERT_EQ(1u, device.draws.size());
+    const SeenDraw& seen = device.draws[0];
+    EXPECT_EQ(kPrimitiveTriangles, seen.records[0].topology);
+    EXPECT_EQ(std::vector<uint16_t>({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), seen.indices);
+    EXPECT_EQ(88, seen.stride);
+    for (uint16_t index : seen.indices)
+        EXPECT_EQ(static_cast<float>(index), FirstFloat(device.VertexBytes(seen, seen.records[0].baseVertex + index)));
+}
