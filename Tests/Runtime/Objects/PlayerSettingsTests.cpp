@@ -7,6 +7,7 @@
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Objects/SettingsTestSupport.h"
 
@@ -524,6 +525,29 @@ TEST(PlayerSettings, ForceGfxJobsOverridesTheGraphicsJobFields)
         p->ApplyForceGfxJobsOption(c.value);
         EXPECT_EQ(p->graphicsJobs, c.jobs) << (c.value ? c.value : "(null)");
         EXPECT_EQ(p->graphicsJobMode, c.mode) << (c.value ? c.value : "(null)");
+    }
+}
+
+TEST(PlayerSettings, ForceGfxJobsIsReadFromTheCommandLine)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool jobs;
+    };
+    const Case cases[] = {
+        {{"-force-gfx-jobs", "off"}, false},
+        {{"-force-gfx-jobs", "OFF"}, true},           // the value is compared with its letter case
+        {{"-force-gfx-jobs", "-force-gfx-mt"}, true}, // another switch: an empty value
+        {{"-force-gfx-mt"}, false},                   // no switch: the settings stay
+    };
+    for (const Case& c : cases)
+    {
+        ScopedPlayerSettings p;
+        ScopedCommandLine line(c.arguments);
+        p->graphicsJobs = false;
+        p->ApplyForceGfxJobsCommandLine();
+        EXPECT_EQ(c.jobs, p->graphicsJobs) << c.arguments[0] << " " << c.arguments.back();
     }
 }
 
