@@ -144,6 +144,7 @@ void TarvoInitRuntime(int argc, const char* const* argv)
     SetBatchMode(HasCommandLineArgument("batchmode"));
     ReadGfxThreadingSwitches();
     InstallEngineRegistrations();
+    InstallGfxBackends();
 }
 
 void TarvoInitApplicationNoGraphics(const char* bundlePath)

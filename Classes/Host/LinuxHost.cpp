@@ -5,6 +5,7 @@
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/ShellServices.h"
+#include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
@@ -274,6 +275,11 @@ void BlockHostSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+int SelectHostRenderingAPI(bool eglAvailable)
+{
+    return eglAvailable ? 3 : 0;
+}
+
 int RunLinuxHost(const HostOptions& options)
 {
     HostLoop loop;
@@ -321,9 +327,9 @@ int RunLinuxHost(const HostOptions& options)
     TarvoInitApplicationNoGraphics(bundle.c_str());
     int apis[3];
     TarvoSelectRenderingAPIs(3, apis);
-    // The probe: Metal never exists here, and until the OpenGL ES device lands the null device
-    // stands in for both ES levels.
-    TarvoSetSelectedRenderingAPI(0);
+    // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
+    // device.
+    TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
     TarvoInitApplicationGraphics(false);
     TarvoLoadApplication();
     TarvoSetApplicationFocus(true);

@@ -14,3 +14,7 @@ void BlockHostSignals();
 // a bad replay file or control channel, 1 when the loop cannot be set up); fatal start-up errors of
 // the engine end the process with status 1.
 int RunLinuxHost(const HostOptions& options);
+
+// The rendering API the host asks for: 3 (OpenGL ES 3) when EGL can make a context, else 0 (the
+// null device). Metal (4) never exists here.
+int SelectHostRenderingAPI(bool eglAvailable);

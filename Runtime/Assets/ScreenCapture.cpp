@@ -1,13 +1,13 @@
 #include "Runtime/Assets/ScreenCapture.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Assets/PngEncoder.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 

@@ -26,6 +26,7 @@ struct BackendFactorySlot
     int renderer;
     GfxBackendFactory factory;
 };
+int g_RequestedGraphicsApi = 0;
 BackendFactorySlot g_BackendFactories[4] = {{8, nullptr}, {11, nullptr}, {16, nullptr}, {17, nullptr}};
 } // namespace
 
@@ -158,8 +159,14 @@ void GraphicsDeviceMidFrameStep()
     device.SetDynamicVBOFrame(++g_DynamicVBOFrame);
 }
 
+int GetRequestedGraphicsApi()
+{
+    return g_RequestedGraphicsApi;
+}
+
 GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTestMode)
 {
+    g_RequestedGraphicsApi = graphicsApi;
     if (PlayerSettings* settings = GetPlayerSettings())
         settings->ApplyForceGfxJobsCommandLine();
     if (!(flags & kGfxCreateSecondary))
@@ -201,4 +208,5 @@ void DestroyGfxDevice()
     ReleaseGraphicsCapsStrings();
     TextureIdMap::Cleanup();
     RenderSurfaceRegistry::Cleanup();
+    g_RequestedGraphicsApi = 0;
 }

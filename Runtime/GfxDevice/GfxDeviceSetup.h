@@ -60,6 +60,8 @@ CallbackArray<>& GetGfxDevicePreCreationCallbacks();
 // The back buffer as the only colour target with its depth (mip 0, no cube face, slice 0); nothing
 // when the device has no back buffer.
 void ActivateBackBuffer(GfxDevice& device);
+// The shell's API choice of the last InitializeGfxDevice (back ends read their level from it).
+int GetRequestedGraphicsApi();
 // Creation: graphics jobs from the command line, the pre-creation callbacks, the threading
 // decision, the device; then (not for a secondary device) the device made current, capabilities
 // finished, the native-texture and render-surface registries, the back buffer as the active

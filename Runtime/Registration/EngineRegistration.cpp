@@ -10,6 +10,8 @@
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -58,6 +60,12 @@ const std::array<ManagedAssemblyEntry, 3> kAssemblies = {{
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 
+// Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11). Metal (16) has no back end here.
+const std::array<GfxBackendEntry, 2> kGfxBackends = {{
+    {8, &CreateGfxDeviceGLES},
+    {11, &CreateGfxDeviceGLES},
+}};
+
 const EngineRegistrationLists kLists = {
     kModules.data(),    kModules.size(),   kInternalCallTables.data(), kInternalCallTables.size(),
     kAssemblies.data(), kAssemblies.size()};
@@ -77,6 +85,18 @@ const ClassListEntry* GetEngineClassLists(size_t* count)
 void InstallEngineRegistrations()
 {
     SetEngineRegistrationLists(&kLists);
+}
+
+const GfxBackendEntry* GetEngineGfxBackends(size_t* count)
+{
+    *count = kGfxBackends.size();
+    return kGfxBackends.data();
+}
+
+void InstallGfxBackends()
+{
+    for (const GfxBackendEntry& backend : kGfxBackends)
+        SetGfxBackendFactory(backend.renderer, backend.factory);
 }
 
 void RegisterEngineClassLists()

@@ -1,5 +1,6 @@
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/HostOptions.h"
+#include "Classes/Host/LinuxHost.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 
 #include <atomic>
@@ -58,6 +59,12 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.screenshotFile, "s.png");
     EXPECT_EQ(options.touchesFile, "t.txt");
     EXPECT_EQ(options.controlPath, "-");
+}
+
+TEST(HostOptions, RenderingApiIsOpenGLES3WithEGLElseTheNullDevice)
+{
+    EXPECT_EQ(SelectHostRenderingAPI(true), 3);
+    EXPECT_EQ(SelectHostRenderingAPI(false), 0);
 }
 
 TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)

@@ -35,6 +35,10 @@ def player_env(args):
     env["HOME"] = home
     env["XDG_DATA_HOME"] = os.path.join(home, "data")
     env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
+    # The OpenGL ES driver's own records freed after the engine's clean-up (see the file).
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan-player.supp")
+    previous = env.get("LSAN_OPTIONS", "")
+    env["LSAN_OPTIONS"] = (previous + ":" if previous else "") + "suppressions=" + os.path.normpath(suppressions)
     return env
 
 

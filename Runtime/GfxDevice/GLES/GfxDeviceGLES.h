@@ -2,23 +2,27 @@
 // The OpenGL ES device: the engine's GfxDevice over one GLWrapperGLES. Its operations are split by
 // responsibility over several files (named beside each group below); each group keeps its own
 // members at the end of the class. Only the thread that holds the device calls it.
+#include "Runtime/GfxDevice/GLES/DeviceStateObjectsGLES.h"
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/VertexDeclarationGLES.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 
-class EAGLContext;
+class ContextRegistryGLES;
 class FramebufferCacheGLES;
 class FramebufferCacheGroupGLES;
+struct ContextEntryGLES;
 struct RenderSurfaceGLES;
 
-class GfxDeviceGLES : public GfxDevice
+class GfxDeviceGLES : public GfxThreadableDevice
 {
   public:
     explicit GfxDeviceGLES(MemLabel label = kMemGfxDevice);
     ~GfxDeviceGLES() override;
 
-    // Context level: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP. Always true once it returns.
+    // Context level: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP (lowered to what the driver
+    // offers). Always true once it returns.
     bool Init(int level);
     GLWrapperGLES& GetApi() { return m_Api; }
 
@@ -30,6 +34,23 @@ class GfxDeviceGLES : public GfxDevice
     bool IsValidState() override;
     void FinishRendering() override;
     void RecreateDeviceResources() override;
+    void InvalidateState() override;
+    void BeginPluginRendering() override;
+    void EndPluginRendering() override;
+    int GetRendererApiLevel() override;
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void AcquireDeviceOnThisThread() override;
+    void ReleaseDeviceFromThisThread() override;
+    // Makes the context of `handle` current for the device (kMasterContextHandleGLES: the master).
+    void SetActiveContext(PlatformContextGLES handle);
+    // After a lost context: GL objects are gone; drops every record of them and starts over.
+    void ReloadContextResources();
+    ContextRegistryGLES* GetContextRegistry() const { return m_Contexts; }
+    // The current context's framebuffer cache (null before Init).
+    FramebufferCacheGLES* GetCurrentFramebufferCache() const;
+    // The record shared by the back end's state and draw code.
+    StateRecordGLES& GetStateRecord() { return m_State; }
 
     // --- Fixed-function state (GfxDeviceGLESState.cpp) ---
     GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
@@ -51,14 +72,35 @@ class GfxDeviceGLES : public GfxDevice
     void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
+    void SetInvertWinding(bool invert) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void BlendBarrier() override;
+    void SetFlipProjectionY(bool flip) override;
+    size_t GetStateObjectCount() const { return m_State.objects.Count(); }
 
     // --- Shader binding and draw submission (GfxDeviceGLESDraw.cpp) ---
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                  const uint8_t* const* values) override;
     void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
-    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                              const ShaderPropertySheet* sheet) override;
+    void UpdateConstantBuffer(int id, size_t size, const void* data) override;
     bool IsShaderActive(int stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
     void PrepareForDraw() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+                             VertexDeclaration* declaration, uint32_t channelMask, int topology,
+                             ComputeBufferID argsBuffer, uint32_t byteOffset) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t offset) override;
+    void DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                               int startIndex) override;
+    void DrawProceduralIndexedIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer,
+                                       uint32_t offset) override;
     DynamicVBO* CreateDynamicVBO() override;
+    // How many built-in matrices PrepareForDraw uploaded since the device was made (tests).
+    uint64_t GetBuiltinMatrixUploadCount(int slot) const { return m_MatrixUploads[slot]; }
 
     // --- GLSL programs (GfxDeviceGLESPrograms.cpp) ---
     void DestroySubProgram(SubProgram* subProgram) override;
@@ -179,12 +221,34 @@ class GfxDeviceGLES : public GfxDevice
 
   private:
     // --- Creation, contexts and frames ---
+    ContextRegistryGLES* m_Contexts = nullptr;
     GLWrapperGLES m_Api;
-    EAGLContext* m_OwnContext = nullptr;
+    bool m_Initialised = false;
 
     // --- Fixed-function state ---
+    StateRecordGLES m_State;
+    void ResetStateRecord();
+    void ApplyFrontFace();
+    void ApplyBlendState(const CachedBlendStateGLES* state, int targetCount);
+    void ApplyRasterState(const CachedRasterStateGLES* state);
 
     // --- Shader binding and draw submission ---
+    // The bound program's parameter entry of each built-in matrix says where it goes.
+    struct BuiltinMatrixSlotGLES
+    {
+        bool present = false;
+        int constantBuffer = -1; // uniform-buffer set index of its block, or -1
+    };
+    BuiltinMatrixSlotGLES m_MatrixSlots[kBuiltinMatrixSlotCountGLES];
+    uint64_t m_MatrixUploads[kBuiltinMatrixSlotCountGLES] = {};
+    void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void ClearMatrixSlots();
+    struct GlslUploadTargetsGLES UploadTargets();
+    void CountDraw(int topology, int count, int instances, bool firstOfCall);
+    // The vertex channels the bound program reads (its attribute locations follow channel order).
+    uint32_t m_ProgramChannelMask = 0;
+    const GpuProgram* m_ChannelMaskProgram = nullptr;
+    dynamic_array<uint8_t> m_GivenValues{kMemGfxDevice}; // ApplyShaderProperties' scratch
 
     // --- GLSL programs ---
 
@@ -228,5 +292,6 @@ class GfxDeviceGLES : public GfxDevice
     SurfacesReleaserGLES m_SurfacesReleaser{this};
 };
 
-// The device factory's maker for renderers 8 and 11; null when initialisation fails.
-GfxDevice* CreateGfxDeviceGLES(int renderer, uint32_t flags);
+// The context level a renderer asks for: 8 -> ES 2.0; 11 -> from the shell's API (2..5 -> api - 1,
+// else ES 3.1 AEP); 17 -> desktop 4.5; anything else 0.
+int ContextLevelForRendererGLES(int renderer, int shellApi);

@@ -1,7 +1,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Assets/PngEncoder.h"
 #include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"

@@ -1,5 +1,10 @@
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Tests/Common/ChildCheck.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -49,4 +54,32 @@ TEST(EngineRegistration, ClassListsStartWithTheNativeClasses)
     EXPECT_STREQ(classLists[0].name, "NativeClasses");
 }
 
+TEST(EngineRegistration, NamesTheOpenGLESBackEndForBothESRenderers)
+{
+    size_t count = 0;
+    const GfxBackendEntry* backends = GetEngineGfxBackends(&count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(backends[0].renderer, 8);
+    EXPECT_EQ(backends[1].renderer, 11);
+    EXPECT_EQ(backends[0].factory, &CreateGfxDeviceGLES);
+    EXPECT_EQ(backends[1].factory, &CreateGfxDeviceGLES);
+}
+
+TEST(EngineRegistrationDeathTest, OpenGLES3MakesTheGLESDeviceOnceTheBackEndsAreInstalled)
+{
+    if (!EAGLContext::IsAvailable())
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    // Installing has no undo: in a child.
+    EXPECT_EXIT(
+        {
+            InstallGfxBackends();
+            GfxDevice* device = InitializeGfxDevice(0, 3, true);
+            CHILD_CHECK(device != nullptr);
+            CHILD_CHECK(device->GetRenderer() == 11);
+            CHILD_CHECK(device->UsesParameterBlocks());
+            DestroyGfxDevice();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -672,7 +673,10 @@ TEST_F(GLESSurfacesTest, DeviceGoesCleanlyWithoutAnExplicitRelease)
         device.SetRenderTargets(Setup(color, nullptr));
         device.Clear(kGfxClearColor, kSurfaceTestRed, 1.0f, 0);
         device.DestroyRenderSurface(color);
-        EXPECT_EQ(device.GetBackBufferWidthGLES(), 1024);
+        // The back buffer takes the display's size at Init.
+        int displayWidth = 0, displayHeight = 0;
+        GetMainDisplaySizeGLES(&displayWidth, &displayHeight);
+        EXPECT_EQ(device.GetBackBufferWidthGLES(), displayWidth);
         EXPECT_NE(device.GetBackBufferColorSurface(), nullptr);
     }
     ASSERT_TRUE(EAGLContext::SetCurrentContext(previous));

@@ -1,4 +1,4 @@
-#include "Runtime/Assets/PngEncoder.h"
+#include "Runtime/Core/Utilities/PngEncoder.h"
 
 #include <climits>
 #include <cstring>

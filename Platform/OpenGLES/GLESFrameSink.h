@@ -1,0 +1,40 @@
+#pragma once
+// Where presented OpenGL ES frames go on a headless machine: the last frame is kept (RGBA8, top row
+// first) and written as PNG on request. Presenting runs on the thread that holds the device; the
+// frame may be read or written from any thread.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <cstdint>
+
+class GLESFrameSink
+{
+  public:
+    GLESFrameSink() = default;
+    GLESFrameSink(const GLESFrameSink&) = delete;
+    GLESFrameSink& operator=(const GLESFrameSink&) = delete;
+
+    // Reads the framebuffer (a name of the current context) back as the new last frame; the read
+    // binding is put back. False without a current context or for an empty size.
+    bool CaptureFramebuffer(uint32_t framebuffer, int width, int height);
+    // Stores RGBA8 rows given bottom row first (as GL reads them).
+    void StoreBottomUp(const uint8_t* rgba, int width, int height);
+
+    // Copies the last frame out; false when none was presented.
+    bool GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const;
+    uint64_t GetFrameCount() const;
+    bool EncodeLastFramePNG(dynamic_array<uint8_t>& png) const;
+    // False (logged) when there is no frame or the file cannot be written.
+    bool WriteLastFramePNG(const char* path) const;
+    void Reset();
+
+  private:
+    mutable Mutex m_Mutex;
+    dynamic_array<uint8_t> m_Pixels{kMemGfxDevice};
+    dynamic_array<uint8_t> m_Scratch{kMemGfxDevice};
+    int m_Width = 0;
+    int m_Height = 0;
+    uint64_t m_Frames = 0;
+};
+
+GLESFrameSink& GetGLESFrameSink();

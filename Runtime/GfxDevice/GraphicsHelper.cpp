@@ -1,0 +1,47 @@
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+namespace GraphicsHelper
+{
+bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t* values[6], GpuProgram* const* programs,
+                                   const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet,
+                                   GfxDevice& device)
+{
+    block.clear();
+    size_t offsets[kShaderTypeCount];
+    bool prepared[kShaderTypeCount] = {};
+    bool ok = true;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        offsets[stage] = block.size();
+        if (programs[stage] == nullptr || params[stage] == nullptr)
+            continue;
+        prepared[stage] = PrepareValues(*params[stage], sheet, &device.GetBuiltinParamValues(), block);
+        ok = ok && prepared[stage];
+    }
+    // Pointers only once the block has stopped growing.
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        values[stage] = prepared[stage] ? block.data() + offsets[stage] : nullptr;
+    return ok;
+}
+
+void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                const ShaderPropertySheet* sheet)
+{
+    if (device.UsesParameterBlocks())
+    {
+        // Only threadable devices set the flag (GfxThreadableDevice subclasses).
+        dynamic_array<uint8_t> block(kMemTempAlloc);
+        const uint8_t* values[kShaderTypeCount];
+        PrepareRenderThreadShaderData(block, values, programs, params, sheet, device);
+        static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);
+    }
+    else
+    {
+        device.SetShadersMainThread(programs, params, sheet);
+    }
+    device.ClearTransformDirtyFlags();
+}
+} // namespace GraphicsHelper

@@ -1,0 +1,27 @@
+#pragma once
+// How the engine hands the programs of a pass to the device: devices that bind through parameter
+// blocks get the prepared values of each stage (SetShadersOnRenderThread); others (the null and
+// recording devices, a client) take the sheet through SetShadersMainThread.
+#include "Runtime/Core/Containers/DynamicArray.h"
+
+#include <cstdint>
+
+class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+class ShaderPropertySheet;
+
+namespace GraphicsHelper
+{
+// Fills `block` with the prepared values of every stage that has a program and parameters and
+// points values[stage] into it (null otherwise). False when a stage's parameters are invalid (that
+// stage gets no values).
+bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t* values[6], GpuProgram* const* programs,
+                                   const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet,
+                                   GfxDevice& device);
+
+// programs and params: one entry per shader stage (6). Clears the device's matrix-change bits after:
+// the built-in matrices travel in the prepared values.
+void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                const ShaderPropertySheet* sheet);
+} // namespace GraphicsHelper
