@@ -93,14 +93,10 @@ void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const* programs, const 
         const GpuPerDrawMatrixSlot& source = m_State.programParams->perDraw[i];
         BuiltinMatrixSlotGLES& slot = m_MatrixSlots[i];
         slot.present = source.location >= 0;
-        slot.constantBuffer = -1;
-        if (slot.present && source.cbBinding >= 0 && m_State.uniformBuffers != nullptr &&
-            static_cast<size_t>(source.cbBinding) < m_State.programParams->constantBuffers.size())
-        {
-            // A matrix inside a uniform block is written into the block's buffer.
-            const GpuValueGroup& group = m_State.programParams->constantBuffers[source.cbBinding];
-            slot.constantBuffer = m_State.uniformBuffers->Find(group.nameID, group.size);
-        }
+        // A matrix inside a uniform block is written into the block's buffer (reserved here).
+        slot.constantBuffer = slot.present && m_State.uniformBuffers != nullptr
+                                  ? FindPerDrawMatrixBufferGLES(*m_State.uniformBuffers, *m_State.programParams, source)
+                                  : -1;
     }
 }
 
