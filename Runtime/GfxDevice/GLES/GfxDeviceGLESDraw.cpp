@@ -1,11 +1,10 @@
 #include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/UniformBufferSetGLES.h"
-#include "Runtime/GfxDevice/DynamicVBONull.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -315,6 +314,5 @@ void GfxDeviceGLES::DrawProceduralIndexedIndirect(int topology, GfxBuffer* index
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // CPU chunks for now; the GPU-buffer dynamic vertex buffer replaces them.
-    return TARVO_NEW(DynamicVBONull, kMemGfxDevice)();
+    return CreateGenericDynamicVBO(*this, GetGraphicsCaps());
 }

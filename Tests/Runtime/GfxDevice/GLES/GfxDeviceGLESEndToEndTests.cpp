@@ -322,6 +322,30 @@ TEST_F(GLESEndToEndTest, QuadSamplingATintedCheckerIntoARenderTexture)
     ExpectPixel(green, 64, 28, 20, ExpectedRgbaGLES{0, 0, 0, 255});
 }
 
+TEST_F(GLESEndToEndTest, ImmediateModeDrawsThroughTheGpuBufferDynamicVertexBuffer)
+{
+    const GpuProgramParameters* params = nullptr;
+    GpuProgram* program = Program(kSolidRedGLSL, params);
+    ASSERT_NE(program, nullptr);
+    const float blue[4] = {0, 0, 1, 1};
+    D().SetViewport(RectInt{0, 0, 64, 64});
+    D().Clear(kGfxClearColor | kGfxClearDepth, blue, 1.0f, 0);
+    SetPlainStates();
+    SetPass(program, params, nullptr);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    D().SetWorldMatrix(identity);
+    D().SetViewMatrix(identity);
+    D().ImmediateBegin(kPrimitiveTriangles, 1u << kShaderChannelVertex);
+    D().ImmediateVertex(-0.5f, -0.5f, 0.0f);
+    D().ImmediateVertex(0.5f, -0.5f, 0.0f);
+    D().ImmediateVertex(0.0f, 0.5f, 0.0f);
+    D().ImmediateEnd();
+    const std::vector<uint8_t> pixels = ReadTarget(64, 64);
+    ExpectPixel(pixels, 64, 32, 28, ExpectedRgbaGLES{255, 0, 0, 255});
+    ExpectPixel(pixels, 64, 4, 4, ExpectedRgbaGLES{0, 0, 255, 255});
+}
+
 TEST_F(GLESEndToEndTest, SetWorldMatrixReuploadsOnlyTheObjectMatrices)
 {
     const char* const source =
