@@ -3,8 +3,10 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/AsyncTextureUploadHooks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/SharedTextureData.h"
 
 #include <cstring>
 #include <pthread.h>
@@ -22,6 +25,7 @@ namespace
 // Identifiers are never reused: the first texture identifier handed out is 11, compute 1.
 int32_t g_TextureIDCounter = 10;
 uint32_t g_ComputeBufferIDCounter = 0;
+AsyncTextureUploadHooks* g_AsyncTextureUploadHooks = nullptr;
 Mutex g_DynamicVBOCreationMutex;
 GfxDevice* g_GfxDevice = nullptr;
 GfxDevice* g_RealGfxDevice = nullptr;
@@ -271,6 +275,12 @@ void GfxDevice::ReleaseSharedObject(ThreadSharedObject* object, MemLabel label)
         object->Release(label);
 }
 
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release(kMemTexture);
+}
+
 void GfxDevice::ReleaseAsyncJobData(ThreadSharedObject* object)
 {
     if (object != nullptr)
@@ -336,6 +346,21 @@ void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias)
 {
     bias = m_DepthBias;
     slopeBias = m_SlopeDepthBias;
+}
+
+void GfxDevice::SendPluginEvent(int eventID)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    PluginRenderCallback callbacks[kMaxPluginRenderEventCallbacks];
+    const uint32_t count = GetPluginRenderEventCallbacks(callbacks);
+    GfxDevice& real = GetRealGfxDevice();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        real.BeginPluginRendering();
+        callbacks[i](eventID);
+        real.EndPluginRendering();
+    }
 }
 
 void GfxDevice::InvokePluginCallback(PluginRenderCallback callback, int eventID)
@@ -461,4 +486,32 @@ void SetRealGfxDevice(GfxDevice* device)
 void SetRealGfxDeviceThreadOwnership()
 {
     __atomic_store_n(&g_RealGfxDeviceOwner, CurrentThreadKey(), __ATOMIC_RELEASE);
+}
+
+void GfxDevice::ProcessAsyncTextureUploads(int timeSliceMs, int bufferSize, int flags)
+{
+    if (AsyncTextureUploadHooks* hooks = GetAsyncTextureUploadHooks())
+        hooks->Run(*this, timeSliceMs, bufferSize, flags);
+}
+
+void GfxDevice::WaitForAsyncTextureUpload(int flags, const void* request, uint64_t requestTag, int bufferSize)
+{
+    AsyncTextureUploadHooks* hooks = GetAsyncTextureUploadHooks();
+    if (hooks == nullptr)
+        return;
+    while (!hooks->IsRequestFinished(request, requestTag))
+    {
+        hooks->Run(*this, 2, bufferSize, flags);
+        hooks->IntegrateFinished(*this);
+    }
+}
+
+void SetAsyncTextureUploadHooks(AsyncTextureUploadHooks* hooks)
+{
+    __atomic_store_n(&g_AsyncTextureUploadHooks, hooks, __ATOMIC_RELEASE);
+}
+
+AsyncTextureUploadHooks* GetAsyncTextureUploadHooks()
+{
+    return __atomic_load_n(&g_AsyncTextureUploadHooks, __ATOMIC_ACQUIRE);
 }

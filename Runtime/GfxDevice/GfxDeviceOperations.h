@@ -81,6 +81,7 @@
     OP(BASE, void, EndDynamicBatch, (int transformType), (transformType), ) \
     OP(BASE, void, CountSetPassCall, (), (), ) \
     OP(BASE, void, ReleaseSharedObject, (ThreadSharedObject* object, MemLabel label), (object, label), ) \
+    OP(BASE, void, ReleaseSharedTextureData, (SharedTextureData* data), (data), ) \
     OP(BASE, void, ReleaseAsyncJobData, (ThreadSharedObject* object), (object), ) \
     OP(NOOP, GpuSkinPoseBuffer*, CreateGpuSkinPoseBuffer, (), (), nullptr) \
     OP(NOOP, void, DeleteGpuSkinPoseBuffer, (GpuSkinPoseBuffer* buffer), (buffer), ) \
@@ -185,6 +186,7 @@
     OP(NOOP, void*, GetNativeBufferHandle, (GfxBuffer* buffer), (buffer), nullptr) \
     OP(NOOP, void*, GetNativeComputeBufferPointer, (ComputeBufferID buffer), (buffer), nullptr) \
     OP(NOOP, RenderSurfaceHandle, GetRealRenderSurface, (RenderSurfaceHandle surface), (surface), surface) \
+    OP(BASE, void, SendPluginEvent, (int eventID), (eventID), ) \
     OP(BASE, void, InvokePluginCallback, (PluginRenderCallback callback, int eventID), (callback, eventID), ) \
     OP(BASE, ComputeBufferID, AllocateComputeBufferID, (), (), 0) \
     OP(NOOP, void, FreeComputeBufferID, (ComputeBufferID buffer), (buffer), ) \
@@ -222,6 +224,8 @@
     OP(NOOP, void*, GetDeviceCacheKey, (int renderer), (renderer), nullptr) \
     OP(NOOP, int, ReservedQuery, (), (), 0) \
     OP(NOOP, bool, SetActiveDisplay, (int display), (display), false) \
+    OP(BASE, void, ProcessAsyncTextureUploads, (int timeSliceMs, int bufferSize, int flags), (timeSliceMs, bufferSize, flags), ) \
+    OP(BASE, void, WaitForAsyncTextureUpload, (int flags, const void* request, uint64_t requestTag, int bufferSize), (flags, request, requestTag, bufferSize), ) \
     OP(NOOP, bool, RequiresJobSynchronization, (), (), false) \
     OP(NOOP, bool, EndsFrameInPlayerLoop, (), (), true) \
     OP(BASE, void, SaveMatrixState, (GfxDeviceMatrixState& state), (state), ) \

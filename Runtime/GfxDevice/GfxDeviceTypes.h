@@ -148,7 +148,7 @@ struct GpuProgramOutput;
 struct VertexChannelLayout;
 struct DrawBuffersRange;
 struct GfxDeviceMatrixState;
-struct SharedTextureData;
+class SharedTextureData;
 struct ImageReference;
 struct GpuSkinPoseBuffer;
 struct GpuSkinningInfo;

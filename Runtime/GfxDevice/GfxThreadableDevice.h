@@ -10,6 +10,9 @@ class GfxThreadableDevice : public GfxDevice
   public:
     explicit GfxThreadableDevice(MemLabel label = kMemGfxDevice) : GfxDevice(label) {}
 
+    // The device changes threads: false on the creating thread once a threaded client wraps it,
+    // true on the render thread when that thread takes it. Nothing to do in either back end.
+    virtual void OnThreadSwitch(bool onRenderThread) { (void)onRenderThread; }
     // programs, params and values hold one entry per shader stage (kShaderTypeCount); values are
     // the prepared values of the stage's parameters (null for stages without a program).
     virtual void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,

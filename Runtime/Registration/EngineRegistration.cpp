@@ -12,7 +12,9 @@
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -97,6 +99,8 @@ void InstallGfxBackends()
 {
     for (const GfxBackendEntry& backend : kGfxBackends)
         SetGfxBackendFactory(backend.renderer, backend.factory);
+    // Device events reach native plug-ins through the plug-in registry, above the device layer.
+    SetGfxDeviceEventHook(&DispatchGraphicsDeviceEvent);
 }
 
 void RegisterEngineClassLists()

@@ -27,7 +27,8 @@ struct GfxBackendEntry
     int renderer;
     GfxDevice* (*factory)(int renderer, uint32_t flags);
 };
-// The device back ends by renderer, and their installation into the device factory (start-up).
+// The device back ends by renderer, and their installation into the device factory together with
+// the hook that sends device events to native plug-ins (start-up).
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count);
 void InstallGfxBackends();
 

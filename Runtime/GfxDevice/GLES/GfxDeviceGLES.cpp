@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Runtime/GfxDevice/GLES/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -64,6 +65,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // GL objects go while the context is current: buffers, textures and declarations, the
         // render surfaces, then the contexts' framebuffer caches and vertex arrays.
         MakeGLESContextCurrent();
+        // Plug-ins free their GL objects while the context is still current.
+        SendGraphicsDeviceEventToPlugins(this, GetRenderer(), kGfxDeviceEventShutdown);
         ReleaseBaseResources();
         if (m_State.uniformBuffers != nullptr)
             m_State.uniformBuffers->Clear();
@@ -128,6 +131,7 @@ bool GfxDeviceGLES::Init(int level)
     m_SlopeDepthBias = 0.0f;
     // Passes reach this device through SetShadersOnRenderThread with prepared values.
     SetUsesParameterBlocks(true);
+    SendGraphicsDeviceEventToPlugins(this, GetRenderer(), kGfxDeviceEventInitialize);
     return true;
 }
 

@@ -18,6 +18,10 @@ TEST(GfxDeviceInterface, OperationIdsFollowDeclarationOrder)
     EXPECT_STREQ("InvalidateState", GetGfxOperationName(static_cast<GfxOperationId>(0)));
     EXPECT_LT(kGfxOp_Clear, kGfxOp_SetFlipProjectionY);
     EXPECT_LT(kGfxOp_SetSurfaceFlags, kGfxOp_AllocateTextureID);
+    EXPECT_EQ(kGfxOp_ReleaseSharedObject + 1, kGfxOp_ReleaseSharedTextureData);
+    EXPECT_EQ(kGfxOp_SendPluginEvent + 1, kGfxOp_InvokePluginCallback);
+    EXPECT_EQ(kGfxOp_SetActiveDisplay + 1, kGfxOp_ProcessAsyncTextureUploads);
+    EXPECT_EQ(kGfxOp_SetActiveDisplay + 2, kGfxOp_WaitForAsyncTextureUpload);
     EXPECT_STREQ("SetRenderTargetsImpl", GetGfxOperationName(static_cast<GfxOperationId>(kGfxOperationCount - 1)));
     EXPECT_STREQ("<unknown>", GetGfxOperationName(kGfxOperationCount));
 }
