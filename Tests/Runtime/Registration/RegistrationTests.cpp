@@ -3,11 +3,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 // clang-format off
 // Needs StaticModuleEntry first.
@@ -65,6 +68,14 @@ TEST(EngineRegistration, NamesTheOpenGLESBackEndForBothESRenderers)
     EXPECT_EQ(backends[1].factory, &CreateGfxDeviceGLES);
 }
 
+std::vector<std::pair<int, int>> s_PluginDeviceEvents; // (event, renderer the plug-in reads)
+void RecordPluginDeviceEvent(int eventType)
+{
+    auto* graphics = static_cast<PluginGraphicsInterface*>(
+        GetPluginInterfaceRegistry()->GetInterfaceSplit(kPluginGraphicsInterfaceHigh, kPluginGraphicsInterfaceLow));
+    s_PluginDeviceEvents.emplace_back(eventType, graphics->GetRenderer());
+}
+
 TEST(EngineRegistrationDeathTest, OpenGLES3MakesTheGLESDeviceOnceTheBackEndsAreInstalled)
 {
     if (!EAGLContext::IsAvailable())
@@ -73,11 +84,17 @@ TEST(EngineRegistrationDeathTest, OpenGLES3MakesTheGLESDeviceOnceTheBackEndsAreI
     EXPECT_EXIT(
         {
             InstallGfxBackends();
+            // Native plug-ins hear of the device through the plug-in registry's graphics interface.
+            auto* graphics = static_cast<PluginGraphicsInterface*>(GetPluginInterfaceRegistry()->GetInterfaceSplit(
+                kPluginGraphicsInterfaceHigh, kPluginGraphicsInterfaceLow));
+            CHILD_CHECK(graphics != nullptr);
+            graphics->RegisterDeviceEventCallback(&RecordPluginDeviceEvent);
             GfxDevice* device = InitializeGfxDevice(0, 3, true);
             CHILD_CHECK(device != nullptr);
             CHILD_CHECK(device->GetRenderer() == 11);
             CHILD_CHECK(device->UsesParameterBlocks());
             DestroyGfxDevice();
+            CHILD_CHECK(s_PluginDeviceEvents == (std::vector<std::pair<int, int>>{{0, 11}, {1, 11}}));
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -3,9 +3,11 @@
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/GfxDevice/GLES/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
+#include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <png.h>
 #include <thread>
@@ -70,6 +72,47 @@ TEST(GLESDeviceCreation, LogsTheDriverVersionAndTheContextLevelLabel)
         // The device made the display's context and took it away again.
         EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
     }
+}
+
+struct DeviceEventRecord
+{
+    void* device;
+    int32_t renderer;
+    int eventType;
+    bool contextCurrent;
+};
+std::vector<DeviceEventRecord> s_DeviceEvents;
+void RecordDeviceEvent(void* device, int32_t renderer, int eventType)
+{
+    s_DeviceEvents.push_back({device, renderer, eventType, EAGLContext::CurrentContext() != nullptr});
+}
+
+TEST(GLESDeviceCreation, TellsPlugInsOfCreationAndShutdownWhileTheContextIsCurrent)
+{
+    const char* reason = nullptr;
+    if (!EAGLContext::IsAvailable(&reason))
+        GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+    s_DeviceEvents.clear();
+    {
+        ScopedGlobal<GfxDeviceEventHook> hook{&SetGfxDeviceEventHook, &RecordDeviceEvent, nullptr};
+        void* address = nullptr;
+        {
+            ConsoleCapture quiet;
+            GfxDeviceGLES device;
+            address = &device;
+            ASSERT_TRUE(device.Init(kGLContextLevelES3));
+            ASSERT_EQ(s_DeviceEvents.size(), 1u);
+        }
+        ASSERT_EQ(s_DeviceEvents.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(s_DeviceEvents[i].device, address);
+            EXPECT_EQ(s_DeviceEvents[i].renderer, 11);
+            EXPECT_EQ(s_DeviceEvents[i].eventType, i) << "initialise, then shutdown";
+            EXPECT_TRUE(s_DeviceEvents[i].contextCurrent) << i;
+        }
+    }
+    s_DeviceEvents.clear();
 }
 
 TEST_F(GLESDeviceTest, ANewContextGetsItsOwnRecordAndTheMasterStays)
