@@ -12,6 +12,7 @@
 class ContextRegistryGLES;
 class FramebufferCacheGLES;
 class FramebufferCacheGroupGLES;
+class GlslGpuProgramGLES;
 struct ContextEntryGLES;
 struct RenderSurfaceGLES;
 
@@ -122,12 +123,13 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void* GetNativeBufferHandle(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     // The draw path's call before each draw: binds the vertex attributes the current program reads
-    // (channelMask, bit c for shader channel c, in the order the program's attribute locations follow)
-    // from the declaration and the streams (stream i = vertexBuffers[i] with strides[i]); a channel
-    // whose stream was not passed reads the default vertex data sized for baseVertex + vertexCount.
-    // Answers the attributes bound.
+    // (channelMask, bit c for shader channel c, at the program's locations per channel, or at 0, 1,
+    // ... in channel order without them) from the declaration and the streams (stream i =
+    // vertexBuffers[i] with strides[i]); a channel whose stream was not passed reads the default
+    // vertex data sized for baseVertex + vertexCount. Answers the attributes bound.
     int BindVertexStreams(uint32_t channelMask, VertexDeclaration* declaration, GfxBuffer* const* vertexBuffers,
-                          const int* strides, int streamCount, int baseVertex, int vertexCount);
+                          const int* strides, int streamCount, int baseVertex, int vertexCount,
+                          const int8_t* locations = nullptr);
     // Binds the index buffer as the element buffer (null binds none) and marks it read this frame;
     // false when it holds no GL data.
     bool BindIndexBuffer(GfxBuffer* indexBuffer);
@@ -245,9 +247,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ClearMatrixSlots();
     struct GlslUploadTargetsGLES UploadTargets();
     void CountDraw(int topology, int count, int instances, bool firstOfCall);
-    // The vertex channels the bound program reads (its attribute locations follow channel order).
-    uint32_t m_ProgramChannelMask = 0;
-    const GpuProgram* m_ChannelMaskProgram = nullptr;
+    // The bound vertex program: its channel mask and attribute locations feed the vertex binding.
+    const GlslGpuProgramGLES* m_VertexInputProgram = nullptr;
     dynamic_array<uint8_t> m_GivenValues{kMemGfxDevice}; // ApplyShaderProperties' scratch
 
     // --- GLSL programs ---

@@ -75,7 +75,7 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 
 int GfxDeviceGLES::BindVertexStreams(uint32_t channelMask, VertexDeclaration* declaration,
                                      GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
-                                     int baseVertex, int vertexCount)
+                                     int baseVertex, int vertexCount, const int8_t* locations)
 {
     VertexStreamsGLES streams;
     streams.declaration = VertexDeclarationGLES::FromHandle(declaration);
@@ -84,6 +84,7 @@ int GfxDeviceGLES::BindVertexStreams(uint32_t channelMask, VertexDeclaration* de
     streams.streamCount = streamCount;
     streams.baseVertex = baseVertex;
     streams.vertexCount = vertexCount;
+    streams.locations = locations;
     return BindVertexAttributesGLES(m_Api, *this, channelMask, streams);
 }
 

@@ -15,17 +15,6 @@ namespace
 {
 constexpr int kGLProgramPointSizeCapabilityGLES = 16;
 
-uint32_t ProgramChannelMaskGLES(GLWrapperGLES& api, uint32_t program)
-{
-    // A channel is read when its attribute has a location; the program binds them in channel
-    // order, so the attribute indices of the binding follow.
-    uint32_t mask = 0;
-    for (int row = 0; row < kGlslVertexAttributeCount; ++row)
-        if (api.gl.glGetAttribLocation(program, GetGlslVertexAttributeName(row)) >= 0)
-            mask |= 1u << GetGlslVertexAttributeChannel(row);
-    return mask;
-}
-
 int PrimitiveCountGLES(int topology, int count)
 {
     switch (topology)
@@ -65,6 +54,7 @@ void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const* programs, const 
     ClearMatrixSlots();
     m_State.program = nullptr;
     m_State.programParams = nullptr;
+    m_VertexInputProgram = nullptr;
     if (program != nullptr && program->m_ImplementationKind == GlslGpuProgramGLES::kImplementationGlsl &&
         program->IsSupported())
     {
@@ -75,11 +65,7 @@ void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const* programs, const 
             glsl.Bind(m_Api);
         m_State.program = program;
         m_State.programParams = programParams;
-        if (m_ChannelMaskProgram != program)
-        {
-            m_ProgramChannelMask = glsl.GetGLProgram() != 0 ? ProgramChannelMaskGLES(m_Api, glsl.GetGLProgram()) : 0;
-            m_ChannelMaskProgram = program;
-        }
+        m_VertexInputProgram = glsl.GetGLProgram() != 0 ? &glsl : nullptr;
     }
     else
     {
@@ -140,8 +126,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
         m_State.programParams = nullptr;
         ClearMatrixSlots();
     }
-    if (program != nullptr && program == m_ChannelMaskProgram)
-        m_ChannelMaskProgram = nullptr;
+    if (program != nullptr && program == m_VertexInputProgram)
+        m_VertexInputProgram = nullptr;
     GfxThreadableDevice::DestroyGpuProgram(program);
 }
 
@@ -220,10 +206,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertex
     int maxVertex = 0;
     for (int i = 0; i < rangeCount; ++i)
         maxVertex = std::max(maxVertex, static_cast<int>(std::min<uint32_t>(ranges[i].vertexCount, INT_MAX)));
-    const uint32_t channels = m_ProgramChannelMask;
+    const uint32_t channels = m_VertexInputProgram != nullptr ? m_VertexInputProgram->GetChannelMask() : 0;
+    const int8_t* locations = m_VertexInputProgram != nullptr ? m_VertexInputProgram->GetChannelLocations() : nullptr;
     const bool baseVertexDraws = caps.glesHasBaseVertex;
     if (baseVertexDraws)
-        BindVertexStreams(channels, declaration, vertexBuffers, strides, streamCount, 0, maxVertex);
+        BindVertexStreams(channels, declaration, vertexBuffers, strides, streamCount, 0, maxVertex, locations);
     PrepareForDraw();
     if (indexBuffer != nullptr && !BindIndexBuffer(indexBuffer))
         return;
@@ -237,7 +224,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertex
             // Attributes re-pointed per base vertex; the draw itself then starts at 0.
             if (boundBaseVertex != baseVertex)
             {
-                BindVertexStreams(channels, declaration, vertexBuffers, strides, streamCount, baseVertex, maxVertex);
+                BindVertexStreams(channels, declaration, vertexBuffers, strides, streamCount, baseVertex, maxVertex,
+                                  locations);
                 boundBaseVertex = baseVertex;
             }
             baseVertex = 0;

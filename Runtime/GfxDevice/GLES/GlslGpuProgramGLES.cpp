@@ -234,7 +234,7 @@ bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const core::string& sour
     return true;
 }
 
-void GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask) const
+void GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask)
 {
     const int maxAttributes = std::min(gl.Caps().glesMaxVertexAttributes, kGLMaxVertexAttributes);
     uint32_t mask = 0;
@@ -247,13 +247,19 @@ void GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& v
         {
             // The program still links; its channel mask stays "all channels".
             ErrorFormat("Shader uses too many vertex attributes for this platform (max is %i)", maxAttributes);
+            m_ChannelMask = 0xFFFFFFFFu;
             return;
         }
         gl.gl.glBindAttribLocation(m_Program, static_cast<GLuint>(location), row.name);
         mask |= 1u << row.channel;
+        // The compiler may drop an attribute the program never reads, so its location cannot be
+        // read back after linking: the draw path feeds the locations bound here.
+        if (m_ChannelLocations[row.channel] < 0)
+            m_ChannelLocations[row.channel] = static_cast<int8_t>(location);
         ++location;
     }
     channelMask = mask;
+    m_ChannelMask = mask;
 }
 
 void GlslGpuProgramGLES::FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used)

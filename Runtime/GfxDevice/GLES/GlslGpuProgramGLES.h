@@ -5,6 +5,7 @@
 // GpuProgram.h). Everything runs on the thread that owns the GL context.
 #include "Runtime/GfxDevice/GlslHelpers.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
 
 #include <cstdint>
 
@@ -49,6 +50,11 @@ class GlslGpuProgramGLES : public GpuProgram
     bool UsesPatches() const { return m_HasStage[4] != 0 || m_HasStage[5] != 0; }
     int GetPatchVertexCount() const { return m_PatchVertexCount; }
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
+    // The vertex channels the program declares (bit c for shader channel c; all bits when it
+    // declares more attributes than the context has) and, per channel, the attribute location it
+    // bound before linking (-1 none). The draw path binds streams to exactly these locations.
+    uint32_t GetChannelMask() const { return m_ChannelMask; }
+    const int8_t* GetChannelLocations() const { return m_ChannelLocations; }
     int GetGeometryInputTopology() const { return m_GeometryInputTopology; }
 
     // Makes the program current through the state cache (patch count and clip distances with it).
@@ -63,7 +69,7 @@ class GlslGpuProgramGLES : public GpuProgram
 
   private:
     bool BuildStages(GLWrapperGLES& gl, const core::string& source, uint32_t& channelMask);
-    void BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask) const;
+    void BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask);
     void FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used);
     const uint8_t* ApplySection(const GlslUploadTargetsGLES& targets, const GpuValueGroup& group,
                                 size_t firstCacheParam, int storeIndex, const uint8_t* position);
@@ -76,6 +82,8 @@ class GlslGpuProgramGLES : public GpuProgram
     int m_GeometryInputTopology = 0;
     int m_PatchVertexCount = 0;
     uint32_t m_ClipDistanceMask = 0;
+    uint32_t m_ChannelMask = 0;
+    int8_t m_ChannelLocations[kShaderChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // Reflects a linked program into parameter lists (blocks, atomic counters, uniforms, samplers,

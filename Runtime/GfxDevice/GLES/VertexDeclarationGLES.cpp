@@ -35,8 +35,8 @@ int BindVertexAttributesGLES(GLWrapperGLES& gl, GfxDevice& device, uint32_t chan
     {
         if (!(channelMask & (1u << channel)))
             continue;
-        const int index = attribute++;
-        if (streams.declaration == nullptr)
+        const int index = streams.locations != nullptr ? streams.locations[channel] : attribute++;
+        if (index < 0 || streams.declaration == nullptr)
             continue;
         const ChannelInfo& info = streams.declaration->GetLayout().channels[channel];
         if (!info.IsValid() || info.format >= kChannelFormatCount)

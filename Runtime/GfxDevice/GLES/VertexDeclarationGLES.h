@@ -49,10 +49,14 @@ struct VertexStreamsGLES
     int streamCount = 0;
     int baseVertex = 0;
     int vertexCount = 0;
+    // Per shader channel, the attribute location the program bound it to (-1: not read); null
+    // gives the channels of the mask locations 0, 1, 2, ... in channel order.
+    const int8_t* locations = nullptr;
 };
 
 // Binds the attributes a program reads (channelMask: bit c for shader channel c). Channels of the
-// mask take attribute indices 0, 1, 2, ... in channel order, whether the declaration has them or not;
+// mask take the program's locations (streams.locations), else attribute indices 0, 1, 2, ... in
+// channel order, whether the declaration has them or not;
 // a channel whose stream was not passed reads the device's default vertex data (white colour, zero
 // texture coordinates, +Z normal, +X tangent) when a vertex count is given. Indices past the
 // context's limit print a warning and are skipped; every other attribute but 0 is disabled. The

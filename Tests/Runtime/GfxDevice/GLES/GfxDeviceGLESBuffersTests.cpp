@@ -315,6 +315,23 @@ TEST_F(GLESBufferTextureTest, AttributesPastTheLimitWarnEveryBindAndOthersAreDis
     void* pointer = nullptr;
     ::glGetVertexAttribPointerv(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 12u + 2u * 32u);
+
+    // With a program's locations each channel goes to its own location, not the next free index;
+    // a channel without one (-1) is not bound.
+    const int8_t locations[kShaderChannelCount] = {0, -1, -1, 3, -1, -1, -1, -1};
+    EXPECT_EQ(Device().BindVertexStreams((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                             (1u << kShaderChannelTexCoord0),
+                                         declaration, buffers, strides, 1, 0, 4, locations),
+              2);
+    GL().gl.glGetVertexAttribiv(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+    EXPECT_EQ(value, 1);
+    GL().gl.glGetVertexAttribiv(3, GL_VERTEX_ATTRIB_ARRAY_SIZE, &value);
+    EXPECT_EQ(value, 2);
+    for (int disabled : {1, 2})
+    {
+        GL().gl.glGetVertexAttribiv(disabled, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+        EXPECT_EQ(value, 0) << disabled;
+    }
     Device().DeleteBuffer(buffer);
 }
 

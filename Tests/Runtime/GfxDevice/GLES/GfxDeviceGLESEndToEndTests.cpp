@@ -4,6 +4,7 @@
 #include "GLESDeviceTestSupport.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -246,6 +247,67 @@ TEST_F(GLESEndToEndTest, RedTriangleOnBlueReachesTheBackBufferTheSinkAndThePng)
     ASSERT_EQ(dw, 64u);
     ASSERT_EQ(dh, 64u);
     EXPECT_EQ(decoded, std::vector<uint8_t>(frame.begin(), frame.end()));
+}
+
+TEST_F(GLESEndToEndTest, AnAttributeTheCompilerDropsDoesNotShiftTheOnesAfterIt)
+{
+    // The colour is declared but never read, so the linker drops it; the texture coordinate after
+    // it must still read its own stream.
+    const char* const source = "#ifdef VERTEX\n"
+                               "#version 300 es\n"
+                               "in highp vec4 _glesVertex;\n"
+                               "in lowp vec4 _glesColor;\n"
+                               "in highp vec4 _glesMultiTexCoord0;\n"
+                               "out highp vec2 uv;\n"
+                               "void main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "#version 300 es\n"
+                               "in highp vec2 uv;\n"
+                               "out mediump vec4 fragColor;\n"
+                               "void main() { fragColor = vec4(uv, 0.25, 1.0); }\n"
+                               "#endif\n";
+    const GpuProgramParameters* params = nullptr;
+    GpuProgram* program = Program(source, params);
+    ASSERT_NE(program, nullptr);
+    const auto& glsl = static_cast<const GlslGpuProgramGLES&>(*program);
+    EXPECT_EQ(glsl.GetChannelMask(),
+              (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
+    EXPECT_EQ(glsl.GetChannelLocations()[kShaderChannelTexCoord0], 2);
+    EXPECT_LT(D().GetApi().gl.glGetAttribLocation(glsl.GetGLProgram(), "_glesColor"), 0)
+        << "the driver kept the unused attribute; the case does not arise";
+
+    // Position, colour (green bytes), texture coordinate (1, 0.5): 24 bytes a vertex.
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t color[4];
+        float u, v;
+    };
+    const Vertex vertices[] = {{-1, -1, 0, {0, 255, 0, 255}, 1.0f, 0.5f},
+                               {3, -1, 0, {0, 255, 0, 255}, 1.0f, 0.5f},
+                               {-1, 3, 0, {0, 255, 0, 255}, 1.0f, 0.5f}};
+    const uint16_t indices[] = {0, 1, 2};
+    GfxBuffer* vertexBuffer = Buffer(1, vertices, sizeof(vertices), sizeof(Vertex));
+    GfxBuffer* indexBuffer = Buffer(2, indices, sizeof(indices), 2);
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
+    VertexDeclaration* declaration = D().GetVertexDeclaration(layout);
+
+    const float black[4] = {0, 0, 0, 1};
+    D().SetViewport(RectInt{0, 0, 64, 64});
+    D().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    SetPlainStates();
+    SetPass(program, params, nullptr);
+    const int strides[] = {static_cast<int>(sizeof(Vertex))};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+    D().DrawBuffers(indexBuffer, &vertexBuffer, strides, 1, &range, 1, declaration);
+    const std::vector<uint8_t> pixels = ReadTarget(64, 64);
+    ExpectPixel(pixels, 64, 32, 32, ExpectedRgbaGLES{255, 128, 64, 255});
+    ExpectPixel(pixels, 64, 2, 60, ExpectedRgbaGLES{255, 128, 64, 255});
 }
 
 TEST_F(GLESEndToEndTest, QuadSamplingATintedCheckerIntoARenderTexture)
