@@ -16,26 +16,6 @@
 
 namespace
 {
-struct InstancedDrawNames
-{
-    int32_t baseInstanceID, objectToWorld, worldToObject, lodFade, spriteFlip, spriteColor;
-    InstancedDrawNames()
-        : baseInstanceID(FastPropertyName("tarvo_BaseInstanceID").index),
-          objectToWorld(FastPropertyName("tarvo_ObjectToWorldArray").index),
-          worldToObject(FastPropertyName("tarvo_WorldToObjectArray").index),
-          lodFade(FastPropertyName("tarvo_LODFadeArray").index),
-          spriteFlip(FastPropertyName("tarvo_SpriteFlipArray").index),
-          spriteColor(FastPropertyName("tarvo_SpriteRendererColorArray").index)
-    {
-    }
-};
-
-const InstancedDrawNames& DrawNames()
-{
-    static const InstancedDrawNames s_Names;
-    return s_Names;
-}
-
 const uint32_t kElementBytes[3] = {4, 16, 64};
 
 ShaderPropertyType SectionOfKind(int kind)
@@ -82,7 +62,7 @@ void LayOutStagedArrays(dynamic_array<StagedArray>& arrays, int instances, dynam
 void StageArrays(const InstancingLayout& layout, int instances, dynamic_array<StagedArray>& arrays,
                  dynamic_array<uint8_t>& staging)
 {
-    const InstancedDrawNames& names = DrawNames();
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
     arrays.clear();
     for (const InstancedProperty& p : layout.properties)
         if (p.kind != kInstancedPropertyUsed)
@@ -127,7 +107,7 @@ float LODFadeValue(float v)
 void ApplyBaseInstance(GfxDevice& device, float value)
 {
     ShaderPropertySheet drawInfo(kMemTempAlloc);
-    drawInfo.SetFloat(DrawNames().baseInstanceID, 0, value);
+    drawInfo.SetFloat(GetInstancingPropertyNames().baseInstanceID, 0, value);
     device.ApplyShaderProperties(drawInfo);
 }
 
@@ -135,7 +115,7 @@ void ApplyBaseInstance(GfxDevice& device, float value)
 void FillFromPropertyRun(const InstancingLayout& layout, const RenderNode* nodes, const BatchItem* items, int firstItem,
                          int count, int base, dynamic_array<StagedArray>& arrays)
 {
-    const InstancedDrawNames& names = DrawNames();
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
     const ShaderPropertySheet* firstBlock = nodes[items[firstItem].nodeIndex].sharedProperties;
     for (size_t a = 0; a < arrays.size(); ++a)
     {
@@ -323,7 +303,7 @@ void DrawInstancedFromPropertySheet(GfxDevice& device, const InstancingLayout& l
                                     uint32_t channelMask)
 {
     GfxDeviceUnused(channelMask);
-    const InstancedDrawNames& names = DrawNames();
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
     const int maxInstances = std::min<int>(layout.maxInstances, InstancingLayout::kMaxInstancesPerDraw);
     device.SetNegativeScaleWinding(false);
     const int matrixPosition = sheet.FindProperty(names.objectToWorld, kShaderPropMatrix);

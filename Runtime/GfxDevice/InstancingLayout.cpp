@@ -9,25 +9,6 @@
 
 namespace
 {
-struct InstancingNames
-{
-    int32_t objectToWorld, worldToObject, lodFade, spriteFlip, spriteColor;
-    InstancingNames()
-        : objectToWorld(FastPropertyName("tarvo_ObjectToWorldArray").index),
-          worldToObject(FastPropertyName("tarvo_WorldToObjectArray").index),
-          lodFade(FastPropertyName("tarvo_LODFadeArray").index),
-          spriteFlip(FastPropertyName("tarvo_SpriteFlipArray").index),
-          spriteColor(FastPropertyName("tarvo_SpriteRendererColorArray").index)
-    {
-    }
-};
-
-const InstancingNames& GetInstancingNames()
-{
-    static const InstancingNames s_Names;
-    return s_Names;
-}
-
 void SortUnique(dynamic_array<InstancedProperty>& list)
 {
     std::stable_sort(list.begin(), list.end(),
@@ -71,7 +52,7 @@ void InstancingLayout::Reset()
 void InstancingLayout::Build(const GpuProgramParameters* const* stages)
 {
     Reset();
-    const InstancingNames& names = GetInstancingNames();
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
     for (int s = 0; s < kStageCount; ++s)
     {
         if (stages[s] == nullptr)
@@ -162,4 +143,20 @@ bool InstancingLayout::CanInstance(const ShaderPropertySheet* block) const
         }
     }
     return true;
+}
+
+InstancingPropertyNames::InstancingPropertyNames()
+    : baseInstanceID(FastPropertyName("tarvo_BaseInstanceID").index),
+      objectToWorld(FastPropertyName("tarvo_ObjectToWorldArray").index),
+      worldToObject(FastPropertyName("tarvo_WorldToObjectArray").index),
+      lodFade(FastPropertyName("tarvo_LODFadeArray").index),
+      spriteFlip(FastPropertyName("tarvo_SpriteFlipArray").index),
+      spriteColor(FastPropertyName("tarvo_SpriteRendererColorArray").index)
+{
+}
+
+const InstancingPropertyNames& GetInstancingPropertyNames()
+{
+    static const InstancingPropertyNames s_Names;
+    return s_Names;
 }

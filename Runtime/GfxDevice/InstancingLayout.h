@@ -49,3 +49,11 @@ struct InstancingLayout
 
 // True for "TarvoDrawCallInfo" and names beginning with "TarvoInstancing".
 bool IsInstancingConstantBufferName(const char* name);
+
+// Property IDs of the per-instance arrays and the base-instance value the instanced draws fill.
+struct InstancingPropertyNames
+{
+    int32_t baseInstanceID, objectToWorld, worldToObject, lodFade, spriteFlip, spriteColor;
+    InstancingPropertyNames();
+};
+const InstancingPropertyNames& GetInstancingPropertyNames();
