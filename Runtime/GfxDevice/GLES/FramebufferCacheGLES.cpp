@@ -699,12 +699,7 @@ void FramebufferCacheGLES::ResetAfterContextSwitch()
     RebuildBackBufferSetup();
     if (m_BackBufferFramebuffer.name != 0)
         RegisterFramebuffer(m_BackBufferSetup, m_BackBufferFramebuffer);
-    m_ChangePending = true;
-    GLint bound = 0;
-    m_Api.gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    m_BoundFramebuffer = GLObjectHandle{static_cast<uint32_t>(bound), m_Context};
-    m_ViewportShadow = RectInt();
-    m_ScissorShadow = RectInt();
+    MarkDirty();
     // FBOs of surfaces destroyed while another context was current go first, so that a lost
     // active setup falls back to the back buffer below.
     const GLObjectHandle fallback = m_BackBufferFramebuffer;
