@@ -1,6 +1,7 @@
 #include "Classes/PlayerStartup.h"
 
 #include "Classes/EngineEntry.h"
+#include "Classes/PlayerRendering.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Assets/AssetBundleManager.h"
@@ -472,6 +473,9 @@ void InstallPlayerLoopSteps()
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;
     steps[kStepDelayedCallsAfterUpdate] = &DelayedCallsAfterUpdateStep;
     steps[kStepDelayedCallsEndOfFrame] = &DelayedCallsEndOfFrameStep;
+    steps[kStepRenderFrame] = &RenderFrameStep;
+    steps[kStepPresentFrame] = &PresentFrameStep;
+    steps[kStepGraphicsDeviceUpdateEnd] = &GraphicsDeviceUpdateEndStep;
     InstallScreenCaptureStep();
     InstallScriptingPlayerLoopSteps();
 }

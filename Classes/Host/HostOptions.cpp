@@ -25,7 +25,7 @@ const char* GetHostUsageText()
     return "Usage: tarvo-player [options] [engine switches]\n"
            "  --data DIR         folder holding \"Data\" (default: the folder of the executable)\n"
            "  --frames N         run N frames, then quit cleanly\n"
-           "  --screenshot FILE  write the last presented frame as PNG (needs a graphics back end)\n"
+           "  --screenshot FILE  write the last presented frame as PNG (OpenGL ES only)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
            "  --help             show this text\n"

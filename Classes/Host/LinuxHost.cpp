@@ -6,6 +6,7 @@
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
@@ -293,10 +294,6 @@ int RunLinuxHost(const HostOptions& options)
             return 2;
         }
     }
-    if (!options.screenshotFile.empty())
-        PrintToConsole("tarvo-player: --screenshot: no graphics back end exists yet; '%s' is not written\n",
-                       options.screenshotFile.c_str());
-
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
@@ -375,6 +372,9 @@ int RunLinuxHost(const HostOptions& options)
         }
     }
     PrintToConsole("tarvo-player: ran %lld frames\n", static_cast<long long>(loop.framesRun));
+    // The last presented frame; the null device presents nothing, and the sink says so.
+    if (!options.screenshotFile.empty() && GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
+        PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
     tasks.RunPending();
     TarvoSetQuitHandler(nullptr);
     g_HostTasks = nullptr;

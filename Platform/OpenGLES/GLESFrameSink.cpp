@@ -93,7 +93,8 @@ bool GLESFrameSink::WriteLastFramePNG(const char* path) const
 void GLESFrameSink::Reset()
 {
     Mutex::AutoLock lock(m_Mutex);
-    m_Pixels.clear();
+    m_Pixels.clear_dealloc();
+    m_Scratch.clear_dealloc();
     m_Width = m_Height = 0;
     m_Frames = 0;
 }

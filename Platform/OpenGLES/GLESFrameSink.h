@@ -26,6 +26,7 @@ class GLESFrameSink
     bool EncodeLastFramePNG(dynamic_array<uint8_t>& png) const;
     // False (logged) when there is no frame or the file cannot be written.
     bool WriteLastFramePNG(const char* path) const;
+    // Forgets the last frame and frees its memory (the display that fed it is gone).
     void Reset();
 
   private:

@@ -159,6 +159,13 @@ void GraphicsDeviceMidFrameStep()
     device.SetDynamicVBOFrame(++g_DynamicVBOFrame);
 }
 
+void FinishDynamicVBOFrame(GfxDevice& device)
+{
+    // Devices that do not end their frame in the player loop had it finished by the mid-frame step.
+    if (device.EndsFrameInPlayerLoop())
+        device.SetDynamicVBOFrame(++g_DynamicVBOFrame);
+}
+
 int GetRequestedGraphicsApi()
 {
     return g_RequestedGraphicsApi;

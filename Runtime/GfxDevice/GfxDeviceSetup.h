@@ -70,3 +70,5 @@ GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTest
 void DestroyGfxDevice();
 // The per-frame device step (player loop slot kStepGraphicsDeviceMidFrame).
 void GraphicsDeviceMidFrameStep();
+// The render step's end of the dynamic vertex buffer frame, for devices the mid-frame step skips.
+void FinishDynamicVBOFrame(GfxDevice& device);

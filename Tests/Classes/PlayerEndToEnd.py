@@ -6,9 +6,11 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 NO_MANAGERS = "No GlobalGameManagers file was found at {data}, quitting player!\n"
 ENGINE_FAILED = "   engine intialization failed\n"
@@ -289,12 +291,58 @@ def case_options(args):
     check(result.returncode == 0 and "FrameCounter: Start" in output, "a relative --data folder", output)
 
 
+def decode_png_rgba(data):
+    # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))
+    position, idat, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    width, height, depth, color, _, _, interlace = header
+    check((depth, color, interlace) == (8, 6, 0), "unexpected PNG format", repr(header))
+    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
 def case_screenshot(args):
     target = os.path.join(args.work, "shot.png")
+    if os.path.exists(target):
+        os.remove(target)
     code, output = run_player(args, generate(args, "good"), "--frames", "2", "--screenshot", target)
     check(code == 0, "exit status %d" % code, output)
-    check("--screenshot: no graphics back end exists yet" in output, "the screenshot answer is missing", output)
-    check(not os.path.exists(target), "a screenshot file appeared without a graphics back end")
+    if "OPENGL LOG: Creating OpenGL ES" not in output:
+        # No EGL on this machine: the null device presents nothing.
+        check("Frame sink: no frame to write to" in output, "the missing frame was not reported", output)
+        check(not os.path.exists(target), "a screenshot file appeared without a presented frame")
+        return
+    check("tarvo-player: wrote %s\n" % target in output, "the screenshot was not written", output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (64, 64), "screenshot size %dx%d" % (width, height), output)
+    # Nothing draws yet (no cameras): the frame is the untouched back buffer, one colour throughout.
+    check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
 
 
 def case_bad_replay(args):

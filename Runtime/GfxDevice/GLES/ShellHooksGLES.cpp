@@ -54,6 +54,8 @@ void HeadlessReleaseShellObjects()
         return;
     HeadlessDisplayGLES::Destroy(g_HeadlessDisplay);
     g_HeadlessDisplay = nullptr;
+    // The sink's memory must not outlive the engine's memory manager, which shuts down after the device.
+    GetGLESFrameSink().Reset();
 }
 
 void HeadlessMainDisplaySize(int* width, int* height)

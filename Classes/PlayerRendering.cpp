@@ -1,0 +1,85 @@
+#include "Classes/PlayerRendering.h"
+
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+// The platform has one display.
+constexpr int kDisplayCount = 1;
+
+void PresentAndResetFrame(GfxDevice& device)
+{
+    device.SetFlipProjectionY(false);
+    device.PresentFrameWithTarget(-1);
+    SetFrameAwaitingPresent(false);
+}
+
+// The per-display layers drawn over the cameras, with sRGB writes off as the UI expects.
+void RenderDisplayOverlay(GfxDevice& device, int display)
+{
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    RunGUIDisplayHook(display, sRGBWrite);
+    device.SetSRGBWrite(sRGBWrite);
+}
+} // namespace
+
+void RenderFrame(bool presentAfter)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            ErrorString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+    ActivateBackBuffer(device);
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    for (int display = 0; display < kDisplayCount; ++display)
+    {
+        RunCanvasDisplayHook(display);
+        RenderDisplayOverlay(device, display);
+    }
+    device.EndGeometryJobFrame();
+    FinishDynamicVBOFrame(device);
+    ActivateBackBuffer(device);
+    SetFrameAwaitingPresent(true);
+    if (presentAfter)
+    {
+        device.EndFrame();
+        PresentAndResetFrame(device);
+    }
+}
+
+void RenderFrameStep()
+{
+    if (!IsBatchMode())
+        RenderFrame(false);
+}
+
+void PresentFrameStep()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsInsideFrame())
+        device.EndFrame();
+    // Mode 1: presents whether or not the screen asked for it. No before/after-present hooks are
+    // installed on this platform.
+    PresentAndResetFrame(device);
+    SetFramePresentRequested(false);
+}
+
+void GraphicsDeviceUpdateEndStep()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ResetFrameStats();
+}
