@@ -103,7 +103,14 @@ class ShaderPropertySheet
     bool LookupVector(int32_t id, Vector4f& out) const
     {
         const int32_t* names = m_Names.data();
-        for (int i = m_TypeStart[kShaderPropVector], e = m_TypeStart[kShaderPropVector + 1]; i < e; ++i)
+        int i = m_TypeStart[kShaderPropVector];
+        const int e = m_TypeStart[kShaderPropVector + 1];
+        // Four names per branch: the per-draw look-ups scan short groups, where the loop's branches
+        // cost more than the compares.
+        for (; i + 4 <= e; i += 4)
+            if ((names[i] == id) | (names[i + 1] == id) | (names[i + 2] == id) | (names[i + 3] == id))
+                break;
+        for (; i < e; ++i)
             if (names[i] == id)
             {
                 const uint32_t desc = m_Descs[static_cast<size_t>(i)];

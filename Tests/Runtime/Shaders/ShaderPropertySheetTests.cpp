@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -278,4 +279,33 @@ TEST_F(SheetTest, HashesFlatCopiesAndDeepCopies)
     sheet->Clear(true);
     EXPECT_EQ(0, sheet->GetTotalCount());
     EXPECT_EQ(0u, sheet->GetValueBytesSize());
+}
+
+TEST(ShaderPropertySheetLookup, FindsEveryVectorOfGroupsOfAnySize)
+{
+    // The scan takes names four at a time: every position of groups around that width, with other
+    // groups before and after the vectors.
+    for (int count = 0; count <= 9; ++count)
+    {
+        ShaderPropertySheet* sheet = CreateShaderPropertySheet(kMemShader);
+        sheet->SetFloat(PropertyIDFromName("_LookupFloat"), 0, 1.0f);
+        sheet->GetOrAddTexture(PropertyIDFromName("_LookupTex"));
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = "_LookupVec" + std::to_string(i);
+            sheet->SetVector(PropertyIDFromName(name.c_str()), Vector4f(float(i), 1, 2, 3), 0);
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = "_LookupVec" + std::to_string(i);
+            Vector4f looked(-1, -1, -1, -1);
+            ASSERT_TRUE(sheet->LookupVector(PropertyIDFromName(name.c_str()), looked)) << count << " " << i;
+            EXPECT_EQ(Vector4f(float(i), 1, 2, 3), looked) << count << " " << i;
+        }
+        Vector4f untouched(5, 5, 5, 5);
+        EXPECT_FALSE(sheet->LookupVector(PropertyIDFromName("_LookupFloat"), untouched)) << count;
+        EXPECT_FALSE(sheet->LookupVector(PropertyIDFromName("_LookupMissing"), untouched)) << count;
+        EXPECT_EQ(Vector4f(5, 5, 5, 5), untouched);
+        sheet->Release();
+    }
 }
