@@ -5,6 +5,26 @@
 
 #include <initializer_list>
 
+namespace
+{
+// The info log of a shader or program (caller frees with TARVO_FREE, kMemTempAlloc); null when the
+// driver has none.
+template <typename GetParameter, typename GetLog>
+char* ReadInfoLog(GLuint object, GetParameter getParameter, GetLog getLog)
+{
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return nullptr;
+    char* log = static_cast<char*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(length) + 1));
+    GLsizei written = 0;
+    getLog(object, length, &written, log);
+    // The driver's count is not trusted to stay inside the block.
+    log[written >= 0 && written <= length ? written : length] = '\0';
+    return log;
+}
+} // namespace
+
 uint32_t GLWrapperGLES::CompileShader(int stage, const char* source)
 {
     const GLuint shader = gl.glCreateShader(GLEnumTablesGLES::ShaderStage(stage));
@@ -19,15 +39,8 @@ bool GLWrapperGLES::CheckShader(uint32_t& shader)
     gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE)
         return true;
-    GLint length = 0;
-    gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0)
+    if (char* log = ReadInfoLog(shader, gl.glGetShaderiv, gl.glGetShaderInfoLog))
     {
-        char* log = static_cast<char*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(length) + 1));
-        GLsizei written = 0;
-        gl.glGetShaderInfoLog(shader, length, &written, log);
-        // The driver's count is not trusted to stay inside the block.
-        log[written >= 0 && written <= length ? written : length] = '\0';
         PrintToConsole("%s\n", log);
         TARVO_FREE(kMemTempAlloc, log);
     }
@@ -68,14 +81,8 @@ bool GLWrapperGLES::CheckProgram(uint32_t& program)
     gl.glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == GL_TRUE)
         return true;
-    GLint length = 0;
-    gl.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0)
+    if (char* log = ReadInfoLog(program, gl.glGetProgramiv, gl.glGetProgramInfoLog))
     {
-        char* log = static_cast<char*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(length) + 1));
-        GLsizei written = 0;
-        gl.glGetProgramInfoLog(program, length, &written, log);
-        log[written >= 0 && written <= length ? written : length] = '\0';
         ErrorFormat("-------- GLSL link error: %s\n\n", log);
         TARVO_FREE(kMemTempAlloc, log);
     }
