@@ -577,8 +577,6 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchIte
         Matrix4x4f identity;
         identity.SetIdentity();
         device.SetWorldMatrixAndType(identity, 0);
-        // The jobs must be done (and the chunk committed) before the chunk is drawn.
-        device.FinishDynamicGeometryJobs();
         if (chunk.id >= 0)
         {
             DrawBuffersRange range = {};

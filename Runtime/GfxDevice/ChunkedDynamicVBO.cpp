@@ -6,6 +6,12 @@
 
 #include <string>
 
+void DynamicVBO::CommitPendingGeometryJobs()
+{
+    if (m_Owner != nullptr)
+        m_Owner->FinishDynamicGeometryJobs();
+}
+
 namespace
 {
 // Draw records built on the stack; more go to temporary memory.
@@ -177,6 +183,7 @@ void ChunkedDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t verticesUs
 {
     if (!OnOwnerThread("ReleaseChunk"))
         return;
+    CommitPendingGeometryJobs();
     ChunkRecord* record = FindCurrent(chunk);
     if (record == nullptr)
         return;
@@ -210,6 +217,7 @@ void ChunkedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, uint32_t channel
 {
     if (!OnOwnerThread("DrawChunk"))
         return;
+    CommitPendingGeometryJobs();
     const ChunkRecord* record = FindCurrent(chunk);
     if (record == nullptr)
     {

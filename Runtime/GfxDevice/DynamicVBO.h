@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class GfxDevice;
+
 struct DynamicVBOChunk
 {
     void* vertices = nullptr;
@@ -32,7 +34,13 @@ class DynamicVBO
                            VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount) = 0;
     virtual void SetFrame(uint32_t frame) { m_Frame = frame; }
     uint32_t GetFrame() const { return m_Frame; }
+    // The device that made the buffer (set by GfxDevice::GetDynamicVBO).
+    void SetOwnerDevice(GfxDevice* device) { m_Owner = device; }
 
   protected:
+    // A chunk filled by dynamic geometry jobs is committed before any chunk is drawn or released.
+    void CommitPendingGeometryJobs();
+
     uint32_t m_Frame = 0;
+    GfxDevice* m_Owner = nullptr;
 };

@@ -238,19 +238,25 @@ void GfxDevice::FinishDynamicGeometryJobs()
     const bool lock = RequiresJobSynchronization();
     if (lock)
         jobs.mutex.Lock();
+    DynamicVBOChunk chunk;
+    uint32_t vertices = 0, indices = 0;
     int32_t expected = 1;
     if (__atomic_compare_exchange_n(&jobs.pending, &expected, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
     {
         if (!jobs.dynamicFence.IsEmpty())
             WaitForJobFence(jobs.dynamicFence);
-        // The buffer may have been released (device reset) since the chunk was taken.
-        DynamicVBO* vbo = __atomic_load_n(&m_DynamicVBO, __ATOMIC_ACQUIRE);
-        if (vbo != nullptr && jobs.chunk.id >= 0)
-            vbo->ReleaseChunk(jobs.chunk, jobs.chunkVertices, jobs.chunkIndices);
+        chunk = jobs.chunk;
+        vertices = jobs.chunkVertices;
+        indices = jobs.chunkIndices;
         jobs.chunk = DynamicVBOChunk();
     }
     if (lock)
         jobs.mutex.Unlock();
+    // Released outside the lock: the buffer's release asks for this commit again (a no-op by now).
+    // The buffer may have been released (device reset) since the chunk was taken.
+    DynamicVBO* vbo = __atomic_load_n(&m_DynamicVBO, __ATOMIC_ACQUIRE);
+    if (vbo != nullptr && chunk.id >= 0)
+        vbo->ReleaseChunk(chunk, vertices, indices);
 }
 
 void GfxDevice::EndGeometryJobFrame()

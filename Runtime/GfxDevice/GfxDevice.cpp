@@ -103,6 +103,8 @@ DynamicVBO* GfxDevice::GetDynamicVBO()
     if (vbo == nullptr)
     {
         vbo = CreateDynamicVBO();
+        if (vbo != nullptr)
+            vbo->SetOwnerDevice(this);
         __atomic_store_n(&m_DynamicVBO, vbo, __ATOMIC_RELEASE);
     }
     return vbo;

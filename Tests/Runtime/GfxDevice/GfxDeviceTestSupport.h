@@ -76,6 +76,8 @@ class TestDynamicVBO : public DynamicVBO
     void DrawChunk(const DynamicVBOChunk& chunk, uint32_t channelMask, const VertexChannelLayout&, VertexDeclaration*,
                    const DrawBuffersRange*, int) override
     {
+        // As every dynamic vertex buffer: chunks that jobs fill are committed before a draw.
+        CommitPendingGeometryJobs();
         const uint8_t* bytes = static_cast<const uint8_t*>(chunk.vertices);
         draws.push_back(RecordedChunkDraw{std::vector<uint8_t>(bytes, bytes + chunk.vertexCount * chunk.stride),
                                           chunk.vertexCount, channelMask,
