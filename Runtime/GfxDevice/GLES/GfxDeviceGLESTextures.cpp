@@ -98,6 +98,22 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimensi
 
 namespace
 {
+// The fields every upload of the family describes alike.
+TextureUploadDesc DescribeUploadGLES(TextureID texture, TextureDimension dimension, int format, const uint8_t* data,
+                                     size_t dataSize, int width, int height, int mipCount)
+{
+    TextureUploadDesc desc;
+    desc.id = texture;
+    desc.dimension = dimension;
+    desc.format = format;
+    desc.data = data;
+    desc.dataSize = dataSize;
+    desc.width = width;
+    desc.height = height;
+    desc.mipCount = mipCount;
+    return desc;
+}
+
 // The upload family's common path: the record of the ID (made if missing), then every face and level.
 void UploadLevelsGLES(GLWrapperGLES& gl, TextureRecordGLES* record, const TextureUploadDesc& desc)
 {
@@ -110,15 +126,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
                                     int width, int height, int format, int mipCount, uint32_t uploadFlags)
 {
     GfxDeviceUnused(uploadFlags);
-    TextureUploadDesc desc;
-    desc.id = texture;
-    desc.dimension = dimension;
-    desc.format = format;
-    desc.data = data;
-    desc.dataSize = dataSize;
-    desc.width = width;
-    desc.height = height;
-    desc.mipCount = mipCount;
+    TextureUploadDesc desc = DescribeUploadGLES(texture, dimension, format, data, dataSize, width, height, mipCount);
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(dimension)), desc);
 }
 
@@ -139,15 +147,8 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     GfxDeviceUnused(uploadFlags);
     if (faceDataSize < 0)
         return;
-    TextureUploadDesc desc;
-    desc.id = texture;
-    desc.dimension = kTexDimCUBE;
-    desc.format = format;
-    desc.data = data;
-    desc.dataSize = dataSize;
+    TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDimCUBE, format, data, dataSize, width, width, mipCount);
     desc.faceStride = static_cast<size_t>(faceDataSize);
-    desc.width = desc.height = width;
-    desc.mipCount = mipCount;
     desc.sRGB = colorSpace == 1;
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCUBE)), desc);
 }
@@ -156,16 +157,8 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     int depth, int format, int mipCount, uint32_t uploadFlags)
 {
     GfxDeviceUnused(uploadFlags);
-    TextureUploadDesc desc;
-    desc.id = texture;
-    desc.dimension = kTexDim3D;
-    desc.format = format;
-    desc.data = data;
-    desc.dataSize = dataSize;
-    desc.width = width;
-    desc.height = height;
+    TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDim3D, format, data, dataSize, width, height, mipCount);
     desc.depth = depth;
-    desc.mipCount = mipCount;
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim3D)), desc);
 }
 
@@ -175,17 +168,10 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     GfxDeviceUnused(uploadFlags);
     if (sliceCount <= 0 || sliceSize > std::numeric_limits<size_t>::max() / static_cast<size_t>(sliceCount))
         return;
-    TextureUploadDesc desc;
-    desc.id = texture;
-    desc.dimension = kTexDim2DArray;
-    desc.format = format;
-    desc.data = data;
-    desc.dataSize = sliceSize * static_cast<size_t>(sliceCount);
+    TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDim2DArray, format, data,
+                                                sliceSize * static_cast<size_t>(sliceCount), width, height, mipCount);
     desc.faceStride = sliceSize;
-    desc.width = width;
-    desc.height = height;
     desc.depth = sliceCount;
-    desc.mipCount = mipCount;
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDim2DArray)), desc);
 }
 
@@ -196,16 +182,10 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     if (cubeCount <= 0 || cubeCount > std::numeric_limits<int>::max() / 6 ||
         faceSize > std::numeric_limits<size_t>::max() / (static_cast<size_t>(cubeCount) * 6))
         return;
-    TextureUploadDesc desc;
-    desc.id = texture;
-    desc.dimension = kTexDimCubeArray;
-    desc.format = format;
-    desc.data = data;
-    desc.dataSize = faceSize * static_cast<size_t>(cubeCount) * 6;
+    TextureUploadDesc desc = DescribeUploadGLES(texture, kTexDimCubeArray, format, data,
+                                                faceSize * static_cast<size_t>(cubeCount) * 6, width, width, mipCount);
     desc.faceStride = faceSize;
-    desc.width = desc.height = width;
     desc.depth = cubeCount * 6;
-    desc.mipCount = mipCount;
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(kTexDimCubeArray)), desc);
 }
 
