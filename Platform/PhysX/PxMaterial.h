@@ -1,0 +1,49 @@
+#pragma once
+// Surface material: friction and restitution and how two materials' values combine.
+#include "Platform/PhysX/PxFoundation.h"
+
+namespace physx
+{
+struct PxCombineMode
+{
+    enum Enum : PxI32
+    {
+        eAVERAGE = 0,
+        eMIN = 1,
+        eMULTIPLY = 2,
+        eMAX = 3
+    };
+};
+
+class PxMaterial
+{
+  public:
+    void release(); // also for the physics object's default (first) material
+    void setStaticFriction(PxReal value) { m_StaticFriction = value; }
+    PxReal getStaticFriction() const { return m_StaticFriction; }
+    void setDynamicFriction(PxReal value) { m_DynamicFriction = value; }
+    PxReal getDynamicFriction() const { return m_DynamicFriction; }
+    // Clamped to 0..1.
+    void setRestitution(PxReal value);
+    PxReal getRestitution() const { return m_Restitution; }
+    void setFrictionCombineMode(PxCombineMode::Enum mode) { m_FrictionCombine = mode; }
+    PxCombineMode::Enum getFrictionCombineMode() const { return m_FrictionCombine; }
+    void setRestitutionCombineMode(PxCombineMode::Enum mode) { m_RestitutionCombine = mode; }
+    PxCombineMode::Enum getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    // Of two materials' values under the higher-numbered of their two modes.
+    static PxReal combine(PxReal a, PxCombineMode::Enum modeA, PxReal b, PxCombineMode::Enum modeB);
+
+    void* userData = nullptr;
+
+  private:
+    friend class PxPhysics;
+    PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
+    ~PxMaterial() = default;
+    template <typename T> friend void PxDelete(T*);
+
+    PxReal m_StaticFriction, m_DynamicFriction, m_Restitution;
+    PxCombineMode::Enum m_FrictionCombine = PxCombineMode::eAVERAGE;
+    PxCombineMode::Enum m_RestitutionCombine = PxCombineMode::eAVERAGE;
+    class PxPhysics* m_Owner = nullptr;
+};
+} // namespace physx
