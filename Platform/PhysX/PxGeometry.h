@@ -121,11 +121,14 @@ class PxTriangleMeshGeometry : public PxGeometry
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
+// Whether the geometry of any kind is valid (false for kinds this kit does not have).
+bool PxGeometryIsValid(const PxGeometry& geometry);
+
 // Holds any one geometry by value.
 class PxGeometryHolder
 {
   public:
-    PxGeometryHolder() : m_Any(PxBoxGeometry()) {}
+    PxGeometryHolder() : m_Box() {}
     PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
     void storeAny(const PxGeometry& geometry);
     PxGeometryType::Enum getType() const { return any().getType(); }

@@ -18,7 +18,9 @@ struct PxCombineMode
 class PxMaterial
 {
   public:
-    void release(); // also for the physics object's default (first) material
+    // Drops the creator's reference (also for the physics object's default, first, material): the
+    // material leaves the physics object's list at once and is freed once no shape uses it.
+    void release();
     void setStaticFriction(PxReal value) { m_StaticFriction = value; }
     PxReal getStaticFriction() const { return m_StaticFriction; }
     void setDynamicFriction(PxReal value) { m_DynamicFriction = value; }
@@ -35,15 +37,21 @@ class PxMaterial
 
     void* userData = nullptr;
 
+    // Kit-internal: shapes hold a reference on each of their materials.
+    void acquireReference() { ++m_References; }
+    void releaseReference();
+
   private:
     friend class PxPhysics;
     PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
     ~PxMaterial() = default;
     template <typename T> friend void PxDelete(T*);
+    template <typename T, typename... Args> friend T* PxNew(const char*, Args&&...);
 
     PxReal m_StaticFriction, m_DynamicFriction, m_Restitution;
     PxCombineMode::Enum m_FrictionCombine = PxCombineMode::eAVERAGE;
     PxCombineMode::Enum m_RestitutionCombine = PxCombineMode::eAVERAGE;
-    class PxPhysics* m_Owner = nullptr;
+    class PxPhysics* m_Owner = nullptr; // null once the creator's reference is gone
+    PxU32 m_References = 1;
 };
 } // namespace physx

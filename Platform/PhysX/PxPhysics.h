@@ -36,7 +36,8 @@ class PxPhysics
     PxScene* createScene(const PxSceneDesc& desc);
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
-    // At most 65535 live materials; null (with an error) past that.
+    // At most 65535 live materials; null (with an error) past that, or for a negative or non-finite
+    // friction or restitution (restitution above 1 is clamped).
     PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
     PxU32 getNbMaterials() const { return static_cast<PxU32>(m_Materials.size()); }
     // In creation order: index 0 is the first material made.
@@ -52,6 +53,7 @@ class PxPhysics
     PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale);
     ~PxPhysics();
     void forgetMaterial(PxMaterial* material);
+    void forgetScene(PxScene* scene);
     std::vector<PxMaterial*> m_Materials;
     std::vector<PxScene*> m_Scenes;
 

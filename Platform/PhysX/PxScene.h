@@ -45,7 +45,9 @@ struct PxSceneDesc
 
     PxVec3 gravity;
     PxSimulationEventCallback* simulationEventCallback = nullptr;
+    // Without a shader the scene uses one that solves every pair and reports trigger touches.
     PxSimulationFilterShader filterShader = nullptr;
+    // Copied by the scene: the block need not outlive createScene.
     const void* filterShaderData = nullptr;
     PxU32 filterShaderDataSize = 0;
     PxCpuDispatcher* cpuDispatcher = nullptr;
@@ -91,7 +93,9 @@ class PxScene
     void release();
     PxPhysics& getPhysics() const { return *m_Physics; }
 
-    // An actor lives in at most one scene (an error otherwise).
+    // Releasing a scene takes its actors out of it; they stay alive for the host to release.
+    // An actor lives in at most one scene (an error otherwise). Actors keep the order they were added
+    // in: getActors and the queries' touches follow it.
     void addActor(PxActor& actor);
     void removeActor(PxActor& actor, bool wakeOnLostTouch = true);
     PxU32 getNbActors(PxActorTypeSelectionFlags types) const;
@@ -147,5 +151,6 @@ class PxScene
     PxVec3 m_Gravity;
     PxSimulationEventCallback* m_EventCallback;
     PxSceneFlags m_Flags;
+    std::vector<PxU8> m_FilterShaderDataCopy;
 };
 } // namespace physx

@@ -1,6 +1,7 @@
 #pragma once
 // A shape: one geometry with its pose in the actor, materials, flags, filter data and offsets.
-// Shapes are created by PxRigidActor::createShape and belong to that actor alone.
+// Shapes are created by PxRigidActor::createShape and belong to that actor alone. A shape holds a
+// reference on its materials and on the cooked mesh of its geometry.
 #include "Platform/PhysX/PxFiltering.h"
 #include "Platform/PhysX/PxGeometry.h"
 
@@ -50,11 +51,13 @@ class PxShape
     PxU16 getNbMaterials() const { return static_cast<PxU16>(m_Materials.size()); }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
 
-    // A shape may not be simulation and trigger at once (an error, nothing changes).
+    // A shape may not be simulation and trigger at once (an error, nothing changes). A change makes the
+    // scene filter the shape's pairs again.
     void setFlag(PxShapeFlag::Enum flag, bool value);
     void setFlags(PxShapeFlags flags);
     PxShapeFlags getFlags() const { return m_Flags; }
 
+    // The contact offset stays above the rest offset (an error, nothing changes).
     void setContactOffset(PxReal offset);
     PxReal getContactOffset() const { return m_ContactOffset; }
     void setRestOffset(PxReal offset);
@@ -70,7 +73,7 @@ class PxShape
     PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count,
             PxShapeFlags flags);
     ~PxShape();
-    PxU32 m_FilterEpoch = 0; // bumped by every filter-data write
+    PxU32 m_FilterEpoch = 0; // bumped by every simulation filter-data write and flag change
 
   private:
     PxRigidActor* m_Actor;
