@@ -102,8 +102,12 @@ class PxQueryFilterCallback
 };
 
 // Receives the results of one query. The closest blocking hit goes to `block`; touches closer than
-// it fill `touches`. When the touch buffer is full processTouches gets it (true: continue, the
-// buffer starts over); at the end of the query it gets what remains, then finalizeQuery runs.
+// it fill `touches` in the scene's order (actors as added, then their shapes), not by distance.
+// When the touch buffer is full and another touch comes, processTouches gets it (true: continue,
+// the buffer starts over; false: the query ends there); at the end of the query it gets what
+// remains (which stays in the buffer), then finalizeQuery runs. Without a touch buffer touches are
+// dropped. Overlaps keep the first block. eANY_HIT ends the query at the first accepted hit, as the
+// block; eNO_BLOCK turns every hit into a touch.
 template <typename HitType> struct PxHitCallback
 {
     HitType block;
