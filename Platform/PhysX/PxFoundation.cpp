@@ -66,6 +66,12 @@ PxFoundation* PxGetFoundation()
 
 void PxFoundation::release()
 {
+    if (const PxU32 users = m_Users.load())
+    {
+        report(PxErrorCode::eINVALID_OPERATION, __FILE__, __LINE__,
+               "PxFoundation::release: %u objects made on the foundation still use it", users);
+        return;
+    }
     PxFoundation* self = this;
     g_LiveFoundation.compare_exchange_strong(self, nullptr);
     PxAllocatorCallback* allocator = m_Allocator;

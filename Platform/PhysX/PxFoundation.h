@@ -1,6 +1,7 @@
 #pragma once
 // The physics kit's base layer: scalar names, the version word, the two callbacks the host gives the
 // kit (errors and memory), the foundation object and the byte streams used for cooked data.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,11 +73,14 @@ class PxFoundation
     PxU32 getErrorLevel() const;
     PxErrorCallback& getErrorCallback() const { return *m_ErrorCallback; }
     PxAllocatorCallback& getAllocatorCallback() const { return *m_Allocator; }
+    // Refused (with an error) while objects made on the foundation still use it.
     void release();
 
     // Kit-internal: formats and reports through the error callback when the code passes the mask.
     void report(PxErrorCode::Enum code, const char* file, int line, const char* format, ...) const
         __attribute__((format(printf, 5, 6)));
+    // Kit-internal: objects that keep the foundation (the physics object, cooking) count themselves.
+    std::atomic<PxU32> m_Users{0};
 
   private:
     friend PxFoundation* PxCreateFoundation(PxU32, PxAllocatorCallback&, PxErrorCallback&);

@@ -56,6 +56,7 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
 PxPhysics::PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale)
     : m_Foundation(&foundation), m_Scale(scale)
 {
+    ++m_Foundation->m_Users;
 }
 
 PxPhysics::~PxPhysics()
@@ -66,6 +67,7 @@ PxPhysics::~PxPhysics()
     // Newest first: each leaves the end of the list at no cost.
     while (!m_Materials.empty())
         m_Materials.back()->release();
+    --m_Foundation->m_Users;
 }
 
 void PxPhysics::release()

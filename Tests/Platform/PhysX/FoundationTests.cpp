@@ -107,7 +107,12 @@ TEST(PhysXFoundation, PhysicsCreationChecksVersionScaleAndKeepsOneLivePhysics)
     physics->release();
     physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
     ASSERT_NE(physics, nullptr);
+    // The physics object still uses the foundation: releasing it now would leave it dangling.
+    foundation->release();
+    EXPECT_EQ(PxGetFoundation(), foundation);
+    EXPECT_EQ(errors.Take().size(), 1u);
     physics->release();
     foundation->release();
+    EXPECT_EQ(PxGetFoundation(), nullptr);
     EXPECT_EQ(allocator.Live(), 0);
 }

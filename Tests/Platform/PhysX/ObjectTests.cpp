@@ -11,10 +11,10 @@ using kittest::KitScope;
 
 namespace
 {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kObjectNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kObjectInf = std::numeric_limits<float>::infinity();
 
-void ExpectNear(const PxVec3& a, const PxVec3& b)
+void ExpectObjectVecNear(const PxVec3& a, const PxVec3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
@@ -48,8 +48,8 @@ TEST(PhysXMaterials, ValuesAreCheckedAndRestitutionClamped)
 {
     KitScope kit;
     EXPECT_EQ(kit.physics->createMaterial(-0.1f, 0, 0), nullptr);
-    EXPECT_EQ(kit.physics->createMaterial(0, kNaN, 0), nullptr);
-    EXPECT_EQ(kit.physics->createMaterial(0, 0, kInf), nullptr);
+    EXPECT_EQ(kit.physics->createMaterial(0, kObjectNaN, 0), nullptr);
+    EXPECT_EQ(kit.physics->createMaterial(0, 0, kObjectInf), nullptr);
     EXPECT_EQ(kit.errors.Take().size(), 3u);
 
     PxMaterial* bouncy = kit.physics->createMaterial(0.5f, 0.4f, 3.0f);
@@ -129,10 +129,10 @@ TEST(PhysXGeometry, ValidityOfEachKind)
         {"box", PxBoxGeometry(1, 2, 3), true},
         {"flat box", PxBoxGeometry(1, 0, 3), false},
         {"negative box", PxBoxGeometry(1, -1, 3), false},
-        {"nan box", PxBoxGeometry(1, kNaN, 3), false},
+        {"nan box", PxBoxGeometry(1, kObjectNaN, 3), false},
         {"sphere", PxSphereGeometry(0.5f), true},
         {"zero sphere", PxSphereGeometry(0), false},
-        {"infinite sphere", PxSphereGeometry(kInf), false},
+        {"infinite sphere", PxSphereGeometry(kObjectInf), false},
         {"capsule", PxCapsuleGeometry(0.5f, 1), true},
         {"capsule without height", PxCapsuleGeometry(0.5f, 0), true},
         {"capsule negative height", PxCapsuleGeometry(0.5f, -1), false},
@@ -176,10 +176,10 @@ TEST(PhysXGeometry, MeshScaleActsAlongTheRotatedAxes)
     // The scale frame's X axis is the world Y axis: stretching it doubles world Y only.
     const PxMeshScale scale(PxVec3(2, 1, 1), PxQuat(float(M_PI) / 2, PxVec3(0, 0, 1)));
     const PxMat33 m = scale.toMat33();
-    ExpectNear(m * PxVec3(0, 1, 0), PxVec3(0, 2, 0));
-    ExpectNear(m * PxVec3(1, 0, 0), PxVec3(1, 0, 0));
-    ExpectNear(m * PxVec3(0, 0, 1), PxVec3(0, 0, 1));
-    ExpectNear(PxMeshScale(3).toMat33() * PxVec3(1, 2, 3), PxVec3(3, 6, 9));
+    ExpectObjectVecNear(m * PxVec3(0, 1, 0), PxVec3(0, 2, 0));
+    ExpectObjectVecNear(m * PxVec3(1, 0, 0), PxVec3(1, 0, 0));
+    ExpectObjectVecNear(m * PxVec3(0, 0, 1), PxVec3(0, 0, 1));
+    ExpectObjectVecNear(PxMeshScale(3).toMat33() * PxVec3(1, 2, 3), PxVec3(3, 6, 9));
 }
 
 TEST(PhysXShapes, CreationDefaultsAndRefusals)
@@ -222,7 +222,7 @@ TEST(PhysXShapes, SettersRefuseWhatWouldCorruptTheShape)
     ASSERT_TRUE(shape->getCapsuleGeometry(capsule));
     EXPECT_EQ(capsule.halfHeight, 3.0f);
 
-    shape->setLocalPose(PxTransform(PxVec3(kNaN, 0, 0)));
+    shape->setLocalPose(PxTransform(PxVec3(kObjectNaN, 0, 0)));
     shape->setLocalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0, 0.5f)));
     EXPECT_EQ(shape->getLocalPose().p, PxVec3(0, 0, 0));
     shape->setLocalPose(PxTransform(PxVec3(0, 1, 0)));
@@ -235,7 +235,7 @@ TEST(PhysXShapes, SettersRefuseWhatWouldCorruptTheShape)
 
     shape->setRestOffset(0.05f); // not below the contact offset (0.02)
     shape->setContactOffset(-1);
-    shape->setContactOffset(kInf);
+    shape->setContactOffset(kObjectInf);
     EXPECT_EQ(shape->getContactOffset(), 0.02f);
     EXPECT_EQ(shape->getRestOffset(), 0.0f);
     shape->setContactOffset(0.1f);
@@ -293,11 +293,11 @@ TEST(PhysXShapes, ShapesHoldAReferenceOnTheirMesh)
 TEST(PhysXActors, GlobalPoseRefusesInvalidPoses)
 {
     KitScope kit;
-    EXPECT_EQ(kit.physics->createRigidDynamic(PxTransform(PxVec3(kInf, 0, 0))), nullptr);
+    EXPECT_EQ(kit.physics->createRigidDynamic(PxTransform(PxVec3(kObjectInf, 0, 0))), nullptr);
     EXPECT_EQ(kit.physics->createRigidStatic(PxTransform(PxQuat(0, 0, 0, 0))), nullptr);
     PxRigidDynamic* body = kit.physics->createRigidDynamic(PxTransform(PxVec3(1, 0, 0)));
-    const PxTransform bad[] = {PxTransform(PxVec3(kNaN, 0, 0)), PxTransform(PxQuat(0, 0, 0, 2)),
-                               PxTransform(PxQuat(kNaN, 0, 0, 1))};
+    const PxTransform bad[] = {PxTransform(PxVec3(kObjectNaN, 0, 0)), PxTransform(PxQuat(0, 0, 0, 2)),
+                               PxTransform(PxQuat(kObjectNaN, 0, 0, 1))};
     for (const PxTransform& pose : bad)
         body->setGlobalPose(pose);
     EXPECT_EQ(body->getGlobalPose().p, PxVec3(1, 0, 0));
@@ -344,20 +344,20 @@ TEST(PhysXActors, BodySettersStoreValidValuesOnly)
     PxRigidDynamic* body = kit.physics->createRigidDynamic(PxTransform());
     body->setMass(2);
     body->setMass(-1);
-    body->setMass(kNaN);
+    body->setMass(kObjectNaN);
     EXPECT_EQ(body->getMass(), 2.0f);
     EXPECT_EQ(body->getInvMass(), 0.5f);
     body->setMassSpaceInertiaTensor(PxVec3(1, 2, 3));
     body->setMassSpaceInertiaTensor(PxVec3(1, -2, 3));
     EXPECT_EQ(body->getMassSpaceInertiaTensor(), PxVec3(1, 2, 3));
     body->setLinearDamping(0.5f);
-    body->setLinearDamping(kInf);
+    body->setLinearDamping(kObjectInf);
     body->setAngularDamping(0.25f);
     body->setAngularDamping(-0.1f);
     EXPECT_EQ(body->getLinearDamping(), 0.5f);
     EXPECT_EQ(body->getAngularDamping(), 0.25f);
     body->setCMassLocalPose(PxTransform(PxVec3(0, 1, 0)));
-    body->setCMassLocalPose(PxTransform(PxVec3(0, kNaN, 0)));
+    body->setCMassLocalPose(PxTransform(PxVec3(0, kObjectNaN, 0)));
     EXPECT_EQ(body->getCMassLocalPose().p, PxVec3(0, 1, 0));
     EXPECT_EQ(kit.errors.Take().size(), 6u);
 
@@ -398,7 +398,7 @@ TEST(PhysXScene, DescriptorDefaultsFollowTheTolerances)
     EXPECT_EQ(desc.gravity, PxVec3(0, 0, 0));
 
     PxSceneDesc bad = desc;
-    bad.gravity = PxVec3(0, kNaN, 0);
+    bad.gravity = PxVec3(0, kObjectNaN, 0);
     EXPECT_FALSE(bad.isValid());
     bad = desc;
     bad.filterShaderDataSize = 4;
@@ -431,7 +431,7 @@ TEST(PhysXScene, CreationCopiesTheFilterBlockAndAlwaysHasAShader)
     EXPECT_TRUE(flags & PxPairFlag::eNOTIFY_TOUCH_FOUND);
     EXPECT_FALSE(flags & PxPairFlag::eSOLVE_CONTACT);
 
-    desc.gravity = PxVec3(kInf, 0, 0);
+    desc.gravity = PxVec3(kObjectInf, 0, 0);
     EXPECT_EQ(kit.physics->createScene(desc), nullptr);
     EXPECT_EQ(kit.errors.Take().size(), 1u);
     scene->release();

@@ -113,7 +113,7 @@ class PhysXSceneQuery : public ::testing::Test
     std::vector<PxRigidActor*> actors;
 };
 
-constexpr PxQueryFlags kBothKinds = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+constexpr PxQueryFlags kQueryBothKinds = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
 } // namespace
 
 TEST_F(PhysXSceneQuery, InvalidArgumentsAreRefusedWithAnError)
@@ -164,15 +164,15 @@ TEST_F(PhysXSceneQuery, ShapesTakePartByKindFlagsAndFilterWordsInTheScenesOrder)
         std::vector<const PxShape*> expected;
     };
     const Case cases[] = {
-        {"all", PxQueryFilterData(kBothKinds | PxQueryFlag::ePREFILTER), {far, second, near, trigger}},
+        {"all", PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), {far, second, near, trigger}},
         {"statics", PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), {far, second}},
         {"dynamics", PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER), {near, trigger}},
-        {"word0", PxQueryFilterData(PxFilterData(1, 0, 0, 0), kBothKinds | PxQueryFlag::ePREFILTER), {far}},
+        {"word0", PxQueryFilterData(PxFilterData(1, 0, 0, 0), kQueryBothKinds | PxQueryFlag::ePREFILTER), {far}},
         {"word1 or word3",
-         PxQueryFilterData(PxFilterData(0, 2, 0, 8), kBothKinds | PxQueryFlag::ePREFILTER),
+         PxQueryFilterData(PxFilterData(0, 2, 0, 8), kQueryBothKinds | PxQueryFlag::ePREFILTER),
          {near, trigger}},
-        {"no shared bit", PxQueryFilterData(PxFilterData(2, 1, 0, 0), kBothKinds | PxQueryFlag::ePREFILTER), {}},
-        {"no pre-filter flag", PxQueryFilterData(kBothKinds), {}},
+        {"no shared bit", PxQueryFilterData(PxFilterData(2, 1, 0, 0), kQueryBothKinds | PxQueryFlag::ePREFILTER), {}},
+        {"no pre-filter flag", PxQueryFilterData(kQueryBothKinds), {}},
     };
     for (const Case& c : cases)
     {
@@ -230,7 +230,7 @@ TEST_F(PhysXSceneQuery, TouchesCloserThanTheBlockInTheScenesOrder)
 
     PxRaycastHit touches[8];
     PxRaycastBuffer hits(touches, 8);
-    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kBothKinds | PxQueryFlag::ePREFILTER), &filter));
+    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), &filter));
     ASSERT_TRUE(hits.hasBlock);
     EXPECT_EQ(hits.block.shape, block);
     ASSERT_EQ(hits.getNbTouches(), 2u);
@@ -241,13 +241,13 @@ TEST_F(PhysXSceneQuery, TouchesCloserThanTheBlockInTheScenesOrder)
 
     // Without a touch buffer touches are dropped; the block stays.
     PxRaycastBuffer single;
-    ASSERT_TRUE(CastAlongX(single, PxQueryFilterData(kBothKinds | PxQueryFlag::ePREFILTER), &filter));
+    ASSERT_TRUE(CastAlongX(single, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), &filter));
     EXPECT_EQ(single.block.shape, block);
     EXPECT_EQ(single.getNbTouches(), 0u);
 
     // Touches only: any-hit answer is true with no block.
     filter.preTypes[block] = filter.preTypes[farBlock] = PxQueryHitType::eTOUCH;
-    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kBothKinds | PxQueryFlag::ePREFILTER), &filter));
+    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), &filter));
     EXPECT_FALSE(hits.hasBlock);
     EXPECT_EQ(hits.getNbTouches(), 5u);
 }
@@ -258,7 +258,7 @@ TEST_F(PhysXSceneQuery, FullTouchBuffersAreHandedOverWithoutALimit)
     std::vector<const PxShape*> shapes;
     for (int i = 0; i < 5; ++i)
         shapes.push_back(AddSphere(float(i * 2)));
-    const PxQueryFilterData noBlock(kBothKinds | PxQueryFlag::eNO_BLOCK);
+    const PxQueryFilterData noBlock(kQueryBothKinds | PxQueryFlag::eNO_BLOCK);
 
     RecordingRaycastCallback callback(2);
     ASSERT_TRUE(CastAlongX(callback, noBlock));
@@ -315,7 +315,7 @@ TEST_F(PhysXSceneQuery, PostFilterSeesEveryHitAndDecidesItsKind)
     };
     PxRaycastHit touches[4];
     PxRaycastBuffer hits(touches, 4);
-    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kBothKinds | PxQueryFlag::ePOSTFILTER), &filter));
+    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePOSTFILTER), &filter));
     EXPECT_EQ(filter.postCalls, (std::vector<const PxShape*>{around, next, last}));
     ASSERT_TRUE(hits.hasBlock);
     EXPECT_EQ(hits.block.shape, last);
@@ -324,7 +324,7 @@ TEST_F(PhysXSceneQuery, PostFilterSeesEveryHitAndDecidesItsKind)
 
     // Without the post-filter flag the callback is not asked and the inside hit blocks at 0.
     filter.postCalls.clear();
-    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kBothKinds), &filter));
+    ASSERT_TRUE(CastAlongX(hits, PxQueryFilterData(kQueryBothKinds), &filter));
     EXPECT_TRUE(filter.postCalls.empty());
     EXPECT_EQ(hits.block.shape, around);
     EXPECT_EQ(hits.block.distance, 0.0f);
@@ -339,7 +339,7 @@ TEST_F(PhysXSceneQuery, AnyHitStopsAtTheFirstHitAndNoBlockMakesTouches)
     ScriptedQueryFilter filter;
     PxRaycastBuffer hit;
     ASSERT_TRUE(
-        CastAlongX(hit, PxQueryFilterData(kBothKinds | PxQueryFlag::eANY_HIT | PxQueryFlag::ePREFILTER), &filter));
+        CastAlongX(hit, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::eANY_HIT | PxQueryFlag::ePREFILTER), &filter));
     EXPECT_TRUE(hit.hasBlock);
     EXPECT_EQ(hit.block.shape, first);
     EXPECT_EQ(filter.preCalls.size(), 1u);
@@ -348,12 +348,12 @@ TEST_F(PhysXSceneQuery, AnyHitStopsAtTheFirstHitAndNoBlockMakesTouches)
     filter.preCalls.clear();
     filter.preTypes[first] = PxQueryHitType::eTOUCH;
     ASSERT_TRUE(
-        CastAlongX(hit, PxQueryFilterData(kBothKinds | PxQueryFlag::eANY_HIT | PxQueryFlag::ePREFILTER), &filter));
+        CastAlongX(hit, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::eANY_HIT | PxQueryFlag::ePREFILTER), &filter));
     EXPECT_EQ(hit.block.shape, first);
 
     PxRaycastHit touches[4];
     PxRaycastBuffer all(touches, 4);
-    ASSERT_TRUE(CastAlongX(all, PxQueryFilterData(kBothKinds | PxQueryFlag::eNO_BLOCK)));
+    ASSERT_TRUE(CastAlongX(all, PxQueryFilterData(kQueryBothKinds | PxQueryFlag::eNO_BLOCK)));
     EXPECT_FALSE(all.hasBlock);
     EXPECT_EQ(all.getNbTouches(), 3u);
 }
@@ -388,7 +388,7 @@ TEST_F(PhysXSceneQuery, OverlapListsOverlappingShapesInTheScenesOrder)
     PxShape* a = Add(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(-1, 0.5f, 0));
     PxOverlapBufferN<8> hits;
     ASSERT_TRUE(scene->overlap(PxBoxGeometry(1, 1, 1), PxTransform(), hits,
-                               PxQueryFilterData(kBothKinds | PxQueryFlag::eNO_BLOCK)));
+                               PxQueryFilterData(kQueryBothKinds | PxQueryFlag::eNO_BLOCK)));
     ASSERT_EQ(hits.getNbTouches(), 2u);
     EXPECT_EQ(hits.getTouch(0).shape, b);
     EXPECT_EQ(hits.getTouch(1).shape, a);
@@ -431,7 +431,7 @@ TEST_F(PhysXSceneQuery, ConcurrentRaycastsOnOneSceneAgree)
                     PxRaycastBuffer hit;
                     const bool found = scene->raycast(
                         PxVec3(-5, float(row), 0), PxVec3(1, 0, 0), 100, hit, PxHitFlag::eDEFAULT,
-                        PxQueryFilterData(kBothKinds | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER),
+                        PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER),
                         &dropInside);
                     if (exact && (!found || std::fabs(hit.block.distance - 4.6f) > 1e-3f ||
                                   hit.block.shape != actors[size_t(row) * 8]->m_Shapes[0]))
