@@ -239,6 +239,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
             PxRaycastHit* hits)
         {
             const PxU32 maxHits = (flags & PxHitFlag::eMESH_MULTIPLE) ? kQueryMeshHitsPerShape : 1;
+            std::fill_n(hits, maxHits, PxRaycastHit()); // nothing carries over from the previous shape
             return std::min(
                 PxGeometryQuery::raycast(origin, unitDir, geometry.any(), pose, limit, flags, maxHits, hits, anyHit),
                 maxHits);

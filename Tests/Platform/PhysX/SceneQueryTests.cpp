@@ -366,13 +366,17 @@ TEST_F(PhysXSceneQuery, SweepFindsTheClosestShapeAlsoWithoutADistanceLimit)
                                 PxBoxGeometry(1, 1, 1), PxTransform(), probe))
         GTEST_SKIP() << "needs the geometry routines' sweeps";
     AddSphere(6);
-    PxShape* box = Add(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(2, 0.8f, 0)); // grazed by the swept sphere only
+    // Off the centre line: a ray would pass it, the swept sphere touches it when the centres are
+    // 1 apart, 0.6 before x = 2.
+    PxShape* grazed = Add(PxSphereGeometry(0.5f), PxVec3(2, 0.8f, 0));
     AddSphere(-20);
+    PxRaycastBuffer ray;
+    EXPECT_FALSE(CastAlongX(ray, PxQueryFilterData(), nullptr, 14));
     PxSweepBuffer hit;
     ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(-10, 0, 0)), PxVec3(1, 0, 0),
                              std::numeric_limits<float>::infinity(), hit));
-    EXPECT_EQ(hit.block.shape, box);
-    EXPECT_NEAR(hit.block.distance, 11.0f, 0.05f);
+    EXPECT_EQ(hit.block.shape, grazed);
+    EXPECT_NEAR(hit.block.distance, 11.4f, 1e-3f);
     EXPECT_FALSE(scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(-10, 0, 0)), PxVec3(1, 0, 0), 10, hit));
     EXPECT_FALSE(scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(-10, 0, 0)), PxVec3(-1, 0, 0), 5, hit));
 }
