@@ -5,11 +5,12 @@ namespace physx
 {
 void PxRefCounted::release()
 {
-    if (--m_References == 0)
-    {
-        // Kit objects come from PxNew: destroy the whole object, then give back its block.
-        this->~PxRefCounted();
-        PxDeallocate(this);
-    }
+    if (m_References.fetch_sub(1) != 1)
+        return;
+    // Kit objects come from PxNew: the block starts at the most derived object, whose destructor
+    // the virtual one reaches.
+    void* block = dynamic_cast<void*>(this);
+    this->~PxRefCounted();
+    PxDeallocate(block);
 }
 } // namespace physx
