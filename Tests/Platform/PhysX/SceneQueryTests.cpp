@@ -1,7 +1,8 @@
 // Scene queries: which shapes take part (flags, filter words, pre-filter) and in what order, how hits
-// reach the callback (closest block, touches, full buffers, post-filter, any-hit, no-block), and
-// concurrent raycasts. Tests that need real hits skip while the geometry routines answer nothing.
+// reach the callback (closest block, touches, full buffers, post-filter, any-hit, no-block), mesh
+// faces, and concurrent raycasts. Tests that need real hits skip while the geometry routines answer nothing.
 #include "Platform/PhysX/PxGeometryQuery.h"
+#include "Platform/PhysX/PxMeshes.h"
 #include "Tests/Platform/PhysX/KitTestSupport.h"
 
 #include <atomic>
@@ -445,5 +446,73 @@ TEST_F(PhysXSceneQuery, ConcurrentRaycastsOnOneSceneAgree)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+namespace
+{
+// Two parallel unit quads (x = 0: triangles 0 and 1; x = 3: triangles 2 and 3) as a mesh with one
+// leaf, laid out as PxMeshes.h documents.
+PxTriangleMesh* MakeTwoQuadMesh()
+{
+    PxTriangleMesh* mesh = PxNew<PxTriangleMesh>("two quads");
+    for (float x : {0.0f, 3.0f})
+        for (PxVec3 corner : {PxVec3(x, -1, -1), PxVec3(x, 1, -1), PxVec3(x, 1, 1), PxVec3(x, -1, 1)})
+            mesh->m_Vertices.push_back(corner);
+    mesh->m_Triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    mesh->m_Remap = {0, 1, 2, 3};
+    mesh->m_Bounds = PxBounds3(PxVec3(0, -1, -1), PxVec3(3, 1, 1));
+    PxMeshTreeNode root;
+    root.bounds = mesh->m_Bounds;
+    root.firstTriangle = 0;
+    root.triangleCount = 4;
+    mesh->m_Tree.push_back(root);
+    return mesh;
+}
+} // namespace
+
+TEST_F(PhysXSceneQuery, MeshHitsCarryTheirFaceAndSeveralComeWithMeshMultiple)
+{
+    PxTriangleMesh* mesh = MakeTwoQuadMesh();
+    const PxTriangleMeshGeometry geometry(mesh);
+    PxRaycastHit probe;
+    const PxHitFlags flags = PxHitFlag::eDEFAULT | PxHitFlag::eMESH_BOTH_SIDES;
+    if (PxGeometryQuery::raycast(PxVec3(-10, 0.25f, 0.5f), PxVec3(1, 0, 0), geometry, PxTransform(), 100, flags, 1,
+                                 &probe) != 1)
+    {
+        mesh->release();
+        GTEST_SKIP() << "needs the geometry routines' mesh rays";
+    }
+    PxShape* shape = Add(geometry, PxVec3(0, 0, 0));
+    mesh->release(); // the shape holds it
+    const auto isFace = [](PxU32 face, PxU32 a, PxU32 b) { return face == a || face == b; };
+
+    PxRaycastBuffer closest;
+    ASSERT_TRUE(
+        scene->raycast(PxVec3(-10, 0.25f, 0.5f), PxVec3(1, 0, 0), 100, closest, flags, PxQueryFilterData(), nullptr));
+    EXPECT_EQ(closest.block.shape, shape);
+    EXPECT_NEAR(closest.block.distance, 10.0f, 1e-3f);
+    EXPECT_TRUE(isFace(closest.block.faceIndex, 0, 1)) << closest.block.faceIndex;
+
+    // From the other side the far quad comes first.
+    ASSERT_TRUE(
+        scene->raycast(PxVec3(10, 0.25f, 0.5f), PxVec3(-1, 0, 0), 100, closest, flags, PxQueryFilterData(), nullptr));
+    EXPECT_NEAR(closest.block.distance, 7.0f, 1e-3f);
+    EXPECT_TRUE(isFace(closest.block.faceIndex, 2, 3)) << closest.block.faceIndex;
+
+    ScriptedQueryFilter touching;
+    touching.preTypes[shape] = PxQueryHitType::eTOUCH;
+    PxRaycastHit touches[8];
+    PxRaycastBuffer all(touches, 8);
+    ASSERT_TRUE(scene->raycast(PxVec3(-10, 0.25f, 0.5f), PxVec3(1, 0, 0), 100, all, flags | PxHitFlag::eMESH_MULTIPLE,
+                               PxQueryFilterData(kQueryBothKinds | PxQueryFlag::ePREFILTER), &touching));
+    ASSERT_EQ(all.getNbTouches(), 2u);
+    PxRaycastHit nearer = all.getTouch(0), farther = all.getTouch(1);
+    if (nearer.distance > farther.distance)
+        std::swap(nearer, farther);
+    EXPECT_NEAR(nearer.distance, 10.0f, 1e-3f);
+    EXPECT_TRUE(isFace(nearer.faceIndex, 0, 1)) << nearer.faceIndex;
+    EXPECT_NEAR(farther.distance, 13.0f, 1e-3f);
+    EXPECT_TRUE(isFace(farther.faceIndex, 2, 3)) << farther.faceIndex;
+    EXPECT_EQ(farther.shape, shape);
 }
 #undef TARVO_REQUIRE_NARROW_PHASE
