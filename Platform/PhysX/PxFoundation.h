@@ -79,7 +79,7 @@ class PxFoundation
     // Kit-internal: formats and reports through the error callback when the code passes the mask.
     void report(PxErrorCode::Enum code, const char* file, int line, const char* format, ...) const
         __attribute__((format(printf, 5, 6)));
-    // Kit-internal: objects that keep the foundation (the physics object, cooking) count themselves.
+    // Kit-internal: objects that keep a pointer to the foundation (the physics object) count themselves.
     std::atomic<PxU32> m_Users{0};
 
   private:
