@@ -1,29 +1,1326 @@
-// Placeholder narrow phase: replaced by the geometry routines.
+// The narrow phase: rays, sweeps, overlaps, penetration and bounds for every geometry kind.
+// Closed convex kinds (sphere, capsule, box, convex mesh, a single triangle) are handled as a
+// "core" (point, segment, box, point set) grown by a radius: GJK gives core distances, conservative
+// advancement along GJK normals gives sweeps, and separating axes give the depth of deep overlaps.
+// Triangle meshes are walked through their tree in the mesh's vertex space, where the mesh scale
+// is undone so that ray parameters and the tree's boxes stay valid.
 #include "Platform/PhysX/PxGeometryQuery.h"
+
+#include "Platform/PhysX/PxMeshes.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace physx
 {
-PxU32 PxGeometryQuery::raycast(const PxVec3&, const PxVec3&, const PxGeometry&, const PxTransform&, PxReal, PxHitFlags,
-                               PxU32, PxRaycastHit*, bool)
+namespace geomq
 {
-    return 0;
+constexpr PxU32 kNoFace = 0xFFFFFFFFu;
+constexpr PxReal kContactTolerance = 1e-4f;
+constexpr PxHitFlags kLocationFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+
+// ---- Mesh frames -------------------------------------------------------------------------------
+
+// Vertex space -> world: world = linear * v + p, with the mesh scale inside `linear`.
+struct MeshFrame
+{
+    PxMat33 linear, inverse;
+    PxVec3 p;
+    bool valid = false;
+
+    PxVec3 toWorld(const PxVec3& v) const { return linear * v + p; }
+    PxVec3 toVertex(const PxVec3& w) const { return inverse * (w - p); }
+    // World direction of a vertex-space face normal (the inverse transpose keeps it outward).
+    PxVec3 normalToWorld(const PxVec3& n) const { return inverse.transformTranspose(n).getNormalized(); }
+};
+
+PxMat33 ScaleMatrix(const PxMeshScale& scale)
+{
+    const PxMat33 r(scale.rotation.getNormalized());
+    return r * PxMat33::createDiagonal(scale.scale) * r.getTranspose();
 }
-bool PxGeometryQuery::sweep(const PxVec3&, PxReal, const PxGeometry&, const PxTransform&, const PxGeometry&,
-                            const PxTransform&, PxSweepHit&, PxHitFlags, PxReal)
+
+MeshFrame MakeFrame(const PxMeshScale& scale, const PxTransform& pose)
 {
+    MeshFrame f;
+    f.linear = PxMat33(pose.q) * ScaleMatrix(scale);
+    f.p = pose.p;
+    const PxReal det = f.linear.getDeterminant();
+    f.valid = std::isfinite(det) && std::fabs(det) > 1e-20f;
+    f.inverse = f.valid ? f.linear.getInverse() : PxMat33();
+    return f;
+}
+
+PxBounds3 TransformBounds(const PxMat33& m, const PxVec3& t, const PxBounds3& b)
+{
+    if (b.isEmpty())
+        return b;
+    const PxVec3 c = m * b.getCenter() + t, e = b.getExtents();
+    const PxVec3 ext = m.column0.abs() * e.x + m.column1.abs() * e.y + m.column2.abs() * e.z;
+    return {c - ext, c + ext};
+}
+
+// ---- Convex cores ------------------------------------------------------------------------------
+
+enum class CoreKind
+{
+    ePoint,
+    eSegment,
+    eBox,
+    eTriangle,
+    ePoints
+};
+
+struct Core
+{
+    CoreKind kind = CoreKind::ePoint;
+    PxVec3 c;       // point, segment or box centre
+    PxVec3 axis[3]; // box: axes scaled by the half extents; segment: axis[0] is the half vector
+    PxVec3 tri[3];
+    std::vector<PxVec3> points, faceNormals, edgeDirs; // convex hulls
+    PxReal r = 0;
+    PxVec3 shift; // translation applied on top (sweeps)
+
+    PxVec3 support(const PxVec3& d) const
+    {
+        switch (kind)
+        {
+        case CoreKind::ePoint:
+            return c + shift;
+        case CoreKind::eSegment:
+            return c + (d.dot(axis[0]) >= 0 ? axis[0] : -axis[0]) + shift;
+        case CoreKind::eBox:
+        {
+            PxVec3 s = c;
+            for (const PxVec3& a : axis)
+                s += d.dot(a) >= 0 ? a : -a;
+            return s + shift;
+        }
+        case CoreKind::eTriangle:
+        {
+            const PxReal d0 = d.dot(tri[0]), d1 = d.dot(tri[1]), d2 = d.dot(tri[2]);
+            return (d0 >= d1 && d0 >= d2 ? tri[0] : (d1 >= d2 ? tri[1] : tri[2])) + shift;
+        }
+        case CoreKind::ePoints:
+        {
+            PxReal best = -PX_MAX_F32;
+            PxVec3 s;
+            for (const PxVec3& p : points)
+                if (d.dot(p) > best)
+                    best = d.dot(p), s = p;
+            return s + shift;
+        }
+        }
+        return c;
+    }
+    PxVec3 centre() const
+    {
+        if (kind == CoreKind::eTriangle)
+            return (tri[0] + tri[1] + tri[2]) * (1.0f / 3.0f) + shift;
+        if (kind == CoreKind::ePoints && !points.empty())
+        {
+            PxVec3 sum;
+            for (const PxVec3& p : points)
+                sum += p;
+            return sum / PxReal(points.size()) + shift;
+        }
+        return c + shift;
+    }
+    // Largest extent along m of the grown shape.
+    PxReal extentAlong(const PxVec3& m) const { return m.dot(support(m)) + r; }
+    PxBounds3 bounds() const
+    {
+        PxBounds3 b;
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            PxVec3 e;
+            e[i] = 1;
+            b.maximum[i] = support(e)[i] + r;
+            b.minimum[i] = support(-e)[i] - r;
+        }
+        return b;
+    }
+    void faces(std::vector<PxVec3>& out) const
+    {
+        if (kind == CoreKind::eBox)
+            for (const PxVec3& a : axis)
+                out.push_back(a.getNormalized());
+        else if (kind == CoreKind::eTriangle)
+            out.push_back((tri[1] - tri[0]).cross(tri[2] - tri[0]).getNormalized());
+        else if (kind == CoreKind::ePoints)
+            out.insert(out.end(), faceNormals.begin(), faceNormals.end());
+    }
+    void edges(std::vector<PxVec3>& out) const
+    {
+        if (kind == CoreKind::eSegment)
+            out.push_back(axis[0]);
+        else if (kind == CoreKind::eBox)
+            out.insert(out.end(), axis, axis + 3);
+        else if (kind == CoreKind::eTriangle)
+            out.insert(out.end(), {tri[1] - tri[0], tri[2] - tri[1], tri[0] - tri[2]});
+        else if (kind == CoreKind::ePoints)
+            out.insert(out.end(), edgeDirs.begin(), edgeDirs.end());
+    }
+};
+
+Core TriangleCore(const PxVec3& a, const PxVec3& b, const PxVec3& c)
+{
+    Core core;
+    core.kind = CoreKind::eTriangle;
+    core.tri[0] = a, core.tri[1] = b, core.tri[2] = c;
+    return core;
+}
+
+void AddDirection(std::vector<PxVec3>& list, const PxVec3& d)
+{
+    const PxVec3 n = d.getNormalized();
+    if (n.isZero())
+        return;
+    for (const PxVec3& e : list)
+        if (e.cross(n).magnitudeSquared() < 1e-8f)
+            return;
+    list.push_back(n);
+}
+
+// False for geometries that are not closed convex shapes (planes, triangle meshes) or are unusable.
+bool MakeCore(const PxGeometry& geometry, const PxTransform& pose, Core& core)
+{
+    core = Core();
+    core.c = pose.p;
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eSPHERE:
+        core.kind = CoreKind::ePoint;
+        core.r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return true;
+    case PxGeometryType::eCAPSULE:
+    {
+        const auto& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+        core.kind = CoreKind::eSegment;
+        core.axis[0] = pose.q.getBasisVector0() * capsule.halfHeight;
+        core.r = capsule.radius;
+        return true;
+    }
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        core.kind = CoreKind::eBox;
+        core.axis[0] = pose.q.getBasisVector0() * h.x;
+        core.axis[1] = pose.q.getBasisVector1() * h.y;
+        core.axis[2] = pose.q.getBasisVector2() * h.z;
+        return true;
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const auto& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        const PxConvexMesh* mesh = convex.convexMesh;
+        const MeshFrame frame = MakeFrame(convex.scale, pose);
+        if (!mesh || mesh->m_Vertices.empty() || !frame.valid)
+            return false;
+        core.kind = CoreKind::ePoints;
+        for (const PxVec3& v : mesh->m_Vertices)
+            core.points.push_back(frame.toWorld(v));
+        for (const PxHullPolygon& poly : mesh->m_Polygons)
+        {
+            AddDirection(core.faceNormals, frame.normalToWorld(PxVec3(poly.mPlane[0], poly.mPlane[1], poly.mPlane[2])));
+            for (PxU32 i = 0; i < poly.mNbVerts; ++i)
+            {
+                const size_t a = poly.mIndexBase + i, b = poly.mIndexBase + (i + 1) % poly.mNbVerts;
+                if (b < mesh->m_Indices.size() && a < mesh->m_Indices.size() &&
+                    mesh->m_Indices[a] < core.points.size() && mesh->m_Indices[b] < core.points.size())
+                    AddDirection(core.edgeDirs, core.points[mesh->m_Indices[b]] - core.points[mesh->m_Indices[a]]);
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- GJK distance between cores ----------------------------------------------------------------
+
+struct SimplexPoint
+{
+    PxVec3 w, a, b; // w = a - b
+};
+
+struct GjkResult
+{
+    bool overlap = false;
+    PxReal distance = 0;
+    PxVec3 pa, pb; // closest points of the cores
+};
+
+// Closest point to the origin on the simplex; keeps only the points that support it.
+PxVec3 ReduceSimplex(SimplexPoint* s, int& n, PxReal* weights)
+{
+    auto keep = [&](int k, const int* ids, const PxReal* ws)
+    {
+        SimplexPoint tmp[4];
+        for (int i = 0; i < k; ++i)
+            tmp[i] = s[ids[i]], weights[i] = ws[i];
+        PxVec3 v;
+        for (int i = 0; i < k; ++i)
+            s[i] = tmp[i], v += s[i].w * weights[i];
+        n = k;
+        return v;
+    };
+    auto triangle = [&](int ia, int ib, int ic, bool apply, PxReal* distSq) -> PxVec3
+    {
+        const PxVec3 a = s[ia].w, b = s[ib].w, c = s[ic].w;
+        const PxVec3 ab = b - a, ac = c - a;
+        PxVec3 result;
+        int ids[3] = {ia, ib, ic};
+        PxReal ws[3] = {1, 0, 0};
+        int k = 1;
+        PxReal w1 = 0, w2 = 0;
+        const PxReal d1 = ab.dot(-a), d2 = ac.dot(-a);
+        const PxReal d3 = ab.dot(-b), d4 = ac.dot(-b);
+        const PxReal d5 = ab.dot(-c), d6 = ac.dot(-c);
+        const PxReal vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+        if (d1 <= 0 && d2 <= 0)
+            result = a;
+        else if (d3 >= 0 && d4 <= d3)
+            result = b, ids[0] = ib;
+        else if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        {
+            w1 = d1 / (d1 - d3);
+            result = a + ab * w1, k = 2, ws[0] = 1 - w1, ws[1] = w1;
+        }
+        else if (d6 >= 0 && d5 <= d6)
+            result = c, ids[0] = ic;
+        else if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        {
+            w2 = d2 / (d2 - d6);
+            result = a + ac * w2, k = 2, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
+        }
+        else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        {
+            w2 = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+            result = b + (c - b) * w2, k = 2, ids[0] = ib, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
+        }
+        else
+        {
+            const PxReal denom = va + vb + vc;
+            if (denom == 0)
+                result = a;
+            else
+            {
+                w1 = vb / denom, w2 = vc / denom;
+                result = a + ab * w1 + ac * w2, k = 3, ws[0] = 1 - w1 - w2, ws[1] = w1, ws[2] = w2;
+            }
+        }
+        if (distSq)
+            *distSq = result.magnitudeSquared();
+        if (apply)
+            return keep(k, ids, ws);
+        return result;
+    };
+
+    if (n == 1)
+    {
+        weights[0] = 1;
+        return s[0].w;
+    }
+    if (n == 2)
+    {
+        const PxVec3 a = s[0].w, ab = s[1].w - a;
+        const PxReal len = ab.magnitudeSquared();
+        const PxReal t = len > 0 ? std::clamp(-a.dot(ab) / len, 0.0f, 1.0f) : 0.0f;
+        const int first[1] = {0}, second[1] = {1}, both[2] = {0, 1};
+        const PxReal one[1] = {1}, split[2] = {1 - t, t};
+        if (t <= 0)
+            return keep(1, first, one);
+        if (t >= 1)
+            return keep(1, second, one);
+        return keep(2, both, split);
+    }
+    if (n == 3)
+        return triangle(0, 1, 2, true, nullptr);
+    // Tetrahedron: the origin is inside unless it lies beyond one of the faces.
+    const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
+    PxReal best = PX_MAX_F32;
+    int bestFace = -1;
+    for (int f = 0; f < 4; ++f)
+    {
+        const PxVec3 a = s[faces[f][0]].w, b = s[faces[f][1]].w, c = s[faces[f][2]].w, d = s[faces[f][3]].w;
+        const PxVec3 normal = (b - a).cross(c - a);
+        const PxReal sideOrigin = (-a).dot(normal), sideOther = (d - a).dot(normal);
+        const bool flat = sideOther * sideOther <= 1e-12f * normal.magnitudeSquared() * (d - a).magnitudeSquared();
+        if (!flat && sideOrigin * sideOther >= 0)
+            continue;
+        PxReal distSq;
+        triangle(faces[f][0], faces[f][1], faces[f][2], false, &distSq);
+        if (distSq < best)
+            best = distSq, bestFace = f;
+    }
+    if (bestFace < 0)
+    {
+        n = 4;
+        return PxVec3();
+    }
+    return triangle(faces[bestFace][0], faces[bestFace][1], faces[bestFace][2], true, nullptr);
+}
+
+GjkResult Gjk(const Core& A, const Core& B)
+{
+    GjkResult result;
+    SimplexPoint s[4];
+    PxReal weights[4] = {1, 0, 0, 0};
+    int n = 0;
+    auto supportPoint = [&](const PxVec3& d)
+    {
+        SimplexPoint p;
+        p.a = A.support(d);
+        p.b = B.support(-d);
+        p.w = p.a - p.b;
+        return p;
+    };
+    PxVec3 v = A.centre() - B.centre();
+    if (v.magnitudeSquared() < 1e-12f)
+        v = PxVec3(1, 0, 0);
+    s[0] = supportPoint(-v);
+    n = 1;
+    v = s[0].w;
+    const PxReal scale = std::max(1.0f, s[0].w.magnitude());
+    for (int iteration = 0; iteration < 64; ++iteration)
+    {
+        const PxReal vv = v.magnitudeSquared();
+        if (vv <= 1e-12f * scale * scale)
+        {
+            result.overlap = true;
+            break;
+        }
+        const SimplexPoint p = supportPoint(-v);
+        if (vv - v.dot(p.w) <= 1e-6f * vv + 1e-12f)
+            break;
+        bool duplicate = false;
+        for (int i = 0; i < n; ++i)
+            duplicate = duplicate || (s[i].w - p.w).magnitudeSquared() < 1e-14f * scale * scale;
+        if (duplicate)
+            break;
+        s[n++] = p;
+        const PxVec3 next = ReduceSimplex(s, n, weights);
+        if (n == 4)
+        {
+            result.overlap = true;
+            break;
+        }
+        const bool progress = next.magnitudeSquared() < vv;
+        v = next;
+        if (!progress)
+            break;
+    }
+    if (result.overlap)
+        return result;
+    for (int i = 0; i < n; ++i)
+        result.pa += s[i].a * weights[i], result.pb += s[i].b * weights[i];
+    result.distance = v.magnitude();
+    return result;
+}
+
+// ---- Penetration by separating axes ------------------------------------------------------------
+
+// Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
+// are polytopes (the candidates hold every face of their Minkowski difference).
+void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+{
+    std::vector<PxVec3> axes, edgesA, edgesB;
+    A.faces(axes);
+    B.faces(axes);
+    A.edges(edgesA);
+    B.edges(edgesB);
+    for (const PxVec3& ea : edgesA)
+        for (const PxVec3& eb : edgesB)
+            axes.push_back(ea.cross(eb));
+    for (const std::vector<PxVec3>* list : {&edgesA, &edgesB})
+        for (const PxVec3& e : *list)
+        {
+            // Perpendiculars of lone segments (parallel capsules, a sphere on a capsule's axis).
+            const PxVec3 helper = std::fabs(e.x) < 0.9f * e.magnitude() ? PxVec3(1, 0, 0) : PxVec3(0, 1, 0);
+            axes.push_back(e.cross(helper));
+            axes.push_back(e.cross(e.cross(helper)));
+        }
+    axes.push_back(A.centre() - B.centre());
+    axes.insert(axes.end(), {PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)});
+    depth = PX_MAX_F32;
+    direction = PxVec3(1, 0, 0);
+    for (const PxVec3& axis : axes)
+    {
+        const PxVec3 unit = axis.getNormalized();
+        if (unit.isZero())
+            continue;
+        for (const PxVec3& m : {unit, -unit})
+        {
+            const PxReal d = B.extentAlong(m) + A.extentAlong(-m);
+            if (d < depth)
+                depth = d, direction = m;
+        }
+    }
+}
+
+bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+{
+    const GjkResult g = Gjk(A, B);
+    const PxReal radii = A.r + B.r;
+    if (!g.overlap && g.distance > kContactTolerance)
+    {
+        if (g.distance > radii)
+            return false;
+        direction = (g.pa - g.pb) / g.distance;
+        depth = radii - g.distance;
+        return true;
+    }
+    // Cores touch or overlap (GJK's answer near zero is only "close"): separating axes decide.
+    SatPenetration(A, B, direction, depth);
+    return depth >= 0;
+}
+
+bool CoreOverlap(const Core& A, const Core& B)
+{
+    const GjkResult g = Gjk(A, B);
+    return g.overlap || g.distance <= A.r + B.r;
+}
+
+// ---- Sweeps of cores ---------------------------------------------------------------------------
+
+struct SweepResult
+{
+    PxReal t = 0;
+    PxVec3 normal, position;
+    bool initialOverlap = false;
+};
+
+// Conservative advancement: each step moves A to the plane that separates it from B along the
+// current closest direction, so it never passes through B.
+bool SweepCores(Core A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
+{
+    const PxReal radii = A.r + B.r;
+    PxReal t = 0;
+    PxVec3 lastNormal = -dir;
+    for (int iteration = 0; iteration < 100; ++iteration)
+    {
+        A.shift = dir * t;
+        const GjkResult g = Gjk(A, B);
+        const bool touching = g.overlap || g.distance <= radii + kContactTolerance;
+        PxVec3 normal = lastNormal;
+        if (!g.overlap && g.distance > 1e-6f)
+            normal = (g.pa - g.pb) / g.distance;
+        if (touching)
+        {
+            if (iteration == 0 && (g.overlap || g.distance < radii))
+            {
+                out.initialOverlap = true;
+                out.t = 0;
+                out.normal = -dir;
+                out.position = A.centre();
+                return true;
+            }
+            if (iteration == 0 && -dir.dot(normal) <= 0)
+                return false; // touching and moving apart
+            out.t = t;
+            out.normal = normal;
+            out.position = g.overlap ? A.support(-normal) : g.pb + normal * B.r;
+            return true;
+        }
+        const PxReal approach = -dir.dot(normal);
+        if (approach <= 1e-7f)
+            return false;
+        t += (g.distance - radii) / approach;
+        if (!(t <= maxDistance))
+            return false;
+        lastNormal = normal;
+    }
     return false;
 }
-bool PxGeometryQuery::overlap(const PxGeometry&, const PxTransform&, const PxGeometry&, const PxTransform&)
+
+// ---- Triangle mesh walks -----------------------------------------------------------------------
+
+struct MeshTriangle
 {
-    return false;
+    PxU32 index;
+    PxVec3 v[3]; // vertex space
+};
+
+bool ReadMeshTriangle(const PxTriangleMesh& mesh, PxU32 index, MeshTriangle& tri)
+{
+    tri.index = index;
+    for (int c = 0; c < 3; ++c)
+    {
+        const PxU32 vi = mesh.m_Triangles[size_t(index) * 3 + c];
+        if (vi >= mesh.m_Vertices.size())
+            return false;
+        tri.v[c] = mesh.m_Vertices[vi];
+    }
+    return true;
 }
-bool PxGeometryQuery::computePenetration(PxVec3&, PxReal&, const PxGeometry&, const PxTransform&, const PxGeometry&,
-                                         const PxTransform&)
+
+// Calls visit(triangle) for every triangle whose leaf box meets the vertex-space box; stops when
+// visit answers false.
+template <typename Visit> void WalkMeshBox(const PxTriangleMesh& mesh, const PxBounds3& box, Visit visit)
 {
-    return false;
+    if (mesh.m_Tree.empty())
+        return;
+    std::vector<PxU32> stack{0};
+    while (!stack.empty())
+    {
+        const PxU32 index = stack.back();
+        stack.pop_back();
+        if (index >= mesh.m_Tree.size())
+            continue;
+        const PxMeshTreeNode& node = mesh.m_Tree[index];
+        if (!node.bounds.intersects(box))
+            continue;
+        if (!node.isLeaf())
+        {
+            stack.push_back(node.right);
+            stack.push_back(node.left);
+            continue;
+        }
+        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
+        {
+            MeshTriangle tri;
+            if (i < mesh.getNbTriangles() && ReadMeshTriangle(mesh, i, tri) && !visit(tri))
+                return;
+        }
+    }
 }
-PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry&, const PxTransform& pose, PxReal)
+
+// World box -> the vertex-space box that holds it.
+PxBounds3 WorldBoxToVertex(const MeshFrame& frame, const PxBounds3& world)
 {
-    return PxBounds3(pose.p, pose.p);
+    return TransformBounds(frame.inverse, -(frame.inverse * frame.p), world);
+}
+
+bool SlabHit(const PxBounds3& box, const PxVec3& o, const PxVec3& d, PxReal tMax)
+{
+    PxReal t0 = 0, t1 = tMax;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        if (std::fabs(d[i]) < 1e-30f)
+        {
+            if (o[i] < box.minimum[i] || o[i] > box.maximum[i])
+                return false;
+            continue;
+        }
+        const PxReal inv = 1.0f / d[i];
+        PxReal near = (box.minimum[i] - o[i]) * inv, far = (box.maximum[i] - o[i]) * inv;
+        if (near > far)
+            std::swap(near, far);
+        t0 = std::max(t0, near);
+        t1 = std::min(t1, far);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// Ray against one triangle (any direction length: t is in units of d). `front` is true when the
+// ray meets the side the winding faces.
+bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3& b, const PxVec3& c, PxReal& t,
+                 PxReal& u, PxReal& v, bool& front)
+{
+    const PxVec3 e1 = b - a, e2 = c - a;
+    const PxVec3 pvec = d.cross(e2);
+    const PxReal det = e1.dot(pvec);
+    const PxReal scale = e1.magnitude() * e2.magnitude() * d.magnitude();
+    if (!(std::fabs(det) > 1e-12f * scale))
+        return false;
+    const PxReal inv = 1.0f / det;
+    const PxVec3 tvec = o - a;
+    u = tvec.dot(pvec) * inv;
+    constexpr PxReal kEdge = 1e-6f;
+    if (u < -kEdge || u > 1 + kEdge)
+        return false;
+    const PxVec3 qvec = tvec.cross(e1);
+    v = d.dot(qvec) * inv;
+    if (v < -kEdge || u + v > 1 + kEdge)
+        return false;
+    t = e2.dot(qvec) * inv;
+    front = det > 0;
+    return t >= 0;
+}
+
+PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshGeometry& geometry,
+                  const PxTransform& pose, PxReal maxDistance, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* hits,
+                  bool anyHit)
+{
+    const PxTriangleMesh* mesh = geometry.triangleMesh;
+    const MeshFrame frame = MakeFrame(geometry.scale, pose);
+    if (!mesh || mesh->m_Tree.empty() || !frame.valid)
+        return 0;
+    const bool bothSides =
+        (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) || (geometry.meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
+    const bool multiple = (hitFlags & PxHitFlag::eMESH_MULTIPLE) && maxHits > 1 && !anyHit;
+    const PxVec3 o = frame.toVertex(origin), d = frame.inverse * dir;
+    PxReal limit = maxDistance;
+    std::vector<PxRaycastHit> found;
+    PxRaycastHit closest;
+    bool haveClosest = false;
+    std::vector<PxU32> stack{0};
+    while (!stack.empty())
+    {
+        const PxU32 index = stack.back();
+        stack.pop_back();
+        if (index >= mesh->m_Tree.size())
+            continue;
+        const PxMeshTreeNode& node = mesh->m_Tree[index];
+        if (!SlabHit(node.bounds, o, d, limit))
+            continue;
+        if (!node.isLeaf())
+        {
+            stack.push_back(node.right);
+            stack.push_back(node.left);
+            continue;
+        }
+        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
+        {
+            MeshTriangle tri;
+            PxReal t, u, v;
+            bool front;
+            if (i >= mesh->getNbTriangles() || !ReadMeshTriangle(*mesh, i, tri) ||
+                !RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit)
+                continue;
+            if (!front && !bothSides)
+                continue;
+            PxRaycastHit hit;
+            hit.faceIndex = i;
+            hit.flags = kLocationFlags | PxHitFlag::eUV;
+            hit.distance = t;
+            hit.position = origin + dir * t;
+            const PxVec3 faceNormal = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
+            hit.normal = front ? faceNormal : -faceNormal;
+            hit.u = u, hit.v = v;
+            if (anyHit)
+            {
+                hits[0] = hit;
+                return 1;
+            }
+            if (multiple)
+                found.push_back(hit);
+            else
+                closest = hit, haveClosest = true, limit = t;
+        }
+    }
+    if (!multiple)
+    {
+        if (haveClosest)
+            hits[0] = closest;
+        return haveClosest ? 1 : 0;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const PxRaycastHit& a, const PxRaycastHit& b)
+              { return a.distance < b.distance || (a.distance == b.distance && a.faceIndex < b.faceIndex); });
+    const PxU32 count = std::min<PxU32>(maxHits, static_cast<PxU32>(found.size()));
+    std::copy(found.begin(), found.begin() + count, hits);
+    return count;
+}
+
+// ---- Rays against solids -----------------------------------------------------------------------
+
+// Ray against a solid in its local frame: `inside` when the origin is in it, else the entry.
+struct LocalRayHit
+{
+    bool inside = false;
+    PxReal t = 0;
+    PxVec3 normal; // local
+};
+
+bool RaySphereLocal(const PxVec3& o, const PxVec3& d, const PxVec3& centre, PxReal radius, PxReal& t)
+{
+    const PxVec3 m = o - centre;
+    const PxReal b = m.dot(d), c = m.magnitudeSquared() - radius * radius;
+    if (c > 0 && b > 0)
+        return false;
+    const PxReal disc = b * b - c;
+    if (disc < 0)
+        return false;
+    t = std::max(0.0f, -b - std::sqrt(disc));
+    return true;
+}
+
+bool RayCapsuleLocal(const PxVec3& o, const PxVec3& d, PxReal hh, PxReal radius, LocalRayHit& hit)
+{
+    const PxVec3 onAxis(std::clamp(o.x, -hh, hh), 0, 0);
+    if ((o - onAxis).magnitudeSquared() <= radius * radius)
+    {
+        hit.inside = true;
+        return true;
+    }
+    PxReal best = PX_MAX_F32;
+    // The side of the cylinder (axis X).
+    const PxReal a = d.y * d.y + d.z * d.z;
+    if (a > 1e-12f)
+    {
+        const PxReal b = o.y * d.y + o.z * d.z, c = o.y * o.y + o.z * o.z - radius * radius;
+        const PxReal disc = b * b - a * c;
+        if (disc >= 0)
+        {
+            const PxReal t = (-b - std::sqrt(disc)) / a;
+            const PxReal x = o.x + d.x * t;
+            if (t >= 0 && x >= -hh && x <= hh)
+                best = t;
+        }
+    }
+    for (PxReal end : {-hh, hh})
+    {
+        PxReal t;
+        if (RaySphereLocal(o, d, PxVec3(end, 0, 0), radius, t) && t < best)
+            best = t;
+    }
+    if (best == PX_MAX_F32)
+        return false;
+    hit.t = best;
+    const PxVec3 p = o + d * best;
+    hit.normal = (p - PxVec3(std::clamp(p.x, -hh, hh), 0, 0)).getNormalized();
+    return true;
+}
+
+bool RayBoxLocal(const PxVec3& o, const PxVec3& d, const PxVec3& h, LocalRayHit& hit)
+{
+    if (std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z)
+    {
+        hit.inside = true;
+        return true;
+    }
+    PxReal t0 = -PX_MAX_F32, t1 = PX_MAX_F32;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(d[i]) < 1e-30f)
+        {
+            if (std::fabs(o[i]) > h[i])
+                return false;
+            continue;
+        }
+        PxReal near = (-h[i] - o[i]) / d[i], far = (h[i] - o[i]) / d[i];
+        if (near > far)
+            std::swap(near, far);
+        if (near > t0)
+            t0 = near, axis = i;
+        t1 = std::min(t1, far);
+    }
+    if (axis < 0 || t0 > t1 || t0 < 0)
+        return false;
+    hit.t = t0;
+    hit.normal = PxVec3();
+    hit.normal[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    return true;
+}
+
+// Planes of a convex mesh in the geometry's local frame (the mesh scale applied).
+bool RayConvexLocal(const PxVec3& o, const PxVec3& d, const PxConvexMesh& mesh, const PxMeshScale& scale,
+                    LocalRayHit& hit)
+{
+    const PxMat33 m = ScaleMatrix(scale);
+    if (std::fabs(m.getDeterminant()) < 1e-20f || mesh.m_Polygons.empty())
+        return false;
+    const PxMat33 inv = m.getInverse();
+    PxReal enter = -PX_MAX_F32, exit = PX_MAX_F32;
+    bool inside = true;
+    PxVec3 entryNormal;
+    for (const PxHullPolygon& poly : mesh.m_Polygons)
+    {
+        PxVec3 n = inv.transformTranspose(PxVec3(poly.mPlane[0], poly.mPlane[1], poly.mPlane[2]));
+        const PxReal len = n.magnitude();
+        if (len <= 0)
+            continue;
+        n = n / len;
+        const PxReal offset = poly.mPlane[3] / len;
+        const PxReal dist = n.dot(o) + offset, denom = n.dot(d);
+        if (dist > 0)
+            inside = false;
+        if (std::fabs(denom) < 1e-30f)
+        {
+            if (dist > 0)
+                return false;
+            continue;
+        }
+        const PxReal t = -dist / denom;
+        if (denom < 0)
+        {
+            if (t > enter)
+                enter = t, entryNormal = n;
+        }
+        else
+            exit = std::min(exit, t);
+    }
+    if (inside)
+    {
+        hit.inside = true;
+        return true;
+    }
+    if (enter < 0 || enter > exit)
+        return false;
+    const PxReal t0 = enter;
+    hit.t = t0;
+    hit.normal = entryNormal;
+    return true;
+}
+
+PxU32 RaycastSolid(const PxVec3& origin, const PxVec3& dir, const PxGeometry& geometry, const PxTransform& pose,
+                   PxReal maxDistance, PxRaycastHit& out)
+{
+    const PxVec3 o = pose.transformInv(origin), d = pose.rotateInv(dir);
+    LocalRayHit hit;
+    bool found = false;
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal radius = static_cast<const PxSphereGeometry&>(geometry).radius;
+        if (o.magnitudeSquared() <= radius * radius)
+            found = hit.inside = true;
+        else if (RaySphereLocal(o, d, PxVec3(), radius, hit.t))
+            found = true, hit.normal = (o + d * hit.t).getNormalized();
+        break;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const auto& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+        found = RayCapsuleLocal(o, d, capsule.halfHeight, capsule.radius, hit);
+        break;
+    }
+    case PxGeometryType::eBOX:
+        found = RayBoxLocal(o, d, static_cast<const PxBoxGeometry&>(geometry).halfExtents, hit);
+        break;
+    case PxGeometryType::ePLANE:
+        if (o.x <= 0)
+            found = hit.inside = true;
+        else if (d.x < 0)
+            found = true, hit.t = -o.x / d.x, hit.normal = PxVec3(1, 0, 0);
+        break;
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const auto& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        found = convex.convexMesh && RayConvexLocal(o, d, *convex.convexMesh, convex.scale, hit);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!found || (!hit.inside && hit.t > maxDistance))
+        return 0;
+    out = PxRaycastHit();
+    out.flags = kLocationFlags;
+    out.faceIndex = kNoFace;
+    if (hit.inside)
+    {
+        out.distance = 0;
+        out.position = origin;
+        out.normal = -dir;
+    }
+    else
+    {
+        out.distance = hit.t;
+        out.position = origin + dir * hit.t;
+        out.normal = pose.rotate(hit.normal);
+    }
+    return 1;
+}
+
+// ---- Planes ------------------------------------------------------------------------------------
+
+PxVec3 PlaneNormal(const PxTransform& pose)
+{
+    return pose.q.getBasisVector0();
+}
+
+// Signed distance of the grown core's lowest point above the plane (negative: penetrating).
+PxReal CoreAbovePlane(const Core& core, const PxTransform& planePose, PxVec3* lowest = nullptr)
+{
+    const PxVec3 n = PlaneNormal(planePose);
+    const PxVec3 p = core.support(-n);
+    if (lowest)
+        *lowest = p - n * core.r;
+    return n.dot(p - planePose.p) - core.r;
+}
+
+// ---- Whole-geometry helpers --------------------------------------------------------------------
+
+bool IsMesh(const PxGeometry& g)
+{
+    return g.getType() == PxGeometryType::eTRIANGLEMESH;
+}
+
+PxBounds3 TightBounds(const PxGeometry& geometry, const PxTransform& pose)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return PxBounds3::centerExtents(pose.p, PxVec3(r));
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const auto& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+        const PxVec3 axis = pose.q.getBasisVector0() * capsule.halfHeight;
+        return PxBounds3::centerExtents(pose.p, axis.abs() + PxVec3(capsule.radius));
+    }
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        return TransformBounds(PxMat33(pose.q), pose.p, PxBounds3(-h, h));
+    }
+    case PxGeometryType::ePLANE:
+    {
+        PxBounds3 b(PxVec3(-PX_MAX_F32), PxVec3(PX_MAX_F32));
+        const PxVec3 n = PlaneNormal(pose);
+        for (unsigned i = 0; i < 3; ++i)
+            if (std::fabs(n[i]) > 0.99999f)
+                (n[i] > 0 ? b.maximum[i] : b.minimum[i]) = pose.p[i];
+        return b;
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const auto& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        PxBounds3 b;
+        if (!convex.convexMesh)
+            return PxBounds3(pose.p, pose.p);
+        const MeshFrame frame = MakeFrame(convex.scale, pose);
+        for (const PxVec3& v : convex.convexMesh->m_Vertices)
+            b.include(frame.toWorld(v));
+        return b.isEmpty() ? PxBounds3(pose.p, pose.p) : b;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const auto& tm = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        if (!tm.triangleMesh || tm.triangleMesh->m_Bounds.isEmpty())
+            return PxBounds3(pose.p, pose.p);
+        const MeshFrame frame = MakeFrame(tm.scale, pose);
+        return TransformBounds(frame.linear, frame.p, tm.triangleMesh->m_Bounds);
+    }
+    default:
+        return PxBounds3(pose.p, pose.p);
+    }
+}
+
+// Triangles of a triangle mesh geometry near a world box, as world-space triangle cores.
+template <typename Visit>
+void WalkMeshWorld(const PxTriangleMeshGeometry& geometry, const PxTransform& pose, const PxBounds3& worldBox,
+                   Visit visit)
+{
+    if (!geometry.triangleMesh)
+        return;
+    const MeshFrame frame = MakeFrame(geometry.scale, pose);
+    if (!frame.valid)
+        return;
+    WalkMeshBox(*geometry.triangleMesh, WorldBoxToVertex(frame, worldBox),
+                [&](const MeshTriangle& tri)
+                {
+                    Core core = TriangleCore(frame.toWorld(tri.v[0]), frame.toWorld(tri.v[1]), frame.toWorld(tri.v[2]));
+                    // Mirrored scales flip the winding; the face keeps facing the side it faced.
+                    const PxVec3 front = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
+                    return visit(tri.index, core, front);
+                });
+}
+
+bool MeshIsDoubleSided(const PxTriangleMeshGeometry& geometry, PxHitFlags flags)
+{
+    return (flags & PxHitFlag::eMESH_BOTH_SIDES) || (geometry.meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
+}
+
+// Penetration of a convex core into a triangle mesh: the deepest triangle wins; one-sided meshes
+// push out through the front face.
+bool CoreMeshPenetration(const Core& core, const PxTriangleMeshGeometry& mesh, const PxTransform& pose,
+                         PxVec3& direction, PxReal& depth)
+{
+    bool any = false;
+    const bool doubleSided = MeshIsDoubleSided(mesh, 0);
+    WalkMeshWorld(mesh, pose, core.bounds(),
+                  [&](PxU32, const Core& tri, const PxVec3& front)
+                  {
+                      PxVec3 dir;
+                      PxReal d;
+                      if (!CorePenetration(core, tri, dir, d))
+                          return true;
+                      if (!doubleSided && dir.dot(front) < 0)
+                          dir = front, d = tri.extentAlong(front) + core.extentAlong(-front);
+                      if (!any || d > depth)
+                          direction = dir, depth = d, any = true;
+                      return true;
+                  });
+    return any;
+}
+
+bool MeshPlanePenetration(const PxTriangleMeshGeometry& mesh, const PxTransform& pose, const PxTransform& planePose,
+                          PxReal& depth)
+{
+    if (!mesh.triangleMesh)
+        return false;
+    const MeshFrame frame = MakeFrame(mesh.scale, pose);
+    const PxVec3 n = PlaneNormal(planePose);
+    bool any = false;
+    depth = 0;
+    for (const PxVec3& v : mesh.triangleMesh->m_Vertices)
+    {
+        const PxReal below = -n.dot(frame.toWorld(v) - planePose.p);
+        if (below >= 0)
+            depth = std::max(depth, below), any = true;
+    }
+    return any;
+}
+
+bool PlanePlaneOverlap(const PxTransform& pose0, const PxTransform& pose1)
+{
+    const PxVec3 n0 = PlaneNormal(pose0), n1 = PlaneNormal(pose1);
+    if (n0.cross(n1).magnitudeSquared() > 1e-10f || n0.dot(n1) > 0)
+        return true;
+    // Opposite half-spaces overlap when each boundary is inside the other.
+    return n0.dot(pose1.p - pose0.p) <= 0;
+}
+} // namespace geomq
+
+PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                               const PxTransform& pose, PxReal maxDistance, PxHitFlags hitFlags, PxU32 maxHits,
+                               PxRaycastHit* rayHits, bool anyHit)
+{
+    if (!rayHits || maxHits == 0 || !origin.isFinite() || !unitDir.isFinite() || unitDir.isZero() || !pose.isFinite() ||
+        std::isnan(maxDistance) || maxDistance < 0)
+        return 0;
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        return geomq::RaycastMesh(origin, unitDir, static_cast<const PxTriangleMeshGeometry&>(geometry), pose,
+                                  maxDistance, hitFlags, maxHits, rayHits, anyHit);
+    return geomq::RaycastSolid(origin, unitDir, geometry, pose, maxDistance, rayHits[0]);
+}
+
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
+                            const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
+                            PxSweepHit& sweepHit, PxHitFlags hitFlags, PxReal inflation)
+{
+    geomq::Core moving;
+    if (!geomq::MakeCore(geometry0, pose0, moving) || !unitDir.isFinite() || unitDir.isZero() || std::isnan(distance) ||
+        distance < 0 || !pose0.isFinite() || !pose1.isFinite())
+        return false;
+    moving.r += std::max(0.0f, inflation);
+    const bool wantMtd = (hitFlags & PxHitFlag::eMTD) != 0;
+    geomq::SweepResult best;
+    bool hit = false;
+    PxU32 face = geomq::kNoFace;
+
+    switch (geometry1.getType())
+    {
+    case PxGeometryType::ePLANE:
+    {
+        PxVec3 lowest;
+        const PxReal above = geomq::CoreAbovePlane(moving, pose1, &lowest);
+        const PxVec3 n = geomq::PlaneNormal(pose1);
+        if (above <= 0)
+        {
+            best.initialOverlap = true, best.normal = -unitDir, best.position = lowest;
+            hit = true;
+            break;
+        }
+        const PxReal approach = -unitDir.dot(n);
+        if (approach <= 0 || above / approach > distance)
+            return false;
+        best.t = above / approach;
+        best.normal = n;
+        best.position = lowest + unitDir * best.t;
+        hit = true;
+        break;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const auto& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry1);
+        const bool doubleSided = geomq::MeshIsDoubleSided(mesh, hitFlags);
+        const PxBounds3 start = moving.bounds(), meshBox = geomq::TightBounds(mesh, pose1);
+        if (meshBox.isEmpty())
+            return false;
+        // An unbounded sweep can only reach the mesh within this distance.
+        const PxReal reach = (start.getCenter() - meshBox.getCenter()).magnitude() + start.getExtents().magnitude() +
+                             meshBox.getExtents().magnitude();
+        PxReal limit = std::min(distance, reach);
+        PxBounds3 swept = start;
+        swept.include(PxBounds3(start.minimum + unitDir * limit, start.maximum + unitDir * limit));
+        geomq::WalkMeshWorld(mesh, pose1, swept,
+                             [&](PxU32 index, const geomq::Core& tri, const PxVec3& front)
+                             {
+                                 if (!doubleSided && front.dot(unitDir) >= 0)
+                                     return true;
+                                 geomq::SweepResult r;
+                                 if (!geomq::SweepCores(moving, tri, unitDir, limit, r))
+                                     return true;
+                                 if (!hit || r.t < best.t)
+                                 {
+                                     best = r, hit = true, face = index, limit = r.t;
+                                     if (r.initialOverlap && wantMtd)
+                                     {
+                                         PxVec3 dir;
+                                         PxReal depth;
+                                         if (geomq::CorePenetration(moving, tri, dir, depth))
+                                             best.normal = (!doubleSided && dir.dot(front) < 0) ? front : dir;
+                                     }
+                                 }
+                                 return !(hitFlags & PxHitFlag::eMESH_ANY) && !(r.initialOverlap && !wantMtd);
+                             });
+        break;
+    }
+    default:
+    {
+        geomq::Core target;
+        if (!geomq::MakeCore(geometry1, pose1, target))
+            return false;
+        hit = geomq::SweepCores(moving, target, unitDir, distance, best);
+        break;
+    }
+    }
+    if (!hit)
+        return false;
+    if (best.initialOverlap && wantMtd && geometry1.getType() != PxGeometryType::eTRIANGLEMESH)
+    {
+        PxVec3 dir;
+        PxReal depth;
+        if (computePenetration(dir, depth, geometry0, pose0, geometry1, pose1))
+            best.normal = dir;
+    }
+    sweepHit = PxSweepHit();
+    sweepHit.flags = geomq::kLocationFlags;
+    sweepHit.distance = best.initialOverlap ? 0.0f : best.t;
+    sweepHit.normal = best.normal;
+    sweepHit.position = best.position;
+    sweepHit.faceIndex = face;
+    return true;
+}
+
+bool PxGeometryQuery::overlap(const PxGeometry& geometry0, const PxTransform& pose0, const PxGeometry& geometry1,
+                              const PxTransform& pose1)
+{
+    const bool plane0 = geometry0.getType() == PxGeometryType::ePLANE;
+    const bool plane1 = geometry1.getType() == PxGeometryType::ePLANE;
+    if (plane0 && plane1)
+        return geomq::PlanePlaneOverlap(pose0, pose1);
+    if (plane0 || plane1)
+    {
+        const PxGeometry& other = plane0 ? geometry1 : geometry0;
+        const PxTransform& otherPose = plane0 ? pose1 : pose0;
+        const PxTransform& planePose = plane0 ? pose0 : pose1;
+        if (geomq::IsMesh(other))
+        {
+            PxReal depth;
+            return geomq::MeshPlanePenetration(static_cast<const PxTriangleMeshGeometry&>(other), otherPose, planePose,
+                                               depth);
+        }
+        geomq::Core core;
+        return geomq::MakeCore(other, otherPose, core) && geomq::CoreAbovePlane(core, planePose) <= 0;
+    }
+    if (geomq::IsMesh(geometry0) && geomq::IsMesh(geometry1))
+    {
+        const auto& mesh0 = static_cast<const PxTriangleMeshGeometry&>(geometry0);
+        const auto& mesh1 = static_cast<const PxTriangleMeshGeometry&>(geometry1);
+        bool any = false;
+        geomq::WalkMeshWorld(mesh1, pose1, geomq::TightBounds(mesh0, pose0),
+                             [&](PxU32, const geomq::Core& tri1, const PxVec3&)
+                             {
+                                 geomq::WalkMeshWorld(mesh0, pose0, tri1.bounds(),
+                                                      [&](PxU32, const geomq::Core& tri0, const PxVec3&)
+                                                      {
+                                                          any = geomq::CoreOverlap(tri0, tri1);
+                                                          return !any;
+                                                      });
+                                 return !any;
+                             });
+        return any;
+    }
+    if (geomq::IsMesh(geometry0) || geomq::IsMesh(geometry1))
+    {
+        const bool mesh0 = geomq::IsMesh(geometry0);
+        geomq::Core core;
+        if (!geomq::MakeCore(mesh0 ? geometry1 : geometry0, mesh0 ? pose1 : pose0, core))
+            return false;
+        bool any = false;
+        geomq::WalkMeshWorld(static_cast<const PxTriangleMeshGeometry&>(mesh0 ? geometry0 : geometry1),
+                             mesh0 ? pose0 : pose1, core.bounds(),
+                             [&](PxU32, const geomq::Core& tri, const PxVec3&)
+                             {
+                                 any = geomq::CoreOverlap(core, tri);
+                                 return !any;
+                             });
+        return any;
+    }
+    geomq::Core a, b;
+    if (!geomq::MakeCore(geometry0, pose0, a) || !geomq::MakeCore(geometry1, pose1, b))
+        return false;
+    if (a.kind == geomq::CoreKind::eBox && b.kind == geomq::CoreKind::eBox)
+    {
+        // Boxes by separating axes: exact for touching faces where GJK's tolerance is looser.
+        PxVec3 direction;
+        PxReal depth;
+        geomq::SatPenetration(a, b, direction, depth);
+        return depth >= 0;
+    }
+    return geomq::CoreOverlap(a, b);
+}
+
+bool PxGeometryQuery::computePenetration(PxVec3& direction, PxReal& depth, const PxGeometry& geometry0,
+                                         const PxTransform& pose0, const PxGeometry& geometry1,
+                                         const PxTransform& pose1)
+{
+    const bool plane0 = geometry0.getType() == PxGeometryType::ePLANE;
+    const bool plane1 = geometry1.getType() == PxGeometryType::ePLANE;
+    if (plane0 && plane1)
+        return false;
+    if (plane0 || plane1)
+    {
+        const PxGeometry& other = plane0 ? geometry1 : geometry0;
+        const PxTransform& otherPose = plane0 ? pose1 : pose0;
+        const PxTransform& planePose = plane0 ? pose0 : pose1;
+        PxReal d;
+        if (geomq::IsMesh(other))
+        {
+            if (!geomq::MeshPlanePenetration(static_cast<const PxTriangleMeshGeometry&>(other), otherPose, planePose,
+                                             d))
+                return false;
+        }
+        else
+        {
+            geomq::Core core;
+            if (!geomq::MakeCore(other, otherPose, core))
+                return false;
+            d = -geomq::CoreAbovePlane(core, planePose);
+            if (d < 0)
+                return false;
+        }
+        depth = d;
+        direction = plane1 ? geomq::PlaneNormal(planePose) : -geomq::PlaneNormal(planePose);
+        return true;
+    }
+    if (geomq::IsMesh(geometry0) && geomq::IsMesh(geometry1))
+        return false;
+    if (geomq::IsMesh(geometry0) || geomq::IsMesh(geometry1))
+    {
+        const bool mesh0 = geomq::IsMesh(geometry0);
+        geomq::Core core;
+        if (!geomq::MakeCore(mesh0 ? geometry1 : geometry0, mesh0 ? pose1 : pose0, core))
+            return false;
+        PxVec3 dir;
+        PxReal d;
+        if (!geomq::CoreMeshPenetration(core, static_cast<const PxTriangleMeshGeometry&>(mesh0 ? geometry0 : geometry1),
+                                        mesh0 ? pose0 : pose1, dir, d))
+            return false;
+        direction = mesh0 ? -dir : dir;
+        depth = d;
+        return true;
+    }
+    geomq::Core a, b;
+    if (!geomq::MakeCore(geometry0, pose0, a) || !geomq::MakeCore(geometry1, pose1, b))
+        return false;
+    PxVec3 dir;
+    PxReal d;
+    if (!geomq::CorePenetration(a, b, dir, d))
+        return false;
+    direction = dir;
+    depth = d;
+    return true;
+}
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
+{
+    const PxBounds3 tight = geomq::TightBounds(geometry, pose);
+    if (geometry.getType() == PxGeometryType::ePLANE)
+        return tight;
+    return PxBounds3::centerExtents(tight.getCenter(), tight.getExtents() * inflation);
 }
 } // namespace physx
