@@ -62,6 +62,17 @@ PxBounds3 TransformBounds(const PxMat33& m, const PxVec3& t, const PxBounds3& b)
 
 // ---- Convex cores ------------------------------------------------------------------------------
 
+void AddDirection(std::vector<PxVec3>& list, const PxVec3& d)
+{
+    const PxVec3 n = d.getNormalized();
+    if (n.isZero())
+        return;
+    for (const PxVec3& e : list)
+        if (e.cross(n).magnitudeSquared() < 1e-8f)
+            return;
+    list.push_back(n);
+}
+
 enum class CoreKind
 {
     ePoint,
@@ -77,7 +88,9 @@ struct Core
     PxVec3 c;       // point, segment or box centre
     PxVec3 axis[3]; // box: axes scaled by the half extents; segment: axis[0] is the half vector
     PxVec3 tri[3];
-    std::vector<PxVec3> points, faceNormals, edgeDirs; // convex hulls
+    std::vector<PxVec3> points; // convex hulls: world corners
+    const PxConvexMesh* hull = nullptr;
+    MeshFrame hullFrame;
     PxReal r = 0;
     PxVec3 shift; // translation applied on top (sweeps)
 
@@ -147,8 +160,9 @@ struct Core
                 out.push_back(a.getNormalized());
         else if (kind == CoreKind::eTriangle)
             out.push_back((tri[1] - tri[0]).cross(tri[2] - tri[0]).getNormalized());
-        else if (kind == CoreKind::ePoints)
-            out.insert(out.end(), faceNormals.begin(), faceNormals.end());
+        else if (kind == CoreKind::ePoints && hull)
+            for (const PxHullPolygon& poly : hull->m_Polygons)
+                AddDirection(out, hullFrame.normalToWorld(PxVec3(poly.mPlane[0], poly.mPlane[1], poly.mPlane[2])));
     }
     void edges(std::vector<PxVec3>& out) const
     {
@@ -158,8 +172,18 @@ struct Core
             out.insert(out.end(), axis, axis + 3);
         else if (kind == CoreKind::eTriangle)
             out.insert(out.end(), {tri[1] - tri[0], tri[2] - tri[1], tri[0] - tri[2]});
-        else if (kind == CoreKind::ePoints)
-            out.insert(out.end(), edgeDirs.begin(), edgeDirs.end());
+        else if (kind == CoreKind::ePoints && hull)
+        {
+            const std::vector<PxU8>& indices = hull->m_Indices;
+            for (const PxHullPolygon& poly : hull->m_Polygons)
+                for (PxU32 i = 0; i < poly.mNbVerts; ++i)
+                {
+                    const size_t a = poly.mIndexBase + i, b = poly.mIndexBase + (i + 1) % poly.mNbVerts;
+                    if (a < indices.size() && b < indices.size() && indices[a] < points.size() &&
+                        indices[b] < points.size())
+                        AddDirection(out, points[indices[b]] - points[indices[a]]);
+                }
+        }
     }
 };
 
@@ -169,17 +193,6 @@ Core TriangleCore(const PxVec3& a, const PxVec3& b, const PxVec3& c)
     core.kind = CoreKind::eTriangle;
     core.tri[0] = a, core.tri[1] = b, core.tri[2] = c;
     return core;
-}
-
-void AddDirection(std::vector<PxVec3>& list, const PxVec3& d)
-{
-    const PxVec3 n = d.getNormalized();
-    if (n.isZero())
-        return;
-    for (const PxVec3& e : list)
-        if (e.cross(n).magnitudeSquared() < 1e-8f)
-            return;
-    list.push_back(n);
 }
 
 // False for geometries that are not closed convex shapes (planes, triangle meshes) or are unusable.
@@ -218,19 +231,10 @@ bool MakeCore(const PxGeometry& geometry, const PxTransform& pose, Core& core)
         if (!mesh || mesh->m_Vertices.empty() || !frame.valid)
             return false;
         core.kind = CoreKind::ePoints;
+        core.hull = mesh;
+        core.hullFrame = frame;
         for (const PxVec3& v : mesh->m_Vertices)
             core.points.push_back(frame.toWorld(v));
-        for (const PxHullPolygon& poly : mesh->m_Polygons)
-        {
-            AddDirection(core.faceNormals, frame.normalToWorld(PxVec3(poly.mPlane[0], poly.mPlane[1], poly.mPlane[2])));
-            for (PxU32 i = 0; i < poly.mNbVerts; ++i)
-            {
-                const size_t a = poly.mIndexBase + i, b = poly.mIndexBase + (i + 1) % poly.mNbVerts;
-                if (b < mesh->m_Indices.size() && a < mesh->m_Indices.size() &&
-                    mesh->m_Indices[a] < core.points.size() && mesh->m_Indices[b] < core.points.size())
-                    AddDirection(core.edgeDirs, core.points[mesh->m_Indices[b]] - core.points[mesh->m_Indices[a]]);
-            }
-        }
         return true;
     }
     default:
@@ -468,7 +472,7 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
     {
         if (g.distance > radii)
             return false;
-        direction = (g.pa - g.pb) / g.distance;
+        direction = (g.pa - g.pb).getNormalized();
         depth = radii - g.distance;
         return true;
     }
@@ -506,7 +510,7 @@ bool SweepCores(Core A, const Core& B, const PxVec3& dir, PxReal maxDistance, Sw
         const bool touching = g.overlap || g.distance <= radii + kContactTolerance;
         PxVec3 normal = lastNormal;
         if (!g.overlap && g.distance > 1e-6f)
-            normal = (g.pa - g.pb) / g.distance;
+            normal = (g.pa - g.pb).getNormalized();
         if (touching)
         {
             if (iteration == 0 && (g.overlap || g.distance < radii))
