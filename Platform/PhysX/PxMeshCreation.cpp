@@ -1,5 +1,4 @@
-// Mesh lifetime: meshes made from cooked bytes (damaged or truncated bytes give an error and no
-// mesh) and freed with their last reference.
+// Meshes made from cooked bytes: damaged or truncated bytes give an error and no mesh.
 #include "Platform/PhysX/Internal/MeshCooking.h"
 #include "Platform/PhysX/PxPhysics.h"
 
@@ -24,16 +23,6 @@ Mesh* CreateMeshFromBytes(PxInputStream& stream, const char* what, Reader read)
     return mesh;
 }
 } // namespace
-
-void PxRefCounted::release()
-{
-    if (m_References.fetch_sub(1) != 1)
-        return;
-    // The block starts at the most derived object; the destructor is virtual.
-    void* block = dynamic_cast<void*>(this);
-    this->~PxRefCounted();
-    PxDeallocate(block);
-}
 
 void PxHeightField::release()
 {
