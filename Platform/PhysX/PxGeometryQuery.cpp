@@ -1086,7 +1086,8 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
         return 0;
     if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         return geomq::RaycastMesh(origin, unitDir, static_cast<const PxTriangleMeshGeometry&>(geometry), pose,
-                                  maxDistance, hitFlags, maxHits, rayHits, anyHit);
+                                  maxDistance, hitFlags, maxHits, rayHits,
+                                  anyHit || (hitFlags & PxHitFlag::eMESH_ANY) != 0);
     return geomq::RaycastSolid(origin, unitDir, geometry, pose, maxDistance, rayHits[0]);
 }
 

@@ -233,6 +233,10 @@ TEST(GeometryQueryRaycast, MeshMultipleAndAnyHits)
     EXPECT_NEAR(3, hits[0].distance, kTol);
     ASSERT_EQ(1u, PxGeometryQuery::raycast(origin, down, geometry, PxTransform(), 100,
                                            PxHitFlag::eDEFAULT | PxHitFlag::eMESH_MULTIPLE, 10, hits, true));
+    ASSERT_EQ(1u, PxGeometryQuery::raycast(origin, down, geometry, PxTransform(), 100,
+                                           PxHitFlag::eDEFAULT | PxHitFlag::eMESH_ANY, 10, hits));
+    EXPECT_GE(hits[0].distance, 3 - kTol);
+    EXPECT_LE(hits[0].distance, 5 + kTol);
     EXPECT_EQ(0u, PxGeometryQuery::raycast(origin, down, geometry, PxTransform(), 2.5f,
                                            PxHitFlag::eDEFAULT | PxHitFlag::eMESH_MULTIPLE, 10, hits));
     EXPECT_EQ(0u, PxGeometryQuery::raycast(origin, down, geometry, PxTransform(), 100, PxHitFlag::eDEFAULT, 0, hits));
