@@ -92,27 +92,26 @@ struct Core
     const PxConvexMesh* hull = nullptr;
     MeshFrame hullFrame;
     PxReal r = 0;
-    PxVec3 shift; // translation applied on top (sweeps)
 
     PxVec3 support(const PxVec3& d) const
     {
         switch (kind)
         {
         case CoreKind::ePoint:
-            return c + shift;
+            return c;
         case CoreKind::eSegment:
-            return c + (d.dot(axis[0]) >= 0 ? axis[0] : -axis[0]) + shift;
+            return c + (d.dot(axis[0]) >= 0 ? axis[0] : -axis[0]);
         case CoreKind::eBox:
         {
             PxVec3 s = c;
             for (const PxVec3& a : axis)
                 s += d.dot(a) >= 0 ? a : -a;
-            return s + shift;
+            return s;
         }
         case CoreKind::eTriangle:
         {
             const PxReal d0 = d.dot(tri[0]), d1 = d.dot(tri[1]), d2 = d.dot(tri[2]);
-            return (d0 >= d1 && d0 >= d2 ? tri[0] : (d1 >= d2 ? tri[1] : tri[2])) + shift;
+            return d0 >= d1 && d0 >= d2 ? tri[0] : (d1 >= d2 ? tri[1] : tri[2]);
         }
         case CoreKind::ePoints:
         {
@@ -121,7 +120,7 @@ struct Core
             for (const PxVec3& p : points)
                 if (d.dot(p) > best)
                     best = d.dot(p), s = p;
-            return s + shift;
+            return s;
         }
         }
         return c;
@@ -129,15 +128,15 @@ struct Core
     PxVec3 centre() const
     {
         if (kind == CoreKind::eTriangle)
-            return (tri[0] + tri[1] + tri[2]) * (1.0f / 3.0f) + shift;
+            return (tri[0] + tri[1] + tri[2]) * (1.0f / 3.0f);
         if (kind == CoreKind::ePoints && !points.empty())
         {
             PxVec3 sum;
             for (const PxVec3& p : points)
                 sum += p;
-            return sum / PxReal(points.size()) + shift;
+            return sum / PxReal(points.size());
         }
-        return c + shift;
+        return c;
     }
     // Largest extent along m of the grown shape.
     PxReal extentAlong(const PxVec3& m) const { return m.dot(support(m)) + r; }
@@ -367,7 +366,8 @@ PxVec3 ReduceSimplex(SimplexPoint* s, int& n, PxReal* weights)
     return triangle(faces[bestFace][0], faces[bestFace][1], faces[bestFace][2], true, nullptr);
 }
 
-GjkResult Gjk(const Core& A, const Core& B)
+// `shiftA` moves A (sweeps) without copying it.
+GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 {
     GjkResult result;
     SimplexPoint s[4];
@@ -376,12 +376,12 @@ GjkResult Gjk(const Core& A, const Core& B)
     auto supportPoint = [&](const PxVec3& d)
     {
         SimplexPoint p;
-        p.a = A.support(d);
+        p.a = A.support(d) + shiftA;
         p.b = B.support(-d);
         p.w = p.a - p.b;
         return p;
     };
-    PxVec3 v = A.centre() - B.centre();
+    PxVec3 v = A.centre() + shiftA - B.centre();
     if (v.magnitudeSquared() < 1e-12f)
         v = PxVec3(1, 0, 0);
     s[0] = supportPoint(-v);
@@ -498,15 +498,14 @@ struct SweepResult
 
 // Conservative advancement: each step moves A to the plane that separates it from B along the
 // current closest direction, so it never passes through B.
-bool SweepCores(Core A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
+bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
 {
     const PxReal radii = A.r + B.r;
     PxReal t = 0;
     PxVec3 lastNormal = -dir;
     for (int iteration = 0; iteration < 100; ++iteration)
     {
-        A.shift = dir * t;
-        const GjkResult g = Gjk(A, B);
+        const GjkResult g = Gjk(A, B, dir * t);
         const bool touching = g.overlap || g.distance <= radii + kContactTolerance;
         PxVec3 normal = lastNormal;
         if (!g.overlap && g.distance > 1e-6f)
@@ -525,7 +524,7 @@ bool SweepCores(Core A, const Core& B, const PxVec3& dir, PxReal maxDistance, Sw
                 return false; // touching and moving apart
             out.t = t;
             out.normal = normal;
-            out.position = g.overlap ? A.support(-normal) : g.pb + normal * B.r;
+            out.position = g.overlap ? A.support(-normal) + dir * t : g.pb + normal * B.r;
             return true;
         }
         const PxReal approach = -dir.dot(normal);
@@ -560,17 +559,47 @@ bool ReadMeshTriangle(const PxTriangleMesh& mesh, PxU32 index, MeshTriangle& tri
     return true;
 }
 
+// Depth-first walk stack: inline for the depths cooked trees have, on the heap beyond.
+class NodeStack
+{
+  public:
+    explicit NodeStack(PxU32 root) { push(root); }
+    bool empty() const { return m_Size == 0; }
+    void push(PxU32 node)
+    {
+        if (m_Size < kInline)
+            m_Inline[m_Size] = node;
+        else
+            m_Overflow.push_back(node);
+        ++m_Size;
+    }
+    PxU32 pop()
+    {
+        --m_Size;
+        if (m_Size < kInline)
+            return m_Inline[m_Size];
+        const PxU32 node = m_Overflow.back();
+        m_Overflow.pop_back();
+        return node;
+    }
+
+  private:
+    static constexpr size_t kInline = 64;
+    PxU32 m_Inline[kInline];
+    std::vector<PxU32> m_Overflow;
+    size_t m_Size = 0;
+};
+
 // Calls visit(triangle) for every triangle whose leaf box meets the vertex-space box; stops when
 // visit answers false.
 template <typename Visit> void WalkMeshBox(const PxTriangleMesh& mesh, const PxBounds3& box, Visit visit)
 {
     if (mesh.m_Tree.empty())
         return;
-    std::vector<PxU32> stack{0};
+    NodeStack stack(0);
     while (!stack.empty())
     {
-        const PxU32 index = stack.back();
-        stack.pop_back();
+        const PxU32 index = stack.pop();
         if (index >= mesh.m_Tree.size())
             continue;
         const PxMeshTreeNode& node = mesh.m_Tree[index];
@@ -578,8 +607,8 @@ template <typename Visit> void WalkMeshBox(const PxTriangleMesh& mesh, const PxB
             continue;
         if (!node.isLeaf())
         {
-            stack.push_back(node.right);
-            stack.push_back(node.left);
+            stack.push(node.right);
+            stack.push(node.left);
             continue;
         }
         for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
@@ -662,11 +691,10 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
     std::vector<PxRaycastHit> found;
     PxRaycastHit closest;
     bool haveClosest = false;
-    std::vector<PxU32> stack{0};
+    NodeStack stack(0);
     while (!stack.empty())
     {
-        const PxU32 index = stack.back();
-        stack.pop_back();
+        const PxU32 index = stack.pop();
         if (index >= mesh->m_Tree.size())
             continue;
         const PxMeshTreeNode& node = mesh->m_Tree[index];
@@ -674,8 +702,14 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
             continue;
         if (!node.isLeaf())
         {
-            stack.push_back(node.right);
-            stack.push_back(node.left);
+            // Nearer child first, so the closest hit shortens the walk sooner.
+            bool leftFirst = true;
+            if (node.left < mesh->m_Tree.size() && node.right < mesh->m_Tree.size())
+                leftFirst =
+                    (mesh->m_Tree[node.left].bounds.getCenter() - mesh->m_Tree[node.right].bounds.getCenter()).dot(d) <=
+                    0;
+            stack.push(leftFirst ? node.right : node.left);
+            stack.push(leftFirst ? node.left : node.right);
             continue;
         }
         for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
