@@ -435,3 +435,82 @@ TEST(CookedBytes, ARandomStreamNeverPassesForAMesh)
     }
 }
 } // namespace
+
+namespace
+{
+// Hands out one byte per read, as a slow stream may.
+class TrickleInput : public PxInputStream
+{
+  public:
+    explicit TrickleInput(const std::vector<PxU8>& bytes) : m_Bytes(bytes) {}
+    PxU32 read(void* destination, PxU32 count) override
+    {
+        if (count == 0 || m_Position >= m_Bytes.size())
+            return 0;
+        *static_cast<PxU8*>(destination) = m_Bytes[m_Position++];
+        return 1;
+    }
+
+  private:
+    const std::vector<PxU8>& m_Bytes;
+    size_t m_Position = 0;
+};
+
+TEST(CookedBytes, ShortReadsStillGiveTheWholeMesh)
+{
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> indices;
+    BumpyGrid(5, 1, vertices, indices);
+    const std::vector<PxU8> bytes = CookTriangles(TriangleDesc(vertices, indices));
+    PxTriangleMesh mesh;
+    TrickleInput input(bytes);
+    std::string error;
+    ASSERT_TRUE(cooking::ReadTriangleMesh(input, mesh, error)) << error;
+    EXPECT_EQ(50u, mesh.getNbTriangles());
+}
+
+// A tree may be any shape the reader accepts: a chain deeper than any walk stack kept inline.
+TEST(CookedBytes, DeepChainTreesAreWalkedCompletely)
+{
+    const PxU32 depth = 300;
+    PxTriangleMesh mesh;
+    for (PxU32 t = 0; t < depth; ++t)
+    {
+        const PxReal y = -PxReal(t);
+        mesh.m_Vertices.insert(mesh.m_Vertices.end(), {{-1, y, -1}, {-1, y, 1}, {1, y, 1}});
+        mesh.m_Triangles.insert(mesh.m_Triangles.end(), {t * 3, t * 3 + 1, t * 3 + 2});
+        mesh.m_Remap.push_back(t);
+    }
+    // Node 2k is internal (children 2k+1, a leaf with triangle k, and 2k+2); the last node is a leaf.
+    const PxBounds3 all(PxVec3(-1, -PxReal(depth), -1), PxVec3(1, 0, 1));
+    for (PxU32 k = 0; k < depth; ++k)
+    {
+        PxMeshTreeNode internal, leaf;
+        internal.bounds = all;
+        internal.left = 2 * k + 1;
+        internal.right = 2 * k + 2;
+        leaf.bounds = all;
+        leaf.firstTriangle = k;
+        leaf.triangleCount = 1;
+        if (k + 1 == depth)
+        {
+            mesh.m_Tree.push_back(leaf);
+            break;
+        }
+        mesh.m_Tree.push_back(internal);
+        mesh.m_Tree.push_back(leaf);
+    }
+    mesh.m_Bounds = all;
+    const PxTriangleMeshGeometry geometry(&mesh);
+    std::vector<PxRaycastHit> hits(depth + 10);
+    const PxU32 count =
+        PxGeometryQuery::raycast(PxVec3(-0.2f, -1000, 0.1f), PxVec3(0, 1, 0), geometry, PxTransform(), 2000,
+                                 PxHitFlag::eDEFAULT | PxHitFlag::eMESH_MULTIPLE | PxHitFlag::eMESH_BOTH_SIDES,
+                                 static_cast<PxU32>(hits.size()), hits.data());
+    EXPECT_EQ(depth, count);
+    PxRaycastHit closest;
+    ASSERT_EQ(1u, PxGeometryQuery::raycast(PxVec3(-0.2f, 5, 0.1f), PxVec3(0, -1, 0), geometry, PxTransform(), 2000,
+                                           PxHitFlag::eDEFAULT, 1, &closest));
+    EXPECT_NEAR(5, closest.distance, 1e-4f);
+}
+} // namespace
