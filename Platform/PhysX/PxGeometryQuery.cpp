@@ -501,41 +501,48 @@ struct SweepResult
 bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
 {
     const PxReal radii = A.r + B.r;
-    PxReal t = 0;
+    // Float positions carry about seven digits: the tolerances follow the coordinates' size.
+    const PxVec3 ca = A.centre(), cb = B.centre();
+    const PxReal scale = std::max(
+        {1.0f, std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z), std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
+    const PxReal converged = 1e-5f * scale, touchingAtStart = kContactTolerance * scale;
+    PxReal t = 0, gap = PX_MAX_F32;
     PxVec3 lastNormal = -dir;
+    GjkResult g;
     for (int iteration = 0; iteration < 100; ++iteration)
     {
-        const GjkResult g = Gjk(A, B, dir * t);
-        const bool touching = g.overlap || g.distance <= radii + kContactTolerance;
+        g = Gjk(A, B, dir * t);
         PxVec3 normal = lastNormal;
-        if (!g.overlap && g.distance > 1e-6f)
+        if (!g.overlap && g.distance > 1e-6f * scale)
             normal = (g.pa - g.pb).getNormalized();
-        if (touching)
+        gap = g.overlap ? 0 : g.distance - radii;
+        if (iteration == 0 && gap < 0)
         {
-            if (iteration == 0 && (g.overlap || g.distance < radii))
-            {
-                out.initialOverlap = true;
-                out.t = 0;
-                out.normal = -dir;
-                out.position = A.centre();
-                return true;
-            }
-            if (iteration == 0 && -dir.dot(normal) <= 0)
-                return false; // touching and moving apart
-            out.t = t;
-            out.normal = normal;
-            out.position = g.overlap ? A.support(-normal) + dir * t : g.pb + normal * B.r;
+            out.initialOverlap = true;
+            out.t = 0;
+            out.normal = -dir;
+            out.position = A.centre();
             return true;
         }
+        if (iteration == 0 && gap <= touchingAtStart && -dir.dot(normal) <= 0)
+            return false; // touching and moving apart
+        lastNormal = normal;
+        if (gap <= (iteration == 0 ? touchingAtStart : converged))
+            break;
         const PxReal approach = -dir.dot(normal);
         if (approach <= 1e-7f)
             return false;
-        t += (g.distance - radii) / approach;
+        t += gap / approach;
         if (!(t <= maxDistance))
             return false;
-        lastNormal = normal;
     }
-    return false;
+    // A graze converging slowly counts once it is within the looser tolerance.
+    if (gap > touchingAtStart)
+        return false;
+    out.t = t;
+    out.normal = lastNormal;
+    out.position = g.overlap ? A.support(-lastNormal) + dir * t : g.pb + lastNormal * B.r;
+    return true;
 }
 
 // ---- Triangle mesh walks -----------------------------------------------------------------------

@@ -368,7 +368,7 @@ TEST(GeometryQuerySweep, KnownAnswers)
         ASSERT_EQ(c.hit, found);
         if (!found)
             continue;
-        EXPECT_NEAR(c.expectedDistance, hit.distance, kTol);
+        EXPECT_NEAR(c.expectedDistance, hit.distance, 1e-4f);
         EXPECT_VEC_NEAR(c.normal, hit.normal, 2 * kTol);
     }
 }
@@ -384,6 +384,11 @@ TEST(GeometryQuerySweep, HitPositionLiesOnTheTargetSurface)
     ASSERT_TRUE(
         PxGeometryQuery::sweep(PxVec3(1, 0, 0), 10, sphere, PxTransform(PxVec3(-5, 0, 0)), sphere, PxTransform(), hit));
     EXPECT_VEC_NEAR(PxVec3(-1, 0, 0), hit.position, kTol);
+    // Far from the origin the answer keeps the precision the coordinates have.
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, 0, 1), 100, cube, PxTransform(PxVec3(3000, 20, 2950)), sphere,
+                                       PxTransform(PxVec3(3000, 20.5f, 3000)), hit));
+    EXPECT_NEAR(48, hit.distance, 1e-2f);
+    EXPECT_VEC_NEAR(PxVec3(0, 0, -1), hit.normal, 1e-2f);
 }
 
 struct PairCase
