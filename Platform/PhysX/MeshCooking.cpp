@@ -218,11 +218,15 @@ struct HullFace
 {
     PxU32 v[3];
     PxVec3 normal;
-    PxReal d = 0; // plane: normal . x = d
+    PxReal d = 0;                   // plane: normal . x = d
+    double plane[4] = {0, 0, 0, 0}; // the same in double: thin faces keep an accurate normal
     std::vector<PxU32> outside;
     bool alive = true;
     bool visible = false;
-    PxReal distance(const PxVec3& p) const { return normal.dot(p) - d; }
+    PxReal distance(const PxVec3& p) const
+    {
+        return static_cast<PxReal>(plane[0] * p.x + plane[1] * p.y + plane[2] * p.z - plane[3]);
+    }
 };
 
 PxU64 EdgeKey(PxU32 a, PxU32 b)
@@ -230,19 +234,26 @@ PxU64 EdgeKey(PxU32 a, PxU32 b)
     return PxU64(a) << 32 | b;
 }
 
+PxReal HullEpsilon(const std::vector<PxVec3>& points)
+{
+    PxBounds3 box;
+    for (const PxVec3& p : points)
+        box.include(p);
+    const PxVec3 size = box.maximum - box.minimum;
+    return std::max(1e-6f, 1e-5f * (std::fabs(size.x) + std::fabs(size.y) + std::fabs(size.z)));
+}
+
 class QuickHull
 {
   public:
-    QuickHull(const std::vector<PxVec3>& points, PxU32 vertexLimit) : m_Points(points), m_Limit(vertexLimit) {}
+    QuickHull(const std::vector<PxVec3>& points, PxU32 vertexLimit, PxReal eps)
+        : m_Points(points), m_Limit(vertexLimit), m_Eps(eps)
+    {
+    }
 
     // Faces of the hull as triangles (indices into the points); false when the points span no volume.
     bool build(std::vector<HullFace>& facesOut)
     {
-        PxBounds3 box;
-        for (const PxVec3& p : m_Points)
-            box.include(p);
-        const PxVec3 size = box.maximum - box.minimum;
-        m_Eps = std::max(1e-6f, 1e-5f * (std::fabs(size.x) + std::fabs(size.y) + std::fabs(size.z)));
         PxU32 tetra[4];
         if (!initialSimplex(tetra))
             return false;
@@ -288,8 +299,17 @@ class QuickHull
     {
         HullFace f;
         f.v[0] = a, f.v[1] = b, f.v[2] = c;
-        f.normal = (m_Points[b] - m_Points[a]).cross(m_Points[c] - m_Points[a]).getNormalized();
-        f.d = f.normal.dot(m_Points[a]);
+        const PxVec3 &pa = m_Points[a], &pb = m_Points[b], &pc = m_Points[c];
+        const double ux = double(pb.x) - pa.x, uy = double(pb.y) - pa.y, uz = double(pb.z) - pa.z;
+        const double wx = double(pc.x) - pa.x, wy = double(pc.y) - pa.y, wz = double(pc.z) - pa.z;
+        double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (length > 0)
+            nx /= length, ny /= length, nz /= length;
+        f.plane[0] = nx, f.plane[1] = ny, f.plane[2] = nz;
+        f.plane[3] = nx * pa.x + ny * pa.y + nz * pa.z;
+        f.normal = PxVec3(PxReal(nx), PxReal(ny), PxReal(nz));
+        f.d = PxReal(f.plane[3]);
         return f;
     }
     void addFace(HullFace&& face)
@@ -418,7 +438,7 @@ class QuickHull
 
     const std::vector<PxVec3>& m_Points;
     PxU32 m_Limit;
-    PxReal m_Eps = 0;
+    PxReal m_Eps;
     PxU32 m_VertexCount = 0;
     std::vector<HullFace> m_Faces;
     std::unordered_map<PxU64, PxU32> m_Edges;
@@ -510,61 +530,151 @@ void MakePolygons(const std::vector<PxVec3>& points, const std::vector<HullFace>
     }
 }
 
-bool HullOf(const std::vector<PxVec3>& points, PxU32 limit, Hull& hull)
+// Points closer than eps become one, so near-duplicates make no sliver faces with made-up normals.
+std::vector<PxVec3> Weld(const std::vector<PxVec3>& points, PxReal eps)
 {
+    auto cell = [eps](PxReal v) { return static_cast<int64_t>(std::floor(v / eps)); };
+    auto key = [](int64_t x, int64_t y, int64_t z) { return PxU64((x * 73856093) ^ (y * 19349663) ^ (z * 83492791)); };
+    std::unordered_multimap<PxU64, PxU32> cells;
+    std::vector<PxVec3> out;
+    for (const PxVec3& p : points)
+    {
+        const int64_t cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
+        bool duplicate = false;
+        for (int64_t dx = -1; dx <= 1 && !duplicate; ++dx)
+            for (int64_t dy = -1; dy <= 1 && !duplicate; ++dy)
+                for (int64_t dz = -1; dz <= 1 && !duplicate; ++dz)
+                {
+                    auto range = cells.equal_range(key(cx + dx, cy + dy, cz + dz));
+                    for (auto it = range.first; it != range.second && !duplicate; ++it)
+                        duplicate = (out[it->second] - p).magnitudeSquared() <= eps * eps;
+                }
+        if (duplicate)
+            continue;
+        cells.emplace(key(cx, cy, cz), static_cast<PxU32>(out.size()));
+        out.push_back(p);
+    }
+    return out;
+}
+
+bool HullWithTolerance(const std::vector<PxVec3>& input, PxU32 limit, PxReal eps, Hull& hull)
+{
+    const std::vector<PxVec3> points = Weld(input, eps);
     std::vector<HullFace> faces;
-    QuickHull builder(points, limit);
+    QuickHull builder(points, limit, eps);
     if (!builder.build(faces))
         return false;
     hull = Hull();
     MakePolygons(points, faces, hull);
-    return hull.polygons.size() >= 4 && hull.vertices.size() <= kMaxHullVertices;
+    if (hull.polygons.size() < 4 || hull.vertices.size() > kMaxHullVertices)
+        return false;
+    // Every corner must lie behind every face: a hull that is not closed and convex is refused.
+    for (const PxHullPolygon& polygon : hull.polygons)
+        for (const PxVec3& v : hull.vertices)
+            if (polygon.mPlane[0] * v.x + polygon.mPlane[1] * v.y + polygon.mPlane[2] * v.z + polygon.mPlane[3] >
+                10 * eps)
+                return false;
+    return true;
 }
 
-// Every plane pushed out by `skin`: the new corners are where three planes around an old corner
-// meet, kept when inside every moved plane.
-std::vector<PxVec3> InflatedCorners(const Hull& hull, PxReal skin)
+// Many nearly coplanar points can tilt thin faces past the tolerance; a coarser tolerance merges
+// them instead.
+bool HullOf(const std::vector<PxVec3>& input, PxU32 limit, Hull& hull)
 {
-    std::vector<std::vector<PxU32>> planesOf(hull.vertices.size());
-    for (PxU32 p = 0; p < hull.polygons.size(); ++p)
-        for (PxU32 i = 0; i < hull.polygons[p].mNbVerts; ++i)
-            planesOf[hull.indices[hull.polygons[p].mIndexBase + i]].push_back(p);
-    auto normalOf = [&](PxU32 p)
+    const PxReal eps = HullEpsilon(input);
+    for (PxReal scale : {1.0f, 10.0f, 100.0f})
+        if (HullWithTolerance(input, limit, eps * scale, hull))
+            return true;
+    return false;
+}
+
+// Every plane pushed out by `skin`: the faces stay (an outward offset only grows them) and the
+// corners come from the dual. About a point inside, plane n.x = e maps to the point n / e; each
+// face m.y = f of the hull of those points is a corner m / f, shared by the planes at its three
+// dual vertices. Building the polygons from that incidence avoids a second hull of the corners,
+// which come in tight, exactly coplanar clusters.
+bool InflateHull(const Hull& hull, PxReal skin, Hull& inflated)
+{
+    PxVec3 centre;
+    for (const PxVec3& v : hull.vertices)
+        centre += v;
+    centre = centre / PxReal(hull.vertices.size());
+    const PxU32 planeCount = static_cast<PxU32>(hull.polygons.size());
+    std::vector<PxVec3> dual;
+    for (const PxHullPolygon& polygon : hull.polygons)
     {
-        const PxReal* q = hull.polygons[p].mPlane;
-        return PxVec3(q[0], q[1], q[2]);
-    };
-    auto offsetOf = [&](PxU32 p) { return -hull.polygons[p].mPlane[3] + skin; }; // n.x = offset
-    std::vector<PxVec3> corners;
-    for (PxU32 v = 0; v < hull.vertices.size(); ++v)
-    {
-        const std::vector<PxU32>& planes = planesOf[v];
-        bool found = false;
-        for (size_t i = 0; i < planes.size(); ++i)
-            for (size_t j = i + 1; j < planes.size(); ++j)
-                for (size_t k = j + 1; k < planes.size(); ++k)
-                {
-                    const PxMat33 rows =
-                        PxMat33(normalOf(planes[i]), normalOf(planes[j]), normalOf(planes[k])).getTranspose();
-                    if (std::fabs(rows.getDeterminant()) < 1e-6f)
-                        continue;
-                    const PxVec3 x =
-                        rows.getInverse() * PxVec3(offsetOf(planes[i]), offsetOf(planes[j]), offsetOf(planes[k]));
-                    bool inside = x.isFinite();
-                    for (PxU32 p = 0; p < hull.polygons.size() && inside; ++p)
-                        inside = normalOf(p).dot(x) <= offsetOf(p) + 1e-4f * (1 + std::fabs(offsetOf(p)));
-                    if (inside)
-                        corners.push_back(x), found = true;
-                }
-        if (!found)
-        {
-            PxVec3 push;
-            for (PxU32 p : planes)
-                push += normalOf(p);
-            corners.push_back(hull.vertices[v] + push.getNormalized() * skin);
-        }
+        const PxVec3 n(polygon.mPlane[0], polygon.mPlane[1], polygon.mPlane[2]);
+        const PxReal offset = -polygon.mPlane[3] + skin - n.dot(centre);
+        if (!(offset > 0))
+            return false;
+        dual.push_back(n / offset);
     }
-    return corners;
+    std::vector<HullFace> faces;
+    QuickHull builder(dual, ~0u, 0.1f * HullEpsilon(dual));
+    if (!builder.build(faces))
+        return false;
+    // Corners, welded: coplanar dual triangles give the same corner.
+    std::vector<PxVec3> corners;
+    for (const HullFace& face : faces)
+    {
+        if (!(face.d > 1e-12f))
+            return false;
+        corners.push_back(centre + PxVec3(PxReal(face.plane[0] / face.plane[3]), PxReal(face.plane[1] / face.plane[3]),
+                                          PxReal(face.plane[2] / face.plane[3])));
+    }
+    const std::vector<PxVec3> welded = Weld(corners, HullEpsilon(corners));
+    if (welded.size() > kMaxHullVertices)
+        return false;
+    auto cornerIndex = [&](const PxVec3& c)
+    {
+        PxU32 best = 0;
+        for (PxU32 i = 1; i < welded.size(); ++i)
+            if ((welded[i] - c).magnitudeSquared() < (welded[best] - c).magnitudeSquared())
+                best = i;
+        return best;
+    };
+    std::vector<std::vector<PxU32>> cornersOf(planeCount);
+    for (size_t f = 0; f < faces.size(); ++f)
+    {
+        const PxU32 corner = cornerIndex(corners[f]);
+        for (PxU32 plane : faces[f].v)
+            if (plane < planeCount &&
+                std::find(cornersOf[plane].begin(), cornersOf[plane].end(), corner) == cornersOf[plane].end())
+                cornersOf[plane].push_back(corner);
+    }
+    inflated = Hull();
+    inflated.vertices = welded;
+    for (PxU32 p = 0; p < planeCount; ++p)
+    {
+        std::vector<PxU32>& loop = cornersOf[p];
+        if (loop.size() < 3)
+            return false;
+        const PxVec3 n(hull.polygons[p].mPlane[0], hull.polygons[p].mPlane[1], hull.polygons[p].mPlane[2]);
+        PxVec3 middle;
+        for (PxU32 c : loop)
+            middle += welded[c];
+        middle = middle / PxReal(loop.size());
+        const PxVec3 u = (welded[loop[0]] - middle).getNormalized(), w = n.cross(u);
+        std::sort(loop.begin(), loop.end(),
+                  [&](PxU32 a, PxU32 b)
+                  {
+                      const PxVec3 da = welded[a] - middle, db = welded[b] - middle;
+                      return std::atan2(da.dot(w), da.dot(u)) < std::atan2(db.dot(w), db.dot(u));
+                  });
+        PxHullPolygon polygon = hull.polygons[p];
+        polygon.mPlane[3] -= skin;
+        polygon.mNbVerts = static_cast<PxU16>(loop.size());
+        polygon.mIndexBase = static_cast<PxU16>(inflated.indices.size());
+        for (PxU32 c : loop)
+            inflated.indices.push_back(static_cast<PxU8>(c));
+        inflated.polygons.push_back(polygon);
+    }
+    const PxReal eps = 10 * HullEpsilon(welded);
+    for (const PxHullPolygon& polygon : inflated.polygons)
+        for (const PxVec3& v : inflated.vertices)
+            if (polygon.mPlane[0] * v.x + polygon.mPlane[1] * v.y + polygon.mPlane[2] * v.z + polygon.mPlane[3] > eps)
+                return false;
+    return true;
 }
 
 void WriteConvex(const Hull& hull, std::vector<PxU8>& bytes)
@@ -756,9 +866,22 @@ bool CookConvexMesh(const PxConvexMeshDesc& desc, const PxCookingParams& params,
     }
     if ((desc.flags & PxConvexFlag::eINFLATE_CONVEX) && params.skinWidth > 0)
     {
-        const std::vector<PxVec3> corners = InflatedCorners(hull, params.skinWidth);
+        // Inflating splits corners where more than three faces meet: start from a smaller hull
+        // until the inflated one fits the limit.
+        PxU32 sourceLimit = limit;
         Hull inflated;
-        if (!HullOf(corners, limit, inflated))
+        bool done = false;
+        for (int attempt = 0; attempt < 8 && !done; ++attempt)
+        {
+            done = InflateHull(hull, params.skinWidth, inflated) && inflated.vertices.size() <= limit;
+            if (done || sourceLimit <= 4)
+                break;
+            const PxU32 over = std::max<PxU32>(static_cast<PxU32>(inflated.vertices.size()), limit + 1);
+            sourceLimit = std::max<PxU32>(4, sourceLimit * limit / over - 1);
+            if (!HullOf(points, sourceLimit, hull))
+                break;
+        }
+        if (!done)
         {
             error = "the inflated hull failed";
             return false;

@@ -247,6 +247,40 @@ TEST(CookingConvexMesh, SphereCloudRespectsTheVertexLimit)
     EXPECT_VEC_NEAR(PxVec3(), centre, 0.05f);
 }
 
+TEST(CookingConvexMesh, CoplanarAndRepeatedPointsStillCloseUp)
+{
+    std::vector<PxVec3> grid;
+    for (int x = 0; x <= 5; ++x)
+        for (int y = 0; y <= 5; ++y)
+            for (int z = 0; z <= 5; ++z)
+                grid.emplace_back(x * 0.4f - 1, y * 0.4f - 1, z * 0.4f - 1);
+    const auto cube = MakeConvexMesh(grid);
+    EXPECT_EQ(8u, cube->getNbVertices());
+    EXPECT_EQ(6u, cube->getNbPolygons());
+    ExpectClosedConvex(*cube, grid);
+
+    std::vector<PxVec3> repeated;
+    for (int copy = 0; copy < 3; ++copy)
+        for (const PxVec3& p : CubePoints(1))
+            repeated.push_back(p);
+    const auto again = MakeConvexMesh(repeated);
+    EXPECT_EQ(8u, again->getNbVertices());
+    ExpectClosedConvex(*again, repeated);
+
+    // A cylinder: two rings of coplanar points make two many-sided caps.
+    std::vector<PxVec3> cylinder;
+    for (int i = 0; i < 24; ++i)
+    {
+        const PxReal a = i * 2 * 3.14159265f / 24;
+        cylinder.emplace_back(std::cos(a), -1, std::sin(a));
+        cylinder.emplace_back(std::cos(a), 1, std::sin(a));
+    }
+    const auto can = MakeConvexMesh(cylinder);
+    EXPECT_EQ(48u, can->getNbVertices());
+    EXPECT_EQ(26u, can->getNbPolygons());
+    ExpectClosedConvex(*can, cylinder);
+}
+
 TEST(CookingConvexMesh, InflationPushesEveryFaceOut)
 {
     const auto hull = MakeConvexMesh(CubePoints(1), 255, PxConvexFlag::eINFLATE_CONVEX, 0.1f);
@@ -258,6 +292,47 @@ TEST(CookingConvexMesh, InflationPushesEveryFaceOut)
     PxVec3 centre;
     hull->getMassInformation(mass, inertia, centre);
     EXPECT_NEAR(2.2f * 2.2f * 2.2f, mass, 1e-3f);
+}
+
+TEST(CookingConvexMesh, InflatedHullKeepsTheSkinAroundEveryPoint)
+{
+    const std::vector<PxVec3> points = SpherePoints(60, 1, 9);
+    const auto hull = MakeConvexMesh(points, 255, PxConvexFlag::eINFLATE_CONVEX, 0.05f);
+    ASSERT_GE(hull->getNbPolygons(), 4u);
+    for (PxU32 p = 0; p < hull->getNbPolygons(); ++p)
+    {
+        PxHullPolygon polygon;
+        hull->getPolygonData(p, polygon);
+        PxReal nearest = -PX_MAX_F32;
+        for (const PxVec3& x : points)
+            nearest = std::max(nearest, polygon.mPlane[0] * x.x + polygon.mPlane[1] * x.y + polygon.mPlane[2] * x.z +
+                                            polygon.mPlane[3]);
+        EXPECT_LE(nearest, -0.05f + 1e-3f);
+        EXPECT_GE(nearest, -0.2f);
+    }
+    // Corners where many faces meet split when inflated; the result still keeps to the limit.
+    for (PxU16 limit : {PxU16(12), PxU16(40)})
+    {
+        SCOPED_TRACE(limit);
+        const auto small = MakeConvexMesh(SpherePoints(500, 1, 4), limit, PxConvexFlag::eINFLATE_CONVEX, 0.05f);
+        EXPECT_LE(small->getNbVertices(), limit);
+        EXPECT_GE(small->getNbPolygons(), 4u);
+        size_t corners = 0;
+        for (PxU32 p = 0; p < small->getNbPolygons(); ++p)
+        {
+            PxHullPolygon polygon;
+            small->getPolygonData(p, polygon);
+            corners += polygon.mNbVerts;
+            for (PxU32 v = 0; v < small->getNbVertices(); ++v)
+            {
+                const PxVec3 x = small->getVertices()[v];
+                EXPECT_LE(polygon.mPlane[0] * x.x + polygon.mPlane[1] * x.y + polygon.mPlane[2] * x.z +
+                              polygon.mPlane[3],
+                          1e-3f);
+            }
+        }
+        EXPECT_EQ(2u, small->getNbVertices() - corners / 2 + small->getNbPolygons());
+    }
 }
 
 TEST(CookingConvexMesh, FlatOrTooFewPointsFail)
