@@ -405,14 +405,49 @@ class QuickHull
                 }
             }
         }
-        for (PxU32 f : visible)
-            for (int e = 0; e < 3; ++e)
-            {
-                const PxU32 a = m_Faces[f].v[e], b = m_Faces[f].v[(e + 1) % 3];
-                auto it = m_Edges.find(EdgeKey(b, a));
-                if (it == m_Edges.end() || !m_Faces[it->second].visible)
+        // A new face (a, b, eye) must bend outward against the kept face across a-b. Where the eye
+        // lies nearly on that face (within eps, or near the edge's line) the two would fold in,
+        // and the fold grows with the kept face's size: that face goes as well, until every
+        // horizon edge is convex.
+        for (bool grown = true; grown;)
+        {
+            grown = false;
+            horizon.clear();
+            for (size_t i = 0; i < visible.size() && !grown; ++i)
+                for (int e = 0; e < 3 && !grown; ++e)
+                {
+                    const PxU32 f = visible[i];
+                    const PxU32 a = m_Faces[f].v[e], b = m_Faces[f].v[(e + 1) % 3];
+                    auto it = m_Edges.find(EdgeKey(b, a));
+                    if (it != m_Edges.end() && m_Faces[it->second].visible)
+                        continue;
+                    if (it != m_Edges.end())
+                    {
+                        HullFace& kept = m_Faces[it->second];
+                        PxU32 third = kept.v[0];
+                        for (PxU32 v : kept.v)
+                            if (v != a && v != b)
+                                third = v;
+                        if (makeFace(a, b, eye).distance(m_Points[third]) > -m_Eps)
+                        {
+                            kept.visible = true;
+                            visible.push_back(it->second);
+                            grown = true;
+                            continue;
+                        }
+                    }
                     horizon.emplace_back(a, b);
-            }
+                }
+        }
+        if (horizon.size() < 3)
+        {
+            // Nothing left to hang the eye on (it sits on the whole hull): it is no corner.
+            for (PxU32 f : visible)
+                m_Faces[f].visible = false;
+            std::vector<PxU32>& outside = m_Faces[seed].outside;
+            outside.erase(std::find(outside.begin(), outside.end(), eye));
+            return;
+        }
         std::vector<PxU32> orphans;
         for (PxU32 f : visible)
         {

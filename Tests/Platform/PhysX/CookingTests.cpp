@@ -281,6 +281,43 @@ TEST(CookingConvexMesh, CoplanarAndRepeatedPointsStillCloseUp)
     ExpectClosedConvex(*can, cylinder);
 }
 
+// Turned grids and rings put many points within rounding of one plane: the hull must still close.
+TEST(CookingConvexMesh, TurnedCoplanarCloudsGiveClosedHulls)
+{
+    std::mt19937 random(21);
+    std::normal_distribution<PxReal> normal;
+    for (int trial = 0; trial < 12; ++trial)
+    {
+        SCOPED_TRACE(trial);
+        const PxQuat turn = PxQuat(normal(random), normal(random), normal(random), normal(random)).getNormalized();
+        std::vector<PxVec3> points;
+        if (trial % 2 == 0)
+        {
+            for (int x = 0; x <= 7; ++x)
+                for (int y = 0; y <= 7; ++y)
+                    for (int z = 0; z <= 7; ++z)
+                        points.push_back(turn.rotate(PxVec3(x * 0.3f - 1, y * 0.2f - 0.7f, z * 0.1f - 0.35f)));
+        }
+        else
+        {
+            for (int ring = 0; ring <= 6; ++ring)
+                for (int i = 0; i < 40; ++i)
+                {
+                    const PxReal a = i * 2 * 3.14159265f / 40;
+                    points.push_back(turn.rotate(PxVec3(std::cos(a), ring * 0.3f - 0.9f, std::sin(a))));
+                }
+        }
+        const std::vector<PxU8> bytes = CookHull(points);
+        ASSERT_FALSE(bytes.empty());
+        PxConvexMesh hull;
+        ByteInput input(bytes);
+        std::string error;
+        ASSERT_TRUE(cooking::ReadConvexMesh(input, hull, error)) << error;
+        ExpectClosedConvex(hull, points);
+        EXPECT_EQ(trial % 2 == 0 ? 8u : 80u, hull.getNbVertices());
+    }
+}
+
 TEST(CookingConvexMesh, InflationPushesEveryFaceOut)
 {
     const auto hull = MakeConvexMesh(CubePoints(1), 255, PxConvexFlag::eINFLATE_CONVEX, 0.1f);
