@@ -568,8 +568,10 @@ void MakePolygons(const std::vector<PxVec3>& points, const std::vector<HullFace>
 // Points closer than eps become one, so near-duplicates make no sliver faces with made-up normals.
 std::vector<PxVec3> Weld(const std::vector<PxVec3>& points, PxReal eps)
 {
-    auto cell = [eps](PxReal v) { return static_cast<int64_t>(std::floor(v / eps)); };
-    auto key = [](int64_t x, int64_t y, int64_t z) { return PxU64((x * 73856093) ^ (y * 19349663) ^ (z * 83492791)); };
+    // Clamped: far points with a fine tolerance would overflow the cell number.
+    auto cell = [eps](PxReal v) { return static_cast<int64_t>(std::clamp(std::floor(double(v) / eps), -1e15, 1e15)); };
+    auto key = [](int64_t x, int64_t y, int64_t z)
+    { return (PxU64(x) * 73856093u) ^ (PxU64(y) * 19349663u) ^ (PxU64(z) * 83492791u); };
     std::unordered_multimap<PxU64, PxU32> cells;
     std::vector<PxVec3> out;
     for (const PxVec3& p : points)

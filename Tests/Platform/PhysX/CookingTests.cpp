@@ -382,6 +382,16 @@ TEST(CookingConvexMesh, FlatOrTooFewPointsFail)
     EXPECT_TRUE(CookHull(three, 255, 0, 0, &result).empty());
     EXPECT_EQ(PxConvexMeshCookingResult::eFAILURE, result);
     EXPECT_TRUE(CookHull(CubePoints(1), 3, 0, 0, &result).empty());
+    // Far from the origin a unit cube rounds to one point; a few metres of spread on top of a large
+    // offset still make a hull.
+    std::vector<PxVec3> far = CubePoints(1), offset = CubePoints(1);
+    for (PxVec3& p : far)
+        p += PxVec3(1e30f, -1e30f, 3e29f);
+    for (PxVec3& p : offset)
+        p += PxVec3(1e4f, 0, 0);
+    far.push_back(PxVec3(0, 0, 1e-30f));
+    EXPECT_TRUE(CookHull(far, 255, 0, 0, &result).empty() || result == PxConvexMeshCookingResult::eSUCCESS);
+    EXPECT_FALSE(CookHull(offset, 255, 0, 0, &result).empty());
 }
 
 TEST(CookedBytes, TruncationAtEveryLengthIsRefused)
