@@ -143,6 +143,7 @@ class PxRigidBody : public PxRigidActor
     PxRigidBodyFlags getRigidBodyFlags() const { return m_BodyFlags; }
 
   protected:
+    friend class SceneSimulation; // the step reads and writes the body's state
     using PxRigidActor::PxRigidActor;
     PxTransform m_CMassLocalPose;
     PxReal m_Mass = 1;

@@ -55,7 +55,7 @@ class PxLightCpuTask : public PxBaseTask
     void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
     // Same manager as the continuation's.
     void setContinuation(PxBaseTask* continuation);
-    PxBaseTask* getContinuation() const { return mCont; }
+    PxBaseTask* getContinuation() const { return mCont.load(); }
     void addReference();
     void removeReference();
     PxI32 getReference() const { return mRefCount.load(); }
@@ -66,7 +66,8 @@ class PxLightCpuTask : public PxBaseTask
     PxU32 getTaskId() const { return kUntrackedTaskId; }
 
   protected:
-    PxBaseTask* mCont = nullptr;
+    // Atomic: a host may start the task again while a worker is still leaving its release().
+    std::atomic<PxBaseTask*> mCont{nullptr};
     std::atomic<PxI32> mRefCount{0};
 };
 } // namespace physx
