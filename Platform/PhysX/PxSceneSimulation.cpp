@@ -232,6 +232,7 @@ void SceneSimulation::takeSnapshot(PxReal elapsedTime)
             continue;
         PxI32 bodyIndex = -1;
         bool kinematic = false;
+        PxReal reach = 0;
         if (PxRigidDynamic* dynamic = actor->is<PxRigidDynamic>())
         {
             bodyIndex = static_cast<PxI32>(m_Bodies.size());
@@ -239,6 +240,16 @@ void SceneSimulation::takeSnapshot(PxReal elapsedTime)
             body.actor = dynamic;
             snapshotBody(*dynamic, body);
             kinematic = body.kinematic;
+            if (kinematic && body.hasTarget)
+                reach = (body.target.p - body.pose.p).magnitude();
+            else if (!kinematic && !body.sleeping)
+            {
+                const PxVec3 gain = (body.gravity ? m_Gravity : PxVec3()) + body.linearAcceleration;
+                reach = ((body.linearVelocity + body.linearImpulse).magnitude() + gain.magnitude() * elapsedTime) *
+                        elapsedTime;
+            }
+            if (!std::isfinite(reach))
+                reach = 0;
         }
         for (PxShape* shape : rigid->m_Shapes)
         {
@@ -270,7 +281,8 @@ void SceneSimulation::takeSnapshot(PxReal elapsedTime)
             s.contactOffset = std::max(0.0f, shape->getContactOffset());
             s.restOffset = shape->getRestOffset();
             s.bounds = PxGeometryQuery::getWorldBounds(s.geometry.any(), s.world, 1.0f);
-            s.bounds.fattenFast(s.contactOffset);
+            s.reach = reach;
+            s.bounds.fattenFast(s.contactOffset + reach);
         }
     }
     for (PxShape* shape : m_Refilter)

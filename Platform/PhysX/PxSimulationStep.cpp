@@ -15,7 +15,8 @@ namespace simstep
 {
 constexpr PxReal kSupportTolerance = 0.02f;    // points this close to the deepest one share the contact
 constexpr PxReal kCorrelationDistance = 0.05f; // warm start: a new point takes an old point's impulses
-constexpr PxReal kBaumgarte = 0.2f;
+constexpr PxReal kBaumgarte = 0.3f;
+constexpr PxU32 kMinIterations = 8;
 constexpr PxReal kPenetrationSlop = 0.005f;
 constexpr PxReal kMaxDepenetrationVelocity = 5.0f;
 constexpr PxReal kStaticFrictionSpeed = 0.1f; // below this sliding speed static friction holds
@@ -155,7 +156,7 @@ struct SolverRow
     PxVec3 r0, r1, n, t[2];
     PxVec3 v0Fixed, w0Fixed, v1Fixed, w1Fixed; // velocities of fixed sides (kinematic bodies)
     PxReal normalMass = 0, tangentMass[2] = {0, 0};
-    PxReal target = 0, biasTarget = 0;
+    PxReal target = 0, biasTarget = 0, biasImpulse = 0;
     PxReal friction = 0;
 };
 
@@ -363,7 +364,11 @@ void SceneSimulation::narrowPhase(PxU32 part, PxU32 parts)
         else
         {
             generateContacts(pair);
-            pair.touching = !pair.contacts.empty();
+            const SimShape& s0 = m_Shapes[static_cast<size_t>(pair.index0)];
+            const SimShape& s1 = m_Shapes[static_cast<size_t>(pair.index1)];
+            const PxReal touchMargin = s0.contactOffset + s1.contactOffset;
+            pair.touching = std::any_of(pair.contacts.begin(), pair.contacts.end(),
+                                        [&](const SimContact& c) { return c.separation <= touchMargin; });
         }
     }
 }
@@ -375,9 +380,10 @@ void SceneSimulation::generateContacts(SimPair& pair)
     std::vector<SimContact> previous;
     previous.swap(pair.contacts);
 
-    // Shapes are tested grown by their contact offsets, so resting contacts stay found and fast ones
-    // are seen a step early (a positive separation the solver lets close).
-    PxReal margin = s0.contactOffset + s1.contactOffset;
+    // Shapes are tested grown by their contact offsets, so resting contacts stay found, and by the
+    // distance their bodies may cover in this step, so fast ones are seen before they meet (a positive
+    // separation the solver lets close, not more).
+    PxReal margin = s0.contactOffset + s1.contactOffset + s0.reach + s1.reach;
     PxGeometryHolder g0 = s0.geometry, g1 = s1.geometry;
     if (!simstep::Inflate(g0, margin) && !simstep::Inflate(g1, margin))
         margin = 0;
@@ -523,7 +529,7 @@ void SceneSimulation::solve()
     };
     auto solved = [](const SimPair& pair)
     {
-        return pair.seen && !pair.filtered && !pair.trigger && pair.touching &&
+        return pair.seen && !pair.filtered && !pair.trigger && !pair.contacts.empty() &&
                (pair.pairFlags & PxPairFlag::eSOLVE_CONTACT);
     };
     simstep::UnionFind islands(m_Bodies.size());
@@ -620,81 +626,95 @@ void SceneSimulation::solve()
             row.friction = sliding.magnitude() < simstep::kStaticFrictionSpeed ? staticFriction : dynamicFriction;
 
             // Bounce when the approach is fast enough and the shapes meet within this step (early by at
-            // most the contact offset: that keeps the energy).
+            // most the distance covered in one step: that keeps the energy).
             const bool bounce = -vn > m_BounceThreshold && restitution > 0 && -vn * dt > c.separation;
             if (bounce)
-                row.target = row.biasTarget = std::max(-restitution * vn, c.separation > 0 ? -c.separation * invDt : 0);
+                row.target = -restitution * vn;
             else if (c.separation > 0)
-                row.target = row.biasTarget = -c.separation * invDt;
+                row.target = -c.separation * invDt; // may close the gap, not more
             else
-            {
                 row.target = 0;
-                row.biasTarget =
-                    std::min(simstep::kMaxDepenetrationVelocity,
-                             simstep::kBaumgarte * std::max(0.0f, -c.separation - simstep::kPenetrationSlop) * invDt);
-            }
+            // Penetration is pushed out by a separate pseudo-velocity that moves the pose only.
+            row.biasTarget =
+                std::min(simstep::kMaxDepenetrationVelocity,
+                         simstep::kBaumgarte * std::max(0.0f, -c.separation - simstep::kPenetrationSlop) * invDt);
         }
     }
 
-    auto applyImpulse = [&](simstep::SolverRow& row, const PxVec3& impulse)
+    auto applyImpulse = [&](simstep::SolverRow& row, const PxVec3& impulse, bool pseudo)
     {
         if (row.body0 >= 0)
         {
             SimBody& b = m_Bodies[static_cast<size_t>(row.body0)];
-            b.linearVelocity += impulse * b.invMass;
-            b.angularVelocity += b.invInertiaWorld * row.r0.cross(impulse);
+            (pseudo ? b.biasLinear : b.linearVelocity) += impulse * b.invMass;
+            (pseudo ? b.biasAngular : b.angularVelocity) += b.invInertiaWorld * row.r0.cross(impulse);
         }
         if (row.body1 >= 0)
         {
             SimBody& b = m_Bodies[static_cast<size_t>(row.body1)];
-            b.linearVelocity -= impulse * b.invMass;
-            b.angularVelocity -= b.invInertiaWorld * row.r1.cross(impulse);
+            (pseudo ? b.biasLinear : b.linearVelocity) -= impulse * b.invMass;
+            (pseudo ? b.biasAngular : b.angularVelocity) -= b.invInertiaWorld * row.r1.cross(impulse);
         }
     };
-    auto relativeVelocity = [&](const simstep::SolverRow& row)
+    auto relativeVelocity = [&](const simstep::SolverRow& row, bool pseudo)
     {
-        PxVec3 v0 = row.v0Fixed + row.w0Fixed.cross(row.r0), v1 = row.v1Fixed + row.w1Fixed.cross(row.r1);
+        PxVec3 v0, v1;
+        if (!pseudo)
+            v0 = row.v0Fixed + row.w0Fixed.cross(row.r0), v1 = row.v1Fixed + row.w1Fixed.cross(row.r1);
         if (row.body0 >= 0)
         {
             const SimBody& b = m_Bodies[static_cast<size_t>(row.body0)];
-            v0 = b.linearVelocity + b.angularVelocity.cross(row.r0);
+            v0 = pseudo ? b.biasLinear + b.biasAngular.cross(row.r0)
+                        : b.linearVelocity + b.angularVelocity.cross(row.r0);
         }
         if (row.body1 >= 0)
         {
             const SimBody& b = m_Bodies[static_cast<size_t>(row.body1)];
-            v1 = b.linearVelocity + b.angularVelocity.cross(row.r1);
+            v1 = pseudo ? b.biasLinear + b.biasAngular.cross(row.r1)
+                        : b.linearVelocity + b.angularVelocity.cross(row.r1);
         }
         return v0 - v1;
     };
 
-    // Warm start with last step's impulses.
+    // Warm start with last step's impulses, then velocity iterations (friction, then the normal).
     for (simstep::SolverRow& row : rows)
     {
         SimContact& c = *row.contact;
-        applyImpulse(row, row.n * c.normalImpulse + row.t[0] * c.tangentImpulse[0] + row.t[1] * c.tangentImpulse[1]);
+        applyImpulse(row, row.n * c.normalImpulse + row.t[0] * c.tangentImpulse[0] + row.t[1] * c.tangentImpulse[1],
+                     false);
     }
-    const PxU32 iterations = std::min<PxU32>(positionIterations + velocityIterations, 255);
+    const PxU32 iterations =
+        std::min<PxU32>(std::max<PxU32>(positionIterations + velocityIterations, simstep::kMinIterations), 255);
     for (PxU32 iteration = 0; iteration < iterations && !rows.empty(); ++iteration)
     {
-        const bool withBias = iteration < positionIterations;
         for (simstep::SolverRow& row : rows)
         {
             SimContact& c = *row.contact;
             for (int k = 0; k < 2; ++k)
             {
-                const PxReal vt = relativeVelocity(row).dot(row.t[k]);
+                const PxReal vt = relativeVelocity(row, false).dot(row.t[k]);
                 const PxReal limit = row.friction * c.normalImpulse;
                 const PxReal old = c.tangentImpulse[k];
                 c.tangentImpulse[k] = std::clamp(old - row.tangentMass[k] * vt, -limit, limit);
-                applyImpulse(row, row.t[k] * (c.tangentImpulse[k] - old));
+                applyImpulse(row, row.t[k] * (c.tangentImpulse[k] - old), false);
             }
-            const PxReal vn = relativeVelocity(row).dot(row.n);
-            const PxReal target = withBias ? std::max(row.target, row.biasTarget) : row.target;
+            const PxReal vn = relativeVelocity(row, false).dot(row.n);
             const PxReal old = c.normalImpulse;
-            c.normalImpulse = std::max(0.0f, old - row.normalMass * (vn - target));
-            applyImpulse(row, row.n * (c.normalImpulse - old));
+            c.normalImpulse = std::max(0.0f, old - row.normalMass * (vn - row.target));
+            applyImpulse(row, row.n * (c.normalImpulse - old), false);
         }
     }
+    // Position iterations on the pseudo-velocities.
+    for (PxU32 iteration = 0; iteration < std::max<PxU32>(positionIterations, 4) && !rows.empty(); ++iteration)
+        for (simstep::SolverRow& row : rows)
+        {
+            if (row.biasTarget <= 0)
+                continue;
+            const PxReal vn = relativeVelocity(row, true).dot(row.n);
+            const PxReal old = row.biasImpulse;
+            row.biasImpulse = std::max(0.0f, old - row.normalMass * (vn - row.biasTarget));
+            applyImpulse(row, row.n * (row.biasImpulse - old), true);
+        }
 
     // Integration.
     for (SimBody& body : m_Bodies)
@@ -714,8 +734,8 @@ void SceneSimulation::solve()
         }
         const PxTransform before = body.pose;
         PxTransform com = body.centreOfMass();
-        com.p += body.linearVelocity * dt;
-        const PxVec3 w = body.angularVelocity;
+        com.p += (body.linearVelocity + body.biasLinear) * dt;
+        const PxVec3 w = body.angularVelocity + body.biasAngular;
         const PxQuat spin(w.x, w.y, w.z, 0);
         com.q = (com.q + spin * com.q * (0.5f * dt)).getNormalized();
         body.pose = com * body.cmLocal.getInverse();

@@ -27,6 +27,7 @@ struct SimBody
     PxVec3 invInertia; // mass space
     PxMat33 invInertiaWorld;
     PxVec3 linearAcceleration, angularAcceleration, linearImpulse, angularImpulse;
+    PxVec3 biasLinear, biasAngular; // pseudo-velocities of the position correction (this step only)
     PxReal linearDamping = 0, angularDamping = 0;
     PxReal wakeCounter = 0, sleepThreshold = 0;
     PxU32 positionIterations = 4, velocityIterations = 1;
@@ -59,6 +60,7 @@ struct SimShape
     PxReal staticFriction = 0, dynamicFriction = 0, restitution = 0;
     PxCombineMode::Enum frictionCombine = PxCombineMode::eAVERAGE, restitutionCombine = PxCombineMode::eAVERAGE;
     PxReal contactOffset = 0, restOffset = 0;
+    PxReal reach = 0; // distance the shape's body may cover in this step: contacts are looked for that far
 };
 
 struct SimContact
@@ -82,7 +84,7 @@ struct SimPair
     PxFilterObjectAttributes attributes0 = 0, attributes1 = 0;
     bool filtered = false; // killed or suppressed: no contacts, no reports
     bool trigger = false;
-    bool touching = false;
+    bool touching = false; // a contact within the contact offsets (or an overlap for triggers)
     bool wasTouching = false;
     bool seen = false;              // found by this step's broad phase
     bool active = false;            // narrow phase ran this step

@@ -70,7 +70,7 @@ TEST_F(SimulationStepTest, RestitutionDecidesTheBounce)
         PxReal restitution;
         PxReal minPeak, maxPeak;
     };
-    for (const Case& c : {Case{1.0f, 2.6f, 3.2f}, Case{0.0f, 0.0f, 0.6f}, Case{0.5f, 0.9f, 1.6f}})
+    for (const Case& c : {Case{1.0f, 2.6f, 3.2f}, Case{0.0f, 0.0f, 0.6f}, Case{0.5f, 0.6f, 1.0f}})
     {
         makeScene(&inlineDispatcher);
         PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, c.restitution);
@@ -103,7 +103,7 @@ TEST_F(SimulationStepTest, TriggerReportsFoundThenLostAsABodyPassesThrough)
     PxShape* triggerShape = trigger->createShape(PxBoxGeometry(2, 0.5f, 2), *material,
                                                  PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
     ASSERT_NE(triggerShape, nullptr);
-    scene->addActor(*trigger);
+    adopt(trigger);
     PxRigidDynamic* ball = addDynamic(PxVec3(0, 3, 0), PxSphereGeometry(0.25f));
     std::vector<std::pair<PxPairFlag::Enum, PxReal>> seen;
     for (int i = 0; i < 100; ++i)
@@ -131,16 +131,18 @@ TEST_F(SimulationStepTest, StaticBodiesDoNotTriggerAStaticTrigger)
 {
     PxRigidStatic* trigger = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
     trigger->createShape(PxBoxGeometry(2, 2, 2), *material, PxShapeFlag::eTRIGGER_SHAPE);
-    scene->addActor(*trigger);
+    adopt(trigger);
     addStaticBox(PxVec3(0, 0, 0), PxVec3(1, 1, 1));
     // A moving trigger does see statics.
     PxRigidDynamic* mover = physics->createRigidDynamic(PxTransform(PxVec3(10, 0, 0)));
     mover->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eTRIGGER_SHAPE);
     mover->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
-    scene->addActor(*mover);
+    adopt(mover);
     steps(3);
     EXPECT_TRUE(events.triggers.empty());
+    // Pairs are found at the poses a step starts from: the trigger reports once it is there.
     mover->setKinematicTarget(PxTransform(PxVec3(0, 0, 0)));
+    step();
     step();
     ASSERT_EQ(events.triggers.size(), 1u);
     EXPECT_EQ(events.triggers[0].triggerActor, mover);
@@ -192,7 +194,7 @@ TEST_F(SimulationStepTest, ContactReportsFollowTheFilterShader)
 TEST_F(SimulationStepTest, RemovedActorEndsItsTouchWithRemovedFlags)
 {
     addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
-    PxRigidDynamic* box = addDynamic(PxVec3(0, 1.02f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+    PxRigidDynamic* box = addDynamic(PxVec3(0.2f, 1.02f, 0.1f), PxBoxGeometry(0.5f, 0.5f, 0.5f));
     PxShape* shape = firstShape(box);
     shape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
     steps(5);
@@ -211,14 +213,14 @@ TEST_F(SimulationStepTest, RemovedActorEndsItsTouchWithRemovedFlags)
     events.clear();
     step();
     EXPECT_TRUE(events.contacts.empty()) << "the loss is reported once";
-    box->release();
+    releaseActor(box);
 }
 
 TEST_F(SimulationStepTest, RemovedTriggerOtherReportsLostWithItsFlag)
 {
     PxRigidStatic* trigger = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
     trigger->createShape(PxBoxGeometry(2, 2, 2), *material, PxShapeFlag::eTRIGGER_SHAPE);
-    scene->addActor(*trigger);
+    adopt(trigger);
     PxRigidDynamic* ball = addDynamic(PxVec3(0, 0, 0), PxSphereGeometry(0.25f));
     ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
     step();
@@ -237,11 +239,11 @@ TEST_F(SimulationStepTest, SuppressedPairsPassThroughUntilTheFilterDataChanges)
     PxRigidStatic* ground = addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
     firstShape(ground)->setSimulationFilterData(PxFilterData(4, 0, 0, 0));
     PxRigidDynamic* box = addDynamic(PxVec3(0, 1.2f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f));
-    steps(5);
-    EXPECT_LT(box->getGlobalPose().p.y, 1.0f) << "sinks into the ground";
+    steps(12);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.95f) << "sinks into the ground";
     firstShape(ground)->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
     steps(40);
-    EXPECT_GT(box->getGlobalPose().p.y, 0.9f) << "pushed back out once the pair collides";
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.03f) << "pushed back out once the pair collides";
 }
 
 TEST_F(SimulationStepTest, KinematicBodyReachesItsTargetAndPushesBodies)
@@ -286,7 +288,7 @@ TEST_F(SimulationStepTest, ForceModesChangeVelocityAsTheyShould)
         EXPECT_NEAR(body->getLinearVelocity().x, c.expected, 1e-4f) << c.mode;
         step(0.1f);
         EXPECT_NEAR(body->getLinearVelocity().x, c.expected, 1e-4f) << "forces last one step, mode " << c.mode;
-        body->release();
+        releaseActor(body);
     }
     EXPECT_EQ(errors.count(), 0u);
 }
@@ -320,7 +322,7 @@ TEST_F(SimulationStepTest, BadForcesAndVelocitiesAreRefusedWithAnError)
     PxRigidDynamic* kinematic = addDynamic(PxVec3(3, 5, 0), PxSphereGeometry(0.5f));
     kinematic->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
     kinematic->addForce(PxVec3(1, 0, 0));
-    PxRigidDynamic* outside = physics->createRigidDynamic(PxTransform(PxVec3(0)));
+    PxRigidDynamic* outside = track(physics->createRigidDynamic(PxTransform(PxVec3(0))));
     outside->addForce(PxVec3(1, 0, 0));
     outside->setKinematicTarget(PxTransform(PxVec3(0)));
     EXPECT_EQ(errors.count(), 7u);
@@ -328,7 +330,7 @@ TEST_F(SimulationStepTest, BadForcesAndVelocitiesAreRefusedWithAnError)
     EXPECT_TRUE(body->getLinearVelocity().isFinite());
     EXPECT_TRUE(body->getGlobalPose().isFinite());
     EXPECT_EQ(kinematic->getGlobalPose().p, PxVec3(3, 5, 0));
-    outside->release();
+    releaseActor(outside);
 }
 
 TEST_F(SimulationStepTest, DampingSlowsABody)
@@ -381,7 +383,7 @@ TEST_F(SimulationStepTest, CompletionRunsOnceAndEventsArriveOnTheFetchingThread)
     makeScene(&dispatcher);
     PxRigidStatic* trigger = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
     trigger->createShape(PxBoxGeometry(1, 1, 1), *material, PxShapeFlag::eTRIGGER_SHAPE);
-    scene->addActor(*trigger);
+    adopt(trigger);
     addDynamic(PxVec3(0, 0, 0), PxSphereGeometry(0.25f));
     for (int i = 0; i < 10; ++i)
     {
@@ -393,8 +395,7 @@ TEST_F(SimulationStepTest, CompletionRunsOnceAndEventsArriveOnTheFetchingThread)
     ASSERT_FALSE(events.threads.empty());
     for (std::thread::id id : events.threads)
         EXPECT_EQ(id, std::this_thread::get_id());
-    scene->release();
-    scene = nullptr;
+    releaseScene(); // before the dispatcher goes
 }
 
 TEST_F(SimulationStepTest, SimulateRefusesBadCallsAndFetchWithoutStep)
@@ -426,7 +427,7 @@ TEST_F(SimulationStepTest, FiftyBodiesOnThreeThreadsForTwoHundredSteps)
     addStaticBox(PxVec3(0, 0, 0), PxVec3(20, 0.5f, 20));
     PxRigidStatic* trigger = physics->createRigidStatic(PxTransform(PxVec3(0, 3, 0)));
     trigger->createShape(PxBoxGeometry(20, 1, 20), *material, PxShapeFlag::eTRIGGER_SHAPE);
-    scene->addActor(*trigger);
+    adopt(trigger);
     std::vector<PxRigidDynamic*> bodies;
     for (int i = 0; i < 50; ++i)
     {
@@ -449,7 +450,6 @@ TEST_F(SimulationStepTest, FiftyBodiesOnThreeThreadsForTwoHundredSteps)
     }
     EXPECT_FALSE(events.contacts.empty());
     EXPECT_FALSE(events.triggers.empty());
-    scene->release();
-    scene = nullptr;
+    releaseScene(); // before the dispatcher goes
 }
 } // namespace

@@ -245,8 +245,7 @@ class SimulationFixture : public ::testing::Test
     }
     void TearDown() override
     {
-        if (scene)
-            scene->release();
+        releaseScene();
         if (physics)
             physics->release();
         if (foundation)
@@ -254,8 +253,7 @@ class SimulationFixture : public ::testing::Test
     }
     void makeScene(PxCpuDispatcher* dispatcher, PxSimulationFilterShader shader = ReportingFilterShader)
     {
-        if (scene)
-            scene->release();
+        releaseScene();
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         desc.cpuDispatcher = dispatcher;
@@ -263,6 +261,15 @@ class SimulationFixture : public ::testing::Test
         desc.simulationEventCallback = &events;
         scene = physics->createScene(desc);
         ASSERT_NE(scene, nullptr);
+    }
+    void releaseScene()
+    {
+        for (PxRigidActor* actor : actors)
+            actor->release();
+        actors.clear();
+        if (scene)
+            scene->release();
+        scene = nullptr;
     }
     // One step the way the engine drives it.
     void step(PxReal dt = 1.0f / 50.0f)
@@ -273,12 +280,27 @@ class SimulationFixture : public ::testing::Test
         completion.wait();
         ASSERT_TRUE(scene->fetchResults(true));
     }
+    // Actors made by a test are released with the fixture unless the test releases them itself.
+    template <typename T> T* track(T* actor)
+    {
+        actors.push_back(actor);
+        return actor;
+    }
+    template <typename T> T* adopt(T* actor)
+    {
+        scene->addActor(*actor);
+        return track(actor);
+    }
+    void releaseActor(PxRigidActor* actor)
+    {
+        std::erase(actors, actor);
+        actor->release();
+    }
     PxRigidStatic* addStaticBox(const PxVec3& position, const PxVec3& half, PxMaterial* mat = nullptr)
     {
         PxRigidStatic* actor = physics->createRigidStatic(PxTransform(position));
         actor->createShape(PxBoxGeometry(half), mat ? *mat : *material);
-        scene->addActor(*actor);
-        return actor;
+        return adopt(actor);
     }
     PxRigidDynamic* addDynamic(const PxVec3& position, const PxGeometry& geometry, PxMaterial* mat = nullptr,
                                PxReal mass = 1.0f)
@@ -286,8 +308,7 @@ class SimulationFixture : public ::testing::Test
         PxRigidDynamic* actor = physics->createRigidDynamic(PxTransform(position));
         actor->createShape(geometry, mat ? *mat : *material);
         PxRigidBodyExt::setMassAndUpdateInertia(*actor, mass);
-        scene->addActor(*actor);
-        return actor;
+        return adopt(actor);
     }
 
     AlignedAllocator allocator;
@@ -299,5 +320,6 @@ class SimulationFixture : public ::testing::Test
     PxPhysics* physics = nullptr;
     PxMaterial* material = nullptr;
     PxScene* scene = nullptr;
+    std::vector<PxRigidActor*> actors;
 };
 } // namespace simtest
