@@ -24,12 +24,6 @@ class SimulationStepTest : public SimulationFixture
                 found.push_back(r);
         return found;
     }
-    static PxShape* firstShape(PxRigidActor* actor)
-    {
-        PxShape* shape = nullptr;
-        actor->getShapes(&shape, 1);
-        return shape;
-    }
 };
 
 TEST_F(SimulationStepTest, BoxFallingOnStaticBoxComesToRestAndSleeps)

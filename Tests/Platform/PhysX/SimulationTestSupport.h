@@ -262,6 +262,12 @@ class SimulationFixture : public ::testing::Test
         scene = physics->createScene(desc);
         ASSERT_NE(scene, nullptr);
     }
+    static PxShape* firstShape(PxRigidActor* actor)
+    {
+        PxShape* shape = nullptr;
+        actor->getShapes(&shape, 1);
+        return shape;
+    }
     void releaseScene()
     {
         for (PxRigidActor* actor : actors)
