@@ -8,7 +8,7 @@
 
 namespace physx
 {
-namespace
+namespace massprops
 {
 struct ShapeMass
 {
@@ -143,19 +143,20 @@ void ReportExtensionError(int line, const char* message)
     if (PxFoundation* foundation = PxGetFoundation())
         foundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, line, "%s", message);
 }
-} // namespace
+} // namespace massprops
 
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose,
                                              bool includeNonSimShapes)
 {
     if (!(mass > 0) || !std::isfinite(mass) || (massLocalPose && !massLocalPose->isFinite()))
     {
-        ReportExtensionError(__LINE__, "PxRigidBodyExt::setMassAndUpdateInertia: mass must be positive and finite");
+        massprops::ReportExtensionError(__LINE__,
+                                        "PxRigidBodyExt::setMassAndUpdateInertia: mass must be positive and finite");
         return false;
     }
     struct Placed
     {
-        ShapeMass mass;
+        massprops::ShapeMass mass;
         PxTransform pose;
     };
     std::vector<Placed> parts;
@@ -167,7 +168,7 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
         if (!includeNonSimShapes && !(flags & PxShapeFlag::eSIMULATION_SHAPE))
             continue;
         Placed part;
-        if (!MassOfGeometry(shape->getGeometry(), part.mass) || !(part.mass.volume > 0))
+        if (!massprops::MassOfGeometry(shape->getGeometry(), part.mass) || !(part.mass.volume > 0))
             continue;
         part.pose = shape->getLocalPose();
         volume += part.mass.volume;
@@ -185,17 +186,17 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
         const PxMat33 rotation(part.pose.q);
         const PxVec3 d = part.pose.transform(part.mass.centre) - centre;
         inertia = inertia + rotation * part.mass.inertia * rotation.getTranspose() +
-                  (PxMat33::identity() * d.magnitudeSquared() - OuterProduct(d, d)) * part.mass.volume;
+                  (PxMat33::identity() * d.magnitudeSquared() - massprops::OuterProduct(d, d)) * part.mass.volume;
     }
     inertia = inertia * density;
     PxVec3 principal;
     PxMat33 axes;
-    DiagonaliseSymmetric(inertia, principal, axes);
+    massprops::DiagonaliseSymmetric(inertia, principal, axes);
     principal = principal.maximum(PxVec3(0));
     if (!principal.isFinite())
         return false;
     body.setMass(mass);
-    body.setCMassLocalPose(PxTransform(centre, QuatFromMatrix(axes)));
+    body.setCMassLocalPose(PxTransform(centre, massprops::QuatFromMatrix(axes)));
     body.setMassSpaceInertiaTensor(principal);
     return true;
 }
@@ -205,7 +206,7 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
 {
     if (!force.isFinite() || !position.isFinite())
     {
-        ReportExtensionError(__LINE__, "PxRigidBodyExt::addForceAtPos: force or position is not finite");
+        massprops::ReportExtensionError(__LINE__, "PxRigidBodyExt::addForceAtPos: force or position is not finite");
         return;
     }
     const PxVec3 centre = body.getGlobalPose().transform(body.getCMassLocalPose().p);

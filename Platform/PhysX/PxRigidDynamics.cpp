@@ -5,7 +5,7 @@
 
 namespace physx
 {
-namespace
+namespace dynamics
 {
 void ReportDynamicsError(PxErrorCode::Enum code, int line, const char* message)
 {
@@ -17,19 +17,20 @@ PxVec3 ReciprocalInertia(const PxVec3& v)
 {
     return {v.x > 0 ? 1.0f / v.x : 0.0f, v.y > 0 ? 1.0f / v.y : 0.0f, v.z > 0 ? 1.0f / v.z : 0.0f};
 }
-} // namespace
+} // namespace dynamics
 
 void PxRigidBody::addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake)
 {
     if (!force.isFinite())
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__, "PxRigidBody::addForce: force is not finite");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::addForce: force is not finite");
         return;
     }
     if (!m_Scene || (m_BodyFlags & PxRigidBodyFlag::eKINEMATIC))
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                            "PxRigidBody::addForce: the body is kinematic or not in a scene");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                      "PxRigidBody::addForce: the body is kinematic or not in a scene");
         return;
     }
     const PxReal invMass = getInvMass();
@@ -48,7 +49,8 @@ void PxRigidBody::addForce(const PxVec3& force, PxForceMode::Enum mode, bool aut
         m_LinearImpulse += force;
         break;
     default:
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__, "PxRigidBody::addForce: unknown force mode");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::addForce: unknown force mode");
         return;
     }
     if (autowake && !force.isZero())
@@ -60,18 +62,19 @@ void PxRigidBody::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool a
 {
     if (!torque.isFinite())
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__, "PxRigidBody::addTorque: torque is not finite");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::addTorque: torque is not finite");
         return;
     }
     if (!m_Scene || (m_BodyFlags & PxRigidBodyFlag::eKINEMATIC))
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                            "PxRigidBody::addTorque: the body is kinematic or not in a scene");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                      "PxRigidBody::addTorque: the body is kinematic or not in a scene");
         return;
     }
     // Torque becomes an angular velocity change through the world inverse inertia at this pose.
     const PxMat33 frame(m_GlobalPose.q * m_CMassLocalPose.q);
-    const PxVec3 scaled = frame * ReciprocalInertia(m_Inertia).multiply(frame.transformTranspose(torque));
+    const PxVec3 scaled = frame * dynamics::ReciprocalInertia(m_Inertia).multiply(frame.transformTranspose(torque));
     switch (mode)
     {
     case PxForceMode::eFORCE:
@@ -87,7 +90,8 @@ void PxRigidBody::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool a
         m_AngularImpulse += torque;
         break;
     default:
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__, "PxRigidBody::addTorque: unknown force mode");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::addTorque: unknown force mode");
         return;
     }
     if (autowake && !torque.isZero())
@@ -109,8 +113,8 @@ void PxRigidBody::setLinearVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!velocity.isFinite())
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
-                            "PxRigidBody::setLinearVelocity: velocity is not finite");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::setLinearVelocity: velocity is not finite");
         return;
     }
     m_LinearVelocity = velocity;
@@ -123,8 +127,8 @@ void PxRigidBody::setAngularVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!velocity.isFinite())
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
-                            "PxRigidBody::setAngularVelocity: velocity is not finite");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidBody::setAngularVelocity: velocity is not finite");
         return;
     }
     m_AngularVelocity = velocity;
@@ -137,14 +141,15 @@ void PxRigidDynamic::setKinematicTarget(const PxTransform& target)
 {
     if (!(m_BodyFlags & PxRigidBodyFlag::eKINEMATIC) || !m_Scene)
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                            "PxRigidDynamic::setKinematicTarget: the body is not kinematic or not in a scene");
+        dynamics::ReportDynamicsError(
+            PxErrorCode::eINVALID_OPERATION, __LINE__,
+            "PxRigidDynamic::setKinematicTarget: the body is not kinematic or not in a scene");
         return;
     }
     if (!target.isValid())
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
-                            "PxRigidDynamic::setKinematicTarget: the target pose is not valid");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                      "PxRigidDynamic::setKinematicTarget: the target pose is not valid");
         return;
     }
     m_KinematicTarget = target;
@@ -164,7 +169,8 @@ void PxRigidDynamic::wakeUp()
 {
     if (!m_Scene)
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__, "PxRigidDynamic::wakeUp: not in a scene");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                      "PxRigidDynamic::wakeUp: not in a scene");
         return;
     }
     m_Sleeping = false;
@@ -176,13 +182,14 @@ void PxRigidDynamic::putToSleep()
 {
     if (!m_Scene)
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__, "PxRigidDynamic::putToSleep: not in a scene");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                      "PxRigidDynamic::putToSleep: not in a scene");
         return;
     }
     if ((m_BodyFlags & PxRigidBodyFlag::eKINEMATIC) && m_HasKinematicTarget)
     {
-        ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                            "PxRigidDynamic::putToSleep: a kinematic body with a pending target stays awake");
+        dynamics::ReportDynamicsError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                      "PxRigidDynamic::putToSleep: a kinematic body with a pending target stays awake");
         return;
     }
     m_Sleeping = true;

@@ -8,14 +8,14 @@
 
 namespace physx
 {
-namespace
+namespace simtask
 {
 void ReportSimulationError(PxErrorCode::Enum code, int line, const char* message)
 {
     if (PxFoundation* foundation = PxGetFoundation())
         foundation->report(code, __FILE__, line, "%s", message);
 }
-} // namespace
+} // namespace simtask
 
 class SceneSimulation::BroadTask final : public PxLightCpuTask
 {
@@ -90,14 +90,14 @@ bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
 {
     if (m_Running)
     {
-        ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                              "PxScene::simulate: the previous step's results have not been fetched");
+        simtask::ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                       "PxScene::simulate: the previous step's results have not been fetched");
         return false;
     }
     if (!(elapsedTime > 0) || !std::isfinite(elapsedTime))
     {
-        ReportSimulationError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
-                              "PxScene::simulate: the elapsed time must be positive and finite");
+        simtask::ReportSimulationError(PxErrorCode::eINVALID_PARAMETER, __LINE__,
+                                       "PxScene::simulate: the elapsed time must be positive and finite");
         return false;
     }
 
@@ -429,8 +429,8 @@ void SceneSimulation::actorRemoved(PxActor& actor, bool wakeOnLostTouch)
     removal.wakeOnLostTouch = wakeOnLostTouch;
     if (m_Running)
     {
-        ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                              "PxScene::removeActor: called while the scene is simulating");
+        simtask::ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                       "PxScene::removeActor: called while the scene is simulating");
         m_Deferred.push_back(std::move(removal));
         return;
     }
@@ -441,8 +441,8 @@ void SceneSimulation::shapeRemoved(PxShape& shape, bool wakeOnLostTouch)
 {
     if (m_Running)
     {
-        ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
-                              "PxRigidActor::detachShape: called while the scene is simulating");
+        simtask::ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
+                                       "PxRigidActor::detachShape: called while the scene is simulating");
         SimDeferredRemoval removal;
         removal.shapes.push_back(&shape);
         removal.wakeOnLostTouch = wakeOnLostTouch;
