@@ -1,5 +1,6 @@
 // Bodies under the step: mass from shapes, friction, capsules at rest, removal waking bodies,
 // kinematic pairs, a body that overflows, removal while a step runs, and contact extraction.
+#include "Platform/PhysX/PxMeshes.h"
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
 #include <cmath>
@@ -138,6 +139,46 @@ TEST_F(SimulationBodyTest, CapsuleLiesOnItsSide)
         step();
     EXPECT_NEAR(capsule->getGlobalPose().p.y, 0.75f, 0.03f);
     EXPECT_GT(std::fabs(capsule->getGlobalPose().q.w), 0.99f);
+}
+
+TEST_F(SimulationBodyTest, PrimitivesRestOnAPlane)
+{
+    // The plane's normal (+X) turned to +Y.
+    PxRigidStatic* ground =
+        physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0), PxQuat(1.5707963f, PxVec3(0, 0, 1))));
+    ground->createShape(PxPlaneGeometry(), *material);
+    adopt(ground);
+    PxRigidDynamic* box = addDynamic(PxVec3(0.2f, 2, 0.1f), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+    PxRigidDynamic* ball = addDynamic(PxVec3(3.2f, 2, 0.1f), PxSphereGeometry(0.5f));
+    PxRigidDynamic* capsule = addDynamic(PxVec3(-3.2f, 2, 0.1f), PxCapsuleGeometry(0.25f, 0.5f));
+    for (int i = 0; i < 100; ++i)
+        step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(capsule->getGlobalPose().p.y, 0.25f, 0.02f);
+    EXPECT_TRUE(box->isSleeping() && ball->isSleeping() && capsule->isSleeping());
+}
+
+TEST_F(SimulationBodyTest, ScaledConvexHullRestsAndWeighsLikeItsBox)
+{
+    // A unit cube hull made by hand (unit density mass properties as cooking leaves them).
+    PxConvexMesh* hull = PxNew<PxConvexMesh>("PxConvexMesh");
+    for (int i = 0; i < 8; ++i)
+        hull->m_Vertices.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    hull->m_Bounds = PxBounds3(PxVec3(-0.5f), PxVec3(0.5f));
+    hull->m_Mass = 1;
+    hull->m_Inertia = PxMat33::createDiagonal(PxVec3(1 / 6.0f));
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
+    PxRigidDynamic* body = track(physics->createRigidDynamic(PxTransform(PxVec3(0.2f, 1.5f, 0.1f))));
+    body->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(1, 0.5f, 1), PxQuat())), *material);
+    hull->release(); // the shape holds it
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 1));
+    expectMatrixNear(actorInertia(*body), PxMat33::createDiagonal(PxVec3(1.25f / 12, 2 / 12.0f, 1.25f / 12)), 1e-4f);
+    scene->addActor(*body);
+    for (int i = 0; i < 100; ++i)
+        step();
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.75f, 0.02f);
+    EXPECT_GT(std::fabs(body->getGlobalPose().q.w), 0.999f);
 }
 
 TEST_F(SimulationBodyTest, RemovingTheGroundWakesTheSleepersOnItWhenAsked)
