@@ -181,6 +181,18 @@ TEST_F(SimulationBodyTest, ScaledConvexHullRestsAndWeighsLikeItsBox)
     EXPECT_GT(std::fabs(body->getGlobalPose().q.w), 0.999f);
 }
 
+TEST_F(SimulationBodyTest, FastBodiesDoNotTunnelThroughThinWalls)
+{
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(0.05f, 5, 5));
+    PxRigidDynamic* bullet = addDynamic(PxVec3(-3, 0.1f, 0.2f), PxSphereGeometry(0.1f));
+    bullet->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    bullet->setLinearVelocity(PxVec3(150, 0, 0)); // three metres a step
+    for (int i = 0; i < 5; ++i)
+        step();
+    EXPECT_LT(bullet->getGlobalPose().p.x, -0.1f);
+    EXPECT_LE(bullet->getLinearVelocity().x, 0.0f);
+}
+
 TEST_F(SimulationBodyTest, RemovingTheGroundWakesTheSleepersOnItWhenAsked)
 {
     for (const bool wake : {true, false})
