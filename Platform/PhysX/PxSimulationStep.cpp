@@ -13,7 +13,8 @@ namespace physx
 {
 namespace simstep
 {
-constexpr PxReal kSupportTolerance = 0.02f;    // points this close to the deepest one share the contact
+constexpr PxReal kSupportTolerance = 0.02f; // points this close to the deepest one share the contact
+constexpr PxReal kEdgeNudge = 1e-3f;
 constexpr PxReal kCorrelationDistance = 0.05f; // warm start: a new point takes an old point's impulses
 constexpr PxReal kBaumgarte = 0.3f;
 constexpr PxU32 kMinIterations = 8;
@@ -396,18 +397,28 @@ void SceneSimulation::generateContacts(SimPair& pair)
         return;
     const PxReal separation = margin - depth - (s0.restOffset + s1.restOffset);
 
+    // Candidate points: the deepest features of each shape towards the other. A candidate counts
+    // where a ray along the normal from it meets the other shape, which keeps points inside the
+    // other's footprint and gives each its own separation.
     std::vector<PxVec3> points0, points1;
     simstep::SupportPoints(s0.geometry, s0.world, -n, points0);
     simstep::SupportPoints(s1.geometry, s1.world, n, points1);
-    const PxSphereGeometry probe(std::max(0.0f, -separation) + margin + simstep::kSupportTolerance);
-    auto addPoints = [&](const std::vector<PxVec3>& points, const PxVec3& dir, const SimShape& other)
+    const PxReal restOffsets = s0.restOffset + s1.restOffset;
+    const PxReal backOff = std::max(0.0f, -separation) + margin + simstep::kSupportTolerance;
+    auto addPoints = [&](const std::vector<PxVec3>& points, const PxVec3& into, const SimShape& other)
     {
-        PxReal deepest = -PX_MAX_F32;
-        for (const PxVec3& p : points)
-            deepest = std::max(deepest, p.dot(dir));
         for (const PxVec3& p : points)
         {
-            if (!PxGeometryQuery::overlap(probe, PxTransform(p), other.geometry.any(), other.world))
+            // Faces that line up exactly would make the rays graze edges: each starts a hair towards
+            // the other shape's centre.
+            PxVec3 inward = other.world.p - p;
+            inward = (inward - into * inward.dot(into)).getNormalized() * simstep::kEdgeNudge;
+            PxRaycastHit hit;
+            if (PxGeometryQuery::raycast(p + inward - into * backOff, into, other.geometry.any(), other.world,
+                                         2 * backOff, PxHitFlag::eDEFAULT, 1, &hit) == 0)
+                continue;
+            const PxReal gap = (hit.position - p).dot(into) - restOffsets;
+            if (!std::isfinite(gap) || gap > margin)
                 continue;
             bool duplicate = false;
             for (const SimContact& c : pair.contacts)
@@ -417,13 +428,14 @@ void SceneSimulation::generateContacts(SimPair& pair)
             SimContact& c = pair.contacts.emplace_back();
             c.position = p;
             c.normal = n;
-            c.separation = separation + (deepest - p.dot(dir));
+            c.separation = gap;
         }
     };
     addPoints(points0, -n, s1);
     addPoints(points1, n, s0);
     if (pair.contacts.empty())
     {
+        // No feature point reaches the other shape (curved or edge contacts): one point at the deepest.
         SimContact& c = pair.contacts.emplace_back();
         c.normal = n;
         c.separation = separation;

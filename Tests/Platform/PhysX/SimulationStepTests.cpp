@@ -43,17 +43,22 @@ TEST_F(SimulationStepTest, BoxFallingOnStaticBoxComesToRestAndSleeps)
     EXPECT_EQ(errors.count(), 0u);
 }
 
-TEST_F(SimulationStepTest, StackOfBoxesSettles)
+TEST_F(SimulationStepTest, TallStackOfBoxesStandsAndSleeps)
 {
-    addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
+    // Faces that line up exactly and a small offset between the layers.
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(20, 0.5f, 20));
     std::vector<PxRigidDynamic*> boxes;
-    for (int i = 0; i < 3; ++i)
-        boxes.push_back(addDynamic(PxVec3(0, 1.05f + i * 1.05f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f)));
-    steps(250);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 8; ++i)
+        boxes.push_back(addDynamic(PxVec3(0.05f * static_cast<PxReal>(i % 2), 1.0f + static_cast<PxReal>(i), 0.1f),
+                                   PxBoxGeometry(0.5f, 0.5f, 0.5f)));
+    steps(300);
+    for (int i = 0; i < 8; ++i)
     {
-        EXPECT_NEAR(boxes[i]->getGlobalPose().p.y, 1.0f + i, 0.06f) << i;
-        EXPECT_NEAR(boxes[i]->getGlobalPose().p.x, 0.0f, 0.05f) << i;
+        const PxVec3 p = boxes[i]->getGlobalPose().p;
+        EXPECT_NEAR(p.y, 1.0f + static_cast<PxReal>(i), 0.05f) << i;
+        EXPECT_NEAR(p.x, 0.05f * static_cast<PxReal>(i % 2), 0.05f) << i;
+        EXPECT_NEAR(p.z, 0.1f, 0.05f) << i;
+        EXPECT_TRUE(boxes[i]->isSleeping()) << i;
     }
 }
 
