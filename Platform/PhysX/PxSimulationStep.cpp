@@ -269,6 +269,7 @@ void SceneSimulation::filterPair(SimPair& pair, const SimShape& s0, const SimSha
 void SceneSimulation::broadPhase()
 {
     m_Work.clear();
+    m_Seen.clear();
     for (auto& [key, pair] : m_Pairs)
         pair.seen = pair.active = false;
 
@@ -329,6 +330,7 @@ void SceneSimulation::broadPhase()
             const SimShape& p0 = m_Shapes[static_cast<size_t>(pair.index0)];
             const SimShape& p1 = m_Shapes[static_cast<size_t>(pair.index1)];
             pair.seen = true;
+            m_Seen.push_back(&pair);
             if (inserted || p0.refilter || p1.refilter || pair.epoch0 != p0.epoch || pair.epoch1 != p1.epoch ||
                 pair.attributes0 != p0.attributes || pair.attributes1 != p1.attributes)
                 filterPair(pair, p0, p1);
@@ -349,6 +351,10 @@ void SceneSimulation::broadPhase()
             }
         }
     }
+    // The solver and the events walk the pairs in the scene's order, whatever the shapes' addresses.
+    std::sort(m_Seen.begin(), m_Seen.end(),
+              [](const SimPair* a, const SimPair* b)
+              { return std::minmax(a->index0, a->index1) < std::minmax(b->index0, b->index1); });
 }
 
 void SceneSimulation::narrowPhase(PxU32 part, PxU32 parts)
@@ -439,10 +445,20 @@ void SceneSimulation::generateContacts(SimPair& pair)
         SimContact& c = pair.contacts.emplace_back();
         c.normal = n;
         c.separation = separation;
-        if (!points0.empty())
-            c.position = points0.front();
+        // Between the middles of the two deepest features (crossing edges meet about there).
+        auto middle = [](const std::vector<PxVec3>& points)
+        {
+            PxVec3 sum;
+            for (const PxVec3& p : points)
+                sum += p;
+            return sum / static_cast<PxReal>(points.size());
+        };
+        if (!points0.empty() && !points1.empty())
+            c.position = (middle(points0) + middle(points1)) * 0.5f;
+        else if (!points0.empty())
+            c.position = middle(points0);
         else if (!points1.empty())
-            c.position = points1.front();
+            c.position = middle(points1);
         else
         {
             PxBounds3 overlap(s0.bounds.minimum.maximum(s1.bounds.minimum),
@@ -546,8 +562,9 @@ void SceneSimulation::solve()
     };
     simstep::UnionFind islands(m_Bodies.size());
     std::vector<bool> stirred(m_Bodies.size(), false);
-    for (auto& [key, pair] : m_Pairs)
+    for (SimPair* seen : m_Seen)
     {
+        const SimPair& pair = *seen;
         if (!solved(pair))
             continue;
         SimBody* b0 = bodyOf(pair.index0);
@@ -577,8 +594,9 @@ void SceneSimulation::solve()
     auto moving = [](const SimBody* body) { return body && body->simulated() && !body->sleeping; };
     std::vector<simstep::SolverRow> rows;
     PxU32 positionIterations = 1, velocityIterations = 1;
-    for (auto& [key, pair] : m_Pairs)
+    for (SimPair* seen : m_Seen)
     {
+        SimPair& pair = *seen;
         if (!solved(pair))
             continue;
         SimBody* b0 = bodyOf(pair.index0);
@@ -803,27 +821,29 @@ void SceneSimulation::solve()
         }
     }
 
-    // Events.
+    // Events: pairs whose bounds parted end (a touching pair reports the loss), then the others in
+    // the scene's order.
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         SimPair& pair = it->second;
-        if (!pair.seen)
+        if (pair.seen)
         {
-            // The bounds parted: a touching pair ends.
-            if (!pair.filtered && pair.touching && (pair.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST))
-            {
-                pair.touching = false;
-                if (pair.trigger)
-                {
-                    AppendTriggerPair(m_StepTriggers, pair, PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
-                }
-                else
-                    emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true);
-            }
-            it = m_Pairs.erase(it);
+            ++it;
             continue;
         }
-        ++it;
+        if (!pair.filtered && pair.touching && (pair.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST))
+        {
+            pair.touching = false;
+            if (pair.trigger)
+                AppendTriggerPair(m_StepTriggers, pair, PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
+            else
+                emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true);
+        }
+        it = m_Pairs.erase(it);
+    }
+    for (SimPair* seen : m_Seen)
+    {
+        const SimPair& pair = *seen;
         if (pair.filtered || !pair.active)
             continue;
         const bool found = pair.touching && !pair.wasTouching, lost = !pair.touching && pair.wasTouching;
@@ -831,9 +851,7 @@ void SceneSimulation::solve()
         {
             const PxPairFlag::Enum status = found ? PxPairFlag::eNOTIFY_TOUCH_FOUND : PxPairFlag::eNOTIFY_TOUCH_LOST;
             if ((found || lost) && (pair.pairFlags & status))
-            {
                 AppendTriggerPair(m_StepTriggers, pair, status, 0);
-            }
             continue;
         }
         PxPairFlags events = 0;

@@ -161,6 +161,7 @@ class SceneSimulation
     // Persistent pair cache, keyed by the two shapes in address order.
     std::map<std::pair<PxShape*, PxShape*>, SimPair> m_Pairs;
     std::vector<SimPair*> m_Work; // pairs for the narrow phase
+    std::vector<SimPair*> m_Seen; // pairs the broad phase found, in the scene's order
 
     // Step output.
     std::vector<SimContactEvent> m_StepContacts;

@@ -44,12 +44,12 @@ class ThreadDispatcher final : public PxCpuDispatcher
     }
     void submitTask(PxBaseTask& task) override
     {
+        ++submitted; // before the task can run and let a waiting test read the count
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Queue.push_back(&task);
         }
         m_Wake.notify_one();
-        ++submitted;
     }
     PxU32 getWorkerCount() const override { return static_cast<PxU32>(m_Threads.size()); }
     std::atomic<int> submitted{0};
