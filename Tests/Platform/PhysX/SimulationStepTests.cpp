@@ -62,6 +62,44 @@ TEST_F(SimulationStepTest, TallStackOfBoxesStandsAndSleeps)
     }
 }
 
+TEST_F(SimulationStepTest, TheSameSceneGivesTheSameResultWhereverItsObjectsLive)
+{
+    // The same actors added in the same order, made once first to last and once last to first (so
+    // their addresses run the other way).
+    auto run = [&](bool madeBackwards)
+    {
+        makeScene(&inlineDispatcher);
+        addStaticBox(PxVec3(0, 0, 0), PxVec3(20, 0.5f, 20));
+        std::vector<PxRigidDynamic*> bodies(12);
+        for (int n = 0; n < 12; ++n)
+        {
+            const int i = madeBackwards ? 11 - n : n;
+            const PxVec3 position(0.3f * static_cast<PxReal>(i % 3), 1.0f + 1.05f * static_cast<PxReal>(i / 3),
+                                  0.2f * static_cast<PxReal>(i % 2));
+            bodies[i] = track(physics->createRigidDynamic(PxTransform(position)));
+            if (i % 2)
+                bodies[i]->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+            else
+                bodies[i]->createShape(PxSphereGeometry(0.5f), *material);
+            PxRigidBodyExt::setMassAndUpdateInertia(*bodies[i], 1);
+        }
+        for (PxRigidDynamic* body : bodies)
+            scene->addActor(*body);
+        steps(60);
+        std::vector<PxTransform> poses;
+        for (PxRigidDynamic* body : bodies)
+            poses.push_back(body->getGlobalPose());
+        return poses;
+    };
+    const std::vector<PxTransform> first = run(false), second = run(true);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].p, second[i].p) << i;
+        EXPECT_EQ(first[i].q, second[i].q) << i;
+    }
+}
+
 TEST_F(SimulationStepTest, RestitutionDecidesTheBounce)
 {
     struct Case
