@@ -3,6 +3,7 @@
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace
 {
@@ -433,6 +434,58 @@ TEST_F(SimulationStepTest, CompletionRunsOnceAndEventsArriveOnTheFetchingThread)
     for (std::thread::id id : events.threads)
         EXPECT_EQ(id, std::this_thread::get_id());
     releaseScene(); // before the dispatcher goes
+}
+
+// Holds submitted tasks until the host thread runs them, as an engine without worker threads does
+// while it waits for the completion task.
+class SimPendingDispatcher final : public PxCpuDispatcher
+{
+  public:
+    void submitTask(PxBaseTask& task) override { m_Pending.push_back(&task); }
+    PxU32 getWorkerCount() const override { return 1; }
+    bool runOne()
+    {
+        if (m_Pending.empty())
+            return false;
+        PxBaseTask* task = m_Pending.front();
+        m_Pending.pop_front();
+        task->run();
+        task->release();
+        return true;
+    }
+
+  private:
+    std::deque<PxBaseTask*> m_Pending;
+};
+
+TEST_F(SimulationStepTest, AHostRunningPendingJobsWhileItWaitsFinishesTheStep)
+{
+    SimPendingDispatcher dispatcher;
+    makeScene(&dispatcher);
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
+    PxRigidDynamic* box = addDynamic(PxVec3(0.2f, 1.5f, 0.1f), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+    for (int i = 0; i < 50; ++i)
+    {
+        completion.runs = 0;
+        completion.start(*scene);
+        scene->simulate(0.02f, &completion);
+        completion.removeReference();
+        EXPECT_FALSE(completion.done());
+        EXPECT_FALSE(scene->checkResults(false));
+        EXPECT_FALSE(scene->fetchResults(false)) << "nothing to fetch before the work ran";
+        int jobs = 0;
+        while (!completion.done())
+        {
+            ASSERT_TRUE(dispatcher.runOne()) << "the step waits on nothing but its own tasks";
+            ++jobs;
+        }
+        EXPECT_GE(jobs, 3);
+        EXPECT_FALSE(dispatcher.runOne());
+        ASSERT_TRUE(scene->fetchResults(false));
+        EXPECT_EQ(completion.runs, 1);
+    }
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.03f);
+    releaseScene();
 }
 
 TEST_F(SimulationStepTest, SimulateRefusesBadCallsAndFetchWithoutStep)

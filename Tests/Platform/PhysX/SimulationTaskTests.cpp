@@ -7,10 +7,10 @@ namespace
 {
 using namespace simtest;
 
-class CountingTask final : public PxLightCpuTask
+class SimCountingTask final : public PxLightCpuTask
 {
   public:
-    explicit CountingTask(std::atomic<int>& counter, std::vector<std::string>* log = nullptr, const char* name = "")
+    explicit SimCountingTask(std::atomic<int>& counter, std::vector<std::string>* log = nullptr, const char* name = "")
         : m_Counter(counter), m_Log(log), m_Name(name)
     {
     }
@@ -39,8 +39,8 @@ TEST(SimulationTaskTest, WithoutDispatcherATaskRunsInlineThenPassesToItsContinua
     PxTaskManager tm;
     std::atomic<int> runs{0};
     std::vector<std::string> log;
-    CountingTask continuation(runs, &log, "cont");
-    CountingTask task(runs, &log, "task");
+    SimCountingTask continuation(runs, &log, "cont");
+    SimCountingTask task(runs, &log, "task");
     continuation.setContinuation(tm, nullptr);
     task.setContinuation(tm, &continuation);
     EXPECT_EQ(task.getReference(), 1);
@@ -59,7 +59,7 @@ TEST(SimulationTaskTest, SetContinuationWithoutManagerTakesTheContinuationsManag
 {
     PxTaskManager tm;
     std::atomic<int> runs{0};
-    CountingTask continuation(runs), task(runs);
+    SimCountingTask continuation(runs), task(runs);
     continuation.setContinuation(tm, nullptr);
     task.setContinuation(&continuation);
     EXPECT_EQ(task.getTaskManager(), &tm);
@@ -81,10 +81,10 @@ TEST(SimulationTaskTest, ManyTasksOnThreadsStartTheirContinuationExactlyOnce)
         // waiting thread sees the completion run.
         std::atomic<int> leafRuns{0}, finalRuns{0};
         CompletionTask completion;
-        CountingTask join(finalRuns);
-        std::vector<std::unique_ptr<CountingTask>> leaves;
+        SimCountingTask join(finalRuns);
+        std::vector<std::unique_ptr<SimCountingTask>> leaves;
         for (int i = 0; i < 64; ++i)
-            leaves.push_back(std::make_unique<CountingTask>(leafRuns));
+            leaves.push_back(std::make_unique<SimCountingTask>(leafRuns));
         ThreadDispatcher dispatcher(3);
         PxTaskManager tm(&dispatcher);
         completion.setContinuation(tm, nullptr);
