@@ -574,9 +574,11 @@ void SceneSimulation::solve()
         const auto i1 = static_cast<PxU32>(b1 ? b1 - m_Bodies.data() : 0);
         if (d0 && d1)
             islands.unite(i0, i1);
-        if (d0 && b1 && b1->kinematic && b1->hasTarget)
+        auto movingKinematic = [](const SimBody* b)
+        { return b && b->kinematic && (!b->linearVelocity.isZero() || !b->angularVelocity.isZero()); };
+        if (d0 && movingKinematic(b1))
             stirred[i0] = true;
-        if (d1 && b0 && b0->kinematic && b0->hasTarget)
+        if (d1 && movingKinematic(b0))
             stirred[i1] = true;
     }
     std::vector<bool> wakeIsland(m_Bodies.size(), false);
