@@ -236,6 +236,26 @@ TEST_F(SimulationBodyTest, KinematicAndStaticBodiesDoNotContactEachOther)
     EXPECT_NEAR(kinematics[0]->getGlobalPose().p.y, 0.7f, 1e-6f);
 }
 
+TEST_F(SimulationBodyTest, APlatformWakesWhatRestsOnItOnlyWhenItMoves)
+{
+    PxRigidDynamic* platform = addDynamic(PxVec3(0, 0, 0), PxBoxGeometry(3, 0.5f, 3));
+    platform->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxRigidDynamic* box = addDynamic(PxVec3(0.2f, 1.0f, 0.1f), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+    for (int i = 0; i < 60; ++i)
+    {
+        platform->setKinematicTarget(PxTransform(PxVec3(0, 0, 0))); // held where it is
+        step();
+    }
+    EXPECT_TRUE(box->isSleeping());
+    for (int i = 1; i <= 20; ++i)
+    {
+        platform->setKinematicTarget(PxTransform(PxVec3(0, 0.01f * static_cast<PxReal>(i), 0)));
+        step();
+    }
+    EXPECT_FALSE(box->isSleeping());
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.2f, 0.03f) << "carried up";
+}
+
 TEST_F(SimulationBodyTest, ABodyThatOverflowsIsStoppedWithAnError)
 {
     PxRigidDynamic* body = addDynamic(PxVec3(0, 5, 0), PxSphereGeometry(0.5f));
