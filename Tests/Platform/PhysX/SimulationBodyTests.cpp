@@ -131,6 +131,20 @@ TEST_F(SimulationBodyTest, FrictionStopsASlidingBoxWhereItShould)
     }
 }
 
+TEST_F(SimulationBodyTest, ASlidingBallStartsToRollAtFiveSeventhsOfItsSpeed)
+{
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(50, 0.5f, 50));
+    PxRigidDynamic* ball = addDynamic(PxVec3(0.1f, 1.0f, 0.2f), PxSphereGeometry(0.5f));
+    ball->setAngularDamping(0);
+    ball->setLinearVelocity(PxVec3(5, 0, 0));
+    for (int i = 0; i < 50; ++i)
+        step();
+    // Friction at the contact turns sliding into rolling: v = 5/7 v0 and w = v / r for a solid ball.
+    EXPECT_NEAR(ball->getLinearVelocity().x, 5.0f * 5.0f / 7.0f, 0.02f);
+    EXPECT_NEAR(ball->getAngularVelocity().z, -ball->getLinearVelocity().x / 0.5f, 0.05f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.01f);
+}
+
 TEST_F(SimulationBodyTest, CapsuleLiesOnItsSide)
 {
     addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
