@@ -195,6 +195,31 @@ TEST_F(SimulationBodyTest, ScaledConvexHullRestsAndWeighsLikeItsBox)
     EXPECT_GT(std::fabs(body->getGlobalPose().q.w), 0.999f);
 }
 
+TEST_F(SimulationBodyTest, BodiesRestOnATriangleMeshGround)
+{
+    // A 20 x 20 quad at y = 0 facing up: two triangles in one leaf, made by hand.
+    PxTriangleMesh* mesh = PxNew<PxTriangleMesh>("PxTriangleMesh");
+    mesh->m_Vertices = {PxVec3(-10, 0, -10), PxVec3(10, 0, -10), PxVec3(10, 0, 10), PxVec3(-10, 0, 10)};
+    mesh->m_Triangles = {0, 2, 1, 0, 3, 2};
+    mesh->m_Remap = {0, 1};
+    mesh->m_Bounds = PxBounds3(PxVec3(-10, 0, -10), PxVec3(10, 0, 10));
+    PxMeshTreeNode leaf;
+    leaf.bounds = mesh->m_Bounds;
+    leaf.triangleCount = 2;
+    mesh->m_Tree = {leaf};
+    PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0)));
+    ASSERT_NE(ground->createShape(PxTriangleMeshGeometry(mesh), *material), nullptr);
+    mesh->release(); // the shape holds it
+    adopt(ground);
+    PxRigidDynamic* box = addDynamic(PxVec3(0.2f, 1.5f, 0.1f), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+    PxRigidDynamic* ball = addDynamic(PxVec3(3.2f, 1.5f, 0.1f), PxSphereGeometry(0.5f));
+    for (int i = 0; i < 100; ++i)
+        step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.02f);
+    EXPECT_GT(std::fabs(box->getGlobalPose().q.w), 0.999f);
+}
+
 TEST_F(SimulationBodyTest, FastBodiesDoNotTunnelThroughThinWalls)
 {
     addStaticBox(PxVec3(0, 0, 0), PxVec3(0.05f, 5, 5));
