@@ -348,6 +348,32 @@ TEST_F(SimulationStepTest, TorqueSpinsABodyAndForceAtAPointDoesBoth)
     EXPECT_NEAR(body->getAngularVelocity().y, -6.0f, 1e-3f);
 }
 
+TEST_F(SimulationStepTest, ForcesAtLocalPointsFollowTheBodysTurn)
+{
+    // A unit-inertia cube turned a quarter about Y: its local X is world -Z, its local Z world X.
+    struct Case
+    {
+        bool localForce;
+        PxVec3 linear, angular;
+    };
+    for (const Case& c : {Case{false, PxVec3(0, 0, 1), PxVec3(0, 0, 0)}, Case{true, PxVec3(1, 0, 0), PxVec3(0, -6, 0)}})
+    {
+        PxRigidDynamic* body = addDynamic(PxVec3(0, 50, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f), nullptr, 6.0f);
+        body->setGlobalPose(PxTransform(PxVec3(0, 50, 0), PxQuat(1.5707963f, PxVec3(0, 1, 0))));
+        body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        body->setAngularDamping(0);
+        // A push along Z at local point (1, 0, 0), which lies at world (0, 50, -1).
+        if (c.localForce)
+            PxRigidBodyExt::addLocalForceAtLocalPos(*body, PxVec3(0, 0, 6), PxVec3(1, 0, 0), PxForceMode::eIMPULSE);
+        else
+            PxRigidBodyExt::addForceAtLocalPos(*body, PxVec3(0, 0, 6), PxVec3(1, 0, 0), PxForceMode::eIMPULSE);
+        step(0.01f);
+        EXPECT_NEAR((body->getLinearVelocity() - c.linear).magnitude(), 0, 1e-3f) << c.localForce;
+        EXPECT_NEAR((body->getAngularVelocity() - c.angular).magnitude(), 0, 1e-2f) << c.localForce;
+        releaseActor(body);
+    }
+}
+
 TEST_F(SimulationStepTest, BadForcesAndVelocitiesAreRefusedWithAnError)
 {
     PxRigidDynamic* body = addDynamic(PxVec3(0, 5, 0), PxSphereGeometry(0.5f));
