@@ -116,8 +116,10 @@ class PxScene
     // the step's work is done. Actors and shapes must not change until fetchResults.
     void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
                   PxU32 scratchMemBlockSize = 0, bool controlSimulation = true);
+    // Whether the step's work is done (true when no step runs); blocking waits for it.
     bool checkResults(bool block = false);
-    // Ends the step: writes the results into the actors and delivers the events on this thread.
+    // Ends the step: writes the results into the actors and delivers the events on this thread (the
+    // one that called simulate). False when no step was started or, not blocking, it is not done.
     bool fetchResults(bool block = false);
 
     // Queries. Each answers whether any hit was found. Only shapes with the scene-query flag take
