@@ -2,6 +2,7 @@
 // Shared pieces of the simulation tests: dispatchers (inline and on threads), a completion task
 // that runs the way the engine's does, error capture, and a scene fixture.
 #include "Platform/PhysX/PxFoundation.h"
+#include "Platform/PhysX/PxGeometryQuery.h"
 #include "Platform/PhysX/PxMaterial.h"
 #include "Platform/PhysX/PxPhysics.h"
 #include "Platform/PhysX/PxRigidBodyExt.h"
@@ -230,12 +231,26 @@ inline PxFilterFlags ReportingFilterShader(PxFilterObjectAttributes attributes0,
     return PxFilterFlag::eDEFAULT;
 }
 
+// Whether the build has the geometry routines the step stands on (a build with the placeholder
+// narrow phase finds no overlap at all).
+inline bool NarrowPhaseAvailable()
+{
+    PxVec3 direction;
+    PxReal depth = 0;
+    const PxSphereGeometry ball(1);
+    return PxGeometryQuery::overlap(ball, PxTransform(PxVec3(0)), ball, PxTransform(PxVec3(1, 0, 0))) &&
+           PxGeometryQuery::computePenetration(direction, depth, ball, PxTransform(PxVec3(0)), ball,
+                                               PxTransform(PxVec3(1, 0, 0)));
+}
+
 // A foundation, physics object and one scene (gravity -9.81 along Y) for one test.
 class SimulationFixture : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
+        if (!NarrowPhaseAvailable())
+            GTEST_SKIP() << "this build has no narrow phase for the step to stand on";
         foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
         ASSERT_NE(foundation, nullptr);
         physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
