@@ -154,6 +154,7 @@ struct SolverRow
 {
     PxI32 body0 = -1, body1 = -1; // bodies the solver moves, -1 for a fixed side
     SimContact* contact = nullptr;
+    SimPair* pair = nullptr;
     PxVec3 r0, r1, n, t[2];
     PxVec3 v0Fixed, w0Fixed, v1Fixed, w1Fixed; // velocities of fixed sides (kinematic bodies)
     PxReal normalMass = 0, tangentMass[2] = {0, 0};
@@ -624,6 +625,7 @@ void SceneSimulation::solve()
         {
             simstep::SolverRow& row = rows.emplace_back();
             row.contact = &c;
+            row.pair = &pair;
             row.n = c.normal;
             simstep::TangentBasis(row.n, row.t[0], row.t[1]);
             row.body0 = moving(b0) ? static_cast<PxI32>(b0 - m_Bodies.data()) : -1;
@@ -747,6 +749,11 @@ void SceneSimulation::solve()
             row.biasImpulse = std::max(0.0f, old - row.normalMass * (vn - row.biasTarget));
             applyImpulse(row, row.n * (row.biasImpulse - old), true);
         }
+
+    // A speculative point that had to push touched, even if the shapes never came within the offsets.
+    for (const simstep::SolverRow& row : rows)
+        if (row.contact->normalImpulse > 0)
+            row.pair->touching = true;
 
     // Integration.
     for (SimBody& body : m_Bodies)

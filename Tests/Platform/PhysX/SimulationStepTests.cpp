@@ -229,6 +229,23 @@ TEST_F(SimulationStepTest, ContactReportsFollowTheFilterShader)
     EXPECT_NEAR(total, 9.81f / 50.0f, 0.05f);
 }
 
+TEST_F(SimulationStepTest, ABouncingBallReportsEachTouchFoundAndLost)
+{
+    PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 0.9f);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5), bouncy);
+    PxRigidDynamic* ball = addDynamic(PxVec3(0.1f, 2.5f, 0.2f), PxSphereGeometry(0.5f), bouncy);
+    firstShape(ball)->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    steps(120);
+    std::vector<PxPairFlags> sequence;
+    for (const ContactRecord& r : events.contacts)
+        sequence.push_back(r.events);
+    ASSERT_GE(sequence.size(), 4u);
+    for (size_t i = 0; i < sequence.size(); ++i)
+        EXPECT_EQ(sequence[i], i % 2 ? PxPairFlag::eNOTIFY_TOUCH_LOST : PxPairFlag::eNOTIFY_TOUCH_FOUND) << i;
+    bouncy->release();
+}
+
 TEST_F(SimulationStepTest, RemovedActorEndsItsTouchWithRemovedFlags)
 {
     addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
