@@ -285,7 +285,15 @@ void SceneSimulation::broadPhase()
             return 0; // static
         return m_Bodies[static_cast<size_t>(s.body)].kinematic ? 1 : 2;
     };
-    auto awake = [&](const SimShape& s) { return s.body >= 0 && !m_Bodies[static_cast<size_t>(s.body)].sleeping; };
+    // Kinematic bodies count as awake here: a host may move one by setting its pose, which does not
+    // wake it, and its triggers must still see the move.
+    auto awake = [&](const SimShape& s)
+    {
+        if (s.body < 0)
+            return false;
+        const SimBody& body = m_Bodies[static_cast<size_t>(s.body)];
+        return !body.sleeping || body.kinematic;
+    };
 
     for (size_t oi = 0; oi < order.size(); ++oi)
     {

@@ -187,6 +187,25 @@ TEST_F(SimulationStepTest, StaticBodiesDoNotTriggerAStaticTrigger)
     EXPECT_EQ(events.triggers[0].otherActor->getType(), PxActorType::eRIGID_STATIC);
 }
 
+TEST_F(SimulationStepTest, ATriggerMovedByItsPoseIsSeenAfterItsBodyFellAsleep)
+{
+    PxRigidStatic* trigger = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    trigger->createShape(PxBoxGeometry(1, 1, 1), *material, PxShapeFlag::eTRIGGER_SHAPE);
+    adopt(trigger);
+    PxRigidDynamic* mover = addDynamic(PxVec3(10, 0, 0), PxSphereGeometry(0.5f));
+    mover->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    steps(40);
+    ASSERT_TRUE(mover->isSleeping());
+    mover->setGlobalPose(PxTransform(PxVec3(0.5f, 0, 0)));
+    step();
+    ASSERT_EQ(events.triggers.size(), 1u);
+    EXPECT_EQ(events.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    mover->setGlobalPose(PxTransform(PxVec3(10, 0, 0)));
+    step();
+    ASSERT_EQ(events.triggers.size(), 2u);
+    EXPECT_EQ(events.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+}
+
 TEST_F(SimulationStepTest, ContactReportsFollowTheFilterShader)
 {
     PxRigidStatic* ground = addStaticBox(PxVec3(0, 0, 0), PxVec3(10, 0.5f, 10));
