@@ -363,8 +363,6 @@ void SceneSimulation::deliverEvents()
 
 void SceneSimulation::wakeBody(SimBody& body)
 {
-    if (body.sleeping)
-        body.woken = true;
     body.sleeping = false;
     body.wakeCounter = std::max(body.wakeCounter, m_WakeCounterReset);
 }

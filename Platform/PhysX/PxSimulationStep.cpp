@@ -790,7 +790,6 @@ void SceneSimulation::solve()
         {
             body.pose = before;
             body.linearVelocity = body.angularVelocity = PxVec3();
-            body.faulted = true;
             ++m_Faults;
         }
         body.invInertiaWorld = simstep::WorldInverseInertia(body.centreOfMass().q, body.invInertia);

@@ -34,13 +34,8 @@ struct SimBody
     PxTransform target;
     bool kinematic = false, gravity = true, sleeping = false, hasTarget = false, sendSleepNotifies = false;
     bool wasSleeping = false;
-    bool woken = false; // by a touch during this step
-    bool faulted = false;
-    PxU32 island = 0;
 
     PxTransform centreOfMass() const { return pose * cmLocal; }
-    // Moves (kinematic) or is able to move (dynamic): takes part in pairs as the awake side.
-    bool awake() const { return !sleeping; }
     bool simulated() const { return !kinematic && invMass > 0; }
 };
 
