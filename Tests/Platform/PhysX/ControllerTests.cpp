@@ -203,6 +203,13 @@ TEST_F(ControllerTest, ControllerOwnsAnUprightKinematicCapsuleInTheScene)
     EXPECT_TRUE(controller->setFootPosition(PxExtendedVec3(0, 0, 0)));
     EXPECT_NEAR(controller->getPosition().y, 1.5 + 0.25 + kSkin, 1e-6);
 
+    // A displacement that is not finite moves nothing.
+    kit.errors.Take();
+    const PxExtendedVec3 before = controller->getPosition();
+    EXPECT_EQ(controller->move(PxVec3(NAN, 0, 0), 0.001f, 0.02f, filters), 0);
+    EXPECT_EQ(kit.errors.Count(), 1u);
+    EXPECT_DOUBLE_EQ(controller->getPosition().x, before.x);
+
     controller->release();
     EXPECT_EQ(manager->getNbControllers(), 0u);
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
