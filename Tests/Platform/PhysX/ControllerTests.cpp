@@ -291,6 +291,30 @@ TEST_F(ControllerTest, ClimbsStepsUpToTheStepOffsetOnly)
     EXPECT_NEAR(At(*blocked).y, kStandY, 0.02f);
 }
 
+TEST_F(ControllerTest, SmallMovesWalkUpAStepAndOffALedge)
+{
+    TARVO_REQUIRE_CONTROLLER_SWEEPS();
+    // A platform of height 0.3 from x = 1 to x = 5; past it the ground.
+    AddBox(PxVec3(2, 0.15f, 10), PxTransform(PxVec3(3, 0.15f, 0)));
+    PxController* controller = Create();
+    int downFlags = 0;
+    for (int i = 0; i < 60; ++i)
+        if (controller->move(PxVec3(0.05f, -0.1f, 0), 0.001f, 0.02f, filters) &
+            PxControllerCollisionFlag::eCOLLISION_DOWN)
+            ++downFlags;
+    EXPECT_EQ(downFlags, 60) << "grounded on every step of the walk";
+    EXPECT_NEAR(At(*controller).x, 3.0f, 1e-3f);
+    EXPECT_NEAR(At(*controller).y, 0.3f + kStandY, 0.02f);
+    // Walking on past the far edge: up on the platform, then a fall that lands on the ground.
+    for (int i = 0; i < 60; ++i)
+        controller->move(PxVec3(0.05f, -0.1f, 0), 0.001f, 0.02f, filters);
+    EXPECT_NEAR(At(*controller).x, 6.0f, 1e-3f);
+    EXPECT_NEAR(At(*controller).y, kStandY, 0.02f);
+    // In the air nothing is touched.
+    controller->setPosition(PxExtendedVec3(20, 10, 0));
+    EXPECT_EQ(controller->move(PxVec3(0.5f, -0.1f, 0), 0.001f, 0.02f, filters), 0);
+}
+
 TEST_F(ControllerTest, SlopesSteeperThanTheLimitAreNotClimbed)
 {
     TARVO_REQUIRE_CONTROLLER_SWEEPS();
