@@ -201,20 +201,20 @@ class PxControllerSweeper
         return true;
     }
 
-    // The slope under a contact: a short ray down beside the contact, nudged towards the capsule's
-    // axis so a step's edge reads as the step's top.
+    // The slope under a contact: a short ray down just beyond the contact, away from the capsule's
+    // axis, so a step's edge reads as the step's top and a slope as itself.
     PxVec3 surfaceNormal(const PxSweepHit& hit, const PxVec3& centre) const
     {
         if (!hit.shape)
             return hit.normal;
-        PxVec3 toAxis = centre - hit.position;
-        toAxis -= m_Up * toAxis.dot(m_Up);
-        toAxis = toAxis.getNormalized();
+        PxVec3 outward = hit.position - centre;
+        outward -= m_Up * outward.dot(m_Up);
+        outward = outward.getNormalized();
         const PxReal reach = std::max(m_Capsule.radius * 0.05f, 0.01f);
-        const PxVec3 origin = hit.position + toAxis * reach + m_Up * reach;
+        const PxVec3 origin = hit.position + outward * reach + m_Up * (reach * 4);
         PxRaycastHit ray;
         if (PxGeometryQuery::raycast(origin, -m_Up, hit.shape->getGeometry().any(), hit.shape->getGlobalPose(),
-                                     reach * 4, PxHitFlag::eDEFAULT, 1, &ray) == 1 &&
+                                     reach * 8, PxHitFlag::eDEFAULT, 1, &ray) == 1 &&
             ray.distance > 0 && ray.normal.isFinite())
             return ray.normal;
         return hit.normal;
@@ -231,7 +231,7 @@ class PxControllerSweeper
     // so sliding never climbs them; the down pass stops at the first ground. Answers whether
     // anything was hit; `ground` gets the surface under the last downward hit.
     bool slide(PxVec3& centre, PxVec3 motion, PxReal minDist, bool sidePass, bool downPass, bool& hitWall,
-               PxVec3* ground = nullptr)
+               PxVec3* ground = nullptr, PxVec3* groundPoint = nullptr)
     {
         bool touched = false;
         hitWall = false;
@@ -266,6 +266,8 @@ class PxControllerSweeper
             {
                 if (ground)
                     *ground = surfaceNormal(hit, centre);
+                if (groundPoint)
+                    *groundPoint = hit.position;
                 break;
             }
             if (sidePass)
@@ -461,15 +463,17 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal minDist
         }
         // Down: give back the step and go on with the caller's fall.
         const PxReal fall = climbed + std::max(-vertical, 0.0f);
-        PxVec3 ground(0);
-        if (fall > 0 && sweeper.slide(centre, m_Up * -fall, 0, false, true, wall, &ground))
+        PxVec3 ground(0), groundPoint(0);
+        if (fall > 0 && sweeper.slide(centre, m_Up * -fall, 0, false, true, wall, &ground, &groundPoint))
             flags |= PxControllerCollisionFlag::eCOLLISION_DOWN;
-        // A step that put the capsule on ground too steep to walk climbed a slope: walk again
-        // without the step.
-        const bool climbedSlope = climbed > 0 && (flags & PxControllerCollisionFlag::eCOLLISION_DOWN) &&
-                                  m_SlopeLimit > 0 && ground.dot(m_Up) < m_SlopeLimit &&
-                                  (centre - origin).dot(m_Up) > 1e-4f;
-        if (!climbedSlope)
+        // The step put the capsule higher on ground too steep to walk, or on an edge higher than
+        // the step offset above the foot: walk again without the step.
+        const PxReal foot = origin.dot(m_Up) - (m_Height * 0.5f + m_Radius + m_ContactOffset);
+        const bool tooSteep = m_SlopeLimit > 0 && ground.dot(m_Up) < m_SlopeLimit;
+        const bool tooHigh = groundPoint.dot(m_Up) - foot > m_StepOffset + m_ContactOffset;
+        const bool refused = climbed > 0 && (flags & PxControllerCollisionFlag::eCOLLISION_DOWN) &&
+                             (centre - origin).dot(m_Up) > 1e-4f && (tooSteep || tooHigh);
+        if (!refused)
             break;
     }
 
