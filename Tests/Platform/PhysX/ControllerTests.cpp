@@ -273,6 +273,20 @@ TEST_F(ControllerTest, WallStopsTheSideMoveAndTheCapsuleSlidesAlongIt)
     EXPECT_TRUE(wallReported);
 }
 
+TEST_F(ControllerTest, CeilingStopsARiseWithTheUpFlag)
+{
+    TARVO_REQUIRE_CONTROLLER_SWEEPS();
+    // Ceiling underside at y = 3: the capsule's top (centre + 1) stops a skin below it.
+    PxShape* ceiling = AddBox(PxVec3(5, 0.5f, 5), PxTransform(PxVec3(0, 3.5f, 0)));
+    PxController* controller = Create();
+    const PxControllerCollisionFlags flags = controller->move(PxVec3(0, 3, 0), 0.001f, 0.02f, filters);
+    EXPECT_EQ(flags, PxControllerCollisionFlag::eCOLLISION_UP);
+    EXPECT_NEAR(At(*controller).y, 2.0f - kSkin, 0.02f);
+    ASSERT_EQ(report.shapeHits.size(), 1u);
+    EXPECT_EQ(report.shapeHits[0].shape, ceiling);
+    EXPECT_NEAR(report.shapeHits[0].worldNormal.y, -1.0f, 1e-3f);
+}
+
 TEST_F(ControllerTest, ClimbsStepsUpToTheStepOffsetOnly)
 {
     TARVO_REQUIRE_CONTROLLER_SWEEPS();
