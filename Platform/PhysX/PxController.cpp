@@ -341,7 +341,25 @@ void PxController::release()
 
 void PxController::syncActor()
 {
-    m_Actor->setGlobalPose(PxTransform(toVec3(m_Position)), false);
+    const PxTransform pose(toVec3(m_Position));
+    // Bodies asleep on or against the capsule wake up, so they notice it moved or changed size.
+    if (PxScene* scene = m_Actor->getScene())
+    {
+        PxOverlapHit hits[kControllerMaxOverlaps];
+        PxOverlapBuffer buffer(hits, kControllerMaxOverlaps);
+        const PxTransform old = m_Actor->getGlobalPose();
+        const PxCapsuleGeometry reach(m_Radius + m_ContactOffset, m_Height * 0.5f);
+        const PxTransform capsulePose(old.p, PxControllerCapsuleRotation(m_Up));
+        scene->overlap(reach, capsulePose, buffer, PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK));
+        for (PxU32 i = 0; i < buffer.getNbTouches(); ++i)
+        {
+            PxRigidDynamic* body = buffer.getTouch(i).actor ? buffer.getTouch(i).actor->is<PxRigidDynamic>() : nullptr;
+            if (body && body != m_Actor && !(body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) &&
+                body->isSleeping())
+                body->wakeUp();
+        }
+    }
+    m_Actor->setGlobalPose(pose, true);
     if (m_Actor->getNbShapes() > 0)
         m_Actor->m_Shapes[0]->setGeometry(PxCapsuleGeometry(m_Radius, m_Height * 0.5f));
 }

@@ -4,6 +4,7 @@
 #include "Platform/PhysX/PxController.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
 #include "Tests/Platform/PhysX/KitTestSupport.h"
+#include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -396,6 +397,46 @@ TEST_F(ControllerTest, QueryFilterExcludesShapesAndControllersFilterEachOther)
     EXPECT_LT(At(*controller).x, 2.01f);
     ASSERT_EQ(report.controllerHits.size(), 1u);
     EXPECT_EQ(report.controllerHits[0].other, other);
+}
+
+// The controller's kinematic capsule takes part in the step: bodies land on it, and the step
+// leaves it where the controller put it.
+class ControllerSimulationTest : public simtest::SimulationFixture
+{
+  protected:
+    void TearDown() override
+    {
+        if (manager)
+            manager->release();
+        SimulationFixture::TearDown();
+    }
+    PxControllerManager* manager = nullptr;
+};
+
+TEST_F(ControllerSimulationTest, BodiesLandOnTheCapsuleAndTheStepKeepsItInPlace)
+{
+    manager = PxCreateControllerManager(*scene);
+    PxCapsuleControllerDesc desc;
+    desc.position = PxExtendedVec3(0, 1, 0);
+    desc.radius = 0.5f;
+    desc.height = 1;
+    desc.contactOffset = kSkin;
+    desc.material = material;
+    PxController* controller = manager->createController(desc);
+    ASSERT_NE(controller, nullptr);
+    PxRigidDynamic* ball = addDynamic(PxVec3(0, 3, 0), PxSphereGeometry(0.25f));
+    for (int i = 0; i < 100; ++i)
+        step();
+    // The capsule's top is at 2: the ball rests on it.
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 2.25f, 0.05f);
+    EXPECT_NEAR(controller->getActor()->getGlobalPose().p.y, 1.0f, 1e-5f);
+
+    // Moved away, the capsule no longer holds the ball.
+    controller->move(PxVec3(5, 0, 0), 0.001f, 0.02f, PxControllerFilters());
+    for (int i = 0; i < 25; ++i)
+        step();
+    EXPECT_NEAR(controller->getActor()->getGlobalPose().p.x, 5.0f, 1e-4f);
+    EXPECT_LT(ball->getGlobalPose().p.y, 1.5f);
 }
 
 #undef TARVO_REQUIRE_CONTROLLER_SWEEPS
