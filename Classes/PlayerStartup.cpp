@@ -38,6 +38,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/PlatformIdentity.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingPlayerLoop.h"
@@ -229,6 +230,10 @@ bool InitializeEngineNoGraphics()
     AssignRuntimeTypeIndices(*GetTypeRegistry());
     GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
     InitializeManagerContextTypes();
+    // The statically linked modules register (and complete their classes), then start up.
+    ModuleRegistry& modules = GetModuleRegistry();
+    RegisterStaticModules(modules);
+    modules.moduleStartup.Invoke(modules);
     if (GetShellServiceHooks().createScreenManager != nullptr)
         GetShellServiceHooks().createScreenManager();
     CallTypeInitCallbacks(*GetTypeRegistry());
@@ -434,6 +439,8 @@ bool PlayerCleanup(bool forced)
         if (GfxDevice* device = GetGfxDevicePtr())
             device->FinishRendering();
         CleanupAllObjects();
+        CallTypeCleanupCallbacks(*GetTypeRegistry());
+        GetModuleRegistry().moduleShutdown.Invoke(GetModuleRegistry());
         UninstallPlayerLoopSteps();
         delete g_Player.sceneManager;
         g_Player.sceneManager = nullptr;

@@ -305,6 +305,22 @@ void MessageHandler::Build()
     }
 }
 
+void MessageHandler::SetMessageEnabled(uint32_t classIndex, const MessageDescriptor& message, bool enabled)
+{
+    const int id = message.messageID;
+    if (classIndex >= static_cast<uint32_t>(m_ClassCount) || id < 0 || id >= m_MessageCount)
+        return;
+    const ClassEntry& entry = m_Entries[classIndex];
+    const bool handles =
+        HasHandler(entry, message) && (static_cast<uint32_t>(id) >= entry.length || entry.handlerTypes[id] == nullptr ||
+                                       entry.handlerTypes[id] == message.parameterType);
+    const size_t bit = static_cast<size_t>(classIndex) + static_cast<size_t>(m_ClassCount) * static_cast<size_t>(id);
+    if (enabled && handles)
+        m_Matrix[bit >> 5] |= 1u << (bit & 31);
+    else
+        m_Matrix[bit >> 5] &= ~(1u << (bit & 31));
+}
+
 bool MessageHandler::CanHandleMessage(void* receiver, uint32_t classIndex, const MessageDescriptor& message) const
 {
     if (classIndex >= m_EntryCount)

@@ -99,6 +99,14 @@ class MessageHandler
     int GetClassCount() const { return m_ClassCount; }
     int GetMatrixMessageCount() const { return m_MessageCount; }
 
+    // Switches delivery of one message to one class off, or back on (on again only when the class
+    // handles it, as Build decided). For systems that write poses and must not hear their own writes.
+    void SetMessageEnabled(uint32_t classIndex, const MessageDescriptor& message, bool enabled);
+    bool IsMessageEnabled(uint32_t classIndex, const MessageDescriptor& message) const
+    {
+        return HasMessageCallback(classIndex, message.messageID);
+    }
+
     // Delivers to one receiver when its class handles the message; answers whether it did.
     bool SendMessageTo(void* receiver, uint32_t classIndex, const MessageDescriptor& message, MessageData& data) const
     {

@@ -21,6 +21,9 @@ class PhysicMaterial : public NamedObject
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;
 
+    static const char* GetTypeString() { return "PhysicMaterial"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
     // Pushes the values into `material` (null: the material's own kit material).
     void ApplyTo(physx::PxMaterial* material) const;
     physx::PxMaterial* GetKitMaterial() const { return m_KitMaterial; }

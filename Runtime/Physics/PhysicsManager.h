@@ -16,10 +16,12 @@
 class Collider;
 class Rigidbody;
 class PhysicMaterial;
+struct MessageDescriptor;
 
 struct RigidbodyInterpolationNode;
 struct ColliderWarning;
 struct Collision;
+struct RaycastHit;
 
 namespace physx
 {
@@ -143,11 +145,18 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
                    physx::PxU32 count) override;
     void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
 
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
     // Query scratch (reused by the scene queries; main thread).
     std::vector<physx::PxRaycastHit>& GetRaycastHitScratch() { return m_RaycastHits; }
     std::vector<RaycastHit>& GetConvertedHitScratch() { return m_ConvertedHits; }
 
   private:
+    // Gravity, bounce threshold and (for the installed manager) the default material, into the scene.
+    void ApplySceneSettings();
+    void SendCollisionMessage(Collision& collision, const MessageDescriptor& message);
+
     Vector3f m_Gravity;
     float m_SleepThreshold;
     float m_DefaultContactOffset;
@@ -181,3 +190,8 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
 // Null while no physics manager is loaded.
 PhysicsManager* GetPhysicsManagerPtr();
 PhysicsManager& GetPhysicsManager();
+
+// The trigger messages of one pair: to the trigger's game object (argument: the other collider), to
+// the other collider's body's (or own) game object, to the other's own game object too when it is a
+// trigger on a child of its body, and to the trigger's body's game object when that is another one.
+void SendTriggerMessage(Collider& trigger, Collider& other, const MessageDescriptor& message);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -27,7 +28,9 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 0> kModules = {};
+const std::array<StaticModuleEntry, 1> kModules = {{
+    {"Physics", &RegisterPhysicsModule},
+}};
 
 // One line per generated binding list.
 const std::array<InternalCallTable, 11> kInternalCallTables = {{
