@@ -148,6 +148,15 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     static const char* GetTypeString() { return "PhysicsManager"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // The step's bookkeeping, read-only.
+    const PhysicsList<Rigidbody>& GetBodyDepthList(int depth) const { return m_BodyDepthLists[depth]; }
+    const std::vector<Collision>& GetCollisionRecords() const { return m_CollisionRecords; }
+    const std::vector<TriggerRecord>& GetTriggerRecords() const { return m_TriggerRecords; }
+    const std::map<TriggerPairKey, TriggerPairEntry>& GetStayingTriggerPairs() const { return m_StayingTriggerPairs; }
+    const std::map<TriggerPairKey, TriggerPairEntry>& GetQuietTriggerPairs() const { return m_QuietTriggerPairs; }
+    bool GetEnableAdaptiveForceSetting() const { return m_EnableAdaptiveForce; }
+    bool IsInterpolationEnabled() const { return m_InterpolationEnabled; }
+
     // Query scratch (reused by the scene queries; main thread).
     std::vector<physx::PxRaycastHit>& GetRaycastHitScratch() { return m_RaycastHits; }
     std::vector<RaycastHit>& GetConvertedHitScratch() { return m_ConvertedHits; }

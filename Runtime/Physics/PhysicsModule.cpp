@@ -186,6 +186,9 @@ physx::PxU32 MemoryStream::read(void* destination, physx::PxU32 count)
 
 void InitializePhysics()
 {
+    // Once: a second start would replace the live kit objects.
+    if (s_PhysicsSDK.foundation != nullptr)
+        return;
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");

@@ -116,6 +116,34 @@ TEST_F(MessageDelivery, HandlerWithAWrongParameterTypeIsRefused)
     EXPECT_TRUE(TestEventLog().empty());
 }
 
+TEST_F(MessageDelivery, AClassCanBeSwitchedOffForOneMessageAndBackOnOnlyWhereItHandlesIt)
+{
+    MessageHandler& h = GetMessageHandler();
+    AddComponent<RecordingComponent>(go, "base");
+    const uint32_t recording = TypeOf<RecordingComponent>()->runtimeTypeIndex;
+    const uint32_t wrong = TypeOf<WrongParameterComponent>()->runtimeTypeIndex;
+    const uint32_t transform = TypeOf<Transform>()->runtimeTypeIndex;
+    h.SetMessageEnabled(recording, kOnTransformChanged, false);
+    EXPECT_FALSE(h.IsMessageEnabled(recording, kOnTransformChanged));
+    TestEventLog().clear();
+    Send(kOnTransformChanged, MessageData::FromInt(3));
+    EXPECT_TRUE(TestEventLog().empty());
+    // Other messages and classes are untouched.
+    EXPECT_TRUE(h.HasMessageCallback(TypeOf<InheritingComponent>()->runtimeTypeIndex, kOnTransformChanged.messageID));
+    EXPECT_TRUE(h.HasMessageCallback(recording, kOnLayersChanged.messageID));
+
+    h.SetMessageEnabled(recording, kOnTransformChanged, true);
+    Send(kOnTransformChanged, MessageData::FromInt(3));
+    EXPECT_EQ(std::vector<std::string>{"base:tc:3"}, TestEventLog());
+    // Switching on never enables a class without a (fitting) handler, nor anything out of range.
+    h.SetMessageEnabled(wrong, kOnTransformChanged, true);
+    h.SetMessageEnabled(transform, kOnTransformChanged, true);
+    h.SetMessageEnabled(5000, kOnTransformChanged, true);
+    EXPECT_FALSE(h.IsMessageEnabled(wrong, kOnTransformChanged));
+    EXPECT_FALSE(h.IsMessageEnabled(transform, kOnTransformChanged));
+    EXPECT_FALSE(h.IsMessageEnabled(5000, kOnTransformChanged));
+}
+
 TEST_F(MessageDelivery, ClassesWithoutHandlersReceiveNothing)
 {
     const MessageHandler& h = GetMessageHandler();

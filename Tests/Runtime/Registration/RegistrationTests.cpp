@@ -1,7 +1,12 @@
+#include "Classes/PlayerStartup.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -66,6 +71,36 @@ TEST(EngineRegistration, NamesTheOpenGLESBackEndForBothESRenderers)
     EXPECT_EQ(backends[1].renderer, 11);
     EXPECT_EQ(backends[0].factory, &CreateGfxDeviceGLES);
     EXPECT_EQ(backends[1].factory, &CreateGfxDeviceGLES);
+}
+
+TEST(EngineRegistration, NamesThePhysicsModuleInItsPlace)
+{
+    const EngineRegistrationLists& lists = GetEngineRegistrations();
+    bool found = false;
+    for (size_t i = 0; i < lists.moduleCount; ++i)
+        found |=
+            lists.modules[i].registerModule == &RegisterPhysicsModule && strcmp(lists.modules[i].name, "Physics") == 0;
+    EXPECT_TRUE(found);
+}
+
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndItsShutDownFreesIt)
+{
+    // The player's own start-up and clean-up, which cannot be undone: in a child.
+    EXPECT_EXIT(
+        {
+            InstallEngineRegistrations();
+            CHILD_CHECK(InitializeEngineNoGraphics());
+            CHILD_CHECK(GetPhysicsModule() != nullptr);
+            CHILD_CHECK(TypeOf<PhysicsManager>()->factory != nullptr);
+            CHILD_CHECK(GetPhysicsSDK().physics != nullptr);
+            CHILD_CHECK(GetPhysicsSDK().initialised);
+            CHILD_CHECK(GetRaycastInterface() != nullptr);
+            CHILD_CHECK(PlayerCleanup(true));
+            CHILD_CHECK(GetPhysicsModule() == nullptr);
+            CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 std::vector<std::pair<int, int>> s_PluginDeviceEvents; // (event, renderer the plug-in reads)
