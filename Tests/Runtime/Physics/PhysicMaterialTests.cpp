@@ -34,6 +34,13 @@ struct PhysicMaterialLayout
     }
 };
 
+struct DefaultMaterialLayout
+{
+    PPtr<PhysicMaterial> material;
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(material, "m_DefaultMaterial"); }
+};
+
 class PhysicMaterialTest : public PhysicsManagerTest
 {
   protected:
@@ -129,12 +136,7 @@ TEST_F(PhysicMaterialTest, TheManagersDefaultMaterialRewritesTheKitsFirstMateria
 {
     PhysicMaterial* material = Make();
     // The manager names it as its default before the material's values are final.
-    struct Layout
-    {
-        PPtr<PhysicMaterial> material;
-        static const char* GetTypeString() { return "PhysicsManager"; }
-        template <typename TF> void Transfer(TF& t) { t.Transfer(material, "m_DefaultMaterial"); }
-    } layout{PPtr<PhysicMaterial>(material)};
+    DefaultMaterialLayout layout{PPtr<PhysicMaterial>(material)};
     TypeTree tree;
     const PhysicsBytes bytes = WriteLayout(layout, "PhysicsManager", tree);
     ReadTolerant(*manager, tree, bytes);

@@ -18,6 +18,18 @@ namespace
 {
 using PhysicsStep = PhysicsManagerTest;
 
+struct FlagsLayout
+{
+    bool adaptive = false;
+    bool pcm = true;
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(adaptive, "m_EnableAdaptiveForce");
+        t.Transfer(pcm, "m_EnablePCM");
+    }
+};
+
 physx::PxFilterData Filter(uint32_t word0, uint32_t word2)
 {
     return physx::PxFilterData(word0, 0, word2, 0);
@@ -126,17 +138,9 @@ TEST_F(PhysicsStep, BodiesAreOrderedByDepthAndTooDeepOnesShareTheLastList)
 
 TEST_F(PhysicsStep, UnloadingALevelRebuildsAnEmptySceneWithTheStoredFlags)
 {
-    struct Layout
-    {
-        bool adaptive = true;
-        bool pcm = false;
-        static const char* GetTypeString() { return "PhysicsManager"; }
-        template <typename TF> void Transfer(TF& t)
-        {
-            t.Transfer(adaptive, "m_EnableAdaptiveForce");
-            t.Transfer(pcm, "m_EnablePCM");
-        }
-    } layout;
+    FlagsLayout layout;
+    layout.adaptive = true;
+    layout.pcm = false;
     TypeTree tree;
     const PhysicsBytes bytes = WriteLayout(layout, "PhysicsManager", tree);
     ReadTolerant(*manager, tree, bytes);
@@ -165,12 +169,8 @@ TEST_F(PhysicsStep, UnloadingALevelRebuildsAnEmptySceneWithTheStoredFlags)
 
 TEST_F(PhysicsStep, TheLevelUnloadCallbackReachesTheInstalledManager)
 {
-    struct Layout
-    {
-        bool pcm = false;
-        static const char* GetTypeString() { return "PhysicsManager"; }
-        template <typename TF> void Transfer(TF& t) { t.Transfer(pcm, "m_EnablePCM"); }
-    } layout;
+    FlagsLayout layout;
+    layout.pcm = false;
     TypeTree tree;
     const PhysicsBytes bytes = WriteLayout(layout, "PhysicsManager", tree);
     ReadTolerant(*manager, tree, bytes);

@@ -4,6 +4,7 @@
 // its manager slot for one test, and transfer helpers.
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
