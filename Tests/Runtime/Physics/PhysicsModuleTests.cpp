@@ -1,5 +1,6 @@
 // Kit start-up, the scene, the module interface object and its registration.
 #include "Platform/PhysX/PxMaterial.h"
+#include "Platform/PhysX/PxMeshes.h"
 #include "Platform/PhysX/PxPhysics.h"
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Assets/PlayerLoop.h"
