@@ -33,7 +33,6 @@ ErrorStream s_ErrorStream;
 NovodexAllocator s_NovodexAllocator;
 PhysxJobDispatcher s_JobDispatcher;
 physx::PxMaterial* s_DefaultKitMaterial = nullptr;
-ManagedCollisionFactory s_ManagedCollisionFactory = nullptr;
 
 // Every error code but debug warnings (2) and performance warnings (128).
 constexpr physx::PxU32 kPhysicsErrorMask = 0xFFFFFF7Du;
@@ -381,7 +380,8 @@ void PhysicsModule::SetCapsuleHeight(Collider& capsule, float height)
 
 qv::Object* PhysicsModule::CreateManagedCollision(Collision& collision)
 {
-    return s_ManagedCollisionFactory != nullptr ? s_ManagedCollisionFactory(collision) : nullptr;
+    const ManagedCollisionFactory factory = GetManagedCollisionFactory();
+    return factory != nullptr ? factory(collision) : nullptr;
 }
 
 int32_t PhysicsModule::GetColliderMaterial(Collider& collider)
@@ -441,18 +441,6 @@ void PhysicsModule::FreeBlock(void* block)
 {
     if (block != nullptr)
         ::operator delete(block);
-}
-
-ManagedCollisionFactory SetManagedCollisionFactory(ManagedCollisionFactory factory)
-{
-    ManagedCollisionFactory previous = s_ManagedCollisionFactory;
-    s_ManagedCollisionFactory = factory;
-    return previous;
-}
-
-ManagedCollisionFactory GetManagedCollisionFactory()
-{
-    return s_ManagedCollisionFactory;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Platform/PhysX/PxTask.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/PhysicsInterfaces.h"
+#include "Runtime/Physics/PhysicsManagedHooks.h"
 
 #include <cstdint>
 
@@ -94,12 +95,6 @@ class PhysicsModule final : public IPhysics
     void* CreateMeshFromBakedData(bool convex, const void* buffer, uint32_t length) override;
     void FreeBlock(void* block) override;
 };
-
-// The managed Collision for a record's receiver side; made by the scripting bindings, which the
-// registration unit installs. Without a factory CreateManagedCollision answers null.
-using ManagedCollisionFactory = qv::Object* (*)(Collision& collision);
-ManagedCollisionFactory SetManagedCollisionFactory(ManagedCollisionFactory factory);
-ManagedCollisionFactory GetManagedCollisionFactory();
 
 // Operations of the primitive colliders that the module interface forwards to (their classes
 // implement them). DescribePrimitiveCollider answers false for anything but a box, sphere or capsule.
