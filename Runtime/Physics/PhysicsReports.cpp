@@ -172,12 +172,13 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
          (physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | physx::PxContactPairHeaderFlag::eREMOVED_ACTOR_1)) ||
         count == 0)
         return;
-    const physx::PxVec3 relative = LinearVelocityOf(header.actors[0]) - LinearVelocityOf(header.actors[1]);
     for (physx::PxU32 i = 0; i < count; ++i)
     {
         const physx::PxContactPair& pair = pairs[i];
+        // A removed shape's actor may be gone already: nothing of the pair is read.
         if (pair.flags & (physx::PxContactPairFlag::eREMOVED_SHAPE_0 | physx::PxContactPairFlag::eREMOVED_SHAPE_1))
             continue;
+        const physx::PxVec3 relative = LinearVelocityOf(header.actors[0]) - LinearVelocityOf(header.actors[1]);
         Collision& record = m_CollisionRecords.emplace_back();
         record.events = pair.events;
         record.bodies[0] = BodyOfActor(header.actors[0]);
