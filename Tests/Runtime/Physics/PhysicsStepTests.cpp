@@ -4,6 +4,7 @@
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -262,5 +263,29 @@ TEST_F(PhysicsStep, TriggerEventsOfRemovedShapesOnlyReportPairsTheMapsKnow)
     EXPECT_TRUE(manager->GetTriggerRecords().empty());
     EXPECT_TRUE(manager->GetStayingTriggerPairs().empty());
     EXPECT_TRUE(manager->GetQuietTriggerPairs().empty());
+}
+TEST_F(PhysicsStep, StressStepsOnTheJobWorkersWaitForTheirCompletion)
+{
+    // The kit's tasks run as engine jobs; the main thread helps until the step's completion task ran.
+    CreateJobSystem();
+    physx::PxPhysics& physics = *GetPhysicsSDK().physics;
+    physx::PxScene& scene = *GetPhysicsSDK().scene;
+    std::vector<physx::PxRigidDynamic*> bodies;
+    for (int i = 0; i < 24; ++i)
+    {
+        physx::PxRigidDynamic* body = physics.createRigidDynamic(physx::PxTransform(physx::PxVec3(0, 2.0f * i, 0)));
+        physx::PxShape* shape = body->createShape(physx::PxSphereGeometry(0.5f), *GetDefaultKitMaterial());
+        shape->setSimulationFilterData(physx::PxFilterData(0, 0, 2, 0));
+        scene.addActor(*body);
+        bodies.push_back(body);
+    }
+    for (int step = 0; step < 200; ++step)
+        manager->Simulate(0.02f);
+    for (physx::PxRigidDynamic* body : bodies)
+    {
+        EXPECT_TRUE(body->getGlobalPose().isFinite());
+        body->release();
+    }
+    DestroyJobSystem();
 }
 } // namespace
