@@ -431,7 +431,8 @@ void* PhysicsModule::CreateMeshFromBakedData(bool convex, const void* buffer, ui
     physx::PxPhysics* physics = s_PhysicsSDK.physics;
     if (physics == nullptr)
         return nullptr;
-    MemoryStream stream(buffer, length, kMemPhysics);
+    // Without bytes nothing can be read: no block of the (stored) length is made for nothing.
+    MemoryStream stream(buffer, buffer != nullptr ? length : 0, kMemPhysics);
     if (convex)
         return physics->createConvexMesh(stream);
     return physics->createTriangleMesh(stream);

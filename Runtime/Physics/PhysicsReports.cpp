@@ -22,19 +22,19 @@ Collider* ColliderFromWords(const physx::PxFilterData& data)
     return reinterpret_cast<Collider*>(address);
 }
 
-Collider* ColliderOfShape(const physx::PxShape* shape)
+Collider* ReportedCollider(const physx::PxShape* shape)
 {
     return shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
 }
 
-Rigidbody* BodyOfActor(physx::PxRigidActor* actor)
+Rigidbody* ReportedBody(physx::PxRigidActor* actor)
 {
     if (actor == nullptr || actor->getType() != physx::PxActorType::eRIGID_DYNAMIC)
         return nullptr;
     return static_cast<Rigidbody*>(actor->userData);
 }
 
-physx::PxVec3 LinearVelocityOf(physx::PxRigidActor* actor)
+physx::PxVec3 ReportedVelocity(physx::PxRigidActor* actor)
 {
     physx::PxRigidDynamic* dynamic = actor != nullptr ? actor->is<physx::PxRigidDynamic>() : nullptr;
     return dynamic != nullptr ? dynamic->getLinearVelocity() : physx::PxVec3();
@@ -158,8 +158,8 @@ void PhysicsManager::onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count)
         }
         else
         {
-            record.trigger = ColliderOfShape(pair.triggerShape);
-            record.other = ColliderOfShape(pair.otherShape);
+            record.trigger = ReportedCollider(pair.triggerShape);
+            record.other = ReportedCollider(pair.otherShape);
         }
         m_TriggerRecords.push_back(record);
     }
@@ -178,13 +178,13 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         // A removed shape's actor may be gone already: nothing of the pair is read.
         if (pair.flags & (physx::PxContactPairFlag::eREMOVED_SHAPE_0 | physx::PxContactPairFlag::eREMOVED_SHAPE_1))
             continue;
-        const physx::PxVec3 relative = LinearVelocityOf(header.actors[0]) - LinearVelocityOf(header.actors[1]);
+        const physx::PxVec3 relative = ReportedVelocity(header.actors[0]) - ReportedVelocity(header.actors[1]);
         Collision& record = m_CollisionRecords.emplace_back();
         record.events = pair.events;
-        record.bodies[0] = BodyOfActor(header.actors[0]);
-        record.bodies[1] = BodyOfActor(header.actors[1]);
-        record.colliders[0] = ColliderOfShape(pair.shapes[0]);
-        record.colliders[1] = ColliderOfShape(pair.shapes[1]);
+        record.bodies[0] = ReportedBody(header.actors[0]);
+        record.bodies[1] = ReportedBody(header.actors[1]);
+        record.colliders[0] = ReportedCollider(pair.shapes[0]);
+        record.colliders[1] = ReportedCollider(pair.shapes[1]);
         if (pair.contactCount > 0)
         {
             physx::PxContactPairPoint* points = static_cast<physx::PxContactPairPoint*>(

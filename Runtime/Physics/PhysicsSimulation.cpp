@@ -24,26 +24,26 @@ namespace
 CompletionTask s_CompletionTask;
 constexpr int kDeepestBodyList = 63;
 
-Vector3f ToVector(const physx::PxVec3& v)
+Vector3f StepVector(const physx::PxVec3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
-physx::PxVec3 ToPxVec(const Vector3f& v)
+physx::PxVec3 StepPxVec(const Vector3f& v)
 {
     return physx::PxVec3(v.x, v.y, v.z);
 }
-Quaternionf ToQuaternion(const physx::PxQuat& q)
+Quaternionf StepQuaternion(const physx::PxQuat& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
-Transform* TransformOf(Component& component)
+Transform* StepTransformOf(Component& component)
 {
     GameObject* go = component.GetGameObjectPtr();
     return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
 }
 
-bool HasMaskReceiver(GameObject& go, const MessageDescriptor& message)
+bool StepHasMaskReceiver(GameObject& go, const MessageDescriptor& message)
 {
     return (go.GetMessageMask() & (1u << (message.messageID % 32))) != 0;
 }
@@ -125,8 +125,8 @@ void PhysicsManager::Simulate(float deltaTime)
             if (node.body == nullptr || node.body->GetInterpolation() != 1 || node.body->GetActor() == nullptr)
                 return;
             const physx::PxTransform pose = node.body->GetActor()->getGlobalPose();
-            node.previousPosition = ToVector(pose.p);
-            node.previousRotation = ToQuaternion(pose.q);
+            node.previousPosition = StepVector(pose.p);
+            node.previousRotation = StepQuaternion(pose.q);
         });
 
     physx::PxSimulationStatistics stats;
@@ -156,21 +156,21 @@ void PhysicsManager::Simulate(float deltaTime)
                     body.ApplyConstraintsToPose();
                 if (body.GetFlags() & Rigidbody::kKinematicTargetPending)
                     return;
-                Transform* transform = TransformOf(body);
+                Transform* transform = StepTransformOf(body);
                 if (transform == nullptr)
                     return;
                 const physx::PxTransform pose = actor->getGlobalPose();
                 if (body.GetInterpolation() != 0)
                 {
-                    transform->SetPositionAndRotationWithoutNotification(ToVector(pose.p), ToQuaternion(pose.q));
+                    transform->SetPositionAndRotationWithoutNotification(StepVector(pose.p), StepQuaternion(pose.q));
                     transform->SendTransformChanged(kTransformPositionChanged | kTransformRotationChanged);
                 }
                 else
-                    transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+                    transform->SetPositionAndRotation(StepVector(pose.p), StepQuaternion(pose.q));
                 GameObject& go = body.GetGameObject();
-                if (HasMaskReceiver(go, kOnDidVelocityChange))
+                if (StepHasMaskReceiver(go, kOnDidVelocityChange))
                 {
-                    Vector3f velocity = ToVector(actor->getLinearVelocity());
+                    Vector3f velocity = StepVector(actor->getLinearVelocity());
                     MessageData data = MessageData::FromObject(TypeOf<Vector3f>(), &velocity);
                     go.SendMessage(kOnDidVelocityChange, data);
                 }
@@ -183,7 +183,7 @@ void PhysicsManager::Simulate(float deltaTime)
 void Rigidbody::ApplyConstraintsToPose()
 {
     physx::PxRigidDynamic* actor = m_Actor;
-    Transform* transform = TransformOf(*this);
+    Transform* transform = StepTransformOf(*this);
     if (actor == nullptr || transform == nullptr)
         return;
     const Vector3f P = transform->GetPosition();
@@ -193,7 +193,7 @@ void Rigidbody::ApplyConstraintsToPose()
     physx::PxVec3 velocity = actor->getLinearVelocity();
 
     const physx::PxVec3 simulatedCenter = pose.q.rotate(massPose.p) + pose.p;
-    const physx::PxVec3 transformCenter = ToPxVec(P + RotateVectorByQuat(R, ToVector(massPose.p)));
+    const physx::PxVec3 transformCenter = StepPxVec(P + RotateVectorByQuat(R, StepVector(massPose.p)));
     physx::PxVec3 center = simulatedCenter;
     static const int32_t kPositionBits[3] = {kFreezePositionX, kFreezePositionY, kFreezePositionZ};
     static const int32_t kRotationBits[3] = {kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ};
@@ -242,11 +242,11 @@ void PhysicsManager::ResetInterpolatedPoses()
             physx::PxRigidDynamic* actor = node.body != nullptr ? node.body->GetActor() : nullptr;
             if (actor == nullptr || actor->isSleeping())
                 return;
-            Transform* transform = TransformOf(*node.body);
+            Transform* transform = StepTransformOf(*node.body);
             if (transform == nullptr)
                 return;
             const physx::PxTransform pose = actor->getGlobalPose();
-            transform->SetPositionAndRotationWithoutNotification(ToVector(pose.p), ToQuaternion(pose.q));
+            transform->SetPositionAndRotationWithoutNotification(StepVector(pose.p), StepQuaternion(pose.q));
             if (dispatch != nullptr && transform->GetHierarchy() != nullptr)
                 dispatch->QueueHierarchy(*transform->GetHierarchy());
         });
@@ -277,15 +277,15 @@ void PhysicsManager::InterpolatePoses()
             physx::PxRigidDynamic* actor = node.body != nullptr ? node.body->GetActor() : nullptr;
             if (node.skip || actor == nullptr || actor->isSleeping())
                 return;
-            Transform* transform = TransformOf(*node.body);
+            Transform* transform = StepTransformOf(*node.body);
             if (transform == nullptr)
                 return;
             const physx::PxTransform pose = actor->getGlobalPose();
-            Vector3f position = ToVector(pose.p);
-            Quaternionf rotation = ToQuaternion(pose.q);
+            Vector3f position = StepVector(pose.p);
+            Quaternionf rotation = StepQuaternion(pose.q);
             if (node.body->GetInterpolation() == 2)
             {
-                position = position + elapsedF * ToVector(actor->getLinearVelocity());
+                position = position + elapsedF * StepVector(actor->getLinearVelocity());
                 const physx::PxVec3 omega = actor->getAngularVelocity();
                 const float speed = omega.magnitude();
                 if (speed > 1e-5f)

@@ -31,7 +31,7 @@ struct FlagsLayout
     }
 };
 
-physx::PxFilterData Filter(uint32_t word0, uint32_t word2)
+physx::PxFilterData StepFilter(uint32_t word0, uint32_t word2)
 {
     return physx::PxFilterData(word0, 0, word2, 0);
 }
@@ -49,17 +49,17 @@ TEST_F(PhysicsStep, TheFilterShaderDropsIgnoredPairsAndAsksForTheRightReports)
         physx::PxPairFlags pairFlags; // when kept
     };
     const Case cases[] = {
-        {"plain pair", Filter(0, 2), Filter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0x401},
-        {"ignored layers", Filter(8, 2), Filter(9, 1), 0, physx::PxFilterFlag::eSUPPRESS, 0},
-        {"collisions off", Filter(0, 2 | 0x10), Filter(0, 1), 0, physx::PxFilterFlag::eSUPPRESS, 0},
-        {"trigger", Filter(0, 2), Filter(0, 1), kTrigger, physx::PxFilterFlag::eDEFAULT, 0x414},
-        {"stay reports", Filter(0x21C00, 2), Filter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0x401 | 0x21C},
-        {"enter reports on the other", Filter(1, 2), Filter(0x21400 | 2, 2), 0, physx::PxFilterFlag::eDEFAULT,
+        {"plain pair", StepFilter(0, 2), StepFilter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0x401},
+        {"ignored layers", StepFilter(8, 2), StepFilter(9, 1), 0, physx::PxFilterFlag::eSUPPRESS, 0},
+        {"collisions off", StepFilter(0, 2 | 0x10), StepFilter(0, 1), 0, physx::PxFilterFlag::eSUPPRESS, 0},
+        {"trigger", StepFilter(0, 2), StepFilter(0, 1), kTrigger, physx::PxFilterFlag::eDEFAULT, 0x414},
+        {"stay reports", StepFilter(0x21C00, 2), StepFilter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0x401 | 0x21C},
+        {"enter reports on the other", StepFilter(1, 2), StepFilter(0x21400 | 2, 2), 0, physx::PxFilterFlag::eDEFAULT,
          0x401 | 0x214},
-        {"continuous against static", Filter(0, 2 | 4), Filter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0xC01},
-        {"continuous dynamic against dynamic", Filter(0, 2 | 0xC), Filter(0, 2), 0, physx::PxFilterFlag::eDEFAULT,
-         0xC01},
-        {"continuous against dynamic", Filter(0, 2 | 4), Filter(0, 2), 0, physx::PxFilterFlag::eDEFAULT, 0x401},
+        {"continuous against static", StepFilter(0, 2 | 4), StepFilter(0, 1), 0, physx::PxFilterFlag::eDEFAULT, 0xC01},
+        {"continuous dynamic against dynamic", StepFilter(0, 2 | 0xC), StepFilter(0, 2), 0,
+         physx::PxFilterFlag::eDEFAULT, 0xC01},
+        {"continuous against dynamic", StepFilter(0, 2 | 4), StepFilter(0, 2), 0, physx::PxFilterFlag::eDEFAULT, 0x401},
     };
     for (const Case& c : cases)
     {
@@ -77,7 +77,7 @@ TEST_F(PhysicsStep, TheFilterShaderDropsIgnoredPairsAndAsksForTheRightReports)
     // A layer number past 31 in a filter word is reported and not treated as ignored.
     ConsoleCapture capture;
     physx::PxPairFlags flags = 0;
-    EXPECT_EQ(SimulationFilterShader(0, Filter(40, 2), 0, Filter(0, 1), flags, nullptr, 0),
+    EXPECT_EQ(SimulationFilterShader(0, StepFilter(40, 2), 0, StepFilter(0, 1), flags, nullptr, 0),
               physx::PxFilterFlag::eDEFAULT);
     EXPECT_TRUE(capture.Contains("layer numbers must be between 0 and 31"));
 }
