@@ -130,6 +130,7 @@ TEST_F(PhysicsManagerTest, TheInterfaceReadsTheManagersGravityAndAnswersNothingF
     EXPECT_EQ(g.x, 1.0f);
     EXPECT_EQ(g.y, 2.0f);
     EXPECT_EQ(g.z, 3.0f);
+    manager->SetGravity(Vector3f(0, -9.81f, 0));
     // No meshes exist: the mesh operations answer null or false and leave nothing behind.
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.push_back(1);

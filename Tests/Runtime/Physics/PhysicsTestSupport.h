@@ -2,10 +2,12 @@
 // Shared set-up of the physics module's suite: the physics classes join the engine's class list (so
 // the class init callbacks start the kit once for the whole run), a physics manager installed in
 // its manager slot for one test, and transfer helpers.
+#include "Platform/PhysX/PxScene.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -34,6 +36,12 @@ class PhysicsManagerTest : public ::testing::Test
         if (manager != nullptr)
             DestroySingleObject(manager);
         SetManagerByIndex(kPhysicsManager, m_Previous);
+        // The scene outlives the test: its settings go back to the start-up ones.
+        if (physx::PxScene* scene = GetPhysicsSDK().scene)
+        {
+            scene->setGravity(physx::PxVec3(0, -9.81f, 0));
+            scene->setBounceThresholdVelocity(2.0f);
+        }
     }
 
     PhysicsManager* manager = nullptr;
