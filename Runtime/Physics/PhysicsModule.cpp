@@ -61,7 +61,8 @@ void PhysicsModuleSecondary(ModuleRegistry&) {}
 
 void PhysicsModuleShutdown(ModuleRegistry&)
 {
-    IPhysics* module = SetPhysicsModule(nullptr);
+    IPhysics* module = GetPhysicsModule();
+    SetPhysicsModule(nullptr);
     if (module == nullptr)
         return;
     module->~IPhysics();
@@ -193,7 +194,8 @@ void InitializePhysics()
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
 
-    delete SetRaycastInterface(new PhysXRaycast());
+    delete GetRaycastInterface();
+    SetRaycastInterface(new PhysXRaycast());
 
     PhysicsSDK& sdk = s_PhysicsSDK;
     sdk.jobDispatcher = &s_JobDispatcher;
@@ -231,7 +233,8 @@ void CleanupPhysics()
 {
     PhysicsSDK& sdk = s_PhysicsSDK;
     sdk.initialised = false;
-    delete SetRaycastInterface(nullptr);
+    delete GetRaycastInterface();
+    SetRaycastInterface(nullptr);
     UninstallPhysicsPlayerLoopSteps();
     GetGlobalCallbacks().objectsUnloaded.Unregister(&PhysicsLevelUnloaded);
     if (sdk.physics == nullptr)

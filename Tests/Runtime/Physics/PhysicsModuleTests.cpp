@@ -22,7 +22,7 @@ namespace
 class ScopedPhysicsModuleSlot
 {
   public:
-    ScopedPhysicsModuleSlot() : m_Previous(SetPhysicsModule(nullptr)) {}
+    ScopedPhysicsModuleSlot() : m_Previous(GetPhysicsModule()) { SetPhysicsModule(nullptr); }
     ~ScopedPhysicsModuleSlot() { SetPhysicsModule(m_Previous); }
     ScopedPhysicsModuleSlot(const ScopedPhysicsModuleSlot&) = delete;
     ScopedPhysicsModuleSlot& operator=(const ScopedPhysicsModuleSlot&) = delete;
