@@ -194,7 +194,6 @@ void InitializePhysics()
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
 
-    delete GetRaycastInterface();
     SetRaycastInterface(new PhysXRaycast());
 
     PhysicsSDK& sdk = s_PhysicsSDK;

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/PhysicsSimulation.h"
 #include "Tests/Common/ChildCheck.h"
@@ -44,7 +45,8 @@ TEST(PhysicsStartUp, TheClassInitStartsTheKitTheSceneAndTheHooks)
     EXPECT_EQ(sdk.scene->getGravity(), physx::PxVec3(0, -9.81f, 0));
     EXPECT_EQ(sdk.scene->getCpuDispatcher(), static_cast<physx::PxCpuDispatcher*>(sdk.jobDispatcher));
     EXPECT_EQ(sdk.scene->m_FilterShader, &SimulationFilterShader);
-    EXPECT_NE(GetRaycastInterface(), nullptr);
+    // A live object of its own class (a freed one would be caught here).
+    EXPECT_NE(dynamic_cast<PhysXRaycast*>(GetRaycastInterface()), nullptr);
     EXPECT_NE(GetDefaultKitMaterial(), nullptr);
 
     const PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
