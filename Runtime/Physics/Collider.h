@@ -95,7 +95,19 @@ class Collider : public Component
     // Contact-report bits of filter word 0 for a message mask (0x21C00, 0x21400 or 0).
     static uint32_t ContactReportBits(uint32_t messageMask);
 
+    // Message handlers the class init registers ("OnLayersChanged", "ForceRecreateCollider",
+    // "OnTransformChanged").
+    static void RegisterMessages();
+
+    static const char* GetTypeString() { return "Collider"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
   protected:
+    // The primitive colliders' continuation of TransformChanged: rescale on flag 8, then move the
+    // static actor or the local pose in the body, then the body's mass when it may have changed.
+    void UpdateShapeAfterTransformChange(uint32_t flags);
+    Transform& GetOwnTransform() const;
+
     PPtr<PhysicMaterial> m_Material;
     physx::PxShape* m_Shape = nullptr;
     bool m_IsTrigger = false;

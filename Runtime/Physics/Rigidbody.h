@@ -123,8 +123,16 @@ class Rigidbody : public Component
     RigidbodyInterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
     PhysicsListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
     PhysicsList<Collider>& GetAttachedColliders() { return m_AttachedColliders; }
+    float GetDrag() const { return m_Drag; }
+    float GetAngularDrag() const { return m_AngularDrag; }
+
+    static const char* GetTypeString() { return "Rigidbody"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
   private:
+    // Every attached collider rebuilds its shape as on "ForceRecreateCollider".
+    void RecreateAttachedColliders();
+
     PhysicsListNode<Rigidbody> m_DepthNode{this};
     PhysicsList<Collider> m_AttachedColliders;
     physx::PxRigidDynamic* m_Actor = nullptr;
@@ -145,3 +153,9 @@ class Rigidbody : public Component
     int32_t m_Flags = 0;
     RigidbodyInterpolationNode* m_InterpolationNode = nullptr;
 };
+
+// "OnTransformChanged" and "OnAnimatorMoveBuiltin" handlers of the class (its init callback).
+void RegisterRigidbodyMessages();
+// The script ForceMode (1 impulse, 2 velocity change, 3 and 4 force, 5 acceleration, else force)
+// as the kit's force mode.
+int MapScriptForceMode(int mode);

@@ -1,0 +1,284 @@
+#include "Runtime/Physics/PhysicsQueries.h"
+
+#include "Platform/PhysX/PxActor.h"
+#include "Platform/PhysX/PxMeshes.h"
+#include "Platform/PhysX/PxQuery.h"
+#include "Platform/PhysX/PxScene.h"
+#include "Platform/PhysX/PxShape.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsMath.h"
+#include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Physics/Rigidbody.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using namespace physics_math;
+
+namespace physics_queries_detail
+{
+constexpr physx::PxQueryFlags kQueryFlags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC |
+                                            physx::PxQueryFlag::ePREFILTER | physx::PxQueryFlag::ePOSTFILTER;
+constexpr physx::PxU32 kTouchBufferSize = 128;
+
+physx::PxHitFlags QueryHitFlags()
+{
+    physx::PxHitFlags flags =
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eUV;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        if (manager->GetQueriesHitBackfaces())
+            flags |= physx::PxHitFlag::eMESH_BOTH_SIDES;
+    return flags;
+}
+
+float RayLength(float maxDistance)
+{
+    return maxDistance == std::numeric_limits<float>::infinity() ? FLT_MAX : maxDistance;
+}
+
+Collider* ColliderOfShape(const physx::PxShape* shape)
+{
+    return shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
+}
+
+// The collider a query names in its filter data words 1 and 3 (none when both are 0).
+Collider* ColliderOfFilterData(const physx::PxFilterData& data)
+{
+    const uint64_t address = (static_cast<uint64_t>(data.word3) << 32) | data.word1;
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>(address));
+}
+
+// The filter every query uses: skips the ignored actor, triggers unless asked for, bodies that do
+// not detect collisions, colliders the querying collider ignores and layers outside the mask;
+// drops hits at distance 0 (a query starting inside a collider does not report it).
+class CastFilter : public physx::PxQueryFilterCallback
+{
+  public:
+    CastFilter(physx::PxQueryHitType::Enum hitType, const physx::PxRigidActor* ignoredActor, int32_t layerMask,
+               QueryTriggerInteraction triggers)
+        : m_HitType(hitType), m_IgnoredActor(ignoredActor), m_LayerMask(layerMask)
+    {
+        if (triggers == kQueryTriggerCollide)
+            m_HitTriggers = true;
+        else if (triggers == kQueryTriggerIgnore)
+            m_HitTriggers = false;
+        else
+        {
+            PhysicsManager* manager = GetPhysicsManagerPtr();
+            m_HitTriggers = manager != nullptr ? manager->GetQueriesHitTriggers() : true;
+        }
+    }
+
+    physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData& filterData, const physx::PxShape* shape,
+                                          const physx::PxRigidActor* actor, physx::PxHitFlags&) override
+    {
+        if (actor == m_IgnoredActor)
+            return physx::PxQueryHitType::eNONE;
+        if (!m_HitTriggers && (shape->getFlags() & physx::PxShapeFlag::eTRIGGER_SHAPE) != 0)
+            return physx::PxQueryHitType::eNONE;
+        if (const Rigidbody* body = static_cast<const Rigidbody*>(actor->userData))
+            if (!body->GetDetectCollisions())
+                return physx::PxQueryHitType::eNONE;
+        const physx::PxFilterData shapeData = shape->getQueryFilterData();
+        if (const Collider* querying = ColliderOfFilterData(filterData))
+            if (const Collider* other = ColliderOfShape(shape))
+                if (querying->IsIgnoring(*other))
+                    return physx::PxQueryHitType::eNONE;
+        const uint32_t layer = shapeData.word0 & 0xFFu;
+        if ((static_cast<uint32_t>(m_LayerMask) & (1u << (layer & 31u))) != 0)
+            return m_HitType;
+        return physx::PxQueryHitType::eNONE;
+    }
+
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit& hit) override
+    {
+        return static_cast<const physx::PxLocationHit&>(hit).distance > 0 ? m_HitType : physx::PxQueryHitType::eNONE;
+    }
+
+  protected:
+    physx::PxQueryHitType::Enum m_HitType;
+    const physx::PxRigidActor* m_IgnoredActor;
+    int32_t m_LayerMask;
+    bool m_HitTriggers = false;
+};
+
+// Hands every shape that passed the prefilter to the caller and keeps no hit.
+class PostFilteredUserCollector : public CastFilter
+{
+  public:
+    PostFilteredUserCollector(int32_t layerMask, QueryTriggerInteraction triggers, IOverlapCallback& callback)
+        : CastFilter(physx::PxQueryHitType::eTOUCH, nullptr, layerMask, triggers), m_Callback(callback)
+    {
+    }
+
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit& hit) override
+    {
+        if (Collider* collider = ColliderOfShape(hit.shape))
+            m_Callback.OnOverlap(*collider);
+        return physx::PxQueryHitType::eNONE;
+    }
+
+  private:
+    IOverlapCallback& m_Callback;
+};
+
+// Touches arrive in the 128-entry scratch; each full buffer (and the rest at the end) is converted
+// and appended, and the query goes on: there is no limit on the number of hits.
+struct RaycastCallback : physx::PxRaycastCallback
+{
+    RaycastCallback(physx::PxRaycastHit* buffer, std::vector<RaycastHit>& results)
+        : physx::PxRaycastCallback(buffer, kTouchBufferSize), m_Results(results)
+    {
+    }
+
+    bool processTouches(const physx::PxRaycastHit* buffer, physx::PxU32 count) override
+    {
+        for (physx::PxU32 i = 0; i < count; ++i)
+        {
+            RaycastHit hit;
+            ConvertRaycastHit(buffer[i], buffer[i].u, buffer[i].v, hit);
+            m_Results.push_back(hit);
+        }
+        return true;
+    }
+    void finalizeQuery() override {}
+
+    std::vector<RaycastHit>& m_Results;
+};
+
+physx::PxScene* QueryScene()
+{
+    return GetPhysicsSDK().scene;
+}
+} // namespace physics_queries_detail
+
+using namespace physics_queries_detail;
+
+void ConvertRaycastHit(const physx::PxLocationHit& hit, float u, float v, RaycastHit& out)
+{
+    out.point = FromPx(hit.position);
+    out.normal = FromPx(hit.normal);
+    out.distance = hit.distance;
+    out.u = u;
+    out.v = v;
+    out.collider = ColliderOfShape(hit.shape);
+    out.faceIndex = -1;
+    if (hit.shape == nullptr || hit.faceIndex == 0xFFFFFFFFu)
+        return;
+    physx::PxTriangleMeshGeometry mesh;
+    if (!hit.shape->getTriangleMeshGeometry(mesh) || mesh.triangleMesh == nullptr)
+        return;
+    // The kit reports the cooked triangle; scripts want the source mesh's.
+    const physx::PxTriangleMesh& triangles = *mesh.triangleMesh;
+    const physx::PxU32* remap = triangles.getTrianglesRemap();
+    if (remap != nullptr && hit.faceIndex < triangles.getNbTriangles())
+        out.faceIndex = static_cast<int32_t>(remap[hit.faceIndex]);
+    else
+        out.faceIndex = static_cast<int32_t>(hit.faceIndex);
+}
+
+bool PhysXRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance,
+                           int32_t layerMask, QueryTriggerInteraction triggers)
+{
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return false;
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physx::PxRaycastBuffer buffer;
+    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), buffer, QueryHitFlags(),
+                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter);
+    if (!buffer.hasBlock)
+        return false;
+    ConvertRaycastHit(buffer.block, buffer.block.u, buffer.block.v, hit);
+    return true;
+}
+
+void PhysXRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
+                              QueryTriggerInteraction triggers, dynamic_array<RaycastHit>& hits)
+{
+    hits.clear();
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    std::vector<physx::PxRaycastHit> ownTouches;
+    std::vector<RaycastHit> ownResults;
+    std::vector<physx::PxRaycastHit>& touches = manager != nullptr ? manager->GetRaycastHitScratch() : ownTouches;
+    std::vector<RaycastHit>& results = manager != nullptr ? manager->GetConvertedHitScratch() : ownResults;
+    if (touches.size() < kTouchBufferSize)
+        touches.resize(kTouchBufferSize);
+    results.clear();
+
+    CastFilter filter(physx::PxQueryHitType::eTOUCH, nullptr, layerMask, triggers);
+    RaycastCallback callback(touches.data(), results);
+    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), callback, QueryHitFlags(),
+                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter);
+    hits.assign(results.data(), results.data() + results.size());
+}
+
+GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody* body = hit.collider->GetAttachedRigidbody())
+        return body->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
+}
+
+bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
+                QueryTriggerInteraction triggers)
+{
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return false;
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physx::PxRaycastBuffer buffer;
+    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), buffer, 0,
+                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags | physx::PxQueryFlag::eANY_HIT),
+                   &filter);
+    return buffer.hasBlock;
+}
+
+bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                 RaycastHit& hit, float maxDistance, int32_t layerMask, QueryTriggerInteraction triggers)
+{
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return false;
+    const Vector3f d = point2 - point1;
+    const float length = Magnitude(d);
+    const physx::PxCapsuleGeometry capsule(radius, length * 0.5f);
+    // Shortest arc from +X to the axis; half a turn about z when the axis points along -X (or is 0).
+    physx::PxQuat rotation(0, -d.z, d.y, length + d.x);
+    if (length + d.x < 1e-4f)
+        rotation = physx::PxQuat(0, 0, 1, 0);
+    else
+        rotation = rotation.getNormalized();
+    const physx::PxTransform pose(ToPx((point1 + point2) * 0.5f), rotation);
+
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physx::PxSweepBuffer buffer;
+    scene->sweep(capsule, pose, ToPx(direction), maxDistance, buffer, QueryHitFlags(),
+                 physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter, nullptr, 0);
+    if (!buffer.hasBlock)
+        return false;
+    ConvertRaycastHit(buffer.block, 0, 0, hit);
+    if (!(buffer.block.distance > 0))
+        hit.point = Vector3f(0, 0, 0);
+    return true;
+}
+
+void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, int32_t layerMask,
+                QueryTriggerInteraction triggers, IOverlapCallback& callback)
+{
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return;
+    const physx::PxBoxGeometry box(ToPx(halfExtents));
+    const physx::PxTransform pose(ToPx(center), ToPx(rotation));
+    PostFilteredUserCollector collector(layerMask, triggers, callback);
+    physx::PxOverlapBufferN<1> buffer;
+    scene->overlap(box, pose, buffer, physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &collector);
+}
