@@ -1,0 +1,206 @@
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Physics/ColliderTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using QueryTest = PhysicsComponentTest;
+
+namespace query_tests
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr int32_t kAllLayers = -1;
+
+struct CollectingCallback : IOverlapCallback
+{
+    std::vector<Collider*> found;
+    void OnOverlap(Collider& collider) override { found.push_back(&collider); }
+};
+} // namespace query_tests
+
+using namespace query_tests;
+
+TEST_F(QueryTest, ClosestHitReportsPointNormalDistanceAndCollider)
+{
+    BoxCollider* near = Add<BoxCollider>(MakeObject("Near", nullptr, Vector3f(0, 0, 5)));
+    Add<BoxCollider>(MakeObject("Far", nullptr, Vector3f(0, 0, 10)));
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_EQ(near, hit.collider);
+    EXPECT_NEAR(4.5f, hit.distance, 1e-4f);
+    EXPECT_NEAR(4.5f, hit.point.z, 1e-4f);
+    EXPECT_NEAR(-1.0f, hit.normal.z, 1e-4f);
+    EXPECT_EQ(-1, hit.faceIndex);
+    EXPECT_EQ(&near->GetGameObject(), raycast.GetHitGameObject(hit));
+    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, 4.0f, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_TRUE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, -1), kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+}
+
+TEST_F(QueryTest, HitGameObjectIsTheBodysWhenTheColliderHasOne)
+{
+    GameObject* bodyObject = MakeObject("Body", nullptr, Vector3f(0, 0, 5));
+    Add<Rigidbody>(bodyObject)->SetUseGravity(false);
+    Add<SphereCollider>(MakeObject("Part", bodyObject));
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_EQ(bodyObject, raycast.GetHitGameObject(hit));
+    hit.collider = nullptr;
+    EXPECT_EQ(nullptr, raycast.GetHitGameObject(hit));
+}
+
+TEST_F(QueryTest, RaysStartingInsideAColliderSkipItAndReportThoseBehind)
+{
+    Add<SphereCollider>(MakeObject("Around", nullptr, Vector3f(0, 0, 0)));
+    BoxCollider* behind = Add<BoxCollider>(MakeObject("Behind", nullptr, Vector3f(0, 0, 6)));
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_EQ(behind, hit.collider);
+    dynamic_array<RaycastHit> hits;
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(behind, hits[0].collider);
+}
+
+TEST_F(QueryTest, TriggerInteractionDecidesWhetherTriggersAreHit)
+{
+    BoxCollider* trigger = Add<BoxCollider>(MakeObject("Zone", nullptr, Vector3f(0, 0, 3)));
+    trigger->SetIsTrigger(true);
+    BoxCollider* wall = Add<BoxCollider>(MakeObject("Wall", nullptr, Vector3f(0, 0, 8)));
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerIgnore));
+    EXPECT_EQ(wall, hit.collider);
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
+    EXPECT_EQ(trigger, hit.collider);
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_EQ(manager->GetQueriesHitTriggers() ? static_cast<Collider*>(trigger) : wall, hit.collider);
+}
+
+TEST_F(QueryTest, RaycastAllReportsEveryColliderBeyondTheTouchBuffer)
+{
+    const int kCount = 200;
+    for (int i = 0; i < kCount; ++i)
+        Add<SphereCollider>(MakeObject("Bead", nullptr, Vector3f(0, 0, 2.0f + 2.0f * static_cast<float>(i))));
+    PhysXRaycast raycast;
+    dynamic_array<RaycastHit> hits;
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    ASSERT_EQ(static_cast<size_t>(kCount), hits.size());
+    std::set<Collider*> distinct;
+    for (const RaycastHit& h : hits)
+        distinct.insert(h.collider);
+    EXPECT_EQ(static_cast<size_t>(kCount), distinct.size());
+    // The caller's array is replaced, not appended to.
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, -1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    EXPECT_EQ(0u, hits.size());
+}
+
+TEST_F(QueryTest, LayerMaskExcludesColliders)
+{
+    GameObject* go = MakeObject("Hidden", nullptr, Vector3f(0, 0, 4));
+    go->SetLayer(9);
+    Add<BoxCollider>(go);
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    EXPECT_FALSE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, ~(1 << 9), kQueryTriggerUseGlobal));
+    EXPECT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, 1 << 9, kQueryTriggerUseGlobal));
+    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, 1, kQueryTriggerUseGlobal));
+}
+
+TEST_F(QueryTest, BodiesThatDetectNoCollisionsAreInvisibleToEveryQuery)
+{
+    GameObject* go = MakeObject("Ghost", nullptr, Vector3f(0, 0, 4));
+    Rigidbody* body = Add<Rigidbody>(go);
+    body->SetUseGravity(false);
+    Add<BoxCollider>(go);
+    body->SetDetectCollisions(false);
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    EXPECT_FALSE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
+    EXPECT_FALSE(CapsuleCast(Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0), 0.25f, Vector3f(0, 0, 1), hit, kInfinity,
+                             kAllLayers, kQueryTriggerCollide));
+    CollectingCallback overlaps;
+    OverlapBox(Vector3f(0, 0, 4), Vector3f(1, 1, 1), Quaternionf(), kAllLayers, kQueryTriggerCollide, overlaps);
+    EXPECT_TRUE(overlaps.found.empty());
+    body->SetDetectCollisions(true);
+    EXPECT_TRUE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
+}
+
+TEST_F(QueryTest, OverlapBoxHandsEveryOverlappingColliderToTheCallback)
+{
+    BoxCollider* a = Add<BoxCollider>(MakeObject("A", nullptr, Vector3f(0, 0, 0)));
+    SphereCollider* b = Add<SphereCollider>(MakeObject("B", nullptr, Vector3f(1.2f, 0, 0)));
+    Add<BoxCollider>(MakeObject("Far", nullptr, Vector3f(20, 0, 0)));
+    GameObject* masked = MakeObject("Masked", nullptr, Vector3f(0.5f, 0, 0));
+    masked->SetLayer(4);
+    Add<BoxCollider>(masked);
+    CollectingCallback overlaps;
+    OverlapBox(Vector3f(0.5f, 0, 0), Vector3f(1, 1, 1), Quaternionf(), ~(1 << 4), kQueryTriggerUseGlobal, overlaps);
+    std::set<Collider*> found(overlaps.found.begin(), overlaps.found.end());
+    EXPECT_EQ((std::set<Collider*>{a, b}), found);
+}
+
+TEST_F(QueryTest, CapsuleCastTurnsTheKitCapsuleOntoItsAxis)
+{
+    BoxCollider* wall = Add<BoxCollider>(MakeObject("Wall", nullptr, Vector3f(0, 0, 10)));
+    wall->SetSize(Vector3f(0.5f, 20, 1));
+    RaycastHit hit{};
+    // Along y: the cast along z hits the wall's face at z = 9.5 with the capsule's radius 0.5.
+    ASSERT_TRUE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
+                            kQueryTriggerUseGlobal));
+    EXPECT_EQ(wall, hit.collider);
+    EXPECT_NEAR(9.0f, hit.distance, 1e-3f);
+    EXPECT_EQ(0.0f, hit.u);
+    // Along x (identity), along -x (half turn) and a point capsule (half turn, half height 0): the
+    // wall is only 0.5 wide, so a 4-long capsule along x reaches it as well as a sphere does.
+    const Vector3f axes[][2] = {{Vector3f(-2, 0, 0), Vector3f(2, 0, 0)},
+                                {Vector3f(2, 0, 0), Vector3f(-2, 0, 0)},
+                                {Vector3f(0, 0, 0), Vector3f(0, 0, 0)}};
+    for (const auto& axis : axes)
+    {
+        ASSERT_TRUE(
+            CapsuleCast(axis[0], axis[1], 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+        EXPECT_NEAR(9.0f, hit.distance, 1e-3f);
+    }
+    // Pointing away: nothing.
+    EXPECT_FALSE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, -1), hit, kInfinity,
+                             kAllLayers, kQueryTriggerUseGlobal));
+    // A capsule laid along x above the wall's top misses; one along y reaching down hits.
+    EXPECT_FALSE(CapsuleCast(Vector3f(-2, 12, 0), Vector3f(2, 12, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity,
+                             kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_TRUE(CapsuleCast(Vector3f(0, 12, 0), Vector3f(0, 8, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
+                            kQueryTriggerUseGlobal));
+}
+
+TEST_F(QueryTest, QueriesWithoutASceneFindNothing)
+{
+    Add<BoxCollider>(MakeObject("Box", nullptr, Vector3f(0, 0, 4)));
+    physx::PxScene* scene = GetPhysicsSDK().scene;
+    GetPhysicsSDK().scene = nullptr;
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    dynamic_array<RaycastHit> hits;
+    EXPECT_FALSE(
+        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    EXPECT_TRUE(hits.empty());
+    GetPhysicsSDK().scene = scene;
+}
