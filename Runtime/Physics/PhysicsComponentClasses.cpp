@@ -1,17 +1,23 @@
 // Registration steps of the physics components: each completes the stub record the object model's
 // class list registered (identity only) with factory, size and class callbacks.
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 
+#include <algorithm>
+#include <cmath>
+
 void RegisterRigidbodyClass();
 void RegisterColliderClass();
 void RegisterBoxColliderClass();
 void RegisterSphereColliderClass();
 void RegisterCapsuleColliderClass();
+bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out);
+void SetCapsuleColliderHeight(Collider& capsule, float height);
 
 namespace physics_component_classes_detail
 {
@@ -59,4 +65,54 @@ void RegisterCapsuleColliderClass()
     CompleteNativeClass({&TypeContainer<CapsuleCollider>::rtti, TypeOf<Collider>(), "CapsuleCollider", "", 136,
                          sizeof(CapsuleCollider), &ProduceObjectOfClass<CapsuleCollider>, false, true, nullptr, nullptr,
                          nullptr});
+}
+
+bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out)
+{
+    Transform* transform = collider.GetGameObjectPtr() != nullptr ? collider.GetGameObject().QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return false;
+    out.collider = &collider;
+    out.mesh = nullptr;
+    out.rotation = transform->GetRotation();
+    const Vector3f scale = Abs(transform->GetWorldScaleLossy());
+    if (collider.IsDerivedFrom<BoxCollider>())
+    {
+        const BoxCollider& box = static_cast<BoxCollider&>(collider);
+        out.kind = 1;
+        out.center = transform->TransformPoint(box.GetCenter());
+        out.size = Abs(Scale(box.GetSize(), scale));
+        return true;
+    }
+    if (collider.IsDerivedFrom<SphereCollider>())
+    {
+        const SphereCollider& sphere = static_cast<SphereCollider&>(collider);
+        out.kind = 2;
+        out.center = transform->TransformPoint(sphere.GetCenter());
+        const float d = 2.0f * std::fabs(sphere.GetRadius()) * std::max(scale.x, std::max(scale.y, scale.z));
+        out.size = Vector3f(d, d, d);
+        return true;
+    }
+    if (collider.IsDerivedFrom<CapsuleCollider>())
+    {
+        const CapsuleCollider& capsule = static_cast<CapsuleCollider&>(collider);
+        out.kind = 3;
+        out.center = transform->TransformPoint(capsule.GetCenter());
+        // The description's capsule stands along Y; turn it onto the collider's axis.
+        if (capsule.GetDirection() == 0)
+            out.rotation = Normalize(out.rotation * Quaternionf(0, 0, -0.70710677f, 0.70710677f));
+        else if (capsule.GetDirection() == 2)
+            out.rotation = Normalize(out.rotation * Quaternionf(0.70710677f, 0, 0, 0.70710677f));
+        float radius = 0, halfHeight = 0;
+        capsule.ComputeScaledGeometry(radius, halfHeight);
+        out.size = Vector3f(2.0f * radius, 2.0f * halfHeight + 2.0f * radius, 2.0f * radius);
+        return true;
+    }
+    return false;
+}
+
+void SetCapsuleColliderHeight(Collider& capsule, float height)
+{
+    if (capsule.IsDerivedFrom<CapsuleCollider>())
+        static_cast<CapsuleCollider&>(capsule).SetHeight(height);
 }

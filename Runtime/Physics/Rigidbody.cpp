@@ -116,7 +116,10 @@ int MapScriptForceMode(int mode)
 
 Rigidbody::Rigidbody(MemLabel label) : Component(label) {}
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody()
+{
+    delete m_InterpolationNode;
+}
 
 template <typename TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {
@@ -262,11 +265,8 @@ void Rigidbody::ReleaseActor(bool reattach)
     if (reattach)
         for (Collider* collider : colliders)
             collider->RecreateIfActive(this);
-    if (m_InterpolationNode != nullptr)
-    {
-        delete m_InterpolationNode;
-        m_InterpolationNode = nullptr;
-    }
+    delete m_InterpolationNode; // unlinks itself from the manager's list
+    m_InterpolationNode = nullptr;
     m_AppliedCollisionDetection = m_CollisionDetection;
     m_AppliedDetectCollisions = m_DetectCollisions;
     m_DepthNode.Unlink();
@@ -370,6 +370,40 @@ void Rigidbody::Deactivate(int mode)
         Create(false);
     m_DepthNode.Unlink();
     Component::Deactivate(mode);
+}
+
+void Rigidbody::UpdateInterpolationNode()
+{
+    const bool wanted = m_Actor != nullptr && m_InScene && m_Interpolate != 0;
+    if (!wanted)
+    {
+        delete m_InterpolationNode;
+        m_InterpolationNode = nullptr;
+        return;
+    }
+    if (m_InterpolationNode != nullptr)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return;
+    m_InterpolationNode = new RigidbodyInterpolationNode();
+    m_InterpolationNode->body = this;
+    manager->AddInterpolatedBody(m_InterpolationNode->node);
+}
+
+void Rigidbody::UpdateDepth()
+{
+    m_DepthNode.Unlink();
+    if (!m_InScene)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    Transform* transform = GetGameObject().QueryTransform();
+    if (manager == nullptr || transform == nullptr)
+        return;
+    int depth = 0;
+    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+        ++depth;
+    manager->SetBodyDepth(depth, m_DepthNode);
 }
 
 void Rigidbody::AttachColliderNode(PhysicsListNode<Collider>& node)

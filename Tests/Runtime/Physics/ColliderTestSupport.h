@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the component and query tests: a kit with one scene (gravity off unless a test
-// sets it), the physics record pointing at it, a physics manager in the manager table and helpers
-// to make game objects with components. Everything is torn down after each test.
+// The fixture of the component and query tests: the suite's kit and scene (started once by the
+// physics classes' init callbacks), a physics manager in the manager table for one test and
+// helpers to make game objects with components. Every object made is destroyed after the test.
 #include "Platform/PhysX/PxActor.h"
 #include "Platform/PhysX/PxScene.h"
 #include "Platform/PhysX/PxShape.h"
@@ -12,16 +12,9 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 
 #include <gtest/gtest.h>
-#include <string>
 #include <vector>
 
 class PhysicsManager;
-
-// Kit errors seen during a test (the kit reports refused calls through its callback).
-struct KitErrorLog
-{
-    std::vector<std::string> messages;
-};
 
 class PhysicsComponentTest : public ::testing::Test
 {
@@ -37,15 +30,16 @@ class PhysicsComponentTest : public ::testing::Test
     void DestroyComponent(Component* component);
 
     physx::PxScene& Scene() const { return *GetPhysicsSDK().scene; }
+    // Actors added to the scene since the test began.
     physx::PxU32 StaticActorCount() const;
     physx::PxU32 DynamicActorCount() const;
     // One simulation step of `dt` (the kit's step, without the manager's write-back).
     void Step(float dt);
 
     PhysicsManager* manager = nullptr;
-    KitErrorLog kitErrors;
 
   private:
-    PhysicsSDK m_SavedSDK;
+    Object* m_PreviousManager = nullptr;
+    physx::PxU32 m_StaticBaseline = 0, m_DynamicBaseline = 0;
     std::vector<int32_t> m_Objects;
 };
