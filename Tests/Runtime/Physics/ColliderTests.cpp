@@ -98,9 +98,11 @@ TEST_F(ColliderTest, ReleasingABodyMovesItsCollidersUpTheHierarchyOrToStaticActo
     EXPECT_EQ(outerBody, box->GetAttachedRigidbody());
     EXPECT_EQ(nullptr, innerBody->GetActor());
 
+    // The inner body is still the nearest one: releasing the outer body brings it back there.
     outerBody->ReleaseActor(true);
-    ASSERT_NE(nullptr, box->GetShape());
-    EXPECT_EQ(nullptr, box->GetAttachedRigidbody());
+    EXPECT_EQ(innerBody, box->GetAttachedRigidbody());
+    ASSERT_NE(nullptr, innerBody->GetActor());
+    EXPECT_EQ(1u, innerBody->GetActor()->getNbShapes());
 }
 
 TEST_F(ColliderTest, DestroyingTheBodyComponentLeavesTheColliderOnAStaticActor)
