@@ -2,6 +2,8 @@
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -257,4 +259,48 @@ TEST_F(ColliderTest, ForceRecreateColliderRebuildsTheShape)
     ASSERT_TRUE(box->GetShape()->getBoxGeometry(geometry));
     EXPECT_NEAR(1.5f, geometry.halfExtents.x, 1e-5f);
     (void)before;
+}
+
+TEST_F(ColliderTest, StaticCollidersTakeTheirContactBitsFromTheGameObjectsMask)
+{
+    GameObject* go = MakeObject("Listener");
+    go->SetLayer(2);
+    BoxCollider* box = Add<BoxCollider>(go);
+    RecordingComponent* listener = AddComponent<RecordingComponent>(go);
+    listener->m_Mask = 1u << kOnCollisionStay.messageID;
+    go->UpdateMessageMask();
+    EXPECT_EQ(0x21C00u | 2u, box->GetShape()->getSimulationFilterData().word0);
+    listener->m_Mask = 1u << kOnCollisionEnter.messageID;
+    go->UpdateMessageMask();
+    EXPECT_EQ(0x21400u | 2u, box->GetShape()->getSimulationFilterData().word0);
+    // A rebuilt shape starts with the same bits.
+    box->RecreateShape();
+    EXPECT_EQ(0x21400u | 2u, box->GetShape()->getSimulationFilterData().word0);
+    listener->m_Mask = 0;
+    go->UpdateMessageMask();
+    EXPECT_EQ(2u, box->GetShape()->getSimulationFilterData().word0);
+}
+
+TEST_F(ColliderTest, ShapesUseTheirPhysicMaterialOrTheDefault)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(
+        Object::Produce(TypeOf<PhysicMaterial>(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->ResetDefaults();
+    material->OnAfterLoad(0);
+    ASSERT_NE(nullptr, material->GetKitMaterial());
+    BoxCollider* box = Add<BoxCollider>(MakeObject("Ice"));
+    auto shapeMaterial = [&]
+    {
+        physx::PxMaterial* m = nullptr;
+        box->GetShape()->getMaterials(&m, 1);
+        return m;
+    };
+    EXPECT_EQ(GetDefaultKitMaterial(), shapeMaterial());
+    box->SetMaterial(material);
+    EXPECT_EQ(material->GetKitMaterial(), shapeMaterial());
+    box->RecreateShape();
+    EXPECT_EQ(material->GetKitMaterial(), shapeMaterial());
+    box->SetMaterial(PPtr<PhysicMaterial>(0x7FFFFF00)); // unresolvable
+    EXPECT_EQ(GetDefaultKitMaterial(), shapeMaterial());
+    DestroySingleObject(material);
 }
