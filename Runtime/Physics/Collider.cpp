@@ -97,7 +97,7 @@ void ForceRecreateColliderMessage(void* receiver, int, MessageData&)
         collider->CreateShape(nullptr);
 }
 
-void OnTransformChangedMessage(void* receiver, int, MessageData& data)
+void OnColliderTransformChangedMessage(void* receiver, int, MessageData& data)
 {
     static_cast<Collider*>(receiver)->TransformChanged(static_cast<uint32_t>(data.value.intValue));
 }
@@ -558,5 +558,5 @@ void Collider::RegisterMessages()
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(TypeOf<Collider>(), kOnLayersChanged, &OnLayersChangedMessage, nullptr);
     handler.RegisterMessageCallback(TypeOf<Collider>(), kForceRecreateCollider, &ForceRecreateColliderMessage, nullptr);
-    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnTransformChanged, &OnTransformChangedMessage, TypeOf<int>());
+    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnTransformChanged, &OnColliderTransformChangedMessage, TypeOf<int>());
 }

@@ -74,7 +74,7 @@ physx::PxForceMode::Enum KitForce(int scriptMode, float mass, physx::PxVec3& for
     return mode;
 }
 
-void OnTransformChangedMessage(void* receiver, int, MessageData& data)
+void OnBodyTransformChangedMessage(void* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.value.intValue));
 }
@@ -876,7 +876,7 @@ void Rigidbody::ApplyRootMotion(AnimatorMoveRecord& record)
 void RegisterRigidbodyMessages()
 {
     MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged, &OnTransformChangedMessage,
+    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged, &OnBodyTransformChangedMessage,
                                     TypeOf<int>());
     handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin, &OnAnimatorMoveMessage,
                                     TypeOf<RootMotionData>());
