@@ -20,8 +20,6 @@ const char* const kNegativeScaleMessage =
     "convex MeshCollider.";
 } // namespace box_collider_detail
 
-using namespace box_collider_detail;
-
 BoxCollider::BoxCollider(MemLabel label) : Collider(label) {}
 
 BoxCollider::~BoxCollider()
@@ -109,12 +107,12 @@ Vector3f BoxCollider::ComputeScaledHalfExtents()
     {
         const float e = m_Size[i] * scale[i] * 0.5f;
         negative |= e < 0.0f;
-        half[i] = std::max(std::fabs(e), kMinHalfExtent);
+        half[i] = std::max(std::fabs(e), box_collider_detail::kMinHalfExtent);
     }
     if (negative && m_Shape != nullptr)
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
         {
-            m_NegativeScaleWarning.message = kNegativeScaleMessage;
+            m_NegativeScaleWarning.message = box_collider_detail::kNegativeScaleMessage;
             m_NegativeScaleWarning.context = this;
             m_NegativeScaleWarning.kind = 1;
             manager->QueueColliderWarning(m_NegativeScaleWarning.node);

@@ -20,8 +20,6 @@ bool IsValidDirection(int32_t direction)
 }
 } // namespace capsule_collider_detail
 
-using namespace capsule_collider_detail;
-
 CapsuleCollider::CapsuleCollider(MemLabel label) : Collider(label) {}
 
 CapsuleCollider::~CapsuleCollider() = default;
@@ -39,7 +37,7 @@ template <typename TransferFunction> void CapsuleCollider::Transfer(TransferFunc
         if constexpr (TransferFunction::IsReading())
         {
             // The axis indexes the scale's components: stored values outside 0..2 become Y.
-            if (!IsValidDirection(m_Direction))
+            if (!capsule_collider_detail::IsValidDirection(m_Direction))
             {
                 char text[128];
                 snprintf(text, sizeof text, "CapsuleCollider direction %d is out of range (0..2); using 1 (Y axis).",
@@ -97,14 +95,14 @@ Quaternionf CapsuleCollider::AxisRotation(int32_t direction)
 
 void CapsuleCollider::ComputeScaledGeometry(float& radius, float& halfHeight) const
 {
-    const int a = IsValidDirection(m_Direction) ? m_Direction : 1;
+    const int a = capsule_collider_detail::IsValidDirection(m_Direction) ? m_Direction : 1;
     const Vector3f s = GetOwnTransform().GetWorldScaleLossy();
-    const float hs = std::max(std::fabs(m_Height * s[a]), kMinCapsuleSize);
+    const float hs = std::max(std::fabs(m_Height * s[a]), capsule_collider_detail::kMinCapsuleSize);
     const float r = m_Radius * std::max(std::fabs(s[(a + 1) % 3]), std::fabs(s[(a + 2) % 3]));
     float length = hs - 2.0f * r;
-    if (length < kMinCapsuleSize)
-        length = kMinCapsuleSize;
-    radius = std::max(r, kMinCapsuleSize);
+    if (length < capsule_collider_detail::kMinCapsuleSize)
+        length = capsule_collider_detail::kMinCapsuleSize;
+    radius = std::max(r, capsule_collider_detail::kMinCapsuleSize);
     halfHeight = length * 0.5f;
 }
 
@@ -174,7 +172,7 @@ void CapsuleCollider::SetCenter(const Vector3f& center)
 
 void CapsuleCollider::SetDirection(int32_t direction)
 {
-    if (!IsValidDirection(direction))
+    if (!capsule_collider_detail::IsValidDirection(direction))
         direction = 1;
     if (direction == m_Direction)
         return;

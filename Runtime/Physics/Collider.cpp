@@ -23,8 +23,6 @@
 #include <cmath>
 #include <limits>
 
-using namespace physics_math;
-
 namespace collider_detail
 {
 constexpr physx::PxShapeFlags kQueryTriggerFlags =
@@ -103,8 +101,6 @@ void OnColliderTransformChangedMessage(void* receiver, int, MessageData& data)
 }
 } // namespace collider_detail
 
-using namespace collider_detail;
-
 Collider::Collider(MemLabel label) : Component(label)
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -137,9 +133,10 @@ template void Collider::Transfer<VersionTolerantReader>(VersionTolerantReader&);
 
 uint32_t Collider::ContactReportBits(uint32_t messageMask)
 {
-    if (MaskHolds(messageMask, kOnCollisionStay))
+    if (collider_detail::MaskHolds(messageMask, kOnCollisionStay))
         return 0x21C00u;
-    if (MaskHolds(messageMask, kOnCollisionEnter) || MaskHolds(messageMask, kOnCollisionExit))
+    if (collider_detail::MaskHolds(messageMask, kOnCollisionEnter) ||
+        collider_detail::MaskHolds(messageMask, kOnCollisionExit))
         return 0x21400u;
     return 0;
 }
@@ -185,7 +182,7 @@ void Collider::OnMessageMaskChanged(uint32_t mask)
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
     const uint32_t bits = ContactReportBits(mask);
-    if (MaskHolds(mask, kOnTriggerStay))
+    if (collider_detail::MaskHolds(mask, kOnTriggerStay))
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->PromoteTriggerPairsOfCollider(*this);
     physx::PxFilterData data = m_Shape->getSimulationFilterData();
@@ -218,7 +215,8 @@ void Collider::SetIsTrigger(bool trigger)
     m_IsTrigger = trigger;
     if (m_Shape == nullptr)
         return;
-    m_Shape->setFlags(ShapeFlagsFor(m_Shape->getFlags(), trigger, m_Shape->getGeometryType(), *m_Shape->getActor()));
+    m_Shape->setFlags(
+        collider_detail::ShapeFlagsFor(m_Shape->getFlags(), trigger, m_Shape->getGeometryType(), *m_Shape->getActor()));
     UpdateAttachedBodyMass();
 }
 
@@ -303,9 +301,9 @@ void Collider::UpdateStaticActorPose()
         return;
     Matrix4x4f center;
     ComputeCenterMatrix(GetOwnTransform(), center);
-    if (HasNonFiniteElement(center))
+    if (physics_math::HasNonFiniteElement(center))
         return;
-    m_Shape->getActor()->setGlobalPose(PoseFromMatrix(center), true);
+    m_Shape->getActor()->setGlobalPose(physics_math::PoseFromMatrix(center), true);
 }
 
 Rigidbody* Collider::FindAttachedRigidbody(Rigidbody* ignoredBody) const
@@ -348,7 +346,7 @@ void Collider::CreateWithGeometry(const physx::PxGeometry& geometry, Rigidbody* 
         body->AttachColliderNode(m_BodyNode);
         Matrix4x4f local;
         if (ComputeLocalPoseInBody(*body->GetGameObject().QueryTransform(), local))
-            m_Shape->setLocalPose(PoseFromMatrix(local));
+            m_Shape->setLocalPose(physics_math::PoseFromMatrix(local));
         body->UpdateMassProperties();
         return;
     }
@@ -376,7 +374,7 @@ void Collider::CreateShapeOnActor(const physx::PxGeometry& geometry, physx::PxRi
                                   bool collisionsOff)
 {
     using namespace physx;
-    PxMaterial* material = MaterialFor(m_Material);
+    PxMaterial* material = collider_detail::MaterialFor(m_Material);
     if (material == nullptr)
         return;
     PxShape* shape = actor.createShape(geometry, *material,
@@ -387,7 +385,8 @@ void Collider::CreateShapeOnActor(const physx::PxGeometry& geometry, physx::PxRi
     m_Shape = shape;
     shape->userData = this;
 
-    const PxShapeFlags flags = ShapeFlagsFor(shape->getFlags(), m_IsTrigger, geometry.getType(), actor);
+    const PxShapeFlags flags =
+        collider_detail::ShapeFlagsFor(shape->getFlags(), m_IsTrigger, geometry.getType(), actor);
 
     uint32_t mask = GetGameObject().GetMessageMask();
     if (Rigidbody* body = static_cast<Rigidbody*>(actor.userData))
@@ -395,8 +394,11 @@ void Collider::CreateShapeOnActor(const physx::PxGeometry& geometry, physx::PxRi
     const uint32_t word0 = (GetGameObject().GetLayer() & 0xFFu) | ContactReportBits(mask);
     const bool dynamic = actor.is<PxRigidDynamic>() != nullptr;
     shape->setSimulationFilterData(
-        PxFilterData(word0, AddressLow(this), dynamic ? kDynamicActorBits : kStaticActorBits, AddressHigh(this)));
-    shape->setQueryFilterData(PxFilterData(word0, AddressLow(this), 0, AddressHigh(this)));
+        PxFilterData(word0, collider_detail::AddressLow(this),
+                     dynamic ? collider_detail::kDynamicActorBits : collider_detail::kStaticActorBits,
+                     collider_detail::AddressHigh(this)));
+    shape->setQueryFilterData(
+        PxFilterData(word0, collider_detail::AddressLow(this), 0, collider_detail::AddressHigh(this)));
     shape->setFlags(flags);
     shape->setRestOffset(0);
     shape->setContactOffset(m_ContactOffset);
@@ -411,7 +413,7 @@ bool Collider::ComputeLocalPoseInBody(Transform& bodyTransform, Matrix4x4f& out)
     Matrix4x4f bodyInverse;
     bodyTransform.GetWorldToLocalMatrixNoScale(bodyInverse);
     MultiplyMatrices4x4(bodyInverse, center, out);
-    if (HasNonFiniteElement(out))
+    if (physics_math::HasNonFiniteElement(out))
     {
         core::string text = "Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
                             "Collider. ";
@@ -424,7 +426,7 @@ bool Collider::ComputeLocalPoseInBody(Transform& bodyTransform, Matrix4x4f& out)
 
 void Collider::ApplyLocalPose(physx::PxShape& shape, physx::PxRigidActor& actor, const Matrix4x4f& matrix)
 {
-    shape.setLocalPose(PoseFromMatrix(matrix));
+    shape.setLocalPose(physics_math::PoseFromMatrix(matrix));
     physx::PxRigidDynamic* dynamic = actor.is<physx::PxRigidDynamic>();
     if (dynamic != nullptr && dynamic->getScene() != nullptr &&
         (dynamic->getRigidBodyFlags() & physx::PxRigidBodyFlag::eKINEMATIC) == 0)
@@ -442,7 +444,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
     m_Material = material;
     if (m_Shape == nullptr)
         return;
-    physx::PxMaterial* kitMaterial = MaterialFor(material);
+    physx::PxMaterial* kitMaterial = collider_detail::MaterialFor(material);
     if (kitMaterial != nullptr)
         m_Shape->setMaterials(&kitMaterial, 1);
 }
@@ -472,7 +474,7 @@ void Collider::SetCollisionDetectionBits(int mode)
         return;
     physx::PxFilterData data = m_Shape->getSimulationFilterData();
     const uint32_t bits = mode == 2 ? 0xCu : mode == 1 ? 0x4u : 0u;
-    data.word2 = (data.word2 & ~kDetectionBits) | bits;
+    data.word2 = (data.word2 & ~collider_detail::kDetectionBits) | bits;
     m_Shape->setSimulationFilterData(data);
 }
 
@@ -481,7 +483,8 @@ void Collider::SetCollisionsOffBit(bool off)
     if (m_Shape == nullptr)
         return;
     physx::PxFilterData data = m_Shape->getSimulationFilterData();
-    data.word2 = off ? (data.word2 | kCollisionsOffBit) : (data.word2 & ~kCollisionsOffBit);
+    data.word2 =
+        off ? (data.word2 | collider_detail::kCollisionsOffBit) : (data.word2 & ~collider_detail::kCollisionsOffBit);
     m_Shape->setSimulationFilterData(data);
 }
 
@@ -495,8 +498,8 @@ void Collider::GetShapeWorldBounds(Vector3f& center, Vector3f& extents) const
 {
     const physx::PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
     const physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(m_Shape->getGeometry().any(), pose, 1.0f);
-    center = FromPx((bounds.minimum + bounds.maximum) * 0.5f);
-    extents = FromPx((bounds.maximum - bounds.minimum) * 0.5f);
+    center = physics_math::FromPx((bounds.minimum + bounds.maximum) * 0.5f);
+    extents = physics_math::FromPx((bounds.maximum - bounds.minimum) * 0.5f);
 }
 
 void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const
@@ -529,8 +532,9 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, Raycas
             flags |= physx::PxHitFlag::eMESH_BOTH_SIDES;
     const physx::PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
     physx::PxRaycastHit kitHit;
-    const physx::PxU32 count = physx::PxGeometryQuery::raycast(
-        ToPx(origin), ToPx(direction), m_Shape->getGeometry().any(), pose, maxDistance, flags, 1, &kitHit, false);
+    const physx::PxU32 count =
+        physx::PxGeometryQuery::raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
+                                        m_Shape->getGeometry().any(), pose, maxDistance, flags, 1, &kitHit, false);
     if (count == 0 || !(kitHit.distance > 0))
         return false;
     kitHit.shape = m_Shape;
@@ -547,8 +551,8 @@ void Collider::OnLayersChanged()
     physx::PxFilterData query = m_Shape->getQueryFilterData();
     const uint32_t word0 = (simulation.word0 & ~0xFFu) | (GetGameObject().GetLayer() & 0xFFu);
     simulation.word0 = query.word0 = word0;
-    simulation.word1 = query.word1 = AddressLow(this);
-    simulation.word3 = query.word3 = AddressHigh(this);
+    simulation.word1 = query.word1 = collider_detail::AddressLow(this);
+    simulation.word3 = query.word3 = collider_detail::AddressHigh(this);
     m_Shape->setSimulationFilterData(simulation);
     m_Shape->setQueryFilterData(query);
 }
@@ -556,7 +560,10 @@ void Collider::OnLayersChanged()
 void Collider::RegisterMessages()
 {
     MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnLayersChanged, &OnLayersChangedMessage, nullptr);
-    handler.RegisterMessageCallback(TypeOf<Collider>(), kForceRecreateCollider, &ForceRecreateColliderMessage, nullptr);
-    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnTransformChanged, &OnColliderTransformChangedMessage, TypeOf<int>());
+    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnLayersChanged, &collider_detail::OnLayersChangedMessage,
+                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<Collider>(), kForceRecreateCollider,
+                                    &collider_detail::ForceRecreateColliderMessage, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Collider>(), kOnTransformChanged,
+                                    &collider_detail::OnColliderTransformChangedMessage, TypeOf<int>());
 }

@@ -32,18 +32,17 @@ void RigidbodyClassInit()
 }
 } // namespace physics_component_classes_detail
 
-using namespace physics_component_classes_detail;
-
 void RegisterRigidbodyClass()
 {
     CompleteNativeClass({&TypeContainer<Rigidbody>::rtti, TypeOf<Component>(), "Rigidbody", "", 54, sizeof(Rigidbody),
-                         &ProduceObjectOfClass<Rigidbody>, false, true, &RigidbodyClassInit, nullptr, nullptr});
+                         &ProduceObjectOfClass<Rigidbody>, false, true,
+                         &physics_component_classes_detail::RigidbodyClassInit, nullptr, nullptr});
 }
 
 void RegisterColliderClass()
 {
     CompleteNativeClass({&TypeContainer<Collider>::rtti, TypeOf<Component>(), "Collider", "", 56, sizeof(Collider),
-                         nullptr, true, false, &ColliderClassInit, nullptr, nullptr});
+                         nullptr, true, false, &physics_component_classes_detail::ColliderClassInit, nullptr, nullptr});
 }
 
 void RegisterBoxColliderClass()

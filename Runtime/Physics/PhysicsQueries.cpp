@@ -15,8 +15,6 @@
 #include <cmath>
 #include <limits>
 
-using namespace physics_math;
-
 namespace physics_queries_detail
 {
 constexpr physx::PxQueryFlags kQueryFlags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC |
@@ -154,16 +152,14 @@ physx::PxScene* QueryScene()
 }
 } // namespace physics_queries_detail
 
-using namespace physics_queries_detail;
-
 void ConvertRaycastHit(const physx::PxLocationHit& hit, float u, float v, RaycastHit& out)
 {
-    out.point = FromPx(hit.position);
-    out.normal = FromPx(hit.normal);
+    out.point = physics_math::FromPx(hit.position);
+    out.normal = physics_math::FromPx(hit.normal);
     out.distance = hit.distance;
     out.u = u;
     out.v = v;
-    out.collider = ColliderOfShape(hit.shape);
+    out.collider = physics_queries_detail::ColliderOfShape(hit.shape);
     out.faceIndex = -1;
     if (hit.shape == nullptr || hit.faceIndex == 0xFFFFFFFFu)
         return;
@@ -182,13 +178,14 @@ void ConvertRaycastHit(const physx::PxLocationHit& hit, float u, float v, Raycas
 bool PhysXRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance,
                            int32_t layerMask, QueryTriggerInteraction triggers)
 {
-    physx::PxScene* scene = QueryScene();
+    physx::PxScene* scene = physics_queries_detail::QueryScene();
     if (scene == nullptr)
         return false;
-    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
     physx::PxRaycastBuffer buffer;
-    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), buffer, QueryHitFlags(),
-                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter);
+    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
+                   physics_queries_detail::RayLength(maxDistance), buffer, physics_queries_detail::QueryHitFlags(),
+                   physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &filter);
     if (!buffer.hasBlock)
         return false;
     ConvertRaycastHit(buffer.block, buffer.block.u, buffer.block.v, hit);
@@ -199,7 +196,7 @@ void PhysXRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction,
                               QueryTriggerInteraction triggers, dynamic_array<RaycastHit>& hits)
 {
     hits.clear();
-    physx::PxScene* scene = QueryScene();
+    physx::PxScene* scene = physics_queries_detail::QueryScene();
     if (scene == nullptr)
         return;
     PhysicsManager* manager = GetPhysicsManagerPtr();
@@ -207,14 +204,15 @@ void PhysXRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction,
     std::vector<RaycastHit> ownResults;
     std::vector<physx::PxRaycastHit>& touches = manager != nullptr ? manager->GetRaycastHitScratch() : ownTouches;
     std::vector<RaycastHit>& results = manager != nullptr ? manager->GetConvertedHitScratch() : ownResults;
-    if (touches.size() < kTouchBufferSize)
-        touches.resize(kTouchBufferSize);
+    if (touches.size() < physics_queries_detail::kTouchBufferSize)
+        touches.resize(physics_queries_detail::kTouchBufferSize);
     results.clear();
 
-    CastFilter filter(physx::PxQueryHitType::eTOUCH, nullptr, layerMask, triggers);
-    RaycastCallback callback(touches.data(), results);
-    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), callback, QueryHitFlags(),
-                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter);
+    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eTOUCH, nullptr, layerMask, triggers);
+    physics_queries_detail::RaycastCallback callback(touches.data(), results);
+    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
+                   physics_queries_detail::RayLength(maxDistance), callback, physics_queries_detail::QueryHitFlags(),
+                   physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &filter);
     hits.assign(results.data(), results.data() + results.size());
 }
 
@@ -230,13 +228,15 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
 bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
                 QueryTriggerInteraction triggers)
 {
-    physx::PxScene* scene = QueryScene();
+    physx::PxScene* scene = physics_queries_detail::QueryScene();
     if (scene == nullptr)
         return false;
-    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
     physx::PxRaycastBuffer buffer;
-    scene->raycast(ToPx(origin), ToPx(direction), RayLength(maxDistance), buffer, 0,
-                   physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags | physx::PxQueryFlag::eANY_HIT),
+    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
+                   physics_queries_detail::RayLength(maxDistance), buffer, 0,
+                   physx::PxQueryFilterData(physx::PxFilterData(),
+                                            physics_queries_detail::kQueryFlags | physx::PxQueryFlag::eANY_HIT),
                    &filter);
     return buffer.hasBlock;
 }
@@ -244,7 +244,7 @@ bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDist
 bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
                  RaycastHit& hit, float maxDistance, int32_t layerMask, QueryTriggerInteraction triggers)
 {
-    physx::PxScene* scene = QueryScene();
+    physx::PxScene* scene = physics_queries_detail::QueryScene();
     if (scene == nullptr)
         return false;
     const Vector3f d = point2 - point1;
@@ -256,12 +256,13 @@ bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, c
         rotation = physx::PxQuat(0, 0, 1, 0);
     else
         rotation = rotation.getNormalized();
-    const physx::PxTransform pose(ToPx((point1 + point2) * 0.5f), rotation);
+    const physx::PxTransform pose(physics_math::ToPx((point1 + point2) * 0.5f), rotation);
 
-    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
     physx::PxSweepBuffer buffer;
-    scene->sweep(capsule, pose, ToPx(direction), maxDistance, buffer, QueryHitFlags(),
-                 physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &filter, nullptr, 0);
+    scene->sweep(
+        capsule, pose, physics_math::ToPx(direction), maxDistance, buffer, physics_queries_detail::QueryHitFlags(),
+        physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &filter, nullptr, 0);
     if (!buffer.hasBlock)
         return false;
     ConvertRaycastHit(buffer.block, 0, 0, hit);
@@ -273,12 +274,13 @@ bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, c
 void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, int32_t layerMask,
                 QueryTriggerInteraction triggers, IOverlapCallback& callback)
 {
-    physx::PxScene* scene = QueryScene();
+    physx::PxScene* scene = physics_queries_detail::QueryScene();
     if (scene == nullptr)
         return;
-    const physx::PxBoxGeometry box(ToPx(halfExtents));
-    const physx::PxTransform pose(ToPx(center), ToPx(rotation));
-    PostFilteredUserCollector collector(layerMask, triggers, callback);
+    const physx::PxBoxGeometry box(physics_math::ToPx(halfExtents));
+    const physx::PxTransform pose(physics_math::ToPx(center), physics_math::ToPx(rotation));
+    physics_queries_detail::PostFilteredUserCollector collector(layerMask, triggers, callback);
     physx::PxOverlapBufferN<1> buffer;
-    scene->overlap(box, pose, buffer, physx::PxQueryFilterData(physx::PxFilterData(), kQueryFlags), &collector);
+    scene->overlap(box, pose, buffer,
+                   physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &collector);
 }

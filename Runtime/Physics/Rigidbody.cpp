@@ -19,8 +19,6 @@
 #include <cmath>
 #include <vector>
 
-using namespace physics_math;
-
 namespace rigidbody_detail
 {
 constexpr float kMinMass = 1e-7f;
@@ -97,8 +95,6 @@ void BroadcastForceRecreate(Transform& transform)
 }
 } // namespace rigidbody_detail
 
-using namespace rigidbody_detail;
-
 int MapScriptForceMode(int mode)
 {
     switch (mode)
@@ -171,8 +167,9 @@ void Rigidbody::Create(bool addToScene)
     if (manager != nullptr)
     {
         actor->setSolverIterationCounts(
-            ClampIterations(static_cast<physx::PxU32>(manager->GetDefaultSolverIterations())),
-            ClampIterations(static_cast<physx::PxU32>(manager->GetDefaultSolverVelocityIterations())));
+            rigidbody_detail::ClampIterations(static_cast<physx::PxU32>(manager->GetDefaultSolverIterations())),
+            rigidbody_detail::ClampIterations(
+                static_cast<physx::PxU32>(manager->GetDefaultSolverVelocityIterations())));
         actor->setSleepThreshold(manager->GetSleepThreshold());
     }
     actor->userData = this;
@@ -205,9 +202,10 @@ void Rigidbody::Create(bool addToScene)
         if (!m_AutomaticCenterOfMass)
             newMassPose.p = massPose.p;
         actor->setCMassLocalPose(newMassPose);
-        SetVelocity(FromPx(velocity));
-        SetAngularVelocity(FromPx(angularVelocity));
-        actor->setSolverIterationCounts(ClampIterations(positionIterations), ClampIterations(velocityIterations));
+        SetVelocity(physics_math::FromPx(velocity));
+        SetAngularVelocity(physics_math::FromPx(angularVelocity));
+        actor->setSolverIterationCounts(rigidbody_detail::ClampIterations(positionIterations),
+                                        rigidbody_detail::ClampIterations(velocityIterations));
         actor->setSleepThreshold(sleepThreshold);
         SetIsKinematic(m_IsKinematic);
         SetMass(m_Mass);
@@ -300,15 +298,15 @@ void Rigidbody::OnAfterLoad(uint32_t mode)
         m_Flags &= ~kKinematicTargetPending;
     if ((mode & 8u) != 0)
         if (Transform* transform = GetGameObject().QueryTransform())
-            BroadcastForceRecreate(*transform);
+            rigidbody_detail::BroadcastForceRecreate(*transform);
     UpdateDepth();
 }
 
 void Rigidbody::CheckConsistency()
 {
     Component::CheckConsistency();
-    if (!(m_Mass > kMinMass))
-        m_Mass = kMinMass;
+    if (!(m_Mass > rigidbody_detail::kMinMass))
+        m_Mass = rigidbody_detail::kMinMass;
 }
 
 void Rigidbody::ResetDefaults()
@@ -345,7 +343,7 @@ void Rigidbody::OnMessageMaskChanged(uint32_t mask)
     if (m_Actor == nullptr)
         return;
     const uint32_t bits = Collider::ContactReportBits(mask);
-    if (MaskHas(mask, kOnTriggerStay))
+    if (rigidbody_detail::MaskHas(mask, kOnTriggerStay))
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->PromoteTriggerPairsOfBody(*this);
     physx::PxShape* batch[8];
@@ -427,7 +425,7 @@ void Rigidbody::UpdateMassProperties()
 {
     if (m_Actor == nullptr)
         return;
-    if (IsKinematicActor(*m_Actor))
+    if (rigidbody_detail::IsKinematicActor(*m_Actor))
     {
         m_Actor->setMass(m_Mass);
         return;
@@ -477,7 +475,7 @@ void Rigidbody::UpdateMassProperties()
 
 void Rigidbody::SetMass(float mass)
 {
-    m_Mass = ClampMass(mass);
+    m_Mass = rigidbody_detail::ClampMass(mass);
     if (m_Actor == nullptr)
         return;
     if (m_AutomaticInertiaTensor)
@@ -518,7 +516,7 @@ void Rigidbody::SetConstraints(int32_t constraints)
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
     m_IsKinematic = kinematic;
-    if (m_Actor == nullptr || IsKinematicActor(*m_Actor) == kinematic)
+    if (m_Actor == nullptr || rigidbody_detail::IsKinematicActor(*m_Actor) == kinematic)
         return;
     if (!kinematic && m_InScene)
         RecreateAttachedColliders();
@@ -527,7 +525,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         RecreateAttachedColliders();
     UpdateInterpolationNode();
     UpdateMassProperties();
-    m_IsKinematic = IsKinematicActor(*m_Actor);
+    m_IsKinematic = rigidbody_detail::IsKinematicActor(*m_Actor);
     m_Flags &= ~kKinematicTargetPending;
     if (!m_IsKinematic)
         WakeUp();
@@ -575,7 +573,7 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     }
     m_AutomaticInertiaTensor = false;
     if (m_Actor != nullptr)
-        m_Actor->setMassSpaceInertiaTensor(ToPx(tensor));
+        m_Actor->setMassSpaceInertiaTensor(physics_math::ToPx(tensor));
 }
 
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
@@ -584,7 +582,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     if (m_Actor == nullptr)
         return;
     physx::PxTransform pose = m_Actor->getCMassLocalPose();
-    pose.q = ToPx(rotation);
+    pose.q = physics_math::ToPx(rotation);
     m_Actor->setCMassLocalPose(pose);
 }
 
@@ -594,7 +592,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& position)
     if (m_Actor == nullptr)
         return;
     physx::PxTransform pose = m_Actor->getCMassLocalPose();
-    pose.p = ToPx(position);
+    pose.p = physics_math::ToPx(position);
     m_Actor->setCMassLocalPose(pose);
     UpdateMassProperties();
 }
@@ -604,7 +602,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& position)
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor != nullptr ? FromPx(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor != nullptr ? physics_math::FromPx(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
 }
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
@@ -618,12 +616,12 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
         v.y = 0;
     if (m_Constraints & kFreezePositionZ)
         v.z = 0;
-    m_Actor->setLinearVelocity(ToPx(v), true);
+    m_Actor->setLinearVelocity(physics_math::ToPx(v), true);
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor != nullptr ? FromPx(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor != nullptr ? physics_math::FromPx(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0);
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
@@ -637,20 +635,20 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
         w.y = 0;
     if (m_Constraints & kFreezeRotationZ)
         w.z = 0;
-    m_Actor->setAngularVelocity(ToPx(w), true);
+    m_Actor->setAngularVelocity(physics_math::ToPx(w), true);
 }
 
 Vector3f Rigidbody::GetPosition() const
 {
     if (m_Actor != nullptr)
-        return FromPx(m_Actor->getGlobalPose().p);
+        return physics_math::FromPx(m_Actor->getGlobalPose().p);
     return GetGameObject().QueryTransform()->GetPosition();
 }
 
 Quaternionf Rigidbody::GetRotation() const
 {
     if (m_Actor != nullptr)
-        return FromPx(m_Actor->getGlobalPose().q);
+        return physics_math::FromPx(m_Actor->getGlobalPose().q);
     return GetGameObject().QueryTransform()->GetRotation();
 }
 
@@ -661,8 +659,8 @@ void Rigidbody::SyncPoseFromTransform()
     Vector3f position;
     Quaternionf rotation;
     GetGameObject().QueryTransform()->GetPositionAndRotation(position, rotation);
-    const physx::PxTransform pose(ToPx(position), ToPx(Normalize(rotation)));
-    if (IsKinematicActor(*m_Actor) && m_InScene)
+    const physx::PxTransform pose(physics_math::ToPx(position), physics_math::ToPx(Normalize(rotation)));
+    if (rigidbody_detail::IsKinematicActor(*m_Actor) && m_InScene)
     {
         m_Actor->setKinematicTarget(pose);
         m_Flags |= kKinematicTargetPending;
@@ -675,8 +673,8 @@ void Rigidbody::SetPosition(const Vector3f& position)
     if (m_Actor == nullptr)
         return;
     physx::PxTransform pose = m_Actor->getGlobalPose();
-    pose.p = ToPx(position);
-    if (IsKinematicActor(*m_Actor))
+    pose.p = physics_math::ToPx(position);
+    if (rigidbody_detail::IsKinematicActor(*m_Actor))
     {
         SetKinematicTargetPosition(position);
         m_Flags &= ~kKinematicTargetPending;
@@ -688,7 +686,7 @@ void Rigidbody::SetPosition(const Vector3f& position)
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
 {
-    if (!IsUnitRotation(rotation))
+    if (!rigidbody_detail::IsUnitRotation(rotation))
     {
         ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
         return;
@@ -696,8 +694,8 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     if (m_Actor == nullptr)
         return;
     physx::PxTransform pose = m_Actor->getGlobalPose();
-    pose.q = ToPx(rotation).getNormalized();
-    if (IsKinematicActor(*m_Actor))
+    pose.q = physics_math::ToPx(rotation).getNormalized();
+    if (rigidbody_detail::IsKinematicActor(*m_Actor))
     {
         SetKinematicTargetRotation(rotation);
         m_Flags &= ~kKinematicTargetPending;
@@ -709,21 +707,21 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (!IsUnitRotation(rotation))
+    if (!rigidbody_detail::IsUnitRotation(rotation))
     {
         ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
         return;
     }
     if (m_Actor == nullptr)
         return;
-    if (IsKinematicActor(*m_Actor))
+    if (rigidbody_detail::IsKinematicActor(*m_Actor))
     {
         SetKinematicTargetRotation(rotation);
         m_Flags &= ~kKinematicTargetPending;
         return;
     }
     physx::PxTransform pose = m_Actor->getGlobalPose();
-    pose.q = ToPx(rotation).getNormalized();
+    pose.q = physics_math::ToPx(rotation).getNormalized();
     m_Actor->setGlobalPose(pose, true);
 }
 
@@ -734,7 +732,7 @@ void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
     physx::PxTransform target;
     if (!m_Actor->getKinematicTarget(target))
         target = m_Actor->getGlobalPose();
-    target.p = ToPx(position);
+    target.p = physics_math::ToPx(position);
     m_Actor->setKinematicTarget(target);
 }
 
@@ -745,13 +743,14 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
     physx::PxTransform target;
     if (!m_Actor->getKinematicTarget(target))
         target = m_Actor->getGlobalPose();
-    target.q = ToPx(rotation).getNormalized();
+    target.q = physics_math::ToPx(rotation).getNormalized();
     m_Actor->setKinematicTarget(target);
 }
 
 void Rigidbody::WakeUp()
 {
-    if (m_Actor != nullptr && !IsKinematicActor(*m_Actor) && m_Actor->getScene() != nullptr && m_Actor->isSleeping())
+    if (m_Actor != nullptr && !rigidbody_detail::IsKinematicActor(*m_Actor) && m_Actor->getScene() != nullptr &&
+        m_Actor->isSleeping())
         m_Actor->wakeUp();
 }
 
@@ -760,43 +759,44 @@ void Rigidbody::WakeUp()
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
-    physx::PxVec3 f = ToPx(force);
-    const physx::PxForceMode::Enum kitMode = KitForce(mode, m_Mass, f);
+    physx::PxVec3 f = physics_math::ToPx(force);
+    const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
     m_Actor->addForce(f, kitMode, true);
 }
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
-    physx::PxVec3 f = ToPx(force);
-    const physx::PxForceMode::Enum kitMode = KitForce(mode, m_Mass, f);
+    physx::PxVec3 f = physics_math::ToPx(force);
+    const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
     physx::PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, f, m_Actor->getCMassLocalPose().p, kitMode, true);
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
-    physx::PxVec3 f = ToPx(force);
-    const physx::PxForceMode::Enum kitMode = KitForce(mode, m_Mass, f);
-    physx::PxRigidBodyExt::addForceAtPos(*m_Actor, f, ToPx(position), kitMode, true);
+    physx::PxVec3 f = physics_math::ToPx(force);
+    const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
+    physx::PxRigidBodyExt::addForceAtPos(*m_Actor, f, physics_math::ToPx(position), kitMode, true);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
-    m_Actor->addTorque(ToPx(torque), static_cast<physx::PxForceMode::Enum>(MapScriptForceMode(mode)), true);
+    m_Actor->addTorque(physics_math::ToPx(torque), static_cast<physx::PxForceMode::Enum>(MapScriptForceMode(mode)),
+                       true);
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
-    AddTorque(FromPx(m_Actor->getGlobalPose().q.rotate(ToPx(torque))), mode);
+    AddTorque(physics_math::FromPx(m_Actor->getGlobalPose().q.rotate(physics_math::ToPx(torque))), mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -806,7 +806,7 @@ void Rigidbody::OnTransformChanged(uint32_t flags)
 {
     if (m_Actor == nullptr)
         return;
-    const bool kinematic = IsKinematicActor(*m_Actor);
+    const bool kinematic = rigidbody_detail::IsKinematicActor(*m_Actor);
     if (!kinematic && !m_Actor->isSleeping())
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             if (!manager->CollidersReceiveTransformChanges())
@@ -818,11 +818,11 @@ void Rigidbody::OnTransformChanged(uint32_t flags)
     Quaternionf rotation;
     transform.GetPositionAndRotation(position, rotation);
     if (full)
-        pose = physx::PxTransform(ToPx(position), ToPx(Normalize(rotation)));
+        pose = physx::PxTransform(physics_math::ToPx(position), physics_math::ToPx(Normalize(rotation)));
     else if (flags & 2u)
-        pose.q = ToPx(Normalize(rotation));
+        pose.q = physics_math::ToPx(Normalize(rotation));
     else if (flags & 1u)
-        pose.p = ToPx(position);
+        pose.p = physics_math::ToPx(position);
     else
         return;
 
@@ -840,9 +840,9 @@ void Rigidbody::OnTransformChanged(uint32_t flags)
         if (full)
             m_Actor->setKinematicTarget(pose);
         else if (flags & 2u)
-            SetKinematicTargetRotation(FromPx(pose.q));
+            SetKinematicTargetRotation(physics_math::FromPx(pose.q));
         else
-            SetKinematicTargetPosition(FromPx(pose.p));
+            SetKinematicTargetPosition(physics_math::FromPx(pose.p));
     }
     m_Flags |= kKinematicTargetPending;
 }
@@ -851,23 +851,23 @@ void Rigidbody::ApplyRootMotion(AnimatorMoveRecord& record)
 {
     if (m_Actor == nullptr || record.consumed)
         return;
-    if (IsKinematicActor(*m_Actor))
+    if (rigidbody_detail::IsKinematicActor(*m_Actor))
     {
-        SetPosition(FromPx(m_Actor->getGlobalPose().p) + record.deltaPosition);
+        SetPosition(physics_math::FromPx(m_Actor->getGlobalPose().p) + record.deltaPosition);
         SetRotation(record.rotation);
     }
     else
     {
         const float inverseDelta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetInverseDeltaTime() : 0.0f;
         const physx::PxQuat frame = m_Actor->getGlobalPose().q;
-        physx::PxVec3 local = frame.rotateInv(ToPx(record.deltaPosition * inverseDelta));
+        physx::PxVec3 local = frame.rotateInv(physics_math::ToPx(record.deltaPosition * inverseDelta));
         const physx::PxVec3 current = frame.rotateInv(m_Actor->getLinearVelocity());
         const float g = record.gravityWeight;
         local.y = g * current.y + (1.0f - g) * local.y;
         if ((m_Actor->getActorFlags() & physx::PxActorFlag::eDISABLE_GRAVITY) == 0)
             if (PhysicsManager* manager = GetPhysicsManagerPtr())
                 AddForce(manager->GetGravity() * -(1.0f - g), 0);
-        SetVelocity(FromPx(frame.rotate(local)));
+        SetVelocity(physics_math::FromPx(frame.rotate(local)));
         MoveRotation(record.rotation);
     }
     record.consumed = true;
@@ -876,8 +876,8 @@ void Rigidbody::ApplyRootMotion(AnimatorMoveRecord& record)
 void RegisterRigidbodyMessages()
 {
     MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged, &OnBodyTransformChangedMessage,
-                                    TypeOf<int>());
-    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin, &OnAnimatorMoveMessage,
-                                    TypeOf<RootMotionData>());
+    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged,
+                                    &rigidbody_detail::OnBodyTransformChangedMessage, TypeOf<int>());
+    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin,
+                                    &rigidbody_detail::OnAnimatorMoveMessage, TypeOf<RootMotionData>());
 }

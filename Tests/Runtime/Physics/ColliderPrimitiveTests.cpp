@@ -95,8 +95,6 @@ template <typename Stored> void ReadInto(Stored& stored, Object& target)
 }
 } // namespace primitive_collider_tests
 
-using namespace primitive_collider_tests;
-
 TEST_F(PrimitiveColliderTest, BoxHalfExtentsArePositiveAndNegativeScaleWarnsOnlyForALiveShape)
 {
     GameObject* go = MakeObject("Mirror");
@@ -104,14 +102,14 @@ TEST_F(PrimitiveColliderTest, BoxHalfExtentsArePositiveAndNegativeScaleWarnsOnly
     BoxCollider* box = Add<BoxCollider>(go);
     box->SetSize(Vector3f(2, 2, 2));
     ASSERT_NE(nullptr, box->GetShape());
-    EXPECT_NEAR(1.0f, BoxOf(box).halfExtents.x, 1e-6f);
+    EXPECT_NEAR(1.0f, primitive_collider_tests::BoxOf(box).halfExtents.x, 1e-6f);
     EXPECT_TRUE(box->IsNegativeScaleWarningQueued());
     // Rebuilding destroys the old shape first, so creation itself does not warn.
     box->RecreateShape();
     EXPECT_FALSE(box->IsNegativeScaleWarningQueued());
     go->QueryTransform()->SetLocalScale(Vector3f(-2, 1, 1));
     EXPECT_TRUE(box->IsNegativeScaleWarningQueued());
-    EXPECT_NEAR(2.0f, BoxOf(box).halfExtents.x, 1e-6f);
+    EXPECT_NEAR(2.0f, primitive_collider_tests::BoxOf(box).halfExtents.x, 1e-6f);
     go->QueryTransform()->SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_FALSE(box->IsNegativeScaleWarningQueued());
     box->SetSize(Vector3f(-4, 2, 2));
@@ -127,7 +125,7 @@ TEST_F(PrimitiveColliderTest, ZeroSizeBoxGetsTheSmallestHalfExtent)
 {
     BoxCollider* box = Add<BoxCollider>(MakeObject("Flat"));
     box->SetSize(Vector3f(0, 1, 0));
-    const physx::PxBoxGeometry g = BoxOf(box);
+    const physx::PxBoxGeometry g = primitive_collider_tests::BoxOf(box);
     EXPECT_EQ(1.1920929e-7f, g.halfExtents.x);
     EXPECT_NEAR(0.5f, g.halfExtents.y, 1e-6f);
     EXPECT_EQ(1.1920929e-7f, g.halfExtents.z);
@@ -142,7 +140,7 @@ TEST_F(PrimitiveColliderTest, BoxCenterScalesWithTheObject)
     const physx::PxTransform pose = box->GetShape()->getActor()->getGlobalPose();
     EXPECT_NEAR(1.0f, pose.p.x, 1e-5f);
     EXPECT_NEAR(2.0f, pose.p.y, 1e-5f);
-    EXPECT_NEAR(1.0f, BoxOf(box).halfExtents.x, 1e-5f);
+    EXPECT_NEAR(1.0f, primitive_collider_tests::BoxOf(box).halfExtents.x, 1e-5f);
 }
 
 TEST_F(PrimitiveColliderTest, SphereRadiusScalesWithTheLargestAxis)
@@ -174,7 +172,7 @@ TEST_F(PrimitiveColliderTest, CapsuleGeometryFollowsItsAxisAndScale)
     capsule->SetHeight(4.0f);
     capsule->SetDirection(2);
     // Height along z scales by 3, radius by max(1, 2).
-    physx::PxCapsuleGeometry g = CapsuleOf(capsule);
+    physx::PxCapsuleGeometry g = primitive_collider_tests::CapsuleOf(capsule);
     EXPECT_NEAR(1.0f, g.radius, 1e-6f);
     EXPECT_NEAR((12.0f - 2.0f) * 0.5f, g.halfHeight, 1e-5f);
     // The kit's X axis is turned onto z.
@@ -186,7 +184,7 @@ TEST_F(PrimitiveColliderTest, CapsuleGeometryFollowsItsAxisAndScale)
     go->QueryTransform()->SetLocalScale(Vector3f(1, 1, 1));
     capsule->SetDirection(1);
     capsule->SetHeight(0.5f);
-    g = CapsuleOf(capsule);
+    g = primitive_collider_tests::CapsuleOf(capsule);
     EXPECT_NEAR(0.5f, g.radius, 1e-6f);
     EXPECT_FLOAT_EQ(5e-6f, g.halfHeight);
 
@@ -214,11 +212,11 @@ TEST_F(PrimitiveColliderTest, AxisRotationsLayTheCapsuleAlongEachAxis)
 
 TEST_F(PrimitiveColliderTest, OldBoxDataStoresHalfSizes)
 {
-    BoxColliderV1 stored;
+    primitive_collider_tests::BoxColliderV1 stored;
     BoxCollider* box =
         static_cast<BoxCollider*>(Object::Produce(TypeOf<BoxCollider>(), 0, kMemBaseObject, kCreateObjectDefault));
     box->ResetDefaults();
-    ReadInto(stored, *box);
+    primitive_collider_tests::ReadInto(stored, *box);
     EXPECT_EQ(Vector3f(1, 2, 4), box->GetSize());
     EXPECT_EQ(Vector3f(0, 1, 0), box->GetCenter());
     DestroySingleObject(box);
@@ -229,12 +227,12 @@ TEST_F(PrimitiveColliderTest, StoredCapsuleDirectionOutsideTheAxesBecomesY)
     const int32_t directions[] = {-1, 3, 1000000};
     for (int32_t direction : directions)
     {
-        StoredCapsule stored;
+        primitive_collider_tests::StoredCapsule stored;
         stored.direction = direction;
         CapsuleCollider* capsule = static_cast<CapsuleCollider*>(
             Object::Produce(TypeOf<CapsuleCollider>(), 0, kMemBaseObject, kCreateObjectDefault));
         ConsoleCapture console;
-        ReadInto(stored, *capsule);
+        primitive_collider_tests::ReadInto(stored, *capsule);
         EXPECT_EQ(1, capsule->GetDirection());
         EXPECT_NE(std::string::npos, console.Text().find("direction")) << console.Text();
         DestroySingleObject(capsule);

@@ -23,8 +23,6 @@ uint64_t AddressOf(const physx::PxFilterData& d)
 }
 } // namespace collider_tests
 
-using namespace collider_tests;
-
 TEST_F(ColliderTest, ColliderWithoutBodyGetsItsOwnStaticActorAndFilterData)
 {
     GameObject* go = MakeObject("Wall", nullptr, Vector3f(1, 2, 3));
@@ -45,8 +43,8 @@ TEST_F(ColliderTest, ColliderWithoutBodyGetsItsOwnStaticActorAndFilterData)
     EXPECT_EQ(1u, sim.word2);
     EXPECT_EQ(0u, query.word2);
     EXPECT_EQ(sim.word0, query.word0);
-    EXPECT_EQ(reinterpret_cast<uint64_t>(static_cast<Collider*>(box)), AddressOf(sim));
-    EXPECT_EQ(AddressOf(sim), AddressOf(query));
+    EXPECT_EQ(reinterpret_cast<uint64_t>(static_cast<Collider*>(box)), collider_tests::AddressOf(sim));
+    EXPECT_EQ(collider_tests::AddressOf(sim), collider_tests::AddressOf(query));
     EXPECT_EQ(0.0f, shape->getRestOffset());
     EXPECT_EQ(physx::PxShapeFlag::eSIMULATION_SHAPE | physx::PxShapeFlag::eSCENE_QUERY_SHAPE |
                   physx::PxShapeFlag::eVISUALIZATION,

@@ -29,25 +29,26 @@ struct CollectingCallback : IOverlapCallback
 };
 } // namespace query_tests
 
-using namespace query_tests;
-
 TEST_F(QueryTest, ClosestHitReportsPointNormalDistanceAndCollider)
 {
     BoxCollider* near = Add<BoxCollider>(MakeObject("Near", nullptr, Vector3f(0, 0, 5)));
     Add<BoxCollider>(MakeObject("Far", nullptr, Vector3f(0, 0, 10)));
     PhysXRaycast raycast;
     RaycastHit hit{};
-    ASSERT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerUseGlobal));
     EXPECT_EQ(near, hit.collider);
     EXPECT_NEAR(4.5f, hit.distance, 1e-4f);
     EXPECT_NEAR(4.5f, hit.point.z, 1e-4f);
     EXPECT_NEAR(-1.0f, hit.normal.z, 1e-4f);
     EXPECT_EQ(-1, hit.faceIndex);
     EXPECT_EQ(&near->GetGameObject(), raycast.GetHitGameObject(hit));
-    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, 4.0f, kAllLayers, kQueryTriggerUseGlobal));
-    EXPECT_TRUE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal));
-    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, -1), kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, 4.0f, query_tests::kAllLayers,
+                                 kQueryTriggerUseGlobal));
+    EXPECT_TRUE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, query_tests::kAllLayers,
+                           kQueryTriggerUseGlobal));
+    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, -1), query_tests::kInfinity, query_tests::kAllLayers,
+                            kQueryTriggerUseGlobal));
 }
 
 TEST_F(QueryTest, HitGameObjectIsTheBodysWhenTheColliderHasOne)
@@ -57,8 +58,8 @@ TEST_F(QueryTest, HitGameObjectIsTheBodysWhenTheColliderHasOne)
     Add<SphereCollider>(MakeObject("Part", bodyObject));
     PhysXRaycast raycast;
     RaycastHit hit{};
-    ASSERT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerUseGlobal));
     EXPECT_EQ(bodyObject, raycast.GetHitGameObject(hit));
     hit.collider = nullptr;
     EXPECT_EQ(nullptr, raycast.GetHitGameObject(hit));
@@ -70,11 +71,12 @@ TEST_F(QueryTest, RaysStartingInsideAColliderSkipItAndReportThoseBehind)
     BoxCollider* behind = Add<BoxCollider>(MakeObject("Behind", nullptr, Vector3f(0, 0, 6)));
     PhysXRaycast raycast;
     RaycastHit hit{};
-    ASSERT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerUseGlobal));
     EXPECT_EQ(behind, hit.collider);
     dynamic_array<RaycastHit> hits;
-    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, query_tests::kAllLayers,
+                       kQueryTriggerUseGlobal, hits);
     ASSERT_EQ(1u, hits.size());
     EXPECT_EQ(behind, hits[0].collider);
 }
@@ -86,13 +88,14 @@ TEST_F(QueryTest, TriggerInteractionDecidesWhetherTriggersAreHit)
     BoxCollider* wall = Add<BoxCollider>(MakeObject("Wall", nullptr, Vector3f(0, 0, 8)));
     PhysXRaycast raycast;
     RaycastHit hit{};
-    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerIgnore));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerIgnore));
     EXPECT_EQ(wall, hit.collider);
-    ASSERT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerCollide));
     EXPECT_EQ(trigger, hit.collider);
-    ASSERT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+    ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerUseGlobal));
     EXPECT_EQ(manager->GetQueriesHitTriggers() ? static_cast<Collider*>(trigger) : wall, hit.collider);
 }
 
@@ -103,14 +106,16 @@ TEST_F(QueryTest, RaycastAllReportsEveryColliderBeyondTheTouchBuffer)
         Add<SphereCollider>(MakeObject("Bead", nullptr, Vector3f(0, 0, 2.0f + 2.0f * static_cast<float>(i))));
     PhysXRaycast raycast;
     dynamic_array<RaycastHit> hits;
-    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, query_tests::kAllLayers,
+                       kQueryTriggerUseGlobal, hits);
     ASSERT_EQ(static_cast<size_t>(kCount), hits.size());
     std::set<Collider*> distinct;
     for (const RaycastHit& h : hits)
         distinct.insert(h.collider);
     EXPECT_EQ(static_cast<size_t>(kCount), distinct.size());
     // The caller's array is replaced, not appended to.
-    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, -1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, -1), query_tests::kInfinity, query_tests::kAllLayers,
+                       kQueryTriggerUseGlobal, hits);
     EXPECT_EQ(0u, hits.size());
 }
 
@@ -121,10 +126,11 @@ TEST_F(QueryTest, LayerMaskExcludesColliders)
     Add<BoxCollider>(go);
     PhysXRaycast raycast;
     RaycastHit hit{};
-    EXPECT_FALSE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, ~(1 << 9), kQueryTriggerUseGlobal));
-    EXPECT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, 1 << 9, kQueryTriggerUseGlobal));
-    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, 1, kQueryTriggerUseGlobal));
+    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity, ~(1 << 9),
+                                 kQueryTriggerUseGlobal));
+    EXPECT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity, 1 << 9,
+                                kQueryTriggerUseGlobal));
+    EXPECT_FALSE(RaycastAny(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, 1, kQueryTriggerUseGlobal));
 }
 
 TEST_F(QueryTest, BodiesThatDetectNoCollisionsAreInvisibleToEveryQuery)
@@ -136,16 +142,17 @@ TEST_F(QueryTest, BodiesThatDetectNoCollisionsAreInvisibleToEveryQuery)
     body->SetDetectCollisions(false);
     PhysXRaycast raycast;
     RaycastHit hit{};
-    EXPECT_FALSE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
-    EXPECT_FALSE(CapsuleCast(Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0), 0.25f, Vector3f(0, 0, 1), hit, kInfinity,
-                             kAllLayers, kQueryTriggerCollide));
-    CollectingCallback overlaps;
-    OverlapBox(Vector3f(0, 0, 4), Vector3f(1, 1, 1), Quaternionf(), kAllLayers, kQueryTriggerCollide, overlaps);
+    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                 query_tests::kAllLayers, kQueryTriggerCollide));
+    EXPECT_FALSE(CapsuleCast(Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0), 0.25f, Vector3f(0, 0, 1), hit,
+                             query_tests::kInfinity, query_tests::kAllLayers, kQueryTriggerCollide));
+    query_tests::CollectingCallback overlaps;
+    OverlapBox(Vector3f(0, 0, 4), Vector3f(1, 1, 1), Quaternionf(), query_tests::kAllLayers, kQueryTriggerCollide,
+               overlaps);
     EXPECT_TRUE(overlaps.found.empty());
     body->SetDetectCollisions(true);
-    EXPECT_TRUE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerCollide));
+    EXPECT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerCollide));
 }
 
 TEST_F(QueryTest, OverlapBoxHandsEveryOverlappingColliderToTheCallback)
@@ -156,7 +163,7 @@ TEST_F(QueryTest, OverlapBoxHandsEveryOverlappingColliderToTheCallback)
     GameObject* masked = MakeObject("Masked", nullptr, Vector3f(0.5f, 0, 0));
     masked->SetLayer(4);
     Add<BoxCollider>(masked);
-    CollectingCallback overlaps;
+    query_tests::CollectingCallback overlaps;
     OverlapBox(Vector3f(0.5f, 0, 0), Vector3f(1, 1, 1), Quaternionf(), ~(1 << 4), kQueryTriggerUseGlobal, overlaps);
     std::set<Collider*> found(overlaps.found.begin(), overlaps.found.end());
     EXPECT_EQ((std::set<Collider*>{a, b}), found);
@@ -168,8 +175,8 @@ TEST_F(QueryTest, CapsuleCastTurnsTheKitCapsuleOntoItsAxis)
     wall->SetSize(Vector3f(0.5f, 20, 1));
     RaycastHit hit{};
     // Along y: the cast along z hits the wall's face at z = 9.5 with the capsule's radius 0.5.
-    ASSERT_TRUE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
-                            kQueryTriggerUseGlobal));
+    ASSERT_TRUE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                            query_tests::kAllLayers, kQueryTriggerUseGlobal));
     EXPECT_EQ(wall, hit.collider);
     EXPECT_NEAR(9.0f, hit.distance, 1e-3f);
     EXPECT_EQ(0.0f, hit.u);
@@ -180,18 +187,18 @@ TEST_F(QueryTest, CapsuleCastTurnsTheKitCapsuleOntoItsAxis)
                                 {Vector3f(0, 0, 0), Vector3f(0, 0, 0)}};
     for (const auto& axis : axes)
     {
-        ASSERT_TRUE(
-            CapsuleCast(axis[0], axis[1], 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
+        ASSERT_TRUE(CapsuleCast(axis[0], axis[1], 0.5f, Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                query_tests::kAllLayers, kQueryTriggerUseGlobal));
         EXPECT_NEAR(9.0f, hit.distance, 1e-3f);
     }
     // Pointing away: nothing.
-    EXPECT_FALSE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, -1), hit, kInfinity,
-                             kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_FALSE(CapsuleCast(Vector3f(0, -2, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0, 0, -1), hit,
+                             query_tests::kInfinity, query_tests::kAllLayers, kQueryTriggerUseGlobal));
     // A capsule laid along x above the wall's top misses; one along y reaching down hits.
-    EXPECT_FALSE(CapsuleCast(Vector3f(-2, 12, 0), Vector3f(2, 12, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity,
-                             kAllLayers, kQueryTriggerUseGlobal));
-    EXPECT_TRUE(CapsuleCast(Vector3f(0, 12, 0), Vector3f(0, 8, 0), 0.5f, Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
-                            kQueryTriggerUseGlobal));
+    EXPECT_FALSE(CapsuleCast(Vector3f(-2, 12, 0), Vector3f(2, 12, 0), 0.5f, Vector3f(0, 0, 1), hit,
+                             query_tests::kInfinity, query_tests::kAllLayers, kQueryTriggerUseGlobal));
+    EXPECT_TRUE(CapsuleCast(Vector3f(0, 12, 0), Vector3f(0, 8, 0), 0.5f, Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                            query_tests::kAllLayers, kQueryTriggerUseGlobal));
 }
 
 TEST_F(QueryTest, QueriesWithoutASceneFindNothing)
@@ -202,9 +209,10 @@ TEST_F(QueryTest, QueriesWithoutASceneFindNothing)
     PhysXRaycast raycast;
     RaycastHit hit{};
     dynamic_array<RaycastHit> hits;
-    EXPECT_FALSE(
-        raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers, kQueryTriggerUseGlobal));
-    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kInfinity, kAllLayers, kQueryTriggerUseGlobal, hits);
+    EXPECT_FALSE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                 query_tests::kAllLayers, kQueryTriggerUseGlobal));
+    raycast.RaycastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), query_tests::kInfinity, query_tests::kAllLayers,
+                       kQueryTriggerUseGlobal, hits);
     EXPECT_TRUE(hits.empty());
     GetPhysicsSDK().scene = scene;
 }
@@ -251,7 +259,7 @@ TEST_F(QueryTest, MeshHitsReportTheSourceTriangle)
     desc.points = {static_cast<physx::PxU32>(points.size()), sizeof(physx::PxVec3), points.data()};
     desc.triangles = {static_cast<physx::PxU32>(indices.size() / 3), 3 * sizeof(physx::PxU32), indices.data()};
     ASSERT_NE(nullptr, GetPhysicsSDK().cooking);
-    ByteStream stream;
+    query_tests::ByteStream stream;
     ASSERT_TRUE(GetPhysicsSDK().cooking->cookTriangleMesh(desc, stream));
     physx::PxTriangleMesh* mesh = GetPhysicsSDK().physics->createTriangleMesh(stream);
     ASSERT_NE(nullptr, mesh);
@@ -265,13 +273,13 @@ TEST_F(QueryTest, MeshHitsReportTheSourceTriangle)
         const float x = static_cast<float>(i) * 2.0f;
         RaycastHit hit{};
         // Near the square's (x, 0) corner: its first triangle; near (x + 1, 1): its second.
-        ASSERT_TRUE(raycast.Raycast(Vector3f(x + 0.2f, 0.2f, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
-                                    kQueryTriggerUseGlobal));
+        ASSERT_TRUE(raycast.Raycast(Vector3f(x + 0.2f, 0.2f, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                    query_tests::kAllLayers, kQueryTriggerUseGlobal));
         EXPECT_EQ(2 * i, hit.faceIndex);
         EXPECT_NEAR(5.0f, hit.distance, 1e-4f);
         EXPECT_EQ(nullptr, hit.collider);
-        ASSERT_TRUE(raycast.Raycast(Vector3f(x + 0.8f, 0.8f, 0), Vector3f(0, 0, 1), hit, kInfinity, kAllLayers,
-                                    kQueryTriggerUseGlobal));
+        ASSERT_TRUE(raycast.Raycast(Vector3f(x + 0.8f, 0.8f, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
+                                    query_tests::kAllLayers, kQueryTriggerUseGlobal));
         EXPECT_EQ(2 * i + 1, hit.faceIndex);
     }
     actor->release();

@@ -48,8 +48,6 @@ Vector3f Velocity(const Rigidbody* body)
 }
 } // namespace rigidbody_tests
 
-using namespace rigidbody_tests;
-
 TEST_F(RigidbodyTest, ScriptForceModesMapOntoTheKitsModes)
 {
     const struct
@@ -258,7 +256,7 @@ TEST_F(RigidbodyTest, ForceModesScaleByMassAsTheScriptsExpect)
         body->SetMass(2);
         body->AddForce(Vector3f(1, 0, 0), c.mode);
         Step(0.1f);
-        EXPECT_NEAR(c.expected, Velocity(body).x, 1e-4f) << c.mode;
+        EXPECT_NEAR(c.expected, rigidbody_tests::Velocity(body).x, 1e-4f) << c.mode;
         DestroyGameObjectTree(go);
     }
 }
@@ -267,7 +265,7 @@ TEST_F(RigidbodyTest, VersionOneFreezeRotationReadsAsAllRotationAxes)
 {
     for (bool freeze : {true, false})
     {
-        RigidbodyV1 stored;
+        rigidbody_tests::RigidbodyV1 stored;
         stored.freezeRotation = freeze;
         LabelVector<uint8_t> bytes;
         BinaryStreamWriter writer(kDontTransferComponentGameObject, bytes);
