@@ -1,10 +1,63 @@
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
 
+#include "Platform/PhysX/PxCooking.h"
+#include "Platform/PhysX/PxPhysics.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace collider_test_support
+{
+struct ByteStream : physx::PxOutputStream, physx::PxInputStream
+{
+    std::vector<uint8_t> bytes;
+    size_t readAt = 0;
+    physx::PxU32 write(const void* source, physx::PxU32 count) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(source);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    physx::PxU32 read(void* destination, physx::PxU32 count) override
+    {
+        const size_t n = std::min<size_t>(count, bytes.size() - readAt);
+        std::memcpy(destination, bytes.data() + readAt, n);
+        readAt += n;
+        return static_cast<physx::PxU32>(n);
+    }
+};
+} // namespace collider_test_support
+
+physx::PxTriangleMesh* CookTestTriangleStrip(int squares, float z)
+{
+    std::vector<physx::PxVec3> points;
+    std::vector<physx::PxU32> indices;
+    for (int i = 0; i < squares; ++i)
+    {
+        const float x = static_cast<float>(i) * 2.0f;
+        const physx::PxU32 base = static_cast<physx::PxU32>(points.size());
+        points.push_back({x, 0, z});
+        points.push_back({x, 1, z});
+        points.push_back({x + 1, 0, z});
+        points.push_back({x + 1, 1, z});
+        indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+    }
+    physx::PxTriangleMeshDesc desc;
+    desc.points = {static_cast<physx::PxU32>(points.size()), sizeof(physx::PxVec3), points.data()};
+    desc.triangles = {static_cast<physx::PxU32>(indices.size() / 3), 3 * sizeof(physx::PxU32), indices.data()};
+    const PhysicsSDK& sdk = GetPhysicsSDK();
+    if (sdk.cooking == nullptr || sdk.physics == nullptr)
+        return nullptr;
+    collider_test_support::ByteStream stream;
+    if (!sdk.cooking->cookTriangleMesh(desc, stream))
+        return nullptr;
+    return sdk.physics->createTriangleMesh(stream);
+}
 
 void PhysicsComponentTest::SetUp()
 {

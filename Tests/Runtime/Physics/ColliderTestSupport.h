@@ -15,6 +15,14 @@
 #include <vector>
 
 class PhysicsManager;
+namespace physx
+{
+class PxTriangleMesh;
+}
+
+// A cooked strip of `squares` unit squares in the plane z = `z` (two triangles each, facing -z,
+// square i at x = 2i): source triangle 2i is the lower-left half of square i. Null without cooking.
+physx::PxTriangleMesh* CookTestTriangleStrip(int squares, float z);
 
 class PhysicsComponentTest : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "Platform/PhysX/PxGeometry.h"
+#include "Platform/PhysX/PxMeshes.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
@@ -301,4 +302,29 @@ TEST_F(ColliderTest, ShapesUseTheirPhysicMaterialOrTheDefault)
     box->SetMaterial(PPtr<PhysicMaterial>(0x7FFFFF00)); // unresolvable
     EXPECT_EQ(GetDefaultKitMaterial(), shapeMaterial());
     DestroySingleObject(material);
+}
+
+TEST_F(ColliderTest, MeshShapesOnDynamicBodiesDoNotSimulateEvenWhenTheTriggerGoesOff)
+{
+    physx::PxTriangleMesh* mesh = CookTestTriangleStrip(2, 0.0f);
+    ASSERT_NE(nullptr, mesh);
+    GameObject* go = MakeObject("Terrain");
+    Rigidbody* body = Add<Rigidbody>(go);
+    BoxCollider* collider = Add<BoxCollider>(go);
+    collider->DestroyShape();
+    collider->CreateShapeOnActor(physx::PxTriangleMeshGeometry(mesh), *body->GetActor(), 0, false);
+    ASSERT_NE(nullptr, collider->GetShape());
+    EXPECT_EQ(0, collider->GetShape()->getFlags() & physx::PxShapeFlag::eSIMULATION_SHAPE);
+    collider->SetIsTrigger(true);
+    collider->SetIsTrigger(false);
+    EXPECT_EQ(0, collider->GetShape()->getFlags() & physx::PxShapeFlag::eSIMULATION_SHAPE);
+    EXPECT_NE(0, collider->GetShape()->getFlags() & physx::PxShapeFlag::eSCENE_QUERY_SHAPE);
+    collider->DestroyShape();
+
+    // On a kinematic body the mesh simulates.
+    body->GetActor()->setRigidBodyFlag(physx::PxRigidBodyFlag::eKINEMATIC, true);
+    collider->CreateShapeOnActor(physx::PxTriangleMeshGeometry(mesh), *body->GetActor(), 0, false);
+    EXPECT_NE(0, collider->GetShape()->getFlags() & physx::PxShapeFlag::eSIMULATION_SHAPE);
+    collider->DestroyShape();
+    mesh->release();
 }

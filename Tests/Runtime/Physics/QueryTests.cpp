@@ -1,4 +1,4 @@
-#include "Platform/PhysX/PxCooking.h"
+#include "Platform/PhysX/PxMeshes.h"
 #include "Platform/PhysX/PxPhysics.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
@@ -217,51 +217,11 @@ TEST_F(QueryTest, QueriesWithoutASceneFindNothing)
     GetPhysicsSDK().scene = scene;
 }
 
-namespace query_tests
-{
-struct ByteStream : physx::PxOutputStream, physx::PxInputStream
-{
-    std::vector<uint8_t> bytes;
-    size_t readAt = 0;
-    physx::PxU32 write(const void* source, physx::PxU32 count) override
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(source);
-        bytes.insert(bytes.end(), p, p + count);
-        return count;
-    }
-    physx::PxU32 read(void* destination, physx::PxU32 count) override
-    {
-        const size_t n = std::min<size_t>(count, bytes.size() - readAt);
-        std::memcpy(destination, bytes.data() + readAt, n);
-        readAt += n;
-        return static_cast<physx::PxU32>(n);
-    }
-};
-} // namespace query_tests
-
 TEST_F(QueryTest, MeshHitsReportTheSourceTriangle)
 {
     // A strip of unit squares in the plane z = 5, two triangles each, facing the origin.
     const int kSquares = 12;
-    std::vector<physx::PxVec3> points;
-    std::vector<physx::PxU32> indices;
-    for (int i = 0; i < kSquares; ++i)
-    {
-        const float x = static_cast<float>(i) * 2.0f;
-        const physx::PxU32 base = static_cast<physx::PxU32>(points.size());
-        points.push_back({x, 0, 5});
-        points.push_back({x, 1, 5});
-        points.push_back({x + 1, 0, 5});
-        points.push_back({x + 1, 1, 5});
-        indices.insert(indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-    }
-    physx::PxTriangleMeshDesc desc;
-    desc.points = {static_cast<physx::PxU32>(points.size()), sizeof(physx::PxVec3), points.data()};
-    desc.triangles = {static_cast<physx::PxU32>(indices.size() / 3), 3 * sizeof(physx::PxU32), indices.data()};
-    ASSERT_NE(nullptr, GetPhysicsSDK().cooking);
-    query_tests::ByteStream stream;
-    ASSERT_TRUE(GetPhysicsSDK().cooking->cookTriangleMesh(desc, stream));
-    physx::PxTriangleMesh* mesh = GetPhysicsSDK().physics->createTriangleMesh(stream);
+    physx::PxTriangleMesh* mesh = CookTestTriangleStrip(kSquares, 5.0f);
     ASSERT_NE(nullptr, mesh);
     physx::PxRigidStatic* actor = GetPhysicsSDK().physics->createRigidStatic(physx::PxTransform());
     ASSERT_NE(nullptr, actor->createShape(physx::PxTriangleMeshGeometry(mesh), *GetDefaultKitMaterial()));

@@ -69,7 +69,8 @@ TEST_F(RigidbodyTest, BodyOwnsOneDynamicActorInTheScene)
     EXPECT_EQ(1u, DynamicActorCount());
     EXPECT_NEAR(2.0f, body->GetActor()->getGlobalPose().p.y, 1e-6f);
 
-    // Deactivation takes the actor out of the scene; reactivation puts it back.
+    // Deactivation takes the actor out of the scene; reactivation puts it back, with its state.
+    body->SetVelocity(Vector3f(1, 0, 0));
     go->Deactivate(0);
     ASSERT_NE(nullptr, body->GetActor());
     EXPECT_FALSE(body->IsInScene());
@@ -77,6 +78,7 @@ TEST_F(RigidbodyTest, BodyOwnsOneDynamicActorInTheScene)
     go->Activate();
     EXPECT_TRUE(body->IsInScene());
     EXPECT_EQ(1u, DynamicActorCount());
+    EXPECT_EQ(Vector3f(1, 0, 0), body->GetVelocity());
 }
 
 TEST_F(RigidbodyTest, CollidersComeBackToTheBodyAfterReactivation)
@@ -284,4 +286,24 @@ TEST_F(RigidbodyTest, VersionOneFreezeRotationReadsAsAllRotationAxes)
         EXPECT_EQ(1, body->GetInterpolation());
         DestroySingleObject(body);
     }
+}
+
+TEST_F(RigidbodyTest, RootMotionMovesKinematicBodiesOnceAndIsConsumed)
+{
+    GameObject* go = MakeObject("Walker", nullptr, Vector3f(1, 0, 0));
+    Rigidbody* body = Add<Rigidbody>(go);
+    body->SetIsKinematic(true);
+    AnimatorMoveRecord record{Vector3f(0, 0, 2), Quaternionf(0, 0.70710677f, 0, 0.70710677f), 1.0f, false};
+    MessageData data = MessageData::FromObject(TypeOf<RootMotionData>(), &record);
+    go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(record.consumed);
+    physx::PxTransform target;
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(2.0f, target.p.z, 1e-5f);
+    EXPECT_NEAR(1.0f, target.p.x, 1e-5f);
+    EXPECT_NEAR(0.70710677f, target.q.y, 1e-5f);
+    // A consumed record is not applied again.
+    go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(2.0f, target.p.z, 1e-5f);
 }
