@@ -401,7 +401,10 @@ void Collider::CreateShapeOnActor(const physx::PxGeometry& geometry, physx::PxRi
         PxFilterData(word0, collider_detail::AddressLow(this), 0, collider_detail::AddressHigh(this)));
     shape->setFlags(flags);
     shape->setRestOffset(0);
-    shape->setContactOffset(m_ContactOffset);
+    // A collider made before any physics manager existed has offset 0, which the kit refuses (the
+    // offset must lie above the rest offset): it keeps the kit's default then.
+    if (m_ContactOffset > 0)
+        shape->setContactOffset(m_ContactOffset);
     SetCollisionsOffBit(collisionsOff);
     SetCollisionDetectionBits(detectionMode);
 }
