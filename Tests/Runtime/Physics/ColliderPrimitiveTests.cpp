@@ -250,3 +250,39 @@ TEST_F(PrimitiveColliderTest, ResetWithContextWithoutARendererGivesTheDefaults)
     EXPECT_EQ(Vector3f(1, 1, 1), box->GetSize());
     EXPECT_EQ(Vector3f(0, 0, 0), box->GetCenter());
 }
+
+bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out);
+void SetCapsuleColliderHeight(Collider& capsule, float height);
+
+TEST_F(PrimitiveColliderTest, DescriptionsGiveWorldCentreRotationAndSize)
+{
+    GameObject* go = MakeObject("Described", nullptr, Vector3f(1, 0, 0));
+    go->QueryTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    BoxCollider* box = Add<BoxCollider>(go);
+    box->SetSize(Vector3f(1, 2, 3));
+    box->SetCenter(Vector3f(0, 1, 0));
+    ColliderDescription d;
+    ASSERT_TRUE(DescribePrimitiveCollider(*box, d));
+    EXPECT_EQ(1, d.kind);
+    EXPECT_EQ(box, d.collider);
+    EXPECT_EQ(Vector3f(1, 2, 0), d.center);
+    EXPECT_EQ(Vector3f(2, 4, 6), d.size);
+
+    SphereCollider* sphere = Add<SphereCollider>(MakeObject("Ball"));
+    sphere->SetRadius(1.5f);
+    ASSERT_TRUE(DescribePrimitiveCollider(*sphere, d));
+    EXPECT_EQ(2, d.kind);
+    EXPECT_EQ(Vector3f(3, 3, 3), d.size);
+
+    CapsuleCollider* capsule = Add<CapsuleCollider>(MakeObject("Pill"));
+    capsule->SetDirection(0);
+    SetCapsuleColliderHeight(*capsule, 4.0f);
+    EXPECT_EQ(4.0f, capsule->GetHeight());
+    ASSERT_TRUE(DescribePrimitiveCollider(*capsule, d));
+    EXPECT_EQ(3, d.kind);
+    EXPECT_NEAR(1.0f, d.size.x, 1e-5f);
+    EXPECT_NEAR(4.0f, d.size.y, 1e-5f);
+    // The description's Y axis lies along the capsule's X axis.
+    const Vector3f up = RotateVectorByQuat(d.rotation, Vector3f(0, 1, 0));
+    EXPECT_NEAR(1.0f, std::fabs(up.x), 1e-5f);
+}
