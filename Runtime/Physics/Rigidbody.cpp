@@ -759,7 +759,8 @@ void Rigidbody::WakeUp()
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || m_Actor->getScene() == nullptr || force == Vector3f(0, 0, 0) ||
+        rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
     physx::PxVec3 f = physics_math::ToPx(force);
     const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
@@ -768,7 +769,8 @@ void Rigidbody::AddForce(const Vector3f& force, int mode)
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || m_Actor->getScene() == nullptr || force == Vector3f(0, 0, 0) ||
+        rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
     physx::PxVec3 f = physics_math::ToPx(force);
     const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
@@ -777,7 +779,8 @@ void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 
 void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || force == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || m_Actor->getScene() == nullptr || force == Vector3f(0, 0, 0) ||
+        rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
     physx::PxVec3 f = physics_math::ToPx(force);
     const physx::PxForceMode::Enum kitMode = rigidbody_detail::KitForce(mode, m_Mass, f);
@@ -786,7 +789,8 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || m_Actor->getScene() == nullptr || torque == Vector3f(0, 0, 0) ||
+        rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
     m_Actor->addTorque(physics_math::ToPx(torque), static_cast<physx::PxForceMode::Enum>(MapScriptForceMode(mode)),
                        true);
@@ -794,7 +798,8 @@ void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor == nullptr || !m_InScene || torque == Vector3f(0, 0, 0) || rigidbody_detail::IsKinematicActor(*m_Actor))
+    if (m_Actor == nullptr || !m_InScene || m_Actor->getScene() == nullptr || torque == Vector3f(0, 0, 0) ||
+        rigidbody_detail::IsKinematicActor(*m_Actor))
         return;
     AddTorque(physics_math::FromPx(m_Actor->getGlobalPose().q.rotate(physics_math::ToPx(torque))), mode);
 }
