@@ -3,11 +3,17 @@
 // teleports and root motion. Tests that need real contacts skip while the kit's sweeps answer nothing.
 #include "Platform/PhysX/PxController.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
@@ -58,6 +64,40 @@ struct ScopedHitRecorder
     }
     ManagedControllerHitFactory previous;
 };
+
+// The first stored layout of the component, as older data has it.
+struct StoredControllerV1
+{
+    PPtr<PhysicMaterial> material;
+    bool isTrigger = false;
+    bool enabled = true;
+    float height = 3, radius = 0.4f, slopeLimit = 60, stepOffset = 0.2f, skinWidth = 0.05f, minMoveDistance = 0;
+    Vector3f center{0, 1, 0};
+    static const char* GetTypeString() { return "CharacterController"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(material, "m_Material");
+        t.Transfer(isTrigger, "m_IsTrigger");
+        t.Transfer(enabled, "m_Enabled");
+        t.Align();
+        t.Transfer(height, "m_Height");
+        t.Transfer(radius, "m_Radius");
+        t.Transfer(slopeLimit, "m_SlopeLimit");
+        t.Transfer(stepOffset, "m_StepOffset");
+        t.Transfer(skinWidth, "m_SkinWidth");
+        t.Transfer(minMoveDistance, "m_MinMoveDistance");
+        t.Transfer(center, "m_Center");
+    }
+};
+
+// Disables the controller from inside the hit dispatch.
+qv::Object* DisableOnHit(CharacterController& controller, const ControllerColliderHitRecord& record)
+{
+    RecordedHits().push_back(record);
+    controller.SetEnabled(false);
+    return nullptr;
+}
 
 size_t ScriptHitMessages()
 {
@@ -246,4 +286,88 @@ TEST_F(CharacterControllerTest, MoveStopsOnTheGroundAndTellsTheReceiver)
     manager->IgnoreLayerCollision(0, 8, true);
     EXPECT_EQ(controller->Move(Vector3f(0, -3, 0)), 0);
     EXPECT_NEAR(go->QueryTransform()->GetPosition().y, standY - 3, 1e-3f);
+}
+
+TEST_F(CharacterControllerTest, StoredFieldsRoundTripAndOldSlopeLimitsAreClamped)
+{
+    character_controller_tests::StoredControllerV1 stored;
+    LabelVector<uint8_t> bytes;
+    BinaryStreamWriter writer(kDontTransferComponentGameObject, bytes);
+    writer.TransferRoot(stored, stored.GetTypeString());
+    TypeTree tree;
+    GenerateTypeTree(stored, stored.GetTypeString(), tree, kDontTransferComponentGameObject);
+    auto* controller = static_cast<CharacterController*>(
+        Object::Produce(TypeOf<CharacterController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    controller->ResetDefaults();
+    MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
+    VersionTolerantReader reader(kDontTransferComponentGameObject, TypeTreeIterator(&tree, 0), source, 0, bytes.size());
+    controller->TransferVersionTolerantReader(reader);
+    EXPECT_FLOAT_EQ(controller->GetSlopeLimit(), 45.0f);
+    EXPECT_FLOAT_EQ(controller->GetHeight(), 3.0f);
+    EXPECT_FLOAT_EQ(controller->GetRadius(), 0.4f);
+    EXPECT_FLOAT_EQ(controller->GetStepOffset(), 0.2f);
+    EXPECT_FLOAT_EQ(controller->GetSkinWidth(), 0.05f);
+    EXPECT_FLOAT_EQ(controller->GetMinMoveDistance(), 0.0f);
+    EXPECT_EQ(controller->GetCenter(), Vector3f(0, 1, 0));
+
+    // The current version keeps a steeper limit.
+    controller->SetSlopeLimit(70);
+    LabelVector<uint8_t> current;
+    BinaryStreamWriter currentWriter(kDontTransferComponentGameObject, current);
+    controller->TransferBinaryStreamWriter(currentWriter);
+    auto* copy = static_cast<CharacterController*>(
+        Object::Produce(TypeOf<CharacterController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    copy->ResetDefaults();
+    BinaryStreamReader currentReader(kDontTransferComponentGameObject);
+    MemoryRangeCacher currentSource(current.data(), current.size(), "test");
+    currentReader.GetCursor().Begin(currentSource, 0, current.size());
+    copy->TransferBinaryStreamReader(currentReader);
+    EXPECT_FLOAT_EQ(copy->GetSlopeLimit(), 70.0f);
+    EXPECT_FLOAT_EQ(copy->GetHeight(), 3.0f);
+    EXPECT_EQ(copy->GetCenter(), Vector3f(0, 1, 0));
+    DestroySingleObject(copy);
+    DestroySingleObject(controller);
+}
+
+TEST_F(CharacterControllerTest, ControllerGoneInsideAHitMessageEndsTheMove)
+{
+    if (!character_controller_tests::SweepsAnswer())
+        GTEST_SKIP() << "needs the kit's sweeps";
+    character_controller_tests::ScopedHitRecorder recorder;
+    SetManagedControllerHitFactory(&character_controller_tests::DisableOnHit);
+    GameObject* wallObject = MakeObject("Wall", nullptr, Vector3f(3, 0, 0));
+    Add<BoxCollider>(wallObject)->SetSize(Vector3f(1, 10, 10));
+    GameObject* otherWall = MakeObject("Other wall", nullptr, Vector3f(0, 0, 3));
+    Add<BoxCollider>(otherWall)->SetSize(Vector3f(10, 10, 1));
+    GameObject* go = MakeObject("Hero", nullptr, Vector3f(0, 0, 0));
+    CharacterController* controller = Add<CharacterController>(go);
+    ScriptedComponent* receiver = Add<ScriptedComponent>(go);
+    receiver->scriptHasMethod = true;
+    const size_t before = character_controller_tests::ScriptHitMessages();
+    // Into the corner: two walls are touched, but the first message ends it.
+    const uint8_t flags = controller->Move(Vector3f(5, 0, 5));
+    EXPECT_TRUE(flags & physx::PxControllerCollisionFlag::eCOLLISION_SIDES);
+    EXPECT_EQ(character_controller_tests::RecordedHits().size(), 1u);
+    EXPECT_EQ(character_controller_tests::ScriptHitMessages(), before + 1);
+    EXPECT_EQ(controller->GetController(), nullptr);
+    // The transform stays where it was.
+    EXPECT_EQ(go->QueryTransform()->GetPosition(), Vector3f(0, 0, 0));
+}
+
+TEST_F(CharacterControllerTest, ControllersOnLayersThatIgnoreEachOtherPass)
+{
+    if (!character_controller_tests::SweepsAnswer())
+        GTEST_SKIP() << "needs the kit's sweeps";
+    GameObject* a = MakeObject("A", nullptr, Vector3f(0, 0, 0));
+    GameObject* b = MakeObject("B", nullptr, Vector3f(3, 0, 0));
+    CharacterController* mover = Add<CharacterController>(a);
+    Add<CharacterController>(b);
+    EXPECT_EQ(mover->Move(Vector3f(4, 0, 0)), physx::PxControllerCollisionFlag::eCOLLISION_SIDES);
+    EXPECT_LT(a->QueryTransform()->GetPosition().x, 2.01f);
+
+    b->SetLayer(9);
+    manager->IgnoreLayerCollision(0, 9, true);
+    a->QueryTransform()->SetPosition(Vector3f(0, 0, 0));
+    EXPECT_EQ(mover->Move(Vector3f(4, 0, 0)), 0);
+    EXPECT_NEAR(a->QueryTransform()->GetPosition().x, 4.0f, 1e-4f);
 }
