@@ -13,6 +13,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -281,6 +282,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool enablePCM)
         s_DefaultKitMaterial->setDynamicFriction(1.0f);
         s_DefaultKitMaterial->setRestitution(0.01f);
     }
+    CreateCharacterControllerManager();
 }
 
 void ReleasePhysicsScene()
@@ -288,6 +290,8 @@ void ReleasePhysicsScene()
     PhysicsSDK& sdk = s_PhysicsSDK;
     if (sdk.scene == nullptr)
         return;
+    // The controllers' actors live in the scene: they and their manager go first.
+    ReleaseCharacterControllers();
     sdk.scene->release();
     sdk.scene = nullptr;
 }
@@ -471,4 +475,5 @@ void RegisterPhysicsClasses()
     RegisterBoxColliderClass();
     RegisterSphereColliderClass();
     RegisterCapsuleColliderClass();
+    RegisterCharacterControllerClass();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -333,6 +334,7 @@ void PhysicsManager::OnLevelUnloaded()
     CreatePhysicsScene(m_EnableAdaptiveForce, m_EnablePCM);
     if (sdk.scene != nullptr)
         sdk.scene->setSimulationEventCallback(this);
+    RecreateCharacterControllers();
     ApplySceneSettings();
 }
 
