@@ -4,6 +4,8 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Ray.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
@@ -57,6 +59,22 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::AnimationCurve::s_Type,
         &TarvoEngine::Gradient::s_Type,
         &TarvoEngine::RectOffset::s_Type,
+        &TarvoEngine::Ray::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::QueryTriggerInteraction>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ForceMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::CollisionFlags>::s_Type,
+        &TarvoEngine::RaycastHit::s_Type,
+        &TarvoEngine::ContactPoint::s_Type,
+        &TarvoEngine::Plane::s_Type,
+        &TarvoEngine::Physics::s_Type,
+        &TarvoEngine::Rigidbody::s_Type,
+        &TarvoEngine::Collider::s_Type,
+        &TarvoEngine::BoxCollider::s_Type,
+        &TarvoEngine::SphereCollider::s_Type,
+        &TarvoEngine::CapsuleCollider::s_Type,
+        &TarvoEngine::CharacterController::s_Type,
+        &TarvoEngine::Collision::s_Type,
+        &TarvoEngine::ControllerColliderHit::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

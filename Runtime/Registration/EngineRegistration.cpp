@@ -9,6 +9,7 @@
 #include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -33,7 +34,7 @@ const std::array<StaticModuleEntry, 1> kModules = {{
 }};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 11> kInternalCallTables = {{
+const std::array<InternalCallTable, 18> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
@@ -45,6 +46,13 @@ const std::array<InternalCallTable, 11> kInternalCallTables = {{
     {"SceneManager", &SceneManagerInternalCalls},
     {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
     {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
+    {"Physics", &PhysicsInternalCalls},
+    {"ContactPoint", &ContactPointInternalCalls},
+    {"Rigidbody", &RigidbodyInternalCalls},
+    {"Collider", &ColliderInternalCalls},
+    {"BoxCollider", &BoxColliderInternalCalls},
+    {"SphereCollider", &SphereColliderInternalCalls},
+    {"CapsuleCollider", &CapsuleColliderInternalCalls},
 }};
 
 const std::array<ClassListEntry, 7> kClassLists = {{
@@ -104,6 +112,8 @@ void InstallGfxBackends()
         SetGfxBackendFactory(backend.renderer, backend.factory);
     // Device events reach native plug-ins through the plug-in registry, above the device layer.
     SetGfxDeviceEventHook(&DispatchGraphicsDeviceEvent);
+    // The physics module makes the managed collisions of its messages through the bindings.
+    InstallPhysicsScriptingHooks();
 }
 
 void RegisterEngineClassLists()

@@ -28,7 +28,8 @@ struct GfxBackendEntry
     GfxDevice* (*factory)(int renderer, uint32_t flags);
 };
 // The device back ends by renderer, and their installation into the device factory together with
-// the hook that sends device events to native plug-ins (start-up).
+// the hook that sends device events to native plug-ins and the physics module's managed-collision
+// factory (start-up).
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count);
 void InstallGfxBackends();
 

@@ -4,6 +4,7 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -100,7 +101,7 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 9> kQueryCalls = {{
+const std::array<InternalCallTable, 16> kQueryCalls = {{
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
@@ -110,6 +111,13 @@ const std::array<InternalCallTable, 9> kQueryCalls = {{
     {"SceneManager", &SceneManagerInternalCalls},
     {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
     {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
+    {"Physics", &PhysicsInternalCalls},
+    {"ContactPoint", &ContactPointInternalCalls},
+    {"Rigidbody", &RigidbodyInternalCalls},
+    {"Collider", &ColliderInternalCalls},
+    {"BoxCollider", &BoxColliderInternalCalls},
+    {"SphereCollider", &SphereColliderInternalCalls},
+    {"CapsuleCollider", &CapsuleColliderInternalCalls},
 }};
 const EngineRegistrationLists kQueryLists = {
     nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};

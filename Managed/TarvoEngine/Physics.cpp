@@ -1,0 +1,487 @@
+#include "Managed/TarvoEngine/Physics.h"
+
+#include <cmath>
+#include <limits>
+
+QV_DEFINE_ENUM(TarvoEngine::QueryTriggerInteraction, "TarvoEngine", "QueryTriggerInteraction", qv::g_Int32Type,
+               {{0, "UseGlobal"}, {1, "Ignore"}, {2, "Collide"}})
+QV_DEFINE_ENUM(TarvoEngine::ForceMode, "TarvoEngine", "ForceMode", qv::g_Int32Type,
+               {{0, "Force"}, {1, "Impulse"}, {2, "VelocityChange"}, {5, "Acceleration"}})
+QV_DEFINE_ENUM(TarvoEngine::CollisionFlags, "TarvoEngine", "CollisionFlags", qv::g_Int32Type,
+               {{0, "None"}, {1, "Sides"}, {2, "Above"}, {4, "Below"}})
+
+QV_DEFINE_STRUCT(TarvoEngine::RaycastHit, "TarvoEngine", "RaycastHit", qv::kTypeAttrPublic)
+{
+    using H = TarvoEngine::RaycastHit;
+    t.Field("m_Point", &H::m_Point, qv::kFieldAttrPrivate).Field("m_Normal", &H::m_Normal, qv::kFieldAttrPrivate);
+    t.Field("m_FaceID", &H::m_FaceID, qv::kFieldAttrPrivate).Field("m_Distance", &H::m_Distance, qv::kFieldAttrPrivate);
+    t.Field("m_UV", &H::m_UV, qv::kFieldAttrPrivate).Field("m_Collider", &H::m_Collider, qv::kFieldAttrPrivate);
+}
+QV_DEFINE_STRUCT(TarvoEngine::ContactPoint, "TarvoEngine", "ContactPoint", qv::kTypeAttrPublic)
+{
+    using C = TarvoEngine::ContactPoint;
+    t.Field("m_Point", &C::m_Point, qv::kFieldAttrPrivate).Field("m_Normal", &C::m_Normal, qv::kFieldAttrPrivate);
+    t.Field("m_ThisColliderInstanceID", &C::m_ThisColliderInstanceID, qv::kFieldAttrPrivate);
+    t.Field("m_OtherColliderInstanceID", &C::m_OtherColliderInstanceID, qv::kFieldAttrPrivate);
+    t.Field("m_Separation", &C::m_Separation, qv::kFieldAttrPrivate);
+}
+QV_DEFINE_STRUCT(TarvoEngine::Plane, "TarvoEngine", "Plane", qv::kTypeAttrPublic)
+{
+    t.Field("m_Normal", &TarvoEngine::Plane::m_Normal, qv::kFieldAttrPrivate)
+        .Field("m_Distance", &TarvoEngine::Plane::m_Distance, qv::kFieldAttrPrivate);
+}
+QV_DEFINE_STRUCT(TarvoEngine::Ray, "TarvoEngine", "Ray", qv::kTypeAttrPublic)
+{
+    t.Field("m_Origin", &TarvoEngine::Ray::m_Origin, qv::kFieldAttrPrivate)
+        .Field("m_Direction", &TarvoEngine::Ray::m_Direction, qv::kFieldAttrPrivate);
+}
+
+QV_DEFINE_TYPE(TarvoEngine::Physics, "TarvoEngine", "Physics")
+{
+    // The physics class table finds these by name.
+    using P = TarvoEngine::Physics;
+    using V = TarvoEngine::Vector3;
+    t.Method<static_cast<bool (*)(V, V)>(&P::Raycast)>("Raycast");
+    t.Method<static_cast<bool (*)(V, V, float, int32_t, TarvoEngine::QueryTriggerInteraction)>(&P::Raycast)>("Raycast");
+    t.Method<static_cast<qv::Ref<qv::Array<TarvoEngine::RaycastHit>> (*)(V, V)>(&P::RaycastAll)>("RaycastAll");
+    t.Method<static_cast<qv::Ref<qv::Array<TarvoEngine::RaycastHit>> (*)(
+        V, V, float, int32_t, TarvoEngine::QueryTriggerInteraction)>(&P::RaycastAll)>("RaycastAll");
+}
+QV_DEFINE_TYPE(TarvoEngine::Rigidbody, "TarvoEngine", "Rigidbody") {}
+QV_DEFINE_TYPE(TarvoEngine::Collider, "TarvoEngine", "Collider") {}
+QV_DEFINE_TYPE(TarvoEngine::BoxCollider, "TarvoEngine", "BoxCollider") {}
+QV_DEFINE_TYPE(TarvoEngine::SphereCollider, "TarvoEngine", "SphereCollider") {}
+QV_DEFINE_TYPE(TarvoEngine::CapsuleCollider, "TarvoEngine", "CapsuleCollider") {}
+QV_DEFINE_TYPE(TarvoEngine::CharacterController, "TarvoEngine", "CharacterController") {}
+QV_DEFINE_TYPE(TarvoEngine::Collision, "TarvoEngine", "Collision") {}
+QV_DEFINE_TYPE(TarvoEngine::ControllerColliderHit, "TarvoEngine", "ControllerColliderHit") {}
+
+namespace TarvoEngine
+{
+namespace
+{
+constexpr float kPhysicsInfinity = std::numeric_limits<float>::infinity();
+
+Vector3 PhysicsVectorSub(Vector3 a, Vector3 b)
+{
+    return Vector3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float PhysicsVectorDot(Vector3 a, Vector3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float PhysicsVectorMagnitude(Vector3 v)
+{
+    return std::sqrt(PhysicsVectorDot(v, v));
+}
+// The vector rule: zero when the magnitude is not above 1e-5.
+Vector3 PhysicsVectorNormalized(Vector3 v)
+{
+    const float m = PhysicsVectorMagnitude(v);
+    if (m > 1e-5f)
+        return Vector3{v.x / m, v.y / m, v.z / m};
+    return Vector3{0, 0, 0};
+}
+bool PhysicsApproximately(float a, float b)
+{
+    constexpr float kSmallestNormal = 1.17549435e-38f;
+    return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), kSmallestNormal * 8.0f);
+}
+template <class T> bool PhysicsIsAlive(const qv::Ref<T>& o)
+{
+    return !o.IsNull() && o->IsNativeObjectAlive();
+}
+} // namespace
+
+// ---- value types ------------------------------------------------------------------------------------------
+
+Ray Ray::Make(Vector3 origin, Vector3 direction)
+{
+    return Ray{origin, PhysicsVectorNormalized(direction)};
+}
+Vector3 Ray::GetPoint(float distance) const
+{
+    return Vector3{m_Origin.x + m_Direction.x * distance, m_Origin.y + m_Direction.y * distance,
+                   m_Origin.z + m_Direction.z * distance};
+}
+
+qv::Ref<Rigidbody> RaycastHit::get_rigidbody() const
+{
+    return PhysicsIsAlive(m_Collider) ? m_Collider->get_attachedRigidbody() : nullptr;
+}
+
+qv::Ref<Collider> ContactPoint::get_thisCollider() const
+{
+    return icall::ContactPoint::ColliderFromInstanceId(m_ThisColliderInstanceID);
+}
+qv::Ref<Collider> ContactPoint::get_otherCollider() const
+{
+    return icall::ContactPoint::ColliderFromInstanceId(m_OtherColliderInstanceID);
+}
+
+Plane Plane::Make(Vector3 inNormal, Vector3 inPoint)
+{
+    const Vector3 n = PhysicsVectorNormalized(inNormal);
+    return Plane{n, -PhysicsVectorDot(n, inPoint)};
+}
+float Plane::GetDistanceToPoint(Vector3 point) const
+{
+    return PhysicsVectorDot(m_Normal, point) + m_Distance;
+}
+bool Plane::Raycast(Ray ray, float& enter) const
+{
+    const float vdot = PhysicsVectorDot(ray.m_Direction, m_Normal);
+    const float ndot = -PhysicsVectorDot(ray.m_Origin, m_Normal) - m_Distance;
+    if (PhysicsApproximately(vdot, 0.0f))
+    {
+        enter = 0.0f;
+        return false;
+    }
+    enter = ndot / vdot;
+    return enter > 0.0f;
+}
+
+// ---- Physics ----------------------------------------------------------------------------------------------
+
+Vector3 Physics::get_gravity()
+{
+    Vector3 value{0, 0, 0};
+    icall::Physics::INTERNAL_get_gravity(value);
+    return value;
+}
+void Physics::set_gravity(Vector3 value)
+{
+    icall::Physics::INTERNAL_set_gravity(value);
+}
+
+bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
+                               int32_t layermask, QueryTriggerInteraction queryTriggerInteraction)
+{
+    return icall::Physics::INTERNAL_CALL_Internal_Raycast(origin, direction, hitInfo, maxDistance, layermask,
+                                                          queryTriggerInteraction);
+}
+bool Physics::Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxDistance, int32_t layermask,
+                                   QueryTriggerInteraction queryTriggerInteraction)
+{
+    return icall::Physics::INTERNAL_CALL_Internal_RaycastTest(origin, direction, maxDistance, layermask,
+                                                              queryTriggerInteraction);
+}
+bool Physics::Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hitInfo,
+                                   float maxDistance, int32_t layermask,
+                                   QueryTriggerInteraction queryTriggerInteraction)
+{
+    return icall::Physics::INTERNAL_CALL_Internal_CapsuleCast(point1, point2, radius, direction, hitInfo, maxDistance,
+                                                              layermask, queryTriggerInteraction);
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction)
+{
+    return Internal_RaycastTest(origin, direction, kPhysicsInfinity, kDefaultRaycastLayers,
+                                QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance)
+{
+    return Internal_RaycastTest(origin, direction, maxDistance, kDefaultRaycastLayers,
+                                QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask)
+{
+    return Internal_RaycastTest(origin, direction, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask,
+                      QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Internal_RaycastTest(origin, direction, maxDistance, layerMask, queryTriggerInteraction);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo)
+{
+    return Internal_Raycast(origin, direction, hitInfo, kPhysicsInfinity, kDefaultRaycastLayers,
+                            QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance)
+{
+    return Internal_Raycast(origin, direction, hitInfo, maxDistance, kDefaultRaycastLayers,
+                            QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask)
+{
+    return Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                      QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+}
+bool Physics::Raycast(Ray ray)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction);
+}
+bool Physics::Raycast(Ray ray, float maxDistance)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, maxDistance);
+}
+bool Physics::Raycast(Ray ray, float maxDistance, int32_t layerMask)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, maxDistance, layerMask);
+}
+bool Physics::Raycast(Ray ray, float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, maxDistance, layerMask, queryTriggerInteraction);
+}
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, hitInfo);
+}
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, hitInfo, maxDistance);
+}
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance, int32_t layerMask)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, hitInfo, maxDistance, layerMask);
+}
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                      QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Raycast(ray.m_Origin, ray.m_Direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+}
+
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Ray ray)
+{
+    return RaycastAll(ray.m_Origin, ray.m_Direction);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Ray ray, float maxDistance)
+{
+    return RaycastAll(ray.m_Origin, ray.m_Direction, maxDistance);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Ray ray, float maxDistance, int32_t layerMask)
+{
+    return RaycastAll(ray.m_Origin, ray.m_Direction, maxDistance, layerMask);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Ray ray, float maxDistance, int32_t layerMask,
+                                                   QueryTriggerInteraction queryTriggerInteraction)
+{
+    return RaycastAll(ray.m_Origin, ray.m_Direction, maxDistance, layerMask, queryTriggerInteraction);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction)
+{
+    return RaycastAll(origin, direction, kPhysicsInfinity, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance)
+{
+    return RaycastAll(origin, direction, maxDistance, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                                   int32_t layerMask)
+{
+    return RaycastAll(origin, direction, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+}
+qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                                   int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+{
+    qv::Ref<System::Array> hits =
+        icall::Physics::INTERNAL_CALL_RaycastAll(origin, direction, maxDistance, layerMask, queryTriggerInteraction);
+    // The native array is made with this array class, so it is this C++ type too.
+    return qv::Cast<qv::Array<RaycastHit>>(hits);
+}
+
+bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hitInfo, int32_t layerMask)
+{
+    return Linecast(start, end, hitInfo, layerMask, QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hitInfo, int32_t layerMask,
+                       QueryTriggerInteraction queryTriggerInteraction)
+{
+    const Vector3 d = PhysicsVectorSub(end, start);
+    return Raycast(start, d, hitInfo, PhysicsVectorMagnitude(d), layerMask, queryTriggerInteraction);
+}
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance)
+{
+    return SphereCast(origin, radius, direction, hitInfo, maxDistance, kDefaultRaycastLayers,
+                      QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
+                         int32_t layerMask)
+{
+    return SphereCast(origin, radius, direction, hitInfo, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+}
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
+                         int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Internal_CapsuleCast(origin, origin, radius, direction, hitInfo, maxDistance, layerMask,
+                                queryTriggerInteraction);
+}
+
+void Physics::IgnoreCollision(qv::Ref<Collider> collider1, qv::Ref<Collider> collider2, bool ignore)
+{
+    icall::Physics::IgnoreCollision(collider1, collider2, ignore);
+}
+void Physics::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
+{
+    icall::Physics::IgnoreLayerCollision(layer1, layer2, ignore);
+}
+bool Physics::GetIgnoreLayerCollision(int32_t layer1, int32_t layer2)
+{
+    return icall::Physics::GetIgnoreLayerCollision(layer1, layer2);
+}
+
+// ---- Rigidbody --------------------------------------------------------------------------------------------
+
+Vector3 Rigidbody::get_velocity()
+{
+    Vector3 value{0, 0, 0};
+    icall::Rigidbody::INTERNAL_get_velocity(this, value);
+    return value;
+}
+void Rigidbody::set_velocity(Vector3 value)
+{
+    icall::Rigidbody::INTERNAL_set_velocity(this, value);
+}
+Vector3 Rigidbody::get_angularVelocity()
+{
+    Vector3 value{0, 0, 0};
+    icall::Rigidbody::INTERNAL_get_angularVelocity(this, value);
+    return value;
+}
+void Rigidbody::set_angularVelocity(Vector3 value)
+{
+    icall::Rigidbody::INTERNAL_set_angularVelocity(this, value);
+}
+float Rigidbody::get_mass()
+{
+    return icall::Rigidbody::get_mass(this);
+}
+Quaternion Rigidbody::get_rotation()
+{
+    Quaternion value{0, 0, 0, 0};
+    icall::Rigidbody::INTERNAL_get_rotation(this, value);
+    return value;
+}
+void Rigidbody::MoveRotation(Quaternion rot)
+{
+    icall::Rigidbody::INTERNAL_CALL_MoveRotation(this, rot);
+}
+void Rigidbody::AddForce(Vector3 force, ForceMode mode)
+{
+    icall::Rigidbody::INTERNAL_CALL_AddForce(this, force, mode);
+}
+void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode)
+{
+    icall::Rigidbody::INTERNAL_CALL_AddRelativeForce(this, force, mode);
+}
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode)
+{
+    icall::Rigidbody::INTERNAL_CALL_AddTorque(this, torque, mode);
+}
+void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode)
+{
+    icall::Rigidbody::INTERNAL_CALL_AddRelativeTorque(this, torque, mode);
+}
+void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode)
+{
+    icall::Rigidbody::INTERNAL_CALL_AddForceAtPosition(this, force, position, mode);
+}
+
+// ---- colliders --------------------------------------------------------------------------------------------
+
+bool Collider::get_enabled()
+{
+    return icall::Collider::get_enabled(this);
+}
+void Collider::set_enabled(bool value)
+{
+    icall::Collider::set_enabled(this, value);
+}
+qv::Ref<Rigidbody> Collider::get_attachedRigidbody()
+{
+    return icall::Collider::get_attachedRigidbody(this);
+}
+void Collider::set_isTrigger(bool value)
+{
+    icall::Collider::set_isTrigger(this, value);
+}
+Vector3 Collider::ClosestPointOnBounds(Vector3 position)
+{
+    Vector3 value{0, 0, 0};
+    icall::Collider::INTERNAL_CALL_ClosestPointOnBounds(this, position, value);
+    return value;
+}
+Bounds Collider::get_bounds()
+{
+    Bounds value{};
+    icall::Collider::INTERNAL_get_bounds(this, value);
+    return value;
+}
+bool Collider::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance)
+{
+    return Internal_Raycast(this, ray, hitInfo, maxDistance);
+}
+bool Collider::Internal_Raycast(qv::Ref<Collider> col, Ray ray, RaycastHit& hitInfo, float maxDistance)
+{
+    return icall::Collider::INTERNAL_CALL_Internal_Raycast(col, ray, hitInfo, maxDistance);
+}
+
+Vector3 BoxCollider::get_center()
+{
+    Vector3 value{0, 0, 0};
+    icall::BoxCollider::INTERNAL_get_center(this, value);
+    return value;
+}
+void BoxCollider::set_center(Vector3 value)
+{
+    icall::BoxCollider::INTERNAL_set_center(this, value);
+}
+Vector3 BoxCollider::get_size()
+{
+    Vector3 value{0, 0, 0};
+    icall::BoxCollider::INTERNAL_get_size(this, value);
+    return value;
+}
+void BoxCollider::set_size(Vector3 value)
+{
+    icall::BoxCollider::INTERNAL_set_size(this, value);
+}
+Vector3 SphereCollider::get_center()
+{
+    Vector3 value{0, 0, 0};
+    icall::SphereCollider::INTERNAL_get_center(this, value);
+    return value;
+}
+float SphereCollider::get_radius()
+{
+    return icall::SphereCollider::get_radius(this);
+}
+float CapsuleCollider::get_height()
+{
+    return icall::CapsuleCollider::get_height(this);
+}
+CollisionFlags CharacterController::Move(Vector3 motion)
+{
+    return icall::CharacterController::INTERNAL_CALL_Move(this, motion);
+}
+
+// ---- collisions -------------------------------------------------------------------------------------------
+
+qv::Ref<GameObject> Collision::get_gameObject() const
+{
+    if (PhysicsIsAlive(m_Rigidbody))
+        return m_Rigidbody->get_gameObject();
+    return m_Collider->get_gameObject();
+}
+qv::Ref<Component> Collision::get_other() const
+{
+    if (PhysicsIsAlive(m_Rigidbody))
+        return m_Rigidbody;
+    return m_Collider;
+}
+
+qv::Ref<Rigidbody> ControllerColliderHit::get_rigidbody() const
+{
+    return m_Collider->get_attachedRigidbody();
+}
+qv::Ref<GameObject> ControllerColliderHit::get_gameObject() const
+{
+    return m_Collider->get_gameObject();
+}
+} // namespace TarvoEngine

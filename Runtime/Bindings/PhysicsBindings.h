@@ -1,0 +1,44 @@
+#pragma once
+// Internal-call tables of the 3D physics API (named by the registration unit), the physics class
+// table, and the managed Collision the physics module hands to the collision messages.
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+struct Collision;
+namespace qv
+{
+struct Object;
+}
+
+const qv::InternalCallEntry* PhysicsInternalCalls(size_t* count);
+const qv::InternalCallEntry* ContactPointInternalCalls(size_t* count);
+const qv::InternalCallEntry* RigidbodyInternalCalls(size_t* count);
+const qv::InternalCallEntry* ColliderInternalCalls(size_t* count);
+const qv::InternalCallEntry* BoxColliderInternalCalls(size_t* count);
+const qv::InternalCallEntry* SphereColliderInternalCalls(size_t* count);
+const qv::InternalCallEntry* CapsuleColliderInternalCalls(size_t* count);
+
+// Managed classes and methods of the physics API, looked up by name once in "TarvoEngine.dll"
+// (rebuilt and released with the script manager's class tables). Missing entries other than the
+// two plain class entries are logged; all stay null.
+struct PhysicsScriptingClasses
+{
+    ScriptingClassPtr collision = nullptr;
+    ScriptingClassPtr contactPoint = nullptr;
+    ScriptingClassPtr controllerColliderHit = nullptr;
+    ScriptingMethodPtr raycast;
+    ScriptingMethodPtr raycastAll;
+    ScriptingClassPtr raycastHit = nullptr;
+};
+const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
+void BuildPhysicsScriptingClasses();
+void ReleasePhysicsScriptingClasses();
+
+// The managed Collision of a record for its receiver side: the shared impulse, the other side's
+// velocity minus the receiver's, the other side's body and collider, and the contacts oriented
+// for the receiver (side 1 gets negated normals and swapped collider IDs). Null without the
+// managed class.
+qv::Object* ConvertCollisionToManaged(Collision& collision);
+
+// Installs ConvertCollisionToManaged as the physics module's managed-collision factory.
+void InstallPhysicsScriptingHooks();
