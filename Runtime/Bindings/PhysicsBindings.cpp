@@ -89,7 +89,6 @@ void PhysicsWriteManagedHit(const ::RaycastHit& in, TarvoEngine::RaycastHit& out
     out.m_FaceID = in.faceIndex;
     out.m_Distance = in.distance;
     out.m_UV = TarvoEngine::Vector2{in.u, in.v};
-    out.m_Collider = nullptr;
     out.m_Collider = PhysicsWrapperOf<TarvoEngine::Collider>(in.collider);
 }
 
