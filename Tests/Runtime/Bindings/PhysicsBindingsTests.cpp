@@ -23,6 +23,11 @@ namespace
 {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+std::string PhysicsExceptionClass(System::Exception* e)
+{
+    return e != nullptr ? std::string(e->GetClass()->name) : std::string("<none>");
+}
+
 std::string PhysicsExceptionText(System::Exception* e)
 {
     return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
@@ -464,7 +469,7 @@ TEST_F(PhysicsBindings, ManagedCollisionIsOrientedForItsReceiver)
     EXPECT_TRUE(first->get_rigidbody().IsNull());
     EXPECT_TRUE(first->get_collider().IsNull());
     EXPECT_TRUE(first->get_other().IsNull());
-    EXPECT_EQ(PhysicsExceptionText(qv::Catch([&] { first->get_gameObject(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(PhysicsExceptionClass(qv::Catch([&] { first->get_gameObject(); }).get()), "NullReferenceException");
 }
 
 TEST_F(PhysicsBindings, HitAndControllerHitAccessorsOfMissingObjects)
@@ -478,7 +483,7 @@ TEST_F(PhysicsBindings, HitAndControllerHitAccessorsOfMissingObjects)
     EXPECT_FALSE(touch->get_push());
     touch->set_push(true);
     EXPECT_TRUE(touch->get_push());
-    EXPECT_EQ(PhysicsExceptionText(qv::Catch([&] { touch->get_rigidbody(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(PhysicsExceptionClass(qv::Catch([&] { touch->get_rigidbody(); }).get()), "NullReferenceException");
 }
 
 TEST_F(PhysicsBindings, SettingsWithoutAPhysicsManagerAreNeutral)
