@@ -78,7 +78,6 @@ struct ContactPoint
     Vector3 get_normal() const { return m_Normal; }
     qv::Ref<Collider> get_thisCollider() const;
     qv::Ref<Collider> get_otherCollider() const;
-    float get_separation() const { return m_Separation; }
 };
 static_assert(sizeof(ContactPoint) == 36);
 

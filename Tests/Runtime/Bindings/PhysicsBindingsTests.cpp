@@ -459,11 +459,11 @@ TEST_F(PhysicsBindings, ManagedCollisionIsOrientedForItsReceiver)
         const Vector3 n = (*a)[i].get_normal();
         EXPECT_TRUE(SameVector((*b)[i].get_normal(), Vector3{-n.x, -n.y, -n.z}));
         EXPECT_TRUE(SameVector((*a)[i].get_point(), (*b)[i].get_point()));
-        EXPECT_EQ((*a)[i].get_separation(), (*b)[i].get_separation());
+        EXPECT_EQ((*a)[i].m_Separation, (*b)[i].m_Separation);
         EXPECT_EQ((*a)[i].m_ThisColliderInstanceID, 0); // no collider: ID 0
     }
     EXPECT_TRUE(SameVector((*a)[1].get_normal(), Vector3{0, 0, 1}));
-    EXPECT_EQ((*a)[0].get_separation(), -0.25f);
+    EXPECT_EQ((*a)[0].m_Separation, -0.25f);
 
     // Neither side has a body or a collider: the accessors say so, gameObject raises.
     EXPECT_TRUE(first->get_rigidbody().IsNull());
