@@ -299,7 +299,11 @@ bool AcceptsMessageParameter(const MessageDescriptor& message, ScriptingClassPtr
         const TypeRecord* engineType = NativeTypeOfScriptClass(p);
         return engineType != nullptr && engineType->IsDerivedFrom(native);
     }
-    return strcmp(native->className, "ManagedObject") == 0;
+    if (strcmp(native->className, "ManagedObject") == 0)
+        return true;
+    // The records the physics modules turn into managed objects ("Collision", "Collision2D") arrive
+    // as the class the script manager pairs with them.
+    return GetScriptRuntimeManager().FindNativeTypeForClass(p) == native;
 }
 
 void FillEngineMessages(GameScriptCache& cache, const ScriptMethodNameMap& names, Object* context)

@@ -4,6 +4,8 @@
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -354,8 +356,17 @@ void GameBehaviour::CallMessage(void* receiver, int messageID, MessageData& data
         }
         args[0] = object;
     }
-    else if (HasMessageTypeName(data, "Collision") || HasMessageTypeName(data, "Collision2D"))
-        args[0] = nullptr; // made by the physics modules; none is linked here
+    else if (HasMessageTypeName(data, "Collision"))
+    {
+        // The physics module makes the receiver's managed collision (null without the module).
+        IPhysics* physics = GetPhysicsModule();
+        args[0] = physics != nullptr && data.value.objectValue != nullptr
+                      ? reinterpret_cast<ScriptingObjectPtr>(
+                            physics->CreateManagedCollision(*static_cast<Collision*>(data.value.objectValue)))
+                      : nullptr;
+    }
+    else if (HasMessageTypeName(data, "Collision2D"))
+        args[0] = nullptr; // made by the 2D physics module; none is linked here
     else if (hasArgument)
         args[0] = GetOrCreateScriptingWrapper(static_cast<Object*>(data.value.objectValue));
 

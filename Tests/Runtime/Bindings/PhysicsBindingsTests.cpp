@@ -3,6 +3,9 @@
 // receivers), the class table and the managed collision of a contact pair.
 #include "Managed/TarvoEngine/Physics.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -122,6 +125,35 @@ class ScopedCollisionFactory
 
   private:
     ManagedCollisionFactory m_Previous;
+};
+
+// The physics module as script messages reach it: only the managed collision is real.
+class CollisionOnlyPhysics final : public IPhysics
+{
+  public:
+    qv::Object* CreateManagedCollision(Collision& collision) override { return ConvertCollisionToManaged(collision); }
+    void OverlapBox(const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, ::QueryTriggerInteraction,
+                    IOverlapCallback&) override
+    {
+    }
+    bool DescribeCollider(Collider&, ColliderDescription&) override { return false; }
+    void CollectEnabledColliders(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetRigidbodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetRigidbodyState(Rigidbody&, RigidbodyState&) override {}
+    Vector3f GetRigidbodyVelocity(Rigidbody&) override { return Vector3f(0, 0, 0); }
+    Vector3f GetGravity() override { return Vector3f(0, 0, 0); }
+    bool IsRigidbodyKinematic(Rigidbody&) override { return false; }
+    void SetCapsuleHeight(Collider&, float) override {}
+    int32_t GetColliderMaterial(Collider&) override { return 0; }
+    int32_t GetMeshColliderMesh(Collider&) override { return 0; }
+    void* CreateKitMesh(Mesh&, bool, bool, const Matrix4x4f&, int32_t, float) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, bool, bool, dynamic_array<uint8_t>&) override { return false; }
+    void ReleaseHeightField(physx::PxHeightField&) override {}
+    physx::PxHeightField* CreateHeightField(const physx::PxHeightFieldDesc&) override { return nullptr; }
+    void ReleaseTriangleMesh(physx::PxTriangleMesh&) override {}
+    void ReleaseConvexMesh(physx::PxConvexMesh&) override {}
+    void* CreateMeshFromBakedData(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
 };
 
 qv::Ref<TarvoEngine::Collision> AsManagedCollision(qv::Object* made)
@@ -494,4 +526,30 @@ TEST_F(PhysicsBindings, SettingsWithoutAPhysicsManagerAreNeutral)
     TarvoEngine::Physics::set_gravity(Vector3{0, -1, 0});
     TarvoEngine::Physics::IgnoreLayerCollision(1, 2);
     EXPECT_FALSE(TarvoEngine::Physics::GetIgnoreLayerCollision(1, 2));
+}
+
+TEST_F(PhysicsBindings, CollisionMessagesReachScriptsAsManagedCollisions)
+{
+    GameObject* go = Make("bumper");
+    AddScript(go, Bumper::s_Type);
+    go->UpdateMessageMask(); // as loading does once the script instance exists
+    // OnCollisionEnter(Collision) is a message method: the object asks for contact reports.
+    EXPECT_NE(go->GetMessageMask() & (1u << (kOnCollisionEnter.messageID % 32)), 0u);
+
+    Collision record;
+    record.contacts.push_back({nullptr, nullptr, Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.0f});
+    record.contacts.push_back({nullptr, nullptr, Vector3f(1, 0, 0), Vector3f(0, 1, 0), 0.0f});
+    {
+        CollisionOnlyPhysics physics;
+        IPhysics* previous = SetPhysicsModule(&physics);
+        MessageData data = MessageData::FromObject(::TypeOf<Collision>(), &record);
+        go->SendMessage(kOnCollisionEnter, data);
+        SetPhysicsModule(previous);
+    }
+    // Without a physics module the argument is null.
+    IPhysics* previous = SetPhysicsModule(nullptr);
+    MessageData data = MessageData::FromObject(::TypeOf<Collision>(), &record);
+    go->SendMessage(kOnCollisionEnter, data);
+    SetPhysicsModule(previous);
+    EXPECT_EQ(CallsText(), "collision: other null, no body, contacts 2, own collision: null");
 }

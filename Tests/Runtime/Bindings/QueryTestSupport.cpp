@@ -47,6 +47,22 @@ void Mover::Kill()
         g_OnKill(static_cast<::GameBehaviour*>(m_NativeObjectPtr));
 }
 
+void Bumper::OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision)
+{
+    if (collision.IsNull())
+    {
+        Calls().push_back("collision: null");
+        return;
+    }
+    qv::Ref<TarvoEngine::Collider> other = collision->get_collider();
+    qv::Ref<qv::Array<TarvoEngine::ContactPoint>> contacts = collision->get_contacts();
+    const bool ownContacts =
+        contacts->Length() > 0 && (*contacts)[0].get_thisCollider() == GetComponent<TarvoEngine::Collider>();
+    Calls().push_back(std::string("collision: other ") + (other.IsNull() ? "null" : other->GetClass()->name) +
+                      (collision->get_rigidbody().IsNull() ? ", no body" : ", body") + ", contacts " +
+                      std::to_string(contacts->Length()) + (ownContacts ? ", own" : ", not own"));
+}
+
 void Target::Ping(int32_t v)
 {
     Calls().push_back("Target:" + std::to_string(v));
@@ -62,6 +78,10 @@ QV_DEFINE_TYPE(QueryTest::Mover, "QueryTest", "Mover")
     t.Method<&Mover::Kill>("Kill");
 }
 QV_DEFINE_TYPE(QueryTest::FastMover, "QueryTest", "FastMover") {}
+QV_DEFINE_TYPE(QueryTest::Bumper, "QueryTest", "Bumper")
+{
+    t.Method<&Bumper::OnCollisionEnter>("OnCollisionEnter", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
 {
     t.Interface<IHittable>();
@@ -90,7 +110,7 @@ qv::Assembly* RegisterQueryTestAssembly()
     qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
     qv::RegisterType(engine, EngineTransform::s_Type);
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Target::s_Type,
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &Target::s_Type,
                             &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;

@@ -4,6 +4,7 @@
 // calls, GameBehaviour, and the script manager after its after-load step. The fixture makes game
 // objects with script behaviours and destroys them afterwards.
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Physics.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
@@ -64,6 +65,15 @@ class LevelListener : public TarvoEngine::GameBehaviour
   public:
     LevelListener() = default;
     void OnLevelWasLoaded(int32_t level) { Calls().push_back("level " + std::to_string(level)); }
+};
+
+// Notes the collisions the physics module reports to it.
+class Bumper : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(Bumper, TarvoEngine::GameBehaviour)
+  public:
+    Bumper() = default;
+    void OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision);
 };
 
 class Settings : public TarvoEngine::ScriptableObject
