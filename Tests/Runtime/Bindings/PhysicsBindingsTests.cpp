@@ -390,6 +390,15 @@ TEST_F(PhysicsBindings, RecordLayoutsAreTheNativeOnes)
     }
     EXPECT_EQ(TarvoEngine::RaycastHit::s_Type.instanceSize, 16u + 48u);
     EXPECT_EQ(TarvoEngine::ContactPoint::s_Type.instanceSize, 16u + 36u);
+    // Every member is registered, in order.
+    for (const qv::TypeInfo* t :
+         {&TarvoEngine::RaycastHit::s_Type, &TarvoEngine::ContactPoint::s_Type, &TarvoEngine::Ray::s_Type,
+          &TarvoEngine::Plane::s_Type, &TarvoEngine::Collision::s_Type, &TarvoEngine::ControllerColliderHit::s_Type,
+          &TarvoEngine::Rigidbody::s_Type, &TarvoEngine::BoxCollider::s_Type, &TarvoEngine::Physics::s_Type})
+    {
+        std::string problems;
+        EXPECT_TRUE(qv::ValidateFields(t, &problems)) << t->name << ": " << problems;
+    }
     // The collector sees the collider reference of a hit kept in an array.
     EXPECT_EQ(qv::ArrayClassOf(&TarvoEngine::RaycastHit::s_Type)->flags & qv::kTypeAtomic, 0u);
 }
