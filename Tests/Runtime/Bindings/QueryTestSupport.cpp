@@ -9,6 +9,9 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsClassRegistration.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -149,6 +152,11 @@ ScriptRuntimeManager* CreateQueryWorld()
     EXPECT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
     RegisterScriptingNativeClasses();
     RegisterScriptAssetClasses();
+    // The physics classes and their components' message handlers; the kit itself starts per test,
+    // with its manager (PhysicsEndToEndTests.cpp).
+    RegisterPhysicsClasses();
+    Collider::RegisterMessages();
+    RegisterRigidbodyMessages();
     AssignRuntimeTypeIndices(*GetTypeRegistry());
     InitializeGameBehaviourClass();
     GetMessageHandler().Build();
