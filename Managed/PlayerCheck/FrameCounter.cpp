@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -18,6 +19,13 @@ namespace PlayerCheck
 void FrameCounter::Start()
 {
     PrintToConsole("FrameCounter: Start\n");
+    // The scene's unit box sits at the origin: a ray from above shows that the scene's colliders
+    // are in the physics scene and that scripts reach them.
+    TarvoEngine::RaycastHit hit{};
+    if (TarvoEngine::Physics::Raycast(TarvoEngine::Vector3{0, 5, 0}, TarvoEngine::Vector3{0, -1, 0}, hit))
+        PrintToConsole("FrameCounter: a ray from above hits a collider at distance %.2f\n", hit.m_Distance);
+    else
+        PrintToConsole("FrameCounter: a ray from above hits nothing\n");
 }
 
 void FrameCounter::Update()

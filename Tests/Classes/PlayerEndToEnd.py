@@ -66,6 +66,8 @@ def counts(pattern, output):
 
 def expect_good_run(output, frames):
     check("FrameCounter: Start\n" in output, "the scene's script did not start", output)
+    check("FrameCounter: a ray from above hits a collider at distance 4.50\n" in output,
+          "the scene's box collider is not in the physics scene", output)
     check("tarvo-player: ran %d frames\n" % frames in output, "the player did not run %d frames" % frames, output)
     check("FrameCounter: OnApplicationQuit after %d updates\n" % frames in output, "Update did not run every frame",
           output)

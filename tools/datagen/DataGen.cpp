@@ -198,11 +198,12 @@ int Generate(const Options& options)
     Object* resources = Object::Produce(FindTypeByName("ResourceManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* initOnLoad =
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -213,6 +214,7 @@ int Generate(const Options& options)
     SetManagerByIndex(kBuildSettings, build);
     SetManagerByIndex(kTimeManager, time);
     SetManagerByIndex(kDelayedCallManager, calls);
+    SetManagerByIndex(kPhysicsManager, physics);
 
     // The script asset and the scene.
     GameScript* script = CreateGameScriptForClass(&PlayerCheck::FrameCounter::s_Type);
@@ -229,6 +231,8 @@ int Generate(const Options& options)
     GameObject& root = CreateGameObject("PlayerCheck", {"Transform"});
     GameObject& child = CreateGameObject("PlayerCheck.Child", {"Transform"});
     child.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+    // A unit box at the origin: the check script casts a ray at it.
+    GameObject& target = CreateGameObject("PlayerCheck.Target", {"Transform", "BoxCollider"});
     core::string error;
     Component* counter = AddComponent(root, TypeOf<GameBehaviour>(),
                                       const_cast<qv::TypeInfo*>(&PlayerCheck::FrameCounter::s_Type), &error);
@@ -259,6 +263,7 @@ int Generate(const Options& options)
                         {6, scripts},
                         {8, time},
                         {9, calls},
+                        {10, physics},
                         {11, build},
                         {13, resources},
                         {20, initOnLoad}};
@@ -266,7 +271,14 @@ int Generate(const Options& options)
     if (v != "no-preload-data")
         assets.objects.push_back({1, preload});
     assets.objects.push_back({2, script});
-    level.objects = {{1, &root}, {2, root.QueryTransform()}, {3, counter}, {4, &child}, {5, child.QueryTransform()}};
+    level.objects = {{1, &root},
+                     {2, root.QueryTransform()},
+                     {3, counter},
+                     {4, &child},
+                     {5, child.QueryTransform()},
+                     {6, &target},
+                     {7, target.QueryTransform()},
+                     {8, &target.GetComponentAtIndex(1)}};
     level.externals = {assets.stream};
     level.scripts = {{3, 1, 2}};
     shared.objects = {{1, scenePreload}};
