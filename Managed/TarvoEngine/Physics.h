@@ -210,7 +210,6 @@ QV_ENUM(TarvoEngine::CollisionFlags, "TarvoEngine", "CollisionFlags")
 #define TARVO_CAPSULECOLLIDER_ICALLS(QV_ICALL)                                                                         \
     QV_ICALL("TarvoEngine", CapsuleCollider, get_height, float, (qv::Ref<TarvoEngine::CapsuleCollider> self), "()")
 
-// The controller component is not built: its call stays unregistered (MissingMethodException).
 #define TARVO_CHARACTERCONTROLLER_ICALLS(QV_ICALL)                                                                     \
     QV_ICALL("TarvoEngine", CharacterController, INTERNAL_CALL_Move, TarvoEngine::CollisionFlags,                      \
              (qv::Ref<TarvoEngine::CharacterController> self, TarvoEngine::Vector3& motion),                           \
@@ -436,6 +435,8 @@ class ControllerColliderHit : public System::Object
     qv::Ref<GameObject> get_gameObject() const;
     bool get_push() const { return m_Push != 0; }
     void set_push(bool value) { m_Push = value ? 1 : 0; }
+
+    friend struct ControllerColliderHitAccess;
 };
 #undef TARVO_CONTROLLERCOLLIDERHIT_FIELDS
 } // namespace TarvoEngine

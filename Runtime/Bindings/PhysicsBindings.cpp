@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -30,6 +31,21 @@ struct CollisionAccess
         c.m_Rigidbody = body;
         c.m_Collider = collider;
         c.m_Contacts = contacts;
+    }
+};
+
+struct ControllerColliderHitAccess
+{
+    static void Fill(ControllerColliderHit& h, qv::Ref<CharacterController> controller, qv::Ref<Collider> collider,
+                     const Vector3& point, const Vector3& normal, const Vector3& moveDirection, float moveLength)
+    {
+        h.m_Controller = controller;
+        h.m_Collider = collider;
+        h.m_Point = point;
+        h.m_Normal = normal;
+        h.m_MoveDirection = moveDirection;
+        h.m_MoveLength = moveLength;
+        h.m_Push = 0;
     }
 };
 } // namespace TarvoEngine
@@ -389,6 +405,15 @@ float CapsuleCollider_get_height(qv::Ref<TarvoEngine::CapsuleCollider> self)
     return PhysicsNativeOf<CapsuleCollider>(self).GetHeight();
 }
 
+// ---- TarvoEngine.CharacterController ----------------------------------------------------------------------
+
+TarvoEngine::CollisionFlags CharacterController_INTERNAL_CALL_Move(qv::Ref<TarvoEngine::CharacterController> self,
+                                                                   TarvoEngine::Vector3& motion)
+{
+    CharacterController& controller = PhysicsNativeOf<CharacterController>(self);
+    return static_cast<TarvoEngine::CollisionFlags>(controller.Move(PhysicsToNative(motion)));
+}
+
 QV_ICALL_TABLE(PhysicsInternalCalls, TARVO_PHYSICS_ICALLS)
 QV_ICALL_TABLE(ContactPointInternalCalls, TARVO_CONTACTPOINT_ICALLS)
 QV_ICALL_TABLE(RigidbodyInternalCalls, TARVO_RIGIDBODY_ICALLS)
@@ -396,6 +421,7 @@ QV_ICALL_TABLE(ColliderInternalCalls, TARVO_COLLIDER_ICALLS)
 QV_ICALL_TABLE(BoxColliderInternalCalls, TARVO_BOXCOLLIDER_ICALLS)
 QV_ICALL_TABLE(SphereColliderInternalCalls, TARVO_SPHERECOLLIDER_ICALLS)
 QV_ICALL_TABLE(CapsuleColliderInternalCalls, TARVO_CAPSULECOLLIDER_ICALLS)
+QV_ICALL_TABLE(CharacterControllerInternalCalls, TARVO_CHARACTERCONTROLLER_ICALLS)
 
 // ---- collisions for the collision messages ----------------------------------------------------------------
 
@@ -443,7 +469,26 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
     return reinterpret_cast<qv::Object*>(static_cast<System::Object*>(managed.get()));
 }
 
+// ---- hits for the controller messages ---------------------------------------------------------------------
+
+qv::Object* ConvertControllerHitToManaged(CharacterController& controller, const ControllerColliderHitRecord& record)
+{
+    const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+    if (classes.controllerColliderHit == nullptr)
+        return nullptr;
+    qv::Ref<TarvoEngine::ControllerColliderHit> managed =
+        qv::AsObject<TarvoEngine::ControllerColliderHit>(qv::NewUninit(classes.controllerColliderHit).get());
+    if (managed.IsNull())
+        return nullptr;
+    TarvoEngine::ControllerColliderHitAccess::Fill(
+        *managed, PhysicsWrapperOf<TarvoEngine::CharacterController>(&controller),
+        PhysicsWrapperOf<TarvoEngine::Collider>(record.collider), PhysicsToManaged(record.point),
+        PhysicsToManaged(record.normal), PhysicsToManaged(record.moveDirection), record.moveLength);
+    return reinterpret_cast<qv::Object*>(static_cast<System::Object*>(managed.get()));
+}
+
 void InstallPhysicsScriptingHooks()
 {
     SetManagedCollisionFactory(&ConvertCollisionToManaged);
+    SetManagedControllerHitFactory(&ConvertControllerHitToManaged);
 }

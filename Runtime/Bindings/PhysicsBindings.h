@@ -5,6 +5,8 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 struct Collision;
+struct ControllerColliderHitRecord;
+class CharacterController;
 namespace qv
 {
 struct Object;
@@ -17,6 +19,7 @@ const qv::InternalCallEntry* ColliderInternalCalls(size_t* count);
 const qv::InternalCallEntry* BoxColliderInternalCalls(size_t* count);
 const qv::InternalCallEntry* SphereColliderInternalCalls(size_t* count);
 const qv::InternalCallEntry* CapsuleColliderInternalCalls(size_t* count);
+const qv::InternalCallEntry* CharacterControllerInternalCalls(size_t* count);
 
 // Managed classes and methods of the physics API, looked up by name once in "TarvoEngine.dll"
 // (rebuilt and released with the script manager's class tables). Missing entries other than the
@@ -40,5 +43,10 @@ void ReleasePhysicsScriptingClasses();
 // managed class.
 qv::Object* ConvertCollisionToManaged(Collision& collision);
 
-// Installs ConvertCollisionToManaged as the physics module's managed-collision factory.
+// The managed ControllerColliderHit of one touch of a controller's move (push off); null without
+// the managed class.
+qv::Object* ConvertControllerHitToManaged(CharacterController& controller, const ControllerColliderHitRecord& record);
+
+// Installs the two converters above as the physics module's managed-collision and
+// controller-hit factories.
 void InstallPhysicsScriptingHooks();

@@ -34,7 +34,7 @@ const std::array<StaticModuleEntry, 1> kModules = {{
 }};
 
 // One line per generated binding list.
-const std::array<InternalCallTable, 18> kInternalCallTables = {{
+const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"ObjectQueries", &ObjectQueryInternalCalls},
@@ -53,6 +53,7 @@ const std::array<InternalCallTable, 18> kInternalCallTables = {{
     {"BoxCollider", &BoxColliderInternalCalls},
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
+    {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
 const std::array<ClassListEntry, 7> kClassLists = {{
@@ -112,7 +113,8 @@ void InstallGfxBackends()
         SetGfxBackendFactory(backend.renderer, backend.factory);
     // Device events reach native plug-ins through the plug-in registry, above the device layer.
     SetGfxDeviceEventHook(&DispatchGraphicsDeviceEvent);
-    // The physics module makes the managed collisions of its messages through the bindings.
+    // The physics module makes the managed collisions and controller hits of its messages through
+    // the bindings.
     InstallPhysicsScriptingHooks();
 }
 

@@ -328,15 +328,17 @@ TEST_F(PhysicsBindings, EveryCallOfTheApiIsRegisteredUnderItsSignature)
     TARVO_BOXCOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
     TARVO_SPHERECOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
     TARVO_CAPSULECOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
+    TARVO_CHARACTERCONTROLLER_ICALLS(PHYSICS_TEST_SIGNATURE_)
 #undef PHYSICS_TEST_SIGNATURE_
-    EXPECT_EQ(signatures.size(), 36u);
+    EXPECT_EQ(signatures.size(), 37u);
     for (const char* signature : signatures)
         EXPECT_NE(qv::ResolveInternalCall(signature), nullptr) << signature;
 
     size_t total = 0;
     for (qv::InternalCallTableFn table :
          {&PhysicsInternalCalls, &ContactPointInternalCalls, &RigidbodyInternalCalls, &ColliderInternalCalls,
-          &BoxColliderInternalCalls, &SphereColliderInternalCalls, &CapsuleColliderInternalCalls})
+          &BoxColliderInternalCalls, &SphereColliderInternalCalls, &CapsuleColliderInternalCalls,
+          &CharacterControllerInternalCalls})
     {
         size_t count = 0;
         const qv::InternalCallEntry* entries = table(&count);
@@ -344,18 +346,16 @@ TEST_F(PhysicsBindings, EveryCallOfTheApiIsRegisteredUnderItsSignature)
         EXPECT_TRUE(qv::ValidateInternalCallTable(entries, count, &problems)) << problems;
         total += count;
     }
-    EXPECT_EQ(total, 36u);
+    EXPECT_EQ(total, 37u);
 
-    // The controller is not built: its call says which signature is missing.
+    // A controller without a native component is a null receiver.
     qv::Ref<TarvoEngine::CharacterController> controller = qv::New<TarvoEngine::CharacterController>();
     EXPECT_EQ(PhysicsExceptionText(qv::Catch(
                                        [&] {
                                            controller->Move(Vector3{1, 0, 0});
                                        })
                                        .get()),
-              "MissingMethodException: "
-              "TarvoEngine.CharacterController::INTERNAL_CALL_Move(TarvoEngine.CharacterController,"
-              "TarvoEngine.Vector3&)");
+              "NullReferenceException: ");
 }
 
 TEST_F(PhysicsBindings, RecordLayoutsAreTheNativeOnes)

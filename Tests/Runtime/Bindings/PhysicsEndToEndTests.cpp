@@ -1,5 +1,6 @@
 // Physics from managed code through the real module: queries that hit colliders, the components'
-// properties, and the managed collisions of a contact record between two colliders.
+// properties, the managed collisions of a contact record between two colliders, and a character
+// controller's move with its managed hits.
 #include "Managed/TarvoEngine/Physics.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Objects/GameManager.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -235,4 +237,37 @@ TEST_F(PhysicsWorld, ScriptsReceiveTheManagedCollisionOfAStep)
     // contact's "this". A script's OnCollisionEnter(Collision) is a valid message method.
     EXPECT_EQ(Calls()[0].rfind("collision: other BoxCollider, no body, contacts ", 0), 0u) << CallsText();
     EXPECT_NE(Calls()[0].find(", own"), std::string::npos) << CallsText();
+}
+
+TEST_F(PhysicsWorld, ControllerMoveFromManagedCodeLandsAndTellsTheScript)
+{
+    ManagedControllerHitFactory previousFactory = SetManagedControllerHitFactory(nullptr);
+    InstallPhysicsScriptingHooks();
+
+    GameObject* ground = Make("ground");
+    ground->QueryTransform()->SetPosition(Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(ground)->SetSize(Vector3f(40, 1, 40));
+    GameObject* hero = Make("hero");
+    hero->QueryTransform()->SetPosition(Vector3f(0, 1.5f, 0));
+    CharacterController* controller = Add<CharacterController>(hero);
+    AddScript(hero, Bumper::s_Type);
+    hero->UpdateMessageMask(); // as loading does once the script instance exists
+    qv::Ref<TarvoEngine::CharacterController> managed = ManagedOf<TarvoEngine::CharacterController>(controller);
+    ASSERT_FALSE(managed.IsNull());
+
+    const TarvoEngine::CollisionFlags flags = managed->Move(Vector3{1, -1, 0});
+    const TarvoEngine::CollisionFlags flying = managed->Move(Vector3{0, 2, 0});
+    SetManagedControllerHitFactory(previousFactory);
+
+    EXPECT_EQ(static_cast<int32_t>(flags), 4) << "below";
+    EXPECT_EQ(static_cast<int32_t>(flying), 0);
+    EXPECT_NEAR(hero->QueryTransform()->GetPosition().x, 1.0f, 1e-3f);
+    ASSERT_EQ(Calls().size(), 1u) << CallsText();
+    EXPECT_EQ(Calls()[0], "controller hit: BoxCollider of ground, own controller");
+
+    // A destroyed controller is a null receiver.
+    DestroyObjectChecked(controller, false);
+    System::Exception* e = qv::Catch([&] { managed->Move(Vector3{0, -1, 0}); }).get();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->GetClass()->name, "NullReferenceException");
 }

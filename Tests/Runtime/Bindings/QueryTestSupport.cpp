@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Common/ConsoleCapture.h"
 
@@ -66,6 +67,21 @@ void Bumper::OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision)
                       std::to_string(contacts->Length()) + (ownContacts ? ", own" : ", not own"));
 }
 
+void Bumper::OnControllerColliderHit(qv::Ref<TarvoEngine::ControllerColliderHit> hit)
+{
+    if (hit.IsNull())
+    {
+        Calls().push_back("controller hit: null");
+        return;
+    }
+    qv::Ref<TarvoEngine::Collider> other = hit->get_collider();
+    const bool ownController = hit->get_controller() == GetComponent<TarvoEngine::CharacterController>();
+    const ::Object* native = other.IsNull() ? nullptr : GetCachedNativePointer(other.get());
+    Calls().push_back(std::string("controller hit: ") + (other.IsNull() ? "null" : other->GetClass()->name) + " of " +
+                      (native != nullptr ? native->GetName() : "nothing") +
+                      (ownController ? ", own controller" : ", other controller"));
+}
+
 void Target::Ping(int32_t v)
 {
     Calls().push_back("Target:" + std::to_string(v));
@@ -84,6 +100,7 @@ QV_DEFINE_TYPE(QueryTest::FastMover, "QueryTest", "FastMover") {}
 QV_DEFINE_TYPE(QueryTest::Bumper, "QueryTest", "Bumper")
 {
     t.Method<&Bumper::OnCollisionEnter>("OnCollisionEnter", qv::kMethodAttrPrivate);
+    t.Method<&Bumper::OnControllerColliderHit>("OnControllerColliderHit", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
 {
@@ -124,7 +141,7 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 16> kQueryCalls = {{
+const std::array<InternalCallTable, 17> kQueryCalls = {{
     {"ObjectQueries", &ObjectQueryInternalCalls},
     {"ComponentQueries", &ComponentQueryInternalCalls},
     {"GameObjectQueries", &GameObjectQueryInternalCalls},
@@ -141,6 +158,7 @@ const std::array<InternalCallTable, 16> kQueryCalls = {{
     {"BoxCollider", &BoxColliderInternalCalls},
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
+    {"CharacterController", &CharacterControllerInternalCalls},
 }};
 const EngineRegistrationLists kQueryLists = {
     nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};

@@ -67,13 +67,14 @@ class LevelListener : public TarvoEngine::GameBehaviour
     void OnLevelWasLoaded(int32_t level) { Calls().push_back("level " + std::to_string(level)); }
 };
 
-// Notes the collisions the physics module reports to it.
+// Notes the collisions and controller hits the physics module reports to it.
 class Bumper : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(Bumper, TarvoEngine::GameBehaviour)
   public:
     Bumper() = default;
     void OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision);
+    void OnControllerColliderHit(qv::Ref<TarvoEngine::ControllerColliderHit> hit);
 };
 
 class Settings : public TarvoEngine::ScriptableObject
