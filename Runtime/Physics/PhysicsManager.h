@@ -7,6 +7,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+// The converted-hit scratch holds RaycastHit values.
+#include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsList.h"
 
 #include <cstdint>
@@ -21,7 +23,6 @@ struct MessageDescriptor;
 struct RigidbodyInterpolationNode;
 struct ColliderWarning;
 struct Collision;
-struct RaycastHit;
 
 namespace physx
 {

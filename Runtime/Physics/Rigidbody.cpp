@@ -296,7 +296,9 @@ void Rigidbody::OnAfterLoad(uint32_t mode)
         SyncPoseFromTransform();
     if (!m_IsKinematic)
         m_Flags &= ~kKinematicTargetPending;
-    if ((mode & 8u) != 0)
+    // A body made by code (added after its colliders) or activated takes the colliders below it,
+    // which were built static or on another body.
+    if ((mode & (4u | 8u)) != 0)
         if (Transform* transform = GetGameObject().QueryTransform())
             rigidbody_detail::BroadcastForceRecreate(*transform);
     UpdateDepth();

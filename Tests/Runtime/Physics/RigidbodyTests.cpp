@@ -96,6 +96,21 @@ TEST_F(RigidbodyTest, CollidersComeBackToTheBodyAfterReactivation)
     EXPECT_EQ(1u, body->GetActor()->getNbShapes());
 }
 
+TEST_F(RigidbodyTest, BodyAddedAfterItsCollidersTakesThem)
+{
+    GameObject* go = MakeObject("Body");
+    BoxCollider* own = Add<BoxCollider>(go);
+    BoxCollider* part = Add<BoxCollider>(MakeObject("Part", go, Vector3f(0, 1, 0)));
+    const physx::PxU32 staticBefore = StaticActorCount();
+    ASSERT_EQ(nullptr, own->GetAttachedRigidbody());
+
+    Rigidbody* body = Add<Rigidbody>(go);
+    EXPECT_EQ(body, own->GetAttachedRigidbody());
+    EXPECT_EQ(body, part->GetAttachedRigidbody());
+    EXPECT_EQ(2u, body->GetActor()->getNbShapes());
+    EXPECT_EQ(staticBefore - 2, StaticActorCount()) << "the colliders' own static actors are gone";
+}
+
 TEST_F(RigidbodyTest, VelocitySettersZeroTheFrozenAxes)
 {
     Rigidbody* body = Add<Rigidbody>(MakeObject("Body"));
