@@ -80,4 +80,10 @@ using PxSimulationFilterShader = PxFilterFlags (*)(PxFilterObjectAttributes attr
                                                    PxFilterObjectAttributes attributes1, PxFilterData filterData1,
                                                    PxPairFlags& pairFlags, const void* constantBlock,
                                                    PxU32 constantBlockSize);
+// The shader a scene uses when its descriptor names none: triggers report touch found and lost,
+// every other pair is solved.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              PxU32 constantBlockSize);
 } // namespace physx

@@ -12,18 +12,6 @@ namespace physx
 {
 namespace
 {
-PxFilterFlags PxSceneDefaultFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
-                                         PxFilterObjectAttributes attributes1, PxFilterData, PxPairFlags& pairFlags,
-                                         const void*, PxU32)
-{
-    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
-        pairFlags =
-            PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
-    else
-        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
-    return PxFilterFlag::eDEFAULT;
-}
-
 bool PxSceneMatches(const PxActor& actor, PxActorTypeSelectionFlags types)
 {
     return actor.getType() == PxActorType::eRIGID_STATIC ? (types & PxActorTypeSelectionFlag::eRIGID_STATIC) != 0
@@ -36,6 +24,18 @@ void PxSceneReport(PxErrorCode::Enum code, int line, const char* message)
         foundation->report(code, __FILE__, line, "%s", message);
 }
 } // namespace
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32)
+{
+    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
+        pairFlags =
+            PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    else
+        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
 
 PxSceneDesc::PxSceneDesc(const PxTolerancesScale& scale)
     : bounceThresholdVelocity(0.2f * scale.speed), frictionOffsetThreshold(0.04f * scale.length),
@@ -55,10 +55,11 @@ bool PxSceneDesc::isValid() const
 }
 
 PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
-    : m_FilterShader(desc.filterShader ? desc.filterShader : &PxSceneDefaultFilterShader), m_FilterShaderData(nullptr),
-      m_FilterShaderDataSize(desc.filterShaderDataSize), m_BounceThreshold(desc.bounceThresholdVelocity),
-      m_WakeCounterResetValue(desc.wakeCounterResetValue), m_Physics(&physics), m_TaskManager(desc.cpuDispatcher),
-      m_Gravity(desc.gravity), m_EventCallback(desc.simulationEventCallback), m_Flags(desc.flags)
+    : m_FilterShader(desc.filterShader ? desc.filterShader : &PxDefaultSimulationFilterShader),
+      m_FilterShaderData(nullptr), m_FilterShaderDataSize(desc.filterShaderDataSize),
+      m_BounceThreshold(desc.bounceThresholdVelocity), m_WakeCounterResetValue(desc.wakeCounterResetValue),
+      m_Physics(&physics), m_TaskManager(desc.cpuDispatcher), m_Gravity(desc.gravity),
+      m_EventCallback(desc.simulationEventCallback), m_Flags(desc.flags)
 {
     if (m_FilterShaderDataSize > 0)
     {

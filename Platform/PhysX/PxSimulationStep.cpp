@@ -35,18 +35,6 @@ PxMat33 WorldInverseInertia(const PxQuat& frame, const PxVec3& invInertia)
     return rotation * PxMat33::createDiagonal(invInertia) * rotation.getTranspose();
 }
 
-PxFilterFlags DefaultFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
-                                  PxFilterObjectAttributes attributes1, PxFilterData, PxPairFlags& pairFlags,
-                                  const void*, PxU32)
-{
-    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
-        pairFlags =
-            PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
-    else
-        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
-    return PxFilterFlag::eDEFAULT;
-}
-
 // Grows the geometry by `margin` on every side where its kind allows it.
 bool Inflate(PxGeometryHolder& geometry, PxReal margin)
 {
@@ -240,7 +228,7 @@ void SceneSimulation::filterPair(SimPair& pair, const SimShape& s0, const SimSha
         result = m_FilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags, m_FilterShaderData,
                                 m_FilterShaderDataSize);
     else
-        result = simstep::DefaultFilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags, nullptr, 0);
+        result = PxDefaultSimulationFilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags, nullptr, 0);
     pair.filterFlags = result;
     pair.pairFlags = flags;
     pair.filtered = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;

@@ -150,6 +150,20 @@ physx::PxScene* QueryScene()
 {
     return GetPhysicsSDK().scene;
 }
+
+// The closest blocking hit of a ray (the scene's answer in `buffer`); false without a scene.
+bool BlockingRaycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
+                     QueryTriggerInteraction triggers, physx::PxHitFlags hitFlags, physx::PxQueryFlags queryFlags,
+                     physx::PxRaycastBuffer& buffer)
+{
+    physx::PxScene* scene = QueryScene();
+    if (scene == nullptr)
+        return false;
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
+    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction), RayLength(maxDistance), buffer, hitFlags,
+                   physx::PxQueryFilterData(physx::PxFilterData(), queryFlags), &filter);
+    return buffer.hasBlock;
+}
 } // namespace physics_queries_detail
 
 void ConvertRaycastHit(const physx::PxLocationHit& hit, float u, float v, RaycastHit& out)
@@ -178,15 +192,10 @@ void ConvertRaycastHit(const physx::PxLocationHit& hit, float u, float v, Raycas
 bool PhysXRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float maxDistance,
                            int32_t layerMask, QueryTriggerInteraction triggers)
 {
-    physx::PxScene* scene = physics_queries_detail::QueryScene();
-    if (scene == nullptr)
-        return false;
-    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
     physx::PxRaycastBuffer buffer;
-    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
-                   physics_queries_detail::RayLength(maxDistance), buffer, physics_queries_detail::QueryHitFlags(),
-                   physx::PxQueryFilterData(physx::PxFilterData(), physics_queries_detail::kQueryFlags), &filter);
-    if (!buffer.hasBlock)
+    if (!physics_queries_detail::BlockingRaycast(origin, direction, maxDistance, layerMask, triggers,
+                                                 physics_queries_detail::QueryHitFlags(),
+                                                 physics_queries_detail::kQueryFlags, buffer))
         return false;
     ConvertRaycastHit(buffer.block, buffer.block.u, buffer.block.v, hit);
     return true;
@@ -228,17 +237,10 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
 bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, int32_t layerMask,
                 QueryTriggerInteraction triggers)
 {
-    physx::PxScene* scene = physics_queries_detail::QueryScene();
-    if (scene == nullptr)
-        return false;
-    physics_queries_detail::CastFilter filter(physx::PxQueryHitType::eBLOCK, nullptr, layerMask, triggers);
     physx::PxRaycastBuffer buffer;
-    scene->raycast(physics_math::ToPx(origin), physics_math::ToPx(direction),
-                   physics_queries_detail::RayLength(maxDistance), buffer, 0,
-                   physx::PxQueryFilterData(physx::PxFilterData(),
-                                            physics_queries_detail::kQueryFlags | physx::PxQueryFlag::eANY_HIT),
-                   &filter);
-    return buffer.hasBlock;
+    return physics_queries_detail::BlockingRaycast(origin, direction, maxDistance, layerMask, triggers, 0,
+                                                   physics_queries_detail::kQueryFlags | physx::PxQueryFlag::eANY_HIT,
+                                                   buffer);
 }
 
 bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
