@@ -138,10 +138,7 @@ void BoxCollider::UpdateShapeScale()
 
 void BoxCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
 {
-    Vector3f position;
-    Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
-    out.SetTR(transform.TransformPoint(m_Center), rotation);
+    ComputeCenterPose(transform, m_Center, nullptr, out);
 }
 
 void BoxCollider::TransformChanged(uint32_t flags)

@@ -125,10 +125,8 @@ void CapsuleCollider::UpdateShapeScale()
 
 void CapsuleCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
 {
-    Vector3f position;
-    Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
-    out.SetTR(transform.TransformPoint(m_Center), Normalize(rotation * AxisRotation(m_Direction)));
+    const Quaternionf axis = AxisRotation(m_Direction);
+    ComputeCenterPose(transform, m_Center, &axis, out);
 }
 
 void CapsuleCollider::TransformChanged(uint32_t flags)

@@ -269,6 +269,13 @@ void Collider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
     transform.GetLocalToWorldMatrixNoScale(out);
 }
 
+void Collider::ComputeCenterPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
+                                 Matrix4x4f& out)
+{
+    const Quaternionf rotation = transform.GetRotation();
+    out.SetTR(transform.TransformPoint(center), axisRotation ? Normalize(rotation * *axisRotation) : rotation);
+}
+
 void Collider::TransformChanged(uint32_t flags)
 {
     if ((flags & 0x80u) != 0 && m_Shape != nullptr &&

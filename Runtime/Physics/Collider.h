@@ -15,6 +15,7 @@ class Collider;
 class Rigidbody;
 class PhysicMaterial;
 class Matrix4x4f;
+struct Quaternionf;
 class Transform;
 #include "Runtime/Objects/PhysicsInterfaces.h"
 
@@ -103,6 +104,10 @@ class Collider : public Component
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
   protected:
+    // The centre pose of a primitive: `center` through the transform (so it scales with the object),
+    // the transform's rotation, turned by `axisRotation` when given.
+    static void ComputeCenterPose(Transform& transform, const Vector3f& center, const Quaternionf* axisRotation,
+                                  Matrix4x4f& out);
     // The primitive colliders' continuation of TransformChanged: rescale on flag 8, then move the
     // static actor or the local pose in the body, then the body's mass when it may have changed.
     void UpdateShapeAfterTransformChange(uint32_t flags);

@@ -75,10 +75,7 @@ void SphereCollider::UpdateShapeScale()
 
 void SphereCollider::ComputeCenterMatrix(Transform& transform, Matrix4x4f& out) const
 {
-    Vector3f position;
-    Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
-    out.SetTR(transform.TransformPoint(m_Center), rotation);
+    ComputeCenterPose(transform, m_Center, nullptr, out);
 }
 
 void SphereCollider::TransformChanged(uint32_t flags)
