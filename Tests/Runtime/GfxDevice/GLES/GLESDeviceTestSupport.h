@@ -3,13 +3,17 @@
 // it makes the headless display and its context itself, as the player does.
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <png.h>
+#include <vector>
 
 template <typename Device = GfxDeviceGLES> class GLESDeviceFixture : public ::testing::Test
 {
@@ -37,3 +41,19 @@ template <typename Device = GfxDeviceGLES> class GLESDeviceFixture : public ::te
     std::unique_ptr<Device> m_Device;
     std::string m_CreationLog;
 };
+
+// Decodes a PNG in memory to RGBA.
+inline bool DecodePngGLES(const dynamic_array<uint8_t>& png, std::vector<uint8_t>& rgba, uint32_t& width,
+                          uint32_t& height)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    width = image.width;
+    height = image.height;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}

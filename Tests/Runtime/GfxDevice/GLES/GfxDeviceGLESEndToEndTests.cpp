@@ -178,21 +178,6 @@ VertexChannelLayout EndToEndLayoutGLES(int stride, bool texCoord)
     return layout;
 }
 
-bool DecodeFramePngGLES(const dynamic_array<uint8_t>& png, std::vector<uint8_t>& rgba, uint32_t& width,
-                        uint32_t& height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    width = image.width;
-    height = image.height;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
 TEST_F(GLESEndToEndTest, RedTriangleOnBlueReachesTheBackBufferTheSinkAndThePng)
 {
     const float vertices[] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
@@ -243,7 +228,7 @@ TEST_F(GLESEndToEndTest, RedTriangleOnBlueReachesTheBackBufferTheSinkAndThePng)
     ASSERT_TRUE(GetGLESFrameSink().EncodeLastFramePNG(png));
     std::vector<uint8_t> decoded;
     uint32_t dw = 0, dh = 0;
-    ASSERT_TRUE(DecodeFramePngGLES(png, decoded, dw, dh));
+    ASSERT_TRUE(DecodePngGLES(png, decoded, dw, dh));
     ASSERT_EQ(dw, 64u);
     ASSERT_EQ(dh, 64u);
     EXPECT_EQ(decoded, std::vector<uint8_t>(frame.begin(), frame.end()));

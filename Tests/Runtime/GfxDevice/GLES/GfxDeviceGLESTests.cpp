@@ -315,21 +315,6 @@ TEST_F(GLESDeviceTest, PresentingHandsTheBackBufferToTheSinkTopRowFirst)
     EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
-// Decodes a PNG in memory to RGBA.
-bool DecodeSinkPngGLES(const dynamic_array<uint8_t>& png, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
-{
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    width = image.width;
-    height = image.height;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
 TEST(GLESFrameSink, StoresFramesTopRowFirstAndEncodesThemAsPng)
 {
     GLESFrameSink sink;
@@ -351,7 +336,7 @@ TEST(GLESFrameSink, StoresFramesTopRowFirstAndEncodesThemAsPng)
     ASSERT_TRUE(sink.EncodeLastFramePNG(png));
     std::vector<uint8_t> decoded;
     uint32_t dw = 0, dh = 0;
-    ASSERT_TRUE(DecodeSinkPngGLES(png, decoded, dw, dh));
+    ASSERT_TRUE(DecodePngGLES(png, decoded, dw, dh));
     EXPECT_EQ(dw, 2u);
     EXPECT_EQ(dh, 2u);
     EXPECT_EQ(decoded, std::vector<uint8_t>(frame.begin(), frame.end()));
