@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/BehaviourBindings.h"
 
 #include "Managed/TarvoEngine/BehaviourCalls.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -11,15 +12,6 @@
 
 namespace
 {
-// The native behaviour of a managed `this`; raises NullReferenceException when it is gone.
-GameBehaviour& NativeBehaviourOf(qv::Ref<TarvoEngine::GameBehaviour> self)
-{
-    Object* native = GetCachedNativePointer(self.get());
-    if (native == nullptr || !native->IsDerivedFrom<GameBehaviour>())
-        RaiseNullReferenceException(self.get());
-    return *static_cast<GameBehaviour*>(native);
-}
-
 std::string MethodNameOf(qv::Ref<System::String> name)
 {
     return name == nullptr ? std::string() : name->ToUtf8();
@@ -44,7 +36,7 @@ qv::Ref<TarvoEngine::Coroutine>
 GameBehaviour_StartCoroutine_Auto_Internal(qv::Ref<TarvoEngine::GameBehaviour> self,
                                            qv::Ref<System::Collections::IEnumerator> routine)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     CheckArgumentNotNull(dynamic_cast<System::Object*>(routine.get()));
     return AsManagedCoroutine(behaviour.StartCoroutineManaged(dynamic_cast<System::Object*>(routine.get())));
 }
@@ -53,80 +45,80 @@ qv::Ref<TarvoEngine::Coroutine> GameBehaviour_StartCoroutine(qv::Ref<TarvoEngine
                                                              qv::Ref<System::String> methodName,
                                                              qv::Ref<System::Object> value)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     CheckArgumentNotNull(methodName.get());
     return AsManagedCoroutine(behaviour.StartCoroutineByName(MethodNameOf(methodName).c_str(), value.get()));
 }
 
 void GameBehaviour_StopCoroutine(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     behaviour.StopCoroutineByName(MethodNameOf(methodName).c_str());
 }
 
 void GameBehaviour_StopCoroutineViaEnumerator_Auto(qv::Ref<TarvoEngine::GameBehaviour> self,
                                                    qv::Ref<System::Collections::IEnumerator> routine)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     CheckArgumentNotNull(dynamic_cast<System::Object*>(routine.get()));
     behaviour.StopCoroutineByEnumerator(dynamic_cast<System::Object*>(routine.get()));
 }
 
 void GameBehaviour_StopCoroutine_Auto(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<TarvoEngine::Coroutine> routine)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     CheckArgumentNotNull(routine.get());
     behaviour.StopCoroutineByRecord(CoroutineRecordOf(routine));
 }
 
 void GameBehaviour_StopAllCoroutines(qv::Ref<TarvoEngine::GameBehaviour> self)
 {
-    NativeBehaviourOf(self).StopAllCoroutines();
+    NativeReceiverOf<GameBehaviour>(self).StopAllCoroutines();
 }
 
 bool GameBehaviour_get_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self)
 {
-    return NativeBehaviourOf(self).GetUseGUILayout();
+    return NativeReceiverOf<GameBehaviour>(self).GetUseGUILayout();
 }
 
 void GameBehaviour_set_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self, bool value)
 {
-    NativeBehaviourOf(self).SetUseGUILayout(value);
+    NativeReceiverOf<GameBehaviour>(self).SetUseGUILayout(value);
 }
 
 void GameBehaviour_Invoke(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName, float time)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     ScheduleInvoke(&behaviour, MethodNameOf(methodName).c_str(), time, 0.0f);
 }
 
 void GameBehaviour_InvokeRepeating(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName,
                                    float time, float repeatRate)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     ScheduleInvoke(&behaviour, MethodNameOf(methodName).c_str(), time, repeatRate);
 }
 
 void GameBehaviour_CancelInvoke(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     CancelInvoke(&behaviour, MethodNameOf(methodName).c_str());
 }
 
 void GameBehaviour_Internal_CancelInvokeAll(qv::Ref<TarvoEngine::GameBehaviour> self)
 {
-    CancelAllInvokes(&NativeBehaviourOf(self));
+    CancelAllInvokes(&NativeReceiverOf<GameBehaviour>(self));
 }
 
 bool GameBehaviour_IsInvoking(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName)
 {
-    GameBehaviour& behaviour = NativeBehaviourOf(self);
+    GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
     return IsInvoking(&behaviour, MethodNameOf(methodName).c_str());
 }
 
 bool GameBehaviour_Internal_IsInvokingAll(qv::Ref<TarvoEngine::GameBehaviour> self)
 {
-    return IsInvokingAny(&NativeBehaviourOf(self));
+    return IsInvokingAny(&NativeReceiverOf<GameBehaviour>(self));
 }
 
 void Coroutine_ReleaseCoroutine(qv::Ref<TarvoEngine::Coroutine> self)

@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/ObjectQueryBindings.h"
 
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/ObjectQueries.h"
@@ -10,19 +11,10 @@
 
 namespace
 {
-// The native object of a managed receiver; null or destroyed raises NullReferenceException.
-template <typename T, typename Managed> T& QueryReceiverOf(qv::Ref<Managed> self)
-{
-    Object* native = self.IsNull() ? nullptr : GetCachedNativePointer(self.get());
-    if (native == nullptr || !native->IsDerivedFrom<T>())
-        RaiseNullReferenceException(self.get());
-    return *static_cast<T*>(native);
-}
-
 // A component's game object; a component without one raises NullReferenceException too.
 ::GameObject& QueryGameObjectOf(qv::Ref<TarvoEngine::Component> self)
 {
-    ::GameObject* go = QueryReceiverOf<Component>(self).GetGameObjectPtr();
+    ::GameObject* go = NativeReceiverOf<Component>(self).GetGameObjectPtr();
     if (go == nullptr)
         RaiseNullReferenceException(self.get());
     return *go;
@@ -77,8 +69,7 @@ qv::Ref<System::Array> Object_FindObjectsOfTypeIncludingAssets(qv::Ref<System::T
 
 qv::Ref<TarvoEngine::GameObject> Component_get_gameObject(qv::Ref<TarvoEngine::Component> self)
 {
-    return qv::AsObject<TarvoEngine::GameObject>(
-        GetOrCreateScriptingWrapper(QueryReceiverOf<Component>(self).GetGameObjectPtr()));
+    return WrapperOf<TarvoEngine::GameObject>(NativeReceiverOf<Component>(self).GetGameObjectPtr());
 }
 qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngine::Component> self,
                                                                qv::Ref<System::Type> type)
@@ -122,27 +113,27 @@ void Component_BroadcastMessage(qv::Ref<TarvoEngine::Component> self, qv::Ref<Sy
 qv::Ref<TarvoEngine::Component> GameObject_GetComponent(qv::Ref<TarvoEngine::GameObject> self,
                                                         qv::Ref<System::Type> type)
 {
-    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, false, true, 0);
+    return FirstComponent(NativeReceiverOf<::GameObject>(self), type, false, true, 0);
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEngine::GameObject> self,
                                                                 qv::Ref<System::Type> type)
 {
-    return AsManagedComponent(GetComponentFastPathFallback(QueryReceiverOf<::GameObject>(self), type.get()));
+    return AsManagedComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,
                                                               qv::Ref<System::String> type)
 {
-    return AsManagedComponent(GetComponentByName(QueryReceiverOf<::GameObject>(self), QueryNameOf(type).c_str()));
+    return AsManagedComponent(GetComponentByName(NativeReceiverOf<::GameObject>(self), QueryNameOf(type).c_str()));
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentInChildren(qv::Ref<TarvoEngine::GameObject> self,
                                                                   qv::Ref<System::Type> type, bool includeInactive)
 {
-    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, true, includeInactive, 0);
+    return FirstComponent(NativeReceiverOf<::GameObject>(self), type, true, includeInactive, 0);
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentInParent(qv::Ref<TarvoEngine::GameObject> self,
                                                                 qv::Ref<System::Type> type)
 {
-    return FirstComponent(QueryReceiverOf<::GameObject>(self), type, true, false, 1);
+    return FirstComponent(NativeReceiverOf<::GameObject>(self), type, true, false, 1);
 }
 qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::GameObject> self,
                                                         qv::Ref<System::Type> type, bool useSearchTypeAsArrayReturnType,
@@ -150,7 +141,7 @@ qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::Gam
                                                         qv::Ref<System::Object> resultList)
 {
     ComponentSearchRequest request;
-    request.gameObject = &QueryReceiverOf<::GameObject>(self);
+    request.gameObject = &NativeReceiverOf<::GameObject>(self);
     request.systemType = type.get();
     request.resultList = resultList.get();
     request.recursive = recursive;
@@ -162,17 +153,17 @@ qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::Gam
 void GameObject_SendMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                             qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageToGameObject(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+    SendMessageToGameObject(NativeReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void GameObject_SendMessageUpwards(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                                    qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    SendMessageUpwards(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+    SendMessageUpwards(NativeReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 void GameObject_BroadcastMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                                  qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {
-    BroadcastMessage(QueryReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
+    BroadcastMessage(NativeReceiverOf<::GameObject>(self), QueryNameOf(methodName).c_str(), value.get());
 }
 
 // ---- TarvoEngine.ScriptableObject -----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 
 #include "Managed/TarvoEngine/Physics.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -63,16 +64,6 @@ constexpr const char* kPhysicsEngineAssembly = "TarvoEngine.dll";
 
 PhysicsScriptingClasses* g_PhysicsClasses = nullptr;
 
-// The native object of a managed receiver or component argument of the expected class; null,
-// destroyed (or of another class) raises NullReferenceException with an empty message.
-template <typename T, typename Managed> T& PhysicsNativeOf(const qv::Ref<Managed>& managed)
-{
-    Object* native = GetCachedNativePointer(managed.get());
-    if (native == nullptr || !native->IsDerivedFrom<T>())
-        RaiseNullReferenceException(managed.get());
-    return *static_cast<T*>(native);
-}
-
 Vector3f PhysicsToNative(const TarvoEngine::Vector3& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -92,11 +83,6 @@ bool PhysicsUnitDirection(const TarvoEngine::Vector3& direction, Vector3f& unit)
     return true;
 }
 
-template <typename Managed> qv::Ref<Managed> PhysicsWrapperOf(Object* native)
-{
-    return qv::AsObject<Managed>(GetOrCreateScriptingWrapper(native));
-}
-
 // A native hit in managed form: the collider pointer becomes its managed object.
 void PhysicsWriteManagedHit(const ::RaycastHit& in, TarvoEngine::RaycastHit& out)
 {
@@ -105,7 +91,7 @@ void PhysicsWriteManagedHit(const ::RaycastHit& in, TarvoEngine::RaycastHit& out
     out.m_FaceID = in.faceIndex;
     out.m_Distance = in.distance;
     out.m_UV = TarvoEngine::Vector2{in.u, in.v};
-    out.m_Collider = PhysicsWrapperOf<TarvoEngine::Collider>(in.collider);
+    out.m_Collider = WrapperOf<TarvoEngine::Collider>(in.collider);
 }
 
 ::QueryTriggerInteraction PhysicsTriggersToNative(TarvoEngine::QueryTriggerInteraction q)
@@ -199,8 +185,8 @@ qv::Ref<System::Array> Physics_INTERNAL_CALL_RaycastAll(TarvoEngine::Vector3& or
 void Physics_IgnoreCollision(qv::Ref<TarvoEngine::Collider> collider1, qv::Ref<TarvoEngine::Collider> collider2,
                              bool ignore)
 {
-    Collider& a = PhysicsNativeOf<Collider>(collider1);
-    Collider& b = PhysicsNativeOf<Collider>(collider2);
+    Collider& a = NativeReceiverOf<Collider>(collider1);
+    Collider& b = NativeReceiverOf<Collider>(collider2);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->IgnoreCollision(a, b, ignore);
 }
@@ -265,8 +251,6 @@ bool Physics_INTERNAL_CALL_Internal_RaycastTest(TarvoEngine::Vector3& origin, Ta
 // Only a collider answers: the result is typed, so another object with the ID gives null.
 qv::Ref<TarvoEngine::Collider> ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
     return qv::AsObject<TarvoEngine::Collider>(GetScriptingWrapperFromInstanceID(instanceID));
 }
 
@@ -274,91 +258,91 @@ qv::Ref<TarvoEngine::Collider> ContactPoint_ColliderFromInstanceId(int32_t insta
 
 void Rigidbody_INTERNAL_get_velocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
 {
-    value = PhysicsToManaged(PhysicsNativeOf<Rigidbody>(self).GetVelocity());
+    value = PhysicsToManaged(NativeReceiverOf<Rigidbody>(self).GetVelocity());
 }
 void Rigidbody_INTERNAL_set_velocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
 {
-    PhysicsNativeOf<Rigidbody>(self).SetVelocity(PhysicsToNative(value));
+    NativeReceiverOf<Rigidbody>(self).SetVelocity(PhysicsToNative(value));
 }
 void Rigidbody_INTERNAL_get_angularVelocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
 {
-    value = PhysicsToManaged(PhysicsNativeOf<Rigidbody>(self).GetAngularVelocity());
+    value = PhysicsToManaged(NativeReceiverOf<Rigidbody>(self).GetAngularVelocity());
 }
 void Rigidbody_INTERNAL_set_angularVelocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
 {
-    PhysicsNativeOf<Rigidbody>(self).SetAngularVelocity(PhysicsToNative(value));
+    NativeReceiverOf<Rigidbody>(self).SetAngularVelocity(PhysicsToNative(value));
 }
 float Rigidbody_get_mass(qv::Ref<TarvoEngine::Rigidbody> self)
 {
-    return PhysicsNativeOf<Rigidbody>(self).GetMass();
+    return NativeReceiverOf<Rigidbody>(self).GetMass();
 }
 void Rigidbody_INTERNAL_get_rotation(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Quaternion& value)
 {
-    const Quaternionf q = PhysicsNativeOf<Rigidbody>(self).GetRotation();
+    const Quaternionf q = NativeReceiverOf<Rigidbody>(self).GetRotation();
     value = TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
 }
 void Rigidbody_INTERNAL_CALL_AddForce(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
                                       TarvoEngine::ForceMode mode)
 {
-    PhysicsNativeOf<Rigidbody>(self).AddForce(PhysicsToNative(force), static_cast<int>(mode));
+    NativeReceiverOf<Rigidbody>(self).AddForce(PhysicsToNative(force), static_cast<int>(mode));
 }
 void Rigidbody_INTERNAL_CALL_AddRelativeForce(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
                                               TarvoEngine::ForceMode mode)
 {
-    PhysicsNativeOf<Rigidbody>(self).AddRelativeForce(PhysicsToNative(force), static_cast<int>(mode));
+    NativeReceiverOf<Rigidbody>(self).AddRelativeForce(PhysicsToNative(force), static_cast<int>(mode));
 }
 void Rigidbody_INTERNAL_CALL_AddTorque(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& torque,
                                        TarvoEngine::ForceMode mode)
 {
-    PhysicsNativeOf<Rigidbody>(self).AddTorque(PhysicsToNative(torque), static_cast<int>(mode));
+    NativeReceiverOf<Rigidbody>(self).AddTorque(PhysicsToNative(torque), static_cast<int>(mode));
 }
 void Rigidbody_INTERNAL_CALL_AddRelativeTorque(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& torque,
                                                TarvoEngine::ForceMode mode)
 {
-    PhysicsNativeOf<Rigidbody>(self).AddRelativeTorque(PhysicsToNative(torque), static_cast<int>(mode));
+    NativeReceiverOf<Rigidbody>(self).AddRelativeTorque(PhysicsToNative(torque), static_cast<int>(mode));
 }
 void Rigidbody_INTERNAL_CALL_AddForceAtPosition(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
                                                 TarvoEngine::Vector3& position, TarvoEngine::ForceMode mode)
 {
-    PhysicsNativeOf<Rigidbody>(self).AddForceAtPosition(PhysicsToNative(force), PhysicsToNative(position),
-                                                        static_cast<int>(mode));
+    NativeReceiverOf<Rigidbody>(self).AddForceAtPosition(PhysicsToNative(force), PhysicsToNative(position),
+                                                         static_cast<int>(mode));
 }
 void Rigidbody_INTERNAL_CALL_MoveRotation(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Quaternion& rot)
 {
-    PhysicsNativeOf<Rigidbody>(self).MoveRotation(Quaternionf(rot.x, rot.y, rot.z, rot.w));
+    NativeReceiverOf<Rigidbody>(self).MoveRotation(Quaternionf(rot.x, rot.y, rot.z, rot.w));
 }
 
 // ---- TarvoEngine.Collider ---------------------------------------------------------------------------------
 
 bool Collider_get_enabled(qv::Ref<TarvoEngine::Collider> self)
 {
-    return PhysicsNativeOf<Collider>(self).GetEnabled();
+    return NativeReceiverOf<Collider>(self).GetEnabled();
 }
 void Collider_set_enabled(qv::Ref<TarvoEngine::Collider> self, bool value)
 {
-    PhysicsNativeOf<Collider>(self).SetEnabled(value);
+    NativeReceiverOf<Collider>(self).SetEnabled(value);
 }
 qv::Ref<TarvoEngine::Rigidbody> Collider_get_attachedRigidbody(qv::Ref<TarvoEngine::Collider> self)
 {
-    return PhysicsWrapperOf<TarvoEngine::Rigidbody>(PhysicsNativeOf<Collider>(self).GetAttachedRigidbody());
+    return WrapperOf<TarvoEngine::Rigidbody>(NativeReceiverOf<Collider>(self).GetAttachedRigidbody());
 }
 void Collider_set_isTrigger(qv::Ref<TarvoEngine::Collider> self, bool value)
 {
-    PhysicsNativeOf<Collider>(self).SetIsTrigger(value);
+    NativeReceiverOf<Collider>(self).SetIsTrigger(value);
 }
 void Collider_INTERNAL_CALL_ClosestPointOnBounds(qv::Ref<TarvoEngine::Collider> self, TarvoEngine::Vector3& position,
                                                  TarvoEngine::Vector3& value)
 {
     Vector3f point(0, 0, 0);
     float sqrDistance = 0;
-    PhysicsNativeOf<Collider>(self).ClosestPointOnBounds(PhysicsToNative(position), point, sqrDistance);
+    NativeReceiverOf<Collider>(self).ClosestPointOnBounds(PhysicsToNative(position), point, sqrDistance);
     value = PhysicsToManaged(point);
 }
 void Collider_INTERNAL_get_bounds(qv::Ref<TarvoEngine::Collider> self, TarvoEngine::Bounds& value)
 {
     Vector3f center(0, 0, 0);
     Vector3f extents(0, 0, 0);
-    PhysicsNativeOf<Collider>(self).GetBounds(center, extents);
+    NativeReceiverOf<Collider>(self).GetBounds(center, extents);
     value.m_Center = PhysicsToManaged(center);
     value.m_Extents = PhysicsToManaged(extents);
 }
@@ -366,7 +350,7 @@ bool Collider_INTERNAL_CALL_Internal_Raycast(qv::Ref<TarvoEngine::Collider> col,
                                              TarvoEngine::RaycastHit& hitInfo, float maxDistance)
 {
     hitInfo.m_Collider = nullptr;
-    Collider& collider = PhysicsNativeOf<Collider>(col);
+    Collider& collider = NativeReceiverOf<Collider>(col);
     ::RaycastHit hit{};
     if (!collider.Raycast(PhysicsToNative(ray.m_Origin), PhysicsToNative(ray.m_Direction), hit, maxDistance))
         return false;
@@ -378,31 +362,31 @@ bool Collider_INTERNAL_CALL_Internal_Raycast(qv::Ref<TarvoEngine::Collider> col,
 
 void BoxCollider_INTERNAL_get_center(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
 {
-    value = PhysicsToManaged(PhysicsNativeOf<BoxCollider>(self).GetCenter());
+    value = PhysicsToManaged(NativeReceiverOf<BoxCollider>(self).GetCenter());
 }
 void BoxCollider_INTERNAL_set_center(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
 {
-    PhysicsNativeOf<BoxCollider>(self).SetCenter(PhysicsToNative(value));
+    NativeReceiverOf<BoxCollider>(self).SetCenter(PhysicsToNative(value));
 }
 void BoxCollider_INTERNAL_get_size(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
 {
-    value = PhysicsToManaged(PhysicsNativeOf<BoxCollider>(self).GetSize());
+    value = PhysicsToManaged(NativeReceiverOf<BoxCollider>(self).GetSize());
 }
 void BoxCollider_INTERNAL_set_size(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
 {
-    PhysicsNativeOf<BoxCollider>(self).SetSize(PhysicsToNative(value));
+    NativeReceiverOf<BoxCollider>(self).SetSize(PhysicsToNative(value));
 }
 void SphereCollider_INTERNAL_get_center(qv::Ref<TarvoEngine::SphereCollider> self, TarvoEngine::Vector3& value)
 {
-    value = PhysicsToManaged(PhysicsNativeOf<SphereCollider>(self).GetCenter());
+    value = PhysicsToManaged(NativeReceiverOf<SphereCollider>(self).GetCenter());
 }
 float SphereCollider_get_radius(qv::Ref<TarvoEngine::SphereCollider> self)
 {
-    return PhysicsNativeOf<SphereCollider>(self).GetRadius();
+    return NativeReceiverOf<SphereCollider>(self).GetRadius();
 }
 float CapsuleCollider_get_height(qv::Ref<TarvoEngine::CapsuleCollider> self)
 {
-    return PhysicsNativeOf<CapsuleCollider>(self).GetHeight();
+    return NativeReceiverOf<CapsuleCollider>(self).GetHeight();
 }
 
 // ---- TarvoEngine.CharacterController ----------------------------------------------------------------------
@@ -410,7 +394,7 @@ float CapsuleCollider_get_height(qv::Ref<TarvoEngine::CapsuleCollider> self)
 TarvoEngine::CollisionFlags CharacterController_INTERNAL_CALL_Move(qv::Ref<TarvoEngine::CharacterController> self,
                                                                    TarvoEngine::Vector3& motion)
 {
-    CharacterController& controller = PhysicsNativeOf<CharacterController>(self);
+    CharacterController& controller = NativeReceiverOf<CharacterController>(self);
     return static_cast<TarvoEngine::CollisionFlags>(controller.Move(PhysicsToNative(motion)));
 }
 
@@ -440,7 +424,7 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
     // The record keeps body 0's velocity minus body 1's; the receiver sees the other's minus its own.
     Vector3f relative = collision.relativeVelocity;
     if (receiver == 0)
-        relative = Vector3f(-relative.x, -relative.y, -relative.z);
+        relative = -relative;
 
     const ScriptingClassPtr contactClass =
         PhysicsClassOrCompiled(classes.contactPoint, qv::TypeOf<TarvoEngine::ContactPoint>());
@@ -451,8 +435,7 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
         const ContactRecord& record = collision.contacts[i];
         TarvoEngine::ContactPoint& point = contacts->Data()[i];
         point.m_Point = PhysicsToManaged(record.point);
-        const Vector3f n =
-            receiver == 0 ? record.normal : Vector3f(-record.normal.x, -record.normal.y, -record.normal.z);
+        const Vector3f n = receiver == 0 ? record.normal : -record.normal;
         point.m_Normal = PhysicsToManaged(n);
         const int32_t idA = PhysicsInstanceIDOf(record.colliderA);
         const int32_t idB = PhysicsInstanceIDOf(record.colliderB);
@@ -461,8 +444,8 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
         point.m_Separation = record.separation;
     }
 
-    qv::Ref<TarvoEngine::Rigidbody> body = PhysicsWrapperOf<TarvoEngine::Rigidbody>(collision.bodies[other]);
-    qv::Ref<TarvoEngine::Collider> collider = PhysicsWrapperOf<TarvoEngine::Collider>(collision.colliders[other]);
+    qv::Ref<TarvoEngine::Rigidbody> body = WrapperOf<TarvoEngine::Rigidbody>(collision.bodies[other]);
+    qv::Ref<TarvoEngine::Collider> collider = WrapperOf<TarvoEngine::Collider>(collision.colliders[other]);
     TarvoEngine::CollisionAccess::Fill(*managed, PhysicsToManaged(collision.impulse), PhysicsToManaged(relative), body,
                                        collider, contacts);
     // The physics module sees managed objects only as opaque pointers.
@@ -480,10 +463,10 @@ qv::Object* ConvertControllerHitToManaged(CharacterController& controller, const
         qv::AsObject<TarvoEngine::ControllerColliderHit>(qv::NewUninit(classes.controllerColliderHit).get());
     if (managed.IsNull())
         return nullptr;
-    TarvoEngine::ControllerColliderHitAccess::Fill(
-        *managed, PhysicsWrapperOf<TarvoEngine::CharacterController>(&controller),
-        PhysicsWrapperOf<TarvoEngine::Collider>(record.collider), PhysicsToManaged(record.point),
-        PhysicsToManaged(record.normal), PhysicsToManaged(record.moveDirection), record.moveLength);
+    TarvoEngine::ControllerColliderHitAccess::Fill(*managed, WrapperOf<TarvoEngine::CharacterController>(&controller),
+                                                   WrapperOf<TarvoEngine::Collider>(record.collider),
+                                                   PhysicsToManaged(record.point), PhysicsToManaged(record.normal),
+                                                   PhysicsToManaged(record.moveDirection), record.moveLength);
     return reinterpret_cast<qv::Object*>(static_cast<System::Object*>(managed.get()));
 }
 

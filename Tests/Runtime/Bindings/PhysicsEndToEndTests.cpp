@@ -2,6 +2,7 @@
 // properties, the managed collisions of a contact record between two colliders, and a character
 // controller's move with its managed hits.
 #include "Managed/TarvoEngine/Physics.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -28,11 +29,6 @@ namespace
 bool NearVector(const Vector3& a, const Vector3& b)
 {
     return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
-}
-
-template <class Managed> qv::Ref<Managed> ManagedOf(Object* native)
-{
-    return qv::AsObject<Managed>(GetOrCreateScriptingWrapper(native));
 }
 
 // The kit, its scene and a physics manager for one test; game objects go first.
@@ -78,7 +74,7 @@ TEST_F(PhysicsWorld, RaycastFromManagedCodeHitsABoxCollider)
     GameObject* go = Make("box");
     go->QueryTransform()->SetPosition(Vector3f(0, 0, 5));
     BoxCollider* box = Add<BoxCollider>(go);
-    qv::Ref<TarvoEngine::BoxCollider> managedBox = ManagedOf<TarvoEngine::BoxCollider>(box);
+    qv::Ref<TarvoEngine::BoxCollider> managedBox = WrapperOf<TarvoEngine::BoxCollider>(box);
     ASSERT_FALSE(managedBox.IsNull());
 
     using P = TarvoEngine::Physics;
@@ -129,7 +125,7 @@ TEST_F(PhysicsWorld, RigidbodyPropertiesAndTheHitsBody)
     go->QueryTransform()->SetPosition(Vector3f(0, 0, 5));
     Rigidbody* body = Add<Rigidbody>(go);
     Add<SphereCollider>(go);
-    qv::Ref<TarvoEngine::Rigidbody> managedBody = ManagedOf<TarvoEngine::Rigidbody>(body);
+    qv::Ref<TarvoEngine::Rigidbody> managedBody = WrapperOf<TarvoEngine::Rigidbody>(body);
     ASSERT_FALSE(managedBody.IsNull());
 
     managedBody->set_velocity(Vector3{1, 2, 3});
@@ -167,26 +163,26 @@ TEST_F(PhysicsWorld, CollisionSidesNameEachOthersColliders)
     ASSERT_FALSE(toA.IsNull());
     ASSERT_FALSE(toB.IsNull());
 
-    EXPECT_EQ(toA->get_collider().get(), ManagedOf<TarvoEngine::Collider>(boxB).get());
-    EXPECT_EQ(toA->get_rigidbody().get(), ManagedOf<TarvoEngine::Rigidbody>(bodyB).get());
-    EXPECT_EQ(toA->get_other().get(), ManagedOf<TarvoEngine::Rigidbody>(bodyB).get());
-    EXPECT_EQ(toA->get_gameObject().get(), ManagedOf<TarvoEngine::GameObject>(b).get());
-    EXPECT_EQ(toB->get_collider().get(), ManagedOf<TarvoEngine::Collider>(boxA).get());
+    EXPECT_EQ(toA->get_collider().get(), WrapperOf<TarvoEngine::Collider>(boxB).get());
+    EXPECT_EQ(toA->get_rigidbody().get(), WrapperOf<TarvoEngine::Rigidbody>(bodyB).get());
+    EXPECT_EQ(toA->get_other().get(), WrapperOf<TarvoEngine::Rigidbody>(bodyB).get());
+    EXPECT_EQ(toA->get_gameObject().get(), WrapperOf<TarvoEngine::GameObject>(b).get());
+    EXPECT_EQ(toB->get_collider().get(), WrapperOf<TarvoEngine::Collider>(boxA).get());
     EXPECT_TRUE(toB->get_rigidbody().IsNull());
-    EXPECT_EQ(toB->get_gameObject().get(), ManagedOf<TarvoEngine::GameObject>(a).get());
+    EXPECT_EQ(toB->get_gameObject().get(), WrapperOf<TarvoEngine::GameObject>(a).get());
 
     // Every contact's thisCollider is the receiver's own.
     const TarvoEngine::ContactPoint& seenByA = (*toA->get_contacts())[0];
     const TarvoEngine::ContactPoint& seenByB = (*toB->get_contacts())[0];
-    EXPECT_EQ(seenByA.get_thisCollider().get(), ManagedOf<TarvoEngine::Collider>(boxA).get());
-    EXPECT_EQ(seenByA.get_otherCollider().get(), ManagedOf<TarvoEngine::Collider>(boxB).get());
-    EXPECT_EQ(seenByB.get_thisCollider().get(), ManagedOf<TarvoEngine::Collider>(boxB).get());
-    EXPECT_EQ(seenByB.get_otherCollider().get(), ManagedOf<TarvoEngine::Collider>(boxA).get());
+    EXPECT_EQ(seenByA.get_thisCollider().get(), WrapperOf<TarvoEngine::Collider>(boxA).get());
+    EXPECT_EQ(seenByA.get_otherCollider().get(), WrapperOf<TarvoEngine::Collider>(boxB).get());
+    EXPECT_EQ(seenByB.get_thisCollider().get(), WrapperOf<TarvoEngine::Collider>(boxB).get());
+    EXPECT_EQ(seenByB.get_otherCollider().get(), WrapperOf<TarvoEngine::Collider>(boxA).get());
     EXPECT_TRUE(NearVector(seenByB.get_normal(), Vector3{0, -1, 0}));
 
     // A destroyed collider argument raises before anything changes.
-    qv::Ref<TarvoEngine::Collider> managedA = ManagedOf<TarvoEngine::Collider>(boxA);
-    qv::Ref<TarvoEngine::Collider> managedB = ManagedOf<TarvoEngine::Collider>(boxB);
+    qv::Ref<TarvoEngine::Collider> managedA = WrapperOf<TarvoEngine::Collider>(boxA);
+    qv::Ref<TarvoEngine::Collider> managedB = WrapperOf<TarvoEngine::Collider>(boxB);
     DestroyObjectChecked(boxB, false);
     System::Exception* e = qv::Catch([&] { TarvoEngine::Physics::IgnoreCollision(managedA, managedB); }).get();
     ASSERT_NE(e, nullptr);
@@ -252,7 +248,7 @@ TEST_F(PhysicsWorld, ControllerMoveFromManagedCodeLandsAndTellsTheScript)
     CharacterController* controller = Add<CharacterController>(hero);
     AddScript(hero, Bumper::s_Type);
     hero->UpdateMessageMask(); // as loading does once the script instance exists
-    qv::Ref<TarvoEngine::CharacterController> managed = ManagedOf<TarvoEngine::CharacterController>(controller);
+    qv::Ref<TarvoEngine::CharacterController> managed = WrapperOf<TarvoEngine::CharacterController>(controller);
     ASSERT_FALSE(managed.IsNull());
 
     const TarvoEngine::CollisionFlags flags = managed->Move(Vector3{1, -1, 0});

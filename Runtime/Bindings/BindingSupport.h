@@ -1,0 +1,21 @@
+#pragma once
+// What every binding list does with managed receivers and native results.
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+// The native object of a managed receiver or argument of the expected class; null, destroyed (or of
+// another class) raises NullReferenceException.
+template <typename T, typename Managed> T& NativeReceiverOf(const qv::Ref<Managed>& self)
+{
+    Object* native = self.IsNull() ? nullptr : GetCachedNativePointer(self.get());
+    if (native == nullptr || !native->IsDerivedFrom<T>())
+        RaiseNullReferenceException(self.get());
+    return *static_cast<T*>(native);
+}
+
+// The managed wrapper of a native object (made on first use); null for null.
+template <typename Managed> qv::Ref<Managed> WrapperOf(Object* native)
+{
+    return qv::AsObject<Managed>(GetOrCreateScriptingWrapper(native));
+}
