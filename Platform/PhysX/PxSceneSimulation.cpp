@@ -3,6 +3,7 @@
 // last reference. fetchResults() writes the results back and delivers the events on its thread.
 #include "Platform/PhysX/Internal/SimulationState.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
+#include "Platform/PhysX/PxMeshes.h"
 
 #include <algorithm>
 
@@ -80,6 +81,7 @@ SceneSimulation::~SceneSimulation()
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_DoneSignal.wait(lock, [this] { return m_Done; });
     }
+    releaseHeldMeshes();
     delete m_BroadTask;
     for (NarrowTask* task : m_NarrowTasks)
         delete task;
@@ -167,6 +169,13 @@ bool SceneSimulation::checkResults(bool block)
     return m_Done;
 }
 
+void SceneSimulation::releaseHeldMeshes()
+{
+    for (PxRefCounted* mesh : m_HeldMeshes)
+        mesh->release();
+    m_HeldMeshes.clear();
+}
+
 bool SceneSimulation::fetchResults(bool block)
 {
     if (!m_Running)
@@ -210,6 +219,7 @@ bool SceneSimulation::fetchResults(bool block)
     for (const SimDeferredRemoval& removal : deferred)
         removeShapes(removal.shapes, removal.wakeOnLostTouch, removal.actor != nullptr);
     deliverEvents();
+    releaseHeldMeshes();
     return true;
 }
 
@@ -262,6 +272,11 @@ void SceneSimulation::takeSnapshot(PxReal elapsedTime)
             s.actor = rigid;
             s.body = bodyIndex;
             s.geometry = shape->getGeometry();
+            if (PxRefCounted* mesh = PxShapeMeshOf(s.geometry))
+            {
+                mesh->acquireReference();
+                m_HeldMeshes.push_back(mesh);
+            }
             s.world = rigid->getGlobalPose() * shape->getLocalPose();
             s.filter = shape->getSimulationFilterData();
             s.epoch = shape->m_FilterEpoch;

@@ -10,8 +10,6 @@
 
 namespace physx
 {
-namespace
-{
 PxRefCounted* PxShapeMeshOf(const PxGeometryHolder& geometry)
 {
     switch (geometry.getType())
@@ -24,6 +22,9 @@ PxRefCounted* PxShapeMeshOf(const PxGeometryHolder& geometry)
         return nullptr;
     }
 }
+
+namespace
+{
 
 void PxShapeReport(PxErrorCode::Enum code, int line, const char* message)
 {

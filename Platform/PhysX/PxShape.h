@@ -10,6 +10,8 @@
 namespace physx
 {
 class PxMaterial;
+class PxRefCounted;
+class PxGeometryHolder;
 class PxRigidActor;
 
 struct PxShapeFlag
@@ -23,6 +25,9 @@ struct PxShapeFlag
     };
 };
 using PxShapeFlags = PxU8;
+
+// Kit-internal: the cooked mesh a geometry refers to, or null.
+PxRefCounted* PxShapeMeshOf(const PxGeometryHolder& geometry);
 
 class PxShape
 {

@@ -223,12 +223,9 @@ void SceneSimulation::filterPair(SimPair& pair, const SimShape& s0, const SimSha
     const PxPairFlags oldFlags = pair.pairFlags;
     const bool wasReporting = !pair.filtered && pair.touching;
     PxPairFlags flags = 0;
-    PxFilterFlags result;
-    if (m_FilterShader)
-        result = m_FilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags, m_FilterShaderData,
-                                m_FilterShaderDataSize);
-    else
-        result = PxDefaultSimulationFilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags, nullptr, 0);
+    // The scene always has a shader (its own default when the descriptor names none).
+    const PxFilterFlags result = m_FilterShader(s0.attributes, s0.filter, s1.attributes, s1.filter, flags,
+                                                m_FilterShaderData, m_FilterShaderDataSize);
     pair.filterFlags = result;
     pair.pairFlags = flags;
     pair.filtered = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;

@@ -151,6 +151,10 @@ class SceneSimulation
     PxU32 m_FilterShaderDataSize = 0;
     std::vector<SimBody> m_Bodies;
     std::vector<SimShape> m_Shapes;
+    // References on the cooked meshes the step reads, so a shape removed meanwhile cannot free one
+    // under the workers; dropped once the results are fetched.
+    std::vector<PxRefCounted*> m_HeldMeshes;
+    void releaseHeldMeshes();
     std::vector<PxShape*> m_Refilter; // shapes whose filtering changed since the last step
 
     // Persistent pair cache, keyed by the two shapes in address order.

@@ -337,6 +337,39 @@ TEST_F(SimulationBodyTest, RemovalDuringAStepIsRefusedLaterButEndsThePairs)
     releaseScene();
 }
 
+TEST_F(SimulationBodyTest, AMeshShapeRemovedAndReleasedDuringAStepStaysAliveForTheWorkers)
+{
+    ThreadDispatcher dispatcher(3);
+    makeScene(&dispatcher);
+    addStaticBox(PxVec3(0, 0, 0), PxVec3(5, 0.5f, 5));
+    for (int round = 0; round < 50; ++round)
+    {
+        PxConvexMesh* hull = PxNew<PxConvexMesh>("PxConvexMesh");
+        for (int i = 0; i < 8; ++i)
+            hull->m_Vertices.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+        hull->m_Bounds = PxBounds3(PxVec3(-0.5f), PxVec3(0.5f));
+        hull->m_Mass = 1;
+        hull->m_Inertia = PxMat33::createDiagonal(PxVec3(1 / 6.0f));
+        PxRigidDynamic* body = track(physics->createRigidDynamic(PxTransform(PxVec3(0.1f, 1.0f, 0.0f))));
+        PxShape* shape = body->createShape(PxConvexMeshGeometry(hull), *material);
+        ASSERT_NE(shape, nullptr);
+        scene->addActor(*body);
+        step();
+
+        // The host drops the shape and its own mesh reference while the workers still collide it.
+        completion.start(*scene);
+        scene->simulate(0.02f, &completion);
+        body->detachShape(*shape);
+        hull->release();
+        completion.removeReference();
+        completion.wait();
+        ASSERT_TRUE(scene->fetchResults(true));
+        releaseActor(body);
+        errors.messages.clear();
+    }
+    releaseScene();
+}
+
 TEST(SimulationContactPairTest, ExtractContactsCopiesWhatFitsAndImpulsesOnlyWhenPresent)
 {
     PxContactPairPoint points[3];
