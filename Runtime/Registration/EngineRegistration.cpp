@@ -99,6 +99,9 @@ const ClassListEntry* GetEngineClassLists(size_t* count)
 void InstallEngineRegistrations()
 {
     SetEngineRegistrationLists(&kLists);
+    // The physics module makes the managed collisions and controller hits of its messages through
+    // the bindings.
+    InstallPhysicsScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)
@@ -113,9 +116,6 @@ void InstallGfxBackends()
         SetGfxBackendFactory(backend.renderer, backend.factory);
     // Device events reach native plug-ins through the plug-in registry, above the device layer.
     SetGfxDeviceEventHook(&DispatchGraphicsDeviceEvent);
-    // The physics module makes the managed collisions and controller hits of its messages through
-    // the bindings.
-    InstallPhysicsScriptingHooks();
 }
 
 void RegisterEngineClassLists()
