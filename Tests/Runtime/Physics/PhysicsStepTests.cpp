@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/PhysicsSimulation.h"
@@ -286,6 +287,48 @@ TEST_F(PhysicsStep, StressStepsOnTheJobWorkersWaitForTheirCompletion)
         EXPECT_TRUE(body->getGlobalPose().isFinite());
         body->release();
     }
+    DestroyJobSystem();
+}
+
+TEST_F(PhysicsStep, StressTheFilterShaderReadsLayersAndIgnoredPairsOnTheJobWorkers)
+{
+    // The scene's filter shader runs in the broad phase on the workers: it reads the manager's layer
+    // matrix and the colliders' ignore sets named by the filter words.
+    CreateJobSystem();
+    Collider* colliders[2];
+    for (Collider*& collider : colliders)
+        collider =
+            static_cast<Collider*>(Object::Produce(TypeOf<BoxCollider>(), 0, kMemBaseObject, kCreateObjectDefault));
+    colliders[0]->SetIgnoreCollision(*colliders[1], true);
+    colliders[1]->SetIgnoreCollision(*colliders[0], true);
+    manager->IgnoreLayerCollision(1, 2, true);
+    physx::PxPhysics& physics = *GetPhysicsSDK().physics;
+    physx::PxScene& scene = *GetPhysicsSDK().scene;
+    std::vector<physx::PxRigidDynamic*> bodies;
+    for (int i = 0; i < 24; ++i)
+    {
+        physx::PxRigidDynamic* body =
+            physics.createRigidDynamic(physx::PxTransform(physx::PxVec3(0.1f * (i % 3), 0.6f * i, 0)));
+        physx::PxShape* shape = body->createShape(physx::PxSphereGeometry(0.5f), *GetDefaultKitMaterial());
+        const uint64_t address = reinterpret_cast<uintptr_t>(colliders[i % 2]);
+        shape->setSimulationFilterData(physx::PxFilterData(static_cast<uint32_t>(i % 3) | 0x21C00u,
+                                                           static_cast<uint32_t>(address), 2,
+                                                           static_cast<uint32_t>(address >> 32)));
+        scene.addActor(*body);
+        bodies.push_back(body);
+    }
+    for (int step = 0; step < 200; ++step)
+    {
+        manager->Simulate(0.02f);
+        manager->ProcessReports();
+    }
+    for (physx::PxRigidDynamic* body : bodies)
+    {
+        EXPECT_TRUE(body->getGlobalPose().isFinite());
+        body->release();
+    }
+    for (Collider* collider : colliders)
+        DestroySingleObject(collider);
     DestroyJobSystem();
 }
 } // namespace
