@@ -14,6 +14,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsMath.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -25,23 +26,10 @@ namespace
 CompletionTask s_CompletionTask;
 constexpr int kDeepestBodyList = 63;
 
-Vector3f StepVector(const physx::PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-physx::PxVec3 StepPxVec(const Vector3f& v)
-{
-    return physx::PxVec3(v.x, v.y, v.z);
-}
-Quaternionf StepQuaternion(const physx::PxQuat& q)
-{
-    return Quaternionf(q.x, q.y, q.z, q.w);
-}
-
 Transform* StepTransformOf(Component& component)
 {
     GameObject* go = component.GetGameObjectPtr();
-    return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    return go != nullptr ? go->QueryTransform() : nullptr;
 }
 
 bool StepHasMaskReceiver(GameObject& go, const MessageDescriptor& message)
@@ -126,8 +114,8 @@ void PhysicsManager::Simulate(float deltaTime)
             if (node.body == nullptr || node.body->GetInterpolation() != 1 || node.body->GetActor() == nullptr)
                 return;
             const physx::PxTransform pose = node.body->GetActor()->getGlobalPose();
-            node.previousPosition = StepVector(pose.p);
-            node.previousRotation = StepQuaternion(pose.q);
+            node.previousPosition = physics_math::FromPx(pose.p);
+            node.previousRotation = physics_math::FromPx(pose.q);
         });
 
     physx::PxSimulationStatistics stats;
@@ -163,15 +151,16 @@ void PhysicsManager::Simulate(float deltaTime)
                 const physx::PxTransform pose = actor->getGlobalPose();
                 if (body.GetInterpolation() != 0)
                 {
-                    transform->SetPositionAndRotationWithoutNotification(StepVector(pose.p), StepQuaternion(pose.q));
+                    transform->SetPositionAndRotationWithoutNotification(physics_math::FromPx(pose.p),
+                                                                         physics_math::FromPx(pose.q));
                     transform->SendTransformChanged(kTransformPositionChanged | kTransformRotationChanged);
                 }
                 else
-                    transform->SetPositionAndRotation(StepVector(pose.p), StepQuaternion(pose.q));
+                    transform->SetPositionAndRotation(physics_math::FromPx(pose.p), physics_math::FromPx(pose.q));
                 GameObject& go = body.GetGameObject();
                 if (StepHasMaskReceiver(go, kOnDidVelocityChange))
                 {
-                    Vector3f velocity = StepVector(actor->getLinearVelocity());
+                    Vector3f velocity = physics_math::FromPx(actor->getLinearVelocity());
                     MessageData data = MessageData::FromObject(TypeOf<Vector3f>(), &velocity);
                     go.SendMessage(kOnDidVelocityChange, data);
                 }
@@ -194,7 +183,8 @@ void Rigidbody::ApplyConstraintsToPose()
     physx::PxVec3 velocity = actor->getLinearVelocity();
 
     const physx::PxVec3 simulatedCenter = pose.q.rotate(massPose.p) + pose.p;
-    const physx::PxVec3 transformCenter = StepPxVec(P + RotateVectorByQuat(R, StepVector(massPose.p)));
+    const physx::PxVec3 transformCenter =
+        physics_math::ToPx(P + RotateVectorByQuat(R, physics_math::FromPx(massPose.p)));
     physx::PxVec3 center = simulatedCenter;
     static const int32_t kPositionBits[3] = {kFreezePositionX, kFreezePositionY, kFreezePositionZ};
     static const int32_t kRotationBits[3] = {kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ};
@@ -247,7 +237,8 @@ void PhysicsManager::ResetInterpolatedPoses()
             if (transform == nullptr)
                 return;
             const physx::PxTransform pose = actor->getGlobalPose();
-            transform->SetPositionAndRotationWithoutNotification(StepVector(pose.p), StepQuaternion(pose.q));
+            transform->SetPositionAndRotationWithoutNotification(physics_math::FromPx(pose.p),
+                                                                 physics_math::FromPx(pose.q));
             if (dispatch != nullptr && transform->GetHierarchy() != nullptr)
                 dispatch->QueueHierarchy(*transform->GetHierarchy());
         });
@@ -282,11 +273,11 @@ void PhysicsManager::InterpolatePoses()
             if (transform == nullptr)
                 return;
             const physx::PxTransform pose = actor->getGlobalPose();
-            Vector3f position = StepVector(pose.p);
-            Quaternionf rotation = StepQuaternion(pose.q);
+            Vector3f position = physics_math::FromPx(pose.p);
+            Quaternionf rotation = physics_math::FromPx(pose.q);
             if (node.body->GetInterpolation() == 2)
             {
-                position = position + elapsedF * StepVector(actor->getLinearVelocity());
+                position = position + elapsedF * physics_math::FromPx(actor->getLinearVelocity());
                 const physx::PxVec3 omega = actor->getAngularVelocity();
                 const float speed = omega.magnitude();
                 if (speed > 1e-5f)
