@@ -28,6 +28,14 @@ struct MessageDescriptor
     int32_t GetID() const { return messageID; }
 };
 
+// Whether a game object's message mask says it has a receiver for the message (only messages
+// flagged for the mask have a bit in it).
+inline bool MessageMaskHolds(uint32_t mask, const MessageDescriptor& message)
+{
+    return (message.options & kUseComponentMessageMask) != 0 && message.messageID >= 0 && message.messageID < 32 &&
+           (mask & (1u << message.messageID)) != 0;
+}
+
 // The data sent with a message; the parameter type says which member of the value is meaningful.
 struct MessageData
 {

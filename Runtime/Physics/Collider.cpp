@@ -32,12 +32,6 @@ constexpr uint32_t kDynamicActorBits = 2;
 constexpr uint32_t kDetectionBits = 0xC;
 constexpr uint32_t kCollisionsOffBit = 0x10;
 
-bool MaskHolds(uint32_t mask, const MessageDescriptor& message)
-{
-    return (message.options & kUseComponentMessageMask) != 0 && message.messageID >= 0 && message.messageID < 32 &&
-           (mask & (1u << message.messageID)) != 0;
-}
-
 // Shapes without a physic material of their own use the kit's first material.
 physx::PxMaterial* DefaultMaterial()
 {
@@ -133,10 +127,10 @@ template void Collider::Transfer<VersionTolerantReader>(VersionTolerantReader&);
 
 uint32_t Collider::ContactReportBits(uint32_t messageMask)
 {
-    if (collider_detail::MaskHolds(messageMask, kOnCollisionStay))
+    if (MessageMaskHolds(messageMask, kOnCollisionStay))
         return 0x21C00u;
-    if (collider_detail::MaskHolds(messageMask, kOnCollisionEnter) ||
-        collider_detail::MaskHolds(messageMask, kOnCollisionExit))
+    if (MessageMaskHolds(messageMask, kOnCollisionEnter) ||
+        MessageMaskHolds(messageMask, kOnCollisionExit))
         return 0x21400u;
     return 0;
 }
@@ -182,7 +176,7 @@ void Collider::OnMessageMaskChanged(uint32_t mask)
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
     const uint32_t bits = ContactReportBits(mask);
-    if (collider_detail::MaskHolds(mask, kOnTriggerStay))
+    if (MessageMaskHolds(mask, kOnTriggerStay))
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->PromoteTriggerPairsOfCollider(*this);
     physx::PxFilterData data = m_Shape->getSimulationFilterData();

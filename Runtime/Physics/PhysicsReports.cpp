@@ -42,7 +42,7 @@ physx::PxVec3 ReportedVelocity(physx::PxRigidActor* actor)
 
 bool HasStayReceiver(GameObject* go)
 {
-    return go != nullptr && (go->GetMessageMask() & (1u << (kOnTriggerStay.messageID % 32))) != 0;
+    return go != nullptr && MessageMaskHolds(go->GetMessageMask(), kOnTriggerStay);
 }
 
 // The game object of the collider's body, else of the collider.

@@ -34,7 +34,7 @@ Transform* StepTransformOf(Component& component)
 
 bool StepHasMaskReceiver(GameObject& go, const MessageDescriptor& message)
 {
-    return (go.GetMessageMask() & (1u << (message.messageID % 32))) != 0;
+    return MessageMaskHolds(go.GetMessageMask(), message);
 }
 
 // "<message> <context>" where the context names the collider's place in the scene.

@@ -38,12 +38,6 @@ bool IsUnitRotation(const Quaternionf& q)
     return std::fabs(Magnitude(q) - 1.0f) < 0.01f;
 }
 
-bool MaskHas(uint32_t mask, const MessageDescriptor& message)
-{
-    return (message.options & kUseComponentMessageMask) != 0 && message.messageID >= 0 && message.messageID < 32 &&
-           (mask & (1u << message.messageID)) != 0;
-}
-
 bool IsKinematicActor(const physx::PxRigidDynamic& actor)
 {
     return (actor.getRigidBodyFlags() & physx::PxRigidBodyFlag::eKINEMATIC) != 0;
@@ -345,7 +339,7 @@ void Rigidbody::OnMessageMaskChanged(uint32_t mask)
     if (m_Actor == nullptr)
         return;
     const uint32_t bits = Collider::ContactReportBits(mask);
-    if (rigidbody_detail::MaskHas(mask, kOnTriggerStay))
+    if (MessageMaskHolds(mask, kOnTriggerStay))
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->PromoteTriggerPairsOfBody(*this);
     physx::PxShape* batch[8];
