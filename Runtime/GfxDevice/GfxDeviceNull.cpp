@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBONull.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <cstring>
 
@@ -51,6 +52,11 @@ GfxDeviceNull::~GfxDeviceNull()
 DynamicVBO* GfxDeviceNull::CreateDynamicVBO()
 {
     return TARVO_NEW(DynamicVBONull, kMemGfxDevice)();
+}
+
+void GfxDeviceNull::DestroySubProgram(Pallastre::SubProgram* subProgram)
+{
+    DeleteSubProgram(subProgram);
 }
 
 RenderSurfaceHandle GfxDeviceNull::GetActiveRenderColorSurface(int index)

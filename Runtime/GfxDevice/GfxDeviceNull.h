@@ -67,6 +67,8 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override { GfxDeviceUnused(buffer, bytesWritten); }
     DynamicVBO* CreateDynamicVBO() override;
+    // Sub-programs are freed by the runtime shader's deleter, as on every back end.
+    void DestroySubProgram(Pallastre::SubProgram* subProgram) override;
     // The null device draws nothing but accepts every pass: vertex and fragment programs, no
     // other stage (so nothing is drawn as tessellated).
     bool IsShaderActive(int stage) override

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderAssetRecord.h"
 
 #include <cstring>
 
@@ -195,6 +196,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags, int graphicsApi, bool batchOrTest
     }
     SetGfxDevice(device);
     GetGraphicsCaps().InitRenderPathSupport();
+    // Shaders read from now on expand the programs of this renderer's platform.
+    SetShaderBlobRenderer(d.renderer);
     TextureIdMap::Initialize();
     RenderSurfaceRegistry::Initialize();
     ActivateBackBuffer(*device);
@@ -213,6 +216,7 @@ void DestroyGfxDevice()
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
     ReleaseGraphicsCapsStrings();
+    SetShaderBlobRenderer(kGfxRendererNone);
     TextureIdMap::Cleanup();
     RenderSurfaceRegistry::Cleanup();
     g_RequestedGraphicsApi = 0;

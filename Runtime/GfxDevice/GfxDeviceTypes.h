@@ -153,7 +153,10 @@ struct ImageReference;
 struct GpuSkinPoseBuffer;
 struct GpuSkinningInfo;
 struct ComputeProgramHandle;
-struct SubProgram;
+namespace Pallastre
+{
+class SubProgram;
+}
 struct GeometryJobData;
 struct DynamicGeometryJobData;
 struct DynamicVBOChunk;

@@ -211,7 +211,7 @@ void SetSubProgramDeleter(SubProgramDeleter deleter)
     g_SubProgramDeleter = deleter;
 }
 
-void DeleteSubProgram(SubProgram* subProgram)
+void DeleteSubProgram(Pallastre::SubProgram* subProgram)
 {
     if (subProgram != nullptr && g_SubProgramDeleter != nullptr)
         g_SubProgramDeleter(subProgram);
@@ -235,18 +235,19 @@ GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, Gpu
     return nullptr;
 }
 
-int ShouldSkipProgramType(int type)
+int GetGpuProgramTypeSupport(int type)
 {
     const int renderer = IsGfxDeviceCreated() ? GetGfxDevice().GetRenderer() : kGfxRendererNone;
     if (renderer == kGfxRendererNone)
-        return 0;
+        return kGpuProgramTypeSupported;
     if (type == 1 || type == 25 || (type >= 9 && type <= 22))
-        return 1;
+        return kGpuProgramTypeUnsupported;
     if (type >= 2 && type <= 8)
-        return IsGLESRenderer(renderer) && IsSupportedProgramType(type) ? 0 : 1;
+        return IsGLESRenderer(renderer) && IsSupportedProgramType(type) ? kGpuProgramTypeSupported
+                                                                         : kGpuProgramTypeUnsupported;
     if (type == 23 || type == 24)
-        return renderer == kGfxRendererMetal ? 0 : 1;
-    return 0;
+        return renderer == kGfxRendererMetal ? kGpuProgramTypeSupported : kGpuProgramTypeUnsupported;
+    return kGpuProgramTypeUnknown;
 }
 
 bool AddVectorParam(GpuProgramParameters& p, const char* name, int index, int arraySize, int dataType, int colCount,

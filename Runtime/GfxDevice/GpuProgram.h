@@ -124,8 +124,16 @@ bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* she
 // ApplyShaderProperties uploads for the current programs.
 bool PrepareGivenValues(const GpuProgramParameters& p, const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out);
 
-// 0 to use a sub-program of this type on the current device, 1 to skip it.
-int ShouldSkipProgramType(int programType);
+// Whether the current device runs programs of a type: 0 supported (every type while no real
+// device, renderer 4, stands behind the engine), 1 not on this device, 2 a type this engine does
+// not know (program creation would report it; loaders report and skip instead).
+enum GpuProgramTypeSupport
+{
+    kGpuProgramTypeSupported = 0,
+    kGpuProgramTypeUnsupported = 1,
+    kGpuProgramTypeUnknown = 2,
+};
+int GetGpuProgramTypeSupport(int programType);
 
 // What program creation hands back: the parameter lists (the caller owns them; null when the
 // program made none), the vertex channels the program reads (-1 all), the property names it
@@ -145,6 +153,6 @@ GlslGpuProgramFactory GetGlslGpuProgramFactory();
 
 // Sub-programs belong to the runtime shader above the device; it installs their deleter, which
 // DestroySubProgram calls.
-typedef void (*SubProgramDeleter)(SubProgram* subProgram);
+typedef void (*SubProgramDeleter)(Pallastre::SubProgram* subProgram);
 void SetSubProgramDeleter(SubProgramDeleter deleter);
-void DeleteSubProgram(SubProgram* subProgram);
+void DeleteSubProgram(Pallastre::SubProgram* subProgram);

@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 
 #include <array>
 
@@ -56,7 +57,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 7> kClassLists = {{
+const std::array<ClassListEntry, 8> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"AssetBundle", &RegisterClass_AssetBundle},
     {"PreloadData", &RegisterClass_PreloadData},
@@ -64,6 +65,7 @@ const std::array<ClassListEntry, 7> kClassLists = {{
     {"ScriptingNativeClasses", &RegisterScriptingNativeClasses},
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
+    {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

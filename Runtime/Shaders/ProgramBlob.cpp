@@ -70,7 +70,7 @@ class ProgramBlobCursor
     const uint8_t* m_End;
 };
 
-bool ReadEntryBody(ProgramBlobCursor& in, SerializedSubProgram& out)
+bool ReadEntryBody(ProgramBlobCursor& in, SerializedSubProgram& out, ShaderErrors* errors)
 {
     uint32_t magic, reserved, count;
     int32_t type;
@@ -106,13 +106,9 @@ bool ReadEntryBody(ProgramBlobCursor& in, SerializedSubProgram& out)
         if (!in.Int(source) || !in.Int(target))
             return false;
         // Sources index the eight vertex channels; anything else is dropped, not handed on.
-        if (source < 0 || source > 7)
-        {
+        if (!out.AddChannelBinding(source, target, false, errors))
             ErrorFormat("Program blob entry binds vertex channel %d, which does not exist; the binding is dropped.",
                         source);
-            continue;
-        }
-        out.AddChannelBinding(source, target);
     }
     out.m_Channels.m_SourceMap |= sourceMap;
 
@@ -208,13 +204,13 @@ int32_t ReadProgramBlobType(const uint8_t* begin, const uint8_t* end)
     return magic == kProgramBlobEntryMagic ? type : 0;
 }
 
-bool ReadProgramBlobEntry(const uint8_t* begin, const uint8_t* end, SerializedSubProgram& out)
+bool ReadProgramBlobEntry(const uint8_t* begin, const uint8_t* end, SerializedSubProgram& out, ShaderErrors* errors)
 {
     if (begin == nullptr || end < begin)
         return false;
     ProgramBlobCursor in(begin, end);
     SerializedSubProgram built;
-    if (!ReadEntryBody(in, built))
+    if (!ReadEntryBody(in, built, errors))
         return false;
     // Stored fields of the sub-program stay; the entry supplies what files never store.
     built.m_ShaderHardwareTier = out.m_ShaderHardwareTier;
@@ -256,12 +252,12 @@ bool GetProgramBlobEntry(const uint8_t* blob, size_t blobSize, uint32_t index, c
 }
 
 bool LoadSubProgramFromBlob(const uint8_t* blob, size_t blobSize, SerializedSubProgram& subProgram,
-                            const char* shaderName)
+                            const char* shaderName, ShaderErrors* errors)
 {
     const uint8_t* begin;
     const uint8_t* end;
     if (!GetProgramBlobEntry(blob, blobSize, subProgram.m_BlobIndex, &begin, &end, shaderName) ||
-        !ReadProgramBlobEntry(begin, end, subProgram))
+        !ReadProgramBlobEntry(begin, end, subProgram, errors))
     {
         ErrorFormat("Failed to load GpuProgram from binary shader data in '%s'.", shaderName);
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct SerializedSubProgram;
+class ShaderErrors;
 
 constexpr uint32_t kProgramBlobEntryMagic = 0x0C044F32u;
 
@@ -14,8 +15,9 @@ constexpr uint32_t kProgramBlobEntryMagic = 0x0C044F32u;
 int32_t ReadProgramBlobType(const uint8_t* begin, const uint8_t* end);
 // Fills `out` (code, keyword set, channels, named parameters) from one entry; false when any part
 // is missing or runs past the end. Channels whose source is not a vertex channel 0..7 are
-// dropped with an error.
-bool ReadProgramBlobEntry(const uint8_t* begin, const uint8_t* end, SerializedSubProgram& out);
+// dropped with an error, and recorded in `errors` when given.
+bool ReadProgramBlobEntry(const uint8_t* begin, const uint8_t* end, SerializedSubProgram& out,
+                          ShaderErrors* errors = nullptr);
 
 // The bytes of entry `index` of a decompressed blob, after checking the entry table and the
 // entry's range against the blob. False (with an error naming the shader) otherwise.
@@ -27,7 +29,7 @@ uint32_t GetProgramBlobEntryCount(const uint8_t* blob, size_t blobSize);
 // Loads the program code, keywords, channels and parameters of `subProgram` from its blob entry
 // (m_BlobIndex). Logs "Failed to load GpuProgram from binary shader data in '<name>'." on failure.
 bool LoadSubProgramFromBlob(const uint8_t* blob, size_t blobSize, SerializedSubProgram& subProgram,
-                            const char* shaderName);
+                            const char* shaderName, ShaderErrors* errors = nullptr);
 
 // Writing entries and blobs (tools and tests).
 struct ProgramBlobParameter

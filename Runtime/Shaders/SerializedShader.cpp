@@ -1,7 +1,9 @@
 #include "Runtime/Shaders/SerializedShader.h"
 
 #include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Shaders/ShaderErrors.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -25,12 +27,46 @@ SerializedSubProgram::SerializedSubProgram()
     m_TextureParams.reserve(4);
 }
 
-void SerializedSubProgram::AddChannelBinding(int32_t source, int32_t target)
+namespace
 {
+// The pairs a shader compiler may emit: none, inputs 12..27, the colour/normal swap and texture
+// coordinates into the fixed texture-coordinate slots.
+bool IsValidChannelPair(int32_t source, int32_t target)
+{
+    return (source == 0 && target == 0) || target == -1 || (target >= 12 && target <= 27) ||
+           (source == 1 && target == 2) || (source == 2 && target == 1) ||
+           (source >= 3 && source <= 7 && target >= 3 && target <= 11);
+}
+} // namespace
+
+bool SerializedSubProgram::AddChannelBinding(int32_t source, int32_t target, bool validate, ShaderErrors* errors)
+{
+    // Sources index the eight vertex channels (and the channel mask): nothing else may pass.
+    if (source < 0 || source > 7 || (validate && !IsValidChannelPair(source, target)))
+    {
+        if (errors != nullptr)
+        {
+            char message[64];
+            snprintf(message, sizeof message, "Invalid channel binding (%d to %d)", static_cast<int>(source),
+                     static_cast<int>(target));
+            errors->AddError(message, 0, false);
+        }
+        return false;
+    }
+    if (target == -1)
+        return true;
+    m_Channels.m_SourceMap |= 1 << source;
+    for (ShaderBindChannel& c : m_Channels.m_Channels)
+        if (c.target == target)
+        {
+            c.source = source;
+            return true;
+        }
     ShaderBindChannel c;
     c.source = source;
     c.target = target;
     m_Channels.m_Channels.push_back(c);
+    return true;
 }
 
 void SerializedSubProgram::AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dim)

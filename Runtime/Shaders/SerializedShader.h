@@ -10,6 +10,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class ShaderErrors;
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -210,7 +212,11 @@ struct SerializedSubProgram
 
     // Builders used by the program blob reader. Parameters go to the last constant buffer added,
     // or to the sub-program's own lists while none has been added.
-    void AddChannelBinding(int32_t source, int32_t target);
+    // A vertex channel (source 0..7) feeding an input slot: a target of -1 adds nothing, a target
+    // bound already takes the new source, and the source joins the channel mask. A source that is
+    // no vertex channel, or with `validate` a pair the table refuses, is not added and is recorded
+    // as "Invalid channel binding (source to target)" in `errors` (when given); false then.
+    bool AddChannelBinding(int32_t source, int32_t target, bool validate = false, ShaderErrors* errors = nullptr);
     void AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dim);
     void AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
     void AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, int32_t dim);

@@ -18,11 +18,10 @@ const uint32_t kShaderCompilerPlatformForRenderer[23] = {
     20, 1, 4, 20, 20, 20, 20, 20, 5, 20, 20, 9, 10, 11, 12, 20, 14, 15, 4, 16, 17, 18, 19,
 };
 
-void ExpandSelectedEntry(ShaderAssetRecord& record, const std::vector<uint32_t>& platforms,
+void ExpandSelectedEntry(dynamic_array<uint8_t>& programBlob, const char* name, const std::vector<uint32_t>& platforms,
                          const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& compressedLengths,
                          const std::vector<uint32_t>& decompressedLengths, const LabelVector<uint8_t>& blob)
 {
-    const char* name = record.GetDisplayName();
     if (offsets.size() != platforms.size() || compressedLengths.size() != platforms.size() ||
         decompressedLengths.size() != platforms.size())
     {
@@ -30,12 +29,12 @@ void ExpandSelectedEntry(ShaderAssetRecord& record, const std::vector<uint32_t>&
                     "programs are not loaded.",
                     name, static_cast<unsigned>(platforms.size()), static_cast<unsigned>(offsets.size()),
                     static_cast<unsigned>(compressedLengths.size()), static_cast<unsigned>(decompressedLengths.size()));
-        record.programBlob.clear_dealloc();
+        programBlob.clear_dealloc();
         return;
     }
     const uint32_t index = SelectShaderBlobPlatform(platforms.data(), platforms.size(), GetShaderBlobRenderer());
     DecompressShaderBlobEntry(blob.data(), blob.size(), offsets[index], compressedLengths[index],
-                              decompressedLengths[index], record.programBlob, name);
+                              decompressedLengths[index], programBlob, name);
 }
 } // namespace
 
@@ -118,9 +117,17 @@ const char* ShaderAssetRecord::GetDisplayName() const
 template <class TF> void ShaderAssetRecord::Transfer(TF& transfer)
 {
     if constexpr (!TF::IsRemapPPtrTransfer())
-    {
         transfer.Transfer(m_Name, "m_Name", kAlignBytesFlag);
-        transfer.Transfer(m_ParsedForm, "m_ParsedForm");
+    TransferShaderAssetBody(transfer, m_ParsedForm, programBlob, m_Dependencies, m_ShaderIsBaked, m_Name.c_str());
+}
+
+template <class TF>
+void TransferShaderAssetBody(TF& transfer, SerializedShader& parsedForm, dynamic_array<uint8_t>& programBlob,
+                             std::vector<ShaderReference>& dependencies, bool& shaderIsBaked, const char* recordName)
+{
+    if constexpr (!TF::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(parsedForm, "m_ParsedForm");
         // The index and the compressed blob are temporaries of each transfer.
         std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
         LabelVector<uint8_t> compressedBlob{LabelAllocator<uint8_t>(kMemDefault)};
@@ -130,10 +137,14 @@ template <class TF> void ShaderAssetRecord::Transfer(TF& transfer)
         transfer.Transfer(decompressedLengths, "decompressedLengths");
         transfer.Transfer(compressedBlob, "compressedBlob", kAlignBytesFlag);
         if constexpr (TF::IsReading())
+        {
+            programBlob.clear_dealloc();
             if (!platforms.empty())
-                ExpandSelectedEntry(*this, platforms, offsets, compressedLengths, decompressedLengths, compressedBlob);
+                ExpandSelectedEntry(programBlob, !parsedForm.m_Name.empty() ? parsedForm.m_Name.c_str() : recordName,
+                                    platforms, offsets, compressedLengths, decompressedLengths, compressedBlob);
+        }
     }
-    TransferRecordArray(transfer, m_Dependencies, "m_Dependencies", 12);
+    TransferRecordArray(transfer, dependencies, "m_Dependencies", 12);
     if constexpr (!TF::IsRemapPPtrTransfer())
     {
         if constexpr (TF::IsWriting())
@@ -142,9 +153,20 @@ template <class TF> void ShaderAssetRecord::Transfer(TF& transfer)
             transfer.Transfer(baked, "m_ShaderIsBaked", kAlignBytesFlag);
         }
         else
-            transfer.Transfer(m_ShaderIsBaked, "m_ShaderIsBaked", kAlignBytesFlag);
+            transfer.Transfer(shaderIsBaked, "m_ShaderIsBaked", kAlignBytesFlag);
     }
 }
+
+#define TARVO_INSTANTIATE_SHADER_BODY(TF)                                                                              \
+    template void TransferShaderAssetBody(TF&, SerializedShader&, dynamic_array<uint8_t>&, std::vector<ShaderReference>&, \
+                                          bool&, const char*);
+TARVO_INSTANTIATE_SHADER_BODY(BinaryStreamWriter)
+TARVO_INSTANTIATE_SHADER_BODY(BinaryStreamReader)
+TARVO_INSTANTIATE_SHADER_BODY(SwappedBinaryStreamReader)
+TARVO_INSTANTIATE_SHADER_BODY(TypeTreeBuilder)
+TARVO_INSTANTIATE_SHADER_BODY(VersionTolerantReader)
+TARVO_INSTANTIATE_SHADER_BODY(PPtrRemapper)
+#undef TARVO_INSTANTIATE_SHADER_BODY
 
 template void ShaderAssetRecord::Transfer(BinaryStreamWriter&);
 template void ShaderAssetRecord::Transfer(BinaryStreamReader&);

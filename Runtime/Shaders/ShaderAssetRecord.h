@@ -37,6 +37,14 @@ struct ShaderAssetRecord
     const char* GetDisplayName() const;
 };
 
+// Every field of the stored record after the name ("m_Name", which the Shader object keeps as its
+// object name): the parsed form, the index and compressed blob (temporaries: reading expands the
+// renderer's entry into `programBlob`, writing stores them empty), the dependencies and the baked
+// flag (written as 1). `recordName` names the shader in messages when the parsed form has no name.
+template <class TF>
+void TransferShaderAssetBody(TF& transfer, SerializedShader& parsedForm, dynamic_array<uint8_t>& programBlob,
+                             std::vector<ShaderReference>& dependencies, bool& shaderIsBaked, const char* recordName);
+
 // The renderer number of the device whose programs are loaded (4: no real device, which takes
 // entry 0 silently). The device sets it when it is created.
 int GetShaderBlobRenderer();

@@ -104,7 +104,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     uint64_t GetBuiltinMatrixUploadCount(int slot) const { return m_MatrixUploads[slot]; }
 
     // --- GLSL programs (GfxDeviceGLESPrograms.cpp) ---
-    void DestroySubProgram(SubProgram* subProgram) override;
+    void DestroySubProgram(Pallastre::SubProgram* subProgram) override;
     // Installs the GLSL program maker (GfxDevice::CreateGpuProgram types 2 to 8 then build
     // GlslGpuProgramGLES on this device's wrapper); ShutdownPrograms removes it. Init calls the
     // first, the destructor the second.

@@ -2,7 +2,7 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-void GfxDeviceGLES::DestroySubProgram(SubProgram* subProgram)
+void GfxDeviceGLES::DestroySubProgram(Pallastre::SubProgram* subProgram)
 {
     DeleteSubProgram(subProgram);
 }

@@ -603,11 +603,11 @@ TEST_F(GlslProgramLiveTest, ProgramTypesReachTheMakerOnlyWhileInstalled)
 
 TEST(GlslProgramDevice, DestroySubProgramGoesToTheInstalledDeleter)
 {
-    static std::vector<SubProgram*> deleted;
+    static std::vector<Pallastre::SubProgram*> deleted;
     deleted.clear();
-    SetSubProgramDeleter([](SubProgram* subProgram) { deleted.push_back(subProgram); });
+    SetSubProgramDeleter([](Pallastre::SubProgram* subProgram) { deleted.push_back(subProgram); });
     GfxDeviceGLES device;
-    SubProgram* fake = reinterpret_cast<SubProgram*>(&deleted);
+    Pallastre::SubProgram* fake = reinterpret_cast<Pallastre::SubProgram*>(&deleted);
     device.DestroySubProgram(nullptr);
     device.DestroySubProgram(fake);
     SetSubProgramDeleter(nullptr);

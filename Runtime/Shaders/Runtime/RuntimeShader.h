@@ -1,0 +1,234 @@
+#pragma once
+// The runtime form of a shader: sub-shaders in order of preference, each with tags, a level of
+// detail and passes; each pass with tags, its render-state values and one program per stage. Built
+// from the parsed form by the Shader object (Shader.h), then trimmed to what the device supports.
+// Built and changed on the main thread; passes are shared between sub-shaders by reference count.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Shader;
+class ShaderPropertySheet;
+struct PassContext;
+struct ShaderReference;
+
+namespace Pallastre
+{
+class Program;
+class SubProgram;
+
+// Tag-name ID -> tag-value ID.
+using ShaderTagMap = SerializedTagMap;
+
+// The values of a pass's "LIGHTMODE" tag.
+enum ShaderPassType
+{
+    kPassTypeAlways = 0,
+    kPassTypeVertex = 1,
+    kPassTypeVertexLM = 2,
+    kPassTypeVertexLMRGBM = 3,
+    kPassTypeForwardBase = 4,
+    kPassTypeForwardAdd = 5,
+    kPassTypePrePassBase = 6,
+    kPassTypePrePassFinal = 7,
+    kPassTypeShadowCaster = 8,
+    kPassTypeShadowCollector = 9,
+    kPassTypeDeferred = 10,
+    kPassTypeMeta = 11,
+    kPassTypeMotionVectors = 12,
+    kPassTypeNeverExecuted = 13,
+    kPassTypeCount = 14,
+};
+
+enum
+{
+    kRenderPathCount = 6, // vertex-lit, vertex-lit lightmapped, forward, light pre-pass, deferred, motion vectors
+    kPassFlagSoftVegetation = 1,
+    kPassFlagOnlyDirectional = 2,
+};
+
+// The render path a pass type serves, -1 for none.
+int GetPassTypeRenderPath(int passType);
+// The tag ID of a pass type's name ("FORWARDBASE" for 4).
+int32_t GetPassTypeTagID(int passType);
+
+enum PassKind
+{
+    kPassKindNormal = 0,
+    kPassKindUsePass = 1, // an unresolved use-pass entry
+    kPassKindGrab = 2,
+};
+
+// A state value: the constant, or (property >= 0 or built-in) the property that replaces it; a
+// property-bound value keeps 0 as its constant.
+struct PassStateValue
+{
+    float value = 0.0f;
+    int32_t property = -1;
+};
+
+enum
+{
+    kBlendSrc = 0,
+    kBlendDst,
+    kBlendSrcAlpha,
+    kBlendDstAlpha,
+    kBlendOp,
+    kBlendOpAlpha,
+    kBlendColorMask,
+    kBlendValueCount,
+};
+
+// What applying a pass needs besides its programs: render-state values, the referenced property
+// list, and the bookkeeping of unsupported program variants.
+struct PassState
+{
+    PassStateValue culling, offsetFactor, offsetUnits, alphaToMask, zTest, zWrite;
+    PassStateValue stencilRef, stencilReadMask, stencilWriteMask;
+    PassStateValue stencilOps[3][4]; // general, front, back: pass, fail, z fail, compare
+    PassStateValue blend[kShaderMaxRenderTargets][kBlendValueCount];
+    bool rtSeparateBlend = false;
+    int32_t gpuProgramID = -1;
+
+    Program* programs[kShaderProgramStageCount] = {}; // slot 0 stays empty
+    bool hasBrokenProgram = false;
+    dynamic_array<ShaderKeywordSet> unsupportedKeywordSets{kMemShader};
+    ReadWriteLock unsupportedLock;
+    // Property IDs the pass reads: the stencil reference's and the names its programs use.
+    dynamic_array<int32_t> referencedProperties{kMemShader};
+};
+
+class Pass
+{
+  public:
+    explicit Pass(int kind = kPassKindNormal);
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    void AddRef() { ++refCount; }
+    // Destroys the pass at the last reference.
+    void Release();
+
+    // Type from the "LIGHTMODE" tag (13 for a name that is no pass type), flags from
+    // "REQUIREOPTIONS" and "PASSFLAGS".
+    void UpdateTypeAndFlags();
+    // Whether the device can run the pass; prints why not.
+    bool IsSupported(const char* shaderName) const;
+    bool IsRenderStateSupported() const;
+
+    // Takes a reference to a program with variants; one without any marks the pass broken.
+    void AttachProgram(int stage, Program* program);
+    void CollectUnsupported(Program& program);
+    bool HasUnsupportedVariants();
+    void RemoveUnsupportedVariants();
+
+    // The variant of every stage for the context's keywords; after repeated failures the error
+    // shader's first pass. False, with every output none, when not even that exists (logged once).
+    bool SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context);
+
+    int32_t kind;
+    int32_t refCount = 1;
+    int32_t passType = kPassTypeAlways;
+    int32_t passFlags = 0;
+    core::string name;
+    ShaderTagMap tags;
+    int32_t grabTextureName = -1;
+    bool hasInstancingVariant = false;
+    PassState state;
+
+    // Through Release only.
+    ~Pass();
+};
+
+class SubShader
+{
+  public:
+    SubShader();
+    ~SubShader();
+    SubShader(const SubShader&) = delete;
+    SubShader& operator=(const SubShader&) = delete;
+
+    // A copy that shares the passes, keeps tags, LOD and shadow fields and starts its summary anew.
+    static SubShader* CopySharingPasses(const SubShader& source);
+
+    // Takes the pass's first reference.
+    void AddPass(Pass* pass);
+    // Releases the pass at `index` and takes it out.
+    void RemovePassAt(int index);
+    // Every pass of `source` whose name equals `passName` byte for byte, each with a new reference.
+    void AppendPassesNamed(const SubShader& source, const char* passName);
+
+    // Fills pathMask, the forward and lit flags, shadowCasterPass, castsShadows and queue.
+    void Analyse(const Shader* shader);
+    // Checks every pass, takes out those the device cannot run (and the others of their render
+    // path or type); false when the whole sub-shader must go.
+    bool IsSupported(const char* shaderName);
+    int FindShadowCasterPass() const;
+
+    dynamic_array<Pass*> passes{kMemShader};
+    int32_t passCount = 0;
+    ShaderTagMap tags;
+    int32_t lod = 0;
+    int32_t pathMask = 0;
+    uint8_t hasForwardAdd = 0, forwardBaseOnlyDirectional = 0, forwardAddShadows = 0, hasLitPath = 0;
+    uint8_t castsShadows = 1;
+    int32_t shadowCasterPass = -1;
+    int32_t queue = -1;
+};
+
+class RuntimeShader
+{
+  public:
+    RuntimeShader();
+    ~RuntimeShader();
+    RuntimeShader(const RuntimeShader&) = delete;
+    RuntimeShader& operator=(const RuntimeShader&) = delete;
+
+    // Analyses every sub-shader and chooses the active one, the sub-shader of each render path,
+    // the queue and the projector and batching flags. `shader` names messages (may be null).
+    void PostLoad(const Shader* shader);
+    // The value of a tag in the active sub-shader (activeOnly), else in the first sub-shader that
+    // has it; 0 when absent.
+    int32_t GetTag(int32_t tag, bool activeOnly) const;
+    int32_t GetSubShaderQueue(int index) const;
+    SubShader* GetActiveSubShader() const;
+
+    // Appends copies of the fallback shader's sub-shaders (their passes shared).
+    void ApplyFallback(std::vector<ShaderReference>& dependencyList, bool baked);
+    // Reports missing dependencies, then takes out the unsupported sub-shaders.
+    void ResolveDependencies(std::vector<ShaderReference>& dependencyList, bool baked);
+    void RemoveUnsupportedSubShaders();
+
+    std::vector<SubShader*> subShaders;
+    std::vector<SubShader*> removedSubShaders;
+    int32_t pathSubShader[kRenderPathCount];
+    int32_t activeSubShader = 0;
+    int32_t renderQueue = 2000;
+    int32_t maximumLOD = -1;
+    bool ignoreProjector = false;
+    int32_t disableBatching = 0;
+    bool hasLitPath = false;
+    dynamic_array<int32_t> usedProperties{kMemShader};
+    ShaderPropertySheet* stateSheet = nullptr;
+    core::string name;
+    core::string customEditorName;
+    core::string fallbackName;
+    std::vector<std::pair<core::string, core::string>> dependencies;
+};
+
+// "Geometry", "Transparent+1", "AlphaTest-50" (any letter case): false when the text starts with
+// no queue name or a sign has no digits. An offset beyond the int range is clamped.
+bool ParseRenderQueue(const char* text, int32_t& out);
+
+// The LOD limit of every shader whose own maximum is -1 (INT_MAX at start).
+int32_t GetGlobalMaximumLOD();
+void SetGlobalMaximumLODValue(int32_t value);
+// The render pipeline sub-shaders must name in "RenderPipeline" to be used (empty: none may).
+const core::string& GetCurrentRenderPipelineName();
+} // namespace Pallastre
