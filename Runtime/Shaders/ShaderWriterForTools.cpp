@@ -127,3 +127,76 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
     parsed.m_SubShaders.push_back(sub);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
 }
+
+namespace
+{
+const char* const kErrorShaderEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                                    "#endif\n";
+const char* const kErrorShaderEs2 = "#ifdef VERTEX\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "attribute highp vec4 _glesVertex;\n"
+                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                                    "#endif\n";
+const char* const kClearShaderEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "in lowp vec4 in_COLOR0;\n"
+                                    "out lowp vec4 color;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                    "    color = in_COLOR0;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "in lowp vec4 color;\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() { SV_Target0 = color; }\n"
+                                    "#endif\n";
+const char* const kClearShaderEs2 = "#ifdef VERTEX\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "attribute highp vec4 _glesVertex;\n"
+                                    "attribute lowp vec4 _glesColor;\n"
+                                    "varying lowp vec4 color;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                    "    color = _glesColor;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "varying lowp vec4 color;\n"
+                                    "void main() { gl_FragColor = color; }\n"
+                                    "#endif\n";
+} // namespace
+
+const char* GetErrorShaderGlslForTools(bool es3)
+{
+    return es3 ? kErrorShaderEs3 : kErrorShaderEs2;
+}
+
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+}
+
+bool WriteClearShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteSimpleGlslShaderForTools("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "", out);
+}

@@ -30,6 +30,14 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                                    const char* lightMode, std::vector<uint8_t>& out);
 
+// The built-in shaders of the data folder's "tarvo default resources", written as above: the error
+// shader ("Hidden/InternalErrorShader", solid magenta) and the clear shader ("Hidden/InternalClear",
+// the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text.
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
+bool WriteClearShaderForTools(std::vector<uint8_t>& out);
+// The texts of the error shader (for tests that build it in other forms).
+const char* GetErrorShaderGlslForTools(bool es3);
+
 // One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
 // the whole text, with the given keywords and vertex channel bindings.
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,

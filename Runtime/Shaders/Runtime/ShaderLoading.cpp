@@ -231,7 +231,7 @@ Pallastre::SubShader* CreateRuntimeSubShader(const SerializedSubShader& stored,
             const int before = sub->passCount;
             const char* useName = pass.m_UseName.c_str();
             const char* slash = strrchr(useName, '/');
-            if (slash != nullptr && slash != useName)
+            if (slash != nullptr && useName[0] != '/')
             {
                 const core::string shaderName(useName, static_cast<size_t>(slash - useName));
                 Shader* source = FindShaderForReference(shaderName.c_str(), dependencyList, baked);
