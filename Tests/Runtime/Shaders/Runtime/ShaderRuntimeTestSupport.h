@@ -27,6 +27,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -209,6 +210,38 @@ inline void WriteShaderFile(const std::string& path, const std::vector<std::pair
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
 }
 
+// "tarvo default resources" in a temporary folder with the error shader at 17 (given bytes, or the
+// data folder's) and the clear shader at 68, as the built-in resources for one scope. A persistent
+// manager must be installed. At the end the shaders are unloaded and the default runtime released.
+class ScopedBuiltinShaders
+{
+  public:
+    ScopedBuiltinShaders(TemporaryFolder& folder, std::vector<uint8_t> errorShader)
+    {
+        if (errorShader.empty())
+        {
+            EXPECT_TRUE(WriteErrorShaderForTools(errorShader));
+        }
+        std::vector<uint8_t> clearShader;
+        EXPECT_TRUE(WriteClearShaderForTools(clearShader));
+        const std::string path = folder.Path("tarvo default resources");
+        WriteShaderFile(path, {{17, errorShader}, {68, clearShader}});
+        static const BuiltinResourceRow rows[] = {
+            {17, "Internal-ErrorShader.shader", TypeOf<Shader>()},
+            {68, "Internal-Clear.shader", TypeOf<Shader>()},
+        };
+        GetBuiltinResourceManager().InitializeResources(path.c_str(), rows, 2);
+    }
+    ~ScopedBuiltinShaders()
+    {
+        GetBuiltinResourceManager().UnloadAllResources();
+        GetBuiltinResourceManager().InitializeResources(kBuiltinResourceFilePath, nullptr, 0);
+        ReleaseDefaultRuntime();
+    }
+    ScopedBuiltinShaders(const ScopedBuiltinShaders&) = delete;
+    ScopedBuiltinShaders& operator=(const ScopedBuiltinShaders&) = delete;
+};
+
 // The device, capability record, blob platform and pass context the loader sees: a null device
 // that calls itself OpenGL ES 3 with the fake GLSL maker, program type 4, 16 texture units, tier 0.
 class ShaderRuntimeTest : public ::testing::Test
@@ -241,11 +274,7 @@ class ShaderRuntimeTest : public ::testing::Test
     {
         for (Shader* shader : m_Shaders)
             DestroySingleObject(shader);
-        if (m_ErrorShaderInstalled)
-        {
-            GetBuiltinResourceManager().UnloadAllResources();
-            GetBuiltinResourceManager().InitializeResources(kBuiltinResourceFilePath, nullptr, 0);
-        }
+        m_BuiltinShaders.reset();
         ReleaseDefaultRuntime();
         if (m_MadeContext)
             DestroyGlobalPassContext();
@@ -263,24 +292,10 @@ class ShaderRuntimeTest : public ::testing::Test
         return m_Shaders.back();
     }
 
-    // "tarvo default resources" in a temporary folder with the error shader at 17 (given bytes, or
-    // the data folder's) and the clear shader at 68.
+    // The built-in shaders from a resource file (the error shader as given, or the data folder's).
     void InstallErrorShader(std::vector<uint8_t> errorShader = {})
     {
-        if (errorShader.empty())
-        {
-            ASSERT_TRUE(WriteErrorShaderForTools(errorShader));
-        }
-        std::vector<uint8_t> clearShader;
-        ASSERT_TRUE(WriteClearShaderForTools(clearShader));
-        const std::string path = m_Folder.Path("tarvo default resources");
-        WriteShaderFile(path, {{17, errorShader}, {68, clearShader}});
-        static const BuiltinResourceRow rows[] = {
-            {17, "Internal-ErrorShader.shader", TypeOf<Shader>()},
-            {68, "Internal-Clear.shader", TypeOf<Shader>()},
-        };
-        GetBuiltinResourceManager().InitializeResources(path.c_str(), rows, 2);
-        m_ErrorShaderInstalled = true;
+        m_BuiltinShaders = std::make_unique<ScopedBuiltinShaders>(m_Folder, std::move(errorShader));
     }
 
     GfxDeviceNull m_Device;
@@ -292,7 +307,7 @@ class ShaderRuntimeTest : public ::testing::Test
     ScopedPersistentManager m_Installed;
     TemporaryFolder m_Folder;
     std::vector<Shader*> m_Shaders;
-    bool m_ErrorShaderInstalled = false;
+    std::unique_ptr<ScopedBuiltinShaders> m_BuiltinShaders;
     bool m_MadeContext = false;
 };
 
