@@ -244,7 +244,7 @@ int GetGpuProgramTypeSupport(int type)
         return kGpuProgramTypeUnsupported;
     if (type >= 2 && type <= 8)
         return IsGLESRenderer(renderer) && IsSupportedProgramType(type) ? kGpuProgramTypeSupported
-                                                                         : kGpuProgramTypeUnsupported;
+                                                                        : kGpuProgramTypeUnsupported;
     if (type == 23 || type == 24)
         return renderer == kGfxRendererMetal ? kGpuProgramTypeSupported : kGpuProgramTypeUnsupported;
     return kGpuProgramTypeUnknown;

@@ -158,8 +158,8 @@ void TransferShaderAssetBody(TF& transfer, SerializedShader& parsedForm, dynamic
 }
 
 #define TARVO_INSTANTIATE_SHADER_BODY(TF)                                                                              \
-    template void TransferShaderAssetBody(TF&, SerializedShader&, dynamic_array<uint8_t>&, std::vector<ShaderReference>&, \
-                                          bool&, const char*);
+    template void TransferShaderAssetBody(TF&, SerializedShader&, dynamic_array<uint8_t>&,                             \
+                                          std::vector<ShaderReference>&, bool&, const char*);
 TARVO_INSTANTIATE_SHADER_BODY(BinaryStreamWriter)
 TARVO_INSTANTIATE_SHADER_BODY(BinaryStreamReader)
 TARVO_INSTANTIATE_SHADER_BODY(SwappedBinaryStreamReader)

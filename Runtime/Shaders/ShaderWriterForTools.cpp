@@ -130,27 +130,29 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 
 namespace
 {
-const char* const kErrorShaderEs3 = "#ifdef VERTEX\n"
-                                    "#version 300 es\n"
-                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                    "uniform highp mat4 tarvo_MatrixVP;\n"
-                                    "in highp vec4 in_POSITION0;\n"
-                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
-                                    "#endif\n"
-                                    "#ifdef FRAGMENT\n"
-                                    "#version 300 es\n"
-                                    "out mediump vec4 SV_Target0;\n"
-                                    "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
-                                    "#endif\n";
-const char* const kErrorShaderEs2 = "#ifdef VERTEX\n"
-                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                    "uniform highp mat4 tarvo_MatrixVP;\n"
-                                    "attribute highp vec4 _glesVertex;\n"
-                                    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
-                                    "#endif\n"
-                                    "#ifdef FRAGMENT\n"
-                                    "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
-                                    "#endif\n";
+const char* const kErrorShaderEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() { SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
+const char* const kErrorShaderEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
 const char* const kClearShaderEs3 = "#ifdef VERTEX\n"
                                     "#version 300 es\n"
                                     "uniform highp mat4 tarvo_ObjectToWorld;\n"

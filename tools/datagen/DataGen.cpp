@@ -1,6 +1,7 @@
 // tarvo-datagen: writes the player's Data folder with the engine's own classes and serialized-file
 // writer: the global managers, "globalgamemanagers.assets" with its preload data and the script
-// asset, "level0" (a small scene whose root carries the check script) and "sharedassets0.assets".
+// asset, "level0" (a small scene whose root carries the check script), "sharedassets0.assets" and
+// "tarvo default resources" with the built-in error and clear shaders.
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
@@ -24,6 +25,9 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/ShaderWriterForTools.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,6 +130,29 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     return ok;
 }
 
+// "tarvo default resources": the error shader (local ID 17) and the clear shader (68). Their records
+// carry program blobs, which the engine's writer does not store, so their bytes are assembled here.
+bool WriteDefaultResources(bool typeTrees)
+{
+    std::vector<uint8_t> errorShader, clearShader;
+    if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
+        return false;
+    Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (prototype == nullptr)
+        return false;
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(*static_cast<Shader*>(prototype), "Shader", tree, 0);
+    DestroySingleObject(prototype);
+    SerializedFileWriter writer(false, typeTrees);
+    const int type = writer.AddType(TypeOf<Shader>()->persistentTypeID, tree);
+    bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
+              writer.AddRawObject(68, type, clearShader.data(), clearShader.size()) &&
+              writer.WriteToFile("tarvo default resources");
+    if (!ok)
+        std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
+    return ok;
+}
+
 bool TruncateFile(const std::string& path, double keep)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -177,7 +204,8 @@ int Generate(const Options& options)
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
+                             "tarvo default resources"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
@@ -296,6 +324,7 @@ int Generate(const Options& options)
     if (v != "no-level")
         ok = ok && WriteFile(pm, level, typeTrees, version);
     ok = ok && WriteFile(pm, shared, typeTrees, version);
+    ok = ok && WriteDefaultResources(typeTrees);
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

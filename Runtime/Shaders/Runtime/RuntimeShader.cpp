@@ -17,8 +17,8 @@ namespace Pallastre
 namespace
 {
 const char* const kPassTypeNames[kPassTypeCount] = {
-    "ALWAYS",       "VERTEX",          "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE",   "FORWARDADD",     "PREPASSBASE",
-    "PREPASSFINAL", "SHADOWCASTER",    "SHADOWCOLLECTOR", "DEFERRED", "META",       "MOTIONVECTORS", "NEVEREXECUTED",
+    "ALWAYS",       "VERTEX",       "VERTEXLM",        "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
+    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED",     "META",        "MOTIONVECTORS", "NEVEREXECUTED",
 };
 const int kPassTypeRenderPaths[kPassTypeCount] = {-1, 0, 1, 1, 2, 2, 3, 3, -1, -1, 4, -1, 5, -1};
 

@@ -174,7 +174,7 @@ ScriptMapper* GetScriptMapperPtr()
 {
     Object* manager = GetManagerByIndexUnchecked(kScriptMapper);
     return manager != nullptr && manager->IsDerivedFrom(TypeOf<ScriptMapper>()) ? static_cast<ScriptMapper*>(manager)
-                                                                                 : nullptr;
+                                                                                : nullptr;
 }
 
 void RegisterScriptMapperClass()

@@ -177,7 +177,8 @@ void Shader::BuildRuntime()
     if (!m_ParsedForm->m_Name.empty())
         m_ShaderName = m_ParsedForm->m_Name;
     m_Errors.Clear();
-    Pallastre::RuntimeShader* runtime = CreateRuntimeShaderOrReport(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);
+    Pallastre::RuntimeShader* runtime =
+        CreateRuntimeShaderOrReport(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);
     TARVO_DELETE(m_ParsedForm, kMemShader);
     m_ParsedForm = nullptr;
     m_ProgramBlob.clear_dealloc();
@@ -476,8 +477,7 @@ void RefreshMaterialsForShader(Shader*)
 void RegisterShaderRuntimeClasses()
 {
     CompleteNativeClass({&TypeContainer<Shader>::rtti, TypeOf<NamedObject>(), "Shader", "", 48, sizeof(Shader),
-                         &ProduceShader, false, false, nullptr, &CreateGlobalPassContext,
-                         &CleanupShaderClass});
+                         &ProduceShader, false, false, nullptr, &CreateGlobalPassContext, &CleanupShaderClass});
     RegisterScriptMapperClass();
     Pallastre::InstallSubProgramDeleter();
 }

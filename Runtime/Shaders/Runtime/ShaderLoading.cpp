@@ -148,7 +148,8 @@ void AddParameters(const SerializedSubProgram& s, GpuProgramParameters& p, dynam
                                  "rendering may not work.",
                                  GetBuiltinConstantBufferName(b).GetName(), expected, group.size, OwnerName(owner));
         }
-        const bool instanced = group.nameID == drawCallInfo.index || strncmp(cb.m_Name.c_str(), "TarvoInstancing", 15) == 0;
+        const bool instanced =
+            group.nameID == drawCallInfo.index || strncmp(cb.m_Name.c_str(), "TarvoInstancing", 15) == 0;
         group.mode = !builtinOfExpectedSize && instanced ? 1 : 0;
         if (IsGfxDeviceCreated())
             GetGfxDevice().UpdateConstantBuffer(group.nameID, static_cast<size_t>(group.size), nullptr);

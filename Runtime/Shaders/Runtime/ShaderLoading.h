@@ -22,8 +22,8 @@ class SubProgram;
 Pallastre::RuntimeShader* CreateRuntimeShaderOrReport(SerializedShader& parsedForm,
                                                       std::vector<ShaderReference>& dependencyList, bool baked,
                                                       Shader* owner);
-Pallastre::RuntimeShader* CreateRuntimeShader(SerializedShader& parsedForm, std::vector<ShaderReference>& dependencyList,
-                                              bool baked, Shader* owner);
+Pallastre::RuntimeShader* CreateRuntimeShader(SerializedShader& parsedForm,
+                                              std::vector<ShaderReference>& dependencyList, bool baked, Shader* owner);
 // Null for a variant of another tier, an unsupported or unknown program type (the latter logged),
 // or more texture or random-write parameters than the device has (logged once).
 Pallastre::SubProgram* CreateSubProgram(const SerializedSubProgram& stored, dynamic_array<int32_t>* passReferences,

@@ -1,10 +1,11 @@
 // Choosing the program variants of a pass for a keyword set, with the error shader's first pass
 // as the last resort.
+#include "Runtime/Shaders/Runtime/ShaderSelection.h"
+
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/Runtime/ShaderProgram.h"
-#include "Runtime/Shaders/Runtime/ShaderSelection.h"
 
 namespace Pallastre
 {

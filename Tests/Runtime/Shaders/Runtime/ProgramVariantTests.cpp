@@ -1,7 +1,6 @@
 // Variant choice by score, the keyword cache, unsupported variants and the selection loop of a pass.
-#include "ShaderRuntimeTestSupport.h"
-
 #include "Runtime/Shaders/Runtime/ShaderSelection.h"
+#include "ShaderRuntimeTestSupport.h"
 
 #include <set>
 #include <thread>

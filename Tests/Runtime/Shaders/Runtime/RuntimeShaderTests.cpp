@@ -119,7 +119,7 @@ TEST_F(RuntimeShaderTest, SubShaderSummaryAndPathChoice)
     const int32_t expectedPaths[Pallastre::kRenderPathCount] = {0, -1, 0, -1, -1, -1};
     for (int j = 0; j < Pallastre::kRenderPathCount; ++j)
         EXPECT_EQ(expectedPaths[j], rt.pathSubShader[j]) << "path " << j << ": a more preferred sub-shader serves "
-                                                          << "an earlier path";
+                                                         << "an earlier path";
     int passIndex = -1;
     EXPECT_EQ(nullptr, shader->GetShadowCasterPassForSubShader(0, passIndex)) << "shadow casting forced off";
     EXPECT_EQ(shader->GetShadowCasterPass(), rt.subShaders[0]->passes[1]);
@@ -158,9 +158,7 @@ TEST_F(RuntimeShaderTest, QueueProjectorAndBatchingTags)
         bool logged;
     };
     const Case cases[] = {
-        {"Transparent+1", 3001, 3001, false},
-        {"AlphaTest-50", 2400, 2400, false},
-        {"Background2", 1002, 1002, false},
+        {"Transparent+1", 3001, 3001, false}, {"AlphaTest-50", 2400, 2400, false}, {"Background2", 1002, 1002, false},
         {"Opaque", 2000, 2000, true}, // the sub-shader's -1 answers the shader's queue
         {nullptr, 2000, 2000, false},
     };

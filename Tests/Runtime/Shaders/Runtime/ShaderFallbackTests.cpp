@@ -1,8 +1,7 @@
 // Fallback sub-shaders, dependencies, the removal of what the device cannot run, the error shader
 // and the queued recheck and release of runtimes.
-#include "ShaderRuntimeTestSupport.h"
-
 #include "Runtime/Shaders/Runtime/ShaderSelection.h"
+#include "ShaderRuntimeTestSupport.h"
 
 namespace
 {

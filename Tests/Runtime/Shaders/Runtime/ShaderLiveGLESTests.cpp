@@ -1,7 +1,5 @@
 // Shaders on the machine's OpenGL ES 3 driver: the data folder's shaders link, and a shader whose
 // only program does not compile draws with the error shader in magenta.
-#include "ShaderRuntimeTestSupport.h"
-
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -13,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/Runtime/ShaderSelection.h"
+#include "ShaderRuntimeTestSupport.h"
 
 #include <cstdlib>
 
@@ -173,8 +172,8 @@ TEST_F(ShaderLiveGLESTest, AShaderThatDoesNotCompileDrawsInMagenta)
         int x, y;
         int r, g, b;
     };
-    for (const Probe& probe : {Probe{32, 32, 255, 0, 255}, Probe{20, 44, 255, 0, 255}, Probe{4, 4, 0, 0, 255},
-                               Probe{60, 60, 0, 0, 255}})
+    for (const Probe& probe :
+         {Probe{32, 32, 255, 0, 255}, Probe{20, 44, 255, 0, 255}, Probe{4, 4, 0, 0, 255}, Probe{60, 60, 0, 0, 255}})
     {
         const uint8_t* px = &rgba[(static_cast<size_t>(probe.y) * 64 + probe.x) * 4];
         SCOPED_TRACE(testing::Message() << "pixel " << probe.x << "," << probe.y << " = " << int(px[0]) << ","

@@ -1,9 +1,8 @@
 // Turning stored shaders into runtime shaders: passes, render state, variants by tier and program
 // type, parameter limits, and stored data that is damaged or hostile.
-#include "ShaderRuntimeTestSupport.h"
-
 #include "Runtime/Shaders/ProgramBlob.h"
 #include "Runtime/Shaders/Runtime/ShaderSelection.h"
+#include "ShaderRuntimeTestSupport.h"
 
 namespace
 {
@@ -109,7 +108,7 @@ TEST_F(ShaderLoadingTest, VariantsFollowTheTierAndTheProgramType)
         bool logged;
     };
     const Case cases[] = {
-        {0, 4, true, false}, {1, 4, false, false}, {2, 4, false, false}, {3, 4, true, false},
+        {0, 4, true, false},  {1, 4, false, false}, {2, 4, false, false}, {3, 4, true, false},
         {-1, 4, true, false}, {3, 5, false, false}, {3, 99, false, true}, {3, 0, false, true},
     };
     for (const Case& c : cases)
@@ -137,7 +136,7 @@ TEST_F(ShaderLoadingTest, TooManyTextureParametersDropTheVariantAndLogOnce)
     desc.code = kGood;
     desc.codeLength = static_cast<uint32_t>(strlen(kGood));
     desc.constantBuffers.push_back(ProgramBlobConstantBuffer{"", 0, {}});
-    static const char* const kTextureNames[] = {"_T0", "_T1", "_T2", "_T3", "_T4", "_T5", "_T6", "_T7", "_T8",
+    static const char* const kTextureNames[] = {"_T0", "_T1",  "_T2",  "_T3",  "_T4",  "_T5",  "_T6",  "_T7", "_T8",
                                                 "_T9", "_T10", "_T11", "_T12", "_T13", "_T14", "_T15", "_T16"};
     for (int i = 0; i < 17; ++i)
         desc.bindings.push_back(ProgramBlobBinding{kTextureNames[i], 0, i, 2});
@@ -183,7 +182,7 @@ TEST_F(ShaderLoadingTest, UsePassesSplitAtTheLastSlash)
     const Case cases[] = {
         {"Legacy Shaders/VertexLit/SHADOWCASTER", true},
         {"Legacy Shaders/VertexLit/shadowcaster", false}, // pass names are case-sensitive
-        {"Legacy Shaders/VertexLit", false},               // shader "Legacy Shaders", pass "VertexLit"
+        {"Legacy Shaders/VertexLit", false},              // shader "Legacy Shaders", pass "VertexLit"
         {"SHADOWCASTER", false},
         {"/Legacy Shaders/VertexLit/SHADOWCASTER", false}, // a leading "/" names nothing
         {"/SHADOWCASTER", false},

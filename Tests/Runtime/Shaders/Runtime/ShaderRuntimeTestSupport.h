@@ -27,9 +27,9 @@
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <atomic>
-#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,9 +197,11 @@ inline Shader* LoadShaderFromBytes(const std::vector<uint8_t>& bytes)
 }
 
 // Writes shader records (stored bytes) into a serialized file at the given path IDs.
-inline void WriteShaderFile(const std::string& path, const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& shaders)
+inline void WriteShaderFile(const std::string& path,
+                            const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& shaders)
 {
-    Shader* prototype = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Shader* prototype =
+        static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(*prototype, "Shader", tree, 0);
     DestroySingleObject(prototype);
@@ -315,8 +317,7 @@ class ShaderRuntimeTest : public ::testing::Test
 inline Pallastre::Pass* FirstPass(Shader* shader)
 {
     Pallastre::RuntimeShader* runtime = shader->GetRuntime();
-    if (runtime == nullptr || runtime->GetActiveSubShader() == nullptr ||
-        runtime->GetActiveSubShader()->passes.empty())
+    if (runtime == nullptr || runtime->GetActiveSubShader() == nullptr || runtime->GetActiveSubShader()->passes.empty())
         return nullptr;
     return runtime->GetActiveSubShader()->passes[0];
 }
