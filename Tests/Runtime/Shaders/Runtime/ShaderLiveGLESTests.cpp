@@ -64,6 +64,7 @@ class ShaderLiveGLESTest : public ::testing::Test
         return m_Buffers.back();
     }
 
+    ScopedGraphicsCapsCopy m_Caps; // the device fills the record
     PathNamePersistentManager m_PersistentManager;
     ScopedPersistentManager m_Installed{m_PersistentManager};
     TemporaryFolder m_Folder;

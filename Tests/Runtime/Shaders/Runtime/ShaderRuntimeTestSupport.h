@@ -264,6 +264,7 @@ class ShaderRuntimeTest : public ::testing::Test
         caps.hasSeparateAlphaBlend = true;
         caps.hasBlendSubtract = true;
         caps.hasBlendMinMax = true;
+        caps.hasBlendAdvanced = false;
         caps.npotRenderTextures = 1;
         caps.hasDeferredPath = false;
         if (GetGlobalPassContextPtr() == nullptr)
