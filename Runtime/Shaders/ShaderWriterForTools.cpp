@@ -27,8 +27,9 @@ std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslT
     return out;
 }
 
-bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
-                              std::vector<uint8_t>& out)
+bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
+                                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blobs,
+                                       std::vector<uint8_t>& out)
 {
     std::vector<uint32_t> platformNumbers, offsets, compressedLengths, decompressedLengths;
     std::vector<uint8_t> compressed;
@@ -36,10 +37,8 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
     if (compressor == nullptr)
         return false;
     bool ok = true;
-    for (const ShaderToolPlatform& p : platforms)
+    for (const auto& [platform, blob] : blobs)
     {
-        std::vector<uint8_t> blob;
-        WriteProgramBlob(p.entries, blob);
         const uint32_t bound = compressor->GetMaxCompressedSize(static_cast<uint32_t>(blob.size()));
         const size_t at = compressed.size();
         compressed.resize(at + bound);
@@ -50,7 +49,7 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
             break;
         }
         compressed.resize(at + written);
-        platformNumbers.push_back(p.platform);
+        platformNumbers.push_back(platform);
         offsets.push_back(static_cast<uint32_t>(at));
         compressedLengths.push_back(static_cast<uint32_t>(written));
         decompressedLengths.push_back(static_cast<uint32_t>(blob.size()));
@@ -73,6 +72,18 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
     writer.Transfer(baked, "m_ShaderIsBaked", kAlignBytesFlag);
     out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
+}
+
+bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
+                              std::vector<uint8_t>& out)
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs;
+    for (const ShaderToolPlatform& p : platforms)
+    {
+        blobs.emplace_back(p.platform, std::vector<uint8_t>());
+        WriteProgramBlob(p.entries, blobs.back().second);
+    }
+    return WriteShaderAssetWithBlobsForTools(record, blobs, out);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -19,6 +19,11 @@ struct ShaderToolPlatform
 // Appends the record's bytes (native byte order) to `out`. False when compression fails.
 bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<ShaderToolPlatform>& platforms,
                               std::vector<uint8_t>& out);
+// The same with each platform's decompressed program blob given byte for byte (tests of damaged
+// blobs).
+bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
+                                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blobs,
+                                       std::vector<uint8_t>& out);
 
 // The data folder's simple shader: one sub-shader with one normal pass (the given light mode, or
 // none when empty) whose render state is set in full (depth test LEqual, depth write on, back-face

@@ -104,6 +104,18 @@ void ReportInvalidChannel(Shader* owner, int32_t source, int32_t target)
     }
 }
 
+// More parameters of a kind than the device has slots: logged once per text; the variant goes.
+bool ExceedsDeviceLimit(size_t count, int32_t limit, const char* what, const char* name, const Shader* owner)
+{
+    if (static_cast<int64_t>(count) <= limit)
+        return false;
+    LogMessageOnce(Format("Shader '%s' uses %d %s, more than the %d supported by the current graphics device.", name,
+                          static_cast<int>(count), what, limit)
+                       .c_str(),
+                   kLogModeWarning, OwnerID(owner));
+    return true;
+}
+
 // The program blob's own claim of its entry count (checked later against its size).
 uint32_t ClaimedEntryCount(const dynamic_array<uint8_t>& blob)
 {
@@ -358,25 +370,15 @@ Pallastre::SubProgram* CreateSubProgram(const SerializedSubProgram& s, dynamic_a
 
     GpuProgramParameters& params = variant->GetParameters();
     AddParameters(s, params, passReferences, owner);
-    if (static_cast<int64_t>(s.m_TextureParams.size()) > caps.maxTextureUnits)
+    if (ExceedsDeviceLimit(s.m_TextureParams.size(), caps.maxTextureUnits, "texture parameters", name, owner))
     {
-        LogMessageOnce(Format("Shader '%s' uses %d texture parameters, more than the %d supported by the current "
-                              "graphics device.",
-                              name, static_cast<int>(s.m_TextureParams.size()), caps.maxTextureUnits)
-                           .c_str(),
-                       kLogModeWarning, OwnerID(owner));
         TARVO_DELETE(variant, kMemShader);
         return nullptr;
     }
     for (const BufferBinding& b : s.m_BufferParams)
         AddBufferParam(params, b.m_Name.c_str(), b.m_Index, passReferences, 0, 0);
-    if (static_cast<int64_t>(s.m_UAVParams.size()) > caps.maxRandomWriteTargets)
+    if (ExceedsDeviceLimit(s.m_UAVParams.size(), caps.maxRandomWriteTargets, "random write textures", name, owner))
     {
-        LogMessageOnce(Format("Shader '%s' uses %d random write textures, more than the %d supported by the current "
-                              "graphics device.",
-                              name, static_cast<int>(s.m_UAVParams.size()), caps.maxRandomWriteTargets)
-                           .c_str(),
-                       kLogModeWarning, OwnerID(owner));
         TARVO_DELETE(variant, kMemShader);
         return nullptr;
     }

@@ -260,7 +260,9 @@ TEST_F(ShaderLoadingTest, HostileProgramBlobsAreLoggedAndSkipped)
         sub.m_Passes.push_back(p);
         record.m_ParsedForm.m_SubShaders.push_back(sub);
         ConsoleCapture console;
-        Shader* shader = LoadBytes(WriteShaderWithRawBlob(record, c.blob));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteShaderAssetWithBlobsForTools(record, {{9, c.blob}}, bytes));
+        Shader* shader = LoadBytes(bytes);
         EXPECT_TRUE(console.Contains(std::string(c.message) + " 'Hostile'.")) << console.Text();
         ASSERT_NE(nullptr, shader->GetRuntime());
         // The variant is built from the stored record itself, which holds no code.

@@ -3,7 +3,6 @@
 // "fail" makes an unsupported program), shaders built in code and read through the stored form, the
 // built-in error shader in a resource file, and a script mapper in the manager table.
 #include "Runtime/Assets/BuiltinResourceManager.h"
-#include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -154,33 +153,6 @@ class TestShaderBuilder
     std::vector<std::vector<uint8_t>> m_Entries;
     bool m_Baked = true;
 };
-
-// A stored shader whose decompressed program blob (platform 9) is given byte for byte.
-inline std::vector<uint8_t> WriteShaderWithRawBlob(ShaderAssetRecord& record, const std::vector<uint8_t>& blob)
-{
-    ICompressor* compressor = CreateCompressor(kCompressionLz4, kMemDefault);
-    const uint32_t bound = compressor->GetMaxCompressedSize(static_cast<uint32_t>(blob.size()));
-    std::vector<uint8_t> compressed(bound);
-    uint64_t written = bound;
-    EXPECT_TRUE(compressor->Compress(blob.data(), blob.size(), compressed.data(), &written, 0));
-    DestroyCompressor(compressor, kMemDefault);
-    compressed.resize(static_cast<size_t>(written));
-    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
-    BinaryStreamWriter writer(0, out);
-    std::vector<uint32_t> platforms = {9}, offsets = {0}, compressedLengths = {static_cast<uint32_t>(written)},
-                          decompressedLengths = {static_cast<uint32_t>(blob.size())};
-    writer.Transfer(record.m_Name, "m_Name", kAlignBytesFlag);
-    writer.Transfer(record.m_ParsedForm, "m_ParsedForm");
-    writer.Transfer(platforms, "platforms");
-    writer.Transfer(offsets, "offsets");
-    writer.Transfer(compressedLengths, "compressedLengths");
-    writer.Transfer(decompressedLengths, "decompressedLengths");
-    writer.Transfer(compressed, "compressedBlob", kAlignBytesFlag);
-    writer.Transfer(record.m_Dependencies, "m_Dependencies");
-    bool baked = true;
-    writer.Transfer(baked, "m_ShaderIsBaked", kAlignBytesFlag);
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
 
 // A Shader object read from stored bytes and completed as loading completes it.
 inline Shader* LoadShaderFromBytes(const std::vector<uint8_t>& bytes)
