@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
@@ -78,9 +79,19 @@ void StopShaderModule(void*)
 
 StaticInitRegistrar g_ShaderModuleInit(&StartShaderModule, &StopShaderModule, 1);
 
+// Graphics start-up: the global pass context before the first shader loads, and the player-loop
+// step that handles queued rechecks and releases.
+void InitializeShaderGraphics()
+{
+    CreateGlobalPassContext();
+    GetPlayerLoopStepTable().steps[kStepMaterialPendingUpdates] = &ProcessQueuedShaderChanges;
+}
+
 // Shader's class clean-up: after every object is gone, the default runtime and the pass context.
 void CleanupShaderClass()
 {
+    if (GetPlayerLoopStepTable().steps[kStepMaterialPendingUpdates] == &ProcessQueuedShaderChanges)
+        GetPlayerLoopStepTable().steps[kStepMaterialPendingUpdates] = nullptr;
     ReleaseDefaultRuntime();
     DestroyGlobalPassContext();
 }
@@ -477,7 +488,7 @@ void RefreshMaterialsForShader(Shader*)
 void RegisterShaderRuntimeClasses()
 {
     CompleteNativeClass({&TypeContainer<Shader>::rtti, TypeOf<NamedObject>(), "Shader", "", 48, sizeof(Shader),
-                         &ProduceShader, false, false, nullptr, &CreateGlobalPassContext, &CleanupShaderClass});
+                         &ProduceShader, false, false, nullptr, &InitializeShaderGraphics, &CleanupShaderClass});
     RegisterScriptMapperClass();
     Pallastre::InstallSubProgramDeleter();
 }

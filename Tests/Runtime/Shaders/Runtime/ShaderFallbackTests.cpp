@@ -1,5 +1,6 @@
 // Fallback sub-shaders, dependencies, the removal of what the device cannot run, the error shader
 // and the queued recheck and release of runtimes.
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Shaders/Runtime/ShaderSelection.h"
 #include "ShaderRuntimeTestSupport.h"
 
@@ -257,5 +258,6 @@ TEST_F(ShaderFallbackTest, QueuedReleasesAndRechecksExchangeRuntimes)
     EXPECT_TRUE(errorShader->GetRuntime() == GetDefaultRuntime());
     EXPECT_TRUE(GetQueuedShaderReleases().empty());
     EXPECT_TRUE(GetQueuedShaderRechecks().empty());
-    // Released shaders are destroyed later without freeing the default runtime.
+    EXPECT_EQ(&ProcessQueuedShaderChanges, GetPlayerLoopStepTable().steps[kStepMaterialPendingUpdates])
+        << "installed with the graphics start-up";
 }
