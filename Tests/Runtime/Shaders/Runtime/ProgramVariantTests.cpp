@@ -42,7 +42,6 @@ class ProgramVariantTest : public ShaderRuntimeTest
     std::vector<Pallastre::Program*> m_Programs;
 };
 
-const char* const kGood = "// compiles";
 } // namespace
 
 TEST_F(ProgramVariantTest, ScoreCountsMatchesAndPunishesExtraKeywords)

@@ -3,7 +3,6 @@
 
 namespace
 {
-const char* const kGood = "// compiles";
 
 class ScriptMapperTest : public ShaderRuntimeTest
 {

@@ -6,7 +6,6 @@
 
 namespace
 {
-const char* const kGood = "// compiles";
 
 class ShaderLoadingTest : public ShaderRuntimeTest
 {

@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+// A program text the fake GLSL maker accepts.
+inline constexpr const char* kGood = "// compiles";
+
 // Programs of the fake GLSL maker; counts what it made.
 inline std::atomic<int>& FakeProgramsMade()
 {
