@@ -1,6 +1,7 @@
 #include "Platform/ASTC/ASTCCodec.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@ namespace
 typedef unsigned __int128 Bits128;
 
 InternalErrorHook g_InternalErrorHook = nullptr;
+const uint8_t kErrorColor[4] = {255, 0, 255, 255};
 #define ASTC_INTERNAL_ERROR()                                                                                          \
     do                                                                                                                 \
     {                                                                                                                  \
@@ -447,22 +449,192 @@ void BitTransferSigned(int& a, int& b)
         a -= 0x40;
 }
 
-void SetEndpoint(uint8_t e[4], int r, int g, int b, int a)
+// Endpoints are kept as 16-bit values: LDR bytes widened by replication (x 257), HDR 12-bit values
+// shifted up by 4.
+void SetEndpoint(uint16_t e[4], int r, int g, int b, int a)
 {
-    e[0] = static_cast<uint8_t>(Clamp255(r));
-    e[1] = static_cast<uint8_t>(Clamp255(g));
-    e[2] = static_cast<uint8_t>(Clamp255(b));
-    e[3] = static_cast<uint8_t>(Clamp255(a));
+    e[0] = static_cast<uint16_t>(Clamp255(r) * 257);
+    e[1] = static_cast<uint16_t>(Clamp255(g) * 257);
+    e[2] = static_cast<uint16_t>(Clamp255(b) * 257);
+    e[3] = static_cast<uint16_t>(Clamp255(a) * 257);
 }
 
 // Blue contraction pulls red and green halfway towards blue.
-void SetContracted(uint8_t e[4], int r, int g, int b, int a)
+void SetContracted(uint16_t e[4], int r, int g, int b, int a)
 {
     SetEndpoint(e, (r + b) >> 1, (g + b) >> 1, b, a);
 }
 
-// The LDR endpoint modes; false for the HDR ones, which the LDR profile decodes as errors.
-bool DecodeEndpoints(int mode, int* v, uint8_t e0[4], uint8_t e1[4])
+int Clamp4095(int v)
+{
+    return v < 0 ? 0 : (v > 0xFFF ? 0xFFF : v);
+}
+
+constexpr int kHDROne = 0x780; // the HDR alpha of modes without alpha
+
+void SetHDREndpoint(uint16_t e[4], int r, int g, int b, int a)
+{
+    e[0] = static_cast<uint16_t>(Clamp4095(r) << 4);
+    e[1] = static_cast<uint16_t>(Clamp4095(g) << 4);
+    e[2] = static_cast<uint16_t>(Clamp4095(b) << 4);
+    e[3] = static_cast<uint16_t>(Clamp4095(a) << 4);
+}
+
+int SignExtend(int value, int bits)
+{
+    const int sign = 1 << (bits - 1);
+    value &= (1 << bits) - 1;
+    return (value ^ sign) - sign;
+}
+
+// HDR RGB, base and scale (mode 7).
+void DecodeHDRRGBScale(const int* v, uint16_t e0[4], uint16_t e1[4])
+{
+    const int modeValue = ((v[0] & 0xC0) >> 6) | ((v[1] & 0x80) >> 5) | ((v[2] & 0x80) >> 4);
+    int major, mode;
+    if ((modeValue & 0xC) != 0xC)
+        major = modeValue >> 2, mode = modeValue & 3;
+    else if (modeValue != 0xF)
+        major = modeValue & 3, mode = 4;
+    else
+        major = 0, mode = 5;
+    int red = v[0] & 0x3F, green = v[1] & 0x1F, blue = v[2] & 0x1F, scale = v[3] & 0x1F;
+    const int x0 = Bit(v[1], 6), x1 = Bit(v[1], 5), x2 = Bit(v[2], 6), x3 = Bit(v[2], 5);
+    const int x4 = Bit(v[3], 7), x5 = Bit(v[3], 6), x6 = Bit(v[3], 5);
+    const int ohm = 1 << mode;
+    if (ohm & 0x30)
+        green |= x0 << 6;
+    if (ohm & 0x3A)
+        green |= x1 << 5;
+    if (ohm & 0x30)
+        blue |= x2 << 6;
+    if (ohm & 0x3A)
+        blue |= x3 << 5;
+    if (ohm & 0x3D)
+        scale |= x6 << 5;
+    if (ohm & 0x2D)
+        scale |= x5 << 6;
+    if (ohm & 0x04)
+        scale |= x4 << 7;
+    if (ohm & 0x3B)
+        red |= x4 << 6;
+    if (ohm & 0x04)
+        red |= x3 << 6;
+    if (ohm & 0x10)
+        red |= x5 << 7;
+    if (ohm & 0x0F)
+        red |= x2 << 7;
+    if (ohm & 0x05)
+        red |= x1 << 8;
+    if (ohm & 0x0A)
+        red |= x0 << 8;
+    if (ohm & 0x05)
+        red |= x0 << 9;
+    if (ohm & 0x02)
+        red |= x6 << 9;
+    if (ohm & 0x01)
+        red |= x3 << 10;
+    if (ohm & 0x02)
+        red |= x5 << 10;
+    static const int kShifts[6] = {1, 1, 2, 3, 4, 5};
+    const int shift = kShifts[mode];
+    red <<= shift, green <<= shift, blue <<= shift, scale <<= shift;
+    if (mode != 5)
+        green = red - green, blue = red - blue;
+    if (major == 1)
+        std::swap(red, green);
+    else if (major == 2)
+        std::swap(red, blue);
+    SetHDREndpoint(e1, red, green, blue, kHDROne);
+    SetHDREndpoint(e0, red - scale, green - scale, blue - scale, kHDROne);
+}
+
+// HDR RGB, direct (mode 11; also the colour of modes 14 and 15).
+void DecodeHDRRGBDirect(const int* v, uint16_t e0[4], uint16_t e1[4])
+{
+    const int major = ((v[4] & 0x80) >> 7) | ((v[5] & 0x80) >> 6);
+    if (major == 3)
+    {
+        SetHDREndpoint(e0, v[0] << 4, v[2] << 4, (v[4] & 0x7F) << 5, kHDROne);
+        SetHDREndpoint(e1, v[1] << 4, v[3] << 4, (v[5] & 0x7F) << 5, kHDROne);
+        return;
+    }
+    const int mode = ((v[1] & 0x80) >> 7) | ((v[2] & 0x80) >> 6) | ((v[3] & 0x80) >> 5);
+    int va = v[0] | ((v[1] & 0x40) << 2);
+    int vb0 = v[2] & 0x3F, vb1 = v[3] & 0x3F, vc = v[1] & 0x3F;
+    static const int kDeltaBits[8] = {7, 6, 7, 6, 5, 6, 5, 6};
+    int vd0 = SignExtend(v[4] & 0x7F, kDeltaBits[mode]), vd1 = SignExtend(v[5] & 0x7F, kDeltaBits[mode]);
+    const int x0 = Bit(v[2], 6), x1 = Bit(v[3], 6), x2 = Bit(v[4], 6), x3 = Bit(v[5], 6), x4 = Bit(v[4], 5),
+              x5 = Bit(v[5], 5);
+    const int ohm = 1 << mode;
+    if (ohm & 0xA4)
+        va |= x0 << 9;
+    if (ohm & 0x08)
+        va |= x2 << 9;
+    if (ohm & 0x50)
+        va |= x4 << 9;
+    if (ohm & 0x50)
+        va |= x5 << 10;
+    if (ohm & 0xA0)
+        va |= x1 << 10;
+    if (ohm & 0xC0)
+        va |= x2 << 11;
+    if (ohm & 0x04)
+        vc |= x1 << 6;
+    if (ohm & 0xE8)
+        vc |= x3 << 6;
+    if (ohm & 0x20)
+        vc |= x2 << 7;
+    if (ohm & 0x5B)
+        vb0 |= x0 << 6;
+    if (ohm & 0x5B)
+        vb1 |= x1 << 6;
+    if (ohm & 0x12)
+        vb0 |= x2 << 7;
+    if (ohm & 0x12)
+        vb1 |= x3 << 7;
+    const int shift = (mode >> 1) ^ 3;
+    va <<= shift, vb0 <<= shift, vb1 <<= shift, vc <<= shift;
+    vd0 *= 1 << shift, vd1 *= 1 << shift;
+    int r1 = va, g1 = va - vb0, b1 = va - vb1;
+    int r0 = va - vc, g0 = va - vb0 - vc - vd0, b0 = va - vb1 - vc - vd1;
+    if (major == 1)
+        std::swap(r0, g0), std::swap(r1, g1);
+    else if (major == 2)
+        std::swap(r0, b0), std::swap(r1, b1);
+    SetHDREndpoint(e0, r0, g0, b0, kHDROne);
+    SetHDREndpoint(e1, r1, g1, b1, kHDROne);
+}
+
+void DecodeHDRAlpha(int v6, int v7, uint16_t e0[4], uint16_t e1[4])
+{
+    const int mode = ((v6 >> 7) & 1) | ((v7 >> 6) & 2);
+    v6 &= 0x7F;
+    v7 &= 0x7F;
+    int a0, a1;
+    if (mode == 3)
+    {
+        a0 = v6 << 5;
+        a1 = v7 << 5;
+    }
+    else
+    {
+        v6 |= (v7 << (mode + 1)) & 0x780;
+        v7 &= 0x3F >> mode;
+        v7 ^= 0x20 >> mode;
+        v7 -= 0x20 >> mode;
+        v6 <<= 4 - mode;
+        v7 *= 1 << (4 - mode);
+        a0 = v6;
+        a1 = Clamp4095(v7 + v6);
+    }
+    e0[3] = static_cast<uint16_t>(Clamp4095(a0) << 4);
+    e1[3] = static_cast<uint16_t>(Clamp4095(a1) << 4);
+}
+
+// Every endpoint mode; v holds the unquantised values (2, 4, 6 or 8 of them). False for the HDR
+// modes (their endpoints are still unpacked).
+bool DecodeEndpoints(int mode, int* v, uint16_t e0[4], uint16_t e1[4])
 {
     switch (mode)
     {
@@ -478,6 +650,29 @@ bool DecodeEndpoints(int mode, int* v, uint8_t e0[4], uint8_t e1[4])
         SetEndpoint(e1, l1, l1, l1, 255);
         return true;
     }
+    case 2:
+    {
+        int y0, y1;
+        if (v[1] >= v[0])
+            y0 = v[0] << 4, y1 = v[1] << 4;
+        else
+            y0 = (v[1] << 4) + 8, y1 = (v[0] << 4) - 8;
+        SetHDREndpoint(e0, y0, y0, y0, kHDROne);
+        SetHDREndpoint(e1, y1, y1, y1, kHDROne);
+        return false;
+    }
+    case 3:
+    {
+        int y0, d;
+        if (v[0] & 0x80)
+            y0 = ((v[1] & 0xE0) << 4) | ((v[0] & 0x7F) << 2), d = (v[1] & 0x1F) << 2;
+        else
+            y0 = ((v[1] & 0xF0) << 4) | ((v[0] & 0x7F) << 1), d = (v[1] & 0x0F) << 1;
+        const int y1 = std::min(y0 + d, 0xFFF);
+        SetHDREndpoint(e0, y0, y0, y0, kHDROne);
+        SetHDREndpoint(e1, y1, y1, y1, kHDROne);
+        return false;
+    }
     case 4:
         SetEndpoint(e0, v[0], v[0], v[0], v[2]);
         SetEndpoint(e1, v[1], v[1], v[1], v[3]);
@@ -492,6 +687,9 @@ bool DecodeEndpoints(int mode, int* v, uint8_t e0[4], uint8_t e1[4])
         SetEndpoint(e0, (v[0] * v[3]) >> 8, (v[1] * v[3]) >> 8, (v[2] * v[3]) >> 8, 255);
         SetEndpoint(e1, v[0], v[1], v[2], 255);
         return true;
+    case 7:
+        DecodeHDRRGBScale(v, e0, e1);
+        return false;
     case 8:
     case 12:
     {
@@ -537,12 +735,17 @@ bool DecodeEndpoints(int mode, int* v, uint8_t e0[4], uint8_t e1[4])
         SetEndpoint(e0, (v[0] * v[3]) >> 8, (v[1] * v[3]) >> 8, (v[2] * v[3]) >> 8, v[4]);
         SetEndpoint(e1, v[0], v[1], v[2], v[5]);
         return true;
-    case 2:
-    case 3:
-    case 7:
     case 11:
+        DecodeHDRRGBDirect(v, e0, e1);
+        return false;
     case 14:
+        DecodeHDRRGBDirect(v, e0, e1);
+        e0[3] = static_cast<uint16_t>(Clamp255(v[6]) * 257);
+        e1[3] = static_cast<uint16_t>(Clamp255(v[7]) * 257);
+        return false;
     case 15:
+        DecodeHDRRGBDirect(v, e0, e1);
+        DecodeHDRAlpha(v[6], v[7], e0, e1);
         return false;
     default:
         ASTC_INTERNAL_ERROR();
@@ -759,7 +962,10 @@ void PhysicalToSymbolic(const BlockFootprint& footprint, const PhysicalBlock& ph
 
     int valueCount = 0;
     for (int i = 0; i < partitions; ++i)
+    {
         valueCount += ((endpointModes[i] >> 2) + 1) * 2;
+        symbolic->endpointModes[i] = endpointModes[i];
+    }
     if (valueCount > 18)
         return MarkError(symbolic);
     const int colorBits = belowWeights - colorStart;
@@ -785,8 +991,8 @@ void PhysicalToSymbolic(const BlockFootprint& footprint, const PhysicalBlock& ph
         for (int k = 0; k < count; ++k)
             values[k] = g_Tables.colorUnquantize[colorRange][colorValues[next + k]];
         next += count;
-        if (!DecodeEndpoints(endpointModes[i], values, symbolic->endpoints[i][0], symbolic->endpoints[i][1]))
-            return MarkError(symbolic);
+        symbolic->hdrPartition[i] =
+            !DecodeEndpoints(endpointModes[i], values, symbolic->endpoints[i][0], symbolic->endpoints[i][1]);
     }
 
     const int planes = mode.dualPlane ? 2 : 1;
@@ -813,7 +1019,6 @@ void DecompressSymbolicBlock(const BlockFootprint& footprint, int xpos, int ypos
     const int texels = bw * bh;
     if (symbolic.error || symbolic.voidExtent)
     {
-        static const uint8_t kErrorColor[4] = {255, 0, 255, 255};
         const uint8_t* color = symbolic.error ? kErrorColor : symbolic.constant;
         for (int i = 0; i < texels; ++i)
             memcpy(block->texels[i], color, 4);
@@ -842,14 +1047,18 @@ void DecompressSymbolicBlock(const BlockFootprint& footprint, int xpos, int ypos
             const int partition = symbolic.partitionCount > 1 ? SelectPartition(symbolic.partitionIndex, s, t, zpos,
                                                                                  symbolic.partitionCount, smallBlock)
                                                               : 0;
-            const uint8_t* e0 = symbolic.endpoints[partition][0];
-            const uint8_t* e1 = symbolic.endpoints[partition][1];
             uint8_t* out = block->texels[t * bw + s];
+            if (symbolic.hdrPartition[partition])
+            {
+                memcpy(out, kErrorColor, 4);
+                continue;
+            }
+            const uint16_t* e0 = symbolic.endpoints[partition][0];
+            const uint16_t* e1 = symbolic.endpoints[partition][1];
             for (int c = 0; c < 4; ++c)
             {
                 const int w = symbolic.dualPlane && c == symbolic.dualPlaneComponent ? weight[1] : weight[0];
-                const uint32_t c0 = e0[c] * 257u, c1 = e1[c] * 257u;
-                out[c] = Unorm16ToUnorm8((c0 * (64 - w) + c1 * w + 32) >> 6);
+                out[c] = Unorm16ToUnorm8((static_cast<uint32_t>(e0[c]) * (64 - w) + e1[c] * w + 32) >> 6);
             }
         }
     }

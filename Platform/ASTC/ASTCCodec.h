@@ -1,9 +1,10 @@
 #pragma once
 // ASTC codec kit (decoding side): LDR 2D blocks of footprints up to 12 x 12 into 8-bit RGBA images.
 // Written from the public ASTC format description: integer-sequence decoding, weight infill,
-// partitions, dual plane, the LDR endpoint modes and void-extent blocks. Every 16 bytes are a legal
-// input: a block the LDR profile cannot decode (reserved modes, sizes that do not fit, HDR endpoints
-// or HDR void extents) decodes to the error colour, opaque magenta.
+// partitions, dual plane, every endpoint mode and void-extent blocks. Every 16 bytes are a legal
+// input: an illegal block (reserved modes, sizes that do not fit, an HDR void extent) decodes to the
+// error colour, opaque magenta, and so do the texels of a partition whose endpoints are HDR, which
+// the LDR profile cannot show.
 #include <cstdint>
 
 namespace astc
@@ -47,10 +48,12 @@ struct SymbolicBlock
     uint8_t constant[4]; // void extent: RGBA
     int partitionCount;
     int partitionIndex;
+    int endpointModes[kMaxPartitions];
+    bool hdrPartition[kMaxPartitions]; // HDR endpoints: the partition's texels take the error colour
     int gridWidth, gridHeight;
     bool dualPlane;
     int dualPlaneComponent;
-    uint8_t endpoints[kMaxPartitions][2][4]; // per partition: two RGBA endpoints
+    uint16_t endpoints[kMaxPartitions][2][4]; // per partition: two RGBA endpoints, 16-bit
     uint8_t weights[2][kMaxWeights + 16];    // unquantised 0..64, per plane, padded for infill reads
 };
 void PhysicalToSymbolic(const BlockFootprint& footprint, const PhysicalBlock& physical, SymbolicBlock* symbolic);

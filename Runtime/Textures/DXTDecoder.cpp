@@ -22,7 +22,8 @@ void Expand565(uint32_t c, int out[3])
     out[2] = (b << 3) | (b >> 2);
 }
 
-// The three-colour mode (transparent black as the fourth) exists only for DXT1.
+// The three-colour mode (black as the fourth colour) exists only for DXT1, which is an RGB format
+// here: that black stays opaque.
 void DecodeDXTColourBlock(const uint8_t* block, bool allowThreeColour, DXTPixels out)
 {
     const uint32_t c0 = LoadLittle16(block), c1 = LoadLittle16(block + 2);
@@ -44,8 +45,6 @@ void DecodeDXTColourBlock(const uint8_t* block, bool allowThreeColour, DXTPixels
             palette[3][k] = 0;
         }
     }
-    if (!fourColour)
-        palette[3][3] = 0;
     uint32_t indices;
     memcpy(&indices, block + 4, 4);
     for (int i = 0; i < 16; ++i, indices >>= 2)

@@ -186,7 +186,8 @@ TEST_F(LiveGLESTest, DXTBlocksDecodeAsTheDriverDecodesThem)
         std::vector<uint8_t> data = RandomBytes(random, GetImageSize(size, size, format));
         const std::vector<uint8_t> software = SoftwareDecode(format, data, size, size);
         const std::vector<uint8_t> driver = UploadAndReadBack(GL(), format, data, size, size);
-        const int pixel = FirstDifference(software, driver, 0);
+        // The driver rounds the interpolated thirds and sevenths its own way: within one.
+        const int pixel = FirstDifference(software, driver, 1);
         EXPECT_EQ(pixel, -1) << "format " << format << " " << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
     }
 }
