@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,19 @@ bool ChannelsOf(int format, ResampleChannels& out)
     default:
         return false;
     }
+}
+
+bool FloatAligned(const ImageReference& image)
+{
+    return reinterpret_cast<uintptr_t>(image.GetImageData()) % alignof(float) == 0 &&
+           image.GetRowBytes() % alignof(float) == 0;
+}
+
+void CopyImageRows(const ImageReference& destination, const ImageReference& source)
+{
+    const size_t bytes = static_cast<size_t>(source.GetWidth()) * GetBytesPerPixel(source.GetFormat());
+    for (int y = 0; y < source.GetHeight(); ++y)
+        memcpy(destination.GetRowPtr(y), source.GetRowPtr(y), bytes);
 }
 
 // Mitchell-Netravali, B = C = 1/3.
@@ -185,6 +199,17 @@ bool ResampleImage(const ImageReference& source, const ImageReference& destinati
     if (source.GetImageData() == nullptr || destination.GetImageData() == nullptr ||
         source.GetFormat() != destination.GetFormat() || !ChannelsOf(source.GetFormat(), layout))
         return false;
+    if (layout.isFloat && (!FloatAligned(source) || !FloatAligned(destination)))
+    {
+        // The library reads and writes floats in place: unaligned images go through aligned copies.
+        ImageBuffer from(source.GetWidth(), source.GetHeight(), source.GetFormat());
+        ImageBuffer into(destination.GetWidth(), destination.GetHeight(), destination.GetFormat());
+        CopyImageRows(from, source);
+        if (!ResampleImage(from, into))
+            return false;
+        CopyImageRows(destination, into);
+        return true;
+    }
     const bool shrinkX = destination.GetWidth() < source.GetWidth();
     const bool shrinkY = destination.GetHeight() < source.GetHeight();
     if (layout.isFloat && (shrinkX || shrinkY))
