@@ -876,9 +876,13 @@ Image8* AllocateImage8(int width, int height, int depth, int border)
 {
     if (width <= 0 || height <= 0 || depth <= 0 || border != 0)
         return nullptr;
-    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(depth) * 4;
-    if (bytes > std::numeric_limits<size_t>::max() / 2)
+    // Each factor is below 2^31, so the first product fits; the limit check divides instead of
+    // multiplying further.
+    const uint64_t texels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t perTexelRow = static_cast<uint64_t>(depth) * 4;
+    if (texels > (std::numeric_limits<size_t>::max() / 2) / perTexelRow)
         return nullptr;
+    const uint64_t bytes = texels * perTexelRow;
     Image8* image = static_cast<Image8*>(malloc(sizeof(Image8)));
     if (image == nullptr)
         return nullptr;
