@@ -1,10 +1,10 @@
 #include "Platform/ASTC/ASTCCodec.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace astc
 {
@@ -28,9 +28,9 @@ struct Range
     int levels;
 };
 constexpr Range kRanges[21] = {
-    {0, 0, 1, 2},   {1, 0, 0, 3},   {0, 0, 2, 4},   {0, 1, 0, 5},   {1, 0, 1, 6},   {0, 0, 3, 8},   {0, 1, 1, 10},
-    {1, 0, 2, 12},  {0, 0, 4, 16},  {0, 1, 2, 20},  {1, 0, 3, 24},  {0, 0, 5, 32},  {0, 1, 3, 40},  {1, 0, 4, 48},
-    {0, 0, 6, 64},  {0, 1, 4, 80},  {1, 0, 5, 96},  {0, 0, 7, 128}, {0, 1, 5, 160}, {1, 0, 6, 192}, {0, 0, 8, 256}};
+    {0, 0, 1, 2},  {1, 0, 0, 3},  {0, 0, 2, 4},  {0, 1, 0, 5},   {1, 0, 1, 6},   {0, 0, 3, 8},   {0, 1, 1, 10},
+    {1, 0, 2, 12}, {0, 0, 4, 16}, {0, 1, 2, 20}, {1, 0, 3, 24},  {0, 0, 5, 32},  {0, 1, 3, 40},  {1, 0, 4, 48},
+    {0, 0, 6, 64}, {0, 1, 4, 80}, {1, 0, 5, 96}, {0, 0, 7, 128}, {0, 1, 5, 160}, {1, 0, 6, 192}, {0, 0, 8, 256}};
 constexpr int kLowestColorRange = 4; // 0..5: colour endpoints never use fewer levels
 constexpr int kWeightRangeCount = 12;
 
@@ -378,7 +378,8 @@ void DecodeIntegerSequence(Bits128 data, int start, int range, int count, uint8_
     const Range& r = kRanges[range];
     const int end = start + IntegerSequenceBits(range, count);
     int position = start;
-    auto read = [&](int bits) {
+    auto read = [&](int bits)
+    {
         int value = 0;
         for (int i = 0; i < bits; ++i, ++position)
             if (position < end)
@@ -778,13 +779,12 @@ int SelectPartition(int seed, int x, int y, int z, int partitionCount, bool smal
     }
     seed += (partitionCount - 1) * 1024;
     const uint32_t rnum = Hash52(static_cast<uint32_t>(seed));
-    int s[12] = {
-        static_cast<int>(rnum & 0xF),         static_cast<int>((rnum >> 4) & 0xF),
-        static_cast<int>((rnum >> 8) & 0xF),  static_cast<int>((rnum >> 12) & 0xF),
-        static_cast<int>((rnum >> 16) & 0xF), static_cast<int>((rnum >> 20) & 0xF),
-        static_cast<int>((rnum >> 24) & 0xF), static_cast<int>((rnum >> 28) & 0xF),
-        static_cast<int>((rnum >> 18) & 0xF), static_cast<int>((rnum >> 22) & 0xF),
-        static_cast<int>((rnum >> 26) & 0xF), static_cast<int>(((rnum >> 30) | (rnum << 2)) & 0xF)};
+    int s[12] = {static_cast<int>(rnum & 0xF),         static_cast<int>((rnum >> 4) & 0xF),
+                 static_cast<int>((rnum >> 8) & 0xF),  static_cast<int>((rnum >> 12) & 0xF),
+                 static_cast<int>((rnum >> 16) & 0xF), static_cast<int>((rnum >> 20) & 0xF),
+                 static_cast<int>((rnum >> 24) & 0xF), static_cast<int>((rnum >> 28) & 0xF),
+                 static_cast<int>((rnum >> 18) & 0xF), static_cast<int>((rnum >> 22) & 0xF),
+                 static_cast<int>((rnum >> 26) & 0xF), static_cast<int>(((rnum >> 30) | (rnum << 2)) & 0xF)};
     for (int& v : s)
         v *= v;
     int sh1, sh2;
@@ -1049,7 +1049,7 @@ void DecompressSymbolicBlock(const BlockFootprint& footprint, int xpos, int ypos
                 weight[p] = (w[v0] * w00 + w[v0 + 1] * w01 + w[v0 + gw] * w10 + w[v0 + gw + 1] * w11 + 8) >> 4;
             }
             const int partition = symbolic.partitionCount > 1 ? SelectPartition(symbolic.partitionIndex, s, t, zpos,
-                                                                                 symbolic.partitionCount, smallBlock)
+                                                                                symbolic.partitionCount, smallBlock)
                                                               : 0;
             uint8_t* out = block->texels[t * bw + s];
             if (symbolic.hdrPartition[partition])

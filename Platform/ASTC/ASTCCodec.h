@@ -43,8 +43,8 @@ struct PhysicalBlock
 // The decoded fields of one block.
 struct SymbolicBlock
 {
-    bool error;         // illegal for the LDR profile: decodes to the error colour
-    bool voidExtent;    // constant colour
+    bool error;          // illegal for the LDR profile: decodes to the error colour
+    bool voidExtent;     // constant colour
     uint8_t constant[4]; // void extent: RGBA
     int partitionCount;
     int partitionIndex;
@@ -54,7 +54,7 @@ struct SymbolicBlock
     bool dualPlane;
     int dualPlaneComponent;
     uint16_t endpoints[kMaxPartitions][2][4]; // per partition: two RGBA endpoints, 16-bit
-    uint8_t weights[2][kMaxWeights + 16];    // unquantised 0..64, per plane, padded for infill reads
+    uint8_t weights[2][kMaxWeights + 16];     // unquantised 0..64, per plane, padded for infill reads
 };
 void PhysicalToSymbolic(const BlockFootprint& footprint, const PhysicalBlock& physical, SymbolicBlock* symbolic);
 

@@ -7,8 +7,6 @@
 
 namespace
 {
-typedef uint8_t DXTPixels[16][4];
-
 uint32_t LoadLittle16(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0] | (p[1] << 8));
@@ -24,7 +22,7 @@ void Expand565(uint32_t c, int out[3])
 
 // The three-colour mode (black as the fourth colour) exists only for DXT1, which is an RGB format
 // here: that black stays opaque.
-void DecodeDXTColourBlock(const uint8_t* block, bool allowThreeColour, DXTPixels out)
+void DecodeDXTColourBlock(const uint8_t* block, bool allowThreeColour, BlockPixels out)
 {
     const uint32_t c0 = LoadLittle16(block), c1 = LoadLittle16(block + 2);
     int palette[4][4];
@@ -52,13 +50,13 @@ void DecodeDXTColourBlock(const uint8_t* block, bool allowThreeColour, DXTPixels
             out[i][k] = static_cast<uint8_t>(palette[indices & 3][k]);
 }
 
-void DecodeExplicitAlpha(const uint8_t* block, DXTPixels out)
+void DecodeExplicitAlpha(const uint8_t* block, BlockPixels out)
 {
     for (int i = 0; i < 16; ++i)
         out[i][3] = static_cast<uint8_t>(((block[i / 2] >> ((i & 1) * 4)) & 15) * 17);
 }
 
-void DecodeInterpolatedAlpha(const uint8_t* block, DXTPixels out)
+void DecodeInterpolatedAlpha(const uint8_t* block, BlockPixels out)
 {
     const int a0 = block[0], a1 = block[1];
     int palette[8] = {a0, a1};
@@ -81,30 +79,15 @@ void DecodeInterpolatedAlpha(const uint8_t* block, DXTPixels out)
 
 void DecodeDXTImage(const uint8_t* source, int width, int height, int format, const DecodeTarget& target)
 {
-    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
-    const size_t blockBytes = format == kTexFormatDXT1 ? 8 : 16;
-    for (int by = 0; by < blocksY; ++by)
-    {
-        const int rows = target.clipHeight - by * 4 < 4 ? target.clipHeight - by * 4 : 4;
-        for (int bx = 0; bx < blocksX; ++bx, source += blockBytes)
-        {
-            const int columns = target.clipWidth - bx * 4 < 4 ? target.clipWidth - bx * 4 : 4;
-            if (rows <= 0 || columns <= 0)
-                continue;
-            DXTPixels pixels;
-            if (format == kTexFormatDXT1)
-                DecodeDXTColourBlock(source, true, pixels);
-            else
-            {
-                DecodeDXTColourBlock(source + 8, false, pixels);
-                if (format == kTexFormatDXT3)
-                    DecodeExplicitAlpha(source, pixels);
-                else
-                    DecodeInterpolatedAlpha(source, pixels);
-            }
-            for (int y = 0; y < rows; ++y)
-                memcpy(target.pixels + (by * 4 + y) * target.pitch + static_cast<size_t>(bx) * 16, pixels[y * 4],
-                       static_cast<size_t>(columns) * 4);
-        }
-    }
+    DecodeBlocksOf4x4(source, width, height, format == kTexFormatDXT1 ? 8 : 16, target,
+                      [format](const uint8_t* block, BlockPixels pixels)
+                      {
+                          if (format == kTexFormatDXT1)
+                              return DecodeDXTColourBlock(block, true, pixels);
+                          DecodeDXTColourBlock(block + 8, false, pixels);
+                          if (format == kTexFormatDXT3)
+                              DecodeExplicitAlpha(block, pixels);
+                          else
+                              DecodeInterpolatedAlpha(block, pixels);
+                      });
 }

@@ -7,15 +7,15 @@
 
 namespace
 {
-const int kETCModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},   {13, 42, -13, -42},
+const int kETCModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
 const int kETCDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
 const int kEACModifiers[16][8] = {
-    {-3, -6, -9, -15, 2, 5, 8, 14},  {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
-    {-2, -4, -6, -13, 1, 3, 5, 12},  {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
-    {-4, -7, -8, -11, 3, 6, 7, 10},  {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
-    {-2, -5, -8, -10, 1, 4, 7, 9},   {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
-    {-3, -4, -7, -10, 2, 3, 6, 9},   {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
+    {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
+    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
+    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
+    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
+    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
     {-3, -5, -7, -9, 2, 4, 6, 8}};
 
 uint64_t LoadBigEndian64(const uint8_t* p)
@@ -59,7 +59,6 @@ struct RGB
 };
 
 // Pixel (x, y) of a 4 x 4 block lives at out[y * 4 + x]; index i = x * 4 + y in the block's order.
-typedef uint8_t BlockPixels[16][4];
 
 void SetPixel(BlockPixels out, int i, int r, int g, int b, int a)
 {
@@ -189,23 +188,11 @@ void DecodeEACAlphaBlock(uint64_t block, BlockPixels out)
 void DecodeETC2Image(const uint8_t* source, int width, int height, bool punchThrough, bool eacAlpha,
                      const DecodeTarget& target)
 {
-    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
-    const size_t blockBytes = eacAlpha ? 16 : 8;
-    for (int by = 0; by < blocksY; ++by)
-    {
-        const int rows = target.clipHeight - by * 4 < 4 ? target.clipHeight - by * 4 : 4;
-        for (int bx = 0; bx < blocksX; ++bx, source += blockBytes)
-        {
-            const int columns = target.clipWidth - bx * 4 < 4 ? target.clipWidth - bx * 4 : 4;
-            if (rows <= 0 || columns <= 0)
-                continue;
-            BlockPixels pixels;
-            DecodeETCColourBlock(LoadBigEndian64(eacAlpha ? source + 8 : source), punchThrough, pixels);
-            if (eacAlpha)
-                DecodeEACAlphaBlock(LoadBigEndian64(source), pixels);
-            for (int y = 0; y < rows; ++y)
-                memcpy(target.pixels + (by * 4 + y) * target.pitch + static_cast<size_t>(bx) * 16, pixels[y * 4],
-                       static_cast<size_t>(columns) * 4);
-        }
-    }
+    DecodeBlocksOf4x4(source, width, height, eacAlpha ? 16 : 8, target,
+                      [&](const uint8_t* block, BlockPixels pixels)
+                      {
+                          DecodeETCColourBlock(LoadBigEndian64(eacAlpha ? block + 8 : block), punchThrough, pixels);
+                          if (eacAlpha)
+                              DecodeEACAlphaBlock(LoadBigEndian64(block), pixels);
+                      });
 }

@@ -212,13 +212,13 @@ void CopyARGB32Row(const uint8_t* s, uint8_t* d, size_t n)
     memcpy(d, s, n * 4);
 }
 
-const RowFunction kToARGB32[13] = {nullptr,         ToARGB32Row<1>,  ToARGB32Row<2>,  ToARGB32Row<3>, ToARGB32Row<4>,
-                                   ToARGB32Row<5>,  ToARGB32Row<6>,  CopyARGB32Row,   ToARGB32Row<8>, ToARGB32Row<9>,
+const RowFunction kToARGB32[13] = {nullptr,         ToARGB32Row<1>,  ToARGB32Row<2>, ToARGB32Row<3>, ToARGB32Row<4>,
+                                   ToARGB32Row<5>,  ToARGB32Row<6>,  CopyARGB32Row,  ToARGB32Row<8>, ToARGB32Row<9>,
                                    ToARGB32Row<10>, ToARGB32Row<11>, ToARGB32Row<12>};
-const RowFunction kFromARGB32[13] = {
-    nullptr,          FromARGB32Row<1>, FromARGB32Row<2>,  FromARGB32Row<3>,  FromARGB32Row<4>,
-    FromARGB32Row<5>, FromARGB32Row<6>, CopyARGB32Row,     FromARGB32Row<8>,  FromARGB32Row<9>,
-    FromARGB32Row<10>, FromARGB32Row<11>, FromARGB32Row<12>};
+const RowFunction kFromARGB32[13] = {nullptr,          FromARGB32Row<1>, FromARGB32Row<2>,  FromARGB32Row<3>,
+                                     FromARGB32Row<4>, FromARGB32Row<5>, FromARGB32Row<6>,  CopyARGB32Row,
+                                     FromARGB32Row<8>, FromARGB32Row<9>, FromARGB32Row<10>, FromARGB32Row<11>,
+                                     FromARGB32Row<12>};
 
 // ---- float formats: elements per pixel, element kind, and the RGBA order of their elements ----
 constexpr int kFloatElements[8] = {1, 2, 3, 4, 4, 1, 2, 4};
@@ -317,7 +317,10 @@ template <int Slot> void FloatToARGB32Row(const uint8_t* s, uint8_t* d, size_t n
     }
 }
 
-#define TARVO_FLOAT_ROWS(Name) {Name<0>, Name<1>, Name<2>, Name<3>, Name<4>, Name<5>, Name<6>, Name<7>}
+#define TARVO_FLOAT_ROWS(Name)                                                                                         \
+    {                                                                                                                  \
+        Name<0>, Name<1>, Name<2>, Name<3>, Name<4>, Name<5>, Name<6>, Name<7>                                         \
+    }
 const RowFunction kFloatToRGBAFloat[8] = TARVO_FLOAT_ROWS(FloatToRGBAFloatRow);
 const RowFunction kRGBAFloatToFloat[8] = TARVO_FLOAT_ROWS(RGBAFloatToFloatRow);
 const RowFunction kARGB32ToFloat[8] = TARVO_FLOAT_ROWS(ARGB32ToFloatRow);
@@ -421,11 +424,11 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w, uint32_t bits)
 // The pixel right of the last one takes weight 0; its index is clamped so that a reference
 // without the zeroed tail is never read past its row.
 #define TARVO_BILINEAR_PIXELS(Bytes)                                                                                   \
-    const size_t i0 = static_cast<size_t>(x >> 16);                                                                   \
-    const size_t i1 = i0 + 1 < job.sourceWidth ? i0 + 1 : i0;                                                         \
-    const uint8_t* p00 = job.row0 + i0 * (Bytes);                                                                     \
-    const uint8_t* p10 = job.row0 + i1 * (Bytes);                                                                     \
-    const uint8_t* p01 = job.row1 + i0 * (Bytes);                                                                     \
+    const size_t i0 = static_cast<size_t>(x >> 16);                                                                    \
+    const size_t i1 = i0 + 1 < job.sourceWidth ? i0 + 1 : i0;                                                          \
+    const uint8_t* p00 = job.row0 + i0 * (Bytes);                                                                      \
+    const uint8_t* p10 = job.row0 + i1 * (Bytes);                                                                      \
+    const uint8_t* p01 = job.row1 + i0 * (Bytes);                                                                      \
     const uint8_t* p11 = job.row1 + i1 * (Bytes);
 
 // 8-bit weights; two channels per 32-bit word.
@@ -600,8 +603,8 @@ void BlitIntegerScaled(const ImageReference& destination, const ImageReference& 
         working = dw < sw ? sourceFormat : destinationFormat;
     else
     {
-        static const int kBilinearOrder[] = {kTexFormatARGB32,  kTexFormatABGR32,   kTexFormatBGRA32, kTexFormatRGBA32,
-                                             kTexFormatRGB24,   kTexFormatBGR24,    kTexFormatRGB565, kTexFormatARGB4444,
+        static const int kBilinearOrder[] = {kTexFormatARGB32,   kTexFormatABGR32, kTexFormatBGRA32, kTexFormatRGBA32,
+                                             kTexFormatRGB24,    kTexFormatBGR24,  kTexFormatRGB565, kTexFormatARGB4444,
                                              kTexFormatRGBA4444, kTexFormatAlpha8, kTexFormatL8};
         for (int candidate : kBilinearOrder)
         {
@@ -689,8 +692,10 @@ void ScaleFloatBilinear(const ImageReference& destination, const ImageReference&
             const float fx = static_cast<float>(x & 65535) / 65536.0f;
             for (int e = 0; e < elements; ++e)
             {
-                const float p00 = LoadElement(row0 + i0 * bytes, e, half), p10 = LoadElement(row0 + i1 * bytes, e, half);
-                const float p01 = LoadElement(row1 + i0 * bytes, e, half), p11 = LoadElement(row1 + i1 * bytes, e, half);
+                const float p00 = LoadElement(row0 + i0 * bytes, e, half),
+                            p10 = LoadElement(row0 + i1 * bytes, e, half);
+                const float p01 = LoadElement(row1 + i0 * bytes, e, half),
+                            p11 = LoadElement(row1 + i1 * bytes, e, half);
                 const float v = (1 - fy) * ((1 - fx) * p00 + fx * p10) + fy * ((1 - fx) * p01 + fx * p11);
                 if (half)
                     StoreU16(d + e * 2, FloatToHalfTruncated(v));
@@ -741,8 +746,9 @@ void BlitFloat(const ImageReference& destination, const ImageReference& source, 
 void BlitCore(const ImageReference& destination, const ImageReference& source, int mode)
 {
     const int sourceFormat = source.GetFormat(), destinationFormat = destination.GetFormat();
-    const bool scaling = (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight()) &&
-                         (mode == kBlitPoint || mode == kBlitBilinear);
+    const bool scaling =
+        (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight()) &&
+        (mode == kBlitPoint || mode == kBlitBilinear);
     const int width = std::min(source.GetWidth(), destination.GetWidth());
     const int height = std::min(source.GetHeight(), destination.GetHeight());
     if (sourceFormat == destinationFormat && !scaling)
@@ -758,8 +764,8 @@ void BlitCore(const ImageReference& destination, const ImageReference& source, i
 // Mode 3's working format: one the resampler takes, preferring no conversion.
 int HighQualityWorkingFormat(int sourceFormat, int destinationFormat)
 {
-    static const int kOrder[] = {kTexFormatAlpha8, kTexFormatRGB24,    kTexFormatBGR24,
-                                 kTexFormatRGBA32, kTexFormatBGRA32,   kTexFormatARGB32,
+    static const int kOrder[] = {kTexFormatAlpha8,   kTexFormatRGB24,     kTexFormatBGR24,
+                                 kTexFormatRGBA32,   kTexFormatBGRA32,    kTexFormatARGB32,
                                  kTexFormatRGBFloat, kTexFormatARGBFloat, kTexFormatRGBAFloat};
     const bool destinationAllowed = !(HasAlphaChannel(sourceFormat) && !HasAlphaChannel(destinationFormat));
     for (int candidate : kOrder)

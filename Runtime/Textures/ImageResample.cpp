@@ -15,7 +15,7 @@
 #define STBIR_MALLOC(size, context) ((void)(context), TARVO_MALLOC_ALIGNED(kMemTempAlloc, (size), 16))
 #define STBIR_FREE(block, context) ((void)(context), TARVO_FREE(kMemTempAlloc, (block)))
 #define STBIR_ASSERT(condition) ((void)0)
-#define STB_IMAGE_RESIZE_STATIC
+// The one copy of the library's implementation in the engine (tests and benchmarks call it too).
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"

@@ -41,7 +41,8 @@ PVRTCBlock LoadPVRTCBlock(const PVRTCGrid& grid, int x, int y)
     y = ((y % grid.blocksY) + grid.blocksY) % grid.blocksY;
     uint64_t index = 0;
     for (int k = 0; k < grid.mortonBits; ++k)
-        index |= (static_cast<uint64_t>((y >> k) & 1) << (2 * k)) | (static_cast<uint64_t>((x >> k) & 1) << (2 * k + 1));
+        index |=
+            (static_cast<uint64_t>((y >> k) & 1) << (2 * k)) | (static_cast<uint64_t>((x >> k) & 1) << (2 * k + 1));
     const int rest = grid.blocksX > grid.blocksY ? x >> grid.mortonBits : y >> grid.mortonBits;
     index |= static_cast<uint64_t>(rest) << (2 * grid.mortonBits);
     PVRTCBlock block = {0, 0};
@@ -150,8 +151,7 @@ void DecodePVRTCImage(const uint8_t* source, int width, int height, bool twoBits
             int colours[4][2][4];
             const int corners[4][2] = {{bx, by}, {bx + 1, by}, {bx, by + 1}, {bx + 1, by + 1}};
             for (int k = 0; k < 4; ++k)
-                UnpackColours(LoadPVRTCBlock(grid, corners[k][0], corners[k][1]).colour, colours[k][0],
-                              colours[k][1]);
+                UnpackColours(LoadPVRTCBlock(grid, corners[k][0], corners[k][1]).colour, colours[k][0], colours[k][1]);
             const int w00 = (grid.blockWidth - fx) * (4 - fy), w10 = fx * (4 - fy);
             const int w01 = (grid.blockWidth - fx) * fy, w11 = fx * fy;
             int mixed[2][4];

@@ -108,11 +108,10 @@ void PrintDecompressionWarning(int format)
 bool DecompressImage(int format, int /*targetFormat*/, int width, int height, const uint8_t* source,
                      int destinationWidth, int destinationHeight, uint8_t* destination)
 {
-    const bool decodable = (format >= kTexFormatDXT1 && format <= kTexFormatDXT5) ||
-                           (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4) ||
-                           format == kTexFormatETC_RGB4 ||
-                           (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) ||
-                           GetASTCBlockEdge(format) != 0;
+    const bool decodable =
+        (format >= kTexFormatDXT1 && format <= kTexFormatDXT5) ||
+        (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4) || format == kTexFormatETC_RGB4 ||
+        (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) || GetASTCBlockEdge(format) != 0;
     if (!decodable)
         return false;
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || destinationWidth <= 0 ||

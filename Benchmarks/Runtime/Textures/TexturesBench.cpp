@@ -9,15 +9,8 @@
 #include <random>
 #include <vector>
 
-#define STB_IMAGE_RESIZE_STATIC
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
+// The library's implementation is compiled into the texture layer (ImageResample.cpp).
 #include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
 
 namespace
 {

@@ -55,10 +55,11 @@ void ConvertImageSlices(int sourceFormat, int destinationFormat, int width, int 
     }
 }
 
-void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices,
-                           const uint8_t* source, uint8_t* destination, size_t destinationBytes)
+void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices, const uint8_t* source,
+                           uint8_t* destination, size_t destinationBytes)
 {
-    // A format without a decoder leaves zeros, never uninitialised memory.
+    // A format without a decoder leaves zeros, never uninitialised memory. Every decoder writes
+    // R, G, B, A in that order, DXT included, so nothing is reordered afterwards.
     memset(destination, 0, destinationBytes);
     const uint64_t sourceSlice = GetImageSize(width, height, sourceFormat);
     const uint64_t storedSlice = GetImageSize(width, height, storedFormat);

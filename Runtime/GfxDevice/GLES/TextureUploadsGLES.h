@@ -34,8 +34,8 @@ void ConvertImageSlices(int sourceFormat, int destinationFormat, int width, int 
                         const uint8_t* source, uint8_t* destination);
 // Decodes slices of a compressed level into RGBA8; the destination is zeroed first, so a format
 // without a decoder uploads as zeros.
-void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices,
-                           const uint8_t* source, uint8_t* destination, size_t destinationBytes);
+void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices, const uint8_t* source,
+                           uint8_t* destination, size_t destinationBytes);
 
 // Uploads every face and level; answers the bytes uploaded (stored format). Data shorter than the
 // texture needs uploads only the complete leading levels and logs an error with the texture ID.

@@ -26,8 +26,8 @@ class ASTCCodec : public ::testing::Test
             for (int i = 0; i < count; ++i)
             {
                 const int bit = position + i;
-                bytes[bit / 8] = static_cast<uint8_t>((bytes[bit / 8] & ~(1 << (bit % 8))) |
-                                                      (((value >> i) & 1) << (bit % 8)));
+                bytes[bit / 8] =
+                    static_cast<uint8_t>((bytes[bit / 8] & ~(1 << (bit % 8))) | (((value >> i) & 1) << (bit % 8)));
             }
         }
     };

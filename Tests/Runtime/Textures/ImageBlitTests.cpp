@@ -12,15 +12,8 @@
 #include <random>
 #include <vector>
 
-#define STB_IMAGE_RESIZE_STATIC
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
+// The library's implementation is compiled into the texture layer (ImageResample.cpp).
 #include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -326,14 +319,16 @@ TEST(BlitImage, HighQualityMatchesTheResampler)
 
 TEST(BlitImage, HighQualityFloatDownscaleUsesTheNonNegativeKernel)
 {
-    auto mitchell = [](double t) {
+    auto mitchell = [](double t)
+    {
         t = std::fabs(t);
         return t < 1 ? (21 * t * t * t - 36 * t * t + 16) / 18
                      : (t < 2 ? (-7 * t * t * t + 36 * t * t - 60 * t + 32) / 18 : 0.0);
     };
     auto kernel = [&](double t) { return std::fabs(t) < 2 ? (mitchell(t) + 2.0 / 27.0) * 27.0 / 35.0 : 0.0; };
     // Normalised weights of source pixels for one output pixel, edges clamped.
-    auto weights = [&](int source, int destination, int i) {
+    auto weights = [&](int source, int destination, int i)
+    {
         std::vector<double> w(source, 0.0);
         const double scale = static_cast<double>(destination) / source;
         const double centre = (i + 0.5) / scale;
@@ -379,8 +374,8 @@ TEST(BlitImage, HighQualityFloatDownscaleUsesTheNonNegativeKernel)
 // the sanitizers watch every read and write.
 TEST(BlitImage, EveryFormatPairModeAndSmallSize)
 {
-    const int formats[] = {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 62, 63,
-                           kTexFormatABGR32};
+    const int formats[] = {1,  2,  3,  4,  5,  6,  7,  8,  13, 14, 15,
+                           16, 17, 18, 19, 20, 21, 22, 23, 62, 63, kTexFormatABGR32};
     std::mt19937 random(5);
     ConsoleCapture quiet;
     for (int from : formats)

@@ -1,6 +1,7 @@
 // Software decoding of compressed blocks, and pixel reads of compressed images through it. The
 // ETC, DXT and ASTC decoders are also checked against the driver's own decoding in the GLES tests.
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Textures/ImageBlit.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -42,8 +44,8 @@ std::vector<uint8_t> ASTCConstantBlock(uint16_t r, uint16_t g, uint16_t b, uint1
 {
     std::vector<uint8_t> block(16);
     const uint64_t low = 0x1FCull | (3ull << 10) | (0xFFFFFFFFFFFFFull << 12);
-    const uint64_t colour = r | (static_cast<uint64_t>(g) << 16) | (static_cast<uint64_t>(b) << 32) |
-                            (static_cast<uint64_t>(a) << 48);
+    const uint64_t colour =
+        r | (static_cast<uint64_t>(g) << 16) | (static_cast<uint64_t>(b) << 32) | (static_cast<uint64_t>(a) << 48);
     memcpy(&block[0], &low, 8);
     memcpy(&block[8], &colour, 8);
     return block;
@@ -110,7 +112,8 @@ TEST(DecompressImage, PVRTCTwoBitsModulationModes)
     const Case cases[] = {{0x00FF00FFu, 0}, {0x00EF00FFu, 255}, {0x00FF00FEu, 127}};
     for (const Case& c : cases)
     {
-        const std::vector<uint8_t> pixels = Decode(kTexFormatPVRTC_RGB2, PVRTCBlocks(4, c.modulation, interpolated), 8, 8);
+        const std::vector<uint8_t> pixels =
+            Decode(kTexFormatPVRTC_RGB2, PVRTCBlocks(4, c.modulation, interpolated), 8, 8);
         EXPECT_EQ(At(pixels, 8, 1, 0)[0], c.value) << std::hex << c.modulation;
         EXPECT_EQ(At(pixels, 8, 0, 0)[0], 255); // a stored value
     }
@@ -154,9 +157,17 @@ TEST(DecompressImage, WritesOnlyThePixelsInside)
 
 TEST(DecompressImage, FormatsWithoutDecoderWriteNothing)
 {
-    const int formats[] = {kTexFormatATC_RGB4, kTexFormatATC_RGBA8, kTexFormatBC6H, kTexFormatBC7, kTexFormatBC4,
-                           kTexFormatBC5,      kTexFormatDXT1Crunched, kTexFormatEAC_R, kTexFormatEAC_RG_SIGNED,
-                           kTexFormatRGBA32,  60};
+    const int formats[] = {kTexFormatATC_RGB4,
+                           kTexFormatATC_RGBA8,
+                           kTexFormatBC6H,
+                           kTexFormatBC7,
+                           kTexFormatBC4,
+                           kTexFormatBC5,
+                           kTexFormatDXT1Crunched,
+                           kTexFormatEAC_R,
+                           kTexFormatEAC_RG_SIGNED,
+                           kTexFormatRGBA32,
+                           60};
     std::vector<uint8_t> source(256, 0x55);
     for (int format : formats)
     {
@@ -261,13 +272,13 @@ TEST(ImagePixels, CompressedReadsDecodeTheCoveringBlocks)
     EXPECT_NEAR(GetImagePixel(astc.data(), 8, 8, kTexFormatASTC_RGBA_4x4, false, -1, 7).r, 1.0f, 1e-6); // wraps
     ColorRGBA32 colors[4 * 2];
     ASSERT_TRUE(GetImagePixels32(astc.data(), 8, 8, kTexFormatASTC_RGBA_4x4, 2, 3, 4, 2, colors));
-    EXPECT_EQ(colors[0].r, 0);         // (2, 3): block 0
-    EXPECT_EQ(colors[2].r, 85);        // (4, 3): block 1
-    EXPECT_EQ(colors[4].r, 170);       // (2, 4): block 2
-    EXPECT_EQ(colors[7].r, 255);       // (5, 4): block 3
+    EXPECT_EQ(colors[0].r, 0);   // (2, 3): block 0
+    EXPECT_EQ(colors[2].r, 85);  // (4, 3): block 1
+    EXPECT_EQ(colors[4].r, 170); // (2, 4): block 2
+    EXPECT_EQ(colors[7].r, 255); // (5, 4): block 3
     // Between blocks 0 and 1 of row 0: a bilinear read over a footprint inside the image.
-    EXPECT_NEAR(GetImagePixelBilinear(astc.data(), 8, 8, kTexFormatASTC_RGBA_4x4, true, 3.5f / 8, 0.1f).r,
-                0.5f / 3, 1e-5);
+    EXPECT_NEAR(GetImagePixelBilinear(astc.data(), 8, 8, kTexFormatASTC_RGBA_4x4, true, 3.5f / 8, 0.1f).r, 0.5f / 3,
+                1e-5);
 
     // ETC rectangles match the whole-image decode.
     std::mt19937 random(17);
@@ -295,4 +306,58 @@ TEST(ImagePixels, CompressedReadsDecodeTheCoveringBlocks)
                                  "decompressed (such as Crunch)."));
     const ColorRGBAf white = GetImagePixel(dxt.data(), 4, 4, kTexFormatDXT5, true, 0, 0);
     EXPECT_EQ(white.r, 1.0f);
+}
+
+// Decoders and blits share only tables built once (the ASTC kit's, the luminance table); many
+// threads decoding and converting at once must agree with one thread.
+TEST(DecompressImage, ConcurrentDecodesAndConversionsAgree)
+{
+    std::mt19937 random(23);
+    const int formats[] = {kTexFormatASTC_RGBA_4x4 + 2, kTexFormatETC2_RGBA8, kTexFormatPVRTC_RGBA2, kTexFormatDXT5};
+    std::vector<std::vector<uint8_t>> sources;
+    for (int format : formats)
+    {
+        std::vector<uint8_t> source(GetImageSize(36, 36, format));
+        for (uint8_t& b : source)
+            b = static_cast<uint8_t>(random());
+        sources.push_back(source);
+    }
+    // The threads start first, so that in a process of its own they also build the shared tables.
+    const int threadCount = 8, rounds = 20;
+    std::vector<std::vector<std::vector<uint8_t>>> results(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < rounds; ++round)
+                {
+                    const size_t which = static_cast<size_t>(t + round) % sources.size();
+                    std::vector<uint8_t> pixels(36 * 36 * 4), luminance(36 * 36);
+                    DecompressImage(formats[which], kTexFormatRGBA32, 36, 36, sources[which].data(), 36, 36,
+                                    pixels.data());
+                    ConvertPixelRow(kTexFormatRGBA32, pixels.data(), kTexFormatL8, luminance.data(), 36 * 36);
+                    results[t].push_back(luminance);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t which = 0; which < sources.size(); ++which)
+    {
+        std::vector<uint8_t> expected(36 * 36);
+        ConvertPixelRow(kTexFormatRGBA32, Decode(formats[which], sources[which], 36, 36).data(), kTexFormatL8,
+                        expected.data(), 36 * 36);
+        for (int t = 0; t < threadCount; ++t)
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                if (static_cast<size_t>(t + round) % sources.size() == which)
+                {
+                    EXPECT_EQ(results[t][round], expected) << "thread " << t << " round " << round;
+                }
+            }
+        }
+    }
 }

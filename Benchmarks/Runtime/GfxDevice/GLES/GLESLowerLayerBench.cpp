@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Runtime/GfxDevice/GLES/TexelCopyProgram.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdarg>
@@ -195,18 +196,8 @@ void BM_GLESCompressedUploadReadBackETC2_2048(benchmark::State& state)
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
     std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
-    const char* vertexSource = "#version 300 es\n"
-                               "void main() {\n"
-                               "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
-                               "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "}\n";
-    const char* fragmentSource = "#version 300 es\n"
-                                 "precision highp float;\n"
-                                 "uniform highp sampler2D source;\n"
-                                 "out vec4 color;\n"
-                                 "void main() { color = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }\n";
-    uint32_t vertex = wrapper.CompileShader(0, vertexSource);
-    uint32_t fragment = wrapper.CompileShader(4, fragmentSource);
+    uint32_t vertex = wrapper.CompileShader(0, kTexelCopyVertexSource);
+    uint32_t fragment = wrapper.CompileShader(4, kTexelCopyFragmentSource);
     uint32_t program = wrapper.CreateProgram(vertex, 0, 0, 0, fragment);
     wrapper.LinkProgram(program);
     GLuint target = 0, framebuffer = 0, vertexArray = 0;

@@ -4,6 +4,7 @@
 #include "Platform/ASTC/ASTCCodec.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "TexelCopyProgram.h"
 
 #include <random>
 #include <string>
@@ -13,18 +14,8 @@ namespace
 // Copies every texel of level 0 of a 2D texture into an RGBA8 framebuffer with texelFetch.
 std::vector<uint8_t> ReadTextureTexels(GLWrapperGLES& gl, uint32_t texture, int width, int height)
 {
-    static const char* kVertex = "#version 300 es\n"
-                                 "void main() {\n"
-                                 "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
-                                 "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                                 "}\n";
-    static const char* kFragment = "#version 300 es\n"
-                                   "precision highp float;\n"
-                                   "uniform highp sampler2D source;\n"
-                                   "out vec4 color;\n"
-                                   "void main() { color = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }\n";
-    uint32_t vertex = gl.CompileShader(0, kVertex);
-    uint32_t fragment = gl.CompileShader(4, kFragment);
+    uint32_t vertex = gl.CompileShader(0, kTexelCopyVertexSource);
+    uint32_t fragment = gl.CompileShader(4, kTexelCopyFragmentSource);
     uint32_t program = gl.CreateProgram(vertex, 0, 0, 0, fragment);
     gl.LinkProgram(program);
     EXPECT_TRUE(gl.CheckProgram(program));
@@ -171,7 +162,8 @@ TEST_F(LiveGLESTest, ETCBlocksDecodeAsTheDriverDecodesThem)
         const std::vector<uint8_t> software = SoftwareDecode(format, data, size, size);
         const std::vector<uint8_t> driver = UploadAndReadBack(GL(), format, data, size, size);
         const int pixel = FirstDifference(software, driver, 0);
-        EXPECT_EQ(pixel, -1) << "format " << format << " " << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
+        EXPECT_EQ(pixel, -1) << "format " << format << " "
+                             << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
     }
 }
 
@@ -188,7 +180,8 @@ TEST_F(LiveGLESTest, DXTBlocksDecodeAsTheDriverDecodesThem)
         const std::vector<uint8_t> driver = UploadAndReadBack(GL(), format, data, size, size);
         // The driver rounds the interpolated thirds and sevenths its own way: within one.
         const int pixel = FirstDifference(software, driver, 1);
-        EXPECT_EQ(pixel, -1) << "format " << format << " " << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
+        EXPECT_EQ(pixel, -1) << "format " << format << " "
+                             << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
     }
 }
 
