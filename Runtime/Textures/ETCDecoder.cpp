@@ -20,10 +20,9 @@ const int kEACModifiers[16][8] = {
 
 uint64_t LoadBigEndian64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
 int Field(uint64_t block, int shift, int bits)
@@ -60,27 +59,35 @@ struct RGB
 
 // Pixel (x, y) of a 4 x 4 block lives at out[y * 4 + x]; index i = x * 4 + y in the block's order.
 
-void SetPixel(BlockPixels out, int i, int r, int g, int b, int a)
-{
-    uint8_t* p = out[(i & 3) * 4 + (i >> 2)];
-    p[0] = ClampByte(r), p[1] = ClampByte(g), p[2] = ClampByte(b), p[3] = static_cast<uint8_t>(a);
-}
-
 int PixelIndex(uint64_t block, int i)
 {
     return static_cast<int>(((block >> (16 + i)) & 1) << 1 | ((block >> i) & 1));
 }
 
-void DecodePaintColours(uint64_t block, const RGB paint[4], bool opaque, BlockPixels out)
+// A colour as the four bytes R, G, B, A of one pixel word, channels clamped.
+uint32_t PackColour(int r, int g, int b, int a)
+{
+    return ClampByte(r) | (ClampByte(g) << 8) | (ClampByte(b) << 16) | (static_cast<uint32_t>(a) << 24);
+}
+
+// Each pixel takes one of four colours by its 2-bit index; sub-block chooses the palette.
+void WritePalettePixels(uint64_t block, const uint32_t palettes[2][4], bool flip, BlockPixels out)
 {
     for (int i = 0; i < 16; ++i)
     {
-        const int index = PixelIndex(block, i);
-        if (!opaque && index == 2)
-            SetPixel(out, i, 0, 0, 0, 0);
-        else
-            SetPixel(out, i, paint[index].r, paint[index].g, paint[index].b, 255);
+        const int x = i >> 2, y = i & 3;
+        const int sub = flip ? (y >= 2) : (x >= 2);
+        memcpy(out[y * 4 + x], &palettes[sub][PixelIndex(block, i)], 4);
     }
+}
+
+void DecodePaintColours(uint64_t block, const RGB paint[4], bool opaque, BlockPixels out)
+{
+    uint32_t palettes[2][4];
+    for (int index = 0; index < 4; ++index)
+        palettes[0][index] = palettes[1][index] =
+            !opaque && index == 2 ? 0u : PackColour(paint[index].r, paint[index].g, paint[index].b, 255);
+    WritePalettePixels(block, palettes, false, out);
 }
 
 void DecodeTMode(uint64_t block, bool opaque, BlockPixels out)
@@ -160,20 +167,19 @@ void DecodeETCColourBlock(uint64_t block, bool punchThrough, BlockPixels out)
         base[1] = {Extend5(r2), Extend5(g2), Extend5(b2)};
     }
     const int tables[2] = {Field(block, 37, 3), Field(block, 34, 3)};
-    for (int i = 0; i < 16; ++i)
+    uint32_t palettes[2][4];
+    for (int sub = 0; sub < 2; ++sub)
     {
-        const int x = i >> 2, y = i & 3;
-        const int sub = flip ? (y >= 2) : (x >= 2);
-        const int index = PixelIndex(block, i);
-        if (!opaque && index == 2)
+        for (int index = 0; index < 4; ++index)
         {
-            SetPixel(out, i, 0, 0, 0, 0);
-            continue;
+            // Without the opaque flag index 2 is transparent black and the small modifiers are zero.
+            const int modifier = !opaque && index == 0 ? 0 : kETCModifiers[tables[sub]][index];
+            palettes[sub][index] = !opaque && index == 2 ? 0u
+                                                         : PackColour(base[sub].r + modifier, base[sub].g + modifier,
+                                                                      base[sub].b + modifier, 255);
         }
-        // Without the opaque flag the small modifiers are zero.
-        const int modifier = !opaque && index == 0 ? 0 : kETCModifiers[tables[sub]][index];
-        SetPixel(out, i, base[sub].r + modifier, base[sub].g + modifier, base[sub].b + modifier, 255);
     }
+    WritePalettePixels(block, palettes, flip, out);
 }
 
 void DecodeEACAlphaBlock(uint64_t block, BlockPixels out)
