@@ -150,37 +150,28 @@ std::vector<uint8_t> ASTCTestBlocks(std::mt19937& random, int edge, int count)
 }
 } // namespace
 
-TEST_F(LiveGLESTest, ETCBlocksDecodeAsTheDriverDecodesThem)
+// Random blocks hit every mode of these formats (ETC2's T, H and planar modes included).
+TEST_F(LiveGLESTest, ETCAndDXTBlocksDecodeAsTheDriverDecodesThem)
 {
+    struct Case
+    {
+        int format;
+        int tolerance;
+    };
+    // The driver interpolates DXT's thirds and sevenths in its own fixed point: within two.
+    const Case cases[] = {{kTexFormatETC_RGB4, 0},   {kTexFormatETC2_RGB, 0}, {kTexFormatETC2_RGBA1, 0},
+                          {kTexFormatETC2_RGBA8, 0}, {kTexFormatDXT1, 2},     {kTexFormatDXT3, 2},
+                          {kTexFormatDXT5, 2}};
     std::mt19937 random(42);
-    const int formats[] = {kTexFormatETC_RGB4, kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8};
-    for (int format : formats)
+    for (const Case& c : cases)
     {
-        ASSERT_TRUE(GL().Caps().supportsTextureFormat[format]);
+        ASSERT_TRUE(GL().Caps().supportsTextureFormat[c.format]) << c.format;
         const int size = 64; // 256 random blocks per format
-        const std::vector<uint8_t> data = RandomBytes(random, GetImageSize(size, size, format));
-        const std::vector<uint8_t> software = SoftwareDecode(format, data, size, size);
-        const std::vector<uint8_t> driver = UploadAndReadBack(GL(), format, data, size, size);
-        const int pixel = FirstDifference(software, driver, 0);
-        EXPECT_EQ(pixel, -1) << "format " << format << " "
-                             << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
-    }
-}
-
-TEST_F(LiveGLESTest, DXTBlocksDecodeAsTheDriverDecodesThem)
-{
-    std::mt19937 random(7);
-    for (int format : {kTexFormatDXT1, kTexFormatDXT3, kTexFormatDXT5})
-    {
-        if (!GL().Caps().supportsTextureFormat[format])
-            continue;
-        const int size = 32;
-        std::vector<uint8_t> data = RandomBytes(random, GetImageSize(size, size, format));
-        const std::vector<uint8_t> software = SoftwareDecode(format, data, size, size);
-        const std::vector<uint8_t> driver = UploadAndReadBack(GL(), format, data, size, size);
-        // The driver rounds the interpolated thirds and sevenths its own way: within one.
-        const int pixel = FirstDifference(software, driver, 1);
-        EXPECT_EQ(pixel, -1) << "format " << format << " "
+        const std::vector<uint8_t> data = RandomBytes(random, GetImageSize(size, size, c.format));
+        const std::vector<uint8_t> software = SoftwareDecode(c.format, data, size, size);
+        const std::vector<uint8_t> driver = UploadAndReadBack(GL(), c.format, data, size, size);
+        const int pixel = FirstDifference(software, driver, c.tolerance);
+        EXPECT_EQ(pixel, -1) << "format " << c.format << " "
                              << (pixel >= 0 ? DescribePixel(software, driver, pixel, size) : "");
     }
 }
