@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/MemoryFileSystem.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -96,6 +97,25 @@ TEST_F(AudioKitFileTest, OpensOnlyRegularFilesInsideTheDataFolder)
         EXPECT_EQ(result, size < 0 ? FMOD_ERR_FILE_NOTFOUND : FMOD_OK) << name;
     }
     EXPECT_EQ(AudioKitFileOpen(nullptr, nullptr, nullptr, nullptr), FMOD_ERR_FILE_NOTFOUND);
+}
+
+TEST_F(AudioKitFileTest, MountedFileSystemsServeTheirOwnFiles)
+{
+    MemoryFileSystem memory("mem:");
+    const ScopedMount mounted(memory);
+    ASSERT_TRUE(mounted.IsMounted());
+    {
+        FileAccessor writer;
+        ASSERT_TRUE(writer.Open("mem:/sounds/clip.bin", kFileOpenWrite));
+        uint64_t written = 0;
+        ASSERT_TRUE(writer.Write(6, "abcdef", &written));
+        ASSERT_TRUE(writer.Close());
+    }
+    FMOD_RESULT result = FMOD_OK;
+    EXPECT_EQ(SizeThroughTheKit("mem:/sounds/clip.bin", result), 6);
+    EXPECT_EQ(SizeThroughTheKit("mem:/sounds/../sounds/clip.bin", result), -1);
+    EXPECT_EQ(result, FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(SizeThroughTheKit("mem:/sounds", result), -1);
 }
 
 TEST_F(AudioKitFileTest, ReadsReportShortReadsAndSeeksGoFromTheStart)
