@@ -49,11 +49,6 @@ FMOD_RESULT KitResultOfEffect(int result)
     return result == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED;
 }
 
-const AudioEffectDefinition& DefinitionOf(const AudioEffectState& state)
-{
-    return state.adapter->GetDefinition();
-}
-
 AudioEffectSpatialData* CreateSpatialData()
 {
     auto* data = static_cast<AudioEffectSpatialData*>(TARVO_MALLOC_NULL(kMemAudio, sizeof(AudioEffectSpatialData)));
@@ -80,122 +75,115 @@ char* CopyText(const char* text)
 // ---------------------------------------------------------------------------------------------
 // Forwarders (the kit's mixer thread for read, the main thread for the rest)
 
-FMOD_RESULT EffectUnitCreate(FMOD_DSP_STATE* dspState)
+namespace
+{
+// Runs `forward` with the unit's effect state; a unit without one answers the kit's code.
+template <typename Forward> FMOD_RESULT ForwardToEffect(FMOD_DSP_STATE* dspState, Forward forward)
 {
     FMOD_RESULT result;
     AudioEffectState* state = EffectStateOf(dspState, result);
     if (state == nullptr)
         return result;
-    RefreshFromHost(*state);
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    const bool spatializer = (definition.flags & kAudioEffectSpatializer) != 0;
-    if (spatializer)
-    {
-        state->spatialData = CreateSpatialData();
-        if (state->spatialData == nullptr)
-            return FMOD_ERR_MEMORY;
-    }
-    result = KitResultOfEffect(definition.create != nullptr ? definition.create(state) : 0);
-    if (result != FMOD_OK)
-    {
-        // The kit drops a unit whose creation failed without its release callback.
-        if (spatializer)
-            TARVO_FREE(kMemAudio, state->spatialData);
-        state->spatialData = nullptr;
-        return result;
-    }
-    dspState->plugindata = state;
-    return FMOD_OK;
+    return forward(*state, state->adapter->GetDefinition());
+}
+
+// A definition callback's answer for the kit; a missing callback succeeds.
+template <typename Callback, typename... Args> FMOD_RESULT CallEffect(Callback callback, Args... args)
+{
+    return KitResultOfEffect(callback != nullptr ? callback(args...) : 0);
+}
+} // namespace
+
+FMOD_RESULT EffectUnitCreate(FMOD_DSP_STATE* dspState)
+{
+    return ForwardToEffect(dspState,
+                           [dspState](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           {
+                               RefreshFromHost(state);
+                               const bool spatializer = (definition.flags & kAudioEffectSpatializer) != 0;
+                               if (spatializer)
+                               {
+                                   state.spatialData = CreateSpatialData();
+                                   if (state.spatialData == nullptr)
+                                       return FMOD_ERR_MEMORY;
+                               }
+                               const FMOD_RESULT result = CallEffect(definition.create, &state);
+                               if (result != FMOD_OK)
+                               {
+                                   // The kit drops a unit whose creation failed without its release callback.
+                                   if (spatializer)
+                                       TARVO_FREE(kMemAudio, state.spatialData);
+                                   state.spatialData = nullptr;
+                                   return result;
+                               }
+                               dspState->plugindata = &state;
+                               return FMOD_OK;
+                           });
 }
 
 FMOD_RESULT EffectUnitRelease(FMOD_DSP_STATE* dspState)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    dspState->instance->setUserData(nullptr);
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    result = KitResultOfEffect(definition.release != nullptr ? definition.release(state) : 0);
-    if ((definition.flags & kAudioEffectSpatializer) != 0 && state->spatialData != nullptr)
-        TARVO_FREE(kMemAudio, state->spatialData);
-    state->adapter->Release();
-    TARVO_FREE(kMemAudio, state);
-    return result;
+    return ForwardToEffect(dspState,
+                           [dspState](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           {
+                               dspState->instance->setUserData(nullptr);
+                               const FMOD_RESULT result = CallEffect(definition.release, &state);
+                               if ((definition.flags & kAudioEffectSpatializer) != 0 && state.spatialData != nullptr)
+                                   TARVO_FREE(kMemAudio, state.spatialData);
+                               state.adapter->Release();
+                               TARVO_FREE(kMemAudio, &state);
+                               return result;
+                           });
 }
 
 FMOD_RESULT EffectUnitReset(FMOD_DSP_STATE* dspState)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    return KitResultOfEffect(definition.reset != nullptr ? definition.reset(state) : 0);
+    return ForwardToEffect(dspState, [](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           { return CallEffect(definition.reset, &state); });
 }
 
 FMOD_RESULT EffectUnitRead(FMOD_DSP_STATE* dspState, float* inBuffer, float* outBuffer, unsigned int length,
                            int inChannels, int outChannels)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    RefreshFromHost(*state);
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    bool clearAfter = false;
-    if (state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateSideChainTarget) != 0)
-    {
-        // A skipped block leaves the senders' last data behind: drop it before it is read again.
-        const size_t floats = static_cast<size_t>(length) * static_cast<size_t>(inChannels > 0 ? inChannels : 0);
-        if (state->currentDSPTick - state->previousDSPTick != length)
-            std::memset(state->sideChainBuffer, 0, floats * sizeof(float));
-        else
-            clearAfter = true;
-        result = KitResultOfEffect(definition.process != nullptr
-                                       ? definition.process(state, inBuffer, outBuffer, length, inChannels, outChannels)
-                                       : 0);
-        if (clearAfter)
-            std::memset(state->sideChainBuffer, 0, floats * sizeof(float));
-    }
-    else
-        result = KitResultOfEffect(definition.process != nullptr
-                                       ? definition.process(state, inBuffer, outBuffer, length, inChannels, outChannels)
-                                       : 0);
-    state->previousDSPTick = state->currentDSPTick;
-    return result;
+    return ForwardToEffect(dspState,
+                           [=](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           {
+                               RefreshFromHost(state);
+                               const bool sideChain = state.sideChainBuffer != nullptr &&
+                                                      (state.flags & kAudioEffectStateSideChainTarget) != 0;
+                               const size_t sideChainBytes = static_cast<size_t>(length) *
+                                                             static_cast<size_t>(inChannels > 0 ? inChannels : 0) *
+                                                             sizeof(float);
+                               // Senders fill the side-chain for the next block. A block that does not follow the last
+                               // one directly would read what they left behind long ago: that goes first.
+                               const bool followsLastBlock = state.currentDSPTick - state.previousDSPTick == length;
+                               if (sideChain && !followsLastBlock)
+                                   std::memset(state.sideChainBuffer, 0, sideChainBytes);
+                               const FMOD_RESULT result = CallEffect(definition.process, &state, inBuffer, outBuffer,
+                                                                     length, inChannels, outChannels);
+                               if (sideChain && followsLastBlock)
+                                   std::memset(state.sideChainBuffer, 0, sideChainBytes);
+                               state.previousDSPTick = state.currentDSPTick;
+                               return result;
+                           });
 }
 
 FMOD_RESULT EffectUnitSetPosition(FMOD_DSP_STATE* dspState, unsigned int position)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    return KitResultOfEffect(definition.setPosition != nullptr ? definition.setPosition(state, position) : 0);
+    return ForwardToEffect(dspState, [position](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           { return CallEffect(definition.setPosition, &state, position); });
 }
 
 FMOD_RESULT EffectUnitSetParameter(FMOD_DSP_STATE* dspState, int index, float value)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    return KitResultOfEffect(definition.setFloatParameter != nullptr ? definition.setFloatParameter(state, index, value)
-                                                                     : 0);
+    return ForwardToEffect(dspState, [index, value](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           { return CallEffect(definition.setFloatParameter, &state, index, value); });
 }
 
 FMOD_RESULT EffectUnitGetParameter(FMOD_DSP_STATE* dspState, int index, float* value, char* valueText)
 {
-    FMOD_RESULT result;
-    AudioEffectState* state = EffectStateOf(dspState, result);
-    if (state == nullptr)
-        return result;
-    const AudioEffectDefinition& definition = DefinitionOf(*state);
-    return KitResultOfEffect(
-        definition.getFloatParameter != nullptr ? definition.getFloatParameter(state, index, value, valueText) : 0);
+    return ForwardToEffect(dspState, [=](AudioEffectState& state, const AudioEffectDefinition& definition)
+                           { return CallEffect(definition.getFloatParameter, &state, index, value, valueText); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // Test support of the audio kit stand-in: its configuration (drivers, sink, on-demand mixing) for
 // one scope, with the injected failures and the call observer cleared at the end, a thread that
 // keeps an on-demand mixer busy, and a reader of the WAV files its sink writes.
+#include "Platform/FMOD/FMODChannelGroup.h"
+#include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Tests/Common/ScopedGlobal.h"
 
@@ -93,9 +95,30 @@ class BlockPump
         while (m_Blocks.load() == 0)
             std::this_thread::yield();
     }
+    // Returns once another block has been mixed since the call: the graph as it is now was mixed.
+    void WaitForNextBlock() const
+    {
+        const int seen = m_Blocks.load();
+        while (m_Blocks.load() <= seen + 1)
+            std::this_thread::yield();
+    }
 
   private:
     std::atomic<bool> m_Stop{false};
     std::atomic<int> m_Blocks{0};
     std::thread m_Thread;
 };
+
+inline std::string KitUnitName(FMOD::DSP* dsp)
+{
+    char name[32] = {};
+    dsp->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    return name;
+}
+
+inline std::string KitGroupName(FMOD::ChannelGroup* group)
+{
+    char name[64] = {};
+    group->getName(name, sizeof name);
+    return name;
+}

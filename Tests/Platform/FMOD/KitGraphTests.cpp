@@ -31,6 +31,16 @@ class KitGraphTest : public KitTest
         ASSERT_EQ(head->addInput(graph.sourceUnit, &graph.sourceLink), FMOD_OK);
         ASSERT_EQ(graph.group->addDSP(graph.gainUnit, nullptr), FMOD_OK);
     }
+
+    // The graph of Build, with a group "child" below its group.
+    FMOD::ChannelGroup* BuildWithChild(GainGraph& graph)
+    {
+        Build(graph);
+        FMOD::ChannelGroup* child = nullptr;
+        EXPECT_EQ(system->createChannelGroup("child", &child), FMOD_OK);
+        EXPECT_EQ(graph.group->addGroup(child), FMOD_OK);
+        return child;
+    }
 };
 
 TEST_F(KitGraphTest, BlocksCarryTheGainsOfUnitsLinksAndGroups)
@@ -91,7 +101,7 @@ TEST_F(KitGraphTest, AddedUnitsSitBelowTheHeadNewestFirstAndReleaseSplicesThemOu
         FMOD::DSP* below = nullptr;
         if (walk->getInput(0, &below, nullptr) != FMOD_OK)
             break;
-        chain.push_back(UnitName(below));
+        chain.push_back(KitUnitName(below));
         walk = below;
     }
     EXPECT_EQ(chain, (std::vector<std::string>{"other", "gain", "source"}));
@@ -126,10 +136,8 @@ TEST_F(KitGraphTest, LoopsAndSecondLinksBetweenTheSameUnitsAreRefused)
 {
     ASSERT_NE(Start(), nullptr);
     GainGraph graph;
-    Build(graph);
-    FMOD::ChannelGroup* child = nullptr;
-    ASSERT_EQ(system->createChannelGroup("child", &child), FMOD_OK);
-    ASSERT_EQ(graph.group->addGroup(child), FMOD_OK);
+    FMOD::ChannelGroup* child = BuildWithChild(graph);
+    ASSERT_NE(child, nullptr);
     FMOD::DSP* head = nullptr;
     graph.group->getDSPHead(&head);
 
@@ -147,10 +155,8 @@ TEST_F(KitGraphTest, ReleasingAGroupMovesItsChildrenToTheMasterAndLeavesItsUnits
 {
     ASSERT_NE(Start(), nullptr);
     GainGraph graph;
-    Build(graph);
-    FMOD::ChannelGroup* child = nullptr;
-    ASSERT_EQ(system->createChannelGroup("child", &child), FMOD_OK);
-    ASSERT_EQ(graph.group->addGroup(child), FMOD_OK);
+    FMOD::ChannelGroup* child = BuildWithChild(graph);
+    ASSERT_NE(child, nullptr);
     FMOD::ChannelGroup* parent = nullptr;
     child->getParentGroup(&parent);
     EXPECT_EQ(parent, graph.group);
@@ -165,7 +171,7 @@ TEST_F(KitGraphTest, ReleasingAGroupMovesItsChildrenToTheMasterAndLeavesItsUnits
     EXPECT_EQ(masterChildren, 1);
     FMOD::ChannelGroup* first = nullptr;
     Master()->getGroup(0, &first);
-    EXPECT_EQ(GroupName(first), "child");
+    EXPECT_EQ(KitGroupName(first), "child");
     EXPECT_EQ(graph.gain->releases.load(), 0);
     int links = -1;
     graph.gainUnit->getNumOutputs(&links);
@@ -193,7 +199,7 @@ TEST_F(KitGraphTest, TheFirstUpdateMakesASilentReverbBesideTheMasterGroup)
     ASSERT_EQ(inputs, 2);
     FMOD::DSP* reverb = nullptr;
     output->getInput(1, &reverb, nullptr);
-    EXPECT_EQ(UnitName(reverb), "SFX Reverb");
+    EXPECT_EQ(KitUnitName(reverb), "SFX Reverb");
     FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
     reverb->getType(&type);
     EXPECT_EQ(type, FMOD_DSP_TYPE_SFXREVERB);

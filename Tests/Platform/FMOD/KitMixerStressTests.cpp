@@ -31,7 +31,10 @@ TEST_F(KitTest, UnitsReleasedWhileMixingAreNeverCalledAgain)
                 live.erase(live.begin() + static_cast<long>(victim));
             }
             if (i % 50 == 0)
+            {
                 group->setVolume(static_cast<float>(i % 7) / 7.0f);
+                pump.WaitForNextBlock();
+            }
         }
         for (FMOD::DSP* dsp : live)
             ASSERT_EQ(dsp->release(), FMOD_OK);

@@ -11,6 +11,20 @@
 
 namespace
 {
+// One call and the result it must answer.
+struct CallCase
+{
+    const char* call;
+    std::function<FMOD_RESULT()> run;
+    FMOD_RESULT expected;
+};
+
+void ExpectResults(const std::vector<CallCase>& cases)
+{
+    for (const CallCase& c : cases)
+        EXPECT_EQ(c.run(), c.expected) << c.call;
+}
+
 TEST_F(KitTest, MixesTheAskedBlocksIntoTheWavSinkAndCountsThemOnItsClock)
 {
     ASSERT_NE(Start(1024), nullptr);
@@ -59,13 +73,7 @@ TEST_F(KitTest, RefusesValuesOutsideWhatEachCallAccepts)
     const FMOD_DSP_RESAMPLER r = FMOD_DSP_RESAMPLER_LINEAR;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    struct Case
-    {
-        const char* call;
-        std::function<FMOD_RESULT()> run;
-        FMOD_RESULT expected;
-    };
-    const Case cases[] = {
+    ExpectResults({
         {"rate 7999", [&] { return system->setSoftwareFormat(7999, f, 0, 8, r); }, FMOD_ERR_INVALID_PARAM},
         {"rate 8000", [&] { return system->setSoftwareFormat(8000, f, 0, 8, r); }, FMOD_OK},
         {"rate 192000", [&] { return system->setSoftwareFormat(192000, f, 0, 8, r); }, FMOD_OK},
@@ -98,9 +106,7 @@ TEST_F(KitTest, RefusesValuesOutsideWhatEachCallAccepts)
          FMOD_ERR_UNINITIALIZED},
         {"update before init", [&] { return system->update(); }, FMOD_ERR_UNINITIALIZED},
         {"mix before init", [&] { return FMOD::StandIn::MixBlocks(system, 1); }, FMOD_ERR_UNINITIALIZED},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.run(), c.expected) << c.call;
+    });
 }
 
 TEST_F(KitTest, ConfigurationIsFixedWhileRunningAndFloatSettersRefuseNonFiniteValues)
@@ -113,13 +119,7 @@ TEST_F(KitTest, ConfigurationIsFixedWhileRunningAndFloatSettersRefuseNonFiniteVa
     ASSERT_EQ(head->addInput(dsp, &link), FMOD_OK);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    struct Case
-    {
-        const char* call;
-        std::function<FMOD_RESULT()> run;
-        FMOD_RESULT expected;
-    };
-    const Case cases[] = {
+    ExpectResults({
         {"speaker mode", [&] { return system->setSpeakerMode(FMOD_SPEAKERMODE_MONO); }, FMOD_ERR_INITIALIZED},
         {"block length", [&] { return system->setDSPBufferSize(512, 4); }, FMOD_ERR_INITIALIZED},
         {"format",
@@ -141,9 +141,7 @@ TEST_F(KitTest, ConfigurationIsFixedWhileRunningAndFloatSettersRefuseNonFiniteVa
              return system->createDSPByType(FMOD_DSP_TYPE_UNKNOWN, &d);
          },
          FMOD_ERR_UNSUPPORTED},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.run(), c.expected) << c.call;
+    });
     float volume = 0.0f;
     Master()->getVolume(&volume);
     EXPECT_EQ(volume, 1.0f);

@@ -189,17 +189,3 @@ class KitTest : public ::testing::Test
     FMOD::StandIn::Driver m_Driver = {};
     std::unique_ptr<ScopedAudioKitConfiguration> m_Kit;
 };
-
-inline std::string UnitName(FMOD::DSP* dsp)
-{
-    char name[32] = {};
-    dsp->getInfo(name, nullptr, nullptr, nullptr, nullptr);
-    return name;
-}
-
-inline std::string GroupName(FMOD::ChannelGroup* group)
-{
-    char name[64] = {};
-    group->getName(name, sizeof name);
-    return name;
-}

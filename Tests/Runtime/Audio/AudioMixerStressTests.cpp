@@ -36,7 +36,10 @@ TEST_F(AudioManagerTest, EffectUnitsReleasedWhileMixingAreNeverCalledAgain)
             live.erase(live.begin());
         }
         if (i % 40 == 0)
+        {
             manager->SetListenerVolume(static_cast<float>(i % 3) / 2.0f);
+            pump->WaitForNextBlock();
+        }
     }
     for (FMOD::DSP* unit : live)
         ASSERT_EQ(unit->release(), FMOD_OK);

@@ -181,17 +181,3 @@ inline AudioEffectDefinition ProbeDefinition(const char* name, uint64_t flags = 
     definition.process = &ProbeProcess;
     return definition;
 }
-
-inline std::string KitUnitName(FMOD::DSP* dsp)
-{
-    char name[32] = {};
-    dsp->getInfo(name, nullptr, nullptr, nullptr, nullptr);
-    return name;
-}
-
-inline std::string KitGroupName(FMOD::ChannelGroup* group)
-{
-    char name[64] = {};
-    group->getName(name, sizeof name);
-    return name;
-}
