@@ -124,11 +124,15 @@ void RunMixer(SystemObject& system)
         MixOneBlock(system);
         system.sink->Write(system.sinkBuffer, system.blockLength);
         system.dspClock.fetch_add(system.blockLength, std::memory_order_relaxed);
+        bool caughtUp;
         {
             std::lock_guard<std::mutex> lock(system.controlMutex);
             ++system.blocksDone;
+            caughtUp = system.blocksDone >= system.blocksRequested;
         }
-        system.controlChanged.notify_all();
+        // Waiters want all they asked for: wake them once, when the mixer has nothing left to do.
+        if (caughtUp)
+            system.controlChanged.notify_all();
 
         framesSinceBase += system.blockLength;
         if (system.paced)

@@ -1,5 +1,5 @@
 // One 1024-frame stereo block through the kit's graph: the four engine groups with three user
-// effect units each, and "MasterDSP", mixed by the kit's mixer thread (64 blocks per iteration,
+// effect units each, and "MasterDSP", mixed by the kit's mixer thread (256 blocks per iteration,
 // asked for at once), against a plain loop calling the same 13 process callbacks on buffers of the
 // same size in the same order (each group's chain, the two sides summed, then "MasterDSP").
 // Figures: release preset, `tarvo_audio_bench --benchmark_filter=BM_AudioMix`.
@@ -28,7 +28,7 @@ namespace
 constexpr unsigned int kBlockLength = 1024;
 constexpr int kChannels = 2;
 constexpr size_t kBlockFloats = kBlockLength * kChannels;
-constexpr int kBlocksPerIteration = 64;
+constexpr int kBlocksPerIteration = 256;
 
 // Per-unit data of the three effects.
 struct EffectData

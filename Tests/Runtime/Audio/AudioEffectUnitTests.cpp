@@ -67,7 +67,7 @@ TEST_F(EffectUnitTest, ACreateThatRefusesBecomesUnsupportedAndLeavesNoUnit)
     probe.createResult = 0;
     FMOD::DSP* unit = handle.CreateUnit(system, &probe, nullptr, nullptr);
     ASSERT_NE(unit, nullptr);
-    probe.createResult = 7;
+    probe.createResult = 1;
     FMOD_DSP_STATE state = KitStateOf(unit);
     AudioEffectState* effect = probe.lastState;
     AudioEffectSpatialData* spatialBefore = static_cast<AudioEffectSpatialData*>(effect->spatialData);
