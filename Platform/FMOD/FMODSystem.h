@@ -19,10 +19,14 @@ class System
 {
   public:
     // Closes, then frees the system and every object made on it (units get their release callback).
+    // No other thread may still use the system.
     FMOD_RESULT release();
-    // Stops the mixer thread and the output, frees the kit's own groups and units and leaves the
-    // caller's ones disconnected; the system can be configured and started again.
+    // Opens the output sink of the chosen output and driver and starts the mixer thread; the DSP
+    // clock starts at 0. FMOD_ERR_OUTPUT_INIT when the output cannot start.
     FMOD_RESULT init(int maxChannels, FMOD_INITFLAGS flags, void* extraDriverData);
+    // Stops the mixer thread and the output, frees the kit's own groups and units and leaves the
+    // caller's ones disconnected; the system can be configured and started again. Threads waiting
+    // in StandIn::MixBlocks return.
     FMOD_RESULT close();
     // Main-thread housekeeping; the first call after init makes the "SFX Reverb" unit.
     FMOD_RESULT update();

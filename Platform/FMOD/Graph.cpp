@@ -45,14 +45,26 @@ void DisconnectUnit(UnitObject& unit, bool inputs, bool outputs)
         DisconnectConnection(*unit.outputs.Back());
 }
 
-bool Feeds(UnitObject& target, UnitObject& from)
+namespace
+{
+// Each unit is walked once per search, however many paths lead to it.
+bool FeedsUnvisited(UnitObject& target, UnitObject& from, uint64_t mark)
 {
     if (&target == &from)
         return true;
+    if (from.visitMark == mark)
+        return false;
+    from.visitMark = mark;
     for (size_t i = 0; i < from.inputs.Size(); ++i)
-        if (Feeds(target, *from.inputs[i]->input))
+        if (FeedsUnvisited(target, *from.inputs[i]->input, mark))
             return true;
     return false;
+}
+} // namespace
+
+bool Feeds(UnitObject& target, UnitObject& from)
+{
+    return FeedsUnvisited(target, from, ++from.system->visitGeneration);
 }
 
 namespace

@@ -59,6 +59,7 @@ struct UnitObject final : DSP
     float* mixBuffer = nullptr;
     uint64_t processedBlock = 0;
     const float* result = nullptr;
+    uint64_t visitMark = 0; // graph walks of the main thread (Feeds)
 };
 
 struct GroupObject final : ChannelGroup
@@ -124,6 +125,7 @@ struct SystemObject final : System
     float* zeroBuffer = nullptr;
     float* sinkBuffer = nullptr;
     uint64_t blockCounter = 0;
+    uint64_t visitGeneration = 0;
     std::atomic<uint64_t> dspClock{0};
 
     OutputSink* sink = nullptr;

@@ -1,5 +1,6 @@
 #include "KitTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -149,6 +150,39 @@ TEST_F(KitGraphTest, LoopsAndSecondLinksBetweenTheSameUnitsAreRefused)
     EXPECT_EQ(child->addGroup(Master()), FMOD_ERR_INVALID_PARAM);
     Mix(1);
     EXPECT_FLOAT_EQ(LastSample(), 1.5f);
+}
+
+TEST_F(KitGraphTest, TheLoopCheckWalksEachUnitOnceHoweverManyPathsLeadToIt)
+{
+    ASSERT_NE(Start(), nullptr);
+    // 40 diamonds on top of each other: 2^40 paths from the top to the bottom.
+    auto mixer = [this]
+    {
+        FMOD::DSP* unit = nullptr;
+        EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_MIXER, &unit), FMOD_OK);
+        return unit;
+    };
+    FMOD::DSP* top = mixer();
+    FMOD::DSP* joint = top;
+    for (int level = 0; level < 40; ++level)
+    {
+        FMOD::DSP* left = mixer();
+        FMOD::DSP* right = mixer();
+        FMOD::DSP* below = mixer();
+        ASSERT_EQ(joint->addInput(left, nullptr), FMOD_OK);
+        ASSERT_EQ(joint->addInput(right, nullptr), FMOD_OK);
+        ASSERT_EQ(left->addInput(below, nullptr), FMOD_OK);
+        ASSERT_EQ(right->addInput(below, nullptr), FMOD_OK);
+        joint = below;
+    }
+    EXPECT_EQ(joint->addInput(top, nullptr), FMOD_ERR_DSP_CONNECTION);
+    // Mixed once per block each, too.
+    FMOD::DSP* head = nullptr;
+    Master()->getDSPHead(&head);
+    ASSERT_EQ(head->addInput(top, nullptr), FMOD_OK);
+    ASSERT_EQ(joint->addInput(MakeUnit(Unit(TestUnit::Source, 1.0f)), nullptr), FMOD_OK);
+    Mix(1);
+    EXPECT_FLOAT_EQ(LastSample(), std::pow(2.0f, 40.0f));
 }
 
 TEST_F(KitGraphTest, ReleasingAGroupMovesItsChildrenToTheMasterAndLeavesItsUnitsToTheirOwner)
