@@ -11,7 +11,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <algorithm>
 #include <cmath>

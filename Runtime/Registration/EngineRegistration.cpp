@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
@@ -22,6 +23,9 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/TagManager.h"
 
 #include <array>
 
@@ -58,8 +62,12 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 7> kClassLists = {{
+const std::array<ClassListEntry, 11> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"InputManager", &RegisterClass_InputManager},
+    {"TagManager", &RegisterClass_TagManager},
+    {"PlayerSettings", &RegisterClass_PlayerSettings},
+    {"BuildSettings", &RegisterClass_BuildSettings},
     {"AssetBundle", &RegisterClass_AssetBundle},
     {"PreloadData", &RegisterClass_PreloadData},
     {"ResourceManager", &RegisterClass_ResourceManager},

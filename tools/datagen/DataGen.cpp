@@ -10,11 +10,9 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Runtime/FileSystem/FileUtilities.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/ObjectWriting.h"
@@ -24,6 +22,8 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <cerrno>
 #include <cstdio>

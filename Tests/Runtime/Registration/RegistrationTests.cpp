@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
@@ -274,7 +274,7 @@ void CleanupPlayerSettingsClass()
 
 void RegisterClass_PlayerSettings()
 {
-    RegisterNativeClass({&TypeContainer<PlayerSettings>::rtti, TypeOf<GlobalGameManager>(), "PlayerSettings", "", 129,
+    CompleteNativeClass({&TypeContainer<PlayerSettings>::rtti, TypeOf<GlobalGameManager>(), "PlayerSettings", "", 129,
                          sizeof(PlayerSettings), &ProduceObjectOfClass<PlayerSettings>, false, false,
                          &InitializePlayerSettingsClass, &PlayerSettings::ApplyDefaultCursor,
                          &CleanupPlayerSettingsClass});

@@ -1,7 +1,8 @@
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Settings/TagManager.h"
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 
 namespace
 {
@@ -247,9 +248,11 @@ TagManager& GetTagManager()
     return *static_cast<TagManager*>(GetManagerByIndex(kTagManager));
 }
 
+TARVO_IMPLEMENT_TRANSFERS(TagManager)
+
 void RegisterClass_TagManager()
 {
-    RegisterNativeClass({&TypeContainer<TagManager>::rtti, TypeOf<GlobalGameManager>(), "TagManager", "", 78,
+    CompleteNativeClass({&TypeContainer<TagManager>::rtti, TypeOf<GlobalGameManager>(), "TagManager", "", 78,
                          sizeof(TagManager), &ProduceObjectOfClass<TagManager>, false, true, nullptr, nullptr,
                          nullptr});
 }

@@ -3,7 +3,6 @@
 // process-wide slot: the module installs it while it registers (single-threaded start-up), and
 // everyone else asks the getter and skips the work when it answers null. The core thereby never
 // links the modules.
-#include <cstddef>
 
 class IAnimation;
 class IAnimationStateNetworkProvider;
@@ -44,9 +43,3 @@ TextRendering::ITextRendering* SetTextRenderingModule(TextRendering::ITextRender
 void SetNetworkTransportInterface(void* transport);
 // Nothing installs a VR module in this program: its readers skip the work.
 IVRModule* GetVRModule();
-
-// Four box queries at once (x, y, z rows of four lanes each) against `count` boxes stored as
-// {centre x, y, z, extent x, y, z}: true at the first box that overlaps the query of any lane.
-// Touching counts as overlapping.
-bool AnyBoxOverlapsQuery(const float queryCentres[3][4], const float queryExtents[3][4], const float* boxes,
-                         size_t count);

@@ -1,6 +1,4 @@
-#include "Runtime/Objects/ModuleInterfaces.h"
-
-#include <cmath>
+#include "Runtime/Modules/ModuleInterfaces.h"
 
 namespace module_interfaces_detail
 {
@@ -51,22 +49,4 @@ void SetNetworkTransportInterface(void* transport)
 IVRModule* GetVRModule()
 {
     return nullptr;
-}
-
-bool AnyBoxOverlapsQuery(const float queryCentres[3][4], const float queryExtents[3][4], const float* boxes,
-                         size_t count)
-{
-    for (size_t b = 0; b < count; ++b)
-    {
-        const float* box = boxes + 6 * b;
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            bool overlaps = true;
-            for (int axis = 0; axis < 3 && overlaps; ++axis)
-                overlaps = std::fabs(queryCentres[axis][lane] - box[axis]) <= queryExtents[axis][lane] + box[3 + axis];
-            if (overlaps)
-                return true;
-        }
-    }
-    return false;
 }

@@ -1,8 +1,8 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

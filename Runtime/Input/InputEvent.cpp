@@ -1,4 +1,4 @@
-#include "Runtime/Objects/InputEvent.h"
+#include "Runtime/Input/InputEvent.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/SplashScreenSettings.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Settings/SplashScreenSettings.h"
 
 #include <cstdint>
 
@@ -199,6 +199,9 @@ class PlayerSettings : public GlobalGameManager
 
 // Manager slot 0; null until the global managers file is loaded.
 PlayerSettings* GetPlayerSettings();
+// Completes the PlayerSettings class registered by the native class list (a class list of the
+// registration unit; test suites name it with AddSuiteClassList).
+void RegisterClass_PlayerSettings();
 
 template <typename TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The engine-wide queue of immediate-mode GUI events (mouse events made from the touch-simulated
 // mouse), consumed by the GUI pass and emptied at the end of every frame.
-#include "Runtime/Objects/InputEvent.h"
+#include "Runtime/Input/InputEvent.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
-#include "Runtime/Objects/GUIEventQueue.h"
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
@@ -223,7 +223,7 @@ TARVO_IMPLEMENT_TRANSFERS(BuildSettings)
 
 void RegisterClass_BuildSettings()
 {
-    RegisterNativeClass({&TypeContainer<BuildSettings>::rtti, TypeOf<GlobalGameManager>(), "BuildSettings", "", 141,
+    CompleteNativeClass({&TypeContainer<BuildSettings>::rtti, TypeOf<GlobalGameManager>(), "BuildSettings", "", 141,
                          sizeof(BuildSettings), &ProduceObjectOfClass<BuildSettings>, false, false, nullptr, nullptr,
                          nullptr});
 }

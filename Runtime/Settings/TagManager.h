@@ -87,6 +87,9 @@ class TagManager : public GlobalGameManager
 };
 
 TagManager& GetTagManager();
+// Completes the TagManager class registered by the native class list (a class list of the
+// registration unit; test suites name it with AddSuiteClassList).
+void RegisterClass_TagManager();
 
 template <typename TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {

@@ -1,10 +1,10 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ObjectTestSupport.h"
-#include "Tests/Runtime/Objects/SettingsTestSupport.h"
+#include "Tests/Runtime/Settings/SettingsTestSupport.h"
 
 #include <cstdarg>
 #include <cstdio>

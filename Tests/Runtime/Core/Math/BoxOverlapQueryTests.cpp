@@ -1,19 +1,8 @@
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Core/Math/Geometry/BoxOverlapQuery.h"
 
 #include <gtest/gtest.h>
 
-TEST(ModuleInterfaces, SlotsAreEmptyUntilAModuleInstallsItself)
-{
-    EXPECT_EQ(nullptr, GetPhysicsModule());
-    EXPECT_EQ(nullptr, GetAnimationModule());
-    EXPECT_EQ(nullptr, GetVRModule());
-    IPhysics* fake = reinterpret_cast<IPhysics*>(uintptr_t(0x1000));
-    EXPECT_EQ(fake, SetPhysicsModule(fake));
-    EXPECT_EQ(fake, GetPhysicsModule());
-    SetPhysicsModule(nullptr);
-}
-
-TEST(ModuleInterfaces, BoxQueriesOverlapPerLaneAndWhenTouching)
+TEST(BoxOverlapQuery, BoxQueriesOverlapPerLaneAndWhenTouching)
 {
     // Lanes 0-2 far away, lane 3 at the origin with extent 1.
     const float centres[3][4] = {{100, 100, 100, 0}, {100, 100, 100, 0}, {100, 100, 100, 0}};

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/GenericPropertyBinding.h"
+#include "Runtime/Modules/GenericPropertyBinding.h"
 
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/AnimationBinding.h"
+#include "Runtime/Modules/AnimationBinding.h"
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/TypeRecord.h"

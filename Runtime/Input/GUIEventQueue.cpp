@@ -1,9 +1,9 @@
-#include "Runtime/Objects/GUIEventQueue.h"
+#include "Runtime/Input/GUIEventQueue.h"
 
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <cfloat>
 #include <deque>

@@ -113,6 +113,9 @@ class BuildSettings : public GlobalGameManager
 BuildSettings& GetBuildSettings();
 // Null while the managers do not exist.
 BuildSettings* GetBuildSettingsPtr();
+// Completes the BuildSettings class registered by the native class list (a class list of the
+// registration unit; test suites name it with AddSuiteClassList).
+void RegisterClass_BuildSettings();
 
 // "Assets/" in front unless already there, ".tarvo" appended unless already there (ASCII case
 // ignored).

@@ -1,7 +1,7 @@
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include "Runtime/Core/Hashes/Hashes.h"
-#include "Runtime/Objects/GUIEventQueue.h"
+#include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -593,7 +593,7 @@ InputManager* GetInputManagerPtr()
 
 void RegisterClass_InputManager()
 {
-    RegisterNativeClass({&TypeContainer<InputManager>::rtti, TypeOf<GlobalGameManager>(), "InputManager", "", 13,
+    CompleteNativeClass({&TypeContainer<InputManager>::rtti, TypeOf<GlobalGameManager>(), "InputManager", "", 13,
                          sizeof(InputManager), &ProduceObjectOfClass<InputManager>, false, false,
                          &InputManagerClassInit, nullptr, &InputManagerClassCleanup});
 }

@@ -5,8 +5,8 @@
 // platform shell feeds it between frames; the player loop runs its per-frame steps.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Input/InputAxis.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/InputAxis.h"
 
 #include <cstdint>
 
@@ -142,6 +142,9 @@ class InputManager : public GlobalGameManager
 
 InputManager& GetInputManager();
 InputManager* GetInputManagerPtr();
+// Completes the InputManager class registered by the native class list (a class list of the
+// registration unit; test suites name it with AddSuiteClassList).
+void RegisterClass_InputManager();
 
 // Key names ("space", "left ctrl", "joystick 3 button 4"...) and key codes. Unknown and empty
 // names give 0; codes outside 0..569 give the empty name.

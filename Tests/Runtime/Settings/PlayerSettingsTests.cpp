@@ -2,14 +2,14 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
-#include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Runtime/Objects/SettingsTestSupport.h"
+#include "Tests/Runtime/Settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>
