@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
@@ -34,7 +35,8 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 1> kModules = {{
+const std::array<StaticModuleEntry, 2> kModules = {{
+    {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
 }};
 

@@ -227,11 +227,12 @@ int Generate(const Options& options)
     Object* initOnLoad =
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -288,6 +289,7 @@ int Generate(const Options& options)
     managers.objects = {{1, player},
                         {2, wrongManager ? tags : input},
                         {3, wrongManager ? input : tags},
+                        {4, audio},
                         {6, scripts},
                         {8, time},
                         {9, calls},
