@@ -10,7 +10,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Settings/TagManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -109,7 +109,7 @@ struct Population
         for (int i = 0; i < kObjectCount; ++i)
         {
             const TypeRecord* types[] = {TypeOf<Component>(), TypeOf<Transform>(), TypeOf<GameObject>(),
-                                         TypeOf<TagManager>()};
+                                         TypeOf<TimeManager>()};
             Object* o = Object::Produce(types[i % 4], 0, kMemBaseObject, kCreateObjectDefault);
             objects.push_back(o);
             baseline[o->GetInstanceID()] = o;
