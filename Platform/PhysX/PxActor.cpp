@@ -25,12 +25,8 @@ bool PxNonNegativeFinite(PxReal value)
 // Flags that decide whether and how an actor's shapes pair up: the scene filters them again.
 void PxActorRefilterShapes(PxRigidActor& actor)
 {
-    if (PxScene* scene = actor.getScene())
-        for (PxShape* shape : actor.m_Shapes)
-        {
-            ++shape->m_FilterEpoch;
-            OnShapeFilteringChanged(*scene, *shape);
-        }
+    for (PxShape* shape : actor.m_Shapes)
+        ++shape->m_FilterEpoch;
 }
 } // namespace
 

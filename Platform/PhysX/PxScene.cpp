@@ -98,7 +98,6 @@ void PxScene::addActor(PxActor& actor)
     actor.m_Scene = this;
     actor.m_SceneIndex = static_cast<PxU32>(m_Actors.size());
     m_Actors.push_back(&actor);
-    OnActorAdded(*this, actor);
 }
 
 void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)

@@ -140,8 +140,6 @@ void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     m_SimulationFilter = data;
     ++m_FilterEpoch;
-    if (PxScene* scene = m_Actor->getScene())
-        OnShapeFilteringChanged(*scene, *this);
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
@@ -185,8 +183,6 @@ void PxShape::setFlags(PxShapeFlags flags)
         return;
     m_Flags = flags;
     ++m_FilterEpoch;
-    if (PxScene* scene = m_Actor->getScene())
-        OnShapeFilteringChanged(*scene, *this);
 }
 
 void PxShape::setContactOffset(PxReal offset)

@@ -11,9 +11,6 @@ class SceneSimulation;
 SceneSimulation* CreateSceneSimulation(PxScene& scene);
 void DestroySceneSimulation(SceneSimulation* simulation);
 // Bookkeeping tells the step what changed between steps; each may end pairs (touch lost).
-void OnActorAdded(PxScene& scene, PxActor& actor);
 void OnActorRemoved(PxScene& scene, PxActor& actor, bool wakeOnLostTouch);
 void OnShapeRemoved(PxScene& scene, PxShape& shape, bool wakeOnLostTouch);
-// Filter data or flags of the shape were written: its pairs are filtered again.
-void OnShapeFilteringChanged(PxScene& scene, PxShape& shape);
 } // namespace physx
