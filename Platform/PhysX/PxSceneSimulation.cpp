@@ -306,7 +306,8 @@ void SceneSimulation::sync(ActorRecord& record, PxU32& order)
                          !(info->geometry.triangleMesh().meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
         if (!info->trigger)
             record.contactOffset = std::max(record.contactOffset, info->contactOffset);
-        if (moved && info->object && (info->trigger || kind == 0))
+        // Triggers of moving bodies follow them step by step; statics move only when the host says.
+        if (info->object && ((info->trigger && kind != 0) || (moved && kind == 0)))
         {
             info->object->setWorldTransform(bullet::ToBt(info->world));
             m_World->updateSingleAabb(info->object);

@@ -144,14 +144,17 @@ ShapeInfo::~ShapeInfo()
         mesh->release();
 }
 
+// Bullet's step, then the results read from the world (whose end sets the work done).
 class SceneSimulation::StepTask final : public PxLightCpuTask
 {
   public:
-    explicit StepTask(SceneSimulation& owner) : m_Owner(owner) {}
-    void run() override { m_Owner.step(); }
-    const char* getName() const override { return "PxScene.step"; }
+    StepTask(SceneSimulation& owner, bool results) : m_Owner(owner), m_Results(results) {}
+    void run() override { m_Results ? m_Owner.readResults() : m_Owner.step(); }
+    const char* getName() const override { return m_Results ? "PxScene.results" : "PxScene.step"; }
     void release() override
     {
+        if (!m_Results)
+            return PxLightCpuTask::release();
         // The owner may be freed as soon as it learns the work is done: nothing of it is touched after.
         mCont = nullptr;
         m_Owner.workDone();
@@ -159,6 +162,7 @@ class SceneSimulation::StepTask final : public PxLightCpuTask
 
   private:
     SceneSimulation& m_Owner;
+    bool m_Results;
 };
 
 SceneSimulation::SceneSimulation(PxScene& scene)
@@ -168,7 +172,8 @@ SceneSimulation::SceneSimulation(PxScene& scene)
       m_Solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       m_World(std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),
                                                         m_Configuration.get())),
-      m_PairFilter(std::make_unique<simstep::KindFilter>()), m_StepTask(std::make_unique<StepTask>(*this))
+      m_PairFilter(std::make_unique<simstep::KindFilter>()), m_StepTask(std::make_unique<StepTask>(*this, false)),
+      m_ResultsTask(std::make_unique<StepTask>(*this, true))
 {
     gContactAddedCallback = &simstep::ContactAdded;
     gCompoundChildShapePairCallback = &simstep::ChildPairWanted;
@@ -177,11 +182,16 @@ SceneSimulation::SceneSimulation(PxScene& scene)
     // Only moving objects get new boxes from Bullet; the step updates the ones it moves itself.
     m_World->setForceUpdateAllAabbs(false);
     m_World->setGravity(btVector3(0, 0, 0));
+    // Penetration of any depth is pushed out without adding velocity.
+    m_World->getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
 }
 
 void SceneSimulation::startStep()
 {
-    m_StepTask->setContinuation(*m_Scene.getTaskManager(), nullptr);
+    PxTaskManager& tm = *m_Scene.getTaskManager();
+    m_ResultsTask->setContinuation(tm, nullptr);
+    m_StepTask->setContinuation(tm, m_ResultsTask.get());
+    m_ResultsTask->removeReference();
     m_StepTask->removeReference();
 }
 
@@ -359,7 +369,10 @@ void SceneSimulation::step()
     simstep::tl_Stepping = this;
     m_World->stepSimulation(m_Dt, 0, m_Dt);
     simstep::tl_Stepping = nullptr;
+}
 
+void SceneSimulation::readResults()
+{
     for (ActorRecord* record : m_Order)
         readBack(*record);
     updateSleep();

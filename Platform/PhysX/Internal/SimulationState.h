@@ -126,6 +126,7 @@ class SceneSimulation
     // The step (on a dispatcher thread) and the world's callbacks into it.
     void startStep();
     void step();
+    void readResults();
     void workDone();
     void nearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
     SimPair* pairOf(ShapeInfo& a, ShapeInfo& b);
@@ -194,6 +195,6 @@ class SceneSimulation
     bool m_Done = true;
     PxBaseTask* m_Completion = nullptr;
     class StepTask;
-    std::unique_ptr<StepTask> m_StepTask;
+    std::unique_ptr<StepTask> m_StepTask, m_ResultsTask;
 };
 } // namespace physx
