@@ -63,6 +63,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
         return;
     }
     m_GlobalPose = pose;
+    OnQueryShapesChanged(*this);
     // A body moved by hand wakes up so that it reacts to its new place.
     if (autowake && m_Scene)
         if (PxRigidDynamic* body = is<PxRigidDynamic>())
@@ -104,6 +105,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const
     PxShape* shape = PxNew<PxShape>("PxShape", *this, geometry, materials, materialCount, flags);
     if (shape)
         m_Shapes.push_back(shape);
+    OnQueryShapesChanged(*this);
     return shape;
 }
 
@@ -120,6 +122,7 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
         OnShapeRemoved(*m_Scene, shape, wakeOnLostTouch);
     m_Shapes.erase(it);
     PxDelete(&shape);
+    OnQueryShapesChanged(*this);
 }
 
 PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const

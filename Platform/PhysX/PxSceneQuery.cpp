@@ -1,9 +1,8 @@
-// Scene queries: a walk over every scene-query shape in the scene's actor order, culled by world
-// bounds, filtered (fixed-function words, pre-filter), tested exactly by PxGeometryQuery and
-// post-filtered. Queries only read the scene: workers may run them at once while nothing changes
-// the scene.
+// Scene queries: candidates from the scene's query trees (in the scene's actor order), filtered
+// (fixed-function words, pre-filter), tested exactly by PxGeometryQuery and post-filtered. Queries
+// only read the scene: workers may run them at once while nothing changes the scene.
+#include "Platform/PhysX/Internal/QueryTree.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
-#include "Platform/PhysX/PxScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,33 +27,6 @@ bool PxQueryWordsPass(const PxFilterData& query, const PxFilterData& shape)
         return true;
     return ((query.word0 & shape.word0) | (query.word1 & shape.word1) | (query.word2 & shape.word2) |
             (query.word3 & shape.word3)) != 0;
-}
-
-// Whether the segment origin + t * dir, 0 <= t <= maxDistance, meets the box.
-bool PxQuerySegmentMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDistance, const PxBounds3& bounds)
-{
-    if (bounds.isEmpty())
-        return false;
-    PxReal enter = 0, leave = maxDistance;
-    for (unsigned axis = 0; axis < 3; ++axis)
-    {
-        const PxReal o = origin[axis], d = dir[axis];
-        const PxReal lo = bounds.minimum[axis], hi = bounds.maximum[axis];
-        if (std::fabs(d) < 1e-12f)
-        {
-            if (o < lo || o > hi)
-                return false;
-            continue;
-        }
-        PxReal t0 = (lo - o) / d, t1 = (hi - o) / d;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave)
-            return false;
-    }
-    return true;
 }
 
 // Gathers one query's hits into the caller's callback: the closest block, touches closer than it,
@@ -143,70 +115,80 @@ template <typename HitType> class PxQueryCollector
     bool m_Delivered = false;
 };
 
-// The walk shared by the three queries. `cull(bounds)` rejects shapes early; `test(shape geometry,
-// shape pose, hit flags, limit, hits)` answers the exact hits (at most kQueryMeshHitsPerShape).
-template <typename HitType, typename Cull, typename Test>
-void PxQueryWalk(const std::vector<PxActor*>& actors, const PxQueryFilterData& filterData,
+// Far enough for any ray the trees meet, finite for their slab tests.
+constexpr PxReal kQueryFar = 1e18f;
+
+// Collects the leaves a tree test reaches.
+struct PxQueryLeaves final : btDbvt::ICollide
+{
+    std::vector<const SceneQueryTree::Entry*>* out = nullptr;
+    const std::vector<SceneQueryTree::Entry>* entries = nullptr;
+    void Process(const btDbvtNode* leaf) override
+    {
+        out->push_back(&(*entries)[reinterpret_cast<std::uintptr_t>(leaf->data)]);
+    }
+};
+
+// The walk shared by the three queries: `test(shape geometry, shape pose, hit flags, limit, hits)`
+// answers the exact hits (at most kQueryMeshHitsPerShape).
+template <typename HitType, typename Test>
+void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall, PxHitFlags hitFlags, PxReal distance,
-                 PxQueryCollector<HitType>& collector, Cull cull, Test test)
+                 PxQueryCollector<HitType>& collector, Test test)
 {
     const PxQueryFlags flags = filterData.flags;
     const bool preFilter = filterCall && (flags & PxQueryFlag::ePREFILTER);
     const bool postFilter = filterCall && (flags & PxQueryFlag::ePOSTFILTER);
+    std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
+
+    scene.m_QueryTree->candidates(scene, (flags & PxQueryFlag::eSTATIC) != 0, (flags & PxQueryFlag::eDYNAMIC) != 0,
+                                  treeTest, candidates);
     HitType hits[kQueryMeshHitsPerShape];
-    for (PxActor* actor : actors)
+    for (const SceneQueryTree::Entry* entry : candidates)
     {
-        const bool isStatic = actor->getType() == PxActorType::eRIGID_STATIC;
-        if (!(flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)))
+        PxShape* shape = entry->shape;
+        PxRigidActor* rigid = entry->actor;
+        if (!PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
             continue;
-        PxRigidActor* rigid = static_cast<PxRigidActor*>(actor);
-        for (PxShape* shape : rigid->m_Shapes)
+        const PxGeometryHolder geometry = shape->getGeometry();
+        const PxTransform pose = shape->getGlobalPose();
+        PxHitFlags shapeFlags = hitFlags;
+        PxQueryHitType::Enum shapeType = PxQueryHitType::eBLOCK;
+        if (preFilter)
         {
-            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) ||
-                !PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
+            shapeType = filterCall->preFilter(filterData.data, shape, rigid, shapeFlags);
+            if (shapeType == PxQueryHitType::eNONE)
                 continue;
-            const PxGeometryHolder geometry = shape->getGeometry();
-            const PxTransform pose = shape->getGlobalPose();
-            if (!cull(PxGeometryQuery::getWorldBounds(geometry.any(), pose), collector.limit(distance)))
+        }
+        const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
+        const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            HitType& hit = hits[i];
+            if constexpr (std::is_base_of_v<PxLocationHit, HitType>)
+                if (hit.distance > collector.limit(distance))
+                    continue;
+            hit.actor = rigid;
+            hit.shape = shape;
+            if (!isTriangleMesh)
+                hit.faceIndex = 0xFFFFFFFFu;
+            PxQueryHitType::Enum type = shapeType;
+            if (postFilter)
+                type = filterCall->postFilter(filterData.data, hit);
+            if (type == PxQueryHitType::eNONE)
                 continue;
-            PxHitFlags shapeFlags = hitFlags;
-            PxQueryHitType::Enum shapeType = PxQueryHitType::eBLOCK;
-            if (preFilter)
-            {
-                shapeType = filterCall->preFilter(filterData.data, shape, rigid, shapeFlags);
-                if (shapeType == PxQueryHitType::eNONE)
-                    continue;
-            }
-            const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
-            const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
-            for (PxU32 i = 0; i < count; ++i)
-            {
-                HitType& hit = hits[i];
-                if constexpr (std::is_base_of_v<PxLocationHit, HitType>)
-                    if (hit.distance > collector.limit(distance))
-                        continue;
-                hit.actor = rigid;
-                hit.shape = shape;
-                if (!isTriangleMesh)
-                    hit.faceIndex = 0xFFFFFFFFu;
-                PxQueryHitType::Enum type = shapeType;
-                if (postFilter)
-                    type = filterCall->postFilter(filterData.data, hit);
-                if (type == PxQueryHitType::eNONE)
-                    continue;
-                if (flags & PxQueryFlag::eANY_HIT)
-                    type = PxQueryHitType::eBLOCK;
-                if (flags & PxQueryFlag::eNO_BLOCK)
-                    type = PxQueryHitType::eTOUCH;
-                if (type == PxQueryHitType::eBLOCK)
-                    collector.addBlock(hit);
-                else
-                    collector.addTouch(hit);
-                if (flags & PxQueryFlag::eANY_HIT)
-                    collector.stop();
-                if (collector.stopped())
-                    return;
-            }
+            if (flags & PxQueryFlag::eANY_HIT)
+                type = PxQueryHitType::eBLOCK;
+            if (flags & PxQueryFlag::eNO_BLOCK)
+                type = PxQueryHitType::eTOUCH;
+            if (type == PxQueryHitType::eBLOCK)
+                collector.addBlock(hit);
+            else
+                collector.addTouch(hit);
+            if (flags & PxQueryFlag::eANY_HIT)
+                collector.stop();
+            if (collector.stopped())
+                return;
         }
     }
 }
@@ -216,6 +198,82 @@ bool PxQueryDistanceIsValid(PxReal distance)
     return !std::isnan(distance) && distance >= 0;
 }
 } // namespace
+
+void SceneQueryTree::refresh(const PxScene& scene)
+{
+    for (Set& set : m_Sets)
+    {
+        set.tree.clear();
+        set.entries.clear();
+        set.unbounded.clear();
+    }
+    for (PxActor* actor : scene.m_Actors)
+    {
+        Set& set = m_Sets[actor->getType() == PxActorType::eRIGID_STATIC ? 0 : 1];
+        auto* rigid = static_cast<PxRigidActor*>(actor);
+        for (size_t i = 0; i < rigid->m_Shapes.size(); ++i)
+        {
+            PxShape* shape = rigid->m_Shapes[i];
+            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+                continue;
+            const Entry entry{shape, rigid, PxU64(actor->m_SceneIndex) << 32 | i};
+            const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+            if (bounds.isEmpty() || !(bounds.getExtents().maxElement() < kQueryFar))
+            {
+                set.unbounded.push_back(entry);
+                continue;
+            }
+            set.tree.insert(bullet::ToBt(bounds), reinterpret_cast<void*>(std::uintptr_t(set.entries.size())));
+            set.entries.push_back(entry);
+        }
+    }
+}
+
+void SceneQueryTree::candidates(const PxScene& scene, bool statics, bool dynamics, const Test& test,
+                                std::vector<const Entry*>& out)
+{
+    if (m_Built.load(std::memory_order_acquire) != m_Version.load(std::memory_order_acquire))
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const PxU64 version = m_Version.load(std::memory_order_acquire);
+        if (m_Built.load(std::memory_order_relaxed) != version)
+        {
+            refresh(scene);
+            m_Built.store(version, std::memory_order_release);
+        }
+    }
+    out.clear();
+    thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+    for (int s = 0; s < 2; ++s)
+    {
+        const Set& set = m_Sets[s];
+        if (!(s == 0 ? statics : dynamics))
+            continue;
+        PxQueryLeaves leaves;
+        leaves.out = &out;
+        leaves.entries = &set.entries;
+        if (test.kind == Test::eVOLUME)
+            set.tree.collideTV(set.tree.m_root, bullet::ToBt(test.volume), leaves);
+        else
+        {
+            const btVector3 d = bullet::ToBt(test.direction);
+            btVector3 inverse;
+            unsigned signs[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                inverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
+                signs[i] = inverse[i] < 0;
+            }
+            const btVector3 from = bullet::ToBt(test.origin);
+            const btScalar length = std::min(test.length, kQueryFar);
+            set.tree.rayTestInternal(set.tree.m_root, from, from + d * length, inverse, signs, length,
+                                     -bullet::ToBt(test.extents), bullet::ToBt(test.extents), stack, leaves);
+        }
+        for (const Entry& entry : set.unbounded)
+            out.push_back(&entry);
+    }
+    std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+}
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
                       PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
@@ -231,10 +289,12 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     }
     const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
     PxQueryCollector<PxRaycastHit> collector(hitCall, true);
+    SceneQueryTree::Test ray;
+    ray.origin = origin;
+    ray.direction = unitDir;
+    ray.length = distance;
     PxQueryWalk<PxRaycastHit>(
-        m_Actors, filterData, filterCall, hitFlags, distance, collector,
-        [&](const PxBounds3& bounds, PxReal limit)
-        { return PxQuerySegmentMeetsBounds(origin, unitDir, limit, bounds); },
+        *this, ray, filterData, filterCall, hitFlags, distance, collector,
         [&](const PxGeometryHolder& geometry, const PxTransform& pose, PxHitFlags flags, PxReal limit,
             PxRaycastHit* hits)
         {
@@ -266,16 +326,14 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     // The swept box meets a shape's box when its centre's path meets the shape's box grown by the
     // swept box's extents.
     const PxBounds3 moving = PxGeometryQuery::getWorldBounds(geometry, pose);
-    const PxVec3 centre = moving.getCenter();
-    const PxVec3 extents = moving.getExtents() + PxVec3(inflation);
+    SceneQueryTree::Test swept;
+    swept.origin = moving.getCenter();
+    swept.direction = unitDir;
+    swept.length = distance;
+    swept.extents = moving.getExtents() + PxVec3(inflation);
     PxQueryCollector<PxSweepHit> collector(hitCall, true);
     PxQueryWalk<PxSweepHit>(
-        m_Actors, filterData, filterCall, hitFlags, distance, collector,
-        [&](const PxBounds3& bounds, PxReal limit)
-        {
-            return PxQuerySegmentMeetsBounds(centre, unitDir, limit,
-                                             PxBounds3(bounds.minimum - extents, bounds.maximum + extents));
-        },
+        *this, swept, filterData, filterCall, hitFlags, distance, collector,
         [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags flags, PxReal limit,
             PxSweepHit* hits) -> PxU32
         {
@@ -298,11 +356,11 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
         PxQueryReport(__LINE__, "PxScene::overlap: needs a valid geometry and pose");
         return false;
     }
-    const PxBounds3 queryBounds = PxGeometryQuery::getWorldBounds(geometry, pose);
+    SceneQueryTree::Test box;
+    box.kind = SceneQueryTree::Test::eVOLUME;
+    box.volume = PxGeometryQuery::getWorldBounds(geometry, pose);
     PxQueryCollector<PxOverlapHit> collector(hitCall, false);
-    PxQueryWalk<PxOverlapHit>(
-        m_Actors, filterData, filterCall, 0, 0, collector,
-        [&](const PxBounds3& bounds, PxReal) { return bounds.intersects(queryBounds); },
+    PxQueryWalk<PxOverlapHit>(*this, box, filterData, filterCall, 0, 0, collector,
         [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags, PxReal,
             PxOverlapHit* hits) -> PxU32
         {

@@ -460,6 +460,8 @@ void SceneSimulation::writeBack()
         PxRigidDynamic* dynamic = record->removed ? nullptr : record->actor->is<PxRigidDynamic>();
         if (!dynamic)
             continue;
+        if (!(dynamic->m_GlobalPose.p == record->pose.p && dynamic->m_GlobalPose.q == record->pose.q))
+            OnQueryShapesChanged(*dynamic);
         dynamic->m_GlobalPose = record->pose;
         dynamic->m_LinearVelocity = record->linearVelocity;
         dynamic->m_AngularVelocity = record->angularVelocity;
