@@ -6,6 +6,7 @@
 // is undone so that ray parameters and the tree's boxes stay valid.
 #include "Platform/PhysX/PxGeometryQuery.h"
 
+#include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxMeshes.h"
 
 #include <algorithm>
@@ -566,94 +567,34 @@ bool ReadMeshTriangle(const PxTriangleMesh& mesh, PxU32 index, MeshTriangle& tri
     return true;
 }
 
-// Depth-first walk stack: inline for the depths cooked trees have, on the heap beyond.
-class NodeStack
+// Hands the triangles of the leaves Bullet's tree reaches to visit(triangle) until it answers false.
+template <typename Visit> struct MeshLeaves final : btNodeOverlapCallback
 {
-  public:
-    explicit NodeStack(PxU32 root) { push(root); }
-    bool empty() const { return m_Size == 0; }
-    void push(PxU32 node)
+    MeshLeaves(const PxTriangleMesh& m, Visit& v) : mesh(m), visit(v) {}
+    void processNode(int, int index) override
     {
-        if (m_Size < kInline)
-            m_Inline[m_Size] = node;
-        else
-            m_Overflow.push_back(node);
-        ++m_Size;
+        MeshTriangle tri;
+        if (!stopped && ReadMeshTriangle(mesh, static_cast<PxU32>(index), tri))
+            stopped = !visit(tri);
     }
-    PxU32 pop()
-    {
-        --m_Size;
-        if (m_Size < kInline)
-            return m_Inline[m_Size];
-        const PxU32 node = m_Overflow.back();
-        m_Overflow.pop_back();
-        return node;
-    }
-
-  private:
-    static constexpr size_t kInline = 64;
-    PxU32 m_Inline[kInline];
-    std::vector<PxU32> m_Overflow;
-    size_t m_Size = 0;
+    const PxTriangleMesh& mesh;
+    Visit& visit;
+    bool stopped = false;
 };
 
-// Calls visit(triangle) for every triangle whose leaf box meets the vertex-space box; stops when
-// visit answers false.
+// The triangles whose boxes meet the vertex-space box.
 template <typename Visit> void WalkMeshBox(const PxTriangleMesh& mesh, const PxBounds3& box, Visit visit)
 {
-    if (mesh.m_Tree.empty())
-        return;
-    NodeStack stack(0);
-    while (!stack.empty())
-    {
-        const PxU32 index = stack.pop();
-        if (index >= mesh.m_Tree.size())
-            continue;
-        const PxMeshTreeNode& node = mesh.m_Tree[index];
-        if (!node.bounds.intersects(box))
-            continue;
-        if (!node.isLeaf())
-        {
-            stack.push(node.right);
-            stack.push(node.left);
-            continue;
-        }
-        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
-        {
-            MeshTriangle tri;
-            if (i < mesh.getNbTriangles() && ReadMeshTriangle(mesh, i, tri) && !visit(tri))
-                return;
-        }
-    }
+    MeshLeaves<Visit> leaves(mesh, visit);
+    if (btBvhTriangleMeshShape* tree = mesh.tree().shape.get())
+        tree->getOptimizedBvh()->reportAabbOverlappingNodex(&leaves, bullet::ToBt(box.minimum),
+                                                            bullet::ToBt(box.maximum));
 }
 
 // World box -> the vertex-space box that holds it.
 PxBounds3 WorldBoxToVertex(const MeshFrame& frame, const PxBounds3& world)
 {
     return TransformBounds(frame.inverse, -(frame.inverse * frame.p), world);
-}
-
-bool SlabHit(const PxBounds3& box, const PxVec3& o, const PxVec3& d, PxReal tMax)
-{
-    PxReal t0 = 0, t1 = tMax;
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        if (std::fabs(d[i]) < 1e-30f)
-        {
-            if (o[i] < box.minimum[i] || o[i] > box.maximum[i])
-                return false;
-            continue;
-        }
-        const PxReal inv = 1.0f / d[i];
-        PxReal near = (box.minimum[i] - o[i]) * inv, far = (box.maximum[i] - o[i]) * inv;
-        if (near > far)
-            std::swap(near, far);
-        t0 = std::max(t0, near);
-        t1 = std::min(t1, far);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
 }
 
 // Ray against one triangle (any direction length: t is in units of d). `front` is true when the
@@ -688,66 +629,45 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
 {
     const PxTriangleMesh* mesh = geometry.triangleMesh;
     const MeshFrame frame = MakeFrame(geometry.scale, pose);
-    if (!mesh || mesh->m_Tree.empty() || !frame.valid)
+    if (!mesh || !mesh->tree().shape || !frame.valid)
         return 0;
     const bool bothSides =
         (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) || (geometry.meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
     const bool multiple = (hitFlags & PxHitFlag::eMESH_MULTIPLE) && maxHits > 1 && !anyHit;
     const PxVec3 o = frame.toVertex(origin), d = frame.inverse * dir;
-    PxReal limit = maxDistance;
+    // Bullet's tree walks a segment: an unbounded ray ends past the mesh.
+    const btBvhTriangleMeshShape& tree = *mesh->tree().shape;
+    const PxBounds3 bounds(bullet::ToPx(tree.getLocalAabbMin()), bullet::ToPx(tree.getLocalAabbMax()));
+    const PxReal reach = ((bounds.getCenter() - o).magnitude() + bounds.getExtents().magnitude()) / d.magnitude();
+    const PxReal limit = std::min(maxDistance, reach + 1.0f);
     std::vector<PxRaycastHit> found;
     PxRaycastHit closest;
     bool haveClosest = false;
-    NodeStack stack(0);
-    while (!stack.empty())
+    auto visit = [&](const MeshTriangle& tri)
     {
-        const PxU32 index = stack.pop();
-        if (index >= mesh->m_Tree.size())
-            continue;
-        const PxMeshTreeNode& node = mesh->m_Tree[index];
-        if (!SlabHit(node.bounds, o, d, limit))
-            continue;
-        if (!node.isLeaf())
-        {
-            // Nearer child first, so the closest hit shortens the walk sooner.
-            bool leftFirst = true;
-            if (node.left < mesh->m_Tree.size() && node.right < mesh->m_Tree.size())
-                leftFirst =
-                    (mesh->m_Tree[node.left].bounds.getCenter() - mesh->m_Tree[node.right].bounds.getCenter()).dot(d) <=
-                    0;
-            stack.push(leftFirst ? node.right : node.left);
-            stack.push(leftFirst ? node.left : node.right);
-            continue;
-        }
-        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
-        {
-            MeshTriangle tri;
-            PxReal t, u, v;
-            bool front;
-            if (i >= mesh->getNbTriangles() || !ReadMeshTriangle(*mesh, i, tri) ||
-                !RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit)
-                continue;
-            if (!front && !bothSides)
-                continue;
-            PxRaycastHit hit;
-            hit.faceIndex = i;
-            hit.flags = kLocationFlags | PxHitFlag::eUV;
-            hit.distance = t;
-            hit.position = origin + dir * t;
-            const PxVec3 faceNormal = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
-            hit.normal = front ? faceNormal : -faceNormal;
-            hit.u = u, hit.v = v;
-            if (anyHit)
-            {
-                hits[0] = hit;
-                return 1;
-            }
-            if (multiple)
-                found.push_back(hit);
-            else
-                closest = hit, haveClosest = true, limit = t;
-        }
-    }
+        PxReal t, u, v;
+        bool front;
+        if (!RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit || (!front && !bothSides))
+            return true;
+        if (haveClosest && !multiple && (t > closest.distance || (t == closest.distance && tri.index > closest.faceIndex)))
+            return true;
+        PxRaycastHit hit;
+        hit.faceIndex = tri.index;
+        hit.flags = kLocationFlags | PxHitFlag::eUV;
+        hit.distance = t;
+        hit.position = origin + dir * t;
+        const PxVec3 faceNormal = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
+        hit.normal = front ? faceNormal : -faceNormal;
+        hit.u = u, hit.v = v;
+        if (multiple)
+            found.push_back(hit);
+        else
+            closest = hit, haveClosest = true;
+        return !anyHit;
+    };
+    MeshLeaves<decltype(visit)> leaves(*mesh, visit);
+    const_cast<btBvhTriangleMeshShape&>(tree).getOptimizedBvh()->reportRayOverlappingNodex(&leaves, bullet::ToBt(o),
+                                                                                         bullet::ToBt(o + d * limit));
     if (!multiple)
     {
         if (haveClosest)
