@@ -9,6 +9,8 @@
 #include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxMeshes.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -242,11 +244,38 @@ bool MakeCore(const PxGeometry& geometry, const PxTransform& pose, Core& core)
     }
 }
 
-// ---- GJK distance between cores ----------------------------------------------------------------
+// ---- GJK distance between cores (Bullet's) ----------------------------------------------------
 
-struct SimplexPoint
+// A core as a Bullet convex shape without margin, `shift` moving it (sweeps) without a copy.
+class CoreShape final : public btConvexInternalShape
 {
-    PxVec3 w, a, b; // w = a - b
+  public:
+    CoreShape(const Core& core, const PxVec3& shift) : m_Core(core), m_Shift(shift)
+    {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        m_collisionMargin = 0;
+    }
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& d) const override
+    {
+        return bullet::ToBt(m_Core.support(bullet::ToPx(d)) + m_Shift);
+    }
+    btVector3 localGetSupportingVertex(const btVector3& d) const override
+    {
+        return localGetSupportingVertexWithoutMargin(d);
+    }
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* d, btVector3* out, int n) const override
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = localGetSupportingVertexWithoutMargin(d[i]);
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setZero(); }
+    const char* getName() const override { return "Core"; }
+    int getNumPreferredPenetrationDirections() const override { return 0; }
+    void getPreferredPenetrationDirection(int, btVector3&) const override {}
+
+  private:
+    const Core& m_Core;
+    PxVec3 m_Shift;
 };
 
 struct GjkResult
@@ -256,172 +285,16 @@ struct GjkResult
     PxVec3 pa, pb; // closest points of the cores
 };
 
-// Closest point to the origin on the simplex; keeps only the points that support it.
-PxVec3 ReduceSimplex(SimplexPoint* s, int& n, PxReal* weights)
-{
-    auto keep = [&](int k, const int* ids, const PxReal* ws)
-    {
-        SimplexPoint tmp[4];
-        for (int i = 0; i < k; ++i)
-            tmp[i] = s[ids[i]], weights[i] = ws[i];
-        PxVec3 v;
-        for (int i = 0; i < k; ++i)
-            s[i] = tmp[i], v += s[i].w * weights[i];
-        n = k;
-        return v;
-    };
-    auto triangle = [&](int ia, int ib, int ic, bool apply, PxReal* distSq) -> PxVec3
-    {
-        const PxVec3 a = s[ia].w, b = s[ib].w, c = s[ic].w;
-        const PxVec3 ab = b - a, ac = c - a;
-        PxVec3 result;
-        int ids[3] = {ia, ib, ic};
-        PxReal ws[3] = {1, 0, 0};
-        int k = 1;
-        PxReal w1 = 0, w2 = 0;
-        const PxReal d1 = ab.dot(-a), d2 = ac.dot(-a);
-        const PxReal d3 = ab.dot(-b), d4 = ac.dot(-b);
-        const PxReal d5 = ab.dot(-c), d6 = ac.dot(-c);
-        const PxReal vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-        if (d1 <= 0 && d2 <= 0)
-            result = a;
-        else if (d3 >= 0 && d4 <= d3)
-            result = b, ids[0] = ib;
-        else if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        {
-            w1 = d1 / (d1 - d3);
-            result = a + ab * w1, k = 2, ws[0] = 1 - w1, ws[1] = w1;
-        }
-        else if (d6 >= 0 && d5 <= d6)
-            result = c, ids[0] = ic;
-        else if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        {
-            w2 = d2 / (d2 - d6);
-            result = a + ac * w2, k = 2, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
-        }
-        else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        {
-            w2 = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-            result = b + (c - b) * w2, k = 2, ids[0] = ib, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
-        }
-        else
-        {
-            const PxReal denom = va + vb + vc;
-            if (denom == 0)
-                result = a;
-            else
-            {
-                w1 = vb / denom, w2 = vc / denom;
-                result = a + ab * w1 + ac * w2, k = 3, ws[0] = 1 - w1 - w2, ws[1] = w1, ws[2] = w2;
-            }
-        }
-        if (distSq)
-            *distSq = result.magnitudeSquared();
-        if (apply)
-            return keep(k, ids, ws);
-        return result;
-    };
-
-    if (n == 1)
-    {
-        weights[0] = 1;
-        return s[0].w;
-    }
-    if (n == 2)
-    {
-        const PxVec3 a = s[0].w, ab = s[1].w - a;
-        const PxReal len = ab.magnitudeSquared();
-        const PxReal t = len > 0 ? std::clamp(-a.dot(ab) / len, 0.0f, 1.0f) : 0.0f;
-        const int first[1] = {0}, second[1] = {1}, both[2] = {0, 1};
-        const PxReal one[1] = {1}, split[2] = {1 - t, t};
-        if (t <= 0)
-            return keep(1, first, one);
-        if (t >= 1)
-            return keep(1, second, one);
-        return keep(2, both, split);
-    }
-    if (n == 3)
-        return triangle(0, 1, 2, true, nullptr);
-    // Tetrahedron: the origin is inside unless it lies beyond one of the faces.
-    const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
-    PxReal best = PX_MAX_F32;
-    int bestFace = -1;
-    for (int f = 0; f < 4; ++f)
-    {
-        const PxVec3 a = s[faces[f][0]].w, b = s[faces[f][1]].w, c = s[faces[f][2]].w, d = s[faces[f][3]].w;
-        const PxVec3 normal = (b - a).cross(c - a);
-        const PxReal sideOrigin = (-a).dot(normal), sideOther = (d - a).dot(normal);
-        const bool flat = sideOther * sideOther <= 1e-12f * normal.magnitudeSquared() * (d - a).magnitudeSquared();
-        if (!flat && sideOrigin * sideOther >= 0)
-            continue;
-        PxReal distSq;
-        triangle(faces[f][0], faces[f][1], faces[f][2], false, &distSq);
-        if (distSq < best)
-            best = distSq, bestFace = f;
-    }
-    if (bestFace < 0)
-    {
-        n = 4;
-        return PxVec3();
-    }
-    return triangle(faces[bestFace][0], faces[bestFace][1], faces[bestFace][2], true, nullptr);
-}
-
-// `shiftA` moves A (sweeps) without copying it.
 GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 {
+    const CoreShape a(A, shiftA), b(B, PxVec3());
+    btGjkEpaSolver2::sResults r;
     GjkResult result;
-    SimplexPoint s[4];
-    PxReal weights[4] = {1, 0, 0, 0};
-    int n = 0;
-    auto supportPoint = [&](const PxVec3& d)
-    {
-        SimplexPoint p;
-        p.a = A.support(d) + shiftA;
-        p.b = B.support(-d);
-        p.w = p.a - p.b;
-        return p;
-    };
-    PxVec3 v = A.centre() + shiftA - B.centre();
-    if (v.magnitudeSquared() < 1e-12f)
-        v = PxVec3(1, 0, 0);
-    s[0] = supportPoint(-v);
-    n = 1;
-    v = s[0].w;
-    const PxReal scale = std::max(1.0f, s[0].w.magnitude());
-    for (int iteration = 0; iteration < 64; ++iteration)
-    {
-        const PxReal vv = v.magnitudeSquared();
-        if (vv <= 1e-12f * scale * scale)
-        {
-            result.overlap = true;
-            break;
-        }
-        const SimplexPoint p = supportPoint(-v);
-        if (vv - v.dot(p.w) <= 1e-6f * vv + 1e-12f)
-            break;
-        bool duplicate = false;
-        for (int i = 0; i < n; ++i)
-            duplicate = duplicate || (s[i].w - p.w).magnitudeSquared() < 1e-14f * scale * scale;
-        if (duplicate)
-            break;
-        s[n++] = p;
-        const PxVec3 next = ReduceSimplex(s, n, weights);
-        if (n == 4)
-        {
-            result.overlap = true;
-            break;
-        }
-        const bool progress = next.magnitudeSquared() < vv;
-        v = next;
-        if (!progress)
-            break;
-    }
-    if (result.overlap)
-        return result;
-    for (int i = 0; i < n; ++i)
-        result.pa += s[i].a * weights[i], result.pb += s[i].b * weights[i];
-    result.distance = v.magnitude();
+    // A failure means the cores touch: counted as overlapping.
+    result.overlap = !btGjkEpaSolver2::Distance(&a, btTransform::getIdentity(), &b, btTransform::getIdentity(),
+                                                bullet::ToBt(A.centre() + shiftA - B.centre()), r);
+    if (!result.overlap)
+        result.distance = r.distance, result.pa = bullet::ToPx(r.witnesses[0]), result.pb = bullet::ToPx(r.witnesses[1]);
     return result;
 }
 
@@ -429,9 +302,9 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 
 // Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
 // are polytopes (the candidates hold every face of their Minkowski difference).
-void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+void SatAxes(const Core& A, const Core& B, std::vector<PxVec3>& axes)
 {
-    std::vector<PxVec3> axes, edgesA, edgesB;
+    std::vector<PxVec3> edgesA, edgesB;
     A.faces(axes);
     B.faces(axes);
     A.edges(edgesA);
@@ -449,6 +322,12 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
         }
     axes.push_back(A.centre() - B.centre());
     axes.insert(axes.end(), {PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)});
+}
+
+void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+{
+    std::vector<PxVec3> axes;
+    SatAxes(A, B, axes);
     depth = PX_MAX_F32;
     direction = PxVec3(1, 0, 0);
     for (const PxVec3& axis : axes)
@@ -465,17 +344,26 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
     }
 }
 
+// Boxes, hulls and triangles: separating axes decide exactly.
+bool IsPolytope(const Core& c)
+{
+    return c.r == 0 && (c.kind == CoreKind::eBox || c.kind == CoreKind::eTriangle || c.kind == CoreKind::ePoints);
+}
+
 bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
 {
-    const GjkResult g = Gjk(A, B);
-    const PxReal radii = A.r + B.r;
-    if (!g.overlap && g.distance > kContactTolerance)
+    if (!IsPolytope(A) || !IsPolytope(B))
     {
-        if (g.distance > radii)
-            return false;
-        direction = (g.pa - g.pb).getNormalized();
-        depth = radii - g.distance;
-        return true;
+        const GjkResult g = Gjk(A, B);
+        const PxReal radii = A.r + B.r;
+        if (!g.overlap && g.distance > kContactTolerance)
+        {
+            if (g.distance > radii)
+                return false;
+            direction = (g.pa - g.pb).getNormalized();
+            depth = radii - g.distance;
+            return true;
+        }
     }
     // Cores touch or overlap (GJK's answer near zero is only "close"): separating axes decide.
     SatPenetration(A, B, direction, depth);
@@ -484,6 +372,13 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
 
 bool CoreOverlap(const Core& A, const Core& B)
 {
+    if (IsPolytope(A) && IsPolytope(B))
+    {
+        PxVec3 direction;
+        PxReal depth;
+        SatPenetration(A, B, direction, depth);
+        return depth >= 0;
+    }
     const GjkResult g = Gjk(A, B);
     return g.overlap || g.distance <= A.r + B.r;
 }
@@ -497,6 +392,47 @@ struct SweepResult
     bool initialOverlap = false;
 };
 
+// Polytopes meet when the last of their separating axes closes, provided none opened before:
+// exact, unlike stepping towards them.
+bool SweepPolytopes(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, PxReal tolerance,
+                    SweepResult& out)
+{
+    std::vector<PxVec3> axes;
+    SatAxes(A, B, axes);
+    PxReal enter = -PX_MAX_F32, leave = PX_MAX_F32;
+    PxVec3 normal = -dir;
+    for (const PxVec3& axis : axes)
+    {
+        const PxVec3 m = axis.getNormalized();
+        if (m.isZero())
+            continue;
+        // A's interval [aMin, aMax] on the axis moves by t * v against B's.
+        const PxReal aMax = A.extentAlong(m), aMin = -A.extentAlong(-m);
+        const PxReal bMax = B.extentAlong(m), bMin = -B.extentAlong(-m);
+        const PxReal v = dir.dot(m);
+        if (std::fabs(v) < 1e-9f)
+        {
+            if (aMin > bMax + tolerance || aMax < bMin - tolerance)
+                return false;
+            continue;
+        }
+        PxReal t0 = (bMin - aMax) / v, t1 = (bMax - aMin) / v;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+            enter = t0, normal = v > 0 ? -m : m;
+        leave = std::min(leave, t1);
+    }
+    // Touching within the tolerance and moving apart is no hit.
+    if (enter > leave || leave <= tolerance || enter > maxDistance)
+        return false;
+    out.initialOverlap = enter < -tolerance;
+    out.t = out.initialOverlap ? 0 : std::max(0.0f, enter);
+    out.normal = out.initialOverlap ? -dir : normal;
+    out.position = A.support(-out.normal) + dir * out.t;
+    return true;
+}
+
 // Conservative advancement: each step moves A to the plane that separates it from B along the
 // current closest direction, so it never passes through B.
 bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
@@ -507,6 +443,8 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
     const PxReal scale = std::max(
         {1.0f, std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z), std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
     const PxReal converged = 1e-5f * scale, touchingAtStart = kContactTolerance * scale;
+    if (IsPolytope(A) && IsPolytope(B))
+        return SweepPolytopes(A, B, dir, maxDistance, touchingAtStart, out);
     PxReal t = 0, gap = PX_MAX_F32;
     PxVec3 lastNormal = -dir;
     GjkResult g;
@@ -1209,14 +1147,6 @@ bool PxGeometryQuery::overlap(const PxGeometry& geometry0, const PxTransform& po
     geomq::Core a, b;
     if (!geomq::MakeCore(geometry0, pose0, a) || !geomq::MakeCore(geometry1, pose1, b))
         return false;
-    if (a.kind == geomq::CoreKind::eBox && b.kind == geomq::CoreKind::eBox)
-    {
-        // Boxes by separating axes: exact for touching faces where GJK's tolerance is looser.
-        PxVec3 direction;
-        PxReal depth;
-        geomq::SatPenetration(a, b, direction, depth);
-        return depth >= 0;
-    }
     return geomq::CoreOverlap(a, b);
 }
 
