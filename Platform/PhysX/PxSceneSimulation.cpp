@@ -107,7 +107,7 @@ bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
     if (gravity != m_World->getGravity())
         m_World->setGravity(gravity);
     btContactSolverInfo& solver = m_World->getSolverInfo();
-    solver.m_restitutionVelocityThreshold = m_Scene.getBounceThresholdVelocity();
+    solver.m_restitutionVelocityThreshold = m_BounceThreshold = m_Scene.getBounceThresholdVelocity();
     m_Iterations = simtask::kMinIterations;
     m_Order.clear();
     PxU32 order = 0;
@@ -444,8 +444,16 @@ bool SceneSimulation::fetchResults(bool block)
     }
 
     writeBack();
+    // One pass over all of them: a pair whose two sides went both carry their removed flags.
+    std::vector<PxShape*> ofActors;
+    bool wakeOnLostTouch = false;
     for (const DeferredRemoval& removal : deferred)
-        removeShapes(removal.shapes, removal.wakeOnLostTouch, removal.actor != nullptr);
+    {
+        if (removal.actor)
+            ofActors.insert(ofActors.end(), removal.shapes.begin(), removal.shapes.end());
+        wakeOnLostTouch |= removal.wakeOnLostTouch;
+    }
+    removeShapes(removedShapes, ofActors, wakeOnLostTouch);
     for (const DeferredRemoval& removal : deferred)
         if (removal.actor)
             dropRecord(*removal.actor);
@@ -527,9 +535,12 @@ void SceneSimulation::deliverEvents()
         callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
 }
 
-void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, bool wakeOnLostTouch, bool actorRemoved)
+void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors,
+                                   bool wakeOnLostTouch)
 {
     auto removed = [&](PxShape* shape) { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
+    auto actorGone = [&](PxShape* shape)
+    { return std::find(ofActors.begin(), ofActors.end(), shape) != ofActors.end(); };
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         SimPair& pair = it->second;
@@ -562,9 +573,8 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, bool wak
                 e.flags = PxContactPairFlag::eACTOR_PAIR_LOST_TOUCH |
                           (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
                           (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
-                if (actorRemoved)
-                    e.headerFlags = (removed0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
-                                    (removed1 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0);
+                e.headerFlags = (actorGone(pair.shape0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
+                                (actorGone(pair.shape1) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0);
             }
         }
         // A body resting on what went away starts moving again, unless it went away too.
@@ -601,7 +611,7 @@ void SceneSimulation::actorRemoved(PxActor& actor, bool wakeOnLostTouch)
         m_Deferred.push_back({&actor, shapes, wakeOnLostTouch});
         return;
     }
-    removeShapes(shapes, wakeOnLostTouch, true);
+    removeShapes(shapes, shapes, wakeOnLostTouch);
     dropRecord(actor);
 }
 
@@ -614,7 +624,7 @@ void SceneSimulation::shapeRemoved(PxShape& shape, bool wakeOnLostTouch)
         m_Deferred.push_back({nullptr, {&shape}, wakeOnLostTouch});
         return;
     }
-    removeShapes({&shape}, wakeOnLostTouch, false);
+    removeShapes({&shape}, {}, wakeOnLostTouch);
 }
 
 SceneSimulation* CreateSceneSimulation(PxScene& scene)

@@ -58,16 +58,27 @@ struct KindFilter final : btOverlapFilterCallback
     }
 };
 
-// Manifolds keep points as far apart as the two objects' contact offsets.
+// Contacts are looked for as far as the two objects' contact offsets plus the distance they may
+// cover in the step: fast bodies meet speculative points the solver lets close, not more.
+btScalar ContactReach(const btCollisionObject* b0, const btCollisionObject* b1, btScalar dt)
+{
+    btScalar speed = 0;
+    for (const btCollisionObject* object : {b0, b1})
+        if (const btRigidBody* body = btRigidBody::upcast(object))
+            speed += body->getLinearVelocity().length();
+    return RecordOf(b0)->contactOffset + RecordOf(b1)->contactOffset + speed * dt;
+}
+
 struct OffsetDispatcher final : btCollisionDispatcher
 {
     using btCollisionDispatcher::btCollisionDispatcher;
     btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override
     {
         btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(b0, b1);
-        manifold->setContactBreakingThreshold(RecordOf(b0)->contactOffset + RecordOf(b1)->contactOffset);
+        manifold->setContactBreakingThreshold(ContactReach(b0, b1, stepDt));
         return manifold;
     }
+    btScalar stepDt = 0;
 };
 
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
@@ -134,6 +145,21 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* w0, in
                                                    b->frictionCombine);
     point.m_combinedRestitution =
         PxMaterial::combine(a->restitution, a->restitutionCombine, b->restitution, b->restitutionCombine);
+    // A bounce the shapes reach within this step happens now, early by at most a step's travel; one
+    // further away waits (a speculative point would take its energy).
+    const btScalar approach = -relative.dot(point.m_normalWorldOnB);
+    if (point.m_combinedRestitution > 0 && point.m_distance1 > 0 && approach > tl_Stepping->bounceThreshold())
+    {
+        if (point.m_distance1 < approach * tl_Stepping->stepTime())
+        {
+            // Touching, also for the refresh that measures the point again from its local anchors.
+            point.m_positionWorldOnA = point.m_positionWorldOnB;
+            point.m_localPointA = w0->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+            point.m_distance1 = 0;
+        }
+        else
+            point.m_combinedRestitution = 0;
+    }
     return true;
 }
 } // namespace simstep
@@ -182,8 +208,6 @@ SceneSimulation::SceneSimulation(PxScene& scene)
     // Only moving objects get new boxes from Bullet; the step updates the ones it moves itself.
     m_World->setForceUpdateAllAabbs(false);
     m_World->setGravity(btVector3(0, 0, 0));
-    // Penetration of any depth is pushed out without adding velocity.
-    m_World->getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
 }
 
 void SceneSimulation::startStep()
@@ -336,6 +360,13 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
         m_Active[i]->wasTouching = m_Active[i]->touching;
         m_Active[i]->points.clear();
     }
+    if (broadphasePair.m_algorithm)
+    {
+        btManifoldArray manifolds;
+        broadphasePair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i)
+            manifolds[i]->setContactBreakingThreshold(simstep::ContactReach(o0, o1, m_Dt));
+    }
     btCollisionDispatcher::defaultNearCallback(broadphasePair, dispatcher, info);
     // Points of pairs that only report never reach the solver.
     if (!broadphasePair.m_algorithm)
@@ -367,6 +398,7 @@ void SceneSimulation::addPoint(SimPair& pair, const btPersistentManifold& manifo
 void SceneSimulation::step()
 {
     simstep::tl_Stepping = this;
+    static_cast<simstep::OffsetDispatcher&>(*m_Dispatcher).stepDt = m_Dt;
     m_World->stepSimulation(m_Dt, 0, m_Dt);
     simstep::tl_Stepping = nullptr;
 }

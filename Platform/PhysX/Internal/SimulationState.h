@@ -130,6 +130,8 @@ class SceneSimulation
     void workDone();
     void nearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
     SimPair* pairOf(ShapeInfo& a, ShapeInfo& b);
+    PxReal stepTime() const { return m_Dt; }
+    PxReal bounceThreshold() const { return m_BounceThreshold; }
     static void addPoint(SimPair& pair, const btPersistentManifold& manifold, const btManifoldPoint& point);
 
   private:
@@ -141,7 +143,7 @@ class SceneSimulation
     void gatherContacts();
     void writeBack();
     void deliverEvents();
-    void removeShapes(const std::vector<PxShape*>& shapes, bool wakeOnLostTouch, bool actorRemoved);
+    void removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors, bool wakeOnLostTouch);
     void dropRecord(PxActor& actor);
     void filterPair(SimPair& pair);
     void emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost);
@@ -152,6 +154,7 @@ class SceneSimulation
     PxScene& m_Scene;
     PxReal m_Dt = 0;
     PxReal m_WakeCounterReset = 0.4f;
+    PxReal m_BounceThreshold = 0;
     PxU64 m_StepCount = 0;
     PxSimulationFilterShader m_FilterShader = nullptr;
     const void* m_FilterShaderData = nullptr;
