@@ -302,9 +302,19 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 
 // Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
 // are polytopes (the candidates hold every face of their Minkowski difference).
+// Boxes, hulls and triangles: separating axes decide exactly.
+bool IsPolytope(const Core& c)
+{
+    return c.r == 0 && (c.kind == CoreKind::eBox || c.kind == CoreKind::eTriangle || c.kind == CoreKind::ePoints);
+}
+
+// Faces and edge crosses are every axis two polytopes need; curved cores add their own.
 void SatAxes(const Core& A, const Core& B, std::vector<PxVec3>& axes)
 {
-    std::vector<PxVec3> edgesA, edgesB;
+    thread_local std::vector<PxVec3> edgesA, edgesB; // kept: queries run often
+    axes.clear();
+    edgesA.clear();
+    edgesB.clear();
     A.faces(axes);
     B.faces(axes);
     A.edges(edgesA);
@@ -312,6 +322,8 @@ void SatAxes(const Core& A, const Core& B, std::vector<PxVec3>& axes)
     for (const PxVec3& ea : edgesA)
         for (const PxVec3& eb : edgesB)
             axes.push_back(ea.cross(eb));
+    if (IsPolytope(A) && IsPolytope(B))
+        return;
     for (const std::vector<PxVec3>* list : {&edgesA, &edgesB})
         for (const PxVec3& e : *list)
         {
@@ -326,7 +338,7 @@ void SatAxes(const Core& A, const Core& B, std::vector<PxVec3>& axes)
 
 void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
 {
-    std::vector<PxVec3> axes;
+    thread_local std::vector<PxVec3> axes;
     SatAxes(A, B, axes);
     depth = PX_MAX_F32;
     direction = PxVec3(1, 0, 0);
@@ -342,12 +354,6 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
                 depth = d, direction = m;
         }
     }
-}
-
-// Boxes, hulls and triangles: separating axes decide exactly.
-bool IsPolytope(const Core& c)
-{
-    return c.r == 0 && (c.kind == CoreKind::eBox || c.kind == CoreKind::eTriangle || c.kind == CoreKind::ePoints);
 }
 
 bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
@@ -397,7 +403,7 @@ struct SweepResult
 bool SweepPolytopes(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, PxReal tolerance,
                     SweepResult& out)
 {
-    std::vector<PxVec3> axes;
+    thread_local std::vector<PxVec3> axes;
     SatAxes(A, B, axes);
     PxReal enter = -PX_MAX_F32, leave = PX_MAX_F32;
     PxVec3 normal = -dir;
