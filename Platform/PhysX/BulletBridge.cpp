@@ -48,7 +48,7 @@ MeshTree::MeshTree(const PxTriangleMesh& mesh)
         shape = std::make_unique<btBvhTriangleMeshShape>(&triangles, true);
 }
 
-std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry)
+std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry, const PxTransform& pose)
 {
     switch (geometry.getType())
     {
@@ -77,15 +77,45 @@ std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry)
         std::vector<PxVec3> points;
         PxBounds3 bounds;
         for (const PxVec3& v : convex.convexMesh->m_Vertices)
-            bounds.include(points.emplace_back(scale * v));
-        // The faces move in by the margin, which Bullet adds back around them.
+            bounds.include(points.emplace_back(pose.transform(scale * v)));
+        // Bullet adds its margin around the corners: each corner moves in so that the faces next to
+        // it move in by the margin (exact where three meet, least squares where more do).
         btConvexHullComputer hull;
-        const btScalar shrink = hull.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()),
-                                             MarginFor(bounds.getExtents()), 0.5f);
-        if (hull.vertices.size() < 4)
+        hull.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0, 0);
+        const int count = hull.vertices.size();
+        if (count < 4)
             return nullptr;
-        auto shape = std::make_unique<btConvexHullShape>(&hull.vertices[0].x(), hull.vertices.size(), sizeof(btVector3));
-        shape->setMargin(std::max<btScalar>(shrink, 0));
+        const PxReal margin = MarginFor(bounds.getExtents());
+        std::vector<PxMat33> normalSums(static_cast<size_t>(count), PxMat33::createDiagonal(PxVec3(0)));
+        std::vector<PxVec3> sums(static_cast<size_t>(count));
+        for (int f = 0; f < hull.faces.size(); ++f)
+        {
+            const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+            btVector3 normal(0, 0, 0);
+            for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace(); e != first; e = e->getNextEdgeOfFace())
+                normal += (hull.vertices[e->getSourceVertex()] - hull.vertices[first->getSourceVertex()])
+                              .cross(hull.vertices[e->getTargetVertex()] - hull.vertices[first->getSourceVertex()]);
+            const PxVec3 n = ToPx(normal).getNormalized();
+            const btConvexHullComputer::Edge* e = first;
+            do
+            {
+                const auto v = static_cast<size_t>(e->getSourceVertex());
+                normalSums[v] = normalSums[v] + PxMat33(n * n.x, n * n.y, n * n.z);
+                sums[v] += n * margin;
+                e = e->getNextEdgeOfFace();
+            } while (e != first);
+        }
+        auto shape = std::make_unique<btConvexHullShape>();
+        for (int v = 0; v < count; ++v)
+        {
+            const PxMat33& m = normalSums[static_cast<size_t>(v)];
+            PxVec3 shift = m.getDeterminant() > 1e-6f ? m.getInverse() * sums[static_cast<size_t>(v)] : PxVec3();
+            if (!(shift.magnitude() < 3 * margin))
+                shift = shift.getNormalized() * (3 * margin);
+            shape->addPoint(hull.vertices[v] - ToBt(shift), false);
+        }
+        shape->recalcLocalAabb();
+        shape->setMargin(margin);
         return shape;
     }
     case PxGeometryType::eTRIANGLEMESH:

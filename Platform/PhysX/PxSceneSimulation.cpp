@@ -210,7 +210,16 @@ void SceneSimulation::build(ActorRecord& record)
     // One body: its shape alone when it sits on the centre of mass, else a compound (an empty shape
     // for a body without simulation shapes, which pairs with nothing).
     btCollisionShape* shape = nullptr;
-    if (solids.size() == 1 && simtask::IsIdentity(record.cmLocal.getInverse() * solids[0]->shape->getLocalPose()))
+    const PxTransform firstChild =
+        solids.empty() ? PxTransform() : record.cmLocal.getInverse() * solids[0]->shape->getLocalPose();
+    if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
+        solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        solids[0]->bt = bullet::MakeShape(solids[0]->geometry.any(), firstChild);
+        solids[0]->bt->setUserPointer(solids[0]);
+        shape = solids[0]->bt.get();
+    }
+    else if (solids.size() == 1 && simtask::IsIdentity(firstChild))
         shape = solids[0]->bt.get();
     else if (solids.empty())
         shape = (record.bodyShape = std::make_unique<btEmptyShape>()).get();
@@ -268,15 +277,14 @@ void SceneSimulation::sync(ActorRecord& record, PxU32& order)
 {
     PxRigidActor& actor = *record.actor;
     const int kind = simtask::KindOf(actor);
-    std::vector<char> signature;
-    simtask::Signature(actor, kind, signature);
-    const bool fresh = signature != record.signature;
+    simtask::Signature(actor, kind, m_Signature);
+    const bool fresh = m_Signature != record.signature;
     if (fresh)
     {
         unbuild(record);
         record.kind = kind;
         build(record);
-        record.signature.swap(signature);
+        record.signature = m_Signature;
     }
     const PxTransform pose = actor.getGlobalPose();
     const bool moved = fresh || !(pose.p == record.pose.p && pose.q == record.pose.q);
@@ -564,15 +572,10 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
             }
             else
             {
-                SimContactEvent& e = m_RemovalContacts.emplace_back();
-                e.actors[0] = pair.actor0;
-                e.actors[1] = pair.actor1;
-                e.shapes[0] = pair.shape0;
-                e.shapes[1] = pair.shape1;
-                e.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
-                e.flags = PxContactPairFlag::eACTOR_PAIR_LOST_TOUCH |
-                          (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
-                          (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
+                SimContactEvent& e =
+                    emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true, &m_RemovalContacts);
+                e.flags |= (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
+                           (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
                 e.headerFlags = (actorGone(pair.shape0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
                                 (actorGone(pair.shape1) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0);
             }

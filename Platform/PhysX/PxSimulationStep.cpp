@@ -21,8 +21,10 @@ constexpr PxPairFlags kContactWanted = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::
                                        PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
 constexpr int kTriggerObject = 1;
 
-// The scene whose step runs on this thread (Bullet's contact callbacks are global).
+// The scene whose step runs on this thread (Bullet's contact callbacks are global), and the pair
+// its narrow phase works on when the objects hold one shape each.
 thread_local SceneSimulation* tl_Stepping = nullptr;
+thread_local SimPair* tl_LastPair = nullptr;
 
 ActorRecord* RecordOf(const btCollisionObject* object)
 {
@@ -129,7 +131,7 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* w0, in
     ShapeInfo* b = InfoOf(w1);
     if (!tl_Stepping || !a || !b)
         return false;
-    point.m_userPersistentData = tl_Stepping->pairOf(*a, *b);
+    point.m_userPersistentData = tl_Stepping->pairOf(*a, *b, tl_LastPair);
     btVector3 front;
     if (TriangleFront(w1, *b, front) && point.m_normalWorldOnB.dot(front) < 0)
         point.m_normalWorldOnB = front;
@@ -238,11 +240,18 @@ bool SceneSimulation::awake(const ShapeInfo& info) const
     return info.owner->kind == 1 || (info.owner->kind == 2 && !info.owner->sleeping);
 }
 
-SimPair* SceneSimulation::pairOf(ShapeInfo& a, ShapeInfo& b)
+SimPair* SceneSimulation::pairOf(ShapeInfo& a, ShapeInfo& b, SimPair* known)
 {
-    const auto key = std::minmax(a.shape, b.shape, std::less<PxShape*>());
-    auto [it, inserted] = m_Pairs.try_emplace(std::make_pair(key.first, key.second));
-    SimPair& pair = it->second;
+    bool inserted = false;
+    if (!known || !((known->shape0 == a.shape && known->shape1 == b.shape) ||
+                    (known->shape0 == b.shape && known->shape1 == a.shape)))
+    {
+        const auto key = std::minmax(a.shape, b.shape, std::less<PxShape*>());
+        auto it = m_Pairs.try_emplace(std::make_pair(key.first, key.second));
+        known = &it.first->second;
+        inserted = it.second;
+    }
+    SimPair& pair = *known;
     const bool straight = inserted ? a.order < b.order : pair.shape0 == a.shape;
     pair.info0 = straight ? &a : &b;
     pair.info1 = straight ? &b : &a;
@@ -313,7 +322,9 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
         {
             if (b->object != o1)
                 continue;
-            SimPair& pair = *pairOf(*a, *b);
+            // Objects of one shape each keep their pair on Bullet's pair.
+            SimPair& pair = *pairOf(*a, *b, static_cast<SimPair*>(broadphasePair.m_internalInfo1));
+            broadphasePair.m_internalInfo1 = &pair;
             if (pair.filtered)
                 continue;
             if (!triggers)
@@ -367,7 +378,9 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
         for (int i = 0; i < manifolds.size(); ++i)
             manifolds[i]->setContactBreakingThreshold(simstep::ContactReach(o0, o1, m_Dt));
     }
+    simstep::tl_LastPair = m_Active.size() == first + 1 ? m_Active[first] : nullptr;
     btCollisionDispatcher::defaultNearCallback(broadphasePair, dispatcher, info);
+    simstep::tl_LastPair = nullptr;
     // Points of pairs that only report never reach the solver.
     if (!broadphasePair.m_algorithm)
         return;
@@ -580,9 +593,10 @@ void SceneSimulation::gatherContacts()
     m_Active.clear();
 }
 
-void SceneSimulation::emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost)
+SimContactEvent& SceneSimulation::emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost,
+                                                   std::vector<SimContactEvent>* out)
 {
-    SimContactEvent& e = m_StepContacts.emplace_back();
+    SimContactEvent& e = (out ? *out : m_StepContacts).emplace_back();
     e.actors[0] = pair.actor0;
     e.actors[1] = pair.actor1;
     e.shapes[0] = pair.shape0;
@@ -598,6 +612,7 @@ void SceneSimulation::emitContactEvent(const SimPair& pair, PxPairFlags events, 
             e.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
         e.points = pair.points;
     }
+    return e;
 }
 
 void SceneSimulation::appendTriggerPair(std::vector<PxTriggerPair>& out, const SimPair& pair, PxPairFlag::Enum status,

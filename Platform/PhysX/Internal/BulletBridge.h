@@ -31,18 +31,15 @@ inline PxTransform ToPx(const btTransform& t)
     const btQuaternion q = t.getRotation();
     return PxTransform(ToPx(t.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
-inline PxBounds3 ToPx(const btDbvtVolume& box)
-{
-    return PxBounds3(ToPx(box.Mins()), ToPx(box.Maxs()));
-}
 inline btDbvtVolume ToBt(const PxBounds3& box)
 {
     return btDbvtVolume::FromMM(ToBt(box.minimum), ToBt(box.maximum));
 }
 
 // The shape Bullet collides for the geometry (null for kinds the step does not collide). Boxes and
-// hulls keep their true surface: Bullet's margin lies inside them.
-std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry);
+// hulls keep their true surface: Bullet's margin lies inside them. A hull may be made at `pose` in
+// its frame, which saves a compound around it.
+std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry, const PxTransform& pose = PxTransform());
 
 // Bullet's quantised tree over a cooked triangle mesh, in vertex space.
 struct MeshTree

@@ -129,7 +129,8 @@ class SceneSimulation
     void readResults();
     void workDone();
     void nearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
-    SimPair* pairOf(ShapeInfo& a, ShapeInfo& b);
+    // The pair of two shapes (`known` when it is theirs), filtered again when the shapes changed.
+    SimPair* pairOf(ShapeInfo& a, ShapeInfo& b, SimPair* known = nullptr);
     PxReal stepTime() const { return m_Dt; }
     PxReal bounceThreshold() const { return m_BounceThreshold; }
     static void addPoint(SimPair& pair, const btPersistentManifold& manifold, const btManifoldPoint& point);
@@ -146,7 +147,8 @@ class SceneSimulation
     void removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors, bool wakeOnLostTouch);
     void dropRecord(PxActor& actor);
     void filterPair(SimPair& pair);
-    void emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost);
+    SimContactEvent& emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost,
+                                      std::vector<SimContactEvent>* out = nullptr);
     void appendTriggerPair(std::vector<PxTriggerPair>& out, const SimPair& pair, PxPairFlag::Enum status,
                            PxTriggerPairFlags flags);
     bool awake(const ShapeInfo& info) const;
@@ -170,6 +172,7 @@ class SceneSimulation
     std::unordered_map<PxActor*, std::unique_ptr<ActorRecord>> m_Records;
     std::vector<ActorRecord*> m_Order; // this step's records in the scene's order
     int m_Iterations = 0;
+    std::vector<char> m_Signature; // scratch
 
     std::unordered_map<std::pair<PxShape*, PxShape*>, SimPair, PairKeyHash> m_Pairs;
     std::vector<SimPair*> m_Active; // pairs looked at in this step
