@@ -3,7 +3,6 @@
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
-
 #include <algorithm>
 
 namespace physx::bullet
@@ -92,7 +91,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const PxGeometry& geometry, const Px
         {
             const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
             btVector3 normal(0, 0, 0);
-            for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace(); e != first; e = e->getNextEdgeOfFace())
+            for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace(); e != first;
+                 e = e->getNextEdgeOfFace())
                 normal += (hull.vertices[e->getSourceVertex()] - hull.vertices[first->getSourceVertex()])
                               .cross(hull.vertices[e->getTargetVertex()] - hull.vertices[first->getSourceVertex()]);
             const PxVec3 n = ToPx(normal).getNormalized();

@@ -10,7 +10,6 @@
 #include "Platform/PhysX/PxMeshes.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -294,7 +293,8 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
     result.overlap = !btGjkEpaSolver2::Distance(&a, btTransform::getIdentity(), &b, btTransform::getIdentity(),
                                                 bullet::ToBt(A.centre() + shiftA - B.centre()), r);
     if (!result.overlap)
-        result.distance = r.distance, result.pa = bullet::ToPx(r.witnesses[0]), result.pb = bullet::ToPx(r.witnesses[1]);
+        result.distance = r.distance, result.pa = bullet::ToPx(r.witnesses[0]),
+        result.pb = bullet::ToPx(r.witnesses[1]);
     return result;
 }
 
@@ -549,8 +549,7 @@ bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3
     const PxVec3 e1 = b - a, e2 = c - a;
     const PxVec3 pvec = d.cross(e2);
     const PxReal det = e1.dot(pvec);
-    const PxReal scale = e1.magnitude() * e2.magnitude() * d.magnitude();
-    if (!(std::fabs(det) > 1e-12f * scale))
+    if (!(det * det > 1e-24f * e1.magnitudeSquared() * e2.magnitudeSquared() * d.magnitudeSquared()))
         return false;
     const PxReal inv = 1.0f / det;
     const PxVec3 tvec = o - a;
@@ -593,7 +592,8 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
         bool front;
         if (!RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit || (!front && !bothSides))
             return true;
-        if (haveClosest && !multiple && (t > closest.distance || (t == closest.distance && tri.index > closest.faceIndex)))
+        if (haveClosest && !multiple &&
+            (t > closest.distance || (t == closest.distance && tri.index > closest.faceIndex)))
             return true;
         PxRaycastHit hit;
         hit.faceIndex = tri.index;
@@ -611,7 +611,7 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
     };
     MeshLeaves<decltype(visit)> leaves(*mesh, visit);
     const_cast<btBvhTriangleMeshShape&>(tree).getOptimizedBvh()->reportRayOverlappingNodex(&leaves, bullet::ToBt(o),
-                                                                                         bullet::ToBt(o + d * limit));
+                                                                                           bullet::ToBt(o + d * limit));
     if (!multiple)
     {
         if (haveClosest)

@@ -214,8 +214,8 @@ bool PxMaterialValueIsValid(bool valid, const char* what)
 {
     if (!valid)
         if (PxFoundation* foundation = PxGetFoundation())
-            foundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "PxMaterial::%s: the value is refused",
-                               what);
+            foundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                               "PxMaterial::%s: the value is refused", what);
     return valid;
 }
 } // namespace

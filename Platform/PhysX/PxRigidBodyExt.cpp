@@ -4,7 +4,6 @@
 #include "Platform/PhysX/PxMeshes.h"
 
 #include <LinearMath/btMatrix3x3.h>
-
 #include <cmath>
 #include <numbers>
 

@@ -51,9 +51,11 @@ template <typename HitType> class PxQueryCollector
         return m_Callback.hasBlock && m_HasDistance ? std::min(distance, distanceOf(m_Callback.block)) : distance;
     }
 
-    void addBlock(const HitType& hit)
+    // A hit as far as the block replaces it only when asked (the scene's order breaks the tie).
+    void addBlock(const HitType& hit, bool replaceOnTie = false)
     {
-        if (m_Callback.hasBlock && (!m_HasDistance || distanceOf(hit) >= distanceOf(m_Callback.block)))
+        if (m_Callback.hasBlock && (!m_HasDistance || distanceOf(hit) > distanceOf(m_Callback.block) ||
+                                    (distanceOf(hit) == distanceOf(m_Callback.block) && !replaceOnTie)))
             return;
         m_Callback.block = hit;
         m_Callback.hasBlock = true;
@@ -139,17 +141,19 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
     const PxQueryFlags flags = filterData.flags;
     const bool preFilter = filterCall && (flags & PxQueryFlag::ePREFILTER);
     const bool postFilter = filterCall && (flags & PxQueryFlag::ePOSTFILTER);
-    std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
-
-    scene.m_QueryTree->candidates(scene, (flags & PxQueryFlag::eSTATIC) != 0, (flags & PxQueryFlag::eDYNAMIC) != 0,
-                                  treeTest, candidates);
+    // Without filters every hit blocks and only the closest counts: the tree is walked nearest box
+    // first and no further than the closest hit so far.
+    const bool closestOnly = std::is_base_of_v<PxLocationHit, HitType> && !filterCall &&
+                             !(flags & (PxQueryFlag::eNO_BLOCK | PxQueryFlag::eANY_HIT));
     HitType hits[kQueryMeshHitsPerShape];
-    for (const SceneQueryTree::Entry* entry : candidates)
+    PxU64 blockOrder = ~PxU64(0);
+    // Tests one candidate; answers false once the query is done.
+    auto visit = [&](const SceneQueryTree::Entry* entry) -> bool
     {
         PxShape* shape = entry->shape;
         PxRigidActor* rigid = entry->actor;
         if (!PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
-            continue;
+            return true;
         const PxGeometryHolder geometry = shape->getGeometry();
         const PxTransform pose = shape->getGlobalPose();
         PxHitFlags shapeFlags = hitFlags;
@@ -158,7 +162,7 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
         {
             shapeType = filterCall->preFilter(filterData.data, shape, rigid, shapeFlags);
             if (shapeType == PxQueryHitType::eNONE)
-                continue;
+                return true;
         }
         const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
         const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
@@ -182,15 +186,31 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             if (flags & PxQueryFlag::eNO_BLOCK)
                 type = PxQueryHitType::eTOUCH;
             if (type == PxQueryHitType::eBLOCK)
-                collector.addBlock(hit);
+            {
+                collector.addBlock(hit, closestOnly && entry->order < blockOrder);
+                blockOrder = std::min(blockOrder, entry->order);
+            }
             else
                 collector.addTouch(hit);
             if (flags & PxQueryFlag::eANY_HIT)
                 collector.stop();
             if (collector.stopped())
-                return;
+                return false;
         }
+        return true;
+    };
+    const bool statics = (flags & PxQueryFlag::eSTATIC) != 0, dynamics = (flags & PxQueryFlag::eDYNAMIC) != 0;
+    if (closestOnly)
+    {
+        scene.m_QueryTree->nearest(
+            scene, statics, dynamics, treeTest, [&] { return collector.limit(distance); }, visit);
+        return;
     }
+    std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
+    scene.m_QueryTree->candidates(scene, statics, dynamics, treeTest, candidates);
+    for (const SceneQueryTree::Entry* entry : candidates)
+        if (!visit(entry))
+            return;
 }
 
 bool PxQueryDistanceIsValid(PxReal distance)
@@ -216,8 +236,9 @@ void SceneQueryTree::refresh(const PxScene& scene)
             PxShape* shape = rigid->m_Shapes[i];
             if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
                 continue;
-            const Entry entry{shape, rigid, PxU64(actor->m_SceneIndex) << 32 | i};
-            const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+            const PxBounds3 bounds =
+                PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+            const Entry entry{shape, rigid, PxU64(actor->m_SceneIndex) << 32 | i, bounds};
             if (bounds.isEmpty() || !(bounds.getExtents().maxElement() < kQueryFar))
             {
                 set.unbounded.push_back(entry);
@@ -229,19 +250,44 @@ void SceneQueryTree::refresh(const PxScene& scene)
     }
 }
 
+void SceneQueryTree::update(const PxScene& scene)
+{
+    if (m_Built.load(std::memory_order_acquire) == m_Version.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const PxU64 version = m_Version.load(std::memory_order_acquire);
+    if (m_Built.load(std::memory_order_relaxed) != version)
+    {
+        refresh(scene);
+        m_Built.store(version, std::memory_order_release);
+    }
+}
+
+PxReal SceneQueryTree::entry(const btDbvtVolume& box, const Test& test, PxReal limit)
+{
+    PxReal enter = 0, leave = limit;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const PxReal d = test.direction[static_cast<unsigned>(axis)], o = test.origin[static_cast<unsigned>(axis)];
+        const PxReal lo = box.Mins()[axis] - test.extents[static_cast<unsigned>(axis)];
+        const PxReal hi = box.Maxs()[axis] + test.extents[static_cast<unsigned>(axis)];
+        if (d == 0)
+        {
+            if (o < lo || o > hi)
+                return PX_MAX_F32;
+            continue;
+        }
+        const PxReal t0 = (lo - o) / d, t1 = (hi - o) / d;
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+    }
+    return enter <= leave ? enter : PX_MAX_F32;
+}
+
 void SceneQueryTree::candidates(const PxScene& scene, bool statics, bool dynamics, const Test& test,
                                 std::vector<const Entry*>& out)
 {
-    if (m_Built.load(std::memory_order_acquire) != m_Version.load(std::memory_order_acquire))
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        const PxU64 version = m_Version.load(std::memory_order_acquire);
-        if (m_Built.load(std::memory_order_relaxed) != version)
-        {
-            refresh(scene);
-            m_Built.store(version, std::memory_order_release);
-        }
-    }
+    update(scene);
     out.clear();
     thread_local btAlignedObjectArray<const btDbvtNode*> stack;
     for (int s = 0; s < 2; ++s)
@@ -332,17 +378,16 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     swept.length = distance;
     swept.extents = moving.getExtents() + PxVec3(inflation);
     PxQueryCollector<PxSweepHit> collector(hitCall, true);
-    PxQueryWalk<PxSweepHit>(
-        *this, swept, filterData, filterCall, hitFlags, distance, collector,
-        [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags flags, PxReal limit,
-            PxSweepHit* hits) -> PxU32
-        {
-            hits[0] = PxSweepHit();
-            return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, shapeGeometry.any(), shapePose, hits[0],
-                                          flags, inflation)
-                       ? 1
-                       : 0;
-        });
+    PxQueryWalk<PxSweepHit>(*this, swept, filterData, filterCall, hitFlags, distance, collector,
+                            [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags flags,
+                                PxReal limit, PxSweepHit* hits) -> PxU32
+                            {
+                                hits[0] = PxSweepHit();
+                                return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, shapeGeometry.any(),
+                                                              shapePose, hits[0], flags, inflation)
+                                           ? 1
+                                           : 0;
+                            });
     return collector.finish();
 }
 
@@ -361,12 +406,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     box.volume = PxGeometryQuery::getWorldBounds(geometry, pose);
     PxQueryCollector<PxOverlapHit> collector(hitCall, false);
     PxQueryWalk<PxOverlapHit>(*this, box, filterData, filterCall, 0, 0, collector,
-        [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags, PxReal,
-            PxOverlapHit* hits) -> PxU32
-        {
-            hits[0] = PxOverlapHit();
-            return PxGeometryQuery::overlap(geometry, pose, shapeGeometry.any(), shapePose) ? 1 : 0;
-        });
+                              [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags,
+                                  PxReal, PxOverlapHit* hits) -> PxU32
+                              {
+                                  hits[0] = PxOverlapHit();
+                                  return PxGeometryQuery::overlap(geometry, pose, shapeGeometry.any(), shapePose) ? 1
+                                                                                                                  : 0;
+                              });
     return collector.finish();
 }
 } // namespace physx

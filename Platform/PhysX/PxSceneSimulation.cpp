@@ -40,8 +40,8 @@ void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
     }
     for (PxShape* shape : actor.m_Shapes)
     {
-        const auto flags =
-            static_cast<PxShapeFlags>(shape->getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
+        const auto flags = static_cast<PxShapeFlags>(shape->getFlags() &
+                                                     (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
         if (!flags)
             continue;
         const PxGeometryHolder g = shape->getGeometry();
@@ -174,9 +174,9 @@ void SceneSimulation::build(ActorRecord& record)
             info.triggerObject = std::make_unique<btCollisionObject>();
             btCollisionObject& object = *info.triggerObject;
             object.setCollisionShape(info.bt.get());
-            object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                     (record.kind == 0 ? btCollisionObject::CF_STATIC_OBJECT
-                                                       : btCollisionObject::CF_KINEMATIC_OBJECT));
+            object.setCollisionFlags(
+                btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                (record.kind == 0 ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT));
             object.setWorldTransform(world);
             object.setUserIndex2(1);
             info.object = &object;
@@ -350,7 +350,8 @@ void SceneSimulation::sync(ActorRecord& record, PxU32& order)
     record.wakeCounter = dynamic->m_WakeCounter;
     record.sleepThreshold = dynamic->m_SleepThreshold;
     record.sendSleepNotifies = (dynamic->getActorFlags() & PxActorFlag::eSEND_SLEEP_NOTIFIES) != 0;
-    m_Iterations = std::max(m_Iterations, static_cast<int>(dynamic->m_PositionIterations + dynamic->m_VelocityIterations));
+    m_Iterations =
+        std::max(m_Iterations, static_cast<int>(dynamic->m_PositionIterations + dynamic->m_VelocityIterations));
 
     // Velocities the host set, then forces (taken for one step) and damping.
     PxVec3 linear = bullet::ToPx(body.getLinearVelocity()), angular = bullet::ToPx(body.getAngularVelocity());
@@ -572,8 +573,7 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
             }
             else
             {
-                SimContactEvent& e =
-                    emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true, &m_RemovalContacts);
+                SimContactEvent& e = emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true, &m_RemovalContacts);
                 e.flags |= (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
                            (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
                 e.headerFlags = (actorGone(pair.shape0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |

@@ -7,7 +7,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
-
 #include <algorithm>
 
 namespace physx
@@ -141,10 +140,9 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* w0, in
                                VelocityAt(w1->getCollisionObject(), point.getPositionWorldOnB());
     const btVector3 sliding = relative - point.m_normalWorldOnB * relative.dot(point.m_normalWorldOnB);
     const bool sticking = sliding.length2() < kStaticFrictionSpeed * kStaticFrictionSpeed;
-    point.m_combinedFriction = PxMaterial::combine(sticking ? a->staticFriction : a->dynamicFriction,
-                                                   a->frictionCombine,
-                                                   sticking ? b->staticFriction : b->dynamicFriction,
-                                                   b->frictionCombine);
+    point.m_combinedFriction =
+        PxMaterial::combine(sticking ? a->staticFriction : a->dynamicFriction, a->frictionCombine,
+                            sticking ? b->staticFriction : b->dynamicFriction, b->frictionCombine);
     point.m_combinedRestitution =
         PxMaterial::combine(a->restitution, a->restitutionCombine, b->restitution, b->restitutionCombine);
     // A bounce the shapes reach within this step happens now, early by at most a step's travel; one
@@ -311,7 +309,8 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
 {
     auto* o0 = static_cast<btCollisionObject*>(broadphasePair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(broadphasePair.m_pProxy1->m_clientObject);
-    const bool triggers = o0->getUserIndex2() == simstep::kTriggerObject || o1->getUserIndex2() == simstep::kTriggerObject;
+    const bool triggers =
+        o0->getUserIndex2() == simstep::kTriggerObject || o1->getUserIndex2() == simstep::kTriggerObject;
     bool detect = false;
     const size_t first = m_Active.size();
     for (const auto& a : simstep::RecordOf(o0)->shapes)
@@ -530,8 +529,9 @@ void SceneSimulation::gatherContacts()
         if (pair->trigger)
             continue;
         const PxReal reach = pair->info0->contactOffset + pair->info1->contactOffset;
-        pair->touching = std::any_of(pair->points.begin(), pair->points.end(), [&](const PxContactPairPoint& p)
-                                     { return p.separation <= reach || !p.impulse.isZero(); });
+        pair->touching =
+            std::any_of(pair->points.begin(), pair->points.end(),
+                        [&](const PxContactPairPoint& p) { return p.separation <= reach || !p.impulse.isZero(); });
     }
 
     // Pairs whose boxes parted end (a touching pair reports the loss), then the others in the scene's

@@ -6,10 +6,8 @@
 #include "Platform/PhysX/PxRigidBodyExt.h"
 #include "Platform/PhysX/PxScene.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <benchmark/benchmark.h>
-
+#include <btBulletDynamicsCommon.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +45,8 @@ struct Kit
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         scene = physics->createScene(desc);
-        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0), PxQuat(std::numbers::pi_v<PxReal> / 2,
-                                                                                         PxVec3(0, 0, 1))));
+        PxRigidStatic* ground =
+            physics->createRigidStatic(PxTransform(PxVec3(0), PxQuat(std::numbers::pi_v<PxReal> / 2, PxVec3(0, 0, 1))));
         ground->createShape(PxPlaneGeometry(), *material);
         scene->addActor(*ground);
     }

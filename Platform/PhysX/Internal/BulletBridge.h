@@ -5,7 +5,6 @@
 #include "Platform/PhysX/PxMeshes.h"
 
 #include <btBulletCollisionCommon.h>
-
 #include <memory>
 
 namespace physx::bullet

@@ -21,6 +21,7 @@ class SceneQueryTree
         PxShape* shape = nullptr;
         PxRigidActor* actor = nullptr;
         PxU64 order = 0;
+        PxBounds3 bounds;
     };
     // What a query walks: the shapes whose boxes pass the tree test, then the unbounded ones (planes).
     struct Test
@@ -39,8 +40,61 @@ class SceneQueryTree
     // Candidates of the actor kinds asked for, sorted into the scene's order.
     void candidates(const PxScene& scene, bool statics, bool dynamics, const Test& test,
                     std::vector<const Entry*>& out);
+    // For a ray or sweep after its closest hit: visit(entry) for the boxes it meets nearest first,
+    // none beyond limit() (which the visits shorten), until visit answers false.
+    template <typename Limit, typename Visit>
+    void nearest(const PxScene& scene, bool statics, bool dynamics, const Test& test, Limit limit, Visit visit)
+    {
+        update(scene);
+        for (int s = 0; s < 2; ++s)
+            for (const Entry& entry : m_Sets[s].unbounded)
+                if ((s == 0 ? statics : dynamics) && !visit(&entry))
+                    return;
+        struct Item
+        {
+            const btDbvtNode* node;
+            PxReal enter;
+        };
+        thread_local std::vector<Item> stack;
+        const size_t base = stack.size(); // a visit may query again
+        for (int s = 0; s < 2; ++s)
+        {
+            const btDbvt& tree = m_Sets[s].tree;
+            if (!(s == 0 ? statics : dynamics) || !tree.m_root)
+                continue;
+            stack.push_back({tree.m_root, entry(tree.m_root->volume, test, limit())});
+            while (stack.size() > base)
+            {
+                const Item item = stack.back();
+                stack.pop_back();
+                if (item.enter > limit())
+                    continue;
+                if (item.node->isleaf())
+                {
+                    if (!visit(&m_Sets[s].entries[reinterpret_cast<std::uintptr_t>(item.node->data)]))
+                    {
+                        stack.resize(base);
+                        return;
+                    }
+                    continue;
+                }
+                const PxReal l = limit();
+                Item near{item.node->childs[0], entry(item.node->childs[0]->volume, test, l)};
+                Item far{item.node->childs[1], entry(item.node->childs[1]->volume, test, l)};
+                if (far.enter < near.enter)
+                    std::swap(near, far);
+                if (far.enter <= l)
+                    stack.push_back(far);
+                if (near.enter <= l)
+                    stack.push_back(near);
+            }
+        }
+    }
 
   private:
+    void update(const PxScene& scene);
+    // Where the ray grown by the test's extents enters the box, PX_MAX_F32 when not before `limit`.
+    static PxReal entry(const btDbvtVolume& box, const Test& test, PxReal limit);
     struct Set
     {
         btDbvt tree;

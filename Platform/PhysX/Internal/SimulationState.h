@@ -13,7 +13,6 @@
 #include "Platform/PhysX/PxSimulationEvents.h"
 
 #include <btBulletDynamicsCommon.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
@@ -53,9 +52,9 @@ struct ActorRecord
     PxRigidActor* actor = nullptr;
     int kind = 0; // 0 static, 1 kinematic, 2 dynamic
     std::vector<std::unique_ptr<ShapeInfo>> shapes;
-    std::vector<char> signature; // what the Bullet objects were made from
+    std::vector<char> signature;                 // what the Bullet objects were made from
     std::unique_ptr<btCollisionShape> bodyShape; // compound or empty shape of the body
-    std::unique_ptr<btRigidBody> body; // dynamic actors
+    std::unique_ptr<btRigidBody> body;           // dynamic actors
     std::vector<std::unique_ptr<btRigidBody>> statics;
     PxTransform cmLocal;
     PxReal contactOffset = 0; // largest of the simulation shapes'
@@ -85,8 +84,8 @@ struct SimPair
     bool trigger = false;
     bool touching = false;
     bool wasTouching = false;
-    bool active = false; // looked at in this step
-    PxU64 seen = 0;      // the step that last found the pair
+    bool active = false;          // looked at in this step
+    PxU64 seen = 0;               // the step that last found the pair
     PxU32 order0 = 0, order1 = 0; // the shapes' places in the scene's order then
     std::vector<PxContactPairPoint> points;
 };

@@ -67,12 +67,10 @@ TEST(PhysXMaterials, ValuesAreCheckedAndRestitutionClamped)
         void (PxMaterial::*set)(PxReal);
         PxReal value;
     };
-    const Refused refused[] = {{&PxMaterial::setStaticFriction, kObjectNaN},
-                               {&PxMaterial::setStaticFriction, -1},
-                               {&PxMaterial::setDynamicFriction, kObjectNaN},
-                               {&PxMaterial::setDynamicFriction, kObjectInf},
-                               {&PxMaterial::setRestitution, kObjectNaN},
-                               {&PxMaterial::setRestitution, -kObjectInf}};
+    const Refused refused[] = {
+        {&PxMaterial::setStaticFriction, kObjectNaN},  {&PxMaterial::setStaticFriction, -1},
+        {&PxMaterial::setDynamicFriction, kObjectNaN}, {&PxMaterial::setDynamicFriction, kObjectInf},
+        {&PxMaterial::setRestitution, kObjectNaN},     {&PxMaterial::setRestitution, -kObjectInf}};
     for (const Refused& r : refused)
     {
         (bouncy->*r.set)(r.value);

@@ -93,9 +93,9 @@ TEST_F(SimulationStabilityTest, ABoxSunkIntoAWideFloorBoxAlwaysTouchesIt)
         // The lowest corner `sink` below the floor's top.
         PxReal lowest = 0;
         for (int corner = 0; corner < 8; ++corner)
-            lowest = std::min(lowest, tilt.rotate(PxVec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
-                                                         corner & 4 ? 0.5f : -0.5f))
-                                          .y);
+            lowest = std::min(
+                lowest,
+                tilt.rotate(PxVec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f)).y);
         const PxReal depth = sink(random);
         const PxTransform pose(PxVec3(place(random), -lowest - depth, place(random)), tilt);
         PxVec3 direction;
@@ -115,7 +115,8 @@ TEST_F(SimulationStabilityTest, ABoxSunkIntoAWideFloorBoxAlwaysTouchesIt)
     for (int i = 0; i < 30; ++i)
     {
         const PxQuat tilt = PxQuat(unit(random), unit(random), unit(random), 2).getNormalized();
-        boxes.push_back(addModuleBox(PxTransform(PxVec3(place(random) * 4, 0.9f + 0.01f * i, place(random) * 4), tilt)));
+        boxes.push_back(
+            addModuleBox(PxTransform(PxVec3(place(random) * 4, 0.9f + 0.01f * i, place(random) * 4), tilt)));
     }
     PxRigidDynamic* bottom = addModuleBox(PxTransform(PxVec3(12, 0.5f, 12)));
     PxRigidDynamic* top = addModuleBox(PxTransform(PxVec3(12, 1.5f, 12)));
@@ -197,8 +198,8 @@ TEST_F(SimulationStabilityTest, ReleasingAnyActorsDuringAStepEndsTheirPairsSafel
                 if (std::find(released.begin(), released.end(), r.shapes[side]) != released.end())
                 {
                     EXPECT_TRUE(r.events & PxPairFlag::eNOTIFY_TOUCH_LOST) << mask;
-                    EXPECT_TRUE(r.flags & (side == 0 ? PxContactPairFlag::eREMOVED_SHAPE_0
-                                                     : PxContactPairFlag::eREMOVED_SHAPE_1))
+                    EXPECT_TRUE(r.flags &
+                                (side == 0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : PxContactPairFlag::eREMOVED_SHAPE_1))
                         << mask;
                 }
         steps(5);

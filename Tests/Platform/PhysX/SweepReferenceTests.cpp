@@ -1,12 +1,10 @@
 // Box sweeps against boxes and hulls checked against an exact first contact found another way: the
 // earliest of every vertex meeting a face and every edge meeting an edge along the path.
+#include "Platform/PhysX/PxGeometryQuery.h"
 #include "Tests/Platform/PhysX/GeometryTestSupport.h"
 
-#include "Platform/PhysX/PxGeometryQuery.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 
@@ -187,11 +185,10 @@ TEST(SweepReference, BoxCastsStopAtFirstContactWithBoxesAndHulls)
         const double reference = FirstContact(movingBox, target, D3(dir));
 
         PxSweepHit hit;
-        const bool found =
-            againstHull ? PxGeometryQuery::sweep(dir, 10, PxBoxGeometry(half), pose,
-                                                 PxConvexMeshGeometry(hull.get()), targetPose, hit)
-                        : PxGeometryQuery::sweep(dir, 10, PxBoxGeometry(half), pose, PxBoxGeometry(targetHalf),
-                                                 targetPose, hit);
+        const bool found = againstHull ? PxGeometryQuery::sweep(dir, 10, PxBoxGeometry(half), pose,
+                                                                PxConvexMeshGeometry(hull.get()), targetPose, hit)
+                                       : PxGeometryQuery::sweep(dir, 10, PxBoxGeometry(half), pose,
+                                                                PxBoxGeometry(targetHalf), targetPose, hit);
         const bool expected = reference <= 10;
         hits += expected;
         if (found && hit.distance < reference - 1e-3)
