@@ -120,17 +120,6 @@ template <typename HitType> class PxQueryCollector
 // Far enough for any ray the trees meet, finite for their slab tests.
 constexpr PxReal kQueryFar = 1e18f;
 
-// Collects the leaves a tree test reaches.
-struct PxQueryLeaves final : btDbvt::ICollide
-{
-    std::vector<const SceneQueryTree::Entry*>* out = nullptr;
-    const std::vector<SceneQueryTree::Entry>* entries = nullptr;
-    void Process(const btDbvtNode* leaf) override
-    {
-        out->push_back(&(*entries)[reinterpret_cast<std::uintptr_t>(leaf->data)]);
-    }
-};
-
 // The walk shared by the three queries: `test(shape geometry, shape pose, hit flags, limit, hits)`
 // answers the exact hits (at most kQueryMeshHitsPerShape).
 template <typename HitType, typename Test>
@@ -206,8 +195,16 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
             scene, statics, dynamics, treeTest, [&] { return collector.limit(distance); }, visit);
         return;
     }
+    // Otherwise every box the query meets, in the scene's order.
     std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
-    scene.m_QueryTree->candidates(scene, statics, dynamics, treeTest, candidates);
+    scene.m_QueryTree->nearest(
+        scene, statics, dynamics, treeTest, [&] { return distance; },
+        [&](const SceneQueryTree::Entry* entry)
+        {
+            candidates.push_back(entry);
+            return true;
+        });
+    std::sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
     for (const SceneQueryTree::Entry* entry : candidates)
         if (!visit(entry))
             return;
@@ -284,43 +281,6 @@ PxReal SceneQueryTree::entry(const btDbvtVolume& box, const Test& test, PxReal l
     return enter <= leave ? enter : PX_MAX_F32;
 }
 
-void SceneQueryTree::candidates(const PxScene& scene, bool statics, bool dynamics, const Test& test,
-                                std::vector<const Entry*>& out)
-{
-    update(scene);
-    out.clear();
-    thread_local btAlignedObjectArray<const btDbvtNode*> stack;
-    for (int s = 0; s < 2; ++s)
-    {
-        const Set& set = m_Sets[s];
-        if (!(s == 0 ? statics : dynamics))
-            continue;
-        PxQueryLeaves leaves;
-        leaves.out = &out;
-        leaves.entries = &set.entries;
-        if (test.kind == Test::eVOLUME)
-            set.tree.collideTV(set.tree.m_root, bullet::ToBt(test.volume), leaves);
-        else
-        {
-            const btVector3 d = bullet::ToBt(test.direction);
-            btVector3 inverse;
-            unsigned signs[3];
-            for (int i = 0; i < 3; ++i)
-            {
-                inverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
-                signs[i] = inverse[i] < 0;
-            }
-            const btVector3 from = bullet::ToBt(test.origin);
-            const btScalar length = std::min(test.length, kQueryFar);
-            set.tree.rayTestInternal(set.tree.m_root, from, from + d * length, inverse, signs, length,
-                                     -bullet::ToBt(test.extents), bullet::ToBt(test.extents), stack, leaves);
-        }
-        for (const Entry& entry : set.unbounded)
-            out.push_back(&entry);
-    }
-    std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
-}
-
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
                       PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
                       const PxQueryCache*) const
@@ -338,7 +298,6 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     SceneQueryTree::Test ray;
     ray.origin = origin;
     ray.direction = unitDir;
-    ray.length = distance;
     PxQueryWalk<PxRaycastHit>(
         *this, ray, filterData, filterCall, hitFlags, distance, collector,
         [&](const PxGeometryHolder& geometry, const PxTransform& pose, PxHitFlags flags, PxReal limit,
@@ -375,7 +334,6 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     SceneQueryTree::Test swept;
     swept.origin = moving.getCenter();
     swept.direction = unitDir;
-    swept.length = distance;
     swept.extents = moving.getExtents() + PxVec3(inflation);
     PxQueryCollector<PxSweepHit> collector(hitCall, true);
     PxQueryWalk<PxSweepHit>(*this, swept, filterData, filterCall, hitFlags, distance, collector,
@@ -401,9 +359,11 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
         PxQueryReport(__LINE__, "PxScene::overlap: needs a valid geometry and pose");
         return false;
     }
+    // A box is a ray of no length grown by its extents.
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(geometry, pose);
     SceneQueryTree::Test box;
-    box.kind = SceneQueryTree::Test::eVOLUME;
-    box.volume = PxGeometryQuery::getWorldBounds(geometry, pose);
+    box.origin = bounds.getCenter();
+    box.extents = bounds.getExtents();
     PxQueryCollector<PxOverlapHit> collector(hitCall, false);
     PxQueryWalk<PxOverlapHit>(*this, box, filterData, filterCall, 0, 0, collector,
                               [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags,

@@ -48,30 +48,19 @@ void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
         put(shape);
         put(flags);
         put(shape->getLocalPose());
-        put(g.getType());
-        switch (g.getType())
+        // Every kind but the triangle mesh is a record without padding.
+        constexpr size_t kSizes[] = {sizeof(PxSphereGeometry), sizeof(PxPlaneGeometry), sizeof(PxCapsuleGeometry),
+                                     sizeof(PxBoxGeometry), sizeof(PxConvexMeshGeometry)};
+        if (g.getType() == PxGeometryType::eTRIANGLEMESH)
         {
-        case PxGeometryType::eBOX:
-            put(g.box().halfExtents);
-            break;
-        case PxGeometryType::eSPHERE:
-            put(g.sphere().radius);
-            break;
-        case PxGeometryType::eCAPSULE:
-            put(g.capsule().radius);
-            put(g.capsule().halfHeight);
-            break;
-        case PxGeometryType::eCONVEXMESH:
-            put(g.convexMesh().convexMesh);
-            put(g.convexMesh().scale);
-            break;
-        case PxGeometryType::eTRIANGLEMESH:
             put(g.triangleMesh().triangleMesh);
             put(g.triangleMesh().scale);
             put(g.triangleMesh().meshFlags);
-            break;
-        default:
-            break;
+        }
+        else if (g.getType() >= 0 && g.getType() < PxGeometryType::eTRIANGLEMESH)
+        {
+            const char* bytes = reinterpret_cast<const char*>(&g.any());
+            out.insert(out.end(), bytes, bytes + kSizes[g.getType()]);
         }
     }
 }

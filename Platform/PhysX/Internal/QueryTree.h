@@ -2,8 +2,7 @@
 // Kit-internal: a scene's query shapes in Bullet's dynamic box trees, one for static actors and one
 // for dynamic ones. Bookkeeping that moves, adds or removes query shapes marks a tree stale; the
 // next query brings it up to date (under a lock: queries may run on several threads at once, while
-// nothing changes the scene). Candidates come back in the scene's order, so hits and touches keep
-// the order an exhaustive walk would give.
+// nothing changes the scene).
 #include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxScene.h"
 
@@ -23,25 +22,15 @@ class SceneQueryTree
         PxU64 order = 0;
         PxBounds3 bounds;
     };
-    // What a query walks: the shapes whose boxes pass the tree test, then the unbounded ones (planes).
+    // What a query walks: origin + t * direction for t from 0 up to the limit, grown by `extents`.
     struct Test
     {
-        enum Kind
-        {
-            eRAY,   // origin + t * direction, t in [0, length], grown by `extents` (sweeps)
-            eVOLUME // boxes meeting `volume`
-        } kind = eRAY;
         PxVec3 origin, direction, extents;
-        PxReal length = 0;
-        PxBounds3 volume;
     };
 
     void changed() { m_Version.fetch_add(1, std::memory_order_release); }
-    // Candidates of the actor kinds asked for, sorted into the scene's order.
-    void candidates(const PxScene& scene, bool statics, bool dynamics, const Test& test,
-                    std::vector<const Entry*>& out);
-    // For a ray or sweep after its closest hit: visit(entry) for the boxes it meets nearest first,
-    // none beyond limit() (which the visits shorten), until visit answers false.
+    // visit(entry) for the boxes of the actor kinds asked for that the test meets, nearest first and
+    // none beyond limit() (which visits may shorten), until visit answers false.
     template <typename Limit, typename Visit>
     void nearest(const PxScene& scene, bool statics, bool dynamics, const Test& test, Limit limit, Visit visit)
     {
