@@ -52,6 +52,13 @@ struct Kit
     }
     ~Kit()
     {
+        // A scene leaves its actors alive: they go first.
+        std::vector<PxActor*> actors(
+            scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+        scene->getActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC,
+                         actors.data(), static_cast<PxU32>(actors.size()));
+        for (PxActor* actor : actors)
+            actor->release();
         physics->release();
         foundation->release();
     }
