@@ -11,15 +11,15 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/BuildSettings.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
-#include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <cerrno>
 #include <cstdlib>

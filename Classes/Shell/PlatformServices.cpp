@@ -4,7 +4,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
-#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <cmath>
 #include <cstdio>

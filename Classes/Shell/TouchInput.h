@@ -5,7 +5,7 @@
 // input manager derive the mouse from the snapshot and polls game controllers. A touch is named by
 // an integer key from the host in place of the platform's touch object. Main thread only, no
 // allocation per touch or per frame.
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <atomic>
 #include <cstddef>

@@ -9,10 +9,10 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Archive/AssetBundleFileSystem.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 #include <cstring>
 #include <vector>

@@ -8,8 +8,8 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,12 +6,12 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Settings/BuildSettings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/SharedTextureData.h"

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderSurfaceRegistry.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Objects/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstring>

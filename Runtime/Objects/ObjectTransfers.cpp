@@ -7,7 +7,6 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/TagManager.h"
 
 #include <cstring>
 #include <utility>
@@ -152,7 +151,6 @@ template <typename TransferFunction> void NamedObject::Transfer(TransferFunction
 TARVO_IMPLEMENT_TRANSFERS(Component)
 TARVO_IMPLEMENT_TRANSFERS(GameObject)
 TARVO_IMPLEMENT_TRANSFERS(NamedObject)
-TARVO_IMPLEMENT_TRANSFERS(TagManager)
 
 #define TARVO_INSTANTIATE_TRANSFER(Class)                                                                              \
     template void Class::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);                                            \

@@ -17,7 +17,7 @@ class PhysicMaterial;
 class Matrix4x4f;
 struct Quaternionf;
 class Transform;
-#include "Runtime/Objects/PhysicsInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 
 namespace physx
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 // The converted-hit scratch holds RaycastHit values.
-#include "Runtime/Objects/PhysicsInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsList.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "Platform/PhysX/PxFoundation.h"
 #include "Platform/PhysX/PxTask.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Objects/PhysicsInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Scene queries: the hit record shared with scripts, the engine-wide raycast interface and the
 // query entry points the scripting API and the camera use.
-#include "Runtime/Objects/PhysicsInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/AssetBundleBindings.h"
 #include "Runtime/Bindings/BehaviourBindings.h"
 #include "Runtime/Bindings/ObjectQueryBindings.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
@@ -21,6 +23,9 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/TagManager.h"
 
 #include <array>
 
@@ -29,7 +34,8 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 1> kModules = {{
+const std::array<StaticModuleEntry, 2> kModules = {{
+    {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
 }};
 
@@ -56,8 +62,12 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 7> kClassLists = {{
+const std::array<ClassListEntry, 11> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
+    {"InputManager", &RegisterClass_InputManager},
+    {"TagManager", &RegisterClass_TagManager},
+    {"PlayerSettings", &RegisterClass_PlayerSettings},
+    {"BuildSettings", &RegisterClass_BuildSettings},
     {"AssetBundle", &RegisterClass_AssetBundle},
     {"PreloadData", &RegisterClass_PreloadData},
     {"ResourceManager", &RegisterClass_ResourceManager},

@@ -1,8 +1,8 @@
 #include "Runtime/Scripting/GameBehaviourPropertyBinding.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
 
 #include <cstring>
 

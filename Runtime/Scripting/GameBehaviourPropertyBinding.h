@@ -1,6 +1,6 @@
 #pragma once
 // Lets animation clips animate the enabled state of script behaviours ("m_Enabled").
-#include "Runtime/Objects/AnimationBinding.h"
+#include "Runtime/Modules/AnimationBinding.h"
 
 constexpr int kGameBehaviourBindingKind = 24;
 

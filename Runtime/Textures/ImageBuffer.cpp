@@ -4,6 +4,8 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -161,6 +163,17 @@ bool IsRectangleWriteFormat(int format)
     }
 }
 
+// Compressed formats whose pixels can be read block by block.
+bool IsPartiallyDecodable(int format)
+{
+    return format == kTexFormatETC_RGB4 || (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) ||
+           GetASTCBlockEdge(format) != 0;
+}
+bool IsPVRTCFormat(int format)
+{
+    return format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4;
+}
+
 // Bytes per 4x4 (or ASTC) block for the padded block copy.
 int PaddingBlockBytes(int format)
 {
@@ -257,6 +270,79 @@ void ImageBuffer::Reallocate(int width, int height, int format, bool exactSize)
     if (m_Image != nullptr)
         TARVO_FREE(kMemNewDelete, m_Image);
     Allocate();
+}
+
+void ImageBuffer::Assign(const ImageReference& source, bool exactSize)
+{
+    if (&source == this)
+        return;
+    Reallocate(source.GetWidth(), source.GetHeight(), source.GetFormat(), exactSize);
+    if (m_Image != nullptr && source.GetImageData() != nullptr)
+        BlitImage(*this, source, kBlitCopy);
+}
+
+void ImageBuffer::ReformatImage(const ImageReference& source, int width, int height, int format, int filterMode)
+{
+    ImageBuffer reformatted(width, height, format);
+    BlitImage(reformatted, source, filterMode);
+    std::swap(m_Format, reformatted.m_Format);
+    std::swap(m_Width, reformatted.m_Width);
+    std::swap(m_Height, reformatted.m_Height);
+    std::swap(m_RowBytes, reformatted.m_RowBytes);
+    std::swap(m_Image, reformatted.m_Image);
+    std::swap(m_AllocatedBytes, reformatted.m_AllocatedBytes);
+}
+
+void ImageBuffer::ReformatIfNeeded(int width, int height, int format, int filterMode)
+{
+    if (width != m_Width || height != m_Height || format != m_Format)
+        ReformatImage(*this, width, height, format, filterMode);
+}
+
+DecodedImageBlocks::~DecodedImageBlocks()
+{
+    if (pixels != nullptr)
+        TARVO_FREE(kMemTempAlloc, pixels);
+}
+
+bool DecompressImageBlocks(const uint8_t* data, int width, int height, int format, int x, int y, int rectWidth,
+                           int rectHeight, DecodedImageBlocks& out)
+{
+    if (data == nullptr || width <= 0 || height <= 0 || rectWidth <= 0 || rectHeight <= 0 || x < 0 || y < 0 ||
+        static_cast<int64_t>(x) + rectWidth > width || static_cast<int64_t>(y) + rectHeight > height)
+        return false;
+    if (out.pixels != nullptr)
+        TARVO_FREE(kMemTempAlloc, out.pixels);
+    out.pixels = nullptr;
+    if (IsPVRTCFormat(format))
+    {
+        out.pixels = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(width) * height * 4));
+        out.x = out.y = 0;
+        out.width = width;
+        out.height = height;
+        DecompressImage(format, kTexFormatRGBA32, width, height, data, width, height, out.pixels);
+        return true;
+    }
+    if (!IsPartiallyDecodable(format))
+        return false;
+    const int block = GetASTCBlockEdge(format) != 0 ? GetASTCBlockEdge(format) : 4;
+    const int left = x / block * block, top = y / block * block;
+    const int right = (x + rectWidth + block - 1) / block * block;
+    const int bottom = (y + rectHeight + block - 1) / block * block;
+    out.x = left;
+    out.y = top;
+    out.width = right - left;
+    out.height = bottom - top;
+    const size_t rowBytes = static_cast<size_t>(out.width) * 4;
+    out.pixels = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, rowBytes * out.height));
+    const uint64_t leftBytes = GetImageSize(left, block, format);
+    for (int band = top; band < bottom; band += block)
+    {
+        const uint64_t offset = GetImageSize(std::max(width, 4), band, format) + leftBytes;
+        DecompressImage(format, kTexFormatRGBA32, out.width, block, data + offset, out.width, block,
+                        out.pixels + rowBytes * (band - top));
+    }
+    return true;
 }
 
 ColorRGBA32 GetPixelColor32(const uint8_t* p, int format)
@@ -497,14 +583,21 @@ void SetPixelColor32(uint8_t* p, int format, const ColorRGBA32& c)
 
 ColorRGBAf GetImagePixel(const uint8_t* data, int width, int height, int format, bool clamp, int x, int y)
 {
-    if (data == nullptr || width <= 0 || height <= 0 || !IsPlainPixelFormat(format) || format == 21)
+    const bool decodable = IsPartiallyDecodable(format);
+    if (data == nullptr || width <= 0 || height <= 0 || ((!IsPlainPixelFormat(format) || format == 21) && !decodable))
     {
-        // Block-compressed pixels need the software decoders, which this build does not have yet.
         ErrorString(kUnsupportedReadFormat);
         return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     }
     x = WrapOrClamp(x, width, clamp);
     y = WrapOrClamp(y, height, clamp);
+    if (decodable)
+    {
+        DecodedImageBlocks blocks;
+        DecompressImageBlocks(data, width, height, format, x, y, 1, 1, blocks);
+        return GetPixelColor(blocks.pixels + (static_cast<ptrdiff_t>(y - blocks.y) * blocks.width + (x - blocks.x)) * 4,
+                             kTexFormatRGBA32);
+    }
     const int bpp = GetBytesPerPixel(format);
     return GetPixelColor(
         data + static_cast<ptrdiff_t>(y) * GetRowBytes(width, format) + static_cast<ptrdiff_t>(x) * bpp, format);
@@ -519,10 +612,26 @@ ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int width, int height, int
     const int x0 = static_cast<int>(std::max(-1e9f, std::min(1e9f, fx0)));
     const int y0 = static_cast<int>(std::max(-1e9f, std::min(1e9f, fy0)));
     const float fx = x - fx0, fy = y - fy0;
-    const ColorRGBAf p00 = GetImagePixel(data, width, height, format, clamp, x0, y0);
-    const ColorRGBAf p10 = GetImagePixel(data, width, height, format, clamp, x0 + 1, y0);
-    const ColorRGBAf p01 = GetImagePixel(data, width, height, format, clamp, x0, y0 + 1);
-    const ColorRGBAf p11 = GetImagePixel(data, width, height, format, clamp, x0 + 1, y0 + 1);
+    if (IsCompressedFormat(format) && !IsPartiallyDecodable(format))
+    {
+        ErrorString(kUnsupportedReadFormat);
+        return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    ColorRGBAf p00, p10, p01, p11;
+    ColorRGBAf footprint[4];
+    // A compressed footprint inside the image is decoded once for all four pixels.
+    if (IsPartiallyDecodable(format) && data != nullptr && x0 >= 0 && y0 >= 0 && x0 + 1 < width && y0 + 1 < height &&
+        GetImagePixels(data, width, height, format, x0, y0, 2, 2, footprint))
+    {
+        p00 = footprint[0], p10 = footprint[1], p01 = footprint[2], p11 = footprint[3];
+    }
+    else
+    {
+        p00 = GetImagePixel(data, width, height, format, clamp, x0, y0);
+        p10 = GetImagePixel(data, width, height, format, clamp, x0 + 1, y0);
+        p01 = GetImagePixel(data, width, height, format, clamp, x0, y0 + 1);
+        p11 = GetImagePixel(data, width, height, format, clamp, x0 + 1, y0 + 1);
+    }
     ColorRGBAf result;
     for (int i = 0; i < 4; ++i)
         result[i] = (p00[i] * (1 - fx) + p10[i] * fx) * (1 - fy) + (p01[i] * (1 - fx) + p11[i] * fx) * fy;
@@ -550,6 +659,20 @@ static bool ReadImageRectangle(const uint8_t* data, int width, int height, int f
     }
     if (!RectangleInside(width, height, x, y, blockWidth, blockHeight, true))
         return false;
+    const bool wholeImage = x == 0 && y == 0 && blockWidth == width && blockHeight == height;
+    if (data != nullptr && (IsPartiallyDecodable(format) || (IsPVRTCFormat(format) && wholeImage)))
+    {
+        DecodedImageBlocks blocks;
+        DecompressImageBlocks(data, width, height, format, x, y, blockWidth, blockHeight, blocks);
+        for (int row = 0; row < blockHeight; ++row)
+        {
+            const uint8_t* p =
+                blocks.pixels + (static_cast<ptrdiff_t>(y + row - blocks.y) * blocks.width + (x - blocks.x)) * 4;
+            for (int column = 0; column < blockWidth; ++column, p += 4)
+                *colors++ = read(p, kTexFormatRGBA32);
+        }
+        return true;
+    }
     if (IsCompressedFormat(format))
     {
         ErrorString("Cannot access pixel data of compressed texture formats which cannot be partially decompressed "
@@ -629,6 +752,79 @@ void FlipImageY(ImageReference& image)
     const size_t bytes = static_cast<size_t>(image.GetWidth()) * GetBytesPerPixel(image.GetFormat());
     for (int top = 0, bottom = image.GetHeight() - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(image.GetRowPtr(top), image.GetRowPtr(top) + bytes, image.GetRowPtr(bottom));
+}
+
+namespace
+{
+// The 3D mip step: the mean of two scaled slices, element by element as stored.
+void AverageSlices(uint8_t* destination, const uint8_t* other, size_t bytes, int format)
+{
+    if (IsHalfFormat(format))
+    {
+        for (size_t i = 0; i + 2 <= bytes; i += 2)
+            StoreHalf(destination + i, 0, (LoadHalf(destination + i, 0) + LoadHalf(other + i, 0)) * 0.5f);
+    }
+    else if (IsFloatFormat(format))
+    {
+        for (size_t i = 0; i + 4 <= bytes; i += 4)
+            StoreFloat(destination + i, 0, (LoadFloat(destination + i, 0) + LoadFloat(other + i, 0)) * 0.5f);
+    }
+    else
+    {
+        for (size_t i = 0; i < bytes; ++i)
+            destination[i] = static_cast<uint8_t>((destination[i] + other[i]) >> 1);
+    }
+}
+} // namespace
+
+void CreateMipMap(uint8_t* data, int width, int height, int depth, int format)
+{
+    if (width == 0 || height == 0)
+    {
+        WarningFormat("Invalid width (%d) or height (%d) used for creating mipmaps.", width, height);
+        return;
+    }
+    if (data == nullptr || width < 0 || height < 0 || !IsPlainPixelFormat(format))
+        return;
+    depth = std::max(depth, 1);
+    const int levels = GetMipChainLength(width, height, depth);
+    const int bytesPerPixel = GetBytesPerPixel(format);
+    uint8_t* scratch = nullptr;
+    uint8_t* level = data;
+    int w = width, h = height, d = depth;
+    for (int i = 1; i < levels; ++i)
+    {
+        const size_t levelBytes = static_cast<size_t>(w) * h * d * bytesPerPixel;
+        uint8_t* next = level + levelBytes;
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2), nd = std::max(1, d / 2);
+        const size_t sliceBytes = static_cast<size_t>(w) * h * bytesPerPixel;
+        const size_t nextSliceBytes = static_cast<size_t>(nw) * nh * bytesPerPixel;
+        if (depth < 2)
+            BlitImage(ImageReference(nw, nh, nw * bytesPerPixel, format, next),
+                      ImageReference(w, h, w * bytesPerPixel, format, level), kBlitBilinear);
+        else
+        {
+            if (scratch == nullptr)
+                scratch = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, nextSliceBytes + bytesPerPixel));
+            for (int j = 0; j < nd; ++j)
+            {
+                uint8_t* slice = next + nextSliceBytes * j;
+                const ImageReference into(nw, nh, nw * bytesPerPixel, format, slice);
+                BlitImage(into, ImageReference(w, h, w * bytesPerPixel, format, level + sliceBytes * (2 * j)),
+                          kBlitBilinear);
+                if (2 * j + 1 >= d)
+                    continue;
+                BlitImage(ImageReference(nw, nh, nw * bytesPerPixel, format, scratch),
+                          ImageReference(w, h, w * bytesPerPixel, format, level + sliceBytes * (2 * j + 1)),
+                          kBlitBilinear);
+                AverageSlices(slice, scratch, nextSliceBytes, format);
+            }
+        }
+        level = next;
+        w = nw, h = nh, d = nd;
+    }
+    if (scratch != nullptr)
+        TARVO_FREE(kMemTempAlloc, scratch);
 }
 
 void CopyBlockImageWithPadding(int format, const uint8_t* source, int sourceWidth, int sourceHeight,

@@ -46,11 +46,37 @@ class ImageBuffer : public ImageReference
 
     // Keeps the block when it is large enough (exactly the size with exactSize); contents are not kept.
     void Reallocate(int width, int height, int format, bool exactSize);
+    // Takes the source's size and format, then copies its pixels (nothing when source is this buffer).
+    void Assign(const ImageReference& source, bool exactSize = false);
+    // A new block of the given size and format, filled from source with BlitImage in filterMode
+    // (0 copy, 1 point, 2 bilinear, 3 high quality); source may be this buffer.
+    void ReformatImage(const ImageReference& source, int width, int height, int format, int filterMode);
+    void ReformatIfNeeded(int width, int height, int format, int filterMode);
 
   private:
     void Allocate();
     size_t m_AllocatedBytes = 0;
 };
+
+// Fills levels 1 .. n - 1 of a tightly packed mip chain (2D, or 3D when depth >= 2) from level 0 by
+// bilinear halving; block-compressed formats are left alone.
+void CreateMipMap(uint8_t* data, int width, int height, int depth, int format);
+
+// The blocks of a compressed image that cover a rectangle, decoded to RGBA32 rows of width x 4
+// bytes (label TempAlloc, freed with the record). (x, y) is the image position of the first pixel.
+struct DecodedImageBlocks
+{
+    uint8_t* pixels = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    DecodedImageBlocks() = default;
+    ~DecodedImageBlocks();
+    DecodedImageBlocks(const DecodedImageBlocks&) = delete;
+    DecodedImageBlocks& operator=(const DecodedImageBlocks&) = delete;
+};
+// ETC, ETC2 and ASTC: the rectangle widened to whole blocks, decoded band by band. PVRTC: the whole
+// image. False for other formats or a rectangle outside the image.
+bool DecompressImageBlocks(const uint8_t* data, int width, int height, int format, int x, int y, int rectWidth,
+                           int rectHeight, DecodedImageBlocks& out);
 
 // One pixel at an address, by format.
 ColorRGBA32 GetPixelColor32(const uint8_t* pixel, int format);

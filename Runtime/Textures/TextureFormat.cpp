@@ -217,16 +217,20 @@ uint64_t GetImageSize(int width, int height, int format)
     case 32:
     case 33:
         return (std::max<uint64_t>(w, 8) * std::max<uint64_t>(h, 8) * 4 + 7) / 8;
+    // ETC and EAC are read in whole 4 x 4 blocks by the device and the decoders alike, so a level
+    // whose sides are not multiples of 4 takes its rounded-up blocks (a 6 x 6 ETC level: 32 bytes).
     case 34:
     case 41:
     case 42:
     case 45:
     case 46:
-    case 60:
-        return (std::max<uint64_t>(w, 4) * std::max<uint64_t>(h, 4) * 4 + 7) / 8;
+        return CeilDiv(w, 4) * CeilDiv(h, 4) * 8;
     case 43:
     case 44:
     case 47:
+        return CeilDiv(w, 4) * CeilDiv(h, 4) * 16;
+    case 60:
+        return (std::max<uint64_t>(w, 4) * std::max<uint64_t>(h, 4) * 4 + 7) / 8;
     case 61:
         return std::max<uint64_t>(w, 4) * std::max<uint64_t>(h, 4);
     case 21:

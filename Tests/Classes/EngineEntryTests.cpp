@@ -4,8 +4,8 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/InputManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Classes/PlayerStartup.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,9 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Runtime/FileSystem/FileUtilities.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/PlayerSettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/ObjectWriting.h"
@@ -24,6 +22,8 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -199,11 +199,12 @@ int Generate(const Options& options)
     Object* initOnLoad =
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -260,6 +261,7 @@ int Generate(const Options& options)
     managers.objects = {{1, player},
                         {2, wrongManager ? tags : input},
                         {3, wrongManager ? input : tags},
+                        {4, audio},
                         {6, scripts},
                         {8, time},
                         {9, calls},

@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -13,31 +16,6 @@
 
 namespace
 {
-const char* DecompressionWarning(int format)
-{
-    if (format >= 10 && format <= 12)
-        return "WARNING: DXT texture format is not supported, decompressing texture\n";
-    if (format >= 30 && format <= 33)
-        return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
-    if (format == 34)
-        return "WARNING: ETC texture format is not supported, decompressing texture\n";
-    if (format == 35 || format == 36)
-        return "WARNING: ATC texture format is not supported, decompressing texture\n";
-    if (format >= 41 && format <= 44)
-        return "WARNING: EAC texture format is not supported, decompressing texture\n";
-    if (format >= 45 && format <= 47)
-        return "WARNING: ETC2 texture format is not supported, decompressing texture\n";
-    if (format >= 48 && format <= 59)
-        return "WARNING: ASTC texture format is not supported, decompressing texture\n";
-    if (format == 24 || format == 25)
-        return "WARNING: BC6H/BC7 texture format is not supported, decompressing texture\n";
-    if (format == 26 || format == 27)
-        return "WARNING: BC4/BC5 texture format is not supported, decompressing texture\n";
-    if (format == 28 || format == 29)
-        return "WARNING: Crunch texture format is not supported, decompressing texture\n";
-    return nullptr;
-}
-
 bool IsSupported(const GraphicsCaps& caps, int format)
 {
     return format >= 0 && format < 64 && caps.supportsTextureFormat[format];
@@ -62,6 +40,33 @@ core::hash_map<int32_t, SparseRecord>& SparseTextures()
     return records;
 }
 } // namespace
+
+void ConvertImageSlices(int sourceFormat, int destinationFormat, int width, int height, int slices,
+                        const uint8_t* source, uint8_t* destination)
+{
+    const int sourceRow = GetRowBytes(width, sourceFormat), destinationRow = GetRowBytes(width, destinationFormat);
+    for (int slice = 0; slice < slices; ++slice)
+    {
+        const ImageReference from(width, height, sourceRow, sourceFormat,
+                                  const_cast<uint8_t*>(source) + static_cast<size_t>(sourceRow) * height * slice);
+        const ImageReference into(width, height, destinationRow, destinationFormat,
+                                  destination + static_cast<size_t>(destinationRow) * height * slice);
+        BlitImage(into, from, kBlitCopy);
+    }
+}
+
+void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices, const uint8_t* source,
+                           uint8_t* destination, size_t destinationBytes)
+{
+    // A format without a decoder leaves zeros, never uninitialised memory. Every decoder writes
+    // R, G, B, A in that order, DXT included, so nothing is reordered afterwards.
+    memset(destination, 0, destinationBytes);
+    const uint64_t sourceSlice = GetImageSize(width, height, sourceFormat);
+    const uint64_t storedSlice = GetImageSize(width, height, storedFormat);
+    for (int slice = 0; slice < slices; ++slice)
+        DecompressImage(sourceFormat, storedFormat, width, height, source + sourceSlice * slice, width, height,
+                        destination + storedSlice * slice);
+}
 
 bool MustDecompressTextureFormat(int format, const GraphicsCaps& caps)
 {
@@ -115,13 +120,7 @@ size_t UploadTextureLevels(GLWrapperGLES& gl, TextureRecordGLES& record, const T
         gl.SetTextureSwizzle(target,
                              static_cast<int>(tables.GetFormatDesc(tables.GetTextureFormatRow(source, false)).swizzle));
     if (decompress)
-    {
-        const char* warning = DecompressionWarning(source);
-        if (warning != nullptr)
-            PrintToConsole("%s", warning);
-        else
-            PrintToConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", source);
-    }
+        PrintDecompressionWarning(source);
 
     const int row = tables.GetTextureFormatRow(stored, desc.sRGB);
     const GLFormatDesc& formatDesc = tables.GetFormatDesc(row);
@@ -168,19 +167,14 @@ size_t UploadTextureLevels(GLWrapperGLES& gl, TextureRecordGLES& record, const T
     if (completeLevels == 0)
         return 0;
 
-    // Conversion and software decoding live in the texture subsystem; until they are available here
-    // a level that needs them is stored as zeros, never as uninitialised memory.
-    uint8_t* zeros = nullptr;
+    // Levels that need a conversion or a decoder go through one buffer sized for the largest level.
+    uint8_t* buffer = nullptr;
     if (convert || decompress)
     {
-        ErrorFormat("Texture %d: format %d cannot be converted to the stored format %d here; the texture is stored "
-                    "as zeros",
-                    desc.id.m_ID, source, stored);
         const int block = std::max(GetMinimumDecodeDimension(source), GetBlockDimension(stored));
         const uint64_t largest =
             GetImageSize(std::max(desc.width, block), std::max(desc.height, block), stored) * volumeDepth;
-        zeros = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(largest)));
-        memset(zeros, 0, static_cast<size_t>(largest));
+        buffer = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(largest)));
     }
 
     size_t total = 0;
@@ -194,15 +188,21 @@ size_t UploadTextureLevels(GLWrapperGLES& gl, TextureRecordGLES& record, const T
             const int d = std::max(1, volumeDepth >> level);
             const uint64_t sourceBytes = GetImageSize(w, h, source) * static_cast<uint64_t>(d);
             const uint64_t storedBytes = GetImageSize(w, h, stored) * static_cast<uint64_t>(d);
-            const uint8_t* pixels = zeros != nullptr ? zeros : at;
+            const uint8_t* pixels = at;
+            if (decompress)
+                DecompressLevelSlices(source, stored, w, h, d, at, buffer, static_cast<size_t>(storedBytes));
+            else if (convert)
+                ConvertImageSlices(source, stored, w, h, d, at, buffer);
+            if (buffer != nullptr)
+                pixels = buffer;
             gl.UploadTextureImage(record.name, target, face, row, level, w, h, d, static_cast<size_t>(storedBytes),
                                   pixels);
             at += sourceBytes;
             total += static_cast<size_t>(storedBytes);
         }
     }
-    if (zeros != nullptr)
-        TARVO_FREE(kMemTempAlloc, zeros);
+    if (buffer != nullptr)
+        TARVO_FREE(kMemTempAlloc, buffer);
     return total;
 }
 
@@ -229,16 +229,16 @@ void UploadTextureSubImage(GLWrapperGLES& gl, uint32_t texture, int format, cons
                                  data);
         return;
     }
-    ErrorFormat("Texture sub-image upload: format %d cannot be converted to the stored format %d here; zeros "
-                "uploaded",
-                format, stored);
-    const int block = GetBlockDimension(stored);
+    const int block = std::max(GetMinimumDecodeDimension(format), GetBlockDimension(stored));
     const uint64_t bytes = GetImageSize(std::max(width, block), std::max(height, block), stored);
-    uint8_t* zeros = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(bytes)));
-    memset(zeros, 0, static_cast<size_t>(bytes));
+    uint8_t* buffer = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempAlloc, static_cast<size_t>(bytes)));
+    if (MustDecompressTextureFormat(format, gl.Caps()))
+        DecompressLevelSlices(format, stored, width, height, 1, data, buffer, static_cast<size_t>(bytes));
+    else
+        ConvertImageSlices(format, stored, width, height, 1, data, buffer);
     gl.UploadTextureSubImage(texture, target, row, mip, x, y, 0, width, height, 1,
-                             static_cast<size_t>(GetImageSize(width, height, stored)), zeros);
-    TARVO_FREE(kMemTempAlloc, zeros);
+                             static_cast<size_t>(GetImageSize(width, height, stored)), buffer);
+    TARVO_FREE(kMemTempAlloc, buffer);
 }
 
 uint64_t CreateSparseTexture(GLWrapperGLES& gl, TextureID id, int width, int height, int formatRow, int mipCount)

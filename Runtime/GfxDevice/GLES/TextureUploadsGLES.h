@@ -29,9 +29,18 @@ struct TextureUploadDesc
     bool sRGB = false;
 };
 
+// Converts slices of width x height pixels, tightly packed, from one format to another.
+void ConvertImageSlices(int sourceFormat, int destinationFormat, int width, int height, int slices,
+                        const uint8_t* source, uint8_t* destination);
+// Decodes slices of a compressed level into RGBA8; the destination is zeroed first, so a format
+// without a decoder uploads as zeros.
+void DecompressLevelSlices(int sourceFormat, int storedFormat, int width, int height, int slices, const uint8_t* source,
+                           uint8_t* destination, size_t destinationBytes);
+
 // Uploads every face and level; answers the bytes uploaded (stored format). Data shorter than the
-// texture needs uploads only the complete leading levels and logs an error with the texture ID;
-// data that needs a conversion or a decoder this build lacks is uploaded as zeros, with an error.
+// texture needs uploads only the complete leading levels and logs an error with the texture ID.
+// Formats the device cannot store are converted; compressed formats it cannot sample are decoded
+// to RGBA8 with one console warning per upload.
 size_t UploadTextureLevels(GLWrapperGLES& gl, TextureRecordGLES& record, const TextureUploadDesc& desc);
 // A rectangle of one level of a 2D texture; data holds exactly that rectangle in the source format.
 void UploadTextureSubImage(GLWrapperGLES& gl, uint32_t texture, int format, const uint8_t* data, size_t dataSize,

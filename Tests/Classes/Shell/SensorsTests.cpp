@@ -1,6 +1,6 @@
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/TouchInput.h"
-#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <atomic>
 #include <cmath>

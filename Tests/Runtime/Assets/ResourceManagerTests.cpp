@@ -8,8 +8,8 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
-#include "Tests/Runtime/Objects/SettingsTestSupport.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
+#include "Tests/Runtime/Settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

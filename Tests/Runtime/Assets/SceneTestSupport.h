@@ -3,11 +3,11 @@
 // the engine's own writer, and the environment a scene load needs (persistent manager, build
 // settings, current directory, scene manager).
 #include "Runtime/Assets/RuntimeSceneManager.h"
-#include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
@@ -42,6 +42,9 @@ inline void WriteSceneFile(const std::string& path, const std::string& prefix, i
     for (GameObject* go : made)
         DestroyGameObjectTree(go);
 }
+
+// Suites that use the scene helpers complete the build settings class, as the registration unit does.
+inline const bool g_SceneSuiteBuildSettingsClass = AddSuiteClassList(&RegisterClass_BuildSettings);
 
 // Build settings in manager slot 10 for one scope.
 class ScopedBuildSettings

@@ -3,10 +3,10 @@
 // receivers), the class table and the managed collision of a contact pair.
 #include "Managed/TarvoEngine/Physics.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
-#include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

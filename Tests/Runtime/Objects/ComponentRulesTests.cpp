@@ -3,7 +3,6 @@
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"

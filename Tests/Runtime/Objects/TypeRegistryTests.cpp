@@ -1,6 +1,5 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/RuntimeTypePairTable.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -9,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+
+class TagManager;
 
 class Texture;
 class Texture2D;

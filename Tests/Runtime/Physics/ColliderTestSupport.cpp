@@ -2,9 +2,9 @@
 
 #include "Platform/PhysX/PxCooking.h"
 #include "Platform/PhysX/PxPhysics.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/PhysicsInterfaces.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 

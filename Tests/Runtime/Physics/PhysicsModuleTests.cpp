@@ -6,7 +6,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQueries.h"

@@ -1,9 +1,11 @@
 #include "Classes/PlayerStartup.h"
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -83,6 +85,23 @@ TEST(EngineRegistration, NamesThePhysicsModuleInItsPlace)
     EXPECT_TRUE(found);
 }
 
+TEST(EngineRegistration, NamesTheAudioModuleBeforePhysicsAsTheFixedOrderSays)
+{
+    const EngineRegistrationLists& lists = GetEngineRegistrations();
+    size_t audio = lists.moduleCount;
+    size_t physics = lists.moduleCount;
+    for (size_t i = 0; i < lists.moduleCount; ++i)
+    {
+        if (strcmp(lists.modules[i].name, "Audio") == 0)
+            audio = i;
+        if (strcmp(lists.modules[i].name, "Physics") == 0)
+            physics = i;
+    }
+    ASSERT_LT(audio, lists.moduleCount);
+    EXPECT_EQ(lists.modules[audio].registerModule, &RegisterAudioModule);
+    EXPECT_LT(audio, physics);
+}
+
 TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndItsShutDownFreesIt)
 {
     // The player's own start-up and clean-up, which cannot be undone: in a child.
@@ -92,6 +111,8 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             CHILD_CHECK(InitializeEngineNoGraphics());
             CHILD_CHECK(GetPhysicsModule() != nullptr);
             CHILD_CHECK(TypeOf<PhysicsManager>()->factory != nullptr);
+            CHILD_CHECK(TypeOf<AudioManager>()->factory != nullptr);
+            CHILD_CHECK(TypeOf<AudioManager>()->size == sizeof(AudioManager));
             CHILD_CHECK(GetPhysicsSDK().physics != nullptr);
             CHILD_CHECK(GetPhysicsSDK().initialised);
             CHILD_CHECK(GetRaycastInterface() != nullptr);

@@ -10,9 +10,12 @@ TEST(TextureFormat, ImageSizesPerFamily)
         int w, h, format;
         uint64_t bytes;
     };
+    // ETC and EAC levels take whole 4 x 4 blocks, as the device and the decoders read them (counting
+    // bits per pixel would give a 6 x 6 ETC level 18 bytes of its 32).
     const Case cases[] = {
         {1, 1, 10, 8},   {5, 5, 10, 32}, {1, 1, 30, 32},   {1, 1, 32, 32},
-        {6, 6, 34, 18},  {1, 1, 47, 16}, {13, 13, 53, 64}, {3, 5, 4, 60},
+        {6, 6, 34, 32},  {6, 6, 47, 64}, {5, 9, 41, 48},   {1, 1, 60, 8},
+        {6, 6, 60, 18},  {1, 1, 47, 16}, {13, 13, 53, 64}, {3, 5, 4, 60},
         {0, 5, 4, 0},    {4, 4, 21, 32}, {7, 3, 12, 32},   {2, 2, 43, 16},
         {16, 16, 28, 0}, {3, 3, 6, 144}, {-1, 4, 4, 0},    {65536, 65536, 20, 65536ull * 65536ull * 16}};
     for (const Case& c : cases)

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadsGLES.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Runtime/GfxDevice/GLES/TexelCopyProgram.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdarg>
@@ -177,4 +178,65 @@ void BM_GLESUploadRawTexStorage(benchmark::State& state)
     live.gl.ResetState();
 }
 BENCHMARK(BM_GLESUploadRawTexStorage)->Unit(benchmark::kMillisecond);
+
+// A 2048 x 2048 ETC2 RGB texture (random blocks) uploaded as it is, drawn texel for texel into an
+// RGBA8 framebuffer and read back: the driver's own decoding, the peer of the software decoder.
+void BM_GLESCompressedUploadReadBackETC2_2048(benchmark::State& state)
+{
+    LiveGL live;
+    if (!live.ready)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLWrapperGLES& wrapper = live.gl;
+    const GLFunctionTable& gl = wrapper.gl;
+    const int size = 2048;
+    std::vector<uint8_t> blocks(GetImageSize(size, size, kTexFormatETC2_RGB));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    uint32_t vertex = wrapper.CompileShader(0, kTexelCopyVertexSource);
+    uint32_t fragment = wrapper.CompileShader(4, kTexelCopyFragmentSource);
+    uint32_t program = wrapper.CreateProgram(vertex, 0, 0, 0, fragment);
+    wrapper.LinkProgram(program);
+    GLuint target = 0, framebuffer = 0, vertexArray = 0;
+    gl.glGenTextures(1, &target);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, target);
+    gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size, size);
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    gl.glViewport(0, 0, size, size);
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glUseProgram(program);
+    for (auto _ : state)
+    {
+        GLuint texture = 0;
+        gl.glGenTextures(1, &texture);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB8_ETC2, size, size, 0,
+                                  static_cast<GLsizei>(blocks.size()), blocks.data());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glDeleteTextures(1, &texture);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    gl.glDeleteTextures(1, &target);
+    wrapper.DeleteShader(vertex);
+    wrapper.DeleteShader(fragment);
+    gl.glDeleteProgram(program);
+    wrapper.ResetState();
+}
+BENCHMARK(BM_GLESCompressedUploadReadBackETC2_2048)->Unit(benchmark::kMillisecond);
 } // namespace

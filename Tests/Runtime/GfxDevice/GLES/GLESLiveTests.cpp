@@ -250,11 +250,13 @@ TEST_F(LiveGLESTest, ShortUploadDataIsLoggedAndNeverOverread)
     gl.DeleteTexture(cube.name);
 }
 
-TEST_F(LiveGLESTest, UploadsNeedingConversionStoreZeros)
+TEST_F(LiveGLESTest, UploadsConvertToTheStoredFormat)
 {
     GLWrapperGLES& gl = GL();
-    // ARGB32 is stored as RGBA32; the converter is not part of this layer yet.
-    std::vector<uint8_t> data(16 * 16 * 4, 0xFF);
+    // ARGB32 (bytes a, r, g, b) is stored as RGBA32; PVRTC, which the driver lacks, as decoded RGBA.
+    std::vector<uint8_t> data(16 * 16 * 4);
+    for (size_t i = 0; i < data.size(); i += 4)
+        data[i] = 0x80, data[i + 1] = 10, data[i + 2] = 20, data[i + 3] = 30;
     TextureRecordGLES record;
     TextureUploadDesc desc;
     desc.id = TextureID{9005};
@@ -262,14 +264,53 @@ TEST_F(LiveGLESTest, UploadsNeedingConversionStoreZeros)
     desc.data = data.data();
     desc.dataSize = data.size();
     desc.width = desc.height = 16;
-    ConsoleCapture console;
     EXPECT_EQ(UploadTextureLevels(gl, record, desc), data.size());
-    EXPECT_TRUE(console.Contains("stored as zeros"));
-    uint8_t texel[4] = {1, 1, 1, 1};
+    uint8_t texel[4] = {};
     ReadTexel(gl, record.name, 0, 5, 5, texel);
-    EXPECT_EQ(texel[0], 0);
-    EXPECT_EQ(texel[3], 0);
+    EXPECT_EQ(texel[0], 10);
+    EXPECT_EQ(texel[1], 20);
+    EXPECT_EQ(texel[2], 30);
+    EXPECT_EQ(texel[3], 0x80);
     gl.DeleteTexture(record.name);
+
+    // Every PVRTC block: colour B opaque white, modulation all B.
+    std::vector<uint8_t> blocks(GetImageSize(16, 16, kTexFormatPVRTC_RGB4));
+    for (size_t i = 0; i < blocks.size(); i += 8)
+    {
+        const uint32_t modulation = 0xFFFFFFFFu, colour = 0xFFFF8000u;
+        memcpy(&blocks[i], &modulation, 4);
+        memcpy(&blocks[i + 4], &colour, 4);
+    }
+    TextureRecordGLES decoded;
+    desc.id = TextureID{9007};
+    desc.format = kTexFormatPVRTC_RGB4;
+    desc.data = blocks.data();
+    desc.dataSize = blocks.size();
+    ConsoleCapture console;
+    EXPECT_EQ(UploadTextureLevels(gl, decoded, desc), 16u * 16u * 4u);
+    EXPECT_TRUE(console.Contains("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
+    ReadTexel(gl, decoded.name, 0, 7, 9, texel);
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_EQ(texel[2], 255);
+    gl.DeleteTexture(decoded.name);
+
+    // A format without a decoder is stored as zeros, never as uninitialised memory.
+    if (!gl.Caps().supportsTextureFormat[kTexFormatATC_RGB4])
+    {
+        std::vector<uint8_t> atc(GetImageSize(16, 16, kTexFormatATC_RGB4), 0xFF);
+        TextureRecordGLES undecoded;
+        desc.id = TextureID{9008};
+        desc.format = kTexFormatATC_RGB4;
+        desc.data = atc.data();
+        desc.dataSize = atc.size();
+        EXPECT_EQ(UploadTextureLevels(gl, undecoded, desc), 16u * 16u * 4u);
+        uint8_t zero[4] = {1, 1, 1, 1};
+        ReadTexel(gl, undecoded.name, 0, 3, 3, zero);
+        EXPECT_EQ(zero[0], 0);
+        EXPECT_EQ(zero[3], 0);
+        gl.DeleteTexture(undecoded.name);
+    }
+    EXPECT_TRUE(gl.CheckErrors("converted uploads", "", 0));
 }
 
 TEST_F(LiveGLESTest, SupportedCompressedFormatsUploadAsTheyAre)

@@ -7,8 +7,8 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Assets/SceneTestSupport.h"
-#include "Tests/Runtime/Objects/SettingsTestSupport.h"
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestSupport.h"
+#include "Tests/Runtime/Settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
-#include "Runtime/Objects/AnimationBinding.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Modules/AnimationBinding.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Scripting/GameBehaviourPropertyBinding.h"

@@ -1,0 +1,82 @@
+#pragma once
+// What only the stand-in has: the output drivers it pretends to find, the sink its mixer writes to,
+// a way to drive the mixer block by block, and injected failures of named kit calls. Main thread.
+#include "Platform/FMOD/FMODCommon.h"
+
+namespace FMOD
+{
+namespace StandIn
+{
+struct Driver
+{
+    const char* name;
+    FMOD_GUID guid;
+    int sampleRate;
+    FMOD_SPEAKERMODE speakerMode;
+    FMOD_CAPS caps;
+    bool failsToStart; // setDriver and init answer FMOD_ERR_OUTPUT_INIT on it
+};
+
+enum class Sink
+{
+    Null,    // discards the blocks, paced by CLOCK_MONOTONIC at the output rate
+    WavFile, // 32-bit float WAV file at `wavPath`, as fast as the mixer can make the blocks
+};
+
+struct Configuration
+{
+    const Driver* drivers;
+    int driverCount;
+    Sink sink;
+    const char* wavPath;
+    // The mixer thread makes blocks only when MixBlocks asks for them (tests and benchmarks).
+    bool onDemand;
+};
+
+// The configuration new calls read (drivers at every driver query, the sink and mode at init).
+// Null restores the default: one stereo 48000 Hz driver and the paced null sink. The caller keeps
+// the configuration alive while systems use it.
+void SetConfiguration(const Configuration* configuration);
+const Configuration* GetConfiguration();
+
+// Kit calls a test can make fail.
+enum class Call
+{
+    SystemCreate,
+    GetVersion,
+    SetStreamBufferSize,
+    SetCallback,
+    Set3DRolloffCallback,
+    GetNumDrivers,
+    SetOutput,
+    GetDriverCaps,
+    SetSpeakerMode,
+    GetDSPBufferSize,
+    SetDSPBufferSize,
+    GetSoftwareFormat,
+    SetSoftwareFormat,
+    SetSoftwareChannels,
+    Init,
+    GetMasterChannelGroup,
+    CreateChannelGroup,
+    AddGroup,
+    CreateDSP,
+    AddDSP,
+    ReleaseChannelGroup,
+    Count
+};
+
+// The next `times` calls of `call` after `skip` successful ones answer `result` and do nothing.
+void FailCall(Call call, FMOD_RESULT result, int times = 1, int skip = 0);
+void ClearFailures();
+
+// Told of every call of the kinds above that is made, with the object's name where it has one
+// (groups); null stops it.
+typedef void (*CallObserver)(Call call, const char* objectName, void* userData);
+void SetCallObserver(CallObserver observer, void* userData);
+
+// Asks the mixer thread of a started on-demand system for `count` blocks and waits until they are
+// in the sink. FMOD_ERR_UNINITIALIZED before init; FMOD_ERR_UNSUPPORTED on a free-running mixer.
+FMOD_RESULT MixBlocks(System* system, unsigned int count);
+} // namespace StandIn
+} // namespace FMOD

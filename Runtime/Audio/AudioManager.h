@@ -1,0 +1,132 @@
+#pragma once
+// The audio manager (manager-table index 3): the project's audio settings, the one kit system of
+// the process with its fixed channel-group tree and master clock unit, the kit's start-up and
+// shut-down, and the registry of plug-in effects. Main thread.
+#include "Platform/FMOD/FMODCommon.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/Objects/GameManager.h"
+
+#include <cstdint>
+
+class EffectDefinitionHandle;
+class SoundManager;
+
+// The settings in force since the kit last started.
+struct AudioActiveConfig
+{
+    int32_t speakerMode = 2;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 512;
+    int32_t realVoiceCount = 32;
+    bool virtualizeEffects = false;
+};
+
+class AudioManager : public GlobalGameManager
+{
+    TARVO_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    explicit AudioManager(MemLabel label);
+    ~AudioManager() override;
+
+    // Shuts audio down and leaves the manager table.
+    void ReleaseBeforeDestroy() override;
+    // Starts the kit when needed and applies the settings.
+    void OnAfterLoad(uint32_t mode) override;
+    // The settings' clamps (non-finite floats take their reset values first).
+    void CheckConsistency() override;
+    void ResetDefaults() override;
+    static const char* GetTypeString() { return "AudioManager"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Null while audio is disabled or not started; so are the groups after a failed start.
+    FMOD::System* GetFMODSystem() const { return m_DisableAudio ? nullptr : m_FMODSystem; }
+    FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVol; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVol; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVol; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+
+    // Starts the kit; false on any failure (a failure after the system exists leaves audio off).
+    bool InitFMOD();
+    // Releases every kit object, then closes the kit (the system object stays).
+    void CloseFMOD();
+    // Closes and starts the kit again.
+    void ReloadFMODSounds();
+
+    bool IsPaused(bool ignoreListenerPause) const { return m_IsPausedByPlayer || (m_IsPaused && !ignoreListenerPause); }
+    // The kit's DSP clock; 0 without a kit system.
+    uint64_t GetDSPClock() const;
+    void SetListenerVolume(float volume);
+    float GetListenerVolume() const { return m_ListenerVolume; }
+
+    // The effects the loaded native audio plug-ins register, refreshed on each call; null and 0
+    // with audio disabled.
+    EffectDefinitionHandle** GetRegisteredEffects(int* count);
+    void GetSpatializerEffects(dynamic_array<EffectDefinitionHandle*>& out);
+    EffectDefinitionHandle* FindEffectByName(const char* name);
+
+    const AudioActiveConfig& GetActiveConfig() const { return m_ActiveConfig; }
+    int GetDriverCaps() const { return m_DriverCaps; }
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
+    const core::string& GetLastErrorString() const { return m_LastErrorString; }
+    int GetLastErrorResult() const { return m_LastErrorResult; }
+    int GetDefaultDSPBufferLength() const { return m_DefaultDSPBufferLength; }
+
+    // Serialized settings, in transfer order.
+    float m_Volume;
+    float m_RolloffScale;  // "Rolloff Scale"
+    float m_DopplerFactor; // "Doppler Factor"
+    int32_t m_SpeakerMode; // "Default Speaker Mode"
+    int32_t m_SampleRate;
+    int32_t m_DSPBufferSize;
+    int32_t m_VirtualVoiceCount;
+    int32_t m_RealVoiceCount;
+    core::string m_SpatializerPlugin;
+    bool m_DisableAudio;
+    bool m_VirtualizeEffects;
+
+  private:
+    bool InitOutputDevice();
+    // True for FMOD_OK; otherwise keeps and logs the kit's text after the message.
+    bool CheckFMODResult(FMOD_RESULT result, const char* message);
+    void RerouteReverbUnit();
+    bool CreateMasterDSP();
+    // A start that failed once the system existed: release what was made and leave audio off.
+    bool AbandonStart();
+    void SanitizeFloatSettings();
+    void ApplyListenerVolume(float volume);
+
+    float m_ListenerVolume = 1.0f;
+    bool m_IsPaused = false;
+    bool m_IsPausedByPlayer = false;
+    FMOD::System* m_FMODSystem = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVol = nullptr;
+    FMOD::DSP* m_MasterDSP = nullptr;
+    int m_DriverCaps = 0;
+    int m_DriverSpeakerMode = 2;
+    AudioActiveConfig m_ActiveConfig;
+    core::string m_LastErrorString;
+    int m_LastErrorResult = 0;
+    int m_DefaultDSPBufferLength = 0;
+    SoundManager* m_SoundManager = nullptr;
+    dynamic_array<EffectDefinitionHandle*> m_EffectHandles{kMemDynamicArray};
+    uint8_t m_PreferredDevice[16] = {};
+    uint8_t m_CurrentDevice[16] = {};
+};
+
+// The manager in slot 3, or null.
+AudioManager* GetAudioManagerPtr();
+AudioManager& GetAudioManager();
+
+// Completes the AudioManager class (factory and size).
+void RegisterAudioManagerClass();

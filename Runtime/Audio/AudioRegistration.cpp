@@ -1,0 +1,13 @@
+#include "Runtime/Audio/AudioRegistration.h"
+
+#include "Runtime/Audio/AudioManager.h"
+
+void RegisterAudioModule()
+{
+    RegisterAudioClasses();
+}
+
+void RegisterAudioClasses()
+{
+    RegisterAudioManagerClass();
+}

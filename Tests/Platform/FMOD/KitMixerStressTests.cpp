@@ -1,0 +1,76 @@
+// The graph changes on the main thread while the mixer thread mixes: run these under the tsan preset.
+#include "KitTestSupport.h"
+
+#include <vector>
+
+namespace
+{
+TEST_F(KitTest, UnitsReleasedWhileMixingAreNeverCalledAgain)
+{
+    ASSERT_NE(Start(32), nullptr);
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("busy", &group), FMOD_OK);
+    std::vector<TestUnit*> units;
+    for (int i = 0; i < 400; ++i)
+        units.push_back(&Unit(i % 2 ? TestUnit::Gain : TestUnit::Source, 0.5f));
+    {
+        BlockPump pump(system);
+        pump.WaitForFirstBlock();
+        std::vector<FMOD::DSP*> live;
+        for (size_t i = 0; i < units.size(); ++i)
+        {
+            FMOD::DSP* dsp = MakeUnit(*units[i]);
+            ASSERT_NE(dsp, nullptr);
+            ASSERT_EQ(group->addDSP(dsp, nullptr), FMOD_OK);
+            live.push_back(dsp);
+            if (live.size() > 3)
+            {
+                // Oldest first, from the bottom of the chain, and sometimes from its middle.
+                const size_t victim = i % 3 == 0 ? live.size() / 2 : 0;
+                ASSERT_EQ(live[victim]->release(), FMOD_OK);
+                live.erase(live.begin() + static_cast<long>(victim));
+            }
+            if (i % 50 == 0)
+            {
+                group->setVolume(static_cast<float>(i % 7) / 7.0f);
+                pump.WaitForNextBlock();
+            }
+        }
+        for (FMOD::DSP* dsp : live)
+            ASSERT_EQ(dsp->release(), FMOD_OK);
+        EXPECT_GT(pump.Blocks(), 0);
+    }
+    int reads = 0;
+    for (const TestUnit* unit : units)
+    {
+        EXPECT_EQ(unit->readsAfterRelease.load(), 0);
+        EXPECT_EQ(unit->releases.load(), 1);
+        reads += unit->reads.load();
+    }
+    EXPECT_GT(reads, 0);
+}
+
+TEST_F(KitTest, GroupsComeAndGoWhileMixing)
+{
+    ASSERT_NE(Start(32), nullptr);
+    TestUnit& source = Unit(TestUnit::Source, 0.25f);
+    FMOD::DSP* sourceUnit = MakeUnit(source);
+    BlockPump pump(system);
+    pump.WaitForFirstBlock();
+    for (int round = 0; round < 200; ++round)
+    {
+        FMOD::ChannelGroup* outer = nullptr;
+        FMOD::ChannelGroup* inner = nullptr;
+        ASSERT_EQ(system->createChannelGroup("outer", &outer), FMOD_OK);
+        ASSERT_EQ(system->createChannelGroup("inner", &inner), FMOD_OK);
+        ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+        FMOD::DSP* head = nullptr;
+        inner->getDSPHead(&head);
+        ASSERT_EQ(head->addInput(sourceUnit, nullptr), FMOD_OK);
+        outer->setMute(round % 2 == 0);
+        ASSERT_EQ(outer->release(), FMOD_OK);
+        ASSERT_EQ(inner->release(), FMOD_OK);
+    }
+    EXPECT_EQ(source.readsAfterRelease.load(), 0);
+}
+} // namespace
