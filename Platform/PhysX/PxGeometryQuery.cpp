@@ -356,9 +356,16 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
     }
 }
 
+// Boxes and triangles have few axes: those decide at once, where GJK's float answer can miss a
+// shallow touch of a small box on a wide one. Hulls have many: GJK rules out the clear cases first.
+bool FewAxes(const Core& A, const Core& B)
+{
+    return IsPolytope(A) && IsPolytope(B) && A.kind != CoreKind::ePoints && B.kind != CoreKind::ePoints;
+}
+
 bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
 {
-    if (!IsPolytope(A) || !IsPolytope(B))
+    if (!FewAxes(A, B))
     {
         const GjkResult g = Gjk(A, B);
         const PxReal radii = A.r + B.r;
@@ -378,15 +385,16 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
 
 bool CoreOverlap(const Core& A, const Core& B)
 {
-    if (IsPolytope(A) && IsPolytope(B))
+    if (!FewAxes(A, B))
     {
-        PxVec3 direction;
-        PxReal depth;
-        SatPenetration(A, B, direction, depth);
-        return depth >= 0;
+        const GjkResult g = Gjk(A, B);
+        if (g.overlap || g.distance > A.r + B.r + kContactTolerance || !(IsPolytope(A) && IsPolytope(B)))
+            return g.overlap || g.distance <= A.r + B.r;
     }
-    const GjkResult g = Gjk(A, B);
-    return g.overlap || g.distance <= A.r + B.r;
+    PxVec3 direction;
+    PxReal depth;
+    SatPenetration(A, B, direction, depth);
+    return depth >= 0;
 }
 
 // ---- Sweeps of cores ---------------------------------------------------------------------------
