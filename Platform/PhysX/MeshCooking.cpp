@@ -1,8 +1,10 @@
 // Triangle mesh trees, convex hulls and the cooked byte format.
 #include "Platform/PhysX/Internal/MeshCooking.h"
 
+#include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
 namespace physx
@@ -212,27 +214,7 @@ PxVec3 ReadPoint(const PxBoundedData& points, PxU32 i)
     return v;
 }
 
-// ---- Convex hull (quickhull) ----------------------------------------------------------------
-
-struct HullFace
-{
-    PxU32 v[3];
-    PxVec3 normal;
-    PxReal d = 0;                   // plane: normal . x = d
-    double plane[4] = {0, 0, 0, 0}; // the same in double: thin faces keep an accurate normal
-    std::vector<PxU32> outside;
-    bool alive = true;
-    bool visible = false;
-    PxReal distance(const PxVec3& p) const
-    {
-        return static_cast<PxReal>(plane[0] * p.x + plane[1] * p.y + plane[2] * p.z - plane[3]);
-    }
-};
-
-PxU64 EdgeKey(PxU32 a, PxU32 b)
-{
-    return PxU64(a) << 32 | b;
-}
+// ---- Convex hulls (Bullet's, in exact arithmetic) ---------------------------------------------
 
 PxReal HullEpsilon(const std::vector<PxVec3>& points)
 {
@@ -243,242 +225,6 @@ PxReal HullEpsilon(const std::vector<PxVec3>& points)
     return std::max(1e-6f, 1e-5f * (std::fabs(size.x) + std::fabs(size.y) + std::fabs(size.z)));
 }
 
-class QuickHull
-{
-  public:
-    QuickHull(const std::vector<PxVec3>& points, PxU32 vertexLimit, PxReal eps)
-        : m_Points(points), m_Limit(vertexLimit), m_Eps(eps)
-    {
-    }
-
-    // Faces of the hull as triangles (indices into the points); false when the points span no volume.
-    bool build(std::vector<HullFace>& facesOut)
-    {
-        PxU32 tetra[4];
-        if (!initialSimplex(tetra))
-            return false;
-        m_VertexCount = 4;
-        const PxVec3 inside =
-            (m_Points[tetra[0]] + m_Points[tetra[1]] + m_Points[tetra[2]] + m_Points[tetra[3]]) * 0.25f;
-        const PxU32 faces[4][3] = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
-        for (const auto& f : faces)
-        {
-            PxU32 a = tetra[f[0]], b = tetra[f[1]], c = tetra[f[2]];
-            HullFace face = makeFace(a, b, c);
-            if (face.distance(inside) > 0)
-                face = makeFace(a, c, b);
-            addFace(std::move(face));
-        }
-        std::vector<PxU32> pending;
-        for (PxU32 i = 0; i < m_Points.size(); ++i)
-            if (i != tetra[0] && i != tetra[1] && i != tetra[2] && i != tetra[3])
-                pending.push_back(i);
-        assign(pending, 0);
-        while (m_VertexCount < m_Limit)
-        {
-            PxU32 faceIndex = ~0u;
-            for (PxU32 i = 0; i < m_Faces.size(); ++i)
-                if (m_Faces[i].alive && !m_Faces[i].outside.empty())
-                {
-                    faceIndex = i;
-                    break;
-                }
-            if (faceIndex == ~0u)
-                break;
-            addPoint(faceIndex);
-        }
-        facesOut.clear();
-        for (HullFace& f : m_Faces)
-            if (f.alive)
-                facesOut.push_back(std::move(f));
-        return true;
-    }
-
-  private:
-    HullFace makeFace(PxU32 a, PxU32 b, PxU32 c) const
-    {
-        HullFace f;
-        f.v[0] = a, f.v[1] = b, f.v[2] = c;
-        const PxVec3 &pa = m_Points[a], &pb = m_Points[b], &pc = m_Points[c];
-        const double ux = double(pb.x) - pa.x, uy = double(pb.y) - pa.y, uz = double(pb.z) - pa.z;
-        const double wx = double(pc.x) - pa.x, wy = double(pc.y) - pa.y, wz = double(pc.z) - pa.z;
-        double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (length > 0)
-            nx /= length, ny /= length, nz /= length;
-        f.plane[0] = nx, f.plane[1] = ny, f.plane[2] = nz;
-        f.plane[3] = nx * pa.x + ny * pa.y + nz * pa.z;
-        f.normal = PxVec3(PxReal(nx), PxReal(ny), PxReal(nz));
-        f.d = PxReal(f.plane[3]);
-        return f;
-    }
-    void addFace(HullFace&& face)
-    {
-        const PxU32 index = static_cast<PxU32>(m_Faces.size());
-        for (int e = 0; e < 3; ++e)
-            m_Edges[EdgeKey(face.v[e], face.v[(e + 1) % 3])] = index;
-        m_Faces.push_back(std::move(face));
-    }
-    bool initialSimplex(PxU32 tetra[4]) const
-    {
-        PxU32 extremes[6] = {};
-        for (PxU32 i = 0; i < m_Points.size(); ++i)
-            for (unsigned axis = 0; axis < 3; ++axis)
-            {
-                if (m_Points[i][axis] < m_Points[extremes[axis * 2]][axis])
-                    extremes[axis * 2] = i;
-                if (m_Points[i][axis] > m_Points[extremes[axis * 2 + 1]][axis])
-                    extremes[axis * 2 + 1] = i;
-            }
-        PxReal best = -1;
-        for (unsigned i = 0; i < 6; ++i)
-            for (unsigned j = i + 1; j < 6; ++j)
-            {
-                const PxReal d = (m_Points[extremes[i]] - m_Points[extremes[j]]).magnitudeSquared();
-                if (d > best)
-                    best = d, tetra[0] = extremes[i], tetra[1] = extremes[j];
-            }
-        if (best <= m_Eps * m_Eps)
-            return false;
-        const PxVec3 a = m_Points[tetra[0]], ab = m_Points[tetra[1]] - a;
-        best = 0;
-        for (PxU32 i = 0; i < m_Points.size(); ++i)
-        {
-            const PxReal d = ab.cross(m_Points[i] - a).magnitudeSquared();
-            if (d > best)
-                best = d, tetra[2] = i;
-        }
-        if (best <= m_Eps * m_Eps * ab.magnitudeSquared())
-            return false;
-        const PxVec3 n = ab.cross(m_Points[tetra[2]] - a).getNormalized();
-        best = 0;
-        for (PxU32 i = 0; i < m_Points.size(); ++i)
-        {
-            const PxReal d = std::fabs(n.dot(m_Points[i] - a));
-            if (d > best)
-                best = d, tetra[3] = i;
-        }
-        return best > m_Eps;
-    }
-    // Gives each point to the first new face it lies above; the others are inside.
-    void assign(const std::vector<PxU32>& points, PxU32 firstFace)
-    {
-        for (PxU32 p : points)
-            for (PxU32 f = firstFace; f < m_Faces.size(); ++f)
-                if (m_Faces[f].alive && m_Faces[f].distance(m_Points[p]) > m_Eps)
-                {
-                    m_Faces[f].outside.push_back(p);
-                    break;
-                }
-    }
-    void addPoint(PxU32 seed)
-    {
-        HullFace& seedFace = m_Faces[seed];
-        PxU32 eye = seedFace.outside[0];
-        PxReal far = -1;
-        for (PxU32 p : seedFace.outside)
-            if (seedFace.distance(m_Points[p]) > far)
-                far = seedFace.distance(m_Points[p]), eye = p;
-        const PxVec3 eyePoint = m_Points[eye];
-        // The faces the eye sees, found across neighbours from the seed; their rim is the horizon.
-        std::vector<PxU32> visible{seed}, stack{seed};
-        m_Faces[seed].visible = true;
-        std::vector<std::pair<PxU32, PxU32>> horizon;
-        while (!stack.empty())
-        {
-            const PxU32 f = stack.back();
-            stack.pop_back();
-            for (int e = 0; e < 3; ++e)
-            {
-                const PxU32 a = m_Faces[f].v[e], b = m_Faces[f].v[(e + 1) % 3];
-                auto it = m_Edges.find(EdgeKey(b, a));
-                if (it == m_Edges.end())
-                    continue;
-                HullFace& other = m_Faces[it->second];
-                if (other.visible)
-                    continue;
-                if (other.distance(eyePoint) > m_Eps)
-                {
-                    other.visible = true;
-                    visible.push_back(it->second);
-                    stack.push_back(it->second);
-                }
-            }
-        }
-        // A new face (a, b, eye) must bend outward against the kept face across a-b. Where the eye
-        // lies nearly on that face (within eps, or near the edge's line) the two would fold in,
-        // and the fold grows with the kept face's size: that face goes as well, until every
-        // horizon edge is convex.
-        for (bool grown = true; grown;)
-        {
-            grown = false;
-            horizon.clear();
-            for (size_t i = 0; i < visible.size() && !grown; ++i)
-                for (int e = 0; e < 3 && !grown; ++e)
-                {
-                    const PxU32 f = visible[i];
-                    const PxU32 a = m_Faces[f].v[e], b = m_Faces[f].v[(e + 1) % 3];
-                    auto it = m_Edges.find(EdgeKey(b, a));
-                    if (it != m_Edges.end() && m_Faces[it->second].visible)
-                        continue;
-                    if (it != m_Edges.end())
-                    {
-                        HullFace& kept = m_Faces[it->second];
-                        PxU32 third = kept.v[0];
-                        for (PxU32 v : kept.v)
-                            if (v != a && v != b)
-                                third = v;
-                        if (makeFace(a, b, eye).distance(m_Points[third]) > -m_Eps)
-                        {
-                            kept.visible = true;
-                            visible.push_back(it->second);
-                            grown = true;
-                            continue;
-                        }
-                    }
-                    horizon.emplace_back(a, b);
-                }
-        }
-        if (horizon.size() < 3)
-        {
-            // Nothing left to hang the eye on (it sits on the whole hull): it is no corner.
-            for (PxU32 f : visible)
-                m_Faces[f].visible = false;
-            std::vector<PxU32>& outside = m_Faces[seed].outside;
-            outside.erase(std::find(outside.begin(), outside.end(), eye));
-            return;
-        }
-        std::vector<PxU32> orphans;
-        for (PxU32 f : visible)
-        {
-            HullFace& face = m_Faces[f];
-            for (PxU32 p : face.outside)
-                if (p != eye)
-                    orphans.push_back(p);
-            face.outside.clear();
-            face.alive = false;
-            for (int e = 0; e < 3; ++e)
-            {
-                auto it = m_Edges.find(EdgeKey(face.v[e], face.v[(e + 1) % 3]));
-                if (it != m_Edges.end() && it->second == f)
-                    m_Edges.erase(it);
-            }
-        }
-        const PxU32 firstNew = static_cast<PxU32>(m_Faces.size());
-        for (const auto& [a, b] : horizon)
-            addFace(makeFace(a, b, eye));
-        ++m_VertexCount;
-        assign(orphans, firstNew);
-    }
-
-    const std::vector<PxVec3>& m_Points;
-    PxU32 m_Limit;
-    PxReal m_Eps;
-    PxU32 m_VertexCount = 0;
-    std::vector<HullFace> m_Faces;
-    std::unordered_map<PxU64, PxU32> m_Edges;
-};
-
 struct Hull
 {
     std::vector<PxVec3> vertices;
@@ -486,216 +232,294 @@ struct Hull
     std::vector<PxU8> indices;
 };
 
-// Merges coplanar hull triangles into polygons with their vertices in order about the normal.
-void MakePolygons(const std::vector<PxVec3>& points, const std::vector<HullFace>& faces, Hull& hull)
+// A face of Bullet's hull: its corners (indices into the points it was made of), plane n.x = d and
+// normal weighted by area.
+struct HullFace
 {
-    const PxU32 n = static_cast<PxU32>(faces.size());
-    std::vector<PxU32> group(n);
-    for (PxU32 i = 0; i < n; ++i)
-        group[i] = i;
-    auto find = [&](PxU32 i)
-    {
-        while (group[i] != i)
-            i = group[i] = group[group[i]];
-        return i;
-    };
-    std::unordered_map<PxU64, PxU32> edges;
-    for (PxU32 i = 0; i < n; ++i)
-        for (int e = 0; e < 3; ++e)
-            edges[EdgeKey(faces[i].v[e], faces[i].v[(e + 1) % 3])] = i;
-    for (PxU32 i = 0; i < n; ++i)
-        for (int e = 0; e < 3; ++e)
-        {
-            auto it = edges.find(EdgeKey(faces[i].v[(e + 1) % 3], faces[i].v[e]));
-            if (it != edges.end() && faces[i].normal.dot(faces[it->second].normal) > 0.99999f)
-                group[find(i)] = find(it->second);
-        }
-    std::unordered_map<PxU32, PxU32> vertexIndex;
-    std::unordered_map<PxU32, std::vector<PxU32>> members;
-    for (PxU32 i = 0; i < n; ++i)
-        members[find(i)].push_back(i);
-    std::vector<PxU32> roots;
-    for (const auto& entry : members)
-        roots.push_back(entry.first);
-    std::sort(roots.begin(), roots.end());
-    for (PxU32 root : roots)
-    {
-        const std::vector<PxU32>& list = members[root];
-        PxVec3 normal;
-        std::vector<PxU32> corners;
-        for (PxU32 f : list)
-        {
-            const HullFace& face = faces[f];
-            normal += (points[face.v[1]] - points[face.v[0]]).cross(points[face.v[2]] - points[face.v[0]]);
-            for (PxU32 v : face.v)
-                if (std::find(corners.begin(), corners.end(), v) == corners.end())
-                    corners.push_back(v);
-        }
-        normal = normal.getNormalized();
-        if (normal.isZero() || corners.size() < 3)
-            continue;
-        PxVec3 centre;
-        for (PxU32 v : corners)
-            centre += points[v];
-        centre = centre / PxReal(corners.size());
-        const PxVec3 u = (points[corners[0]] - centre).getNormalized();
-        const PxVec3 w = normal.cross(u);
-        std::sort(corners.begin(), corners.end(),
-                  [&](PxU32 a, PxU32 b)
-                  {
-                      const PxVec3 da = points[a] - centre, db = points[b] - centre;
-                      return std::atan2(da.dot(w), da.dot(u)) < std::atan2(db.dot(w), db.dot(u));
-                  });
-        PxHullPolygon polygon{};
-        PxReal far = -PX_MAX_F32;
-        for (PxU32 v : corners)
-            far = std::max(far, normal.dot(points[v]));
-        polygon.mPlane[0] = normal.x, polygon.mPlane[1] = normal.y, polygon.mPlane[2] = normal.z;
-        polygon.mPlane[3] = -far;
-        polygon.mNbVerts = static_cast<PxU16>(corners.size());
-        polygon.mIndexBase = static_cast<PxU16>(hull.indices.size());
-        for (PxU32 v : corners)
-        {
-            auto [it, added] = vertexIndex.emplace(v, static_cast<PxU32>(hull.vertices.size()));
-            if (added)
-                hull.vertices.push_back(points[v]);
-            hull.indices.push_back(static_cast<PxU8>(it->second));
-        }
-        hull.polygons.push_back(polygon);
-    }
-}
+    std::vector<PxU32> corners;
+    PxVec3 normal, weighted;
+    PxReal d = 0;
+};
 
-// Points closer than eps become one, so near-duplicates make no sliver faces with made-up normals.
-std::vector<PxVec3> Weld(const std::vector<PxVec3>& points, PxReal eps)
+// Bullet gives its corners back rounded: each is the input point nearest to it.
+bool BulletFaces(const std::vector<PxVec3>& points, std::vector<HullFace>& faces)
 {
-    // Clamped: far points with a fine tolerance would overflow the cell number.
-    auto cell = [eps](PxReal v) { return static_cast<int64_t>(std::clamp(std::floor(double(v) / eps), -1e15, 1e15)); };
-    auto key = [](int64_t x, int64_t y, int64_t z)
-    { return (PxU64(x) * 73856093u) ^ (PxU64(y) * 19349663u) ^ (PxU64(z) * 83492791u); };
-    std::unordered_multimap<PxU64, PxU32> cells;
-    std::vector<PxVec3> out;
-    for (const PxVec3& p : points)
+    btConvexHullComputer computer;
+    computer.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0, 0);
+    if (computer.vertices.size() < 4 || computer.faces.size() < 4)
+        return false;
+    PxVec3 centre;
+    for (int v = 0; v < computer.vertices.size(); ++v)
+        centre += PxVec3(computer.vertices[v].x(), computer.vertices[v].y(), computer.vertices[v].z());
+    centre = centre / PxReal(computer.vertices.size());
+    std::vector<PxU32> source(static_cast<size_t>(computer.vertices.size()));
+    for (size_t v = 0; v < source.size(); ++v)
     {
-        const int64_t cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
-        bool duplicate = false;
-        for (int64_t dx = -1; dx <= 1 && !duplicate; ++dx)
-            for (int64_t dy = -1; dy <= 1 && !duplicate; ++dy)
-                for (int64_t dz = -1; dz <= 1 && !duplicate; ++dz)
-                {
-                    auto range = cells.equal_range(key(cx + dx, cy + dy, cz + dz));
-                    for (auto it = range.first; it != range.second && !duplicate; ++it)
-                        duplicate = (out[it->second] - p).magnitudeSquared() <= eps * eps;
-                }
-        if (duplicate)
-            continue;
-        cells.emplace(key(cx, cy, cz), static_cast<PxU32>(out.size()));
-        out.push_back(p);
+        const PxVec3 c(computer.vertices[int(v)].x(), computer.vertices[int(v)].y(), computer.vertices[int(v)].z());
+        PxReal best = PX_MAX_F32;
+        for (size_t i = 0; i < points.size(); ++i)
+            if ((points[i] - c).magnitudeSquared() < best)
+                best = (points[i] - c).magnitudeSquared(), source[v] = static_cast<PxU32>(i);
     }
-    return out;
-}
-
-bool HullWithTolerance(const std::vector<PxVec3>& input, PxU32 limit, PxReal eps, Hull& hull)
-{
-    const std::vector<PxVec3> points = Weld(input, eps);
-    std::vector<HullFace> faces;
-    QuickHull builder(points, limit, eps);
-    if (!builder.build(faces))
-        return false;
-    hull = Hull();
-    MakePolygons(points, faces, hull);
-    if (hull.polygons.size() < 4 || hull.vertices.size() > kMaxHullVertices)
-        return false;
-    // Every corner must lie behind every face: a hull that is not closed and convex is refused.
-    for (const PxHullPolygon& polygon : hull.polygons)
-        for (const PxVec3& v : hull.vertices)
-            if (polygon.mPlane[0] * v.x + polygon.mPlane[1] * v.y + polygon.mPlane[2] * v.z + polygon.mPlane[3] >
-                10 * eps)
-                return false;
+    faces.clear();
+    for (int f = 0; f < computer.faces.size(); ++f)
+    {
+        HullFace& face = faces.emplace_back();
+        const btConvexHullComputer::Edge* first = &computer.edges[computer.faces[f]];
+        const btConvexHullComputer::Edge* e = first;
+        do
+        {
+            face.corners.push_back(source[static_cast<size_t>(e->getSourceVertex())]);
+            e = e->getNextEdgeOfFace();
+        } while (e != first);
+        // Newell's normal in double (thin faces keep an accurate one), turned outwards.
+        double n[3] = {0, 0, 0};
+        for (size_t i = 0; i < face.corners.size(); ++i)
+        {
+            const PxVec3& a = points[face.corners[i]];
+            const PxVec3& b = points[face.corners[(i + 1) % face.corners.size()]];
+            n[0] += double(a.y) * b.z - double(a.z) * b.y;
+            n[1] += double(a.z) * b.x - double(a.x) * b.z;
+            n[2] += double(a.x) * b.y - double(a.y) * b.x;
+        }
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        face.weighted = PxVec3(PxReal(n[0]), PxReal(n[1]), PxReal(n[2]));
+        face.normal =
+            length > 0 ? PxVec3(PxReal(n[0] / length), PxReal(n[1] / length), PxReal(n[2] / length)) : PxVec3();
+        if (face.weighted.dot(points[face.corners[0]] - centre) < 0)
+            face.weighted = -face.weighted, face.normal = -face.normal;
+        face.d = -PX_MAX_F32;
+        for (PxU32 c : face.corners)
+            face.d = std::max(face.d, face.normal.dot(points[c]));
+    }
     return true;
 }
 
-// Many nearly coplanar points can tilt thin faces past the tolerance; a coarser tolerance merges
-// them instead.
-bool HullOf(const std::vector<PxVec3>& input, PxU32 limit, Hull& hull)
+// The hull with faces that agree within a hair merged into polygons; points Bullet kept on such a
+// merged face or straight edge (rounding lifts them off it) are dropped and the hull made again.
+bool HullWithTolerance(std::vector<PxVec3> points, PxReal eps, Hull& hull)
 {
-    const PxReal eps = HullEpsilon(input);
-    for (PxReal scale : {1.0f, 10.0f, 100.0f})
-        if (HullWithTolerance(input, limit, eps * scale, hull))
+    for (int pass = 0; pass < 8; ++pass)
+    {
+        std::vector<HullFace> faces;
+        if (!BulletFaces(points, faces))
+            return false;
+        // Faces grow from the largest into neighbours whose corners lie within the tolerance of the
+        // first one's plane (a sliver along an edge joins one side, never both).
+        std::unordered_map<PxU64, PxU32> edgeFace;
+        for (PxU32 f = 0; f < faces.size(); ++f)
+            for (size_t i = 0; i < faces[f].corners.size(); ++i)
+                edgeFace[PxU64(faces[f].corners[i]) << 32 | faces[f].corners[(i + 1) % faces[f].corners.size()]] = f;
+        std::vector<PxU32> bySize(faces.size()), group(faces.size(), ~0u);
+        for (PxU32 i = 0; i < bySize.size(); ++i)
+            bySize[i] = i;
+        std::sort(bySize.begin(), bySize.end(),
+                  [&](PxU32 a, PxU32 b)
+                  { return faces[a].weighted.magnitudeSquared() > faces[b].weighted.magnitudeSquared(); });
+        for (PxU32 seed : bySize)
+        {
+            if (group[seed] != ~0u)
+                continue;
+            group[seed] = seed;
+            std::vector<PxU32> open{seed};
+            while (!open.empty())
+            {
+                const HullFace& face = faces[open.back()];
+                open.pop_back();
+                for (size_t i = 0; i < face.corners.size(); ++i)
+                {
+                    const auto other =
+                        edgeFace.find(PxU64(face.corners[(i + 1) % face.corners.size()]) << 32 | face.corners[i]);
+                    if (other == edgeFace.end() || group[other->second] != ~0u)
+                        continue;
+                    const HullFace& next = faces[other->second];
+                    if (std::all_of(next.corners.begin(), next.corners.end(),
+                                    [&](PxU32 c)
+                                    { return std::fabs(faces[seed].normal.dot(points[c]) - faces[seed].d) <= eps; }))
+                    {
+                        group[other->second] = seed;
+                        open.push_back(other->second);
+                    }
+                }
+            }
+        }
+        auto find = [&](PxU32 f) { return group[f]; };
+        std::unordered_map<PxU32, std::vector<PxU32>> groupsOf, members;
+        for (PxU32 f = 0; f < faces.size(); ++f)
+        {
+            members[find(f)].push_back(f);
+            for (PxU32 c : faces[f].corners)
+                if (std::find(groupsOf[c].begin(), groupsOf[c].end(), find(f)) == groupsOf[c].end())
+                    groupsOf[c].push_back(find(f));
+        }
+        std::vector<PxVec3> corners;
+        for (const auto& [c, groups] : groupsOf)
+            if (groups.size() >= 3)
+                corners.push_back(points[c]);
+        if (corners.size() < groupsOf.size())
+        {
+            std::sort(corners.begin(), corners.end(),
+                      [](const PxVec3& a, const PxVec3& b)
+                      { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+            points.swap(corners);
+            continue;
+        }
+        hull = Hull();
+        if (points.size() > kMaxHullVertices)
+        {
+            // Too many corners for the format: the caller picks fewer.
+            hull.vertices = points;
             return true;
+        }
+        // Polygons: each group's corners in turn about its normal.
+        std::unordered_map<PxU32, PxU32> vertexIndex;
+        std::vector<PxU32> roots;
+        for (const auto& entry : members)
+            roots.push_back(entry.first);
+        std::sort(roots.begin(), roots.end());
+        for (PxU32 root : roots)
+        {
+            PxVec3 normal, centre;
+            std::vector<PxU32> loop;
+            for (PxU32 f : members[root])
+            {
+                normal += faces[f].weighted;
+                for (PxU32 c : faces[f].corners)
+                    if (std::find(loop.begin(), loop.end(), c) == loop.end())
+                        loop.push_back(c), centre += points[c];
+            }
+            normal = normal.getNormalized();
+            centre = centre / PxReal(loop.size());
+            const PxVec3 u = (points[loop[0]] - centre).getNormalized(), w = normal.cross(u);
+            std::sort(loop.begin(), loop.end(),
+                      [&](PxU32 a, PxU32 b)
+                      {
+                          const PxVec3 da = points[a] - centre, db = points[b] - centre;
+                          return std::atan2(da.dot(w), da.dot(u)) < std::atan2(db.dot(w), db.dot(u));
+                      });
+            PxHullPolygon polygon{};
+            PxReal far = -PX_MAX_F32;
+            for (PxU32 c : loop)
+                far = std::max(far, normal.dot(points[c]));
+            polygon.mPlane[0] = normal.x, polygon.mPlane[1] = normal.y, polygon.mPlane[2] = normal.z;
+            polygon.mPlane[3] = -far;
+            polygon.mNbVerts = static_cast<PxU16>(loop.size());
+            polygon.mIndexBase = static_cast<PxU16>(hull.indices.size());
+            for (PxU32 c : loop)
+            {
+                auto [it, added] = vertexIndex.emplace(c, static_cast<PxU32>(hull.vertices.size()));
+                if (added)
+                    hull.vertices.push_back(points[c]);
+                hull.indices.push_back(static_cast<PxU8>(it->second));
+            }
+            hull.polygons.push_back(polygon);
+        }
+        if (hull.polygons.size() < 4)
+            return false;
+        // Every corner must lie behind every face: a hull that is not closed and convex is refused.
+        for (const PxHullPolygon& polygon : hull.polygons)
+            for (const PxVec3& v : hull.vertices)
+                if (polygon.mPlane[0] * v.x + polygon.mPlane[1] * v.y + polygon.mPlane[2] * v.z + polygon.mPlane[3] >
+                    10 * eps)
+                    return false;
+        return true;
+    }
     return false;
 }
 
-// Every plane pushed out by `skin`: the faces stay (an outward offset only grows them) and the
-// corners come from the dual. About a point inside, plane n.x = e maps to the point n / e; each
-// face m.y = f of the hull of those points is a corner m / f, shared by the planes at its three
-// dual vertices. Building the polygons from that incidence avoids a second hull of the corners,
-// which come in tight, exactly coplanar clusters.
+// Points closer than eps become one.
+std::vector<PxVec3> Weld(const std::vector<PxVec3>& points, PxReal eps)
+{
+    std::vector<PxVec3> out;
+    for (const PxVec3& p : points)
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const PxVec3& q) { return (q - p).magnitudeSquared() <= eps * eps; }))
+            out.push_back(p);
+    return out;
+}
+
+// The hull of at most `limit` corners: beyond it, the corners furthest along evenly spread directions.
+bool HullOf(const std::vector<PxVec3>& input, PxU32 limit, Hull& hull)
+{
+    const PxReal eps = HullEpsilon(input);
+    if (!HullWithTolerance(input, eps, hull))
+        return false;
+    for (PxU32 directions = limit; hull.vertices.size() > limit && directions >= 4; directions -= 1 + directions / 8)
+    {
+        const std::vector<PxVec3> all = hull.vertices;
+        std::vector<PxVec3> chosen;
+        const PxReal golden = 3.14159265f * (3 - std::sqrt(5.0f));
+        for (PxU32 i = 0; i < directions; ++i)
+        {
+            const PxReal y = 1 - 2 * (PxReal(i) + 0.5f) / PxReal(directions), r = std::sqrt(1 - y * y);
+            const PxVec3 d(r * std::cos(golden * PxReal(i)), y, r * std::sin(golden * PxReal(i)));
+            const PxVec3* best = &all[0];
+            for (const PxVec3& v : all)
+                if (v.dot(d) > best->dot(d))
+                    best = &v;
+            if (std::find(chosen.begin(), chosen.end(), *best) == chosen.end())
+                chosen.push_back(*best);
+        }
+        if (!HullWithTolerance(chosen, eps, hull))
+            return false;
+        if (hull.vertices.size() > limit)
+            hull.vertices.assign(all.begin(), all.end());
+    }
+    return hull.vertices.size() <= limit && !hull.polygons.empty();
+}
+
+// Every plane pushed out by `skin`: the faces stay (an outward offset only grows them) and a corner
+// where more than three faces met splits into the points where three of them meet now, kept where
+// they lie behind every plane.
 bool InflateHull(const Hull& hull, PxReal skin, Hull& inflated)
 {
-    PxVec3 centre;
-    for (const PxVec3& v : hull.vertices)
-        centre += v;
-    centre = centre / PxReal(hull.vertices.size());
-    const PxU32 planeCount = static_cast<PxU32>(hull.polygons.size());
-    std::vector<PxVec3> dual;
-    for (const PxHullPolygon& polygon : hull.polygons)
-    {
-        const PxVec3 n(polygon.mPlane[0], polygon.mPlane[1], polygon.mPlane[2]);
-        const PxReal offset = -polygon.mPlane[3] + skin - n.dot(centre);
-        if (!(offset > 0))
-            return false;
-        dual.push_back(n / offset);
-    }
-    std::vector<HullFace> faces;
-    QuickHull builder(dual, ~0u, 0.1f * HullEpsilon(dual));
-    if (!builder.build(faces))
-        return false;
-    // Corners, welded: coplanar dual triangles give the same corner.
+    const PxReal eps = HullEpsilon(hull.vertices);
+    auto planeOf = [&](size_t p)
+    { return PxVec3(hull.polygons[p].mPlane[0], hull.polygons[p].mPlane[1], hull.polygons[p].mPlane[2]); };
+    auto offsetOf = [&](size_t p) { return -hull.polygons[p].mPlane[3] + skin; };
+    std::vector<std::vector<PxU32>> planesAt(hull.vertices.size());
+    for (PxU32 p = 0; p < hull.polygons.size(); ++p)
+        for (PxU32 i = 0; i < hull.polygons[p].mNbVerts; ++i)
+            planesAt[hull.indices[hull.polygons[p].mIndexBase + i]].push_back(p);
     std::vector<PxVec3> corners;
-    for (const HullFace& face : faces)
-    {
-        if (!(face.d > 1e-12f))
-            return false;
-        corners.push_back(centre + PxVec3(PxReal(face.plane[0] / face.plane[3]), PxReal(face.plane[1] / face.plane[3]),
-                                          PxReal(face.plane[2] / face.plane[3])));
-    }
-    const std::vector<PxVec3> welded = Weld(corners, HullEpsilon(corners));
-    if (welded.size() > kMaxHullVertices)
-        return false;
-    auto cornerIndex = [&](const PxVec3& c)
-    {
-        PxU32 best = 0;
-        for (PxU32 i = 1; i < welded.size(); ++i)
-            if ((welded[i] - c).magnitudeSquared() < (welded[best] - c).magnitudeSquared())
-                best = i;
-        return best;
-    };
-    std::vector<std::vector<PxU32>> cornersOf(planeCount);
-    for (size_t f = 0; f < faces.size(); ++f)
-    {
-        const PxU32 corner = cornerIndex(corners[f]);
-        for (PxU32 plane : faces[f].v)
-            if (plane < planeCount &&
-                std::find(cornersOf[plane].begin(), cornersOf[plane].end(), corner) == cornersOf[plane].end())
-                cornersOf[plane].push_back(corner);
-    }
+    for (const std::vector<PxU32>& planes : planesAt)
+        for (size_t a = 0; a < planes.size(); ++a)
+            for (size_t b = a + 1; b < planes.size(); ++b)
+                for (size_t c = b + 1; c < planes.size(); ++c)
+                {
+                    const PxVec3 na = planeOf(planes[a]), nb = planeOf(planes[b]), nc = planeOf(planes[c]);
+                    const PxReal det = na.dot(nb.cross(nc));
+                    if (std::fabs(det) < 1e-6f)
+                        continue;
+                    const PxVec3 x = (nb.cross(nc) * offsetOf(planes[a]) + nc.cross(na) * offsetOf(planes[b]) +
+                                      na.cross(nb) * offsetOf(planes[c])) /
+                                     det;
+                    bool inside = true;
+                    for (size_t p = 0; p < hull.polygons.size() && inside; ++p)
+                        inside = planeOf(p).dot(x) <= offsetOf(p) + eps;
+                    if (inside)
+                        corners.push_back(x);
+                }
     inflated = Hull();
-    inflated.vertices = welded;
-    for (PxU32 p = 0; p < planeCount; ++p)
+    inflated.vertices = Weld(corners, eps);
+    if (inflated.vertices.size() > kMaxHullVertices)
+        return false;
+    for (size_t p = 0; p < hull.polygons.size(); ++p)
     {
-        std::vector<PxU32>& loop = cornersOf[p];
+        const PxVec3 n = planeOf(p);
+        std::vector<PxU32> loop;
+        PxVec3 middle;
+        for (PxU32 v = 0; v < inflated.vertices.size(); ++v)
+            if (std::fabs(n.dot(inflated.vertices[v]) - offsetOf(p)) <= eps)
+                loop.push_back(v), middle += inflated.vertices[v];
         if (loop.size() < 3)
             return false;
-        const PxVec3 n(hull.polygons[p].mPlane[0], hull.polygons[p].mPlane[1], hull.polygons[p].mPlane[2]);
-        PxVec3 middle;
-        for (PxU32 c : loop)
-            middle += welded[c];
         middle = middle / PxReal(loop.size());
-        const PxVec3 u = (welded[loop[0]] - middle).getNormalized(), w = n.cross(u);
+        const PxVec3 u = (inflated.vertices[loop[0]] - middle).getNormalized(), w = n.cross(u);
         std::sort(loop.begin(), loop.end(),
                   [&](PxU32 a, PxU32 b)
                   {
-                      const PxVec3 da = welded[a] - middle, db = welded[b] - middle;
+                      const PxVec3 da = inflated.vertices[a] - middle, db = inflated.vertices[b] - middle;
                       return std::atan2(da.dot(w), da.dot(u)) < std::atan2(db.dot(w), db.dot(u));
                   });
         PxHullPolygon polygon = hull.polygons[p];
@@ -706,11 +530,6 @@ bool InflateHull(const Hull& hull, PxReal skin, Hull& inflated)
             inflated.indices.push_back(static_cast<PxU8>(c));
         inflated.polygons.push_back(polygon);
     }
-    const PxReal eps = 10 * HullEpsilon(welded);
-    for (const PxHullPolygon& polygon : inflated.polygons)
-        for (const PxVec3& v : inflated.vertices)
-            if (polygon.mPlane[0] * v.x + polygon.mPlane[1] * v.y + polygon.mPlane[2] * v.z + polygon.mPlane[3] > eps)
-                return false;
     return true;
 }
 

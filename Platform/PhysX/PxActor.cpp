@@ -25,12 +25,8 @@ bool PxNonNegativeFinite(PxReal value)
 // Flags that decide whether and how an actor's shapes pair up: the scene filters them again.
 void PxActorRefilterShapes(PxRigidActor& actor)
 {
-    if (PxScene* scene = actor.getScene())
-        for (PxShape* shape : actor.m_Shapes)
-        {
-            ++shape->m_FilterEpoch;
-            OnShapeFilteringChanged(*scene, *shape);
-        }
+    for (PxShape* shape : actor.m_Shapes)
+        ++shape->m_FilterEpoch;
 }
 } // namespace
 
@@ -67,6 +63,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
         return;
     }
     m_GlobalPose = pose;
+    OnQueryShapesChanged(*this);
     // A body moved by hand wakes up so that it reacts to its new place.
     if (autowake && m_Scene)
         if (PxRigidDynamic* body = is<PxRigidDynamic>())
@@ -108,6 +105,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const
     PxShape* shape = PxNew<PxShape>("PxShape", *this, geometry, materials, materialCount, flags);
     if (shape)
         m_Shapes.push_back(shape);
+    OnQueryShapesChanged(*this);
     return shape;
 }
 
@@ -124,6 +122,7 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
         OnShapeRemoved(*m_Scene, shape, wakeOnLostTouch);
     m_Shapes.erase(it);
     PxDelete(&shape);
+    OnQueryShapesChanged(*this);
 }
 
 PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const

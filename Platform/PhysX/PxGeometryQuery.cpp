@@ -6,8 +6,10 @@
 // is undone so that ray parameters and the tree's boxes stay valid.
 #include "Platform/PhysX/PxGeometryQuery.h"
 
+#include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/PxMeshes.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <algorithm>
 #include <vector>
 
@@ -241,11 +243,38 @@ bool MakeCore(const PxGeometry& geometry, const PxTransform& pose, Core& core)
     }
 }
 
-// ---- GJK distance between cores ----------------------------------------------------------------
+// ---- GJK distance between cores (Bullet's) ----------------------------------------------------
 
-struct SimplexPoint
+// A core as a Bullet convex shape without margin, `shift` moving it (sweeps) without a copy.
+class CoreShape final : public btConvexInternalShape
 {
-    PxVec3 w, a, b; // w = a - b
+  public:
+    CoreShape(const Core& core, const PxVec3& shift) : m_Core(core), m_Shift(shift)
+    {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        m_collisionMargin = 0;
+    }
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& d) const override
+    {
+        return bullet::ToBt(m_Core.support(bullet::ToPx(d)) + m_Shift);
+    }
+    btVector3 localGetSupportingVertex(const btVector3& d) const override
+    {
+        return localGetSupportingVertexWithoutMargin(d);
+    }
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* d, btVector3* out, int n) const override
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = localGetSupportingVertexWithoutMargin(d[i]);
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setZero(); }
+    const char* getName() const override { return "Core"; }
+    int getNumPreferredPenetrationDirections() const override { return 0; }
+    void getPreferredPenetrationDirection(int, btVector3&) const override {}
+
+  private:
+    const Core& m_Core;
+    PxVec3 m_Shift;
 };
 
 struct GjkResult
@@ -255,172 +284,17 @@ struct GjkResult
     PxVec3 pa, pb; // closest points of the cores
 };
 
-// Closest point to the origin on the simplex; keeps only the points that support it.
-PxVec3 ReduceSimplex(SimplexPoint* s, int& n, PxReal* weights)
-{
-    auto keep = [&](int k, const int* ids, const PxReal* ws)
-    {
-        SimplexPoint tmp[4];
-        for (int i = 0; i < k; ++i)
-            tmp[i] = s[ids[i]], weights[i] = ws[i];
-        PxVec3 v;
-        for (int i = 0; i < k; ++i)
-            s[i] = tmp[i], v += s[i].w * weights[i];
-        n = k;
-        return v;
-    };
-    auto triangle = [&](int ia, int ib, int ic, bool apply, PxReal* distSq) -> PxVec3
-    {
-        const PxVec3 a = s[ia].w, b = s[ib].w, c = s[ic].w;
-        const PxVec3 ab = b - a, ac = c - a;
-        PxVec3 result;
-        int ids[3] = {ia, ib, ic};
-        PxReal ws[3] = {1, 0, 0};
-        int k = 1;
-        PxReal w1 = 0, w2 = 0;
-        const PxReal d1 = ab.dot(-a), d2 = ac.dot(-a);
-        const PxReal d3 = ab.dot(-b), d4 = ac.dot(-b);
-        const PxReal d5 = ab.dot(-c), d6 = ac.dot(-c);
-        const PxReal vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-        if (d1 <= 0 && d2 <= 0)
-            result = a;
-        else if (d3 >= 0 && d4 <= d3)
-            result = b, ids[0] = ib;
-        else if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        {
-            w1 = d1 / (d1 - d3);
-            result = a + ab * w1, k = 2, ws[0] = 1 - w1, ws[1] = w1;
-        }
-        else if (d6 >= 0 && d5 <= d6)
-            result = c, ids[0] = ic;
-        else if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        {
-            w2 = d2 / (d2 - d6);
-            result = a + ac * w2, k = 2, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
-        }
-        else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        {
-            w2 = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-            result = b + (c - b) * w2, k = 2, ids[0] = ib, ids[1] = ic, ws[0] = 1 - w2, ws[1] = w2;
-        }
-        else
-        {
-            const PxReal denom = va + vb + vc;
-            if (denom == 0)
-                result = a;
-            else
-            {
-                w1 = vb / denom, w2 = vc / denom;
-                result = a + ab * w1 + ac * w2, k = 3, ws[0] = 1 - w1 - w2, ws[1] = w1, ws[2] = w2;
-            }
-        }
-        if (distSq)
-            *distSq = result.magnitudeSquared();
-        if (apply)
-            return keep(k, ids, ws);
-        return result;
-    };
-
-    if (n == 1)
-    {
-        weights[0] = 1;
-        return s[0].w;
-    }
-    if (n == 2)
-    {
-        const PxVec3 a = s[0].w, ab = s[1].w - a;
-        const PxReal len = ab.magnitudeSquared();
-        const PxReal t = len > 0 ? std::clamp(-a.dot(ab) / len, 0.0f, 1.0f) : 0.0f;
-        const int first[1] = {0}, second[1] = {1}, both[2] = {0, 1};
-        const PxReal one[1] = {1}, split[2] = {1 - t, t};
-        if (t <= 0)
-            return keep(1, first, one);
-        if (t >= 1)
-            return keep(1, second, one);
-        return keep(2, both, split);
-    }
-    if (n == 3)
-        return triangle(0, 1, 2, true, nullptr);
-    // Tetrahedron: the origin is inside unless it lies beyond one of the faces.
-    const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
-    PxReal best = PX_MAX_F32;
-    int bestFace = -1;
-    for (int f = 0; f < 4; ++f)
-    {
-        const PxVec3 a = s[faces[f][0]].w, b = s[faces[f][1]].w, c = s[faces[f][2]].w, d = s[faces[f][3]].w;
-        const PxVec3 normal = (b - a).cross(c - a);
-        const PxReal sideOrigin = (-a).dot(normal), sideOther = (d - a).dot(normal);
-        const bool flat = sideOther * sideOther <= 1e-12f * normal.magnitudeSquared() * (d - a).magnitudeSquared();
-        if (!flat && sideOrigin * sideOther >= 0)
-            continue;
-        PxReal distSq;
-        triangle(faces[f][0], faces[f][1], faces[f][2], false, &distSq);
-        if (distSq < best)
-            best = distSq, bestFace = f;
-    }
-    if (bestFace < 0)
-    {
-        n = 4;
-        return PxVec3();
-    }
-    return triangle(faces[bestFace][0], faces[bestFace][1], faces[bestFace][2], true, nullptr);
-}
-
-// `shiftA` moves A (sweeps) without copying it.
 GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 {
+    const CoreShape a(A, shiftA), b(B, PxVec3());
+    btGjkEpaSolver2::sResults r;
     GjkResult result;
-    SimplexPoint s[4];
-    PxReal weights[4] = {1, 0, 0, 0};
-    int n = 0;
-    auto supportPoint = [&](const PxVec3& d)
-    {
-        SimplexPoint p;
-        p.a = A.support(d) + shiftA;
-        p.b = B.support(-d);
-        p.w = p.a - p.b;
-        return p;
-    };
-    PxVec3 v = A.centre() + shiftA - B.centre();
-    if (v.magnitudeSquared() < 1e-12f)
-        v = PxVec3(1, 0, 0);
-    s[0] = supportPoint(-v);
-    n = 1;
-    v = s[0].w;
-    const PxReal scale = std::max(1.0f, s[0].w.magnitude());
-    for (int iteration = 0; iteration < 64; ++iteration)
-    {
-        const PxReal vv = v.magnitudeSquared();
-        if (vv <= 1e-12f * scale * scale)
-        {
-            result.overlap = true;
-            break;
-        }
-        const SimplexPoint p = supportPoint(-v);
-        if (vv - v.dot(p.w) <= 1e-6f * vv + 1e-12f)
-            break;
-        bool duplicate = false;
-        for (int i = 0; i < n; ++i)
-            duplicate = duplicate || (s[i].w - p.w).magnitudeSquared() < 1e-14f * scale * scale;
-        if (duplicate)
-            break;
-        s[n++] = p;
-        const PxVec3 next = ReduceSimplex(s, n, weights);
-        if (n == 4)
-        {
-            result.overlap = true;
-            break;
-        }
-        const bool progress = next.magnitudeSquared() < vv;
-        v = next;
-        if (!progress)
-            break;
-    }
-    if (result.overlap)
-        return result;
-    for (int i = 0; i < n; ++i)
-        result.pa += s[i].a * weights[i], result.pb += s[i].b * weights[i];
-    result.distance = v.magnitude();
+    // A failure means the cores touch: counted as overlapping.
+    result.overlap = !btGjkEpaSolver2::Distance(&a, btTransform::getIdentity(), &b, btTransform::getIdentity(),
+                                                bullet::ToBt(A.centre() + shiftA - B.centre()), r);
+    if (!result.overlap)
+        result.distance = r.distance, result.pa = bullet::ToPx(r.witnesses[0]),
+        result.pb = bullet::ToPx(r.witnesses[1]);
     return result;
 }
 
@@ -428,9 +302,19 @@ GjkResult Gjk(const Core& A, const Core& B, const PxVec3& shiftA = PxVec3())
 
 // Smallest push of A along candidate axes that separates the grown shapes. Exact when the cores
 // are polytopes (the candidates hold every face of their Minkowski difference).
-void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+// Boxes, hulls and triangles: separating axes decide exactly.
+bool IsPolytope(const Core& c)
 {
-    std::vector<PxVec3> axes, edgesA, edgesB;
+    return c.r == 0 && (c.kind == CoreKind::eBox || c.kind == CoreKind::eTriangle || c.kind == CoreKind::ePoints);
+}
+
+// Faces and edge crosses are every axis two polytopes need; curved cores add their own.
+void SatAxes(const Core& A, const Core& B, std::vector<PxVec3>& axes)
+{
+    thread_local std::vector<PxVec3> edgesA, edgesB; // kept: queries run often
+    axes.clear();
+    edgesA.clear();
+    edgesB.clear();
     A.faces(axes);
     B.faces(axes);
     A.edges(edgesA);
@@ -438,6 +322,8 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
     for (const PxVec3& ea : edgesA)
         for (const PxVec3& eb : edgesB)
             axes.push_back(ea.cross(eb));
+    if (IsPolytope(A) && IsPolytope(B))
+        return;
     for (const std::vector<PxVec3>* list : {&edgesA, &edgesB})
         for (const PxVec3& e : *list)
         {
@@ -448,6 +334,12 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
         }
     axes.push_back(A.centre() - B.centre());
     axes.insert(axes.end(), {PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)});
+}
+
+void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
+{
+    thread_local std::vector<PxVec3> axes;
+    SatAxes(A, B, axes);
     depth = PX_MAX_F32;
     direction = PxVec3(1, 0, 0);
     for (const PxVec3& axis : axes)
@@ -464,17 +356,27 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
     }
 }
 
+// Boxes and triangles have few axes: those decide at once, where GJK's float answer can miss a
+// shallow touch of a small box on a wide one. Hulls have many: GJK rules out the clear cases first.
+bool FewAxes(const Core& A, const Core& B)
+{
+    return IsPolytope(A) && IsPolytope(B) && A.kind != CoreKind::ePoints && B.kind != CoreKind::ePoints;
+}
+
 bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& depth)
 {
-    const GjkResult g = Gjk(A, B);
-    const PxReal radii = A.r + B.r;
-    if (!g.overlap && g.distance > kContactTolerance)
+    if (!FewAxes(A, B))
     {
-        if (g.distance > radii)
-            return false;
-        direction = (g.pa - g.pb).getNormalized();
-        depth = radii - g.distance;
-        return true;
+        const GjkResult g = Gjk(A, B);
+        const PxReal radii = A.r + B.r;
+        if (!g.overlap && g.distance > kContactTolerance)
+        {
+            if (g.distance > radii)
+                return false;
+            direction = (g.pa - g.pb).getNormalized();
+            depth = radii - g.distance;
+            return true;
+        }
     }
     // Cores touch or overlap (GJK's answer near zero is only "close"): separating axes decide.
     SatPenetration(A, B, direction, depth);
@@ -483,8 +385,16 @@ bool CorePenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& de
 
 bool CoreOverlap(const Core& A, const Core& B)
 {
-    const GjkResult g = Gjk(A, B);
-    return g.overlap || g.distance <= A.r + B.r;
+    if (!FewAxes(A, B))
+    {
+        const GjkResult g = Gjk(A, B);
+        if (g.overlap || g.distance > A.r + B.r + kContactTolerance || !(IsPolytope(A) && IsPolytope(B)))
+            return g.overlap || g.distance <= A.r + B.r;
+    }
+    PxVec3 direction;
+    PxReal depth;
+    SatPenetration(A, B, direction, depth);
+    return depth >= 0;
 }
 
 // ---- Sweeps of cores ---------------------------------------------------------------------------
@@ -496,6 +406,47 @@ struct SweepResult
     bool initialOverlap = false;
 };
 
+// Polytopes meet when the last of their separating axes closes, provided none opened before:
+// exact, unlike stepping towards them.
+bool SweepPolytopes(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, PxReal tolerance,
+                    SweepResult& out)
+{
+    thread_local std::vector<PxVec3> axes;
+    SatAxes(A, B, axes);
+    PxReal enter = -PX_MAX_F32, leave = PX_MAX_F32;
+    PxVec3 normal = -dir;
+    for (const PxVec3& axis : axes)
+    {
+        const PxVec3 m = axis.getNormalized();
+        if (m.isZero())
+            continue;
+        // A's interval [aMin, aMax] on the axis moves by t * v against B's.
+        const PxReal aMax = A.extentAlong(m), aMin = -A.extentAlong(-m);
+        const PxReal bMax = B.extentAlong(m), bMin = -B.extentAlong(-m);
+        const PxReal v = dir.dot(m);
+        if (std::fabs(v) < 1e-9f)
+        {
+            if (aMin > bMax + tolerance || aMax < bMin - tolerance)
+                return false;
+            continue;
+        }
+        PxReal t0 = (bMin - aMax) / v, t1 = (bMax - aMin) / v;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+            enter = t0, normal = v > 0 ? -m : m;
+        leave = std::min(leave, t1);
+    }
+    // Touching within the tolerance and moving apart is no hit.
+    if (enter > leave || leave <= tolerance || enter > maxDistance)
+        return false;
+    out.initialOverlap = enter < -tolerance;
+    out.t = out.initialOverlap ? 0 : std::max(0.0f, enter);
+    out.normal = out.initialOverlap ? -dir : normal;
+    out.position = A.support(-out.normal) + dir * out.t;
+    return true;
+}
+
 // Conservative advancement: each step moves A to the plane that separates it from B along the
 // current closest direction, so it never passes through B.
 bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDistance, SweepResult& out)
@@ -506,6 +457,8 @@ bool SweepCores(const Core& A, const Core& B, const PxVec3& dir, PxReal maxDista
     const PxReal scale = std::max(
         {1.0f, std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z), std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
     const PxReal converged = 1e-5f * scale, touchingAtStart = kContactTolerance * scale;
+    if (IsPolytope(A) && IsPolytope(B))
+        return SweepPolytopes(A, B, dir, maxDistance, touchingAtStart, out);
     PxReal t = 0, gap = PX_MAX_F32;
     PxVec3 lastNormal = -dir;
     GjkResult g;
@@ -566,94 +519,34 @@ bool ReadMeshTriangle(const PxTriangleMesh& mesh, PxU32 index, MeshTriangle& tri
     return true;
 }
 
-// Depth-first walk stack: inline for the depths cooked trees have, on the heap beyond.
-class NodeStack
+// Hands the triangles of the leaves Bullet's tree reaches to visit(triangle) until it answers false.
+template <typename Visit> struct MeshLeaves final : btNodeOverlapCallback
 {
-  public:
-    explicit NodeStack(PxU32 root) { push(root); }
-    bool empty() const { return m_Size == 0; }
-    void push(PxU32 node)
+    MeshLeaves(const PxTriangleMesh& m, Visit& v) : mesh(m), visit(v) {}
+    void processNode(int, int index) override
     {
-        if (m_Size < kInline)
-            m_Inline[m_Size] = node;
-        else
-            m_Overflow.push_back(node);
-        ++m_Size;
+        MeshTriangle tri;
+        if (!stopped && ReadMeshTriangle(mesh, static_cast<PxU32>(index), tri))
+            stopped = !visit(tri);
     }
-    PxU32 pop()
-    {
-        --m_Size;
-        if (m_Size < kInline)
-            return m_Inline[m_Size];
-        const PxU32 node = m_Overflow.back();
-        m_Overflow.pop_back();
-        return node;
-    }
-
-  private:
-    static constexpr size_t kInline = 64;
-    PxU32 m_Inline[kInline];
-    std::vector<PxU32> m_Overflow;
-    size_t m_Size = 0;
+    const PxTriangleMesh& mesh;
+    Visit& visit;
+    bool stopped = false;
 };
 
-// Calls visit(triangle) for every triangle whose leaf box meets the vertex-space box; stops when
-// visit answers false.
+// The triangles whose boxes meet the vertex-space box.
 template <typename Visit> void WalkMeshBox(const PxTriangleMesh& mesh, const PxBounds3& box, Visit visit)
 {
-    if (mesh.m_Tree.empty())
-        return;
-    NodeStack stack(0);
-    while (!stack.empty())
-    {
-        const PxU32 index = stack.pop();
-        if (index >= mesh.m_Tree.size())
-            continue;
-        const PxMeshTreeNode& node = mesh.m_Tree[index];
-        if (!node.bounds.intersects(box))
-            continue;
-        if (!node.isLeaf())
-        {
-            stack.push(node.right);
-            stack.push(node.left);
-            continue;
-        }
-        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
-        {
-            MeshTriangle tri;
-            if (i < mesh.getNbTriangles() && ReadMeshTriangle(mesh, i, tri) && !visit(tri))
-                return;
-        }
-    }
+    MeshLeaves<Visit> leaves(mesh, visit);
+    if (btBvhTriangleMeshShape* tree = mesh.tree().shape.get())
+        tree->getOptimizedBvh()->reportAabbOverlappingNodex(&leaves, bullet::ToBt(box.minimum),
+                                                            bullet::ToBt(box.maximum));
 }
 
 // World box -> the vertex-space box that holds it.
 PxBounds3 WorldBoxToVertex(const MeshFrame& frame, const PxBounds3& world)
 {
     return TransformBounds(frame.inverse, -(frame.inverse * frame.p), world);
-}
-
-bool SlabHit(const PxBounds3& box, const PxVec3& o, const PxVec3& d, PxReal tMax)
-{
-    PxReal t0 = 0, t1 = tMax;
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        if (std::fabs(d[i]) < 1e-30f)
-        {
-            if (o[i] < box.minimum[i] || o[i] > box.maximum[i])
-                return false;
-            continue;
-        }
-        const PxReal inv = 1.0f / d[i];
-        PxReal near = (box.minimum[i] - o[i]) * inv, far = (box.maximum[i] - o[i]) * inv;
-        if (near > far)
-            std::swap(near, far);
-        t0 = std::max(t0, near);
-        t1 = std::min(t1, far);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
 }
 
 // Ray against one triangle (any direction length: t is in units of d). `front` is true when the
@@ -664,8 +557,7 @@ bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3
     const PxVec3 e1 = b - a, e2 = c - a;
     const PxVec3 pvec = d.cross(e2);
     const PxReal det = e1.dot(pvec);
-    const PxReal scale = e1.magnitude() * e2.magnitude() * d.magnitude();
-    if (!(std::fabs(det) > 1e-12f * scale))
+    if (!(det * det > 1e-24f * e1.magnitudeSquared() * e2.magnitudeSquared() * d.magnitudeSquared()))
         return false;
     const PxReal inv = 1.0f / det;
     const PxVec3 tvec = o - a;
@@ -688,66 +580,46 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
 {
     const PxTriangleMesh* mesh = geometry.triangleMesh;
     const MeshFrame frame = MakeFrame(geometry.scale, pose);
-    if (!mesh || mesh->m_Tree.empty() || !frame.valid)
+    if (!mesh || !mesh->tree().shape || !frame.valid)
         return 0;
     const bool bothSides =
         (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) || (geometry.meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
     const bool multiple = (hitFlags & PxHitFlag::eMESH_MULTIPLE) && maxHits > 1 && !anyHit;
     const PxVec3 o = frame.toVertex(origin), d = frame.inverse * dir;
-    PxReal limit = maxDistance;
+    // Bullet's tree walks a segment: an unbounded ray ends past the mesh.
+    const btBvhTriangleMeshShape& tree = *mesh->tree().shape;
+    const PxBounds3 bounds(bullet::ToPx(tree.getLocalAabbMin()), bullet::ToPx(tree.getLocalAabbMax()));
+    const PxReal reach = ((bounds.getCenter() - o).magnitude() + bounds.getExtents().magnitude()) / d.magnitude();
+    const PxReal limit = std::min(maxDistance, reach + 1.0f);
     std::vector<PxRaycastHit> found;
     PxRaycastHit closest;
     bool haveClosest = false;
-    NodeStack stack(0);
-    while (!stack.empty())
+    auto visit = [&](const MeshTriangle& tri)
     {
-        const PxU32 index = stack.pop();
-        if (index >= mesh->m_Tree.size())
-            continue;
-        const PxMeshTreeNode& node = mesh->m_Tree[index];
-        if (!SlabHit(node.bounds, o, d, limit))
-            continue;
-        if (!node.isLeaf())
-        {
-            // Nearer child first, so the closest hit shortens the walk sooner.
-            bool leftFirst = true;
-            if (node.left < mesh->m_Tree.size() && node.right < mesh->m_Tree.size())
-                leftFirst =
-                    (mesh->m_Tree[node.left].bounds.getCenter() - mesh->m_Tree[node.right].bounds.getCenter()).dot(d) <=
-                    0;
-            stack.push(leftFirst ? node.right : node.left);
-            stack.push(leftFirst ? node.left : node.right);
-            continue;
-        }
-        for (PxU32 i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i)
-        {
-            MeshTriangle tri;
-            PxReal t, u, v;
-            bool front;
-            if (i >= mesh->getNbTriangles() || !ReadMeshTriangle(*mesh, i, tri) ||
-                !RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit)
-                continue;
-            if (!front && !bothSides)
-                continue;
-            PxRaycastHit hit;
-            hit.faceIndex = i;
-            hit.flags = kLocationFlags | PxHitFlag::eUV;
-            hit.distance = t;
-            hit.position = origin + dir * t;
-            const PxVec3 faceNormal = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
-            hit.normal = front ? faceNormal : -faceNormal;
-            hit.u = u, hit.v = v;
-            if (anyHit)
-            {
-                hits[0] = hit;
-                return 1;
-            }
-            if (multiple)
-                found.push_back(hit);
-            else
-                closest = hit, haveClosest = true, limit = t;
-        }
-    }
+        PxReal t, u, v;
+        bool front;
+        if (!RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit || (!front && !bothSides))
+            return true;
+        if (haveClosest && !multiple &&
+            (t > closest.distance || (t == closest.distance && tri.index > closest.faceIndex)))
+            return true;
+        PxRaycastHit hit;
+        hit.faceIndex = tri.index;
+        hit.flags = kLocationFlags | PxHitFlag::eUV;
+        hit.distance = t;
+        hit.position = origin + dir * t;
+        const PxVec3 faceNormal = frame.normalToWorld((tri.v[1] - tri.v[0]).cross(tri.v[2] - tri.v[0]));
+        hit.normal = front ? faceNormal : -faceNormal;
+        hit.u = u, hit.v = v;
+        if (multiple)
+            found.push_back(hit);
+        else
+            closest = hit, haveClosest = true;
+        return !anyHit;
+    };
+    MeshLeaves<decltype(visit)> leaves(*mesh, visit);
+    const_cast<btBvhTriangleMeshShape&>(tree).getOptimizedBvh()->reportRayOverlappingNodex(&leaves, bullet::ToBt(o),
+                                                                                           bullet::ToBt(o + d * limit));
     if (!multiple)
     {
         if (haveClosest)
@@ -1289,14 +1161,6 @@ bool PxGeometryQuery::overlap(const PxGeometry& geometry0, const PxTransform& po
     geomq::Core a, b;
     if (!geomq::MakeCore(geometry0, pose0, a) || !geomq::MakeCore(geometry1, pose1, b))
         return false;
-    if (a.kind == geomq::CoreKind::eBox && b.kind == geomq::CoreKind::eBox)
-    {
-        // Boxes by separating axes: exact for touching faces where GJK's tolerance is looser.
-        PxVec3 direction;
-        PxReal depth;
-        geomq::SatPenetration(a, b, direction, depth);
-        return depth >= 0;
-    }
     return geomq::CoreOverlap(a, b);
 }
 

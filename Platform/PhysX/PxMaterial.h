@@ -21,11 +21,12 @@ class PxMaterial
     // Drops the creator's reference (also for the physics object's default, first, material): the
     // material leaves the physics object's list at once and is freed once no shape uses it.
     void release();
-    void setStaticFriction(PxReal value) { m_StaticFriction = value; }
+    // Friction must be finite and not negative, restitution finite (clamped to 0..1): other values
+    // are refused with an error and change nothing.
+    void setStaticFriction(PxReal value);
     PxReal getStaticFriction() const { return m_StaticFriction; }
-    void setDynamicFriction(PxReal value) { m_DynamicFriction = value; }
+    void setDynamicFriction(PxReal value);
     PxReal getDynamicFriction() const { return m_DynamicFriction; }
-    // Clamped to 0..1.
     void setRestitution(PxReal value);
     PxReal getRestitution() const { return m_Restitution; }
     void setFrictionCombineMode(PxCombineMode::Enum mode) { m_FrictionCombine = mode; }

@@ -1,8 +1,19 @@
 // Read access of cooked meshes.
 #include "Platform/PhysX/PxMeshes.h"
 
+#include "Platform/PhysX/Internal/BulletBridge.h"
+
 namespace physx
 {
+PxTriangleMesh::PxTriangleMesh() = default;
+PxTriangleMesh::~PxTriangleMesh() = default;
+
+const bullet::MeshTree& PxTriangleMesh::tree() const
+{
+    std::call_once(m_TreeMade, [this] { m_BulletTree = std::make_unique<bullet::MeshTree>(*this); });
+    return *m_BulletTree;
+}
+
 bool PxConvexMesh::getPolygonData(PxU32 index, PxHullPolygon& data) const
 {
     if (index >= m_Polygons.size())

@@ -5,10 +5,17 @@
 #include "Platform/PhysX/PxMath.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace physx
 {
+namespace bullet
+{
+struct MeshTree;
+}
+
 struct PxTriangleMeshFlag
 {
     enum Enum : PxU8
@@ -57,12 +64,21 @@ class PxTriangleMesh : public PxRefCounted
     const PxU32* getTrianglesRemap() const { return m_Remap.data(); }
     PxBounds3 getLocalBounds() const { return m_Bounds; }
 
+    PxTriangleMesh();
+    ~PxTriangleMesh() override;
+    // Kit-internal: Bullet's tree over the triangles, made on first use (the data must not change after).
+    const bullet::MeshTree& tree() const;
+
     // Kit-internal data, filled by cooking.
     std::vector<PxVec3> m_Vertices;
     std::vector<PxU32> m_Triangles; // three indices per triangle, tree order
     std::vector<PxU32> m_Remap;
     std::vector<PxMeshTreeNode> m_Tree; // node 0 is the root
     PxBounds3 m_Bounds;
+
+  private:
+    mutable std::once_flag m_TreeMade;
+    mutable std::unique_ptr<bullet::MeshTree> m_BulletTree;
 };
 
 struct PxHullPolygon

@@ -183,9 +183,9 @@ void PxCloseExtensions() {}
 // ---- materials ----
 
 PxMaterial::PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
-    : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction)
+    : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction),
+      m_Restitution(std::clamp(restitution, 0.0f, 1.0f))
 {
-    setRestitution(restitution);
 }
 
 void PxMaterial::release()
@@ -208,9 +208,34 @@ void PxMaterial::releaseReference()
         PxDelete(this);
 }
 
+namespace
+{
+bool PxMaterialValueIsValid(bool valid, const char* what)
+{
+    if (!valid)
+        if (PxFoundation* foundation = PxGetFoundation())
+            foundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                               "PxMaterial::%s: the value is refused", what);
+    return valid;
+}
+} // namespace
+
+void PxMaterial::setStaticFriction(PxReal value)
+{
+    if (PxMaterialValueIsValid(std::isfinite(value) && value >= 0, "setStaticFriction"))
+        m_StaticFriction = value;
+}
+
+void PxMaterial::setDynamicFriction(PxReal value)
+{
+    if (PxMaterialValueIsValid(std::isfinite(value) && value >= 0, "setDynamicFriction"))
+        m_DynamicFriction = value;
+}
+
 void PxMaterial::setRestitution(PxReal value)
 {
-    m_Restitution = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+    if (PxMaterialValueIsValid(std::isfinite(value), "setRestitution"))
+        m_Restitution = std::clamp(value, 0.0f, 1.0f);
 }
 
 PxReal PxMaterial::combine(PxReal a, PxCombineMode::Enum modeA, PxReal b, PxCombineMode::Enum modeB)

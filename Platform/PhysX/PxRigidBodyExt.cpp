@@ -3,6 +3,7 @@
 
 #include "Platform/PhysX/PxMeshes.h"
 
+#include <LinearMath/btMatrix3x3.h>
 #include <cmath>
 #include <numbers>
 
@@ -82,60 +83,20 @@ bool MassOfGeometry(const PxGeometryHolder& geometry, ShapeMass& out)
     }
 }
 
-// Eigenvalues (diagonal) and eigenvectors (columns of `axes`) of a symmetric matrix.
-void DiagonaliseSymmetric(PxMat33 m, PxVec3& diagonal, PxMat33& axes)
+// Principal moments and the rotation of their axes, by Bullet's Jacobi sweeps.
+void Principal(const PxMat33& inertia, PxVec3& moments, PxQuat& axes)
 {
-    axes = PxMat33::identity();
-    for (int sweep = 0; sweep < 32; ++sweep)
-    {
-        const PxReal off = m[1][0] * m[1][0] + m[2][0] * m[2][0] + m[2][1] * m[2][1];
-        if (off < 1e-18f)
-            break;
-        for (unsigned p = 0; p < 2; ++p)
-            for (unsigned q = p + 1; q < 3; ++q)
-            {
-                const PxReal apq = m[q][p];
-                if (std::fabs(apq) < 1e-20f)
-                    continue;
-                const PxReal theta = (m[q][q] - m[p][p]) / (2 * apq);
-                const PxReal t = (theta >= 0 ? 1.0f : -1.0f) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const PxReal c = 1 / std::sqrt(t * t + 1), s = t * c;
-                PxMat33 rotation = PxMat33::identity();
-                rotation[p][p] = c, rotation[q][q] = c, rotation[q][p] = s, rotation[p][q] = -s;
-                m = rotation.getTranspose() * m * rotation;
-                axes = axes * rotation;
-            }
-    }
-    diagonal = PxVec3(m[0][0], m[1][1], m[2][2]);
-    if (axes.getDeterminant() < 0)
-        axes.column2 = -axes.column2;
-}
-
-PxQuat QuatFromMatrix(const PxMat33& m)
-{
-    const PxReal trace = Trace(m);
-    PxQuat q;
-    if (trace > 0)
-    {
-        const PxReal s = std::sqrt(trace + 1) * 2;
-        q = PxQuat((m[1][2] - m[2][1]) / s, (m[2][0] - m[0][2]) / s, (m[0][1] - m[1][0]) / s, 0.25f * s);
-    }
-    else if (m[0][0] > m[1][1] && m[0][0] > m[2][2])
-    {
-        const PxReal s = std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2;
-        q = PxQuat(0.25f * s, (m[1][0] + m[0][1]) / s, (m[2][0] + m[0][2]) / s, (m[1][2] - m[2][1]) / s);
-    }
-    else if (m[1][1] > m[2][2])
-    {
-        const PxReal s = std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2;
-        q = PxQuat((m[1][0] + m[0][1]) / s, 0.25f * s, (m[2][1] + m[1][2]) / s, (m[2][0] - m[0][2]) / s);
-    }
-    else
-    {
-        const PxReal s = std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2;
-        q = PxQuat((m[2][0] + m[0][2]) / s, (m[2][1] + m[1][2]) / s, 0.25f * s, (m[0][1] - m[1][0]) / s);
-    }
-    return q.getNormalized();
+    btMatrix3x3 m(inertia[0][0], inertia[1][0], inertia[2][0], inertia[0][1], inertia[1][1], inertia[2][1],
+                  inertia[0][2], inertia[1][2], inertia[2][2]);
+    btMatrix3x3 rotation;
+    m.diagonalize(rotation, 1e-9f, 32);
+    if (rotation.determinant() < 0)
+        rotation.setValue(rotation[0][0], rotation[0][1], -rotation[0][2], rotation[1][0], rotation[1][1],
+                          -rotation[1][2], rotation[2][0], rotation[2][1], -rotation[2][2]);
+    moments = PxVec3(m[0][0], m[1][1], m[2][2]);
+    btQuaternion q;
+    rotation.getRotation(q);
+    axes = PxQuat(q.x(), q.y(), q.z(), q.w()).getNormalized();
 }
 
 void ReportExtensionError(int line, const char* message)
@@ -190,13 +151,13 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     }
     inertia = inertia * density;
     PxVec3 principal;
-    PxMat33 axes;
-    massprops::DiagonaliseSymmetric(inertia, principal, axes);
+    PxQuat axes;
+    massprops::Principal(inertia, principal, axes);
     principal = principal.maximum(PxVec3(0));
     if (!principal.isFinite())
         return false;
     body.setMass(mass);
-    body.setCMassLocalPose(PxTransform(centre, massprops::QuatFromMatrix(axes)));
+    body.setCMassLocalPose(PxTransform(centre, axes));
     body.setMassSpaceInertiaTensor(principal);
     return true;
 }

@@ -2,6 +2,7 @@
 // behind the SceneSimulation seam, the queries in PxSceneQuery.cpp.
 #include "Platform/PhysX/PxScene.h"
 
+#include "Platform/PhysX/Internal/QueryTree.h"
 #include "Platform/PhysX/Internal/SceneSimulation.h"
 #include "Platform/PhysX/PxPhysics.h"
 
@@ -68,12 +69,14 @@ PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
         m_FilterShaderData = m_FilterShaderDataCopy.data();
     }
     m_Simulation = CreateSceneSimulation(*this);
+    m_QueryTree = new SceneQueryTree();
 }
 
 PxScene::~PxScene()
 {
     DestroySceneSimulation(m_Simulation);
     m_Simulation = nullptr;
+    delete m_QueryTree;
     for (PxActor* actor : m_Actors)
     {
         actor->m_Scene = nullptr;
@@ -98,7 +101,7 @@ void PxScene::addActor(PxActor& actor)
     actor.m_Scene = this;
     actor.m_SceneIndex = static_cast<PxU32>(m_Actors.size());
     m_Actors.push_back(&actor);
-    OnActorAdded(*this, actor);
+    m_QueryTree->changed();
 }
 
 void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
@@ -117,6 +120,13 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
         m_Actors[i]->m_SceneIndex = i;
     actor.m_Scene = nullptr;
     actor.m_SceneIndex = 0xFFFFFFFFu;
+    m_QueryTree->changed();
+}
+
+void OnQueryShapesChanged(const PxActor& actor)
+{
+    if (actor.getScene())
+        actor.getScene()->m_QueryTree->changed();
 }
 
 PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const
@@ -140,6 +150,16 @@ PxU32 PxScene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU3
             buffer[written++] = actor;
     }
     return written;
+}
+
+void PxScene::setGravity(const PxVec3& gravity)
+{
+    if (!gravity.isFinite())
+    {
+        PxSceneReport(PxErrorCode::eINVALID_PARAMETER, __LINE__, "PxScene::setGravity: the gravity is not finite");
+        return;
+    }
+    m_Gravity = gravity;
 }
 
 void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const

@@ -86,6 +86,7 @@ struct PxSimulationStatistics
 };
 
 class SceneSimulation; // kit-internal step state
+class SceneQueryTree;  // kit-internal query trees
 
 class PxScene
 {
@@ -101,7 +102,8 @@ class PxScene
     PxU32 getNbActors(PxActorTypeSelectionFlags types) const;
     PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
 
-    void setGravity(const PxVec3& gravity) { m_Gravity = gravity; }
+    // Refused with an error when not finite.
+    void setGravity(const PxVec3& gravity);
     PxVec3 getGravity() const { return m_Gravity; }
     void setBounceThresholdVelocity(PxReal velocity) { m_BounceThreshold = velocity; }
     PxReal getBounceThresholdVelocity() const { return m_BounceThreshold; }
@@ -141,6 +143,7 @@ class PxScene
     ~PxScene();
     std::vector<PxActor*> m_Actors;
     SceneSimulation* m_Simulation = nullptr;
+    SceneQueryTree* m_QueryTree = nullptr;
     PxSimulationFilterShader m_FilterShader;
     const void* m_FilterShaderData;
     PxU32 m_FilterShaderDataSize;

@@ -1,9 +1,8 @@
-// Scene queries: a walk over every scene-query shape in the scene's actor order, culled by world
-// bounds, filtered (fixed-function words, pre-filter), tested exactly by PxGeometryQuery and
-// post-filtered. Queries only read the scene: workers may run them at once while nothing changes
-// the scene.
+// Scene queries: candidates from the scene's query trees (in the scene's actor order), filtered
+// (fixed-function words, pre-filter), tested exactly by PxGeometryQuery and post-filtered. Queries
+// only read the scene: workers may run them at once while nothing changes the scene.
+#include "Platform/PhysX/Internal/QueryTree.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
-#include "Platform/PhysX/PxScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,33 +29,6 @@ bool PxQueryWordsPass(const PxFilterData& query, const PxFilterData& shape)
             (query.word3 & shape.word3)) != 0;
 }
 
-// Whether the segment origin + t * dir, 0 <= t <= maxDistance, meets the box.
-bool PxQuerySegmentMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDistance, const PxBounds3& bounds)
-{
-    if (bounds.isEmpty())
-        return false;
-    PxReal enter = 0, leave = maxDistance;
-    for (unsigned axis = 0; axis < 3; ++axis)
-    {
-        const PxReal o = origin[axis], d = dir[axis];
-        const PxReal lo = bounds.minimum[axis], hi = bounds.maximum[axis];
-        if (std::fabs(d) < 1e-12f)
-        {
-            if (o < lo || o > hi)
-                return false;
-            continue;
-        }
-        PxReal t0 = (lo - o) / d, t1 = (hi - o) / d;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave)
-            return false;
-    }
-    return true;
-}
-
 // Gathers one query's hits into the caller's callback: the closest block, touches closer than it,
 // full touch buffers handed over as they fill.
 template <typename HitType> class PxQueryCollector
@@ -79,9 +51,11 @@ template <typename HitType> class PxQueryCollector
         return m_Callback.hasBlock && m_HasDistance ? std::min(distance, distanceOf(m_Callback.block)) : distance;
     }
 
-    void addBlock(const HitType& hit)
+    // A hit as far as the block replaces it only when asked (the scene's order breaks the tie).
+    void addBlock(const HitType& hit, bool replaceOnTie = false)
     {
-        if (m_Callback.hasBlock && (!m_HasDistance || distanceOf(hit) >= distanceOf(m_Callback.block)))
+        if (m_Callback.hasBlock && (!m_HasDistance || distanceOf(hit) > distanceOf(m_Callback.block) ||
+                                    (distanceOf(hit) == distanceOf(m_Callback.block) && !replaceOnTie)))
             return;
         m_Callback.block = hit;
         m_Callback.hasBlock = true;
@@ -143,72 +117,97 @@ template <typename HitType> class PxQueryCollector
     bool m_Delivered = false;
 };
 
-// The walk shared by the three queries. `cull(bounds)` rejects shapes early; `test(shape geometry,
-// shape pose, hit flags, limit, hits)` answers the exact hits (at most kQueryMeshHitsPerShape).
-template <typename HitType, typename Cull, typename Test>
-void PxQueryWalk(const std::vector<PxActor*>& actors, const PxQueryFilterData& filterData,
+// Far enough for any ray the trees meet, finite for their slab tests.
+constexpr PxReal kQueryFar = 1e18f;
+
+// The walk shared by the three queries: `test(shape geometry, shape pose, hit flags, limit, hits)`
+// answers the exact hits (at most kQueryMeshHitsPerShape).
+template <typename HitType, typename Test>
+void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall, PxHitFlags hitFlags, PxReal distance,
-                 PxQueryCollector<HitType>& collector, Cull cull, Test test)
+                 PxQueryCollector<HitType>& collector, Test test)
 {
     const PxQueryFlags flags = filterData.flags;
     const bool preFilter = filterCall && (flags & PxQueryFlag::ePREFILTER);
     const bool postFilter = filterCall && (flags & PxQueryFlag::ePOSTFILTER);
+    // Without filters every hit blocks and only the closest counts: the tree is walked nearest box
+    // first and no further than the closest hit so far.
+    const bool closestOnly = std::is_base_of_v<PxLocationHit, HitType> && !filterCall &&
+                             !(flags & (PxQueryFlag::eNO_BLOCK | PxQueryFlag::eANY_HIT));
     HitType hits[kQueryMeshHitsPerShape];
-    for (PxActor* actor : actors)
+    PxU64 blockOrder = ~PxU64(0);
+    // Tests one candidate; answers false once the query is done.
+    auto visit = [&](const SceneQueryTree::Entry* entry) -> bool
     {
-        const bool isStatic = actor->getType() == PxActorType::eRIGID_STATIC;
-        if (!(flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)))
-            continue;
-        PxRigidActor* rigid = static_cast<PxRigidActor*>(actor);
-        for (PxShape* shape : rigid->m_Shapes)
+        PxShape* shape = entry->shape;
+        PxRigidActor* rigid = entry->actor;
+        if (!PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
+            return true;
+        const PxGeometryHolder geometry = shape->getGeometry();
+        const PxTransform pose = shape->getGlobalPose();
+        PxHitFlags shapeFlags = hitFlags;
+        PxQueryHitType::Enum shapeType = PxQueryHitType::eBLOCK;
+        if (preFilter)
         {
-            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) ||
-                !PxQueryWordsPass(filterData.data, shape->getQueryFilterData()))
-                continue;
-            const PxGeometryHolder geometry = shape->getGeometry();
-            const PxTransform pose = shape->getGlobalPose();
-            if (!cull(PxGeometryQuery::getWorldBounds(geometry.any(), pose), collector.limit(distance)))
-                continue;
-            PxHitFlags shapeFlags = hitFlags;
-            PxQueryHitType::Enum shapeType = PxQueryHitType::eBLOCK;
-            if (preFilter)
-            {
-                shapeType = filterCall->preFilter(filterData.data, shape, rigid, shapeFlags);
-                if (shapeType == PxQueryHitType::eNONE)
-                    continue;
-            }
-            const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
-            const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
-            for (PxU32 i = 0; i < count; ++i)
-            {
-                HitType& hit = hits[i];
-                if constexpr (std::is_base_of_v<PxLocationHit, HitType>)
-                    if (hit.distance > collector.limit(distance))
-                        continue;
-                hit.actor = rigid;
-                hit.shape = shape;
-                if (!isTriangleMesh)
-                    hit.faceIndex = 0xFFFFFFFFu;
-                PxQueryHitType::Enum type = shapeType;
-                if (postFilter)
-                    type = filterCall->postFilter(filterData.data, hit);
-                if (type == PxQueryHitType::eNONE)
-                    continue;
-                if (flags & PxQueryFlag::eANY_HIT)
-                    type = PxQueryHitType::eBLOCK;
-                if (flags & PxQueryFlag::eNO_BLOCK)
-                    type = PxQueryHitType::eTOUCH;
-                if (type == PxQueryHitType::eBLOCK)
-                    collector.addBlock(hit);
-                else
-                    collector.addTouch(hit);
-                if (flags & PxQueryFlag::eANY_HIT)
-                    collector.stop();
-                if (collector.stopped())
-                    return;
-            }
+            shapeType = filterCall->preFilter(filterData.data, shape, rigid, shapeFlags);
+            if (shapeType == PxQueryHitType::eNONE)
+                return true;
         }
+        const PxU32 count = test(geometry, pose, shapeFlags, collector.limit(distance), hits);
+        const bool isTriangleMesh = geometry.getType() == PxGeometryType::eTRIANGLEMESH;
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            HitType& hit = hits[i];
+            if constexpr (std::is_base_of_v<PxLocationHit, HitType>)
+                if (hit.distance > collector.limit(distance))
+                    continue;
+            hit.actor = rigid;
+            hit.shape = shape;
+            if (!isTriangleMesh)
+                hit.faceIndex = 0xFFFFFFFFu;
+            PxQueryHitType::Enum type = shapeType;
+            if (postFilter)
+                type = filterCall->postFilter(filterData.data, hit);
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            if (flags & PxQueryFlag::eANY_HIT)
+                type = PxQueryHitType::eBLOCK;
+            if (flags & PxQueryFlag::eNO_BLOCK)
+                type = PxQueryHitType::eTOUCH;
+            if (type == PxQueryHitType::eBLOCK)
+            {
+                collector.addBlock(hit, closestOnly && entry->order < blockOrder);
+                blockOrder = std::min(blockOrder, entry->order);
+            }
+            else
+                collector.addTouch(hit);
+            if (flags & PxQueryFlag::eANY_HIT)
+                collector.stop();
+            if (collector.stopped())
+                return false;
+        }
+        return true;
+    };
+    const bool statics = (flags & PxQueryFlag::eSTATIC) != 0, dynamics = (flags & PxQueryFlag::eDYNAMIC) != 0;
+    if (closestOnly)
+    {
+        scene.m_QueryTree->nearest(
+            scene, statics, dynamics, treeTest, [&] { return collector.limit(distance); }, visit);
+        return;
     }
+    // Otherwise every box the query meets, in the scene's order.
+    std::vector<const SceneQueryTree::Entry*> candidates; // a filter may query again
+    scene.m_QueryTree->nearest(
+        scene, statics, dynamics, treeTest, [&] { return distance; },
+        [&](const SceneQueryTree::Entry* entry)
+        {
+            candidates.push_back(entry);
+            return true;
+        });
+    std::sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+    for (const SceneQueryTree::Entry* entry : candidates)
+        if (!visit(entry))
+            return;
 }
 
 bool PxQueryDistanceIsValid(PxReal distance)
@@ -216,6 +215,71 @@ bool PxQueryDistanceIsValid(PxReal distance)
     return !std::isnan(distance) && distance >= 0;
 }
 } // namespace
+
+void SceneQueryTree::refresh(const PxScene& scene)
+{
+    for (Set& set : m_Sets)
+    {
+        set.tree.clear();
+        set.entries.clear();
+        set.unbounded.clear();
+    }
+    for (PxActor* actor : scene.m_Actors)
+    {
+        Set& set = m_Sets[actor->getType() == PxActorType::eRIGID_STATIC ? 0 : 1];
+        auto* rigid = static_cast<PxRigidActor*>(actor);
+        for (size_t i = 0; i < rigid->m_Shapes.size(); ++i)
+        {
+            PxShape* shape = rigid->m_Shapes[i];
+            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+                continue;
+            const PxBounds3 bounds =
+                PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), shape->getGlobalPose());
+            const Entry entry{shape, rigid, PxU64(actor->m_SceneIndex) << 32 | i, bounds};
+            if (bounds.isEmpty() || !(bounds.getExtents().maxElement() < kQueryFar))
+            {
+                set.unbounded.push_back(entry);
+                continue;
+            }
+            set.tree.insert(bullet::ToBt(bounds), reinterpret_cast<void*>(std::uintptr_t(set.entries.size())));
+            set.entries.push_back(entry);
+        }
+    }
+}
+
+void SceneQueryTree::update(const PxScene& scene)
+{
+    if (m_Built.load(std::memory_order_acquire) == m_Version.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const PxU64 version = m_Version.load(std::memory_order_acquire);
+    if (m_Built.load(std::memory_order_relaxed) != version)
+    {
+        refresh(scene);
+        m_Built.store(version, std::memory_order_release);
+    }
+}
+
+PxReal SceneQueryTree::entry(const btDbvtVolume& box, const Test& test, PxReal limit)
+{
+    PxReal enter = 0, leave = limit;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const PxReal d = test.direction[static_cast<unsigned>(axis)], o = test.origin[static_cast<unsigned>(axis)];
+        const PxReal lo = box.Mins()[axis] - test.extents[static_cast<unsigned>(axis)];
+        const PxReal hi = box.Maxs()[axis] + test.extents[static_cast<unsigned>(axis)];
+        if (d == 0)
+        {
+            if (o < lo || o > hi)
+                return PX_MAX_F32;
+            continue;
+        }
+        const PxReal t0 = (lo - o) / d, t1 = (hi - o) / d;
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+    }
+    return enter <= leave ? enter : PX_MAX_F32;
+}
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
                       PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
@@ -231,10 +295,11 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     }
     const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
     PxQueryCollector<PxRaycastHit> collector(hitCall, true);
+    SceneQueryTree::Test ray;
+    ray.origin = origin;
+    ray.direction = unitDir;
     PxQueryWalk<PxRaycastHit>(
-        m_Actors, filterData, filterCall, hitFlags, distance, collector,
-        [&](const PxBounds3& bounds, PxReal limit)
-        { return PxQuerySegmentMeetsBounds(origin, unitDir, limit, bounds); },
+        *this, ray, filterData, filterCall, hitFlags, distance, collector,
         [&](const PxGeometryHolder& geometry, const PxTransform& pose, PxHitFlags flags, PxReal limit,
             PxRaycastHit* hits)
         {
@@ -266,25 +331,21 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     // The swept box meets a shape's box when its centre's path meets the shape's box grown by the
     // swept box's extents.
     const PxBounds3 moving = PxGeometryQuery::getWorldBounds(geometry, pose);
-    const PxVec3 centre = moving.getCenter();
-    const PxVec3 extents = moving.getExtents() + PxVec3(inflation);
+    SceneQueryTree::Test swept;
+    swept.origin = moving.getCenter();
+    swept.direction = unitDir;
+    swept.extents = moving.getExtents() + PxVec3(inflation);
     PxQueryCollector<PxSweepHit> collector(hitCall, true);
-    PxQueryWalk<PxSweepHit>(
-        m_Actors, filterData, filterCall, hitFlags, distance, collector,
-        [&](const PxBounds3& bounds, PxReal limit)
-        {
-            return PxQuerySegmentMeetsBounds(centre, unitDir, limit,
-                                             PxBounds3(bounds.minimum - extents, bounds.maximum + extents));
-        },
-        [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags flags, PxReal limit,
-            PxSweepHit* hits) -> PxU32
-        {
-            hits[0] = PxSweepHit();
-            return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, shapeGeometry.any(), shapePose, hits[0],
-                                          flags, inflation)
-                       ? 1
-                       : 0;
-        });
+    PxQueryWalk<PxSweepHit>(*this, swept, filterData, filterCall, hitFlags, distance, collector,
+                            [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags flags,
+                                PxReal limit, PxSweepHit* hits) -> PxU32
+                            {
+                                hits[0] = PxSweepHit();
+                                return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, shapeGeometry.any(),
+                                                              shapePose, hits[0], flags, inflation)
+                                           ? 1
+                                           : 0;
+                            });
     return collector.finish();
 }
 
@@ -298,17 +359,20 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
         PxQueryReport(__LINE__, "PxScene::overlap: needs a valid geometry and pose");
         return false;
     }
-    const PxBounds3 queryBounds = PxGeometryQuery::getWorldBounds(geometry, pose);
+    // A box is a ray of no length grown by its extents.
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(geometry, pose);
+    SceneQueryTree::Test box;
+    box.origin = bounds.getCenter();
+    box.extents = bounds.getExtents();
     PxQueryCollector<PxOverlapHit> collector(hitCall, false);
-    PxQueryWalk<PxOverlapHit>(
-        m_Actors, filterData, filterCall, 0, 0, collector,
-        [&](const PxBounds3& bounds, PxReal) { return bounds.intersects(queryBounds); },
-        [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags, PxReal,
-            PxOverlapHit* hits) -> PxU32
-        {
-            hits[0] = PxOverlapHit();
-            return PxGeometryQuery::overlap(geometry, pose, shapeGeometry.any(), shapePose) ? 1 : 0;
-        });
+    PxQueryWalk<PxOverlapHit>(*this, box, filterData, filterCall, 0, 0, collector,
+                              [&](const PxGeometryHolder& shapeGeometry, const PxTransform& shapePose, PxHitFlags,
+                                  PxReal, PxOverlapHit* hits) -> PxU32
+                              {
+                                  hits[0] = PxOverlapHit();
+                                  return PxGeometryQuery::overlap(geometry, pose, shapeGeometry.any(), shapePose) ? 1
+                                                                                                                  : 0;
+                              });
     return collector.finish();
 }
 } // namespace physx

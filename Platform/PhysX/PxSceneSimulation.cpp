@@ -1,9 +1,7 @@
-// The scene's step as tasks on its dispatcher: a broad phase (with the filter shader), narrow-phase
-// parts that run side by side, and the solver, which ends the work and hands the completion task its
-// last reference. fetchResults() writes the results back and delivers the events on its thread.
+// The host's side of the step: simulate() brings the actors' changes into the Bullet world and
+// starts one task on the scene's dispatcher; fetchResults() writes the results back, applies
+// removals made meanwhile and delivers the events on its thread.
 #include "Platform/PhysX/Internal/SimulationState.h"
-#include "Platform/PhysX/PxGeometryQuery.h"
-#include "Platform/PhysX/PxMeshes.h"
 
 #include <algorithm>
 
@@ -11,82 +9,67 @@ namespace physx
 {
 namespace simtask
 {
+constexpr int kMinIterations = 10;
+
 void ReportSimulationError(PxErrorCode::Enum code, int line, const char* message)
 {
     if (PxFoundation* foundation = PxGetFoundation())
         foundation->report(code, __FILE__, line, "%s", message);
 }
+
+int KindOf(const PxRigidActor& actor)
+{
+    const PxRigidDynamic* dynamic = actor.is<PxRigidDynamic>();
+    return !dynamic ? 0 : (dynamic->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) ? 1 : 2;
+}
+
+// What the actor's Bullet objects are made from: any change makes them again.
+void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
+{
+    out.clear();
+    auto put = [&](const auto& value)
+    {
+        const char* bytes = reinterpret_cast<const char*>(&value);
+        out.insert(out.end(), bytes, bytes + sizeof(value));
+    };
+    put(kind);
+    if (const PxRigidDynamic* dynamic = actor.is<PxRigidDynamic>())
+    {
+        put(dynamic->getMass() > 0);
+        put(dynamic->getCMassLocalPose());
+    }
+    for (PxShape* shape : actor.m_Shapes)
+    {
+        const auto flags = static_cast<PxShapeFlags>(shape->getFlags() &
+                                                     (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
+        if (!flags)
+            continue;
+        const PxGeometryHolder g = shape->getGeometry();
+        put(shape);
+        put(flags);
+        put(shape->getLocalPose());
+        // Every kind but the triangle mesh is a record without padding.
+        constexpr size_t kSizes[] = {sizeof(PxSphereGeometry), sizeof(PxPlaneGeometry), sizeof(PxCapsuleGeometry),
+                                     sizeof(PxBoxGeometry), sizeof(PxConvexMeshGeometry)};
+        if (g.getType() == PxGeometryType::eTRIANGLEMESH)
+        {
+            put(g.triangleMesh().triangleMesh);
+            put(g.triangleMesh().scale);
+            put(g.triangleMesh().meshFlags);
+        }
+        else if (g.getType() >= 0 && g.getType() < PxGeometryType::eTRIANGLEMESH)
+        {
+            const char* bytes = reinterpret_cast<const char*>(&g.any());
+            out.insert(out.end(), bytes, bytes + kSizes[g.getType()]);
+        }
+    }
+}
+
+bool IsIdentity(const PxTransform& t)
+{
+    return t.p.isZero() && t.q == PxQuat();
+}
 } // namespace simtask
-
-class SceneSimulation::BroadTask final : public PxLightCpuTask
-{
-  public:
-    explicit BroadTask(SceneSimulation& owner) : m_Owner(owner) {}
-    void run() override { m_Owner.broadPhase(); }
-    const char* getName() const override { return "PxScene.broadPhase"; }
-    std::vector<PxLightCpuTask*> m_Next; // started once the pairs are known
-
-    void release() override
-    {
-        // The narrow-phase parts hold references only this task drops.
-        for (PxLightCpuTask* next : m_Next)
-            next->removeReference();
-        PxLightCpuTask::release();
-    }
-
-  private:
-    SceneSimulation& m_Owner;
-};
-
-class SceneSimulation::NarrowTask final : public PxLightCpuTask
-{
-  public:
-    NarrowTask(SceneSimulation& owner, PxU32 part) : m_Owner(owner), m_Part(part) {}
-    void run() override { m_Owner.narrowPhase(m_Part, m_Parts); }
-    const char* getName() const override { return "PxScene.narrowPhase"; }
-    PxU32 m_Parts = 1;
-
-  private:
-    SceneSimulation& m_Owner;
-    PxU32 m_Part;
-};
-
-class SceneSimulation::SolveTask final : public PxLightCpuTask
-{
-  public:
-    explicit SolveTask(SceneSimulation& owner) : m_Owner(owner) {}
-    void run() override { m_Owner.solve(); }
-    const char* getName() const override { return "PxScene.solve"; }
-    void release() override
-    {
-        // The owner may be freed as soon as it learns the work is done: nothing of it is touched after.
-        mCont = nullptr;
-        m_Owner.workDone();
-    }
-
-  private:
-    SceneSimulation& m_Owner;
-};
-
-SceneSimulation::SceneSimulation(PxScene& scene)
-    : m_Scene(scene), m_BroadTask(new BroadTask(*this)), m_SolveTask(new SolveTask(*this))
-{
-}
-
-SceneSimulation::~SceneSimulation()
-{
-    // A step still running would use this object: its work is waited for (the host should have
-    // fetched the results before releasing the scene).
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_DoneSignal.wait(lock, [this] { return m_Done; });
-    }
-    releaseHeldMeshes();
-    delete m_BroadTask;
-    for (NarrowTask* task : m_NarrowTasks)
-        delete task;
-    delete m_SolveTask;
-}
 
 bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
 {
@@ -103,39 +86,295 @@ bool SceneSimulation::simulate(PxReal elapsedTime, PxBaseTask* completionTask)
         return false;
     }
 
-    takeSnapshot(elapsedTime);
+    m_Dt = elapsedTime;
+    ++m_StepCount;
+    m_WakeCounterReset = m_Scene.m_WakeCounterResetValue;
+    m_FilterShader = m_Scene.m_FilterShader;
+    m_FilterShaderData = m_Scene.m_FilterShaderData;
+    m_FilterShaderDataSize = m_Scene.m_FilterShaderDataSize;
+    const btVector3 gravity = bullet::ToBt(m_Scene.getGravity());
+    if (gravity != m_World->getGravity())
+        m_World->setGravity(gravity);
+    btContactSolverInfo& solver = m_World->getSolverInfo();
+    solver.m_restitutionVelocityThreshold = m_BounceThreshold = m_Scene.getBounceThresholdVelocity();
+    m_Iterations = simtask::kMinIterations;
+    m_Order.clear();
+    PxU32 order = 0;
+    for (PxActor* actor : std::vector<PxActor*>(m_Scene.m_Actors))
+    {
+        if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
+        {
+            dropRecord(*actor);
+            continue;
+        }
+        std::unique_ptr<ActorRecord>& record = m_Records[actor];
+        if (!record)
+        {
+            record = std::make_unique<ActorRecord>();
+            record->actor = static_cast<PxRigidActor*>(actor);
+        }
+        sync(*record, order);
+        m_Order.push_back(record.get());
+    }
+    solver.m_numIterations = std::min(m_Iterations, 255);
+    m_StepContacts.clear();
+    m_StepTriggers.clear();
+    m_Woken.clear();
+    m_Slept.clear();
+
     m_Running = true;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Done = false;
     }
-
     // The completion task gets a reference now and loses it when the work is done.
     m_Completion = completionTask;
-    auto* lightCompletion = dynamic_cast<PxLightCpuTask*>(completionTask);
-    if (lightCompletion)
+    if (auto* lightCompletion = dynamic_cast<PxLightCpuTask*>(completionTask))
         lightCompletion->addReference();
-
-    PxTaskManager& tm = *m_Scene.getTaskManager();
-    const PxCpuDispatcher* dispatcher = tm.getCpuDispatcher();
-    const PxU32 parts = std::clamp<PxU32>(dispatcher ? dispatcher->getWorkerCount() : 1, 1, 4);
-    while (m_NarrowTasks.size() < parts)
-        m_NarrowTasks.push_back(new NarrowTask(*this, static_cast<PxU32>(m_NarrowTasks.size())));
-
-    // References: the solver waits for the broad phase, every narrow part and this function; each
-    // narrow part waits for the broad phase.
-    m_SolveTask->setContinuation(tm, nullptr);
-    m_BroadTask->setContinuation(tm, m_SolveTask);
-    m_BroadTask->m_Next.clear();
-    for (PxU32 i = 0; i < parts; ++i)
-    {
-        m_NarrowTasks[i]->m_Parts = parts;
-        m_NarrowTasks[i]->setContinuation(tm, m_SolveTask);
-        m_BroadTask->m_Next.push_back(m_NarrowTasks[i]);
-    }
-    m_BroadTask->removeReference();
-    m_SolveTask->removeReference();
+    startStep();
     return true;
+}
+
+void SceneSimulation::build(ActorRecord& record)
+{
+    PxRigidActor& actor = *record.actor;
+    PxRigidDynamic* dynamic = actor.is<PxRigidDynamic>();
+    record.cmLocal = dynamic ? dynamic->getCMassLocalPose() : PxTransform();
+    std::vector<ShapeInfo*> solids;
+    for (PxShape* shape : actor.m_Shapes)
+    {
+        const PxShapeFlags flags = shape->getFlags();
+        if (!(flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)))
+            continue;
+        ShapeInfo& info = *record.shapes.emplace_back(std::make_unique<ShapeInfo>());
+        info.shape = shape;
+        info.owner = &record;
+        info.trigger = (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+        info.geometry = shape->getGeometry();
+        if ((info.mesh = PxShapeMeshOf(info.geometry)))
+            info.mesh->acquireReference();
+        info.bt = bullet::MakeShape(info.geometry.any());
+        if (!info.bt)
+            continue; // kept for the filter and events, never collided
+        info.bt->setUserPointer(&info);
+        const btTransform world = bullet::ToBt(actor.getGlobalPose() * shape->getLocalPose());
+        if (info.trigger)
+        {
+            info.triggerObject = std::make_unique<btCollisionObject>();
+            btCollisionObject& object = *info.triggerObject;
+            object.setCollisionShape(info.bt.get());
+            object.setCollisionFlags(
+                btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                (record.kind == 0 ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT));
+            object.setWorldTransform(world);
+            object.setUserIndex2(1);
+            info.object = &object;
+        }
+        else if (record.kind == 0)
+        {
+            btRigidBody::btRigidBodyConstructionInfo construction(0, nullptr, info.bt.get());
+            construction.m_startWorldTransform = world;
+            info.object = record.statics.emplace_back(std::make_unique<btRigidBody>(construction)).get();
+        }
+        else
+        {
+            solids.push_back(&info);
+            continue;
+        }
+        info.object->setUserPointer(&record);
+        info.object->setUserIndex(0);
+        if (info.trigger)
+            m_World->addCollisionObject(info.object);
+        else
+        {
+            info.object->setCollisionFlags(info.object->getCollisionFlags() |
+                                           btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+            m_World->addRigidBody(static_cast<btRigidBody*>(info.object));
+        }
+        info.object->forceActivationState(ISLAND_SLEEPING);
+    }
+    if (!dynamic)
+        return;
+
+    // One body: its shape alone when it sits on the centre of mass, else a compound (an empty shape
+    // for a body without simulation shapes, which pairs with nothing).
+    btCollisionShape* shape = nullptr;
+    const PxTransform firstChild =
+        solids.empty() ? PxTransform() : record.cmLocal.getInverse() * solids[0]->shape->getLocalPose();
+    if (solids.size() == 1 && !simtask::IsIdentity(firstChild) &&
+        solids[0]->geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        solids[0]->bt = bullet::MakeShape(solids[0]->geometry.any(), firstChild);
+        solids[0]->bt->setUserPointer(solids[0]);
+        shape = solids[0]->bt.get();
+    }
+    else if (solids.size() == 1 && simtask::IsIdentity(firstChild))
+        shape = solids[0]->bt.get();
+    else if (solids.empty())
+        shape = (record.bodyShape = std::make_unique<btEmptyShape>()).get();
+    else
+    {
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
+        for (ShapeInfo* solid : solids)
+            compound->addChildShape(bullet::ToBt(record.cmLocal.getInverse() * solid->shape->getLocalPose()),
+                                    solid->bt.get());
+        shape = (record.bodyShape = std::move(compound)).get();
+    }
+    const bool kinematic = record.kind == 1;
+    record.mass = kinematic ? 0 : dynamic->getMass();
+    record.inertia = dynamic->getMassSpaceInertiaTensor();
+    btRigidBody::btRigidBodyConstructionInfo construction(
+        record.mass, nullptr, shape, kinematic ? btVector3(0, 0, 0) : bullet::ToBt(record.inertia));
+    construction.m_startWorldTransform = bullet::ToBt(actor.getGlobalPose() * record.cmLocal);
+    record.body = std::make_unique<btRigidBody>(construction);
+    btRigidBody& body = *record.body;
+    body.setUserPointer(&record);
+    body.setUserIndex(solids.empty() ? -1 : 0);
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK |
+                           (kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0));
+    if (!kinematic && !solids.empty())
+    {
+        // Continuous collision for bodies that move more than about half their size in a step.
+        btVector3 lo, hi;
+        shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btScalar size = (hi - lo).minAxis() == 0 ? (hi - lo).x() : (hi - lo)[(hi - lo).minAxis()];
+        body.setCcdMotionThreshold(0.5f * size);
+        body.setCcdSweptSphereRadius(0.25f * size);
+    }
+    m_World->addRigidBody(&body);
+    for (ShapeInfo* solid : solids)
+        solid->object = &body;
+}
+
+void SceneSimulation::unbuild(ActorRecord& record)
+{
+    for (auto& info : record.shapes)
+        if (info->triggerObject)
+            m_World->removeCollisionObject(info->triggerObject.get());
+    for (auto& body : record.statics)
+        m_World->removeRigidBody(body.get());
+    if (record.body)
+        m_World->removeRigidBody(record.body.get());
+    record.statics.clear();
+    record.body.reset();
+    record.bodyShape.reset();
+    record.shapes.clear();
+    record.signature.clear();
+}
+
+void SceneSimulation::sync(ActorRecord& record, PxU32& order)
+{
+    PxRigidActor& actor = *record.actor;
+    const int kind = simtask::KindOf(actor);
+    simtask::Signature(actor, kind, m_Signature);
+    const bool fresh = m_Signature != record.signature;
+    if (fresh)
+    {
+        unbuild(record);
+        record.kind = kind;
+        build(record);
+        record.signature = m_Signature;
+    }
+    const PxTransform pose = actor.getGlobalPose();
+    const bool moved = fresh || !(pose.p == record.pose.p && pose.q == record.pose.q);
+    record.pose = pose;
+    record.contactOffset = 0;
+    for (auto& info : record.shapes)
+    {
+        const PxShape& shape = *info->shape;
+        info->order = order++;
+        info->world = pose * shape.getLocalPose();
+        info->filter = shape.getSimulationFilterData();
+        info->epoch = shape.m_FilterEpoch;
+        info->attributes = static_cast<PxFilterObjectAttributes>(
+            (kind == 0 ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC) |
+            (kind == 1 ? PxFilterObjectFlag::eKINEMATIC : 0u) | (info->trigger ? PxFilterObjectFlag::eTRIGGER : 0u));
+        PxMaterial* material = nullptr;
+        if (shape.getMaterials(&material, 1, 0) == 1 && material)
+        {
+            info->staticFriction = material->getStaticFriction();
+            info->dynamicFriction = material->getDynamicFriction();
+            info->restitution = material->getRestitution();
+            info->frictionCombine = material->getFrictionCombineMode();
+            info->restitutionCombine = material->getRestitutionCombineMode();
+        }
+        info->contactOffset = std::max(0.0f, shape.getContactOffset());
+        info->oneSided = info->geometry.getType() == PxGeometryType::eTRIANGLEMESH &&
+                         !(info->geometry.triangleMesh().meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
+        if (!info->trigger)
+            record.contactOffset = std::max(record.contactOffset, info->contactOffset);
+        // Triggers of moving bodies follow them step by step; statics move only when the host says.
+        if (info->object && ((info->trigger && kind != 0) || (moved && kind == 0)))
+        {
+            info->object->setWorldTransform(bullet::ToBt(info->world));
+            m_World->updateSingleAabb(info->object);
+        }
+    }
+    PxRigidDynamic* dynamic = actor.is<PxRigidDynamic>();
+    if (!dynamic)
+        return;
+
+    btRigidBody& body = *record.body;
+    if (kind == 2 && (dynamic->getMass() != record.mass || !(dynamic->getMassSpaceInertiaTensor() == record.inertia)))
+    {
+        record.mass = dynamic->getMass();
+        record.inertia = dynamic->getMassSpaceInertiaTensor();
+        body.setMassProps(record.mass, bullet::ToBt(record.inertia));
+        body.updateInertiaTensor();
+    }
+    if (moved)
+    {
+        body.setWorldTransform(bullet::ToBt(pose * record.cmLocal));
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        m_World->updateSingleAabb(&body);
+    }
+    const bool gravity = !(dynamic->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY);
+    if (fresh || gravity != record.gravity)
+    {
+        record.gravity = gravity;
+        body.setFlags(gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(gravity ? m_World->getGravity() : btVector3(0, 0, 0));
+    }
+    record.sleeping = record.wasSleeping = dynamic->m_Sleeping;
+    record.wakeCounter = dynamic->m_WakeCounter;
+    record.sleepThreshold = dynamic->m_SleepThreshold;
+    record.sendSleepNotifies = (dynamic->getActorFlags() & PxActorFlag::eSEND_SLEEP_NOTIFIES) != 0;
+    m_Iterations =
+        std::max(m_Iterations, static_cast<int>(dynamic->m_PositionIterations + dynamic->m_VelocityIterations));
+
+    // Velocities the host set, then forces (taken for one step) and damping.
+    PxVec3 linear = bullet::ToPx(body.getLinearVelocity()), angular = bullet::ToPx(body.getAngularVelocity());
+    if (!(dynamic->m_LinearVelocity == record.linearVelocity))
+        linear = record.linearVelocity = dynamic->m_LinearVelocity;
+    if (!(dynamic->m_AngularVelocity == record.angularVelocity))
+        angular = record.angularVelocity = dynamic->m_AngularVelocity;
+    if (kind == 2 && !record.sleeping)
+    {
+        linear += dynamic->m_LinearAcceleration * m_Dt + dynamic->m_LinearImpulse;
+        angular += dynamic->m_AngularAcceleration * m_Dt + dynamic->m_AngularImpulse;
+        linear *= std::max(0.0f, 1.0f - dynamic->m_LinearDamping * m_Dt);
+        angular *= std::max(0.0f, 1.0f - dynamic->m_AngularDamping * m_Dt);
+    }
+    dynamic->m_LinearAcceleration = dynamic->m_AngularAcceleration = dynamic->m_LinearImpulse =
+        dynamic->m_AngularImpulse = PxVec3();
+    record.hasTarget = kind == 1 && dynamic->m_HasKinematicTarget;
+    if (kind == 1)
+    {
+        // Bullet gives a kinematic body the velocity that takes it to its new pose over the step.
+        if (record.hasTarget)
+            body.setWorldTransform(bullet::ToBt(dynamic->m_KinematicTarget * record.cmLocal));
+        linear = angular = PxVec3();
+        body.forceActivationState(record.hasTarget ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    }
+    else if (record.sleeping)
+    {
+        linear = angular = PxVec3();
+        body.forceActivationState(ISLAND_SLEEPING);
+    }
+    else if (fresh || body.getActivationState() == ISLAND_SLEEPING)
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    body.setLinearVelocity(bullet::ToBt(linear));
+    body.setAngularVelocity(bullet::ToBt(angular));
 }
 
 void SceneSimulation::workDone()
@@ -169,13 +408,6 @@ bool SceneSimulation::checkResults(bool block)
     return m_Done;
 }
 
-void SceneSimulation::releaseHeldMeshes()
-{
-    for (PxRefCounted* mesh : m_HeldMeshes)
-        mesh->release();
-    m_HeldMeshes.clear();
-}
-
 bool SceneSimulation::fetchResults(bool block)
 {
     if (!m_Running)
@@ -194,17 +426,11 @@ bool SceneSimulation::fetchResults(bool block)
     }
 
     // Removals made while the step ran: their bodies are not written back and their events go.
-    std::vector<SimDeferredRemoval> deferred;
+    std::vector<DeferredRemoval> deferred;
     deferred.swap(m_Deferred);
     std::vector<PxShape*> removedShapes;
-    for (const SimDeferredRemoval& removal : deferred)
-    {
+    for (const DeferredRemoval& removal : deferred)
         removedShapes.insert(removedShapes.end(), removal.shapes.begin(), removal.shapes.end());
-        if (removal.actor)
-            for (SimBody& body : m_Bodies)
-                if (body.actor == removal.actor)
-                    body.actor = nullptr;
-    }
     if (!removedShapes.empty())
     {
         auto removed = [&](PxShape* shape)
@@ -216,110 +442,41 @@ bool SceneSimulation::fetchResults(bool block)
     }
 
     writeBack();
-    for (const SimDeferredRemoval& removal : deferred)
-        removeShapes(removal.shapes, removal.wakeOnLostTouch, removal.actor != nullptr);
-    deliverEvents();
-    releaseHeldMeshes();
-    return true;
-}
-
-void SceneSimulation::takeSnapshot(PxReal elapsedTime)
-{
-    m_Dt = elapsedTime;
-    m_Gravity = m_Scene.getGravity();
-    m_BounceThreshold = m_Scene.getBounceThresholdVelocity();
-    m_WakeCounterReset = m_Scene.m_WakeCounterResetValue;
-    m_FilterShader = m_Scene.m_FilterShader;
-    m_FilterShaderData = m_Scene.m_FilterShaderData;
-    m_FilterShaderDataSize = m_Scene.m_FilterShaderDataSize;
-    m_Bodies.clear();
-    m_Shapes.clear();
-
-    for (PxActor* actor : m_Scene.m_Actors)
+    // One pass over all of them: a pair whose two sides went both carry their removed flags.
+    std::vector<PxShape*> ofActors;
+    bool wakeOnLostTouch = false;
+    for (const DeferredRemoval& removal : deferred)
     {
-        auto* rigid = static_cast<PxRigidActor*>(actor);
-        if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
-            continue;
-        PxI32 bodyIndex = -1;
-        bool kinematic = false;
-        PxReal reach = 0;
-        if (PxRigidDynamic* dynamic = actor->is<PxRigidDynamic>())
-        {
-            bodyIndex = static_cast<PxI32>(m_Bodies.size());
-            SimBody& body = m_Bodies.emplace_back();
-            body.actor = dynamic;
-            snapshotBody(*dynamic, body);
-            kinematic = body.kinematic;
-            if (kinematic && body.hasTarget)
-                reach = (body.target.p - body.pose.p).magnitude();
-            else if (!kinematic && !body.sleeping)
-            {
-                const PxVec3 gain = (body.gravity ? m_Gravity : PxVec3()) + body.linearAcceleration;
-                reach = ((body.linearVelocity + body.linearImpulse).magnitude() + gain.magnitude() * elapsedTime) *
-                        elapsedTime;
-            }
-            if (!std::isfinite(reach))
-                reach = 0;
-        }
-        for (PxShape* shape : rigid->m_Shapes)
-        {
-            const PxShapeFlags flags = shape->getFlags();
-            const bool trigger = (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-            if (!trigger && !(flags & PxShapeFlag::eSIMULATION_SHAPE))
-                continue;
-            SimShape& s = m_Shapes.emplace_back();
-            s.shape = shape;
-            s.actor = rigid;
-            s.body = bodyIndex;
-            s.geometry = shape->getGeometry();
-            if (PxRefCounted* mesh = PxShapeMeshOf(s.geometry))
-            {
-                mesh->acquireReference();
-                m_HeldMeshes.push_back(mesh);
-            }
-            s.world = rigid->getGlobalPose() * shape->getLocalPose();
-            s.filter = shape->getSimulationFilterData();
-            s.epoch = shape->m_FilterEpoch;
-            s.trigger = trigger;
-            s.attributes = static_cast<PxFilterObjectAttributes>(
-                (bodyIndex < 0 ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC) |
-                (kinematic ? PxFilterObjectFlag::eKINEMATIC : 0u) | (trigger ? PxFilterObjectFlag::eTRIGGER : 0u));
-            PxMaterial* material = nullptr;
-            if (shape->getMaterials(&material, 1, 0) == 1 && material)
-            {
-                s.staticFriction = material->getStaticFriction();
-                s.dynamicFriction = material->getDynamicFriction();
-                s.restitution = material->getRestitution();
-                s.frictionCombine = material->getFrictionCombineMode();
-                s.restitutionCombine = material->getRestitutionCombineMode();
-            }
-            s.contactOffset = std::max(0.0f, shape->getContactOffset());
-            s.restOffset = shape->getRestOffset();
-            s.bounds = PxGeometryQuery::getWorldBounds(s.geometry.any(), s.world, 1.0f);
-            s.reach = reach;
-            s.bounds.fattenFast(s.contactOffset + reach);
-        }
+        if (removal.actor)
+            ofActors.insert(ofActors.end(), removal.shapes.begin(), removal.shapes.end());
+        wakeOnLostTouch |= removal.wakeOnLostTouch;
     }
-    for (PxShape* shape : m_Refilter)
-        for (SimShape& s : m_Shapes)
-            if (s.shape == shape)
-                s.refilter = true;
-    m_Refilter.clear();
-    m_StepContacts.clear();
-    m_StepTriggers.clear();
-    m_Woken.clear();
-    m_Slept.clear();
+    removeShapes(removedShapes, ofActors, wakeOnLostTouch);
+    for (const DeferredRemoval& removal : deferred)
+        if (removal.actor)
+            dropRecord(*removal.actor);
+    deliverEvents();
+    return true;
 }
 
 void SceneSimulation::writeBack()
 {
-    for (SimBody& body : m_Bodies)
+    for (ActorRecord* record : m_Order)
     {
-        if (!body.actor)
+        PxRigidDynamic* dynamic = record->removed ? nullptr : record->actor->is<PxRigidDynamic>();
+        if (!dynamic)
             continue;
-        writeBackBody(*body.actor, body);
-        if (body.sendSleepNotifies && body.sleeping != body.wasSleeping)
-            (body.sleeping ? m_Slept : m_Woken).push_back(body.actor);
+        if (!(dynamic->m_GlobalPose.p == record->pose.p && dynamic->m_GlobalPose.q == record->pose.q))
+            OnQueryShapesChanged(*dynamic);
+        dynamic->m_GlobalPose = record->pose;
+        dynamic->m_LinearVelocity = record->linearVelocity;
+        dynamic->m_AngularVelocity = record->angularVelocity;
+        dynamic->m_Sleeping = record->sleeping;
+        dynamic->m_WakeCounter = record->wakeCounter;
+        if (record->hasTarget)
+            dynamic->m_HasKinematicTarget = false;
+        if (record->sendSleepNotifies && record->sleeping != record->wasSleeping)
+            (record->sleeping ? m_Slept : m_Woken).push_back(dynamic);
     }
 }
 
@@ -376,15 +533,12 @@ void SceneSimulation::deliverEvents()
         callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
 }
 
-void SceneSimulation::wakeBody(SimBody& body)
-{
-    body.sleeping = false;
-    body.wakeCounter = std::max(body.wakeCounter, m_WakeCounterReset);
-}
-
-void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, bool wakeOnLostTouch, bool actorRemoved)
+void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors,
+                                   bool wakeOnLostTouch)
 {
     auto removed = [&](PxShape* shape) { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
+    auto actorGone = [&](PxShape* shape)
+    { return std::find(ofActors.begin(), ofActors.end(), shape) != ofActors.end(); };
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         SimPair& pair = it->second;
@@ -401,53 +555,56 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, bool wak
                 const bool firstIsTrigger = (pair.attributes0 & PxFilterObjectFlag::eTRIGGER) != 0;
                 const bool triggerRemoved = firstIsTrigger ? removed0 : removed1;
                 const bool otherRemoved = firstIsTrigger ? removed1 : removed0;
-                AppendTriggerPair(
+                appendTriggerPair(
                     m_RemovalTriggers, pair, PxPairFlag::eNOTIFY_TOUCH_LOST,
                     static_cast<PxTriggerPairFlags>((triggerRemoved ? PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER : 0) |
                                                     (otherRemoved ? PxTriggerPairFlag::eREMOVED_SHAPE_OTHER : 0)));
             }
             else
             {
-                SimContactEvent& e = m_RemovalContacts.emplace_back();
-                e.actors[0] = pair.actor0;
-                e.actors[1] = pair.actor1;
-                e.shapes[0] = pair.shape0;
-                e.shapes[1] = pair.shape1;
-                e.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
-                e.flags = PxContactPairFlag::eACTOR_PAIR_LOST_TOUCH |
-                          (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
-                          (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
-                if (actorRemoved)
-                    e.headerFlags = (removed0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
-                                    (removed1 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0);
+                SimContactEvent& e = emitContactEvent(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true, &m_RemovalContacts);
+                e.flags |= (removed0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
+                           (removed1 ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0);
+                e.headerFlags = (actorGone(pair.shape0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
+                                (actorGone(pair.shape1) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0);
             }
         }
-        // A body resting on what went away starts moving again.
-        if (wakeOnLostTouch && pair.touching && !pair.trigger)
+        // A body resting on what went away starts moving again, unless it went away too.
+        if (wakeOnLostTouch && pair.touching && !pair.trigger && removed0 != removed1)
         {
-            PxRigidActor* survivor = removed0 ? (removed1 ? nullptr : pair.actor1) : pair.actor0;
-            if (PxRigidDynamic* dynamic = survivor ? survivor->is<PxRigidDynamic>() : nullptr)
-                if (dynamic->getScene() && dynamic->isSleeping())
-                    dynamic->wakeUp();
+            const auto survivor = m_Records.find(removed0 ? pair.actor1 : pair.actor0);
+            if (survivor != m_Records.end() && !survivor->second->removed)
+                if (PxRigidDynamic* dynamic = survivor->second->actor->is<PxRigidDynamic>())
+                    if (dynamic->getScene() && dynamic->isSleeping())
+                        dynamic->wakeUp();
         }
         it = m_Pairs.erase(it);
     }
 }
 
+void SceneSimulation::dropRecord(PxActor& actor)
+{
+    const auto it = m_Records.find(&actor);
+    if (it == m_Records.end())
+        return;
+    unbuild(*it->second);
+    m_Records.erase(it);
+}
+
 void SceneSimulation::actorRemoved(PxActor& actor, bool wakeOnLostTouch)
 {
-    SimDeferredRemoval removal;
-    removal.actor = &actor;
-    removal.shapes = static_cast<PxRigidActor&>(actor).m_Shapes;
-    removal.wakeOnLostTouch = wakeOnLostTouch;
+    const std::vector<PxShape*>& shapes = static_cast<PxRigidActor&>(actor).m_Shapes;
     if (m_Running)
     {
         simtask::ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
                                        "PxScene::removeActor: called while the scene is simulating");
-        m_Deferred.push_back(std::move(removal));
+        if (const auto it = m_Records.find(&actor); it != m_Records.end())
+            it->second->removed = true;
+        m_Deferred.push_back({&actor, shapes, wakeOnLostTouch});
         return;
     }
-    removeShapes(removal.shapes, wakeOnLostTouch, true);
+    removeShapes(shapes, shapes, wakeOnLostTouch);
+    dropRecord(actor);
 }
 
 void SceneSimulation::shapeRemoved(PxShape& shape, bool wakeOnLostTouch)
@@ -456,20 +613,10 @@ void SceneSimulation::shapeRemoved(PxShape& shape, bool wakeOnLostTouch)
     {
         simtask::ReportSimulationError(PxErrorCode::eINVALID_OPERATION, __LINE__,
                                        "PxRigidActor::detachShape: called while the scene is simulating");
-        SimDeferredRemoval removal;
-        removal.shapes.push_back(&shape);
-        removal.wakeOnLostTouch = wakeOnLostTouch;
-        m_Deferred.push_back(std::move(removal));
+        m_Deferred.push_back({nullptr, {&shape}, wakeOnLostTouch});
         return;
     }
-    removeShapes({&shape}, wakeOnLostTouch, false);
-}
-
-void SceneSimulation::shapeFilteringChanged(PxShape& shape)
-{
-    // Read by the next snapshot (simulate), never by a running step.
-    if (std::find(m_Refilter.begin(), m_Refilter.end(), &shape) == m_Refilter.end())
-        m_Refilter.push_back(&shape);
+    removeShapes({&shape}, {}, wakeOnLostTouch);
 }
 
 SceneSimulation* CreateSceneSimulation(PxScene& scene)
@@ -481,8 +628,6 @@ void DestroySceneSimulation(SceneSimulation* simulation)
 {
     delete simulation;
 }
-
-void OnActorAdded(PxScene&, PxActor&) {}
 
 void OnActorRemoved(PxScene& scene, PxActor& actor, bool wakeOnLostTouch)
 {
@@ -496,19 +641,11 @@ void OnShapeRemoved(PxScene& scene, PxShape& shape, bool wakeOnLostTouch)
         scene.m_Simulation->shapeRemoved(shape, wakeOnLostTouch);
 }
 
-void OnShapeFilteringChanged(PxScene& scene, PxShape& shape)
-{
-    if (scene.m_Simulation)
-        scene.m_Simulation->shapeFilteringChanged(shape);
-}
-
 void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool)
 {
-    if (!m_Simulation || !m_Simulation->simulate(elapsedTime, completionTask))
-    {
-        // Nothing started: the completion task is left to its owner's reference.
-        return;
-    }
+    // Nothing started on a refusal: the completion task is left to its owner's reference.
+    if (m_Simulation)
+        m_Simulation->simulate(elapsedTime, completionTask);
 }
 
 bool PxScene::checkResults(bool block)

@@ -72,6 +72,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     }
     PxRefCounted* oldMesh = PxShapeMeshOf(m_Geometry);
     m_Geometry.storeAny(geometry);
+    OnQueryShapesChanged(*m_Actor);
     if (PxRefCounted* newMesh = PxShapeMeshOf(m_Geometry))
         newMesh->acquireReference();
     if (oldMesh)
@@ -134,14 +135,13 @@ void PxShape::setLocalPose(const PxTransform& pose)
         return;
     }
     m_LocalPose = pose;
+    OnQueryShapesChanged(*m_Actor);
 }
 
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     m_SimulationFilter = data;
     ++m_FilterEpoch;
-    if (PxScene* scene = m_Actor->getScene())
-        OnShapeFilteringChanged(*scene, *this);
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
@@ -184,9 +184,8 @@ void PxShape::setFlags(PxShapeFlags flags)
     if (flags == m_Flags)
         return;
     m_Flags = flags;
+    OnQueryShapesChanged(*m_Actor);
     ++m_FilterEpoch;
-    if (PxScene* scene = m_Actor->getScene())
-        OnShapeFilteringChanged(*scene, *this);
 }
 
 void PxShape::setContactOffset(PxReal offset)

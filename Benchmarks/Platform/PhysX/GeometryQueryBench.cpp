@@ -1,8 +1,12 @@
-// A ray against a 10k-triangle mesh: through the mesh's tree versus a test of every triangle.
+// A ray against a 10k-triangle mesh: through the mesh's tree, through Bullet's tree and callback on
+// the same triangles, and by a test of every triangle.
 #include "Platform/PhysX/Internal/MeshCooking.h"
 #include "Platform/PhysX/PxGeometryQuery.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -84,6 +88,33 @@ void BM_RaycastMeshTree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RaycastMeshTree);
+
+// Bullet's own ray through its tree over the same triangles: the closest front-facing hit.
+void BM_BulletMeshRay(benchmark::State& state)
+{
+    const RayScene& scene = Scene();
+    btTriangleIndexVertexArray triangles(
+        static_cast<int>(scene.mesh.getNbTriangles()),
+        reinterpret_cast<int*>(const_cast<PxU32*>(static_cast<const PxU32*>(scene.mesh.getTriangles()))),
+        3 * sizeof(PxU32), static_cast<int>(scene.mesh.getNbVertices()),
+        reinterpret_cast<btScalar*>(const_cast<PxVec3*>(scene.mesh.getVertices())), sizeof(PxVec3));
+    btBvhTriangleMeshShape tree(&triangles, true);
+    struct Closest final : btTriangleRaycastCallback
+    {
+        Closest(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, kF_FilterBackfaces) {}
+        btScalar reportHit(const btVector3&, btScalar fraction, int, int) override { return fraction; }
+    };
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& [origin, dir] = scene.rays[i++ % scene.rays.size()];
+        const btVector3 from(origin.x, origin.y, origin.z), to = from + btVector3(dir.x, dir.y, dir.z) * 100;
+        Closest closest(from, to);
+        tree.performRaycast(&closest, from, to);
+        benchmark::DoNotOptimize(closest.m_hitFraction);
+    }
+}
+BENCHMARK(BM_BulletMeshRay);
 
 // The same closest one-sided hit by testing every triangle.
 void BM_RaycastMeshBruteForce(benchmark::State& state)

@@ -11,9 +11,8 @@ class SceneSimulation;
 SceneSimulation* CreateSceneSimulation(PxScene& scene);
 void DestroySceneSimulation(SceneSimulation* simulation);
 // Bookkeeping tells the step what changed between steps; each may end pairs (touch lost).
-void OnActorAdded(PxScene& scene, PxActor& actor);
 void OnActorRemoved(PxScene& scene, PxActor& actor, bool wakeOnLostTouch);
 void OnShapeRemoved(PxScene& scene, PxShape& shape, bool wakeOnLostTouch);
-// Filter data or flags of the shape were written: its pairs are filtered again.
-void OnShapeFilteringChanged(PxScene& scene, PxShape& shape);
+// An actor's query shapes moved, came or went: the scene's query trees are made again when next used.
+void OnQueryShapesChanged(const PxActor& actor);
 } // namespace physx

@@ -1,90 +1,93 @@
 #pragma once
-// Kit-internal state of one scene's step. simulate() copies what the step reads out of the actors
-// and shapes (the snapshot), the step's tasks work on that copy alone, and fetchResults() writes the
-// results back and delivers the events on the calling thread. So nothing the host touches is read
-// or written by a worker; the host must still leave actors and shapes alone between the two calls,
-// since their results would be overwritten by the write-back.
+// Kit-internal state of one scene's step. Bullet simulates: each actor is one Bullet object per
+// static shape, or one rigid body for a dynamic actor (its simulation shapes in a compound when it
+// has several or they sit off its centre of mass); each trigger shape is an object of its own that
+// never collides. simulate() brings what the host changed into that world on the host thread, one
+// task steps it, and fetchResults() writes poses, velocities and sleep state back and delivers the
+// events. Workers never touch the host's actors or shapes, so removals during a step only take
+// effect once its work is done.
+#include "Platform/PhysX/Internal/BulletBridge.h"
 #include "Platform/PhysX/Internal/SceneSimulation.h"
 #include "Platform/PhysX/PxMaterial.h"
 #include "Platform/PhysX/PxScene.h"
 #include "Platform/PhysX/PxSimulationEvents.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <condition_variable>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace physx
 {
-struct SimBody
-{
-    PxRigidDynamic* actor = nullptr;
-    PxTransform pose;    // actor pose
-    PxTransform cmLocal; // centre of mass and inertia frame in the actor
-    PxVec3 linearVelocity, angularVelocity;
-    PxReal invMass = 0;
-    PxVec3 invInertia; // mass space
-    PxMat33 invInertiaWorld;
-    PxVec3 linearAcceleration, angularAcceleration, linearImpulse, angularImpulse;
-    PxVec3 biasLinear, biasAngular; // pseudo-velocities of the position correction (this step only)
-    PxReal linearDamping = 0, angularDamping = 0;
-    PxReal wakeCounter = 0, sleepThreshold = 0;
-    PxU32 positionIterations = 4, velocityIterations = 1;
-    PxTransform target;
-    bool kinematic = false, gravity = true, sleeping = false, hasTarget = false, sendSleepNotifies = false;
-    bool wasSleeping = false;
+struct ActorRecord;
 
-    PxTransform centreOfMass() const { return pose * cmLocal; }
-    bool simulated() const { return !kinematic && invMass > 0; }
-};
-
-struct SimShape
+// What the step knows of one simulation or trigger shape, refreshed by every simulate.
+struct ShapeInfo
 {
-    PxShape* shape = nullptr;
-    PxRigidActor* actor = nullptr;
-    PxI32 body = -1; // index into the bodies, -1 for a static actor
+    ~ShapeInfo();
+    PxShape* shape = nullptr; // an identity only: never read by the step
+    ActorRecord* owner = nullptr;
+    PxU32 order = 0; // place in the scene's order
     PxGeometryHolder geometry;
-    PxTransform world;
-    PxBounds3 bounds;
+    PxTransform world; // at the step's start
     PxFilterData filter;
     PxU32 epoch = 0;
     PxFilterObjectAttributes attributes = 0;
     bool trigger = false;
-    bool refilter = false;
+    bool oneSided = false;
     PxReal staticFriction = 0, dynamicFriction = 0, restitution = 0;
     PxCombineMode::Enum frictionCombine = PxCombineMode::eAVERAGE, restitutionCombine = PxCombineMode::eAVERAGE;
-    PxReal contactOffset = 0, restOffset = 0;
-    PxReal reach = 0; // distance the shape's body may cover in this step: contacts are looked for that far
+    PxReal contactOffset = 0;
+    PxRefCounted* mesh = nullptr; // held while the Bullet shape uses it
+    std::unique_ptr<btCollisionShape> bt;
+    btCollisionObject* object = nullptr; // the Bullet object holding the shape
+    std::unique_ptr<btCollisionObject> triggerObject;
 };
 
-struct SimContact
+// An actor in the Bullet world.
+struct ActorRecord
 {
-    PxVec3 position;
-    PxVec3 normal; // from shape 1 towards shape 0
-    PxReal separation = 0;
-    PxReal normalImpulse = 0;
-    PxReal tangentImpulse[2] = {0, 0};
+    PxRigidActor* actor = nullptr;
+    int kind = 0; // 0 static, 1 kinematic, 2 dynamic
+    std::vector<std::unique_ptr<ShapeInfo>> shapes;
+    std::vector<char> signature;                 // what the Bullet objects were made from
+    std::unique_ptr<btCollisionShape> bodyShape; // compound or empty shape of the body
+    std::unique_ptr<btRigidBody> body;           // dynamic actors
+    std::vector<std::unique_ptr<btRigidBody>> statics;
+    PxTransform cmLocal;
+    PxReal contactOffset = 0; // largest of the simulation shapes'
+    // The actor's state as the step leaves it (and as last written back).
+    PxTransform pose;
+    PxVec3 linearVelocity, angularVelocity;
+    PxReal mass = 0;
+    PxVec3 inertia;
+    PxReal wakeCounter = 0, sleepThreshold = 0, linearDamping = 0, angularDamping = 0;
+    bool sleeping = false, wasSleeping = false, sendSleepNotifies = false, hasTarget = false, gravity = true;
+    bool removed = false; // during a step: its actor left the scene
 };
 
 struct SimPair
 {
-    PxShape* shape0 = nullptr; // in snapshot order at discovery
+    PxShape* shape0 = nullptr; // scene order at discovery
     PxShape* shape1 = nullptr;
     PxRigidActor* actor0 = nullptr;
     PxRigidActor* actor1 = nullptr;
+    ShapeInfo* info0 = nullptr;
+    ShapeInfo* info1 = nullptr;
     PxFilterFlags filterFlags = 0;
     PxPairFlags pairFlags = 0;
     PxU32 epoch0 = 0, epoch1 = 0;
     PxFilterObjectAttributes attributes0 = 0, attributes1 = 0;
     bool filtered = false; // killed or suppressed: no contacts, no reports
     bool trigger = false;
-    bool touching = false; // a contact within the contact offsets (or an overlap for triggers)
+    bool touching = false;
     bool wasTouching = false;
-    bool seen = false;              // found by this step's broad phase
-    bool active = false;            // narrow phase ran this step
-    PxI32 index0 = -1, index1 = -1; // into this step's shapes
-    std::vector<SimContact> contacts;
+    bool active = false;          // looked at in this step
+    PxU64 seen = 0;               // the step that last found the pair
+    PxU32 order0 = 0, order1 = 0; // the shapes' places in the scene's order then
+    std::vector<PxContactPairPoint> points;
 };
 
 struct SimContactEvent
@@ -97,12 +100,13 @@ struct SimContactEvent
     std::vector<PxContactPairPoint> points;
 };
 
-// A removal reported while a step ran; applied once the step's work is done.
-struct SimDeferredRemoval
+struct PairKeyHash
 {
-    PxActor* actor = nullptr; // null for a single shape
-    std::vector<PxShape*> shapes;
-    bool wakeOnLostTouch = true;
+    size_t operator()(const std::pair<PxShape*, PxShape*>& key) const
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(key.first), b = reinterpret_cast<std::uintptr_t>(key.second);
+        return std::hash<std::uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
 };
 
 class SceneSimulation
@@ -117,50 +121,60 @@ class SceneSimulation
 
     void actorRemoved(PxActor& actor, bool wakeOnLostTouch);
     void shapeRemoved(PxShape& shape, bool wakeOnLostTouch);
-    void shapeFilteringChanged(PxShape& shape);
 
-    // The step's stages (on dispatcher threads).
-    void broadPhase();
-    void narrowPhase(PxU32 part, PxU32 parts);
-    void solve();
+    // The step (on a dispatcher thread) and the world's callbacks into it.
+    void startStep();
+    void step();
+    void readResults();
     void workDone();
+    void nearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    // The pair of two shapes (`known` when it is theirs), filtered again when the shapes changed.
+    SimPair* pairOf(ShapeInfo& a, ShapeInfo& b, SimPair* known = nullptr);
+    PxReal stepTime() const { return m_Dt; }
+    PxReal bounceThreshold() const { return m_BounceThreshold; }
+    static void addPoint(SimPair& pair, const btPersistentManifold& manifold, const btManifoldPoint& point);
 
   private:
-    void takeSnapshot(PxReal elapsedTime);
+    void sync(ActorRecord& record, PxU32& order);
+    void build(ActorRecord& record);
+    void unbuild(ActorRecord& record);
+    void readBack(ActorRecord& record);
+    void updateSleep();
+    void gatherContacts();
     void writeBack();
     void deliverEvents();
-    void removeShapes(const std::vector<PxShape*>& shapes, bool wakeOnLostTouch, bool actorRemoved);
-    void filterPair(SimPair& pair, const SimShape& s0, const SimShape& s1);
-    void generateContacts(SimPair& pair);
-    void emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost);
-    void wakeBody(SimBody& body);
-    static void AppendTriggerPair(std::vector<PxTriggerPair>& out, const SimPair& pair, PxPairFlag::Enum status,
-                                  PxTriggerPairFlags flags);
-    static void snapshotBody(PxRigidDynamic& actor, SimBody& body);
-    static void writeBackBody(PxRigidDynamic& actor, const SimBody& body);
+    void removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors, bool wakeOnLostTouch);
+    void dropRecord(PxActor& actor);
+    void filterPair(SimPair& pair);
+    SimContactEvent& emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost,
+                                      std::vector<SimContactEvent>* out = nullptr);
+    void appendTriggerPair(std::vector<PxTriggerPair>& out, const SimPair& pair, PxPairFlag::Enum status,
+                           PxTriggerPairFlags flags);
+    bool awake(const ShapeInfo& info) const;
 
     PxScene& m_Scene;
-
-    // Snapshot (written by simulate, read by the tasks).
     PxReal m_Dt = 0;
-    PxVec3 m_Gravity;
-    PxReal m_BounceThreshold = 0;
     PxReal m_WakeCounterReset = 0.4f;
+    PxReal m_BounceThreshold = 0;
+    PxU64 m_StepCount = 0;
     PxSimulationFilterShader m_FilterShader = nullptr;
     const void* m_FilterShaderData = nullptr;
     PxU32 m_FilterShaderDataSize = 0;
-    std::vector<SimBody> m_Bodies;
-    std::vector<SimShape> m_Shapes;
-    // References on the cooked meshes the step reads, so a shape removed meanwhile cannot free one
-    // under the workers; dropped once the results are fetched.
-    std::vector<PxRefCounted*> m_HeldMeshes;
-    void releaseHeldMeshes();
-    std::vector<PxShape*> m_Refilter; // shapes whose filtering changed since the last step
 
-    // Persistent pair cache, keyed by the two shapes in address order.
-    std::map<std::pair<PxShape*, PxShape*>, SimPair> m_Pairs;
-    std::vector<SimPair*> m_Work; // pairs for the narrow phase
-    std::vector<SimPair*> m_Seen; // pairs the broad phase found, in the scene's order
+    // Bullet's world; its objects are added in the scene's order.
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btBroadphaseInterface> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    std::unique_ptr<btOverlapFilterCallback> m_PairFilter;
+    std::unordered_map<PxActor*, std::unique_ptr<ActorRecord>> m_Records;
+    std::vector<ActorRecord*> m_Order; // this step's records in the scene's order
+    int m_Iterations = 0;
+    std::vector<char> m_Signature; // scratch
+
+    std::unordered_map<std::pair<PxShape*, PxShape*>, SimPair, PairKeyHash> m_Pairs;
+    std::vector<SimPair*> m_Active; // pairs looked at in this step
 
     // Step output.
     std::vector<SimContactEvent> m_StepContacts;
@@ -171,7 +185,13 @@ class SceneSimulation
     // Events of removals between steps, delivered with the next results.
     std::vector<SimContactEvent> m_RemovalContacts;
     std::vector<PxTriggerPair> m_RemovalTriggers;
-    std::vector<SimDeferredRemoval> m_Deferred;
+    struct DeferredRemoval
+    {
+        PxActor* actor = nullptr; // null for a single shape
+        std::vector<PxShape*> shapes;
+        bool wakeOnLostTouch = true;
+    };
+    std::vector<DeferredRemoval> m_Deferred;
 
     // Step in flight: m_Running is the host thread's, m_Done is guarded by the mutex.
     bool m_Running = false;
@@ -179,12 +199,7 @@ class SceneSimulation
     std::condition_variable m_DoneSignal;
     bool m_Done = true;
     PxBaseTask* m_Completion = nullptr;
-
-    class BroadTask;
-    class NarrowTask;
-    class SolveTask;
-    BroadTask* m_BroadTask;
-    std::vector<NarrowTask*> m_NarrowTasks;
-    SolveTask* m_SolveTask;
+    class StepTask;
+    std::unique_ptr<StepTask> m_StepTask, m_ResultsTask;
 };
 } // namespace physx

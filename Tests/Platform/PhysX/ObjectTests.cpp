@@ -59,6 +59,26 @@ TEST(PhysXMaterials, ValuesAreCheckedAndRestitutionClamped)
     EXPECT_EQ(bouncy->getDynamicFriction(), 0.4f);
     bouncy->setRestitution(-2);
     EXPECT_EQ(bouncy->getRestitution(), 0.0f);
+
+    // Setters refuse what creation refuses and keep the old value.
+    bouncy->setRestitution(0.25f);
+    struct Refused
+    {
+        void (PxMaterial::*set)(PxReal);
+        PxReal value;
+    };
+    const Refused refused[] = {
+        {&PxMaterial::setStaticFriction, kObjectNaN},  {&PxMaterial::setStaticFriction, -1},
+        {&PxMaterial::setDynamicFriction, kObjectNaN}, {&PxMaterial::setDynamicFriction, kObjectInf},
+        {&PxMaterial::setRestitution, kObjectNaN},     {&PxMaterial::setRestitution, -kObjectInf}};
+    for (const Refused& r : refused)
+    {
+        (bouncy->*r.set)(r.value);
+        EXPECT_EQ(kit.errors.Take().size(), 1u) << r.value;
+    }
+    EXPECT_EQ(bouncy->getStaticFriction(), 0.5f);
+    EXPECT_EQ(bouncy->getDynamicFriction(), 0.4f);
+    EXPECT_EQ(bouncy->getRestitution(), 0.25f);
 }
 
 TEST(PhysXMaterials, CombineUsesTheHigherMode)
@@ -434,6 +454,9 @@ TEST(PhysXScene, CreationCopiesTheFilterBlockAndAlwaysHasAShader)
     desc.gravity = PxVec3(kObjectInf, 0, 0);
     EXPECT_EQ(kit.physics->createScene(desc), nullptr);
     EXPECT_EQ(kit.errors.Take().size(), 1u);
+    scene->setGravity(PxVec3(0, kObjectNaN, 0));
+    EXPECT_EQ(kit.errors.Take().size(), 1u);
+    EXPECT_EQ(scene->getGravity(), PxVec3(0, -9.81f, 0));
     scene->release();
 }
 

@@ -112,13 +112,13 @@ TEST_F(SimulationBodyTest, FrictionStopsASlidingBoxWhereItShould)
         PxReal friction;
         PxReal minDistance, maxDistance;
     };
-    // From 5 m/s: d = v^2 / (2 mu g).
+    // From 5 m/s: d = v^2 / (2 mu g). A slab, since a cube with friction 1 is on the verge of tipping.
     for (const Case& c : {Case{0.5f, 2.2f, 2.9f}, Case{1.0f, 1.0f, 1.5f}, Case{0.0f, 9.5f, 10.5f}})
     {
         makeScene(&inlineDispatcher);
         PxMaterial* surface = physics->createMaterial(c.friction, c.friction, 0);
         addStaticBox(PxVec3(0, 0, 0), PxVec3(50, 0.5f, 50), surface);
-        PxRigidDynamic* box = addDynamic(PxVec3(0.1f, 1.0f, 0.2f), PxBoxGeometry(0.5f, 0.5f, 0.5f), surface);
+        PxRigidDynamic* box = addDynamic(PxVec3(0.1f, 0.75f, 0.2f), PxBoxGeometry(0.5f, 0.25f, 0.5f), surface);
         box->setAngularDamping(0);
         box->setLinearVelocity(PxVec3(5, 0, 0));
         for (int i = 0; i < 100; ++i)
@@ -126,7 +126,7 @@ TEST_F(SimulationBodyTest, FrictionStopsASlidingBoxWhereItShould)
         const PxReal distance = box->getGlobalPose().p.x - 0.1f;
         EXPECT_GE(distance, c.minDistance) << "friction " << c.friction;
         EXPECT_LE(distance, c.maxDistance) << "friction " << c.friction;
-        EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.03f) << "friction " << c.friction;
+        EXPECT_NEAR(box->getGlobalPose().p.y, 0.75f, 0.03f) << "friction " << c.friction;
         surface->release();
     }
 }

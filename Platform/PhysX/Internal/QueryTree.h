@@ -1,0 +1,98 @@
+#pragma once
+// Kit-internal: a scene's query shapes in Bullet's dynamic box trees, one for static actors and one
+// for dynamic ones. Bookkeeping that moves, adds or removes query shapes marks a tree stale; the
+// next query brings it up to date (under a lock: queries may run on several threads at once, while
+// nothing changes the scene).
+#include "Platform/PhysX/Internal/BulletBridge.h"
+#include "Platform/PhysX/PxScene.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace physx
+{
+class SceneQueryTree
+{
+  public:
+    struct Entry
+    {
+        PxShape* shape = nullptr;
+        PxRigidActor* actor = nullptr;
+        PxU64 order = 0;
+        PxBounds3 bounds;
+    };
+    // What a query walks: origin + t * direction for t from 0 up to the limit, grown by `extents`.
+    struct Test
+    {
+        PxVec3 origin, direction, extents;
+    };
+
+    void changed() { m_Version.fetch_add(1, std::memory_order_release); }
+    // visit(entry) for the boxes of the actor kinds asked for that the test meets, nearest first and
+    // none beyond limit() (which visits may shorten), until visit answers false.
+    template <typename Limit, typename Visit>
+    void nearest(const PxScene& scene, bool statics, bool dynamics, const Test& test, Limit limit, Visit visit)
+    {
+        update(scene);
+        for (int s = 0; s < 2; ++s)
+            for (const Entry& entry : m_Sets[s].unbounded)
+                if ((s == 0 ? statics : dynamics) && !visit(&entry))
+                    return;
+        struct Item
+        {
+            const btDbvtNode* node;
+            PxReal enter;
+        };
+        thread_local std::vector<Item> stack;
+        const size_t base = stack.size(); // a visit may query again
+        for (int s = 0; s < 2; ++s)
+        {
+            const btDbvt& tree = m_Sets[s].tree;
+            if (!(s == 0 ? statics : dynamics) || !tree.m_root)
+                continue;
+            stack.push_back({tree.m_root, entry(tree.m_root->volume, test, limit())});
+            while (stack.size() > base)
+            {
+                const Item item = stack.back();
+                stack.pop_back();
+                if (item.enter > limit())
+                    continue;
+                if (item.node->isleaf())
+                {
+                    if (!visit(&m_Sets[s].entries[reinterpret_cast<std::uintptr_t>(item.node->data)]))
+                    {
+                        stack.resize(base);
+                        return;
+                    }
+                    continue;
+                }
+                const PxReal l = limit();
+                Item near{item.node->childs[0], entry(item.node->childs[0]->volume, test, l)};
+                Item far{item.node->childs[1], entry(item.node->childs[1]->volume, test, l)};
+                if (far.enter < near.enter)
+                    std::swap(near, far);
+                if (far.enter <= l)
+                    stack.push_back(far);
+                if (near.enter <= l)
+                    stack.push_back(near);
+            }
+        }
+    }
+
+  private:
+    void update(const PxScene& scene);
+    // Where the ray grown by the test's extents enters the box, PX_MAX_F32 when not before `limit`.
+    static PxReal entry(const btDbvtVolume& box, const Test& test, PxReal limit);
+    struct Set
+    {
+        btDbvt tree;
+        std::vector<Entry> entries, unbounded;
+    };
+    void refresh(const PxScene& scene);
+    Set m_Sets[2]; // static, dynamic
+    std::atomic<PxU64> m_Version{1};
+    std::atomic<PxU64> m_Built{0};
+    std::mutex m_Mutex;
+};
+} // namespace physx
