@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -301,6 +302,35 @@ TEST(GeometryQueryRaycast, MeshTreeAgreesWithEveryTriangle)
             }
         }
         EXPECT_GT(hitsSeen, 100);
+    }
+}
+
+// The mesh's tree is made by the first ray: threads that all ask at once share one tree and agree.
+TEST(GeometryQueryRaycast, MeshRaysFromManyThreadsAtOnceAgree)
+{
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> indices;
+    BumpyGrid(20, 4, vertices, indices);
+    for (int round = 0; round < 10; ++round)
+    {
+        const auto mesh = MakeTriangleMesh(vertices, indices);
+        const PxTriangleMeshGeometry geometry(mesh.get());
+        std::vector<PxReal> distances(4, -1);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < distances.size(); ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    PxRaycastHit hit;
+                    if (PxGeometryQuery::raycast(PxVec3(0.3f, 5, -0.2f), PxVec3(0, -1, 0), geometry, PxTransform(), 100,
+                                                 PxHitFlag::eDEFAULT, 1, &hit))
+                        distances[t] = hit.distance;
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (PxReal d : distances)
+            EXPECT_EQ(d, distances[0]);
+        EXPECT_GT(distances[0], 0);
     }
 }
 
