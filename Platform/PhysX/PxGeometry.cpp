@@ -50,7 +50,9 @@ bool PxTriangleMeshGeometry::isValid() const
 
 PxMat33 PxMeshScale::toMat33() const
 {
-    const PxMat33 r(rotation);
+    if (isIdentity())
+        return PxMat33::identity();
+    const PxMat33 r(rotation.getNormalized());
     return r * PxMat33::createDiagonal(scale) * r.getTranspose();
 }
 

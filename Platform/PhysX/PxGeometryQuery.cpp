@@ -36,17 +36,19 @@ struct MeshFrame
     PxVec3 normalToWorld(const PxVec3& n) const { return inverse.transformTranspose(n).getNormalized(); }
 };
 
-PxMat33 ScaleMatrix(const PxMeshScale& scale)
-{
-    const PxMat33 r(scale.rotation.getNormalized());
-    return r * PxMat33::createDiagonal(scale.scale) * r.getTranspose();
-}
-
 MeshFrame MakeFrame(const PxMeshScale& scale, const PxTransform& pose)
 {
     MeshFrame f;
-    f.linear = PxMat33(pose.q) * ScaleMatrix(scale);
     f.p = pose.p;
+    // The common unscaled mesh with a unit rotation: the inverse is the transpose.
+    if (scale.isIdentity() && std::fabs(pose.q.magnitudeSquared() - 1.0f) < 1e-6f && pose.q.isFinite())
+    {
+        f.linear = PxMat33(pose.q);
+        f.inverse = f.linear.getTranspose();
+        f.valid = true;
+        return f;
+    }
+    f.linear = PxMat33(pose.q) * scale.toMat33();
     const PxReal det = f.linear.getDeterminant();
     f.valid = std::isfinite(det) && std::fabs(det) > 1e-20f;
     f.inverse = f.valid ? f.linear.getInverse() : PxMat33();
@@ -550,28 +552,35 @@ PxBounds3 WorldBoxToVertex(const MeshFrame& frame, const PxBounds3& world)
 }
 
 // Ray against one triangle (any direction length: t is in units of d). `front` is true when the
-// ray meets the side the winding faces.
-bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3& b, const PxVec3& c, PxReal& t,
-                 PxReal& u, PxReal& v, bool& front)
+// ray meets the side the winding faces; back faces are skipped unless `bothSides`. Most candidates
+// miss, so the bary tests run on undivided values and only a hit pays the division and the
+// degenerate-triangle test.
+bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3& b, const PxVec3& c, bool bothSides,
+                 PxReal& t, PxReal& u, PxReal& v, bool& front)
 {
     const PxVec3 e1 = b - a, e2 = c - a;
     const PxVec3 pvec = d.cross(e2);
     const PxReal det = e1.dot(pvec);
-    if (!(det * det > 1e-24f * e1.magnitudeSquared() * e2.magnitudeSquared() * d.magnitudeSquared()))
+    front = det > 0;
+    if (!front && !bothSides)
         return false;
-    const PxReal inv = 1.0f / det;
-    const PxVec3 tvec = o - a;
-    u = tvec.dot(pvec) * inv;
+    const PxReal sign = front ? 1.0f : -1.0f, size = det * sign;
     constexpr PxReal kEdge = 1e-6f;
-    if (u < -kEdge || u > 1 + kEdge)
+    const PxReal slack = kEdge * size;
+    const PxVec3 tvec = o - a;
+    const PxReal uu = tvec.dot(pvec) * sign;
+    if (uu < -slack || uu > size + slack)
         return false;
     const PxVec3 qvec = tvec.cross(e1);
-    v = d.dot(qvec) * inv;
-    if (v < -kEdge || u + v > 1 + kEdge)
+    const PxReal vv = d.dot(qvec) * sign;
+    if (vv < -slack || uu + vv > size + slack)
         return false;
-    t = e2.dot(qvec) * inv;
-    front = det > 0;
-    return t >= 0;
+    const PxReal tt = e2.dot(qvec) * sign;
+    if (tt < 0 || !(size * size > 1e-24f * e1.magnitudeSquared() * e2.magnitudeSquared() * d.magnitudeSquared()))
+        return false;
+    const PxReal inv = 1.0f / size;
+    t = tt * inv, u = uu * inv, v = vv * inv;
+    return true;
 }
 
 PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshGeometry& geometry,
@@ -586,11 +595,28 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
         (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) || (geometry.meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
     const bool multiple = (hitFlags & PxHitFlag::eMESH_MULTIPLE) && maxHits > 1 && !anyHit;
     const PxVec3 o = frame.toVertex(origin), d = frame.inverse * dir;
-    // Bullet's tree walks a segment: an unbounded ray ends past the mesh.
+    // Bullet's tree walks a segment, and the nodes it visits are those meeting the segment's box:
+    // walk only the part of the ray inside the mesh's (slightly grown) bounds.
     const btBvhTriangleMeshShape& tree = *mesh->tree().shape;
-    const PxBounds3 bounds(bullet::ToPx(tree.getLocalAabbMin()), bullet::ToPx(tree.getLocalAabbMax()));
-    const PxReal reach = ((bounds.getCenter() - o).magnitude() + bounds.getExtents().magnitude()) / d.magnitude();
-    const PxReal limit = std::min(maxDistance, reach + 1.0f);
+    PxBounds3 bounds(bullet::ToPx(tree.getLocalAabbMin()), bullet::ToPx(tree.getLocalAabbMax()));
+    bounds.fattenFast(1e-4f * bounds.getExtents().maxElement() + 1e-6f);
+    PxReal enter = 0, limit = maxDistance;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(d[axis]) < 1e-30f)
+        {
+            if (o[axis] < bounds.minimum[axis] || o[axis] > bounds.maximum[axis])
+                return 0;
+            continue;
+        }
+        const PxReal inv = 1.0f / d[axis];
+        PxReal near = (bounds.minimum[axis] - o[axis]) * inv, far = (bounds.maximum[axis] - o[axis]) * inv;
+        if (near > far)
+            std::swap(near, far);
+        enter = std::max(enter, near), limit = std::min(limit, far);
+    }
+    if (!(enter <= limit))
+        return 0;
     std::vector<PxRaycastHit> found;
     PxRaycastHit closest;
     bool haveClosest = false;
@@ -598,7 +624,7 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
     {
         PxReal t, u, v;
         bool front;
-        if (!RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], t, u, v, front) || t > limit || (!front && !bothSides))
+        if (!RayTriangle(o, d, tri.v[0], tri.v[1], tri.v[2], bothSides, t, u, v, front) || t > limit)
             return true;
         if (haveClosest && !multiple &&
             (t > closest.distance || (t == closest.distance && tri.index > closest.faceIndex)))
@@ -618,8 +644,8 @@ PxU32 RaycastMesh(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
         return !anyHit;
     };
     MeshLeaves<decltype(visit)> leaves(*mesh, visit);
-    const_cast<btBvhTriangleMeshShape&>(tree).getOptimizedBvh()->reportRayOverlappingNodex(&leaves, bullet::ToBt(o),
-                                                                                           bullet::ToBt(o + d * limit));
+    const_cast<btBvhTriangleMeshShape&>(tree).getOptimizedBvh()->reportRayOverlappingNodex(
+        &leaves, bullet::ToBt(o + d * enter), bullet::ToBt(o + d * limit));
     if (!multiple)
     {
         if (haveClosest)
@@ -730,7 +756,7 @@ bool RayBoxLocal(const PxVec3& o, const PxVec3& d, const PxVec3& h, LocalRayHit&
 bool RayConvexLocal(const PxVec3& o, const PxVec3& d, const PxConvexMesh& mesh, const PxMeshScale& scale,
                     LocalRayHit& hit)
 {
-    const PxMat33 m = ScaleMatrix(scale);
+    const PxMat33 m = scale.toMat33();
     if (std::fabs(m.getDeterminant()) < 1e-20f || mesh.m_Polygons.empty())
         return false;
     const PxMat33 inv = m.getInverse();

@@ -10,7 +10,14 @@ PxTriangleMesh::~PxTriangleMesh() = default;
 
 const bullet::MeshTree& PxTriangleMesh::tree() const
 {
-    std::call_once(m_TreeMade, [this] { m_BulletTree = std::make_unique<bullet::MeshTree>(*this); });
+    if (const bullet::MeshTree* made = m_TreeReady.load(std::memory_order_acquire))
+        return *made;
+    std::call_once(m_TreeMade,
+                   [this]
+                   {
+                       m_BulletTree = std::make_unique<bullet::MeshTree>(*this);
+                       m_TreeReady.store(m_BulletTree.get(), std::memory_order_release);
+                   });
     return *m_BulletTree;
 }
 

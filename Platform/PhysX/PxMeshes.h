@@ -79,6 +79,8 @@ class PxTriangleMesh : public PxRefCounted
   private:
     mutable std::once_flag m_TreeMade;
     mutable std::unique_ptr<bullet::MeshTree> m_BulletTree;
+    // Set once the tree is made: every query after the first skips call_once's thread-local set-up.
+    mutable std::atomic<const bullet::MeshTree*> m_TreeReady{nullptr};
 };
 
 struct PxHullPolygon

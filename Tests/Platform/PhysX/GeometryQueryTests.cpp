@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -242,48 +243,95 @@ TEST(GeometryQueryRaycast, MeshMultipleAndAnyHits)
     EXPECT_EQ(0u, PxGeometryQuery::raycast(origin, down, geometry, PxTransform(), 100, PxHitFlag::eDEFAULT, 0, hits));
 }
 
-// The tree walk must find exactly what a test of every triangle finds.
+// The tree walk must find exactly what a test of every triangle finds: scaled or not, posed or
+// not, for rays that start far away or run along an axis.
 TEST(GeometryQueryRaycast, MeshTreeAgreesWithEveryTriangle)
 {
     std::vector<PxVec3> vertices;
     std::vector<PxU32> indices;
     BumpyGrid(30, 4, vertices, indices);
     const auto mesh = MakeTriangleMesh(vertices, indices);
-    const PxTriangleMeshGeometry geometry(mesh.get(), PxMeshScale(PxVec3(1.5f, 2, 0.7f), RotationZ(20)));
-    const PxMat33 scale =
-        PxMat33(RotationZ(20)) * PxMat33::createDiagonal(PxVec3(1.5f, 2, 0.7f)) * PxMat33(RotationZ(20)).getTranspose();
-    std::mt19937 random(11);
-    std::uniform_real_distribution<PxReal> spread(-6, 6), tilt(-0.6f, 0.6f);
-    int hitsSeen = 0;
-    for (int i = 0; i < 300; ++i)
+    struct Placement
     {
-        const PxVec3 origin(spread(random), 6, spread(random));
-        const PxVec3 dir = PxVec3(tilt(random), -1, tilt(random)).getNormalized();
-        PxReal best = PX_MAX_F32;
-        for (PxU32 t = 0; t < indices.size() / 3; ++t)
+        PxMeshScale scale;
+        PxTransform pose;
+    };
+    const Placement placements[] = {
+        {PxMeshScale(), PxTransform()},
+        {PxMeshScale(PxVec3(1.5f, 2, 0.7f), RotationZ(20)), PxTransform()},
+        {PxMeshScale(PxVec3(1.5f, 2, 0.7f), RotationZ(20)), PxTransform(PxVec3(3, -2, 1), RotationZ(-15))},
+        {PxMeshScale(), PxTransform(PxVec3(-40, 7, 2), RotationZ(10))},
+    };
+    for (const Placement& place : placements)
+    {
+        const PxTriangleMeshGeometry geometry(mesh.get(), place.scale);
+        const PxMat33 linear = PxMat33(place.pose.q) * place.scale.toMat33();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<PxReal> spread(-6, 6), tilt(-0.6f, 0.6f);
+        int hitsSeen = 0;
+        for (int i = 0; i < 300; ++i)
         {
-            const PxVec3 a = scale * vertices[indices[t * 3]], b = scale * vertices[indices[t * 3 + 1]],
-                         c = scale * vertices[indices[t * 3 + 2]];
-            const PxVec3 e1 = b - a, e2 = c - a, p = dir.cross(e2);
-            const PxReal det = e1.dot(p);
-            if (std::fabs(det) < 1e-9f)
-                continue;
-            const PxVec3 s = origin - a, q = s.cross(e1);
-            const PxReal u = s.dot(p) / det, v = dir.dot(q) / det, dist = e2.dot(q) / det;
-            if (u >= 0 && v >= 0 && u + v <= 1 && dist >= 0 && e1.cross(e2).dot(dir) < 0)
-                best = std::min(best, dist);
+            PxVec3 dir = i % 5 == 0 ? PxVec3(0, -1, 0) : PxVec3(tilt(random), -1, tilt(random)).getNormalized();
+            dir = place.pose.q.rotate(dir);
+            PxVec3 origin = place.pose.transform(PxVec3(spread(random), 6, spread(random)));
+            if (i % 3 == 0)
+                origin -= dir * 500; // far back along the ray
+            PxReal best = PX_MAX_F32;
+            for (PxU32 t = 0; t < indices.size() / 3; ++t)
+            {
+                const PxVec3 a = linear * vertices[indices[t * 3]] + place.pose.p,
+                             b = linear * vertices[indices[t * 3 + 1]] + place.pose.p,
+                             c = linear * vertices[indices[t * 3 + 2]] + place.pose.p;
+                const PxVec3 e1 = b - a, e2 = c - a, p = dir.cross(e2);
+                const PxReal det = e1.dot(p);
+                if (std::fabs(det) < 1e-9f)
+                    continue;
+                const PxVec3 s = origin - a, q = s.cross(e1);
+                const PxReal u = s.dot(p) / det, v = dir.dot(q) / det, dist = e2.dot(q) / det;
+                if (u >= 0 && v >= 0 && u + v <= 1 && dist >= 0 && e1.cross(e2).dot(dir) < 0)
+                    best = std::min(best, dist);
+            }
+            PxRaycastHit hit;
+            const PxU32 count =
+                PxGeometryQuery::raycast(origin, dir, geometry, place.pose, 1000, PxHitFlag::eDEFAULT, 1, &hit);
+            ASSERT_EQ(best < PX_MAX_F32 ? 1u : 0u, count) << i;
+            if (count)
+            {
+                EXPECT_NEAR(best, hit.distance, kTol * (i % 3 == 0 ? 10 : 1)) << i;
+                ++hitsSeen;
+            }
         }
-        PxRaycastHit hit;
-        const PxU32 count =
-            PxGeometryQuery::raycast(origin, dir, geometry, PxTransform(), 100, PxHitFlag::eDEFAULT, 1, &hit);
-        ASSERT_EQ(best < PX_MAX_F32 ? 1u : 0u, count) << i;
-        if (count)
-        {
-            EXPECT_NEAR(best, hit.distance, kTol) << i;
-            ++hitsSeen;
-        }
+        EXPECT_GT(hitsSeen, 100);
     }
-    EXPECT_GT(hitsSeen, 100);
+}
+
+// The mesh's tree is made by the first ray: threads that all ask at once share one tree and agree.
+TEST(GeometryQueryRaycast, MeshRaysFromManyThreadsAtOnceAgree)
+{
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> indices;
+    BumpyGrid(20, 4, vertices, indices);
+    for (int round = 0; round < 10; ++round)
+    {
+        const auto mesh = MakeTriangleMesh(vertices, indices);
+        const PxTriangleMeshGeometry geometry(mesh.get());
+        std::vector<PxReal> distances(4, -1);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < distances.size(); ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    PxRaycastHit hit;
+                    if (PxGeometryQuery::raycast(PxVec3(0.3f, 5, -0.2f), PxVec3(0, -1, 0), geometry, PxTransform(), 100,
+                                                 PxHitFlag::eDEFAULT, 1, &hit))
+                        distances[t] = hit.distance;
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (PxReal d : distances)
+            EXPECT_EQ(d, distances[0]);
+        EXPECT_GT(distances[0], 0);
+    }
 }
 
 struct SweepCase

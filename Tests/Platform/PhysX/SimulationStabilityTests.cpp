@@ -11,6 +11,17 @@ namespace
 {
 using namespace simtest;
 
+// The height of the lowest corner of a unit box.
+PxReal LowestCorner(const PxTransform& pose)
+{
+    PxReal lowest = PX_MAX_F32;
+    for (int corner = 0; corner < 8; ++corner)
+        lowest = std::min(
+            lowest,
+            pose.transform(PxVec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f)).y);
+    return lowest;
+}
+
 class SimulationStabilityTest : public SimulationFixture
 {
   protected:
@@ -91,13 +102,8 @@ TEST_F(SimulationStabilityTest, ABoxSunkIntoAWideFloorBoxAlwaysTouchesIt)
         const PxQuat tilt =
             PxQuat(unit(random), unit(random), unit(random), 1 + std::fabs(unit(random))).getNormalized();
         // The lowest corner `sink` below the floor's top.
-        PxReal lowest = 0;
-        for (int corner = 0; corner < 8; ++corner)
-            lowest = std::min(
-                lowest,
-                tilt.rotate(PxVec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f)).y);
         const PxReal depth = sink(random);
-        const PxTransform pose(PxVec3(place(random), -lowest - depth, place(random)), tilt);
+        const PxTransform pose(PxVec3(place(random), -LowestCorner(PxTransform(tilt)) - depth, place(random)), tilt);
         PxVec3 direction;
         PxReal found = 0;
         if (!PxGeometryQuery::computePenetration(direction, found, box, pose, floor, floorPose) ||
@@ -128,6 +134,38 @@ TEST_F(SimulationStabilityTest, ABoxSunkIntoAWideFloorBoxAlwaysTouchesIt)
         ASSERT_NEAR(bottom->getGlobalPose().p.y, 0.5f, 0.02f) << "step " << i;
         ASSERT_NEAR(top->getGlobalPose().p.y, 1.5f, 0.02f) << "step " << i;
     }
+}
+
+// The same 20,000 kinds of sinking in steps: boxes start sunk into the floor at random tilts and
+// depths, 400 to a scene. A box tipping onto a corner dips up to about 2 cm further; one whose
+// contact is lost falls 6 cm in the 5 steps.
+TEST_F(SimulationStabilityTest, TwentyThousandBoxesSunkIntoAWideFloorAreHeldUpInSteps)
+{
+    std::mt19937 random(36);
+    std::uniform_real_distribution<PxReal> unit(-1, 1), sink(0.0001f, 0.02f);
+    int sank = 0;
+    for (int round = 0; round < 50; ++round)
+    {
+        moduleScene();
+        addFloor();
+        std::vector<std::pair<PxRigidDynamic*, PxReal>> boxes; // box, starting depth
+        for (int x = 0; x < 20; ++x)
+            for (int z = 0; z < 20; ++z)
+            {
+                const PxQuat tilt =
+                    PxQuat(unit(random), unit(random), unit(random), 1 + std::fabs(unit(random))).getNormalized();
+                const PxReal depth = sink(random);
+                PxTransform pose(PxVec3(-19 + 2.0f * static_cast<PxReal>(x), 0, -19 + 2.0f * static_cast<PxReal>(z)),
+                                 tilt);
+                pose.p.y = -LowestCorner(pose) - depth;
+                boxes.emplace_back(addModuleBox(pose), depth);
+            }
+        steps(5);
+        for (const auto& [box, depth] : boxes)
+            if (LowestCorner(box->getGlobalPose()) < -depth - 0.025f)
+                ++sank;
+    }
+    EXPECT_EQ(sank, 0);
 }
 
 TEST_F(SimulationStabilityTest, TheSameSceneTwiceGivesTheSamePosesBitForBit)
