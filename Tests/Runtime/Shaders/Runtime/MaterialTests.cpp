@@ -4,7 +4,12 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ChildCheck.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -255,5 +260,71 @@ TEST_F(MaterialTest, DestroyedShaderLeavesMaterialsToRebuild)
     EXPECT_FALSE(material->GetSharedData()->IsBuilt());
     EXPECT_EQ(nullptr, material->GetSharedData()->shader);
     EXPECT_EQ(0, material->GetPassCount());
+}
+} // namespace
+
+namespace
+{
+// Render threads read and drop the shared data they were handed while the main thread keeps
+// changing the material: each reader sees the value of its own snapshot.
+TEST_F(MaterialTest, StressRenderThreadsHoldSnapshotsWhileTheMaterialChanges)
+{
+    Material* material = NewMaterial(MakeShader());
+    const int32_t id = PropID("_Shininess");
+    constexpr int kReaders = 4;
+    constexpr int kRounds = 2000;
+    struct Handoff
+    {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<std::pair<SharedMaterialData*, float>> queue;
+        bool done = false;
+    } handoff;
+    std::atomic<int> mismatches{0}, read{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back(
+            [&]
+            {
+                for (;;)
+                {
+                    std::pair<SharedMaterialData*, float> item;
+                    {
+                        std::unique_lock<std::mutex> guard(handoff.lock);
+                        handoff.ready.wait(guard, [&] { return handoff.done || !handoff.queue.empty(); });
+                        if (handoff.queue.empty())
+                            return;
+                        item = handoff.queue.front();
+                        handoff.queue.pop_front();
+                    }
+                    const ShaderPropertySheet& sheet = item.first->properties;
+                    const int position = sheet.FindProperty(id, kShaderPropFloat);
+                    if (position < 0 || sheet.GetFloat(position) != item.second)
+                        mismatches++;
+                    read++;
+                    item.first->Release(kMemMaterial);
+                }
+            });
+    for (int i = 0; i < kRounds; ++i)
+    {
+        const float value = static_cast<float>(i);
+        material->SetFloat(id, value);
+        SharedMaterialData* data = material->AcquireSharedDataForRender();
+        {
+            std::lock_guard<std::mutex> guard(handoff.lock);
+            handoff.queue.emplace_back(data, value);
+        }
+        handoff.ready.notify_one();
+    }
+    {
+        std::lock_guard<std::mutex> guard(handoff.lock);
+        handoff.done = true;
+    }
+    handoff.ready.notify_all();
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(0, mismatches.load());
+    EXPECT_EQ(kRounds, read.load());
+    EXPECT_EQ(1, material->GetSharedData()->GetRefCount());
 }
 } // namespace

@@ -61,7 +61,7 @@ void ReadMaterial(std::vector<uint8_t> data, Material& material, ReadKind kind, 
     reader.GetCursor().End();
 }
 
-size_t Find(const std::vector<uint8_t>& bytes, const std::string& text)
+size_t FindText(const std::vector<uint8_t>& bytes, const std::string& text)
 {
     const auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
     return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
@@ -133,12 +133,12 @@ TEST_F(MaterialTransferTest, RoundTripsUnderEveryReader)
 TEST_F(MaterialTransferTest, NamesAreWrittenInByteOrderAndTagsByName)
 {
     const std::vector<uint8_t> bytes = WriteMaterial(*Sample());
-    EXPECT_LT(Find(bytes, "_Cutoff"), Find(bytes, "_Shininess"));
-    EXPECT_LT(Find(bytes, "_Color"), Find(bytes, "_SpecColor"));
-    EXPECT_LT(Find(bytes, "RenderType"), Find(bytes, "Opaque"));
-    EXPECT_NE(std::string::npos, Find(bytes, "SHADOWCASTER"));
+    EXPECT_LT(FindText(bytes, "_Cutoff"), FindText(bytes, "_Shininess"));
+    EXPECT_LT(FindText(bytes, "_Color"), FindText(bytes, "_SpecColor"));
+    EXPECT_LT(FindText(bytes, "RenderType"), FindText(bytes, "Opaque"));
+    EXPECT_NE(std::string::npos, FindText(bytes, "SHADOWCASTER"));
     // Companions are never written as colours.
-    EXPECT_EQ(std::string::npos, Find(bytes, "_MainTex_ST"));
+    EXPECT_EQ(std::string::npos, FindText(bytes, "_MainTex_ST"));
 }
 
 TEST_F(MaterialTransferTest, RemapperVisitsShaderThenTextures)
@@ -244,7 +244,7 @@ TEST_F(MaterialTransferTest, DuplicateNamesKeepTheFirst)
     material->GetSavedProperties().m_Floats[FastPropertyName("_Ab")] = 2.0f;
     std::vector<uint8_t> bytes = WriteMaterial(*material);
     // Rename the second entry to the first one's name.
-    const size_t second = Find(bytes, "_Ab");
+    const size_t second = FindText(bytes, "_Ab");
     ASSERT_NE(std::string::npos, second);
     bytes[second + 2] = 'a';
     Material* read = Blank();
@@ -260,14 +260,14 @@ TEST_F(MaterialTransferTest, HostileCountsAndCutFilesLogAndLoad)
     material->GetSavedProperties().m_Floats[FastPropertyName("_Zz")] = 1.0f;
     const std::vector<uint8_t> bytes = WriteMaterial(*material);
     // The float map's count sits before the first float name, "_Cutoff".
-    const size_t name = Find(bytes, "_Cutoff");
+    const size_t name = FindText(bytes, "_Cutoff");
     ASSERT_NE(std::string::npos, name);
     std::vector<uint8_t> hugeCount = bytes;
     const uint32_t count = 0x7fffffffu;
     memcpy(hugeCount.data() + name - 8, &count, 4);
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(name + 2));
     std::vector<uint8_t> hugeTags = bytes;
-    const size_t tag = Find(bytes, "RenderType");
+    const size_t tag = FindText(bytes, "RenderType");
     memcpy(hugeTags.data() + tag - 8, &count, 4);
     for (const std::vector<uint8_t>* damaged : {&hugeCount, &cut, &hugeTags})
     {
