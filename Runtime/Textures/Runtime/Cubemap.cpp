@@ -25,8 +25,7 @@ Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)
 
 Cubemap::~Cubemap() = default;
 
-bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int, int mipCount,
-                          intptr_t nativeTexture)
+bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int, int mipCount, intptr_t nativeTexture)
 {
     const bool mips = mipCount > 1 || (mipCount == -1 && (flags & kMipMaps) != 0);
     const int npot = GetGraphicsCaps().npotTextures;

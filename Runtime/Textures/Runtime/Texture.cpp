@@ -255,22 +255,22 @@ void CorrectFilterForTextureFormat(GLTextureSettings& settings, int textureForma
     const GraphicsCaps& caps = GetGraphicsCaps();
     switch (textureFormat)
     {
-        case kTexFormatRHalf:
-        case kTexFormatRGHalf:
-        case kTexFormatRGBAHalf:
-            if (!caps.hasHalfFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        case kTexFormatARGBFloat:
-        case kTexFormatRFloat:
-        case kTexFormatRGFloat:
-        case kTexFormatRGBAFloat:
-        case kTexFormatRGBFloat:
-            if (!caps.hasFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        default:
-            break;
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+        if (!caps.hasHalfFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    case kTexFormatARGBFloat:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGBFloat:
+        if (!caps.hasFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -279,22 +279,22 @@ void CorrectFilterForRenderTextureFormat(GLTextureSettings& settings, int render
     const GraphicsCaps& caps = GetGraphicsCaps();
     switch (renderTextureFormat)
     {
-        case 1:
-        case 2:
-        case 3:
-        case 13:
-        case 15:
-            if (!caps.hasHalfFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        case 11:
-        case 12:
-        case 14:
-            if (!caps.hasFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        default:
-            break;
+    case 1:
+    case 2:
+    case 3:
+    case 13:
+    case 15:
+        if (!caps.hasHalfFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    case 11:
+    case 12:
+    case 14:
+        if (!caps.hasFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    default:
+        break;
     }
     if (renderTextureFormat == 1 && !caps.hasDepthTextureFiltering)
         settings.m_FilterMode = 0;

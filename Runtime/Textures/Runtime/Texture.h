@@ -124,10 +124,7 @@ class Texture : public NamedObject
     static int GetMasterTextureLimit();
     static void ReloadAllTextures(bool unload, bool reload, bool force);
 
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-    }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { NamedObject::Transfer(transfer); }
 
   protected:
     GLTextureSettings m_TextureSettings;

@@ -84,9 +84,8 @@ bool ConvertImageInto(const SharedTextureData& source, const ImageReference& des
     else
     {
         const int decodedFormat =
-            format == kTexFormatBC6H && GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf]
-                ? kTexFormatRGBAHalf
-                : kTexFormatRGBA32;
+            format == kTexFormatBC6H && GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf
+                                                                                                    : kTexFormatRGBA32;
         decoded.Reallocate((width + 3) & ~3, (height + 3) & ~3, decodedFormat, true);
         if (!DecompressImage(format, decodedFormat, width, height, pixels, decoded.GetWidth(), decoded.GetHeight(),
                              decoded.GetImageData()))
@@ -168,8 +167,7 @@ void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int
         return;
     }
     static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
-    device.UploadTexture2D(id, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1,
-                           uploadFlags);
+    device.UploadTexture2D(id, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1, uploadFlags);
 }
 
 Texture2D::Texture2D(MemLabel label) : Texture(label)
@@ -398,8 +396,8 @@ void Texture2D::UnshareTextureData()
     if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)
         return;
     SharedTextureData* copy = TARVO_NEW(SharedTextureData, kMemTexture)(
-        kMemTexture, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
-        m_TexData->GetImageSize(), m_TexData->GetImageCount(), m_TexData->GetMipCount(),
+        kMemTexture, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), m_TexData->GetImageSize(),
+        m_TexData->GetImageCount(), m_TexData->GetMipCount(),
         m_TexData->GetDataSize() != 0 ? SharedTextureData::kAllocateData : 0u);
     if (copy->GetDataSize() == m_TexData->GetDataSize() && copy->GetDataSize() != 0)
         memcpy(copy->GetData(), m_TexData->GetData(), copy->GetDataSize());

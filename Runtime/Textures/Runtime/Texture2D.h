@@ -93,8 +93,7 @@ class Texture2D : public Texture
     ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
     void SetPixels32(int mip, const ColorRGBA32* colors, int count);
     // Copies a rectangle of the current render target; flags: low byte flip, high byte rebuild mips.
-    void ReadPixels(int image, int x, int y, int width, int height, int destinationX, int destinationY,
-                    uint32_t flags);
+    void ReadPixels(int image, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags);
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
     static const char* GetTypeString() { return "Texture2D"; }

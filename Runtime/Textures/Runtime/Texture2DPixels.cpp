@@ -75,7 +75,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
         return;
     }
     ErrorStringObject(IsCompressedFormat(m_TexData->GetFormat()) ? kUnsupportedPixelFormat
-                                                                  : "Unable to retrieve image reference",
+                                                                 : "Unable to retrieve image reference",
                       GetInstanceID());
 }
 
@@ -117,10 +117,10 @@ static bool ReadTexturePixels(const Texture2D& texture, const SharedTextureData*
     }
     if (image < 0 || image >= data->GetImageCount())
     {
-        ErrorStringObject(Format("GetPixels called on an undefined image (valid values are 0 - %d",
-                                 data->GetImageCount() - 1)
-                              .c_str(),
-                          texture.GetInstanceID());
+        ErrorStringObject(
+            Format("GetPixels called on an undefined image (valid values are 0 - %d", data->GetImageCount() - 1)
+                .c_str(),
+            texture.GetInstanceID());
         return false;
     }
     int levelWidth = 0, levelHeight = 0;
@@ -149,8 +149,7 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
     const uint8_t* level = LevelData(m_TexData, image, 0, width, height);
     if (level == nullptr)
         return white;
-    return GetImagePixelBilinear(level, width, height, m_TexData->GetFormat(), m_TextureSettings.m_WrapMode == 1, u,
-                                 v);
+    return GetImagePixelBilinear(level, width, height, m_TexData->GetFormat(), m_TextureSettings.m_WrapMode == 1, u, v);
 }
 
 void Texture2D::SetPixels32(int mip, const ColorRGBA32* colors, int count)

@@ -20,8 +20,8 @@ int WorstCaseMipChainLength(int width, int height, int format)
 {
     TextureSizeCaps caps;
     caps.npotSupport = 0;
-    return GetMipChainLength(GetGPUTextureSize(width, true, format, caps), GetGPUTextureSize(height, true, format, caps),
-                             1);
+    return GetMipChainLength(GetGPUTextureSize(width, true, format, caps),
+                             GetGPUTextureSize(height, true, format, caps), 1);
 }
 
 struct StoredImage
@@ -140,10 +140,10 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
         const bool empty = s.width == 0 && s.height == 0 && s.imageCount == 0 && s.byteCount == 0;
         const char* problem = empty ? nullptr : CheckStoredImage(s);
         if (problem != nullptr)
-            ErrorStringObject(Format("Texture2D '%s' has invalid image data (%s); its pixels are not loaded",
-                                     GetName(), problem)
-                                  .c_str(),
-                              GetInstanceID());
+            ErrorStringObject(
+                Format("Texture2D '%s' has invalid image data (%s); its pixels are not loaded", GetName(), problem)
+                    .c_str(),
+                GetInstanceID());
         if (empty || problem != nullptr)
         {
             m_Width = m_Height = m_CompleteImageSize = m_ImageCount = m_GPUWidth = m_GPUHeight = 0;

@@ -39,8 +39,8 @@ struct TextureParamsCall
 class TextureCaptureDevice : public GfxDeviceNull
 {
   public:
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
-                         int width, int height, int format, int mipCount, uint32_t uploadFlags) override
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags) override
     {
         uploads.push_back({texture.m_ID, dimension, std::vector<uint8_t>(data, data + dataSize), width, height, format,
                            mipCount, uploadFlags});
@@ -49,8 +49,8 @@ class TextureCaptureDevice : public GfxDeviceNull
                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override
     {
         (void)colorSpace;
-        uploads.push_back({texture.m_ID, kTexDimCube, std::vector<uint8_t>(data, data + dataSize), width, width,
-                           format, mipCount, uploadFlags, faceDataSize});
+        uploads.push_back({texture.m_ID, kTexDimCube, std::vector<uint8_t>(data, data + dataSize), width, width, format,
+                           mipCount, uploadFlags, faceDataSize});
     }
     void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override
     {
@@ -135,7 +135,8 @@ class TextureTest : public ::testing::Test
     Texture2D* NewPatterned(int width, int height, bool mips)
     {
         Texture2D* texture = New();
-        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, mips ? uint32_t(Texture2D::kMipMaps) : 0u, 1, -1, 0));
+        EXPECT_TRUE(
+            texture->InitTexture(width, height, kTexFormatRGBA32, mips ? uint32_t(Texture2D::kMipMaps) : 0u, 1, -1, 0));
         ImageReference level;
         EXPECT_TRUE(texture->GetImageReference(level, 0, 0));
         for (int y = 0; y < height; ++y)

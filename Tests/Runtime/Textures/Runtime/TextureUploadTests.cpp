@@ -1,5 +1,7 @@
 // Creation checks, sampler settings and the uploads of Texture2D and Cubemap against a device that
 // keeps what it was given.
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "TextureTestSupport.h"
 
@@ -181,10 +183,8 @@ TEST_F(TextureTest, RestrictedDeviceUploadsAScaledMainAndAPaddedUnscaledTexture)
     // The padded copy keeps the texels in place and repeats the last column and row.
     for (int py : {0, 30, 59})
         for (int px : {0, 50, 99})
-            EXPECT_EQ(0, memcmp(TexelOf(padded, px, py), std::vector<uint8_t>{uint8_t(px), uint8_t(py),
-                                                                                uint8_t(px ^ py), 255}
-                                                             .data(),
-                                4))
+            EXPECT_EQ(0, memcmp(TexelOf(padded, px, py),
+                                std::vector<uint8_t>{uint8_t(px), uint8_t(py), uint8_t(px ^ py), 255}.data(), 4))
                 << px << ", " << py;
     EXPECT_EQ(0, memcmp(TexelOf(padded, 127, 10), TexelOf(padded, 99, 10), 4));
     EXPECT_EQ(0, memcmp(TexelOf(padded, 40, 63), TexelOf(padded, 40, 59), 4));
@@ -319,4 +319,35 @@ TEST_F(TextureTest, ReleasingATextureForgetsBothIDs)
     EXPECT_EQ(Texture::FindTextureByID(unscaled), nullptr);
     EXPECT_NE(std::find(m_Device.deleted.begin(), m_Device.deleted.end(), main.m_ID), m_Device.deleted.end());
     EXPECT_NE(std::find(m_Device.deleted.begin(), m_Device.deleted.end(), unscaled.m_ID), m_Device.deleted.end());
+}
+
+TEST_F(TextureTest, PropertySheetsTakeATexturesReferenceAndSizes)
+{
+    GetGraphicsCaps().npotTextures = 1;
+    Texture2D* texture = NewPatterned(100, 60, true);
+    texture->UploadTexture();
+    ShaderPropertySheet sheet;
+    const int32_t id = PropertyIDFromName("_MainTex");
+    const float scale[2] = {2, 3}, offset[2] = {0.5f, 0.25f};
+    sheet.SetTextureWithScaleOffset(id, texture, scale, offset, true);
+    Vector4f texelSize, st;
+    ASSERT_TRUE(sheet.LookupVector(PropertyIDFromName("_MainTex_TexelSize"), texelSize));
+    ASSERT_TRUE(sheet.LookupVector(PropertyIDFromName("_MainTex_ST"), st));
+    EXPECT_EQ(texelSize, Vector4f(1.0f / 100, 1.0f / 60, 100, 60));
+    EXPECT_EQ(st, Vector4f(2, 3, 0.5f, 0.25f));
+    const int position = sheet.FindProperty(id, kShaderPropTexture);
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(sheet.GetTextureValue(position).textureID, texture->GetTextureID().m_ID);
+    EXPECT_EQ(sheet.GetTextureValue(position).dimension, kTexDim2D);
+
+    // The immediate-mode form samples the padded texture at its uploaded size.
+    sheet.SetTextureWithScaleOffset(id, texture, scale, offset, false);
+    EXPECT_EQ(sheet.GetTextureValue(position).textureID, texture->GetUnscaledTextureID().m_ID);
+    ASSERT_TRUE(sheet.LookupVector(PropertyIDFromName("_MainTex_TexelSize"), texelSize));
+    EXPECT_EQ(texelSize.z, 128.0f);
+
+    sheet.SetTexture(id, nullptr);
+    EXPECT_EQ(sheet.GetTextureValue(position).textureID, 0);
+    ASSERT_TRUE(sheet.LookupVector(PropertyIDFromName("_MainTex_TexelSize"), texelSize));
+    EXPECT_EQ(texelSize, Vector4f(1, 1, 1, 1));
 }
