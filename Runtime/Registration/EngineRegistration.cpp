@@ -27,6 +27,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/Texture.h"
 
 #include <array>
 
@@ -63,7 +64,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 12> kClassLists = {{
+const std::array<ClassListEntry, 13> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -76,6 +77,7 @@ const std::array<ClassListEntry, 12> kClassLists = {{
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
+    {"TextureClasses", &RegisterTextureClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
