@@ -64,8 +64,9 @@ template <typename Curve> void Widen(std::pair<float, float>& range, const Curve
         range.second = std::max(range.second, r.second);
 }
 
-template <typename Record> void CopyTransformCurves(const dynamic_array<Record>& from, dynamic_array<Record>& to,
-                                                    bool addLoopFrame, float start, float end, float sampleRate)
+template <typename Record>
+void CopyTransformCurves(const dynamic_array<Record>& from, dynamic_array<Record>& to, bool addLoopFrame, float start,
+                         float end, float sampleRate)
 {
     for (const Record& source : from)
     {
@@ -89,8 +90,8 @@ template <typename Record> void CopyTransformCurves(const dynamic_array<Record>&
 
 AnimationClip::AnimationClip(MemLabel label)
     : Motion(label), m_RotationCurves(kMemAnimation), m_EulerCurves(kMemAnimation), m_PositionCurves(kMemAnimation),
-      m_ScaleCurves(kMemAnimation), m_FloatCurves(kMemAnimation), m_PPtrCurves(kMemAnimation),
-      m_Events(kMemAnimation), m_ClipAllocator(4096, label), m_CachedRange(kInfinity, -kInfinity)
+      m_ScaleCurves(kMemAnimation), m_FloatCurves(kMemAnimation), m_PPtrCurves(kMemAnimation), m_Events(kMemAnimation),
+      m_ClipAllocator(4096, label), m_CachedRange(kInfinity, -kInfinity)
 {
     m_Bounds.m_Center = Vector3f(0, 0, 0);
     m_Bounds.m_Extent = Vector3f(0, 0, 0);
@@ -368,11 +369,11 @@ template <typename TransferFunction> void AnimationClip::TransferMuscleClip(Tran
             if (m_MuscleClip == nullptr)
             {
                 // The stored size is only a hint for one block: never more than the data could fill.
-                uint64_t cap = 4096;
+                uint64_t cap = sizeof(ClipMuscleConstant) + 1024;
                 if constexpr (TransferFunction::IsReading())
                 {
                     CachedBlockReader& cursor = transfer.GetCursor();
-                    cap += cursor.RemainingFrom(cursor.GetPosition()) * 4;
+                    cap += cursor.RemainingFrom(cursor.GetPosition());
                 }
                 m_MuscleClip = CreateDefaultMuscleClip(std::min<uint64_t>(m_MuscleClipSize, cap));
             }
@@ -421,10 +422,9 @@ template <typename TransferFunction> void AnimationClip::ConvertOldLayout(Transf
 {
     if (transfer.IsVersionSmallerOrEqual(4) && !IsHumanMotion())
     {
-        static const char* const kRenames[][2] = {{"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"},
-                                                  {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
-                                                  {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"},
-                                                  {"MotionQ.w", "RootQ.w"}};
+        static const char* const kRenames[][2] = {
+            {"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
+            {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"}};
         for (FloatCurve& curve : m_FloatCurves)
             if (IsAnimatorClass(curve.classID))
                 for (const auto& rename : kRenames)

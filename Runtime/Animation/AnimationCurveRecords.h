@@ -78,7 +78,7 @@ struct PPtrKeyframe
 // Object-reference keys: the value jumps at each key.
 struct PPtrCurve
 {
-    dynamic_array<PPtrKeyframe> curve;
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
     core::string attribute;
     core::string path;
     RuntimeClassKey classID;

@@ -51,7 +51,8 @@ template <typename T> struct OffsetArray
 
 // New storage of `count` default elements from the allocator (the old storage stays in the chain);
 // count 0 gives null. False, with an empty array, when the allocator has no memory.
-template <typename T> bool ResizeOffsetArray(OffsetArray<T>& array, uint32_t count, kinetra::memory::Allocator* allocator)
+template <typename T>
+bool ResizeOffsetArray(OffsetArray<T>& array, uint32_t count, kinetra::memory::Allocator* allocator)
 {
     array.m_Count = 0;
     array.m_Data.Set(nullptr);

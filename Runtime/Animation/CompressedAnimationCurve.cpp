@@ -101,9 +101,8 @@ bool CompressedAnimationCurve::ToRotationCurve(QuaternionCurve& destination) con
     const int keys = static_cast<int>(n);
     const bool hasOutSlopes = m_Slopes.m_NumItems == 8 * n;
     Key* first = curve.m_Curve.data();
-    if (keys > 0 &&
-        (!m_Slopes.UnpackFloats(&first->inSlope.x, 4, sizeof(Key), 0, keys) ||
-         !m_Slopes.UnpackFloats(&first->outSlope.x, 4, sizeof(Key), hasOutSlopes ? 4 * keys : 0, keys)))
+    if (keys > 0 && (!m_Slopes.UnpackFloats(&first->inSlope.x, 4, sizeof(Key), 0, keys) ||
+                     !m_Slopes.UnpackFloats(&first->outSlope.x, 4, sizeof(Key), hasOutSlopes ? 4 * keys : 0, keys)))
     {
         curve.m_Curve.clear();
         return false;

@@ -27,10 +27,7 @@ class Motion : public NamedObject
     void NotifyDependentsDeleted();
 
     static const char* GetTypeString() { return "Motion"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-    }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { NamedObject::Transfer(transfer); }
 
   private:
     UserList m_Dependents;

@@ -6,8 +6,8 @@
 
 struct TypeRecord;
 
-// A class in memory (a class-ID field, a key of the build's class hashes), its persistent class ID when stored ("Type*",
-// 4 bytes). Unknown IDs resolve to placeholder records, -1 to null.
+// A class in memory (a class-ID field, a key of the build's class hashes), its persistent class ID when stored
+// ("Type*", 4 bytes). Unknown IDs resolve to placeholder records, -1 to null.
 struct RuntimeClassKey
 {
     const TypeRecord* type = nullptr;
@@ -28,4 +28,3 @@ template <> struct ExternalTransfer<RuntimeClassKey>
             key = RuntimeClassKeyFromID(id);
     }
 };
-

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -107,8 +108,8 @@ TEST_F(AnimationClipTest, WriteReadWriteIsByteEqualUnderEveryReader)
     ASSERT_TRUE(Read<SwappedBinaryStreamReader>(BigEndianCopy(*clip, first), *swapped, kSwapEndianess));
     EXPECT_EQ(Write(*swapped), first);
     ASSERT_EQ(swapped->m_RotationCurves.size(), 1u);
-    EXPECT_EQ(0, memcmp(swapped->m_RotationCurves[0].curve.m_Curve.data(), clip->m_RotationCurves[0].curve.m_Curve.data(),
-                        2 * sizeof(KeyframeTpl<Quaternionf>)));
+    EXPECT_EQ(0, memcmp(swapped->m_RotationCurves[0].curve.m_Curve.data(),
+                        clip->m_RotationCurves[0].curve.m_Curve.data(), 2 * sizeof(KeyframeTpl<Quaternionf>)));
 
     AnimationClip* tolerant = NewClip("");
     ASSERT_TRUE(ReadTolerant(first, TreeOf(*clip), *tolerant));
@@ -125,33 +126,33 @@ TEST_F(AnimationClipTest, WriteReadWriteIsByteEqualUnderEveryReader)
     EXPECT_FALSE(streamed->HasMuscleClip()) << "written without a constant";
 }
 
+namespace
+{
+struct BindingHolder
+{
+    GenericBinding b;
+    static const char* GetTypeString() { return "Holder"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(b, "b"); }
+};
+struct CurveHolder
+{
+    FloatCurve c;
+    static const char* GetTypeString() { return "Holder"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(c, "c"); }
+};
+} // namespace
+
 TEST_F(AnimationClipTest, RecordSizesOnDisk)
 {
-    struct BindingHolder
-    {
-        GenericBinding b;
-        static const char* GetTypeString() { return "Holder"; }
-        template <typename TF> void Transfer(TF& t) { t.Transfer(b, "b"); }
-    } binding;
+    BindingHolder binding;
     binding.b.customType = 1;
-    LabelVector<uint8_t> bytes;
-    BinaryStreamWriter writer(0, bytes);
-    writer.TransferRoot(binding, "Holder");
-    EXPECT_EQ(bytes.size(), 28u);
+    EXPECT_EQ(animtest::Write(binding).size(), 28u);
 
-    // A float curve without keys: count 0 and three ints, then the names and class and script.
-    struct CurveHolder
-    {
-        FloatCurve c;
-        static const char* GetTypeString() { return "Holder"; }
-        template <typename TF> void Transfer(TF& t) { t.Transfer(c, "c"); }
-    } curve;
+    // A float curve without keys: count 0 and three ints, then the names, class and script.
+    CurveHolder curve;
     curve.c.path = "abcde";
     curve.c.attribute = "abcd";
-    bytes.clear();
-    BinaryStreamWriter second(0, bytes);
-    second.TransferRoot(curve, "Holder");
-    EXPECT_EQ(bytes.size(), 16u + (4 + 4) + (4 + 8) + 4 + 12);
+    EXPECT_EQ(animtest::Write(curve).size(), 16u + (4 + 4) + (4 + 8) + 4 + 12);
 }
 
 TEST_F(AnimationClipTest, CompressedClipsStoreRotationsInTheirCompressedList)
@@ -285,9 +286,8 @@ TEST_F(AnimationClipTest, OlderLayoutsAreConverted)
         const char* read;
     };
     const RenameCase renames[] = {
-        {4, 95, "MotionQ.w", "RootQ.w"},     {4, 95, "MotionT.x", "RootT.x"},
-        {4, 4, "MotionQ.w", "MotionQ.w"},    {4, 95, "MotionQ.www", "MotionQ.www"},
-        {5, 95, "MotionQ.w", "MotionQ.w"},
+        {4, 95, "MotionQ.w", "RootQ.w"},       {4, 95, "MotionT.x", "RootT.x"},   {4, 4, "MotionQ.w", "MotionQ.w"},
+        {4, 95, "MotionQ.www", "MotionQ.www"}, {5, 95, "MotionQ.w", "MotionQ.w"},
     };
     for (const RenameCase& c : renames)
     {

@@ -8,7 +8,7 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <cstdint>
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace animtest
 {

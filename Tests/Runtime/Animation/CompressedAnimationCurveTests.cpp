@@ -193,11 +193,17 @@ TEST(CompressedAnimationCurve, InconsistentStoredCurvesExpandEmpty)
         {"float bit size 25", [](CompressedAnimationCurve& c) { c.m_Slopes.m_BitSize = 25; }},
         {"short time data", [](CompressedAnimationCurve& c) { c.m_Times.m_Data.resize(c.m_Times.m_Data.size() - 1); }},
         {"short rotation data", [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize(11); }},
-        {"short slope data", [](CompressedAnimationCurve& c) { c.m_Slopes.m_Data.resize(2); }},
+        {"short slope data",
+         [](CompressedAnimationCurve& c)
+         {
+             c.m_Slopes.m_BitSize = 6;
+             c.m_Slopes.m_Data.resize(8, 0);
+         }},
         {"fewer rotations than times", [](CompressedAnimationCurve& c) { c.m_Values.m_NumItems = 2; }},
         {"more rotations than times", [](CompressedAnimationCurve& c) { c.m_Times.m_NumItems = 2; }},
         {"six slopes per key", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 18; }},
-        {"huge key count", [](CompressedAnimationCurve& c)
+        {"huge key count",
+         [](CompressedAnimationCurve& c)
          {
              c.m_Times.m_NumItems = 0x80000000u;
              c.m_Times.m_BitSize = 0;

@@ -107,7 +107,8 @@ TEST(PackedBitVector, StridedChunksUnpackFromAnyItem)
 
 TEST(PackedBitVector, QuaternionsDropTheirLargestComponent)
 {
-    const Quaternionf values[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, -1, 0), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f),
+    const Quaternionf values[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, -1, 0),
+                                  Quaternionf(0.5f, 0.5f, 0.5f, 0.5f),
                                   Quaternionf(0.1825742f, 0.3651484f, -0.5477226f, 0.7302967f)};
     PackedQuatVector v;
     v.PackQuats(values, 4);
