@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -63,7 +64,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 12> kClassLists = {{
+const std::array<ClassListEntry, 13> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -76,6 +77,7 @@ const std::array<ClassListEntry, 12> kClassLists = {{
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
+    {"AnimationClasses", &RegisterAnimationClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

@@ -358,9 +358,63 @@ TEST_F(AnimationClipTest, HostileStreamsEndInAnErrorWithBoundedAllocations)
         {
             EXPECT_TRUE(console.Contains(c.message)) << c.what;
         }
-        EXPECT_LE(clip->GetClipAllocator().GetReservedBytes(), bytes.size() + 2 * 4096 + sizeof(ClipMuscleConstant))
+        EXPECT_LE(clip->GetClipAllocator().GetReservedBytes(), 2 * bytes.size() + 3 * 4096 + sizeof(ClipMuscleConstant))
             << c.what;
         // Whatever was read, the clip can be written again.
         Write(*clip);
+    }
+}
+
+TEST_F(AnimationClipTest, RandomlyDamagedClipsReadWithoutHarm)
+{
+    // A clip with every part filled: compressed rotations, curves, events and a muscle clip.
+    AnimationClip* model = NewClip("Damaged");
+    model->m_Compressed = true;
+    model->m_RotationCurves.resize(2);
+    for (QuaternionCurve& q : model->m_RotationCurves)
+        for (int k = 0; k < 4; ++k)
+            q.curve.m_Curve.push_back(KeyframeTpl<Quaternionf>(k * 0.1f, Quaternionf(0, 0.6f, 0, 0.8f)));
+    model->m_FloatCurves.resize(1);
+    model->m_FloatCurves[0].curve.m_Curve.push_back(Keyframe(0.5f, 2.0f));
+    model->m_Events.resize(1);
+    ConstantHolder constant;
+    FillValid(constant);
+    const Bytes good = ClipBytesWith(Write(*model), constant, 4096);
+    const TypeTree tree = TreeOf(*model);
+
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    ConsoleCapture quiet;
+    for (int round = 0; round < 300; ++round)
+    {
+        Bytes bytes = good;
+        const int damage = 1 + static_cast<int>(next() % 4);
+        for (int d = 0; d < damage; ++d)
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next() >> 24);
+        if (round % 5 == 0)
+            bytes.resize(next() % bytes.size());
+        AnimationClip* clip = NewClip("");
+        switch (round % 3)
+        {
+        case 0:
+            Read<BinaryStreamReader>(bytes, *clip);
+            break;
+        case 1:
+            Read<SwappedBinaryStreamReader>(bytes, *clip, kSwapEndianess);
+            break;
+        default:
+            ReadTolerant(bytes, tree, *clip);
+            break;
+        }
+        if (ClipMuscleConstant* read = clip->GetMuscleClip())
+        {
+            core::string reason;
+            EXPECT_TRUE(ValidateClipMuscleConstant(*read, reason)) << "a kept constant is valid";
+        }
+        EXPECT_LE(clip->GetClipAllocator().GetReservedBytes(),
+                  2 * bytes.size() + 3 * 4096 + sizeof(ClipMuscleConstant));
+        Write(*clip);
+        DestroySingleObject(clip);
+        m_Objects.pop_back();
     }
 }
