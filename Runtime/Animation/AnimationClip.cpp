@@ -375,6 +375,11 @@ template <typename TransferFunction> void AnimationClip::TransferMuscleClip(Tran
                     CachedBlockReader& cursor = transfer.GetCursor();
                     cap += cursor.RemainingFrom(cursor.GetPosition());
                 }
+                if (m_MuscleClipSize > cap)
+                    ErrorFormatObject(GetInstanceID(),
+                                      "Animation Clip %s states a muscle clip of %u bytes, more than its data can "
+                                      "hold; %u bytes are reserved",
+                                      GetName(), m_MuscleClipSize, static_cast<unsigned>(cap));
                 m_MuscleClip = CreateDefaultMuscleClip(std::min<uint64_t>(m_MuscleClipSize, cap));
             }
         void* previous = transfer.GetUserData();

@@ -26,6 +26,8 @@ template <typename Curve> struct PathCurve
         t.Transfer(curve, "curve");
         t.Transfer(path, "path");
         t.Align();
+        if constexpr (TF::IsReading())
+            hash = 0;
     }
 };
 
@@ -40,16 +42,15 @@ struct Vector3Curve : PathCurve<AnimationCurveVec3>
 };
 
 // A property of a component (classID) or script field (script) below the animated root.
-struct FloatCurve
+template <typename Curve> struct PropertyCurve
 {
-    AnimationCurve curve;
+    Curve curve{};
     core::string attribute;
     core::string path;
     RuntimeClassKey classID;
     PPtr<GameScript> script;
     uint32_t hash = 0;
 
-    static const char* GetTypeString() { return "FloatCurve"; }
     template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(curve, "curve");
@@ -59,7 +60,14 @@ struct FloatCurve
         t.Align();
         t.Transfer(classID, "classID");
         t.Transfer(script, "script");
+        if constexpr (TF::IsReading())
+            hash = 0;
     }
+};
+
+struct FloatCurve : PropertyCurve<AnimationCurve>
+{
+    static const char* GetTypeString() { return "FloatCurve"; }
 };
 
 struct PPtrKeyframe
@@ -76,26 +84,9 @@ struct PPtrKeyframe
 };
 
 // Object-reference keys: the value jumps at each key.
-struct PPtrCurve
+struct PPtrCurve : PropertyCurve<dynamic_array<PPtrKeyframe>>
 {
-    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
-    core::string attribute;
-    core::string path;
-    RuntimeClassKey classID;
-    PPtr<GameScript> script;
-    uint32_t hash = 0;
-
     static const char* GetTypeString() { return "PPtrCurve"; }
-    template <typename TF> void Transfer(TF& t)
-    {
-        t.Transfer(curve, "curve");
-        t.Transfer(attribute, "attribute");
-        t.Align();
-        t.Transfer(path, "path");
-        t.Align();
-        t.Transfer(classID, "classID");
-        t.Transfer(script, "script");
-    }
 };
 
 // One animated property by path and attribute hash; 28 bytes stored.

@@ -318,3 +318,45 @@ TEST_F(AnimationClipTest, OlderLayoutsAreConverted)
     EXPECT_STREQ(clip->m_FloatCurves[0].attribute.c_str(), "MotionQ.w");
     EXPECT_TRUE(clip->IsHumanMotion());
 }
+
+namespace
+{
+// A version 1 binding named its class by a class reference.
+struct OldBinding
+{
+    uint32_t path = 1, attribute = 2;
+    PPtr<Object> script;
+    RuntimeClassKey classID;
+    bool hasClassID = true;
+    uint8_t customType = 0, isPPtrCurve = 0;
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(path, "path");
+        t.Transfer(attribute, "attribute");
+        t.Transfer(script, "script");
+        if (hasClassID)
+            t.Transfer(classID, "classID");
+        t.Transfer(customType, "customType");
+        t.Transfer(isPPtrCurve, "isPPtrCurve");
+        t.Align();
+    }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, VersionOneBindingsTakeTheirClassFromTheClassReference)
+{
+    for (bool hasClassID : {true, false})
+    {
+        OldBinding old;
+        old.hasClassID = hasClassID;
+        old.classID.type = FindTypeByPersistentClassID(4);
+        const animtest::Bytes bytes = animtest::Write(old);
+        GenericBinding read;
+        read.typeID = 77;
+        ASSERT_TRUE(animtest::ReadTolerant(bytes, animtest::TreeOf(old), read));
+        EXPECT_EQ(read.typeID, hasClassID ? 4 : -1);
+        EXPECT_EQ(read.attribute, 2u);
+    }
+}

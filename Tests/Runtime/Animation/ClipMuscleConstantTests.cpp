@@ -329,21 +329,21 @@ TEST_F(AnimationClipTest, HostileStreamsEndInAnErrorWithBoundedAllocations)
         const char* message;
     };
     const Case cases[] = {
-        {"truncated", [](Bytes& b, size_t, size_t) { b.resize(b.size() / 2); }, nullptr},
+        {"truncated", [](Bytes& b, size_t, size_t) { b.resize(b.size() / 2); }, "is corrupted"},
         {"key count 2^31",
          [](Bytes& b, size_t, size_t at)
          {
              const uint32_t huge = 0x80000000u;
              memcpy(b.data() + at + 4, &huge, 4);
          },
-         nullptr},
+         "is corrupted"},
         {"muscle clip size 0xFFFFFFFF",
          [](Bytes& b, size_t, size_t)
          {
              const uint32_t huge = 0xFFFFFFFFu;
              memcpy(b.data() + b.size() - 12 - 1832 - 4, &huge, 4);
          },
-         nullptr},
+         "states a muscle clip of 4294967295 bytes"},
         {"bit size 200", [](Bytes& b, size_t at, size_t) { b[at + 8] = 200; },
          "has a corrupt compressed rotation curve"},
     };
