@@ -44,7 +44,7 @@ bool IsMainDisplay(const DisplayConnection* display)
 }
 } // namespace
 
-int TarvoSelectedRenderingAPI()
+int GetShellSelectedRenderingAPI()
 {
     return g_SelectedApi;
 }
@@ -145,7 +145,7 @@ void DisplayConnection::InitRendering()
     // renders into every display's buffers with its own.
     m_Surface->context = GetMainGLESContext();
     m_Surface->sink = &Sink();
-    m_Surface->api = TarvoSelectedRenderingAPI();
+    m_Surface->api = GetShellSelectedRenderingAPI();
 }
 
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)

@@ -97,7 +97,7 @@ class DisplayManager
 };
 
 // The rendering API of the shell (ShellRenderingApi); 0 until chosen.
-int TarvoSelectedRenderingAPI();
+int GetShellSelectedRenderingAPI();
 void SetShellSelectedRenderingAPI(int api);
 // The context every display surface is built and drawn with (made or adopted by the device's
 // initialisation hook; see DisplayHooksGLES.h).

@@ -34,6 +34,12 @@ struct GLTextureSettings
 
 using TextureStreamingInfo = StreamingInfoOf<core::string>;
 
+// A texture size in pixels that is a power of two (1, 2, 4, ...).
+inline bool IsPowerOfTwoSize(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 class Texture : public NamedObject
 {
     TARVO_DECLARE_OBJECT_CLASS(Texture, NamedObject)

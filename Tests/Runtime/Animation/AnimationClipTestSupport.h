@@ -10,6 +10,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// The 32-bit value stored at a byte offset of a written record.
+inline uint32_t U32At(const LabelVector<uint8_t>& bytes, size_t at)
+{
+    uint32_t v;
+    memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
 class AnimationClipTest : public ::testing::Test
 {
   protected:

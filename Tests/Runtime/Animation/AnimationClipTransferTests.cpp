@@ -83,12 +83,6 @@ void Fill(AnimationClip& clip)
     clip.m_Events.push_back(e);
 }
 
-uint32_t U32At(const LabelVector<uint8_t>& bytes, size_t at)
-{
-    uint32_t v;
-    memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
 } // namespace
 
 TEST_F(AnimationClipTest, WriteReadWriteIsByteEqualUnderEveryReader)

@@ -39,13 +39,6 @@ struct ConstantHolder
     }
 };
 
-uint32_t U32At(const LabelVector<uint8_t>& bytes, size_t at)
-{
-    uint32_t v;
-    memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-
 uint32_t FloatBits(float f)
 {
     uint32_t v;
