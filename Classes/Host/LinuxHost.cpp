@@ -1,5 +1,6 @@
 #include "Classes/Host/LinuxHost.h"
 
+#include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
@@ -11,7 +12,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
-#include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
 #include <cerrno>
 #include <csignal>
@@ -443,12 +444,18 @@ int RunLinuxHost(const HostOptions& options)
     // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
     // device.
     TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
-    const PlatformDisplaySize pixels = GetDisplayPixelSize(settings.screen, settings.screenScale);
-    SetHeadlessDisplaySizeGLES(pixels.width, pixels.height);
+    // The displays of the settings are the device's shell; the main one's surface becomes the back
+    // buffer once the device exists.
+    InstallDisplayShellHooksGLES();
     TarvoInitApplicationGraphics(false);
+<<<<<<< HEAD
     // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
     // count passes of the loop, no wall-clock timings in the log.
     const bool fixedClock = settings.fixedFrameTime > 0.0;
+=======
+    if (GfxDeviceGLES::GetCurrent() != nullptr)
+        ActivateMainDisplayGLES();
+>>>>>>> main
     InstallFixedFrameClock(settings.fixedFrameTime);
     if (fixedClock)
         SetLogTimings(false);
