@@ -28,6 +28,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/Texture.h"
 
 #include <array>
 
@@ -64,7 +65,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 13> kClassLists = {{
+const std::array<ClassListEntry, 14> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -77,6 +78,7 @@ const std::array<ClassListEntry, 13> kClassLists = {{
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
+    {"TextureClasses", &RegisterTextureClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
 }};
 
