@@ -10,7 +10,9 @@ A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
     native  Runtime/Physics/Rigidbody.h         headers the native adaptors need
     values  Vector3 Quaternion RaycastHit       value types: by reference to the natives
-    class TarvoEngine.Rigidbody                 then its members, indented
+    class TarvoEngine.Rigidbody                 then its members, indented (a nested class is
+                                                "Ns.Outer/Inner"; include X.api.h after Outer
+                                                declares Inner)
       prop   Vector3 velocity = GetVelocity SetVelocity
       get    float mass = GetMass
       method void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) = AddForce
@@ -184,7 +186,7 @@ class Member:
 
     def definitions(self, stubs):
         """Forwarding bodies; `stubs` maps (kind) to the stub identifiers of calls()."""
-        q = self.cls.name
+        q = self.cls.cxx_name
         defs = []
         this = [] if self.static else ["this"]
         for (icall, form, ret, params, role, native), stub in zip(self.calls(), stubs):
@@ -216,15 +218,19 @@ class ApiClass:
         self.full = full
         parts = full.split(".")
         self.ns = parts[:-1]
-        self.name = parts[-1]
-        self.cxx = "::" + "::".join(parts)
+        nested = parts[-1].split("/")
+        self.nested = len(nested) > 1
+        # A nested class ("Outer/Inner") is Outer::Inner in C++; its stubs are Outer_Inner_name.
+        self.name = "_".join(nested)
+        self.cxx_name = "::".join(nested)
+        self.cxx = "::" + "::".join(self.ns + nested)
         self.ns_cxx = "::".join(self.ns)
         self.members = []
         self.where = where
         self.native = None
 
     def macro(self):
-        return "QV_API_" + self.full.replace(".", "_")
+        return "QV_API_" + self.full.replace(".", "_").replace("/", "_")
 
 
 class ApiFile:
@@ -331,7 +337,8 @@ def generate(root, out, paths):
         for cls in f.classes:
             stubs = assign_stubs(cls)
             hdr.append(f"namespace {cls.ns_cxx}\n{{")
-            hdr.append(f"{cls.keyword} {cls.name};")
+            if not cls.nested:
+                hdr.append(f"{cls.keyword} {cls.name};")
             hdr.append("namespace icall\n{")
             entries = []
             for m, ids in zip(cls.members, stubs):
@@ -339,7 +346,7 @@ def generate(root, out, paths):
                     sig = f"{ret}({', '.join(params)})"
                     hdr.append(f"inline ::qv::InternalCallStub<{cls.cxx}, ::qv::IcallForm::{form}, {sig}> "
                                f"{ident}{{\"{icall}\"}};")
-                    stub = f"{cls.cxx[2:].rsplit('::', 1)[0]}::icall::{ident}"
+                    stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
                     if member is None:
                         nat.insert(-1, f"decltype({stub})::Function {ident};")

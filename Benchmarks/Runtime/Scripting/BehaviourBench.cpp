@@ -302,29 +302,25 @@ void BM_HandWrittenGetter(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenGetter);
 
-void BM_GeneratedStaticCall3(benchmark::State& state)
+template <void (*Call)(int32_t, int32_t, bool)> void StaticCall3(benchmark::State& state)
 {
     CallTarget();
     int32_t layer = 0;
     for (auto _ : state)
     {
-        TarvoEngine::Physics::IgnoreLayerCollision(layer, 2, true);
+        Call(layer, 2, true);
         layer = (layer + 1) & 31;
     }
     state.SetItemsProcessed(state.iterations());
 }
+void BM_GeneratedStaticCall3(benchmark::State& state)
+{
+    StaticCall3<&TarvoEngine::Physics::IgnoreLayerCollision>(state);
+}
 BENCHMARK(BM_GeneratedStaticCall3);
-
 void BM_HandWrittenStaticCall3(benchmark::State& state)
 {
-    CallTarget();
-    int32_t layer = 0;
-    for (auto _ : state)
-    {
-        HandWrittenIgnoreLayerCollision(layer, 2, true);
-        layer = (layer + 1) & 31;
-    }
-    state.SetItemsProcessed(state.iterations());
+    StaticCall3<&HandWrittenIgnoreLayerCollision>(state);
 }
 BENCHMARK(BM_HandWrittenStaticCall3);
 } // namespace
