@@ -133,6 +133,13 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
     {
         if (const char* text = m_Text.load(std::memory_order_acquire))
             return text;
+        return MakeText();
+    }
+
+  private:
+    // The slow paths stay out of line, so that a resolved call costs what a hand-written one does.
+    [[gnu::noinline, gnu::cold]] const char* MakeText()
+    {
         std::string text = InternalCallTypeName(TypeOf<Self>()) + "::" + m_Name + "(";
         bool first = true;
         AppendParams<A...>(text, first, Form == IcallForm::Instance);
@@ -142,8 +149,7 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
         return interned;
     }
 
-  private:
-    const void* Resolve()
+    [[gnu::noinline, gnu::cold]] const void* Resolve()
     {
         const char* text = Text();
         const void* fn = ResolveInternalCall(text);
