@@ -515,13 +515,16 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
 {
     const MessageHandler& handler = GetMessageHandler();
     const int id = message.messageID;
-    // The count is re-read every step: handlers may add or remove components.
-    for (size_t i = 0; i < m_Component.size(); ++i)
-    {
-        const uint32_t t = static_cast<uint32_t>(m_Component[i].typeIndex);
-        if (handler.HasMessageCallback(t, id))
-            MessageHandler::HandleMessage(handler.GetEntry(t), m_Component[i].component, id, data);
-    }
+    // Handlers may add or remove components, their own included.
+    ForEachComponentOnce(
+        [&](Component& component, int32_t typeIndex)
+        {
+            const uint32_t t = static_cast<uint32_t>(typeIndex);
+            if (!handler.HasMessageCallback(t, id))
+                return ComponentVisit::kSkipped;
+            MessageHandler::HandleMessage(handler.GetEntry(t), &component, id, data);
+            return ComponentVisit::kVisited;
+        });
 }
 
 bool GameObject::WillHandleMessage(const MessageDescriptor& message)

@@ -142,6 +142,18 @@ class GameObject : public EditorExtension
     Component* QueryComponentExactType(const TypeRecord* type) const;
     Transform* QueryTransform() const;
     template <typename T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    // What a visit of ForEachComponentOnce did with its component.
+    enum class ComponentVisit
+    {
+        kSkipped, // not a receiver: not remembered
+        kVisited,
+        kStop, // the walk ends (the game object may be gone: it is touched no more)
+    };
+    // Visits each component that is there when the walk starts and still there when its turn
+    // comes, and components a visit adds, once each. A visit may add or destroy components
+    // (itself, earlier or later ones): the walk then starts again from the front and skips the
+    // components already visited. `visit` is called with (Component&, type index).
+    template <typename Visit> void ForEachComponentOnce(Visit visit);
 
     // Messages
     void SendMessage(const MessageDescriptor& message, MessageData& data);
@@ -209,6 +221,50 @@ class GameObject : public EditorExtension
     InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
+
+template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
+{
+    // Instance IDs of the visited components: a few inline (the common case allocates nothing).
+    constexpr size_t kInline = 16;
+    int32_t inlineIDs[kInline];
+    size_t inlineCount = 0;
+    dynamic_array<int32_t> moreIDs(kMemTempAlloc);
+    bool restarted = false;
+    auto visited = [&](int32_t id)
+    {
+        for (size_t k = 0; k < inlineCount; ++k)
+            if (inlineIDs[k] == id)
+                return true;
+        for (int32_t other : moreIDs)
+            if (other == id)
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+            continue;
+        const int32_t id = component->GetInstanceID();
+        if (restarted && visited(id))
+            continue;
+        const ComponentVisit result = visit(*component, m_Component[i].typeIndex);
+        if (result == ComponentVisit::kStop)
+            return;
+        if (result == ComponentVisit::kSkipped)
+            continue;
+        if (inlineCount < kInline)
+            inlineIDs[inlineCount++] = id;
+        else
+            moreIDs.push_back(id);
+        if (i >= m_Component.size() || m_Component[i].component == nullptr ||
+            m_Component[i].component->GetInstanceID() != id)
+        {
+            restarted = true;
+            i = size_t(-1);
+        }
+    }
+}
 
 inline bool Component::IsActive() const
 {
