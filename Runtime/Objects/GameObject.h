@@ -206,6 +206,8 @@ class GameObject : public EditorExtension
     friend class ActivationPass;
     bool ComputeIsActive() const;
     void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
+    // The components' part of one game object's activation change, after its children.
+    void FinishActivation(int mode, bool active, bool changed, class ActivationAwakeQueue& queue);
     void RemoveDuplicateEntries();
     void InsertComponentPair(size_t index, Component* component);
 
