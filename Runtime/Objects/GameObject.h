@@ -187,6 +187,12 @@ class GameObject : public EditorExtension
     // RectTransform wins over a plain Transform unless `keepRectTransformOff`. Answers whether
     // several transforms were found.
     static bool EnsureSingleTransform(GameObject& go, bool keepRectTransformOff, bool repairPrefabs);
+    // A loaded transform that names this game object but was missing from its list joined it: the
+    // transform the repair added meanwhile gives way to it, so one transform is left.
+    void AdoptLoadedTransform(Transform& loaded);
+    // After this game object's data was read again: components of `previous` (instance IDs) that
+    // still name it but are no longer listed (the repair's transform, say) are listed again.
+    void RelistComponentsAfterReread(const dynamic_array<int32_t>& previous);
     // Moves `from`'s place in the hierarchy and its children to `to`; with `copy` also its local
     // position, rotation and scale.
     static void MergeTransformInto(Transform& from, Transform& to, bool copy);
