@@ -227,6 +227,8 @@ namespace
 {
 std::atomic<FileSystem*> g_FileSystem{nullptr};
 core::string* g_CurrentDirectory = nullptr;
+// Paths are resolved against the current directory from any thread.
+std::mutex g_CurrentDirectoryMutex;
 // Serialises creation and destruction of the registry.
 std::mutex g_FileSystemCreation;
 } // namespace
@@ -368,6 +370,7 @@ bool FileSystem::Enumerate(const FileEntry& entry, FileListing& list, bool recur
 
 core::string FileSystem::SetCurrentDirectory(const char* path)
 {
+    std::lock_guard<std::mutex> lock(g_CurrentDirectoryMutex);
     core::string previous = *g_CurrentDirectory;
     g_CurrentDirectory->assign(path ? path : "", path ? strnlen(path, kFileEntryPathCapacity - 1) : 0);
     return previous;
@@ -375,6 +378,7 @@ core::string FileSystem::SetCurrentDirectory(const char* path)
 
 core::string FileSystem::GetCurrentDirectory() const
 {
+    std::lock_guard<std::mutex> lock(g_CurrentDirectoryMutex);
     return *g_CurrentDirectory;
 }
 

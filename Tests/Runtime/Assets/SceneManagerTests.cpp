@@ -463,6 +463,18 @@ TEST_F(SceneLoading, RootsMadeWhileNoSceneIsActiveJoinTheSceneBeingIntegrated)
     EXPECT_EQ(&forest->GetRoots(), made->QueryTransform()->GetRootListScene());
 }
 
+TEST_F(SceneLoading, SingleLoadKeepsAVeryDeepDontDestroyOnLoadHierarchy)
+{
+    m_Manager->CreateAndActivateEmptyScene();
+    GameObject* kept = MakeGameObjectChain(kDeepHierarchy, true);
+    const int32_t leafID = DeepestFirstDescendant(kept)->GetInstanceID();
+    ASSERT_TRUE(DontDestroyOnLoad(kept));
+    ASSERT_NE(nullptr, Load("Forest", -1, kSceneLoadSingle));
+    Object* leaf = InstanceIDToObjectNoLoad(leafID);
+    ASSERT_NE(nullptr, leaf);
+    EXPECT_EQ(0u, leaf->GetHideFlags() & kSceneLoadKeepHideFlag);
+}
+
 TEST_F(SceneLoading, DontDestroyOnLoadTakesOnlyRoots)
 {
     m_Manager->CreateAndActivateEmptyScene();
