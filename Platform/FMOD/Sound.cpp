@@ -638,6 +638,7 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, un
     std::lock_guard<std::mutex> ring(sound->ringMutex);
     sound->loopStart = static_cast<uint32_t>(first);
     sound->loopEnd = static_cast<uint32_t>(last);
+    sound->ringStale = true;
     return FMOD_OK;
 }
 

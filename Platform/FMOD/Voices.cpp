@@ -534,11 +534,16 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
         if (object->streamVoice != nullptr)
             EndVoice(*object->streamVoice);
         object->streamVoice = voice;
+        bool stale;
         {
             std::lock_guard<std::mutex> ring(object->ringMutex);
-            object->streamLoop = (object->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            const bool loop = (object->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            stale = object->ringStale || loop != object->streamLoop;
+            object->streamLoop = loop;
+            object->ringStale = false;
         }
-        if (object->played)
+        // What was read ahead for another voice or other loop points starts over.
+        if (object->played || stale)
             SeekStream(*object, 0);
         object->played = true;
     }

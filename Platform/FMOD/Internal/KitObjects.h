@@ -212,6 +212,7 @@ struct SoundObject final : Sound
     bool ringEnd = false;                 // the decoder ran out after the ring's last frame
     bool streamLoop = false;              // the playing voice loops
     bool played = false;                  // a later voice starts the stream over
+    bool ringStale = false;               // read ahead with loop points since changed
     ChannelObject* streamVoice = nullptr; // main thread and mixer (under the graph lock)
 };
 
