@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace FMOD
 {
@@ -181,28 +182,42 @@ bool FillStream(SoundObject& sound, float* scratch)
     }
     if (space < kStreamReadFrames / 4)
         return false;
-    uint32_t want = space < kStreamReadFrames ? space : kStreamReadFrames;
-    // A looping stream wraps after its loop end.
+    const uint32_t want = space < kStreamReadFrames ? space : kStreamReadFrames;
+    const size_t channels = static_cast<size_t>(sound.channels);
+    // Decodes up to `want` frames; a looping stream wraps after its loop end (a short loop many
+    // times over).
     const uint64_t loopLimit = static_cast<uint64_t>(sound.loopEnd) + 1;
-    if (loop && nextFrame < loopLimit && loopLimit - nextFrame < want)
-        want = static_cast<uint32_t>(loopLimit - nextFrame);
-    const unsigned int got = sound.decoder->Read(scratch, want);
-    bool end = got == 0 || (loop && nextFrame + got >= loopLimit);
-    uint64_t after = nextFrame + got;
-    if (end && loop && sound.decoder->Seek(sound.loopStart))
+    uint32_t* frameOf = reinterpret_cast<uint32_t*>(scratch + static_cast<size_t>(kStreamReadFrames) * channels);
+    uint32_t got = 0;
+    uint64_t at = nextFrame;
+    bool end = false;
+    for (int wraps = 0; got < want && !end; ++wraps)
     {
-        after = sound.loopStart;
-        end = false;
+        uint32_t ask = want - got;
+        if (loop && at < loopLimit && loopLimit - at < ask)
+            ask = static_cast<uint32_t>(loopLimit - at);
+        const unsigned int read = sound.decoder->Read(scratch + got * channels, ask);
+        for (unsigned int i = 0; i < read; ++i)
+            frameOf[got + i] = static_cast<uint32_t>(at + i);
+        got += read;
+        at += read;
+        const bool atEnd = read == 0 || (loop && at >= loopLimit);
+        if (!atEnd)
+            continue;
+        if (loop && wraps < 64 && (read > 0 || at != sound.loopStart) && sound.decoder->Seek(sound.loopStart))
+            at = sound.loopStart;
+        else
+            end = true;
     }
+    const uint64_t after = at;
     std::lock_guard<std::mutex> lock(sound.ringMutex);
     float* ring = sound.ring;
     uint32_t* indices = RingIndices(sound);
-    const size_t channels = static_cast<size_t>(sound.channels);
     for (unsigned int i = 0; i < got; ++i)
     {
         const uint32_t slot = (sound.ringRead + sound.ringCount + i) % sound.ringFrames;
         std::memcpy(ring + slot * channels, scratch + i * channels, channels * sizeof(float));
-        indices[slot] = static_cast<uint32_t>(nextFrame + i);
+        indices[slot] = frameOf[i];
     }
     sound.ringCount += got;
     sound.ringNextFrame = after;
@@ -212,8 +227,10 @@ bool FillStream(SoundObject& sound, float* scratch)
 
 float* AllocateStreamScratch()
 {
-    return static_cast<float*>(KitAllocate(static_cast<size_t>(kStreamReadFrames) * kMaxSoundChannels * sizeof(float),
-                                           FMOD_MEMORY_STREAM_DECODE));
+    // Frames, then the source frame of each.
+    return static_cast<float*>(
+        KitAllocate(static_cast<size_t>(kStreamReadFrames) * (kMaxSoundChannels * sizeof(float) + sizeof(uint32_t)),
+                    FMOD_MEMORY_STREAM_DECODE));
 }
 
 // Fills the ring up (the caller may fill the stream).
@@ -270,7 +287,14 @@ void RunStreamer(SystemObject& system)
             for (size_t i = 0; i < system.streams.Size(); ++i)
                 if (!system.streams[i]->abandon.load(std::memory_order_relaxed))
                     worked |= FillStream(*system.streams[i], scratch);
-        if (!worked)
+        if (worked)
+        {
+            // Let the main thread in between rounds (seeks and releases take this lock).
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
+        else
             system.soundsChanged.wait_for(lock, std::chrono::milliseconds(2),
                                           [&]
                                           {
