@@ -485,45 +485,34 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
     object->request.accurateLength = object->kind != SoundKind::Stream || (mode & FMOD_ACCURATETIME) != 0;
     object->request.trackerRate = system->mixRate;
 
-    if (!system->sounds.PushBack(object))
+    // Sounds may be made on any thread (a loading thread preloads them): the lists are shared.
+    const bool blocking = (mode & FMOD_NONBLOCKING) == 0;
+    if (blocking)
     {
-        DestroySound(*object);
-        return FMOD_ERR_MEMORY;
+        const FMOD_RESULT result = OpenSound(*object);
+        if (result != FMOD_OK)
+        {
+            DestroySound(*object);
+            return result;
+        }
+        if (object->kind == SoundKind::Stream)
+            PrefillStream(*object);
+        object->openState.store(FMOD_OPENSTATE_READY);
     }
-    if ((mode & FMOD_NONBLOCKING) != 0)
     {
         std::lock_guard<std::mutex> lock(system->soundsMutex);
-        if (!system->openQueue.PushBack(object))
+        KitArray<SoundObject*>& work = !blocking ? system->openQueue : system->streams;
+        const bool queued = blocking && object->kind != SoundKind::Stream ? true : work.PushBack(object);
+        if (!queued || !system->sounds.PushBack(object))
         {
-            system->sounds.Remove(object);
+            if (queued)
+                work.Remove(object);
             DestroySound(*object);
             return FMOD_ERR_MEMORY;
         }
-        system->soundsChanged.notify_all();
-        *sound = object;
-        return FMOD_OK;
+        object->loaderDone = blocking;
     }
-    const FMOD_RESULT result = OpenSound(*object);
-    if (result != FMOD_OK)
-    {
-        system->sounds.Remove(object);
-        DestroySound(*object);
-        return result;
-    }
-    if (object->kind == SoundKind::Stream)
-    {
-        PrefillStream(*object);
-        std::lock_guard<std::mutex> lock(system->soundsMutex);
-        if (!system->streams.PushBack(object))
-        {
-            system->sounds.Remove(object);
-            DestroySound(*object);
-            return FMOD_ERR_MEMORY;
-        }
-        system->soundsChanged.notify_all();
-    }
-    object->openState.store(FMOD_OPENSTATE_READY);
-    object->loaderDone = true;
+    system->soundsChanged.notify_all();
     *sound = object;
     return FMOD_OK;
 }
@@ -550,7 +539,10 @@ FMOD_RESULT Sound::release()
         system.soundsChanged.wait(lock, [&] { return sound->loaderDone || system.opening != sound; });
         system.streams.Remove(sound);
     }
-    system.sounds.Remove(sound);
+    {
+        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        system.sounds.Remove(sound);
+    }
     DestroySound(*sound);
     return FMOD_OK;
 }

@@ -255,8 +255,17 @@ FMOD_RESULT System::release()
 {
     SystemObject* system = Impl(this);
     close();
-    while (!system->sounds.Empty())
-        system->sounds.Back()->release();
+    for (;;)
+    {
+        SoundObject* sound;
+        {
+            std::lock_guard<std::mutex> lock(system->soundsMutex);
+            if (system->sounds.Empty())
+                break;
+            sound = system->sounds.Back();
+        }
+        sound->release();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
         while (!system->groups.Empty())

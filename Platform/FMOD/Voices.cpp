@@ -45,6 +45,9 @@ Fetch FetchChunk(ChannelObject& voice)
         }
         sound.ringRead = (sound.ringRead + count) % sound.ringFrames;
         sound.ringCount -= count;
+        // The stream thread refills once half the ring is free.
+        if (sound.ringCount + count >= sound.ringFrames / 2 && sound.ringCount < sound.ringFrames / 2)
+            sound.system->soundsChanged.notify_all();
         voice.chunkData = voice.chunk;
         voice.chunkCount = count;
         voice.chunkIndex = 0;
@@ -98,7 +101,9 @@ Fetch NextFrame(ChannelObject& voice, float* frame, uint64_t* index)
             return fetched;
     }
     const size_t channels = static_cast<size_t>(voice.sound->channels);
-    std::memcpy(frame, voice.chunkData + voice.chunkIndex * channels, channels * sizeof(float));
+    const float* source = voice.chunkData + voice.chunkIndex * channels;
+    for (size_t c = 0; c < channels; ++c)
+        frame[c] = source[c];
     *index = voice.chunkIndexed ? voice.chunkIndices[voice.chunkIndex] : voice.chunkFirstFrame + voice.chunkIndex;
     ++voice.chunkIndex;
     return Fetch::Frame;
@@ -149,6 +154,82 @@ void ComputeGains(const ChannelObject& voice, int sourceChannels, int outChannel
     }
 }
 
+// Adds one output frame of a source frame pair: the plain pair for mono into stereo, else the
+// gain matrix.
+inline void AddFrame(float* out, const float* a, const float* b, float t, int sourceChannels, int outChannels,
+                     const float (&gains)[kMaxSoundChannels][kMaxSoundChannels])
+{
+    if (sourceChannels == 1 && outChannels == 2)
+    {
+        const float s = b != nullptr ? a[0] + (b[0] - a[0]) * t : a[0];
+        out[0] += s * gains[0][0];
+        out[1] += s * gains[0][1];
+        return;
+    }
+    for (int c = 0; c < sourceChannels; ++c)
+    {
+        const float s = b != nullptr ? a[c] + (b[c] - a[c]) * t : a[c];
+        for (int o = 0; o < outChannels; ++o)
+            out[o] += s * gains[c][o];
+    }
+}
+
+// A decoded sample is read in place: `readFrame` is the frame under the play position.
+void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outChannels,
+                    const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent, double step)
+{
+    const SoundObject& sound = *voice.sound;
+    const int channels = sound.channels;
+    const bool loop = Loops(voice);
+    const uint64_t limit =
+        loop ? std::min<uint64_t>(static_cast<uint64_t>(sound.loopEnd) + 1, sound.length) : sound.length;
+    const uint64_t loopStart = sound.loopStart;
+    const bool canLoop = loop && loopStart < limit;
+    uint64_t i = voice.readFrame;
+    double fraction = voice.fraction;
+    if (i >= limit)
+    {
+        if (!canLoop)
+        {
+            voice.ended = true;
+            return;
+        }
+        i = loopStart;
+    }
+    for (uint32_t f = 0; f < frames; ++f)
+    {
+        if (!silent)
+        {
+            uint64_t j = i + 1;
+            const float* b = nullptr;
+            if (j < limit)
+                b = sound.pcm + j * channels;
+            else if (canLoop)
+                b = sound.pcm + loopStart * channels;
+            AddFrame(out + static_cast<size_t>(f) * outChannels, sound.pcm + i * channels, b,
+                     static_cast<float>(fraction), channels, outChannels, gains);
+        }
+        fraction += step;
+        if (fraction >= 1.0)
+        {
+            const double whole = std::floor(fraction);
+            fraction -= whole;
+            i += static_cast<uint64_t>(whole);
+            if (i >= limit)
+            {
+                if (!canLoop)
+                {
+                    voice.ended = true;
+                    break;
+                }
+                i = loopStart + (i - limit) % (limit - loopStart);
+            }
+        }
+    }
+    voice.readFrame = i;
+    voice.fraction = fraction;
+}
+
 void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
 {
     if (voice.ended || voice.paused || GroupPaused(voice.group))
@@ -191,7 +272,10 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     const bool silent = voice.isVirtual;
     const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
 
-    for (uint32_t f = first; f < stop; ++f)
+    if (sound.kind == SoundKind::Sample)
+        MixSampleVoice(voice, mix + static_cast<size_t>(first) * outChannels, stop - first, outChannels, gains, silent,
+                       step);
+    for (uint32_t f = sound.kind == SoundKind::Sample ? stop : first; f < stop; ++f)
     {
         if (!voice.primed)
         {
@@ -217,17 +301,8 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
             voice.nextValid = fetched == Fetch::Frame;
         }
         if (!silent)
-        {
-            const float t = static_cast<float>(voice.fraction);
-            float* out = mix + static_cast<size_t>(f) * outChannels;
-            for (int c = 0; c < sourceChannels; ++c)
-            {
-                const float a = voice.current[c];
-                const float s = voice.nextValid ? a + (voice.next[c] - a) * t : a;
-                for (int o = 0; o < outChannels; ++o)
-                    out[o] += s * gains[c][o];
-            }
-        }
+            AddFrame(mix + static_cast<size_t>(f) * outChannels, voice.current, voice.nextValid ? voice.next : nullptr,
+                     static_cast<float>(voice.fraction), sourceChannels, outChannels, gains);
         voice.fraction += step;
         bool starving = false;
         while (voice.fraction >= 1.0)
