@@ -2,6 +2,7 @@
 // the sound queries.
 #include "Platform/FMOD/Internal/KitObjects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -213,12 +214,13 @@ bool FillStream(SoundObject& sound, float* scratch)
     std::lock_guard<std::mutex> lock(sound.ringMutex);
     float* ring = sound.ring;
     uint32_t* indices = RingIndices(sound);
-    for (unsigned int i = 0; i < got; ++i)
-    {
-        const uint32_t slot = (sound.ringRead + sound.ringCount + i) % sound.ringFrames;
-        std::memcpy(ring + slot * channels, scratch + i * channels, channels * sizeof(float));
-        indices[slot] = frameOf[i];
-    }
+    // At most two spans: up to the ring's end, then from its start.
+    const uint32_t start = (sound.ringRead + sound.ringCount) % sound.ringFrames;
+    const uint32_t first = std::min(got, sound.ringFrames - start);
+    std::memcpy(ring + static_cast<size_t>(start) * channels, scratch, first * channels * sizeof(float));
+    std::memcpy(indices + start, frameOf, first * sizeof(uint32_t));
+    std::memcpy(ring, scratch + first * channels, (got - first) * channels * sizeof(float));
+    std::memcpy(indices, frameOf + first, (got - first) * sizeof(uint32_t));
     sound.ringCount += got;
     sound.ringNextFrame = after;
     sound.ringEnd = end;
@@ -561,10 +563,19 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuff
     const FMOD_OPENSTATE current = static_cast<FMOD_OPENSTATE>(sound->openState.load());
     if (state != nullptr)
         *state = current;
+    // A stream reports how full its read-ahead is, and starves while it is empty.
+    unsigned int percent = current == FMOD_OPENSTATE_READY ? 100 : 0;
+    bool empty = false;
+    if (current == FMOD_OPENSTATE_READY && sound->kind == SoundKind::Stream)
+    {
+        std::lock_guard<std::mutex> lock(sound->ringMutex);
+        percent = static_cast<unsigned int>(static_cast<uint64_t>(sound->ringCount) * 100 / sound->ringFrames);
+        empty = sound->ringCount == 0 && !sound->ringEnd;
+    }
     if (percentBuffered != nullptr)
-        *percentBuffered = current == FMOD_OPENSTATE_READY ? 100 : 0;
+        *percentBuffered = percent;
     if (starving != nullptr)
-        *starving = false;
+        *starving = empty;
     if (diskBusy != nullptr)
         *diskBusy = current == FMOD_OPENSTATE_LOADING;
     return FMOD_OK;

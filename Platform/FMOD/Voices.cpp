@@ -37,12 +37,13 @@ Fetch FetchChunk(ChannelObject& voice)
         const uint32_t count = std::min(sound.ringCount, kVoiceChunkFrames);
         const uint32_t* indices =
             reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const uint32_t slot = (sound.ringRead + i) % sound.ringFrames;
-            std::memcpy(voice.chunk + i * channels, sound.ring + slot * channels, channels * sizeof(float));
-            voice.chunkIndices[i] = indices[slot];
-        }
+        // At most two spans: up to the ring's end, then from its start.
+        const uint32_t first = std::min(count, sound.ringFrames - sound.ringRead);
+        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(sound.ringRead) * channels,
+                    first * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices, indices + sound.ringRead, first * sizeof(uint32_t));
+        std::memcpy(voice.chunk + first * channels, sound.ring, (count - first) * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices + first, indices, (count - first) * sizeof(uint32_t));
         sound.ringRead = (sound.ringRead + count) % sound.ringFrames;
         sound.ringCount -= count;
         // The stream thread refills once half the ring is free.
@@ -174,7 +175,9 @@ inline void AddFrame(float* out, const float* a, const float* b, float t, int so
     }
 }
 
-// A decoded sample is read in place: `readFrame` is the frame under the play position.
+// A decoded sample is read in place: `readFrame` is the frame under the play position, the
+// fraction is kept in 32.32 fixed point while mixing. Runs of frames whose neighbour lies inside
+// the sound go through a tight loop; the frames at the loop or end go one by one.
 void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outChannels,
                     const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent, double step)
 {
@@ -185,8 +188,10 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
         loop ? std::min<uint64_t>(static_cast<uint64_t>(sound.loopEnd) + 1, sound.length) : sound.length;
     const uint64_t loopStart = sound.loopStart;
     const bool canLoop = loop && loopStart < limit;
+    constexpr double kOne = 4294967296.0;
+    const uint64_t stepFixed = static_cast<uint64_t>(std::min(step, 65536.0) * kOne);
     uint64_t i = voice.readFrame;
-    double fraction = voice.fraction;
+    uint64_t fraction = static_cast<uint64_t>(voice.fraction * kOne) & 0xFFFFFFFFull;
     if (i >= limit)
     {
         if (!canLoop)
@@ -196,38 +201,80 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
         }
         i = loopStart;
     }
-    for (uint32_t f = 0; f < frames; ++f)
+    const bool monoToStereo = channels == 1 && outChannels == 2;
+    const float left = gains[0][0], right = outChannels > 1 ? gains[0][1] : 0.0f;
+    const float* pcm = sound.pcm;
+    uint32_t f = 0;
+    while (f < frames)
     {
-        if (!silent)
+        // Frames whose position stays below limit - 1 (so frame i + 1 exists) need no checks.
+        uint32_t run = 0;
+        if (i + 1 < limit && stepFixed > 0)
         {
-            uint64_t j = i + 1;
-            const float* b = nullptr;
-            if (j < limit)
-                b = sound.pcm + j * channels;
-            else if (canLoop)
-                b = sound.pcm + loopStart * channels;
-            AddFrame(out + static_cast<size_t>(f) * outChannels, sound.pcm + i * channels, b,
-                     static_cast<float>(fraction), channels, outChannels, gains);
+            const uint64_t room = ((limit - 1 - i) << 32) - fraction; // fixed-point distance to limit - 1
+            const uint64_t steps = (room - 1) / stepFixed + 1;        // frames starting before limit - 1
+            run = static_cast<uint32_t>(std::min<uint64_t>(steps, frames - f));
         }
-        fraction += step;
-        if (fraction >= 1.0)
+        else if (i + 1 < limit)
+            run = frames - f;
+        if (run > 0)
         {
-            const double whole = std::floor(fraction);
-            fraction -= whole;
-            i += static_cast<uint64_t>(whole);
-            if (i >= limit)
+            uint64_t position = fraction;
+            if (!silent && monoToStereo)
             {
-                if (!canLoop)
+                const float* base = pcm + i;
+                float* o = out + static_cast<size_t>(f) * 2;
+                for (uint32_t k = 0; k < run; ++k)
                 {
-                    voice.ended = true;
-                    break;
+                    const uint64_t at = position >> 32;
+                    const float t = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    const float a = base[at];
+                    const float s = a + (base[at + 1] - a) * t;
+                    o[2 * k] += s * left;
+                    o[2 * k + 1] += s * right;
+                    position += stepFixed;
                 }
-                i = loopStart + (i - limit) % (limit - loopStart);
             }
+            else if (!silent)
+                for (uint32_t k = 0; k < run; ++k)
+                {
+                    const uint64_t at = i + (position >> 32);
+                    const float t = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    AddFrame(out + static_cast<size_t>(f + k) * outChannels, pcm + at * channels,
+                             pcm + (at + 1) * channels, t, channels, outChannels, gains);
+                    position += stepFixed;
+                }
+            else
+                position += stepFixed * run;
+            i += position >> 32;
+            fraction = position & 0xFFFFFFFFull;
+            f += run;
+        }
+        else
+        {
+            // The last frame before the loop or the end.
+            const float* b = canLoop ? pcm + loopStart * channels : nullptr;
+            if (!silent)
+                AddFrame(out + static_cast<size_t>(f) * outChannels, pcm + i * channels, b,
+                         static_cast<float>(static_cast<uint32_t>(fraction)) * (1.0f / 4294967296.0f), channels,
+                         outChannels, gains);
+            fraction += stepFixed;
+            i += fraction >> 32;
+            fraction &= 0xFFFFFFFFull;
+            ++f;
+        }
+        if (i >= limit)
+        {
+            if (!canLoop)
+            {
+                voice.ended = true;
+                break;
+            }
+            i = loopStart + (i - limit) % (limit - loopStart);
         }
     }
     voice.readFrame = i;
-    voice.fraction = fraction;
+    voice.fraction = static_cast<double>(fraction) / kOne;
 }
 
 void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
