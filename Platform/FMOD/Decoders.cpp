@@ -724,7 +724,7 @@ FileCallbacks PlainFileCallbacks()
 }
 
 ByteSource* OpenFileSource(const FileCallbacks& callbacks, const char* name, unsigned int offset, unsigned int length,
-                           const std::atomic<bool>* abandon, FMOD_RESULT* result)
+                           const std::atomic<bool>* abandon, bool waitForOpen, FMOD_RESULT* result)
 {
     unsigned int fileSize = 0;
     void* handle = nullptr;
@@ -732,7 +732,7 @@ ByteSource* OpenFileSource(const FileCallbacks& callbacks, const char* name, uns
     for (;;)
     {
         *result = callbacks.open(name, &fileSize, &handle, &userData);
-        if (*result != FMOD_ERR_NOTREADY)
+        if (*result != FMOD_ERR_NOTREADY || !waitForOpen)
             break;
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
             return nullptr;

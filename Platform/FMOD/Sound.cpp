@@ -109,7 +109,8 @@ FMOD_RESULT OpenSound(SoundObject& sound)
         result = source != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
     }
     else
-        source = OpenFileSource(sound.files, sound.name, sound.fileOffset, sound.fileLength, &sound.abandon, &result);
+        source = OpenFileSource(sound.files, sound.userName != nullptr ? sound.userName : sound.name, sound.fileOffset,
+                                sound.fileLength, &sound.abandon, (sound.mode & FMOD_NONBLOCKING) != 0, &result);
     if (source == nullptr)
         return result;
     sound.rawBytes = source->Size();
@@ -460,22 +461,28 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
     object->kind = (mode & FMOD_CREATESTREAM) != 0             ? SoundKind::Stream
                    : (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0 ? SoundKind::Compressed
                                                                : SoundKind::Sample;
-    const size_t bytes = memory ? info->length : std::strlen(name) + 1;
-    object->name = static_cast<char*>(KitAllocate(bytes, FMOD_MEMORY_NORMAL));
-    if (object->name == nullptr)
+    const bool userFiles = info != nullptr && info->useropen != nullptr && info->userclose != nullptr &&
+                           info->userread != nullptr && info->userseek != nullptr;
+    if (userFiles && !memory)
+        object->userName = name; // the sound's own callbacks get the name as it was given
+    else
     {
-        KitDelete(object);
-        return FMOD_ERR_MEMORY;
+        const size_t bytes = memory ? info->length : std::strlen(name) + 1;
+        object->name = static_cast<char*>(KitAllocate(bytes, FMOD_MEMORY_NORMAL));
+        if (object->name == nullptr)
+        {
+            KitDelete(object);
+            return FMOD_ERR_MEMORY;
+        }
+        std::memcpy(object->name, name, bytes);
     }
-    std::memcpy(object->name, name, bytes);
     object->memoryLength = memory ? info->length : 0;
     object->files = system->fileOpen != nullptr
                         ? FileCallbacks{system->fileOpen, system->fileClose, system->fileRead, system->fileSeek}
                         : PlainFileCallbacks();
     if (info != nullptr)
     {
-        if (info->useropen != nullptr && info->userclose != nullptr && info->userread != nullptr &&
-            info->userseek != nullptr)
+        if (userFiles)
             object->files = {info->useropen, info->userclose, info->userread, info->userseek};
         object->fileOffset = info->fileoffset;
         object->fileLength = info->length;

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/AudioDownloadStream.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -203,12 +204,87 @@ AudioClip::~AudioClip()
 {
     if (m_PreloadedSound != nullptr)
         TARVO_DELETE(m_PreloadedSound, kMemAudio);
+    TARVO_DELETE(m_LegacyData, kMemAudio);
 }
 
 void AudioClip::ReleaseBeforeDestroy()
 {
     ReleaseSound();
+    if (m_LegacyData != nullptr)
+    {
+        TARVO_DELETE(m_LegacyData->m_Stream, kMemAudio);
+        m_LegacyData->m_Stream = nullptr;
+    }
     Super::ReleaseBeforeDestroy();
+}
+
+AudioClip::LegacyData* AudioClip::GetLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = TARVO_NEW(LegacyData, kMemAudio)();
+    return m_LegacyData;
+}
+
+bool AudioClip::LegacyAudioEnabled() const
+{
+    return m_LegacyData != nullptr && AudioEnabled();
+}
+
+bool AudioClip::InitFromStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int type)
+{
+    LegacyData& legacy = *GetLegacyData();
+    if (stream != nullptr)
+    {
+        // The extension of the URL's last path part, in lower case.
+        const char* text = url != nullptr ? url : "";
+        const char* slash = std::strrchr(text, '/');
+        const char* dot = std::strrchr(slash != nullptr ? slash : text, '.');
+        core::string extension(dot != nullptr ? dot + 1 : "");
+        for (size_t i = 0; i < extension.size(); ++i)
+            if (extension[i] >= 'A' && extension[i] <= 'Z')
+                extension[i] = static_cast<char>(extension[i] - 'A' + 'a');
+        if (type == 0)
+            type = GetAudioTypeFromExtension(extension.c_str());
+        if (type == 0)
+        {
+            ErrorFormat("Unable to determine the audio type from the URL (%s) . Please specify the type.", text);
+            return false;
+        }
+        const bool tracker = type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+                             type == FMOD_SOUND_TYPE_XM;
+        if (realtime && tracker)
+        {
+            ErrorString("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                        "before they can play.");
+            return false;
+        }
+        legacy.m_Type = type;
+        legacy.m_Stream = stream;
+        legacy.m_NeedsCreate = true;
+        legacy.m_RealtimeStream = realtime;
+        legacy.m_Compressed = compressed;
+        ReloadSound();
+    }
+    legacy.m_Movie = nullptr;
+    return true;
+}
+
+bool AudioClip::IsLegacyReady()
+{
+    if (!AudioEnabled())
+        return false;
+    if (m_LegacyData == nullptr)
+        return m_Sound.IsValid() && m_Sound->GetLoadState() == SoundHandle::kLoadStateLoaded;
+    LegacyData& legacy = *m_LegacyData;
+    if ((legacy.m_Stream == nullptr && legacy.m_Movie == nullptr) || legacy.m_ScriptStream != 0 || legacy.m_State == 0)
+        return true;
+    if (ReloadSound())
+    {
+        legacy.m_State = 0;
+        return true;
+    }
+    legacy.m_State = 3;
+    return false;
 }
 
 template <typename TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
@@ -284,13 +360,35 @@ bool AudioClip::ReloadSound()
     ReleaseSound();
     SoundHandle handle = CreateLegacySound();
     m_Sound = handle;
-    return m_Sound.IsValid();
+    if (!m_Sound.IsValid())
+        return false;
+    if (m_LegacyData != nullptr)
+        m_LegacyData->m_State = 0;
+    return true;
 }
 
 SoundHandle AudioClip::CreateLegacySound()
 {
-    if (!AudioEnabled())
+    AudioManager* manager = EnabledAudioManager();
+    if (manager == nullptr)
         return SoundHandle();
+    LegacyData* legacy = m_LegacyData;
+    if (legacy != nullptr && legacy->m_NeedsCreate && legacy->m_Stream != nullptr)
+    {
+        // A download that does not play while it arrives waits until it is complete.
+        if (!legacy->m_RealtimeStream && !legacy->m_Stream->IsFinished())
+            return SoundHandle();
+        SoundManager* sounds = GetSoundManager();
+        SoundHandle::Instance* instance =
+            sounds != nullptr
+                ? manager->CreateSoundFromStream(legacy->m_Stream, legacy->m_Type, legacy->m_Format, m_Frequency,
+                                                 m_Channels, legacy->m_RealtimeStream, legacy->m_Compressed, this)
+                : nullptr;
+        if (instance == nullptr)
+            return SoundHandle();
+        m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
+        return m_Sound;
+    }
     LoadSound();
     return m_Sound;
 }
@@ -303,24 +401,37 @@ void AudioClip::ReloadAfterReset()
             persistent->ReloadFromDisk(*this);
 }
 
+// A legacy clip answers from its sound; any other from its stored description.
 unsigned int AudioClip::GetSampleCount() const
 {
-    return GetStoredSampleCount();
+    if (!LegacyAudioEnabled())
+        return GetStoredSampleCount();
+    if (m_LegacyData->m_Movie != nullptr || !m_Sound.IsValid())
+        return 0;
+    return m_Sound->GetLengthPCM();
 }
 
 int AudioClip::GetChannelCount() const
 {
-    return m_Channels;
+    if (!LegacyAudioEnabled())
+        return m_Channels;
+    return m_Sound.IsValid() ? m_Sound->GetNumChannels() : 0;
 }
 
 int AudioClip::GetFrequency() const
 {
-    return m_Frequency;
+    if (!LegacyAudioEnabled() || !m_Sound.IsValid())
+        return m_Frequency;
+    return static_cast<int>(m_Sound->GetFrequency());
 }
 
 float AudioClip::GetLengthSeconds() const
 {
-    return m_Length;
+    if (!LegacyAudioEnabled())
+        return m_Length;
+    if (m_LegacyData->m_Movie != nullptr || !m_Sound.IsValid())
+        return 0.0f;
+    return m_Sound->GetLengthMS() * 0.001f;
 }
 
 int GetAudioTypeFromExtension(const char* extension)

@@ -73,11 +73,27 @@ class SampleClip : public NamedObject
     AudioWeakShared<SampleClip>* m_WeakPtr;
 };
 
+class AudioDownloadStream;
+
 class AudioClip : public SampleClip
 {
     TARVO_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
     TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
+    // The record of a clip whose sound does not come from an asset resource (a web download).
+    struct LegacyData
+    {
+        int32_t m_Type = 0;   // kit sound type
+        int32_t m_Format = 0; // kit sample format
+        int32_t m_ScriptStream = 0;
+        AudioDownloadStream* m_Stream = nullptr; // owned (made under label 26)
+        bool m_NeedsCreate = false;
+        void* m_Movie = nullptr;
+        int32_t m_State = 3; // 3 until the kit sound is made, then 0
+        bool m_RealtimeStream = false;
+        bool m_Compressed = false;
+    };
+
     explicit AudioClip(MemLabel label);
     ~AudioClip() override;
     void ReleaseBeforeDestroy() override;
@@ -89,6 +105,13 @@ class AudioClip : public SampleClip
     void ReleaseSound();
     bool ReloadSound();
     void ReloadAfterReset();
+    LegacyData* GetLegacyData();
+    bool HasLegacyData() const { return m_LegacyData != nullptr; }
+    // Feeds the clip from a download (the clip owns the stream once this answers true). The type
+    // 0 takes it from the URL's extension.
+    bool InitFromStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int type);
+    // Legacy clips retry making their sound on each call until it exists.
+    bool IsLegacyReady();
 
     // The scripting API's queries.
     unsigned int GetSampleCount() const;
@@ -98,6 +121,8 @@ class AudioClip : public SampleClip
 
   private:
     SoundHandle CreateLegacySound();
+    bool LegacyAudioEnabled() const;
+    LegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PreloadedSound = nullptr;
 };
 

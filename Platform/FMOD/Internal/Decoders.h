@@ -35,11 +35,11 @@ struct FileCallbacks
 // The kit's own file access (plain files) for systems without callbacks.
 FileCallbacks PlainFileCallbacks();
 
-// Opens `name` and keeps the window [offset, offset + length) (length 0: to the end). Waits while
-// the callbacks answer FMOD_ERR_NOTREADY, until `abandon` is set. FMOD_ERR_FORMAT when the window
-// does not lie inside the file.
+// Opens `name` and keeps the window [offset, offset + length) (length 0: to the end). Reads (and,
+// with `waitForOpen`, the open) wait while the callbacks answer FMOD_ERR_NOTREADY, until `abandon`
+// is set. FMOD_ERR_FORMAT when the window does not lie inside the file.
 ByteSource* OpenFileSource(const FileCallbacks& callbacks, const char* name, unsigned int offset, unsigned int length,
-                           const std::atomic<bool>* abandon, FMOD_RESULT* result);
+                           const std::atomic<bool>* abandon, bool waitForOpen, FMOD_RESULT* result);
 // A window over bytes the caller keeps alive.
 ByteSource* OpenMemorySource(const uint8_t* data, size_t size);
 void DestroySource(ByteSource* source);

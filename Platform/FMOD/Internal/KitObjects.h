@@ -181,8 +181,9 @@ struct SoundObject final : Sound
     std::atomic<void*> userData{nullptr};
 
     // What the open needs (kept until it ran).
-    char* name = nullptr;    // own copy; for memory sounds the bytes
-    size_t memoryLength = 0; // FMOD_OPENMEMORY
+    char* name = nullptr;           // own copy; for memory sounds the bytes
+    const char* userName = nullptr; // given to the sound's own file callbacks as it came
+    size_t memoryLength = 0;        // FMOD_OPENMEMORY
     FileCallbacks files;
     unsigned int fileOffset = 0;
     unsigned int fileLength = 0;

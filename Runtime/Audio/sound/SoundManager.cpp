@@ -509,8 +509,9 @@ FMOD_RESULT SoundManager::CreateFMODSound(SoundHandle::Instance** out, const cha
     }
     if (result != FMOD_OK)
     {
-        ErrorFormat("Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
-                    (mode & FMOD_OPENMEMORY) != 0 || name == nullptr ? "<memory>" : name,
+        // Memory sounds and downloads pass something other than a path as the name.
+        const bool named = name != nullptr && (mode & FMOD_OPENMEMORY) == 0 && info->useropen == nullptr;
+        ErrorFormat("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", named ? name : "<stream>",
                     GetAudioKitResultText(result));
         TARVO_DELETE(instance, kMemAudio);
         *out = nullptr;
