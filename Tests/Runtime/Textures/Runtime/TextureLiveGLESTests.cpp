@@ -4,6 +4,7 @@
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -12,11 +13,13 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
+#include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
 #include "TextureTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -52,10 +55,10 @@ class TextureLiveGLESTest : public ::testing::Test
         const char* reason = nullptr;
         if (!EAGLContext::IsAvailable(&reason))
             GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
-        SetGfxBackendFactory(11, &CreateGfxDeviceGLES);
+        SetGfxBackendFactory(Renderer(), &CreateGfxDeviceGLES);
         m_FactoryInstalled = true;
         ConsoleCapture quiet;
-        m_Device = InitializeGfxDevice(0, 3, true);
+        m_Device = InitializeGfxDevice(0, Renderer() == kGfxRendererOpenGLES2 ? 2 : 3, true);
         ASSERT_NE(m_Device, nullptr);
         Texture::InitializeClass();
     }
@@ -77,9 +80,11 @@ class TextureLiveGLESTest : public ::testing::Test
             DestroyGfxDevice();
         }
         if (m_FactoryInstalled)
-            SetGfxBackendFactory(11, nullptr);
+            SetGfxBackendFactory(Renderer(), nullptr);
         GetGLESFrameSink().Reset();
     }
+
+    virtual int Renderer() const { return kGfxRendererOpenGLES3; }
 
     Texture2D* New()
     {
@@ -184,7 +189,51 @@ class TextureLiveGLESTest : public ::testing::Test
     std::vector<RenderSurfaceHandle> m_Surfaces;
     std::vector<Object*> m_Objects;
 };
+
+// An OpenGL ES 2 context clamped to its core features: non-power-of-two textures without mips only.
+class TextureLiveClampedES2Test : public TextureLiveGLESTest
+{
+  protected:
+    int Renderer() const override { return kGfxRendererOpenGLES2; }
+    ScopedCommandLine m_Clamped{{"-force-clamped"}};
+};
+
+// The GL sizes of the texture under its ID and its unscaled ID (0 x 0 for none).
+std::pair<std::pair<int, int>, std::pair<int, int>> UploadedSizes(const Texture2D& texture)
+{
+    const TextureRecordGLES* main = FindTextureRecordGLES(texture.GetTextureID());
+    const TextureRecordGLES* padded =
+        texture.HasUnscaledTexture() ? FindTextureRecordGLES(texture.GetUnscaledTextureID()) : nullptr;
+    return {main != nullptr ? std::make_pair(main->width, main->height) : std::make_pair(0, 0),
+            padded != nullptr ? std::make_pair(padded->width, padded->height) : std::make_pair(0, 0)};
+}
 } // namespace
+
+TEST_F(TextureLiveClampedES2Test, TexturesOfOtherSizesUploadScaledAndPadded)
+{
+    ASSERT_EQ(m_Device->GetRenderer(), kGfxRendererOpenGLES2);
+    EXPECT_EQ(GetGraphicsCaps().npotTextures, 1);
+    Texture2D* texture = New();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, Texture2D::kMipMaps, 1, -1, 0));
+    ConsoleCapture log;
+    texture->UploadTexture();
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(UploadedSizes(*texture), std::make_pair(std::make_pair(128, 64), std::make_pair(128, 64)));
+    EXPECT_NE(texture->GetUnscaledTextureID(), texture->GetTextureID());
+    float x = 0, y = 0;
+    texture->GetTexelSize(x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f / 100.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f / 60.0f);
+}
+
+TEST_F(TextureLiveGLESTest, ES3UploadsOtherSizesOnce)
+{
+    Texture2D* texture = New();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, Texture2D::kMipMaps, 1, -1, 0));
+    texture->UploadTexture();
+    EXPECT_EQ(UploadedSizes(*texture), std::make_pair(std::make_pair(100, 60), std::make_pair(0, 0)));
+    EXPECT_FALSE(texture->HasUnscaledTexture());
+}
 
 TEST_F(TextureLiveGLESTest, StoredTextureDrawsEachTexel)
 {
