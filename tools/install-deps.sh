@@ -8,6 +8,7 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libstb-dev libsndfile1-dev libbullet-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libcurl4-openssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do
