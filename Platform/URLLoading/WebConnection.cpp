@@ -195,12 +195,11 @@ bool Live(const WebConnection& c)
     return !c.cancelled.load(std::memory_order_acquire);
 }
 
+// Notified under the lock: a waiter that sees the state may free the connection at once.
 void FinishSignal(WebConnection& c)
 {
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        c.finished = true;
-    }
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.finished = true;
     c.condition.notify_all();
 }
 
@@ -525,10 +524,8 @@ void RunTransfer(WebConnection* c)
         RunCurl(*c);
     else
         Fail(*c, kWebErrorUnsupportedURL, "unsupported URL");
-    {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        c->running = false;
-    }
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->running = false;
     c->condition.notify_all();
 }
 } // namespace
