@@ -11,6 +11,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Assets/ScreenCapture.h"
+#include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Format/EngineVersion.h"
@@ -431,6 +432,8 @@ bool PlayerCleanup(bool forced)
         return false;
     }
     GetGlobalCallbacks().playerQuit.Invoke();
+    // Streamed bundles still registered hold load operations of the preload queue.
+    CleanupStreamedBundleRequests();
     ReleasePreloadManager();
     if (GetShellServiceHooks().syncPreferences != nullptr)
         GetShellServiceHooks().syncPreferences();
@@ -474,6 +477,7 @@ void InstallPlayerLoopSteps()
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
+    steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
     steps[kStepDeferredPlatformEvents] = &TarvoDeferredPlatformEventsStep;
