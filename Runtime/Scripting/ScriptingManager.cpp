@@ -106,8 +106,8 @@ bool IsScriptingRuntimeInitialized()
 
 void ExitAfterScriptingRuntimeFailure()
 {
-    printf("QORVEX intialization failed\n");
-    fflush(stdout);
+    fprintf(stderr, "QORVEX intialization failed\n");
+    fflush(stderr);
     exit(1);
 }
 

@@ -213,6 +213,28 @@ TEST(QorvexSafety, FreeingAHandleTwiceIsRefusedAndSlotsStayDistinct)
     }
 }
 
+// A handle freed once names nothing, even after its slot went to a new handle: a stale free is
+// refused and the new owner keeps its target rooted.
+TEST(QorvexSafety, AStaleHandleNeverReachesItsSlotsNextOwner)
+{
+    Ref<Node> a = New<Node>(), b = New<Node>();
+    for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
+    {
+        const size_t live = qv::LiveHandleCount();
+        const int32_t h1 = qv::NewHandle(a, kind);
+        EXPECT_TRUE(qv::FreeHandle(h1));
+        const int32_t h2 = qv::NewHandle(b, kind); // the slot h1 had
+        EXPECT_NE(h1, h2);
+        EXPECT_GE(h2, 0);
+        EXPECT_TRUE(qv::HandleTarget(h1).IsNull());
+        EXPECT_FALSE(qv::FreeHandle(h1)) << "stale free refused";
+        EXPECT_EQ(qv::HandleTarget(h2).get(), b.get());
+        EXPECT_EQ(qv::LiveHandleCount(), live + 1);
+        EXPECT_TRUE(qv::FreeHandle(h2));
+        EXPECT_EQ(qv::LiveHandleCount(), live);
+    }
+}
+
 TEST(QorvexSafetyDeathTest, DescribedSizeSmallerThanTheClassIsRefused)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
