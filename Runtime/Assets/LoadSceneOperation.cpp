@@ -87,6 +87,7 @@ void LoadSceneOperation::Perform()
             loaded = manager->LoadFileCompletely(m_FilePath.c_str(), true, nullptr, &progress);
         if (!loaded)
             ErrorString(manager->GetLoadErrorMessage(m_FilePath.c_str()).c_str());
+        m_FileLoaded.store(loaded, std::memory_order_release);
         LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
         manager->ListLoadedObjects(ids);
         manager->TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), m_AwakeQueue);

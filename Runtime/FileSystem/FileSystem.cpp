@@ -317,11 +317,9 @@ bool FileSystem::IsAbsolutePath(const char* path)
 bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* archivePath)
 {
     FileEntry archive(archivePath);
+    // Loose files are the normal case of a Data folder: nothing to report.
     if (archive.GetHandler() == nullptr || !archive.Exists())
-    {
-        PrintToConsole("Player data archive not found at `%s`, using local filesystem\n", archivePath);
         return false;
-    }
     ArchiveFileSystem* handler;
     {
         ReadWriteLock::AutoWriteLock lock(m_Lock);
@@ -337,7 +335,7 @@ bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* arc
     }
     if (!handler->MountArchive(archivePath, nullptr))
     {
-        PrintToConsole("Failed to install Player data archive: %s!", archivePath);
+        PrintErrorToConsole("Failed to install Player data archive: %s!\n", archivePath);
         return false;
     }
     return true;

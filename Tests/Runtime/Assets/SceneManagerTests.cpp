@@ -349,9 +349,11 @@ TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
     const std::string emptyHandle = SceneHandleText(empty);
     g_SceneEvents.clear();
     GetGlobalCallbacks().sceneLoadedProcessed.Register(&RecordSceneLoadProcessed);
-    TarvoScene* first = m_Manager->LoadFirstSceneSync();
+    bool fileLoaded = false;
+    TarvoScene* first = m_Manager->LoadFirstSceneSync(&fileLoaded);
     GetGlobalCallbacks().sceneLoadedProcessed.Unregister(&RecordSceneLoadProcessed);
     ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(fileLoaded);
     EXPECT_EQ(first, m_Manager->GetActiveScene());
     EXPECT_EQ(0, first->GetBuildIndex());
     EXPECT_STREQ("sharedassets0.assets", first->GetSharedAssetsPath().c_str());

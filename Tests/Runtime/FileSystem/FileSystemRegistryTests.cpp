@@ -132,9 +132,7 @@ TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
     FileSystem& fs = GetFileSystem();
     ConsoleCapture console;
     EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
-    std::string out = console.Text();
-    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
-              core::string::npos);
+    EXPECT_EQ("", console.Text()) << "loose files are no fault";
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
 }
 

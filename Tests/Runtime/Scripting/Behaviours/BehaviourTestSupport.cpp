@@ -2,7 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
-#include "Runtime/Bindings/BehaviourBindings.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/Coroutine.h"
