@@ -1,24 +1,48 @@
 #pragma once
 // The Linux host's own options (double-dash) and the engine switches (single dash) it passes on.
+#include "Platform/Settings/PlatformSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct HostOptions
 {
-    std::string dataFolder;     // --data DIR: the folder holding "Data" (the bundle); empty: default
-    int64_t frames = -1;        // --frames N: quit cleanly after N frames; -1: run until told to quit
-    std::string screenshotFile; // --screenshot FILE
-    std::string touchesFile;    // --touches FILE: replayed control lines
-    std::string controlPath;    // --control PATH: a FIFO of control lines; "-" standard input; empty: none
-    bool help = false;
-    // argv[0] and every argument the host does not own, in order (pointers into argv).
+    std::string dataFolder;      // --data DIR: the folder holding "Data" (the bundle); empty: default
+    int64_t frames = -1;         // --frames N: quit cleanly after N frames; -1: run until told to quit
+    std::string screenshotFile;  // --screenshot FILE
+    std::string touchesFile;     // --touches FILE: replayed control lines
+    std::string controlPath;     // --control PATH: a FIFO of control lines; "-" standard input; empty: none
+    std::string framesOutFolder; // --frames-out DIR: presented frames as numbered PNG files
+    int64_t framesEvery = 1;     // --frames-every N: every Nth presented frame goes there
+    bool help = false;           // --help, -h
+    bool version = false;        // --version
+    // Platform settings given as options (checked when parsed); each wins over its environment
+    // setting. Empty: not given.
+    std::string screenSize;     // --screen-size WxH
+    std::string screenScale;    // --screen-scale S
+    std::string extraDisplays;  // --extra-displays WxH,...
+    std::string fixedFrameTime; // --fixed-frame-time S|1/N
+    // argv[0] and the engine switches with their values, in order (pointers into argv).
     std::vector<const char*> engineArguments;
 };
 
-// False with `error` set for an unknown double-dash option, a missing value or a bad number.
+// The single-dash switches the engine reads (matched without regard to case, as the engine does).
+struct EngineSwitch
+{
+    const char* name;
+    const char* values; // the values it takes, separated by '|'; null: none
+    bool valueRequired;
+};
+const EngineSwitch* FindEngineSwitch(const char* name);
+
+// False with `error` set for an unknown option or engine switch, a stray word, a missing value or
+// a bad number or value: the player then exits with status 2.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error);
 const char* GetHostUsageText();
+// The environment's platform settings with the options' values over them; false with `error` set
+// when an environment setting is malformed.
+bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& out, std::string& error);
 
 // The frame-interval rule: at a 60 Hz tick, a frame runs every max(1, 60 / fps) ticks (integer
 // division); a rate of 0 or less (none requested) runs every tick.

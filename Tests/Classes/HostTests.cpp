@@ -1,7 +1,11 @@
 #include "Classes/Host/ControlLines.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -27,12 +31,33 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
         {{"p"}, true, "", -1, {"p"}, ""},
         {{"p", "--data", "/d", "--frames", "12", "-batchmode"}, true, "/d", 12, {"p", "-batchmode"}, ""},
         {{"p", "-stackTraceLogType", "Full", "--frames", "0"}, true, "", 0, {"p", "-stackTraceLogType", "Full"}, ""},
-        {{"p", "--frames", "-3"}, false, "", -1, {}, "--frames needs a whole number of frames, not '-3'"},
-        {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number of frames, not '12x'"},
+        {{"p", "-BATCHMODE", "-force-gfx-jobs", "-debugallocator", "2"},
+         true,
+         "",
+         -1,
+         {"p", "-BATCHMODE", "-force-gfx-jobs", "-debugallocator", "2"},
+         ""},
+        {{"p", "--frames", "-3"}, false, "", -1, {}, "--frames needs a whole number, not '-3'"},
+        {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number, not '12x'"},
         {{"p", "--frames", "99999999999999999999"}, false, "", -1, {}, "--frames needs a whole number"},
+        {{"p", "--frames-every", "0"}, false, "", -1, {}, "--frames-every needs a whole number above 0, not '0'"},
         {{"p", "--data"}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--data", ""}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--bundle", "x"}, false, "", -1, {}, "unknown option '--bundle'"},
+        // Every word is the host's or a known engine switch's: a typo is a usage error, not a
+        // switch the engine silently ignores while the player runs on.
+        {{"p", "-bogus"}, false, "", -1, {}, "unknown engine switch '-bogus'"},
+        {{"p", "bogus"}, false, "", -1, {}, "unexpected argument 'bogus'"},
+        {{"p", "-"}, false, "", -1, {}, "unexpected argument '-'"},
+        {{"p", "-batchmode", "5"}, false, "", -1, {}, "unexpected argument '5'"},
+        {{"p", "-stackTraceLogType"}, false, "", -1, {}, "engine switch '-stackTraceLogType' needs a value"},
+        {{"p", "-stackTraceLogType", "none"},
+         false,
+         "",
+         -1,
+         {},
+         "engine switch '-stackTraceLogType' cannot use 'none'"},
+        {{"p", "-debugallocator", "7"}, false, "", -1, {}, "engine switch '-debugallocator' cannot use '7'"},
     };
     for (const OptionCase& c : cases)
     {
@@ -59,6 +84,79 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.screenshotFile, "s.png");
     EXPECT_EQ(options.touchesFile, "t.txt");
     EXPECT_EQ(options.controlPath, "-");
+
+    const char* more[] = {"p", "-h", "--version", "--frames-out", "frames", "--frames-every", "10"};
+    ASSERT_TRUE(ParseHostOptions(7, more, options, error)) << error;
+    EXPECT_TRUE(options.help);
+    EXPECT_TRUE(options.version);
+    EXPECT_EQ(options.framesOutFolder, "frames");
+    EXPECT_EQ(options.framesEvery, 10);
+}
+
+TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)
+{
+    const std::string usage = GetHostUsageText();
+    for (const char* name :
+         {"batchmode", "force-gfx-direct", "force-gfx-mt", "force-gfx-st", "force-gfx-jobs", "force-clamped",
+          "force-desktop-glcontext", "no-extensions", "stackTraceLogType", "debugallocator"})
+    {
+        EXPECT_NE(FindEngineSwitch(name), nullptr) << name;
+        EXPECT_NE(usage.find(std::string("-") + name), std::string::npos) << name;
+    }
+    EXPECT_EQ(FindEngineSwitch("nonsense"), nullptr);
+}
+
+TEST(HostOptions, PlatformSettingOptionsAreCheckedAndWinOverTheEnvironment)
+{
+    HostOptions options;
+    std::string error;
+    const char* good[] = {"p",      "--screen-size",      "320x240", "--screen-scale", "2", "--extra-displays",
+                          "100x50", "--fixed-frame-time", "1/30"};
+    ASSERT_TRUE(ParseHostOptions(9, good, options, error)) << error;
+    setenv("TARVO_SCREEN_SIZE", "1000x1000", 1);
+    setenv("TARVO_FIXED_FRAME_TIME", "0.5", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_EQ(settings.screen.width, 320);
+    EXPECT_EQ(settings.screenScale, 2.0f);
+    EXPECT_EQ(settings.extraDisplayCount, 1);
+    EXPECT_DOUBLE_EQ(settings.fixedFrameTime, 1.0 / 30.0);
+
+    HostOptions none;
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error));
+    EXPECT_EQ(settings.screen.width, 1000) << "without the option the environment's setting holds";
+    EXPECT_DOUBLE_EQ(settings.fixedFrameTime, 0.5);
+    setenv("TARVO_SCREEN_SIZE", "huge", 1);
+    EXPECT_FALSE(ResolveHostPlatformSettings(none, settings, error));
+    EXPECT_NE(error.find("TARVO_SCREEN_SIZE"), std::string::npos) << error;
+    unsetenv("TARVO_SCREEN_SIZE");
+    unsetenv("TARVO_FIXED_FRAME_TIME");
+
+    for (const char* option : {"--screen-size", "--screen-scale", "--extra-displays", "--fixed-frame-time"})
+    {
+        const char* bad[] = {"p", option, "0x0,"};
+        EXPECT_FALSE(ParseHostOptions(3, bad, options, error)) << option;
+        EXPECT_EQ(error, std::string("option '") + option + "' cannot use '0x0,'");
+    }
+}
+
+TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)
+{
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* previous = GetManagerByIndex(kTimeManager);
+    SetManagerByIndex(kTimeManager, time);
+    InstallFixedFrameClock(1.0 / 30.0);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        AdvanceFixedFrameClock();
+        time->Update();
+    }
+    EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.0);
+    EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.0);
+    EXPECT_EQ(time->GetFrameCount(), 30);
+    SetManagerByIndex(kTimeManager, previous);
+    DestroySingleObject(time);
 }
 
 TEST(HostOptions, RenderingApiIsOpenGLES3WithEGLElseTheNullDevice)
