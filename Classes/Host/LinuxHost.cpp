@@ -448,14 +448,11 @@ int RunLinuxHost(const HostOptions& options)
     // buffer once the device exists.
     InstallDisplayShellHooksGLES();
     TarvoInitApplicationGraphics(false);
-<<<<<<< HEAD
+    if (GfxDeviceGLES::GetCurrent() != nullptr)
+        ActivateMainDisplayGLES();
     // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
     // count passes of the loop, no wall-clock timings in the log.
     const bool fixedClock = settings.fixedFrameTime > 0.0;
-=======
-    if (GfxDeviceGLES::GetCurrent() != nullptr)
-        ActivateMainDisplayGLES();
->>>>>>> main
     InstallFixedFrameClock(settings.fixedFrameTime);
     if (fixedClock)
         SetLogTimings(false);
