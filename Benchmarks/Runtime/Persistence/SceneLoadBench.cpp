@@ -290,9 +290,17 @@ const std::string& PlainSceneFile()
     for (int i = 0; i < kGameObjects; ++i)
     {
         const std::string name = "Object " + std::to_string(i), text = "label " + std::to_string(i % 100);
-        PlainRecord r{{0, 0, 0, 1}, {static_cast<float>(i), 1, 2}, {1, 1, 1}, i >= kRoots ? i / 8 : -1, 1,
-                      0.5f * static_cast<float>(i % 7), {0, 1, 0}, i / 2, i,
-                      static_cast<uint32_t>(name.size()), static_cast<uint32_t>(text.size())};
+        PlainRecord r{{0, 0, 0, 1},
+                      {static_cast<float>(i), 1, 2},
+                      {1, 1, 1},
+                      i >= kRoots ? i / 8 : -1,
+                      1,
+                      0.5f * static_cast<float>(i % 7),
+                      {0, 1, 0},
+                      i / 2,
+                      i,
+                      static_cast<uint32_t>(name.size()),
+                      static_cast<uint32_t>(text.size())};
         bytes.append(reinterpret_cast<const char*>(&r), sizeof(r));
         bytes += name;
         bytes += text;
