@@ -255,13 +255,15 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
         return nullptr;
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
-    Mutex::AutoLock lock(m_Mutex);
+    // Most look-ups during a load find an object of the load: they need only the table's lock.
+    // FindOrProduceEntry looks again under that lock before producing.
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
         auto it = m_LoadedObjects.find(instanceID);
         if (it != m_LoadedObjects.end())
             return it->second.object;
     }
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(instanceID, stream, pathID))
