@@ -3,6 +3,7 @@
 #include "Classes/Display/DisplayManager.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
+#include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
