@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
-  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libstb-dev libsndfile1-dev libbullet-dev
+  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libstb-dev libsndfile1-dev libbullet-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcurl4-openssl-dev

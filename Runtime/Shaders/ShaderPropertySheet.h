@@ -12,6 +12,7 @@
 #include <cstring>
 
 class Matrix4x4f;
+class Texture;
 
 enum ShaderPropertyType
 {
@@ -149,6 +150,12 @@ class ShaderPropertySheet
     void SetTextureRecord(int32_t id, const TexturePropertyValue& record);
     void CopyTextureFrom(const ShaderPropertySheet& other, int32_t id);
     void ClearTextureReferences(int32_t textureID);
+    // A texture object's reference, "_TexelSize" and "_HDR" ("_ST" unchanged); null clears the
+    // reference. Without useMainID (immediate GUI drawing) the texture's unscaled ID and uploaded size
+    // are used. Defined with the texture classes (Runtime/Textures/Runtime), which callers then link.
+    void SetTexture(int32_t id, const Texture* texture);
+    void SetTextureWithScaleOffset(int32_t id, const Texture* texture, const float scale[2], const float offset[2],
+                                   bool useMainID);
 
     void Clear(bool keepMemory);
     void ReserveProperties(int count);
