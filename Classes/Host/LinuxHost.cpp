@@ -1,7 +1,9 @@
 #include "Classes/Host/LinuxHost.h"
 
+#include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/ShellServices.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
 #include <cerrno>
 #include <csignal>
@@ -98,6 +101,7 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
 
 void RunFrame(HostLoop& loop)
 {
+    AdvanceFixedFrameClock();
     TarvoRepaint();
     TarvoUpdateInput();
     TarvoPlayerLoopImpl(IsBatchMode());
@@ -283,6 +287,14 @@ int SelectHostRenderingAPI(bool eglAvailable)
 
 int RunLinuxHost(const HostOptions& options)
 {
+    PlatformSettings settings;
+    std::string settingsError;
+    if (!ResolveHostPlatformSettings(options, settings, settingsError))
+    {
+        PrintToConsole("tarvo-player: %s\n", settingsError.c_str());
+        return 2;
+    }
+    SetPlatformSettings(settings);
     HostLoop loop;
     loop.frameLimit = options.frames;
     if (!options.touchesFile.empty())
@@ -327,7 +339,13 @@ int RunLinuxHost(const HostOptions& options)
     // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
     // device.
     TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
+    // The displays of the settings are the device's shell; the main one's surface becomes the back
+    // buffer once the device exists.
+    InstallDisplayShellHooksGLES();
     TarvoInitApplicationGraphics(false);
+    if (GfxDeviceGLES::GetCurrent() != nullptr)
+        ActivateMainDisplayGLES();
+    InstallFixedFrameClock(settings.fixedFrameTime);
     TarvoLoadApplication();
     TarvoSetApplicationFocus(true);
 

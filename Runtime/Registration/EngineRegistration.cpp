@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -64,7 +65,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 13> kClassLists = {{
+const std::array<ClassListEntry, 14> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -78,6 +79,7 @@ const std::array<ClassListEntry, 13> kClassLists = {{
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
     {"TextureClasses", &RegisterTextureClasses},
+    {"AnimationClasses", &RegisterAnimationClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

@@ -409,6 +409,13 @@ Pallastre::RuntimeShader* CreateRuntimeShader(SerializedShader& parsed, std::vec
             runtime->subShaders.push_back(sub);
     runtime->ApplyFallback(dependencyList, baked);
     runtime->ResolveDependencies(dependencyList, baked);
+    runtime->CollectUsedProperties();
+    // Key 0: the states of a sheet that sets nothing the states read.
+    if (IsGfxDeviceCreated())
+    {
+        const PassContext* context = GetGlobalPassContextPtr();
+        runtime->AddStateCacheEntries(0, nullptr, context != nullptr ? &context->properties : nullptr);
+    }
     return runtime;
 }
 
