@@ -154,5 +154,10 @@ bool IsPersistentAndAvailable(const Texture& texture);
 // keeps the run-time sampler settings. False when the caller has CPU data to upload itself.
 bool ReloadTextureFromDisk(Texture& texture, bool hasCpuData, bool readable);
 
-// The registration step of the texture classes (the registration unit's class list).
+// The registration step of the texture classes (the registration unit's class list); it also
+// installs the resolver that gives materials' saved texture references their textures.
 void RegisterTextureClasses();
+struct TextureReferenceRecord;
+// A live texture's main ID, dimension, texel size and decode values; false for no texture.
+bool ResolveSavedTexture(int32_t instanceID, TextureReferenceRecord& out);
+void InstallSavedTextureResolver();
