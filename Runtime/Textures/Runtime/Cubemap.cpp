@@ -12,10 +12,6 @@ namespace
 {
 constexpr int kCubeFaces = 6;
 
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 } // namespace
 
 Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)
@@ -29,7 +25,7 @@ bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int
 {
     const bool mips = mipCount > 1 || (mipCount == -1 && (flags & kMipMaps) != 0);
     const int npot = GetGraphicsCaps().npotTextures;
-    if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !(mips ? npot >= 2 : npot > 0))
+    if ((!IsPowerOfTwoTextureSize(width) || !IsPowerOfTwoTextureSize(height)) && !(mips ? npot >= 2 : npot > 0))
     {
         ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
         return false;

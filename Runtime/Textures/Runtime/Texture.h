@@ -139,6 +139,11 @@ class Texture : public NamedObject
     uint64_t m_AsyncSequence = 0;
 };
 
+inline bool IsPowerOfTwoTextureSize(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 // Sends settings to the device: non-power-of-two 2D textures clamp on devices without full support,
 // anisotropy follows the global limits.
 void ApplyTextureSettings(const GLTextureSettings& settings, GfxDevice& device, TextureID id,

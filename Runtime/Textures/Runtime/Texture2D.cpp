@@ -19,11 +19,6 @@ constexpr int kMaxTextureDimension = 16384;
 // Usage code of textures uploaded at their own size, never rescaled.
 constexpr int kUsageNoRescale = 6;
 
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 TextureSizeCaps DeviceSizeCaps()
 {
     TextureSizeCaps caps;
@@ -381,7 +376,7 @@ void Texture2D::InitTextureInternal(int width, int height, int format, uint64_t 
 
 void Texture2D::UpdatePowerOfTwoFlag()
 {
-    m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    m_PowerOfTwo = IsPowerOfTwoTextureSize(m_Width) && IsPowerOfTwoTextureSize(m_Height);
 }
 
 void Texture2D::ReleaseCPUImage()
@@ -471,7 +466,7 @@ void Texture2D::UploadImage(TextureID id, SharedTextureData* image, uint32_t upl
                         image->GetWidth(), image->GetHeight(), image->GetFormat(), mipCount, uploadFlags,
                         GetMasterTextureLimit());
     MapTextureID(id, this);
-    const bool npot = !(IsPowerOfTwo(image->GetWidth()) && IsPowerOfTwo(image->GetHeight()));
+    const bool npot = !(IsPowerOfTwoTextureSize(image->GetWidth()) && IsPowerOfTwoTextureSize(image->GetHeight()));
     ApplyTextureSettings(m_TextureSettings, GetGfxDevice(), id, GetDimension(), image->GetMipCount() > 1,
                          GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
     GetGfxDevice().ReleaseSharedTextureData(image);
