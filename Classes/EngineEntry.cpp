@@ -34,6 +34,7 @@ struct EntryState
     bool pauseNotified = false;
     bool inputResetDone = false;
     bool cleanedUp = false;
+    bool firstSceneLoaded = false;
     // The entry API's own queued pause message while no screen manager is installed: -1 none.
     int pendingPauseMessage = -1;
     int selectedRenderingApi = 0;
@@ -45,7 +46,7 @@ ShellServiceHooks g_ShellHooks{};
 void CheckPauseCallOnMainThread()
 {
     if (!IsMainThread())
-        PrintToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
+        PrintErrorToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
 }
 
 bool IsPauseMessagePending(bool paused)
@@ -97,7 +98,7 @@ void SetShellServiceHooks(const ShellServiceHooks& hooks)
 
 void TarvoFatalStartupError(const char* text)
 {
-    PrintToConsole("   %s\n", text);
+    PrintErrorToConsole("   %s\n", text);
     std::exit(1);
 }
 
@@ -214,7 +215,12 @@ void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
 
 void TarvoLoadApplication()
 {
-    PlayerLoadFirstScene(false);
+    PlayerLoadFirstScene(false, &g_Entry.firstSceneLoaded);
+}
+
+bool TarvoFirstSceneLoaded()
+{
+    return g_Entry.firstSceneLoaded;
 }
 
 void TarvoSetApplicationFocus(bool focused)

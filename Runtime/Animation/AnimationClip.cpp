@@ -317,7 +317,7 @@ void AnimationClip::BuildCompressedRotationCurves(dynamic_array<CompressedAnimat
         if (!warned && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
         {
             warned = true;
-            LogMessageFormat(__LINE__, kLogModeLog, GetInstanceID(),
+            LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeLog, GetInstanceID(),
                              "Animation Clip %s contains negative time keys. This may cause your animation to look "
                              "wrong, as negative time keys are not supported in compressed animation clips!",
                              GetName());

@@ -76,19 +76,6 @@ bool FindIn(const ShaderPropertySheet* sheet, int32_t id, ShaderPropertyType typ
     return true;
 }
 
-PropertyLookup LookupTyped(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id,
-                           ShaderPropertyType type, const void* defaultValue)
-{
-    if (id == -1)
-        return Default(defaultValue, kLookupNoProperty);
-    PropertyLookup out;
-    if (IsBuiltinID(id))
-        return LookupBuiltin(id, out) ? out : Default(defaultValue, kLookupNotFound);
-    if (FindIn(sheet, id, type, kLookupDrawSheet, out) || FindIn(globalSheet, id, type, kLookupGlobalSheet, out))
-        return out;
-    return Default(defaultValue, kLookupNotFound);
-}
-
 bool DimensionMatches(int required, int actual)
 {
     return required == kTexDimAny || required == actual;
@@ -140,19 +127,19 @@ void SetBuiltinVector(BuiltinShaderParamValues& values, const char* name, float 
 }
 } // namespace
 
-PropertyLookup LookupFloat(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
+PropertyLookup LookupPropertyAfterDrawSheet(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet,
+                                            int32_t id, ShaderPropertyType type, bool drawSheetSearched)
 {
-    return LookupTyped(sheet, globalSheet, id, kShaderPropFloat, kZeroValues);
-}
-
-PropertyLookup LookupVector(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
-{
-    return LookupTyped(sheet, globalSheet, id, kShaderPropVector, kZeroValues);
-}
-
-PropertyLookup LookupMatrix(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
-{
-    return LookupTyped(sheet, globalSheet, id, kShaderPropMatrix, kIdentityMatrix);
+    const void* defaultValue = type == kShaderPropMatrix ? kIdentityMatrix : kZeroValues;
+    if (id == -1)
+        return Default(defaultValue, kLookupNoProperty);
+    PropertyLookup out;
+    if (IsBuiltinID(id))
+        return LookupBuiltin(id, out) ? out : Default(defaultValue, kLookupNotFound);
+    if ((!drawSheetSearched && FindIn(sheet, id, type, kLookupDrawSheet, out)) ||
+        FindIn(globalSheet, id, type, kLookupGlobalSheet, out))
+        return out;
+    return Default(defaultValue, kLookupNotFound);
 }
 
 PropertyLookup LookupBuffer(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)

@@ -25,9 +25,42 @@ struct PropertyLookup
     uint8_t source;    // PropertyLookupSource
 };
 
-PropertyLookup LookupFloat(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id);
-PropertyLookup LookupVector(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id);
-PropertyLookup LookupMatrix(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id);
+// What follows a miss in the draw's sheet (`drawSheetSearched`), or everything for an ID the
+// sheets never hold (-1, built-ins).
+PropertyLookup LookupPropertyAfterDrawSheet(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet,
+                                            int32_t id, ShaderPropertyType type, bool drawSheetSearched);
+
+// A hit in the draw's sheet is answered inline: it is the per-draw case.
+inline PropertyLookup LookupInSheets(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet,
+                                     int32_t id, ShaderPropertyType type)
+{
+    const bool interned = (static_cast<uint32_t>(id) & 0xC0000000u) == 0;
+    if (sheet != nullptr && interned)
+    {
+        const int index = sheet->FindIndexInline(id, type);
+        if (index >= 0)
+        {
+            const uint32_t desc = sheet->DescriptorAt(index);
+            return PropertyLookup{sheet->ValuesAt(desc), static_cast<int32_t>(desc & kShaderPropDescOffsetMask),
+                                  static_cast<int32_t>((desc & kShaderPropDescArrayMask) >> kShaderPropDescArrayShift),
+                                  0};
+        }
+    }
+    return LookupPropertyAfterDrawSheet(sheet, globalSheet, id, type, interned);
+}
+
+inline PropertyLookup LookupFloat(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
+{
+    return LookupInSheets(sheet, globalSheet, id, kShaderPropFloat);
+}
+inline PropertyLookup LookupVector(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
+{
+    return LookupInSheets(sheet, globalSheet, id, kShaderPropVector);
+}
+inline PropertyLookup LookupMatrix(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id)
+{
+    return LookupInSheets(sheet, globalSheet, id, kShaderPropMatrix);
+}
 // A buffer property that holds 0 does not count as found.
 PropertyLookup LookupBuffer(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet, int32_t id);
 // A texture of another dimension than `dimension` (1: any) is skipped; a property without a

@@ -8,11 +8,8 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
-#include "Runtime/Bindings/AssetBundleBindings.h"
-#include "Runtime/Bindings/BehaviourBindings.h"
-#include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
-#include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
@@ -42,13 +39,13 @@ const std::array<StaticModuleEntry, 2> kModules = {{
     {"Physics", &RegisterPhysicsModule},
 }};
 
-// One line per generated binding list.
+// One line per class of the member lists (the registration test checks that none is missing).
 const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
-    {"ObjectQueries", &ObjectQueryInternalCalls},
-    {"ComponentQueries", &ComponentQueryInternalCalls},
-    {"GameObjectQueries", &GameObjectQueryInternalCalls},
+    {"Object", &ObjectInternalCalls},
+    {"Component", &ComponentInternalCalls},
+    {"GameObject", &GameObjectInternalCalls},
     {"ScriptableObject", &ScriptableObjectInternalCalls},
     {"Resources", &ResourcesInternalCalls},
     {"AsyncOperation", &AsyncOperationInternalCalls},

@@ -34,29 +34,35 @@ class BitWriter
     uint64_t m_Bit = 0;
 };
 
-// Reads values of a fixed width; callers check that the data holds them.
+// Reads values of a fixed width; callers check that the data holds them. A value of up to 32 bits
+// spans at most five bytes: one 8-byte load where the data goes on that far, else byte by byte
+// (never past the data's end).
 class BitReader
 {
   public:
-    BitReader(const uint8_t* data, uint64_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    BitReader(const uint8_t* data, size_t size, uint64_t firstBit) : m_Data(data), m_Size(size), m_Bit(firstBit) {}
     uint32_t Read(int bits)
     {
+        if (bits == 0)
+            return 0;
+        const uint64_t at = m_Bit >> 3;
+        const int shift = static_cast<int>(m_Bit & 7);
         uint64_t v = 0;
-        int got = 0;
-        while (got < bits)
+        if (at + 8 <= m_Size)
+            memcpy(&v, m_Data + at, 8);
+        else
         {
-            const int used = static_cast<int>(m_Bit & 7);
-            const int take = std::min(8 - used, bits - got);
-            const uint64_t part = (m_Data[m_Bit >> 3] >> used) & ((1u << take) - 1u);
-            v |= part << got;
-            got += take;
-            m_Bit += static_cast<uint64_t>(take);
+            const int bytes = (shift + bits + 7) >> 3;
+            for (int i = 0; i < bytes; ++i)
+                v |= static_cast<uint64_t>(m_Data[at + i]) << (8 * i);
         }
-        return static_cast<uint32_t>(v);
+        m_Bit += static_cast<uint64_t>(bits);
+        return static_cast<uint32_t>((v >> shift) & ((uint64_t(1) << bits) - 1));
     }
 
   private:
     const uint8_t* m_Data;
+    size_t m_Size;
     uint64_t m_Bit;
 };
 
@@ -100,7 +106,7 @@ template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out)
 {
     if (!v.IsValid())
         return false;
-    BitReader reader(v.m_Data.data(), 0);
+    BitReader reader(v.m_Data.data(), v.m_Data.size(), 0);
     for (uint32_t i = 0; i < v.m_NumItems; ++i)
         out[i] = static_cast<T>(reader.Read(v.m_BitSize));
     return true;
@@ -157,7 +163,7 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int chunkStr
         m_NumItems)
         return false;
     const double scale = m_BitSize == 0 ? m_Range : m_Range / static_cast<double>(MaxValue(m_BitSize));
-    BitReader reader(m_Data.data(), static_cast<uint64_t>(first) * m_BitSize);
+    BitReader reader(m_Data.data(), m_Data.size(), static_cast<uint64_t>(first) * m_BitSize);
     for (int c = 0; c < chunkCount; ++c)
     {
         float* chunk = reinterpret_cast<float*>(reinterpret_cast<char*>(out) + c * chunkStride);
@@ -239,9 +245,12 @@ void PackedQuatVector::PackQuats(const Quaternionf* values, size_t count)
 
 bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
 {
+    // q / (m / 2) for the 9- and 10-bit components.
+    static const double kInverseHalf9 = 2.0 / 511.0;
+    static const double kInverseHalf10 = 2.0 / 1023.0;
     if (!IsValid())
         return false;
-    BitReader reader(m_Data.data(), 0);
+    BitReader reader(m_Data.data(), m_Data.size(), 0);
     for (uint32_t k = 0; k < m_NumItems; ++k)
     {
         const uint32_t code = reader.Read(3);
@@ -253,8 +262,7 @@ bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
             if (c == dropped)
                 continue;
             const int bits = KeptBits(c, dropped);
-            const double half = static_cast<double>(MaxValue(bits)) * 0.5;
-            q[c] = static_cast<float>(reader.Read(bits) / half - 1.0);
+            q[c] = static_cast<float>(reader.Read(bits) * (bits == 9 ? kInverseHalf9 : kInverseHalf10) - 1.0);
             sum += q[c] * q[c];
         }
         // Stored components need not come from a unit quaternion: the rest is never negative.

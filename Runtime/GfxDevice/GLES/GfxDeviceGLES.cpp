@@ -133,9 +133,10 @@ bool GfxDeviceGLES::Init(int level)
     InitPrograms();
 
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The device's own handle of the context, never its address: logs compare from run to run.
     PrintToConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                    IsGLESLevel(level) ? " ES " : " ", caps.glesMajorVersion, caps.glesMinorVersion,
-                   ContextLevelLabelGLES(m_Api.GetLevel()), static_cast<int>(m_Api.GetContext()));
+                   ContextLevelLabelGLES(m_Api.GetLevel()), static_cast<int>(kMasterContextHandleGLES));
 
     InvalidateState();
     m_DepthBias = 0.0f;

@@ -133,7 +133,12 @@ template <> struct ExternalTransfer<Gradient>
                                                    "atime4", "atime5", "atime6", "atime7"};
         t.SetVersion(2);
         for (int i = 0; i < 8; ++i)
-            t.Transfer(reinterpret_cast<ManagedColorLayout&>(g.keys[i]), kKeys[i], kNotEditableMetaFlag);
+        {
+            // Through a copy: a colour is no ManagedColorLayout object, whatever their layouts.
+            ManagedColorLayout key{g.keys[i].r, g.keys[i].g, g.keys[i].b, g.keys[i].a};
+            t.Transfer(key, kKeys[i], kNotEditableMetaFlag);
+            g.keys[i] = ColorRGBAf(key.r, key.g, key.b, key.a);
+        }
         for (int i = 0; i < 8; ++i)
             t.Transfer(g.colorTimes[i], kColorTimes[i], kNotEditableMetaFlag);
         for (int i = 0; i < 8; ++i)

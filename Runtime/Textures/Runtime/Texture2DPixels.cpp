@@ -6,6 +6,7 @@
 #include "Runtime/Textures/ImageBlit.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -46,11 +47,7 @@ bool Texture2D::CheckScriptAccess() const
     if (m_IsReadable)
         LogMessageOnce(Format("Texture '%s' has no data", GetName()).c_str(), kLogModeError, GetInstanceID());
     else
-        LogMessageOnce(Format("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
-                              "can make the texture readable in the Texture Import Settings.",
-                              GetName())
-                           .c_str(),
-                       kLogModeError, GetInstanceID());
+        LogMessageOnce(FormatTextureNotReadable(GetName()).c_str(), kLogModeError, GetInstanceID());
     return false;
 }
 

@@ -91,7 +91,7 @@ TEST_F(AnimationClipTest, WriteReadWriteIsByteEqualUnderEveryReader)
     Fill(*clip);
     const Bytes first = Write(*clip);
     // The name, then the three bools and one padding byte: the rotation count starts aligned.
-    EXPECT_EQ(U32At(first, 12), 1u) << "rotation curve count";
+    EXPECT_EQ(animtest::U32At(first, 12), 1u) << "rotation curve count";
     EXPECT_EQ(first[8 + 3], 0);
 
     AnimationClip* streamed = NewClip("");
@@ -156,8 +156,8 @@ TEST_F(AnimationClipTest, CompressedClipsStoreRotationsInTheirCompressedList)
     clip->m_RotationCurves[0].curve.m_Curve[1].time = 1.234f;
     clip->m_Compressed = true;
     const Bytes bytes = Write(*clip);
-    EXPECT_EQ(U32At(bytes, 12), 0u) << "the plain rotation list is empty";
-    EXPECT_EQ(U32At(bytes, 16), 1u) << "one compressed curve";
+    EXPECT_EQ(animtest::U32At(bytes, 12), 0u) << "the plain rotation list is empty";
+    EXPECT_EQ(animtest::U32At(bytes, 16), 1u) << "one compressed curve";
 
     const auto check = [&](AnimationClip& read)
     {
@@ -182,8 +182,8 @@ TEST_F(AnimationClipTest, CompressedClipsStoreRotationsInTheirCompressedList)
     // With the skip flag nothing follows the empty rotation count before the Euler curves, and
     // reading leaves the rotation curves alone.
     const Bytes skipped = Write(*clip, AnimationClip::kSkipCompressedRotationCurves);
-    EXPECT_EQ(U32At(skipped, 12), 0u);
-    EXPECT_EQ(U32At(skipped, 16), 1u) << "the Euler count follows at once";
+    EXPECT_EQ(animtest::U32At(skipped, 12), 0u);
+    EXPECT_EQ(animtest::U32At(skipped, 16), 1u) << "the Euler count follows at once";
     AnimationClip* kept = NewClip("");
     kept->m_RotationCurves.resize(3);
     ASSERT_TRUE(Read<BinaryStreamReader>(skipped, *kept, AnimationClip::kSkipCompressedRotationCurves));

@@ -8,11 +8,19 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace animtest
 {
 using Bytes = LabelVector<uint8_t>;
+
+inline uint32_t U32At(const Bytes& bytes, size_t at)
+{
+    uint32_t v;
+    memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
 
 template <class T> Bytes Write(T& record, uint32_t flags = 0)
 {

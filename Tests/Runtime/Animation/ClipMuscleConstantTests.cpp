@@ -70,18 +70,18 @@ TEST(ClipMuscleConstant, DefaultConstantIs1832Bytes)
     const LabelVector<uint8_t> bytes = animtest::Write(holder);
     ASSERT_EQ(bytes.size(), 1832u);
     // The fixed arrays store their capacities.
-    EXPECT_EQ(U32At(bytes, 68), 4u) << "goals";
-    EXPECT_EQ(U32At(bytes, 68 + 4 + 256 + 40), 20u) << "left-hand fingers";
-    EXPECT_EQ(U32At(bytes, 932 - 100 - 224), 55u) << "body muscles";
-    EXPECT_EQ(U32At(bytes, 932 - 100), 8u) << "translation degrees of freedom";
+    EXPECT_EQ(animtest::U32At(bytes, 68), 4u) << "goals";
+    EXPECT_EQ(animtest::U32At(bytes, 68 + 4 + 256 + 40), 20u) << "left-hand fingers";
+    EXPECT_EQ(animtest::U32At(bytes, 932 - 100 - 224), 55u) << "body muscles";
+    EXPECT_EQ(animtest::U32At(bytes, 932 - 100), 8u) << "translation degrees of freedom";
     // The empty Clip (36 bytes) follows the five transforms and the average speed.
     const size_t clipAt = 932 + 4 * 40 + 12;
     for (size_t i = 0; i < 36; i += 4)
-        EXPECT_EQ(U32At(bytes, clipAt + i), 0u) << i;
-    EXPECT_EQ(U32At(bytes, clipAt + 36 + 4), FloatBits(1.0f)) << "stop time";
+        EXPECT_EQ(animtest::U32At(bytes, clipAt + i), 0u) << i;
+    EXPECT_EQ(animtest::U32At(bytes, clipAt + 36 + 4), FloatBits(1.0f)) << "stop time";
     const size_t indexAt = clipAt + 36 + 24;
-    EXPECT_EQ(U32At(bytes, indexAt), 161u);
-    EXPECT_EQ(U32At(bytes, indexAt + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(animtest::U32At(bytes, indexAt), 161u);
+    EXPECT_EQ(animtest::U32At(bytes, indexAt + 4), 0xFFFFFFFFu);
     const size_t boolsAt = indexAt + 4 + 644 + 8;
     const uint8_t bools[12] = {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0};
     EXPECT_EQ(0, memcmp(bytes.data() + boolsAt, bools, 12));
@@ -311,9 +311,9 @@ TEST_F(AnimationClipTest, HostileStreamsEndInAnErrorWithBoundedAllocations)
     // infinities; then the Euler, position and scale counts and the float curves at 88.
     const size_t timesAt = 24;
     const size_t floatCountAt = 88;
-    ASSERT_EQ(U32At(good, timesAt), 1u);
-    ASSERT_EQ(U32At(good, floatCountAt), 1u);
-    ASSERT_EQ(U32At(good, floatCountAt + 4), 1u);
+    ASSERT_EQ(animtest::U32At(good, timesAt), 1u);
+    ASSERT_EQ(animtest::U32At(good, floatCountAt), 1u);
+    ASSERT_EQ(animtest::U32At(good, floatCountAt + 4), 1u);
 
     struct Case
     {

@@ -1,14 +1,10 @@
 // Set-pass of a material on the recording device: a pass whose states are fixed (taken from the
 // state cache) beside the same pass with its depth test read from a property the shader does not
 // declare (its states are built at every application).
-#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/NativeClassRegistration.h"
-#include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
@@ -32,16 +28,7 @@ struct MaterialBenchModel
 {
     MaterialBenchModel()
     {
-        GetMemoryManager().InitializeMainThread();
-        ObjectModelStaticInit();
-        RegisterAllNativeClasses();
-        RegisterShaderRuntimeClasses();
-        AssignRuntimeTypeIndices(*GetTypeRegistry());
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        InitializeManagerContextTypes();
-        CallTypeInitCallbacks(*GetTypeRegistry());
-        CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
-        GetMessageHandler().Build();
+        StartSceneBenchEngine(&RegisterShaderRuntimeClasses);
         device.SetRenderer(11);
         device.SetRecording(false);
         SetGfxDevice(&device);

@@ -34,6 +34,36 @@ TEST_F(MaterialTest, CreatedMaterialBuildsItsSheetFromTheShaderDefaults)
         EXPECT_EQ(nullptr, strstr(entry.first.GetName(), "_ST"));
 }
 
+// Saved values reach only built properties of their own type; completing adds what is missing once.
+TEST(TarvoPropertySheet, ApplyCompleteAndMerge)
+{
+    ShaderPropertySheet built(kMemShader);
+    built.SetVector(PropID("_Color"), Vector4f(1, 1, 1, 1), 0);
+    built.SetFloat(PropID("_Gloss"), 0, 0.5f);
+    const TexturePropertyDefault white{"white", 2};
+    built.AddTextureProperty(PropID("_BumpMap"), &white);
+    TarvoPropertySheet saved;
+    saved.m_Floats[FastPropertyName("_Color")] = 5.0f;
+    saved.m_Colors[FastPropertyName("_Gloss")] = ColorRGBAf(9, 9, 9, 9);
+    saved.m_Floats[FastPropertyName("_Gloss")] = 0.25f;
+    saved.ApplyTo(built);
+    Vector4f color;
+    ASSERT_TRUE(built.LookupVector(PropID("_Color"), color));
+    EXPECT_EQ(Vector4f(1, 1, 1, 1), color);
+    EXPECT_FLOAT_EQ(0.25f, built.GetFloat(built.FindProperty(PropID("_Gloss"), kShaderPropFloat)));
+
+    TarvoPropertySheet completed;
+    EXPECT_TRUE(completed.CompleteFrom(built));
+    EXPECT_EQ(1u, completed.m_Colors.size()); // no "_BumpMap_ST" and the like
+    EXPECT_EQ(1u, completed.m_TexEnvs.size());
+    EXPECT_FALSE(completed.CompleteFrom(built));
+
+    completed.m_Floats[FastPropertyName("_Gloss")] = 0.75f;
+    completed.AddMissingFrom(saved);
+    EXPECT_FLOAT_EQ(0.75f, completed.m_Floats.at(FastPropertyName("_Gloss")));
+    EXPECT_EQ(1u, completed.m_Floats.count(FastPropertyName("_Color")));
+}
+
 TEST_F(MaterialTest, RenderCommandKeepsTheValuesItTook)
 {
     Material* material = NewMaterial(MakeShader());

@@ -1,6 +1,7 @@
 // Pixel reads and writes on the CPU image of a Texture2D or a cubemap face, their refusals, and Apply.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
 #include "TextureTestSupport.h"
 
 #include <vector>
@@ -178,4 +179,34 @@ TEST_F(TextureTest, WritesMakeTheImagePrivateSoUploadsInFlightKeepTheirPixels)
     EXPECT_NE(texture->GetCPUImage(), inFlight);
     EXPECT_EQ(inFlight->GetData()[0], before);
     inFlight->Release(kMemTexture);
+}
+
+TEST_F(TextureTest, ScriptCreationAndTheReadableCheckGiveTheTextsToRaise)
+{
+    {
+        ConsoleCapture log;
+        EXPECT_EQ(CreateTexture2DFromScript(16385, 1, kTexFormatRGBA32, false, false, 0), nullptr);
+        EXPECT_TRUE(Logged(log, "Texture has out of range width / height"));
+        EXPECT_EQ(CreateTexture2DFromScript(4, 4, 28, false, false, 0), nullptr);
+        EXPECT_TRUE(Logged(log, "TextureFormat is invalid!"));
+    }
+    EXPECT_STREQ(kInvalidTextureParametersMessage, "Failed to create texture because of invalid parameters.");
+
+    Texture2D* texture = CreateTexture2DFromScript(8, 8, kTexFormatRGBA32, true, false, 0);
+    ASSERT_NE(texture, nullptr);
+    m_Objects.push_back(texture);
+    EXPECT_EQ(texture->GetStoredColorSpace(), 1);
+    EXPECT_EQ(texture->GetMipCount(), 4);
+    EXPECT_TRUE(texture->IsUploaded());
+    texture->SetName("Painted");
+    EXPECT_EQ(GetScriptReadableError(*texture), "");
+    texture->Apply(true, true);
+    EXPECT_EQ(GetScriptReadableError(*texture),
+              "Texture 'Painted' is not readable, the texture memory can not be accessed from scripts. You can make "
+              "the texture readable in the Texture Import Settings.");
+
+    Cubemap* cube = CreateCubemapFromScript(16, kTexFormatRGBA32, false, 0);
+    ASSERT_NE(cube, nullptr);
+    m_Objects.push_back(cube);
+    EXPECT_EQ(cube->GetSettings().m_WrapMode, 1) << "uploaded on creation";
 }
