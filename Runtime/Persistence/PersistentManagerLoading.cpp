@@ -45,11 +45,8 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
                                                          int32_t instanceID, bool requested, Object** alive)
 {
     MemLabel label = kMemBaseObject;
-    {
-        Mutex::AutoLock streams(m_Mutex);
-        if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
-            label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
-    }
+    if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
+        label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
     if (it != m_LoadedObjects.end())
