@@ -291,6 +291,8 @@ template <typename TransferFunction> void Shader::Transfer(TransferFunction& tra
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Shader)
+// The data generator builds the stored layout from the class itself.
+template void Shader::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);
 
 void Shader::QueueRuntimeRelease(Shader* shader)
 {
