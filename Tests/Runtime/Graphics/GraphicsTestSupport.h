@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// The suite's class lists: the texture classes and this library's.
+inline const bool s_GraphicsSuiteClasses =
+    AddSuiteClassList(&RegisterTextureClasses) && AddSuiteClassList(&RegisterGraphicsClasses);
+
 // The messages of a capture, one a line, without the file-and-line trailers of object messages.
 inline std::string MessagesOf(const ConsoleCapture& console)
 {

@@ -10,9 +10,6 @@
 
 namespace
 {
-const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
-const bool s_GraphicsClasses = AddSuiteClassList(&RegisterGraphicsClasses);
-
 using RenderTextureTest = RenderTargetTest;
 } // namespace
 
