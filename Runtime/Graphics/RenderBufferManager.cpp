@@ -153,12 +153,15 @@ RenderTexture* RenderBufferManager::GetTempBuffer(const RenderTextureDesc& reque
             continue;
         m_Taken[entry->instanceID] = entry->desc;
         Unlink(entry);
+        // Sampling back to the pool's defaults; the device hears of it only when something changed.
         GLTextureSettings& settings = texture->GetSettingsForEdit();
-        settings.m_FilterMode = 1;
-        settings.m_Aniso = 0;
-        settings.m_MipBias = 0.0f;
-        settings.m_WrapMode = 1;
-        texture->ApplySettings();
+        const GLTextureSettings defaults{1, 0, 0.0f, 1};
+        if (settings.m_FilterMode != defaults.m_FilterMode || settings.m_Aniso != defaults.m_Aniso ||
+            settings.m_MipBias != defaults.m_MipBias || settings.m_WrapMode != defaults.m_WrapMode)
+        {
+            settings = defaults;
+            texture->ApplySettings();
+        }
         const bool fromScript = (desc.flags & kRTFlagCreatedFromScript) != 0;
         texture->SetFlagBits(kRTFlagCreatedFromScript, fromScript);
         if (fromScript)

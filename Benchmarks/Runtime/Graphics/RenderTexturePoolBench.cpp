@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +42,8 @@ void BM_RenderTexturePoolCycle_256(benchmark::State& state)
         return;
     }
     RenderBufferManager& pool = GetRenderBufferManager();
+    // The first texture's creation is not part of a cycle.
+    pool.ReleaseTempBuffer(pool.GetTempBuffer(256, 256, kDepthFormat24, 0, 0, 1, 0, 1));
     for (auto _ : state)
     {
         RenderTexture* texture = pool.GetTempBuffer(256, 256, kDepthFormat24, 0, 0, 1, 0, 1);
@@ -60,6 +63,12 @@ void BM_RenderTextureCreateDestroy_256(benchmark::State& state)
     }
     RenderTextureDesc desc;
     desc.depthFormat = kDepthFormat24;
+    // Warm, as the pool side: one texture made and destroyed before timing.
+    RenderTexture* first = MakeBenchObject<RenderTexture>();
+    first->SetRenderTextureDesc(desc);
+    first->OnAfterLoad(4);
+    first->Create();
+    DestroySingleObject(first);
     for (auto _ : state)
     {
         RenderTexture* texture = MakeBenchObject<RenderTexture>();
