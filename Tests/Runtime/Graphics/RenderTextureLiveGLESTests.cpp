@@ -2,16 +2,10 @@
 // target resolved when it is switched away from, a target drawn into and sampled on the back
 // buffer, and the back buffer taking over from a released active target. Pixels are read back.
 #include "GraphicsTestSupport.h"
-#include "Platform/OpenGLES/EAGLContext.h"
-#include "Platform/OpenGLES/GLESFrameSink.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxStateDescs.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 
 #include <cstdlib>
@@ -23,43 +17,32 @@ struct Rgba
     int r, g, b, a;
 };
 
-class RenderTextureLiveGLESTest : public ::testing::Test
+// The engine's device with the texture classes' globals, the surface map and the pool.
+class RenderTextureLiveGLESTest : public EngineGLESDeviceTest
 {
   protected:
     void SetUp() override
     {
-        const char* reason = nullptr;
-        if (!EAGLContext::IsAvailable(&reason))
-            GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
-        SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);
-        m_FactoryInstalled = true;
-        ConsoleCapture quiet;
-        m_Device = InitializeGfxDevice(0, 3, true);
-        ASSERT_NE(m_Device, nullptr);
+        EngineGLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture::InitializeClass();
         RenderTexture::InitializeClass();
         InitRenderBufferManager();
-        m_Device->BeginFrame();
+        D().BeginFrame();
     }
     void TearDown() override
     {
         if (m_Device != nullptr)
         {
             ConsoleCapture quiet;
-            m_Device->EndFrame();
+            D().EndFrame();
             CleanupRenderBufferManager();
             for (Object* object : m_Objects)
                 DestroySingleObject(object);
             RenderTexture::CleanupClass();
-            if (m_Program != nullptr)
-                m_Device->DestroyGpuProgram(m_Program);
-            if (m_Params != nullptr)
-                TARVO_DELETE(m_Params, kMemGfxDevice);
-            DestroyGfxDevice();
         }
-        if (m_FactoryInstalled)
-            SetGfxBackendFactory(kGfxRendererOpenGLES3, nullptr);
-        GetGLESFrameSink().Reset();
+        EngineGLESDeviceTest::TearDown();
     }
 
     template <typename T> T* New()
@@ -81,46 +64,35 @@ class RenderTextureLiveGLESTest : public ::testing::Test
     void Clear(float r, float g, float b)
     {
         const float color[4] = {r, g, b, 1.0f};
-        m_Device->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+        D().Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
     }
 
     // A quad from (x0, y0) to (x1, y1) in clip space, textured 0..1, drawn with the texture
     // times the colour.
     void DrawQuad(const Texture& texture, const Vector4f& color, float x0, float y0, float x1, float y1)
     {
-        GfxDevice& device = *m_Device;
         if (m_Program == nullptr)
-        {
-            GpuProgramOutput output;
-            output.shaderName = "RenderTextureLive";
-            m_Program = device.CreateGpuProgram(4, kTintedTextureGLSL, &output);
-            m_Params = output.parameters;
-            ASSERT_TRUE(m_Program != nullptr && m_Program->IsSupported());
-        }
+            m_Program = Program(kTintedTextureGLSL, m_ProgramParams, "RenderTextureLive");
+        ASSERT_NE(m_Program, nullptr);
         ShaderPropertySheet sheet;
         sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
         sheet.SetVector(PropertyIDFromName("_Color"), color, 0);
-        device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
-        device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 8}));
-        device.SetStencilState(device.CreateStencilState(GfxStencilDesc{0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0}), 0);
-        device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_Program, nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* lists[kShaderTypeCount] = {nullptr, m_Params, nullptr, nullptr, nullptr, nullptr};
-        GraphicsHelper::SetShaders(device, programs, lists, &sheet);
-        device.ImmediateBegin(kPrimitiveQuads, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
+        SetPlainStates();
+        SetPass(m_Program, m_ProgramParams, &sheet);
+        D().ImmediateBegin(kPrimitiveQuads, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
         const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
         for (const float* c : corners)
         {
-            device.ImmediateTexCoordAll(c[2], c[3], 0.0f);
-            device.ImmediateVertex(c[0], c[1], 0.0f);
+            D().ImmediateTexCoordAll(c[2], c[3], 0.0f);
+            D().ImmediateVertex(c[0], c[1], 0.0f);
         }
-        device.ImmediateEnd();
+        D().ImmediateEnd();
     }
 
     Rgba Pixel(int x, int y)
     {
         uint8_t rgba[4] = {};
-        EXPECT_TRUE(m_Device->ReadbackScreenPixels(x, y, 1, 1, rgba));
+        EXPECT_TRUE(D().ReadbackScreenPixels(x, y, 1, 1, rgba));
         return Rgba{rgba[0], rgba[1], rgba[2], rgba[3]};
     }
     static void ExpectNear(const Rgba& got, const Rgba& want, const char* where)
@@ -130,10 +102,8 @@ class RenderTextureLiveGLESTest : public ::testing::Test
         EXPECT_LE(std::abs(got.b - want.b), 2) << where;
     }
 
-    GfxDevice* m_Device = nullptr;
-    bool m_FactoryInstalled = false;
     GpuProgram* m_Program = nullptr;
-    GpuProgramParameters* m_Params = nullptr;
+    const GpuProgramParameters* m_ProgramParams = nullptr;
     std::vector<Object*> m_Objects;
 };
 } // namespace
@@ -174,7 +144,7 @@ TEST_F(RenderTextureLiveGLESTest, MultisampledTargetClearedRedResolvesWhenSwitch
     setup.color[0] = target->GetResolvedColorSurfaceHandle();
     setup.colorCount = 1;
     setup.cubemapFace = -1;
-    m_Device->SetRenderTargets(setup);
+    D().SetRenderTargets(setup);
     ExpectNear(Pixel(5, 5), Rgba{255, 0, 0, 255}, "resolved");
     ExpectNear(Pixel(31, 31), Rgba{255, 0, 0, 255}, "resolved corner");
     EXPECT_EQ(MessagesOf(console), "");
@@ -192,14 +162,14 @@ TEST_F(RenderTextureLiveGLESTest, TargetDrawnIntoIsSampledOnTheBackBuffer)
     target->SetFilterMode(0);
     ConsoleCapture console;
     ASSERT_TRUE(RenderTexture::SetActive(target));
-    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 64, 64}));
+    EXPECT_EQ(D().GetViewport(), (RectInt{0, 0, 64, 64}));
     Clear(0, 0, 1);
     // The left half red, a green square in the top right quarter.
     DrawQuad(*white, Vector4f(1, 0, 0, 1), -1, -1, 0, 1);
     DrawQuad(*white, Vector4f(0, 1, 0, 1), 0, 0, 1, 1);
 
     RenderTexture::SetActive(nullptr);
-    const RectInt viewport = m_Device->GetViewport();
+    const RectInt viewport = D().GetViewport();
     ASSERT_GT(viewport.width, 0);
     Clear(0, 0, 0);
     DrawQuad(*target, Vector4f(1, 1, 1, 1), -1, -1, 1, 1);
@@ -220,8 +190,8 @@ TEST_F(RenderTextureLiveGLESTest, ReleasingTheActiveTargetSendsLaterDrawsToTheBa
     EXPECT_EQ(MessagesOf(console), "Releasing render texture that is set to be RenderTexture.active!\n");
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     Clear(0, 1, 0);
-    EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->backBuffer);
-    const RectInt viewport = m_Device->GetViewport();
+    EXPECT_TRUE(D().GetActiveRenderColorSurface(0)->backBuffer);
+    const RectInt viewport = D().GetViewport();
     ExpectNear(Pixel(viewport.width / 2, viewport.height / 2), Rgba{0, 255, 0, 255}, "back buffer");
 }
 
