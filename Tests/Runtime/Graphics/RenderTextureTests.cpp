@@ -417,3 +417,26 @@ TEST_F(RenderTextureTest, HostileStoredDescriptionsLoadAsTheDefault)
     }
     EXPECT_EQ(m_Device.CountCalls(kGfxOp_CreateRenderColorSurface), 0u);
 }
+
+TEST_F(RenderTextureTest, DescriptionValuesTheSettersRefuseKeepThePreviousOnes)
+{
+    RenderTexture* texture = NewTexture(64, 64);
+    RenderTextureDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    desc.samples = 3;
+    desc.colorFormat = 40;
+    desc.depthFormat = 9;
+    desc.dimension = 1;
+    ConsoleCapture console;
+    texture->SetRenderTextureDesc(desc);
+    EXPECT_EQ(console.Count("Invalid"), 3u);
+    EXPECT_TRUE(console.Contains("Setting unsupported RenderTexture dimension 1"));
+    const RenderTextureDesc& now = texture->GetRenderTextureDesc();
+    EXPECT_EQ(now.width, 32);
+    EXPECT_EQ(now.height, 16);
+    EXPECT_EQ(now.samples, 1);
+    EXPECT_EQ(now.colorFormat, 0);
+    EXPECT_EQ(now.depthFormat, 2);
+    EXPECT_EQ(now.dimension, kTexDim2D);
+}
