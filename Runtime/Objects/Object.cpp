@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Core/Callbacks/EventManager.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -73,6 +74,7 @@ void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label)
 
 void SetObjectPersistenceHooks(ObjectPersistenceHooks* hooks)
 {
+    NoteSeamInstalled("SetObjectPersistenceHooks", hooks != nullptr);
     g_PersistenceHooks = hooks;
 }
 
@@ -83,6 +85,7 @@ ObjectPersistenceHooks* GetObjectPersistenceHooks()
 
 void SetObjectScriptingHooks(ObjectScriptingHooks* hooks)
 {
+    NoteSeamInstalled("SetObjectScriptingHooks", hooks != nullptr);
     g_ScriptingHooks = hooks;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/PersistentManager.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -122,6 +123,7 @@ const TransferIDTranslation kPersistentManagerTranslation = {TranslateToInstance
 
 void SetPersistentManager(PersistentManager* manager)
 {
+    NoteSeamInstalled("SetPersistentManager", manager != nullptr);
     g_PersistentManager = manager;
     SetObjectPersistenceHooks(manager);
     SetTransferIDTranslation(manager ? &kPersistentManagerTranslation : nullptr);

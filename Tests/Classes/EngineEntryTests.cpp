@@ -121,7 +121,7 @@ TEST_F(ShellSeam, PauseHandShakeQueuesThroughTheScreenManagerAndSyncsPreferences
     // Resigning queues OnApplicationPause(true) for the next frame's screen step...
     TarvoWillResignActive();
     EXPECT_EQ(FakeShell::Queued(), std::vector<int>{1});
-    TarvoDeferredPlatformEventsStep();
+    DeferredPlatformEventsStep();
     EXPECT_EQ(FakeShell::Steps(), 1) << "the screen manager's step runs in the deferred-events position";
     // ...and the pause that follows sends no second message (nothing else is queued or sent) and
     // writes the preferences.
