@@ -28,6 +28,10 @@ const char* GetHostUsageText()
            "  --screenshot FILE  write the last presented frame as PNG (OpenGL ES only)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
+           "  --screen-size WxH  main screen in points (TARVO_SCREEN_SIZE; default 640x360)\n"
+           "  --screen-scale S   pixels per point (TARVO_SCREEN_SCALE; default 1)\n"
+           "  --extra-displays WxH,...  more virtual screens (TARVO_EXTRA_DISPLAYS)\n"
+           "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME)\n"
            "  --help             show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
            "  (touch ..., text ..., done, cancel, ...). SIGUSR1 resigns, SIGUSR2 activates,\n"
@@ -63,6 +67,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.touchesFile;
         else if (std::strcmp(arg, "--control") == 0)
             text = &out.controlPath;
+        else if (std::strcmp(arg, "--screen-size") == 0)
+            text = &out.screenSize;
+        else if (std::strcmp(arg, "--screen-scale") == 0)
+            text = &out.screenScale;
+        else if (std::strcmp(arg, "--extra-displays") == 0)
+            text = &out.extraDisplays;
+        else if (std::strcmp(arg, "--fixed-frame-time") == 0)
+            text = &out.fixedFrameTime;
         else if (std::strcmp(arg, "--frames") != 0)
         {
             error = std::string("unknown option '") + arg + "'";
@@ -74,6 +86,15 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             return false;
         }
         const char* value = argv[++i];
+        PlatformSettings check;
+        if ((text == &out.screenSize && !ParseDisplaySizeSetting(value, check.screen)) ||
+            (text == &out.screenScale && !ParseScreenScaleSetting(value, check.screenScale)) ||
+            (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
+            (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)))
+        {
+            error = std::string("option '") + arg + "' cannot use '" + value + "'";
+            return false;
+        }
         if (text != nullptr)
             *text = value;
         else if (!ParseFrameCount(value, out.frames))
@@ -82,6 +103,24 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             return false;
         }
     }
+    return true;
+}
+
+bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& out, std::string& error)
+{
+    PlatformSettings settings;
+    if (!ReadPlatformSettings(settings, error))
+        return false;
+    // The options were checked when parsed.
+    if (!options.screenSize.empty())
+        ParseDisplaySizeSetting(options.screenSize.c_str(), settings.screen);
+    if (!options.screenScale.empty())
+        ParseScreenScaleSetting(options.screenScale.c_str(), settings.screenScale);
+    if (!options.extraDisplays.empty())
+        ParseExtraDisplaysSetting(options.extraDisplays.c_str(), settings);
+    if (!options.fixedFrameTime.empty())
+        ParseFixedFrameTimeSetting(options.fixedFrameTime.c_str(), settings.fixedFrameTime);
+    out = settings;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/ShellServices.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 
 #include <cerrno>
 #include <csignal>
@@ -98,6 +100,7 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
 
 void RunFrame(HostLoop& loop)
 {
+    AdvanceFixedFrameClock();
     TarvoRepaint();
     TarvoUpdateInput();
     TarvoPlayerLoopImpl(IsBatchMode());
@@ -283,6 +286,14 @@ int SelectHostRenderingAPI(bool eglAvailable)
 
 int RunLinuxHost(const HostOptions& options)
 {
+    PlatformSettings settings;
+    std::string settingsError;
+    if (!ResolveHostPlatformSettings(options, settings, settingsError))
+    {
+        PrintToConsole("tarvo-player: %s\n", settingsError.c_str());
+        return 2;
+    }
+    SetPlatformSettings(settings);
     HostLoop loop;
     loop.frameLimit = options.frames;
     if (!options.touchesFile.empty())
@@ -327,7 +338,10 @@ int RunLinuxHost(const HostOptions& options)
     // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
     // device.
     TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
+    const PlatformDisplaySize pixels = GetDisplayPixelSize(settings.screen, settings.screenScale);
+    SetHeadlessDisplaySizeGLES(pixels.width, pixels.height);
     TarvoInitApplicationGraphics(false);
+    InstallFixedFrameClock(settings.fixedFrameTime);
     TarvoLoadApplication();
     TarvoSetApplicationFocus(true);
 

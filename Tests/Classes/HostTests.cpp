@@ -1,7 +1,11 @@
 #include "Classes/Host/ControlLines.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -59,6 +63,59 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.screenshotFile, "s.png");
     EXPECT_EQ(options.touchesFile, "t.txt");
     EXPECT_EQ(options.controlPath, "-");
+}
+
+TEST(HostOptions, PlatformSettingOptionsAreCheckedAndWinOverTheEnvironment)
+{
+    HostOptions options;
+    std::string error;
+    const char* good[] = {"p",      "--screen-size",      "320x240", "--screen-scale", "2", "--extra-displays",
+                          "100x50", "--fixed-frame-time", "1/30"};
+    ASSERT_TRUE(ParseHostOptions(9, good, options, error)) << error;
+    setenv("TARVO_SCREEN_SIZE", "1000x1000", 1);
+    setenv("TARVO_FIXED_FRAME_TIME", "0.5", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_EQ(settings.screen.width, 320);
+    EXPECT_EQ(settings.screenScale, 2.0f);
+    EXPECT_EQ(settings.extraDisplayCount, 1);
+    EXPECT_DOUBLE_EQ(settings.fixedFrameTime, 1.0 / 30.0);
+
+    HostOptions none;
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error));
+    EXPECT_EQ(settings.screen.width, 1000) << "without the option the environment's setting holds";
+    EXPECT_DOUBLE_EQ(settings.fixedFrameTime, 0.5);
+    setenv("TARVO_SCREEN_SIZE", "huge", 1);
+    EXPECT_FALSE(ResolveHostPlatformSettings(none, settings, error));
+    EXPECT_NE(error.find("TARVO_SCREEN_SIZE"), std::string::npos) << error;
+    unsetenv("TARVO_SCREEN_SIZE");
+    unsetenv("TARVO_FIXED_FRAME_TIME");
+
+    for (const char* option : {"--screen-size", "--screen-scale", "--extra-displays", "--fixed-frame-time"})
+    {
+        const char* bad[] = {"p", option, "0x0,"};
+        EXPECT_FALSE(ParseHostOptions(3, bad, options, error)) << option;
+        EXPECT_EQ(error, std::string("option '") + option + "' cannot use '0x0,'");
+    }
+}
+
+TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)
+{
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* previous = GetManagerByIndex(kTimeManager);
+    SetManagerByIndex(kTimeManager, time);
+    InstallFixedFrameClock(1.0 / 30.0);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        AdvanceFixedFrameClock();
+        time->Update();
+    }
+    EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.0);
+    EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.0);
+    EXPECT_EQ(time->GetFrameCount(), 30);
+    SetManagerByIndex(kTimeManager, previous);
+    DestroySingleObject(time);
 }
 
 TEST(HostOptions, RenderingApiIsOpenGLES3WithEGLElseTheNullDevice)

@@ -53,10 +53,12 @@ def generate(args, variant):
     return folder
 
 
-def run_player(args, folder, *extra, timeout=60):
+def run_player(args, folder, *extra, timeout=60, settings=None):
+    env = player_env(args)
+    env.update(settings or {})
     # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
     result = subprocess.run([args.player, "--data", folder, *extra], capture_output=True, timeout=timeout,
-                            stdin=subprocess.DEVNULL, env=player_env(args))
+                            stdin=subprocess.DEVNULL, env=env)
     return result.returncode, (result.stdout + result.stderr).decode("utf-8", errors="replace")
 
 
@@ -342,9 +344,32 @@ def case_screenshot(args):
     check("tarvo-player: wrote %s\n" % target in output, "the screenshot was not written", output)
     with open(target, "rb") as f:
         width, height, rows = decode_png_rgba(f.read())
-    check((width, height) == (64, 64), "screenshot size %dx%d" % (width, height), output)
+    check((width, height) == (640, 360), "screenshot size %dx%d" % (width, height), output)
     # Nothing draws yet (no cameras): the frame is the untouched back buffer, one colour throughout.
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
+
+
+def case_screen_settings(args):
+    target = os.path.join(args.work, "small.png")
+    if os.path.exists(target):
+        os.remove(target)
+    code, output = run_player(args, generate(args, "good"), "--frames", "1", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    if "OPENGL LOG: Creating OpenGL ES" not in output:
+        return
+    with open(target, "rb") as f:
+        width, height, _ = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    # The option wins over the environment; a malformed setting is refused before the engine starts.
+    code, output = run_player(args, generate(args, "good"), "--frames", "1", "--screenshot", target,
+                              "--screen-size", "200x100", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    with open(target, "rb") as f:
+        width, height, _ = decode_png_rgba(f.read())
+    check((width, height) == (200, 100), "screenshot size %dx%d with the option" % (width, height), output)
+    code, output = run_player(args, generate(args, "good"), "--frames", "1", settings={"TARVO_SCREEN_SIZE": "big"})
+    check(code == 2, "a malformed setting must be refused (status %d)" % code, output)
+    check("TARVO_SCREEN_SIZE: cannot use 'big'" in output, "the refused setting is not named", output)
 
 
 def case_bad_replay(args):

@@ -1,0 +1,37 @@
+#include "Classes/Host/FixedFrameClock.h"
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
+
+#include <cstdint>
+
+namespace
+{
+double g_SecondsPerFrame = 0.0;
+uint64_t g_Frames = 0;
+} // namespace
+
+double ReadFixedFrameClock()
+{
+    // A product, not a running sum: no error accumulates over long runs.
+    return static_cast<double>(g_Frames) * g_SecondsPerFrame;
+}
+
+void InstallFixedFrameClock(double secondsPerFrame)
+{
+    if (!(secondsPerFrame > 0.0))
+        return;
+    g_SecondsPerFrame = secondsPerFrame;
+    g_Frames = 0;
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        time->SetPlatformClock(&ReadFixedFrameClock);
+        time->ResetTime(IsGamePlaying());
+    }
+}
+
+void AdvanceFixedFrameClock()
+{
+    if (g_SecondsPerFrame > 0.0)
+        ++g_Frames;
+}

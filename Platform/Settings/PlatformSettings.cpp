@@ -1,0 +1,185 @@
+#include "Platform/Settings/PlatformSettings.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+const char* const kSettingScreenSize = "TARVO_SCREEN_SIZE";
+const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
+const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
+const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
+
+namespace
+{
+constexpr int kMaxDisplaySide = 8192;
+
+// A whole number 1..kMaxDisplaySide at text; `end` is left after it.
+bool ParseSide(const char* text, const char*& end, int& out)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* stop = nullptr;
+    const long value = std::strtol(text, &stop, 10);
+    if (errno != 0 || value < 1 || value > kMaxDisplaySide)
+        return false;
+    out = static_cast<int>(value);
+    end = stop;
+    return true;
+}
+
+// A size "WxH" at text; `end` is left after it.
+bool ParseSizeAt(const char* text, const char*& end, PlatformDisplaySize& out)
+{
+    PlatformDisplaySize size{};
+    if (!ParseSide(text, end, size.width) || (*end != 'x' && *end != 'X') || !ParseSide(end + 1, end, size.height))
+        return false;
+    out = size;
+    return true;
+}
+
+bool ParseFiniteNumber(const char* text, double& out)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+const char* EnvironmentLookup(const char* name)
+{
+    return std::getenv(name);
+}
+
+std::once_flag g_ReadOnce;
+PlatformSettings g_Settings;
+} // namespace
+
+bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out)
+{
+    const char* end = nullptr;
+    PlatformDisplaySize size{};
+    if (text == nullptr || !ParseSizeAt(text, end, size) || *end != '\0')
+        return false;
+    out = size;
+    return true;
+}
+
+bool ParseScreenScaleSetting(const char* text, float& out)
+{
+    double value = 0.0;
+    if (!ParseFiniteNumber(text, value) || value < 0.25 || value > 8.0)
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out)
+{
+    if (text == nullptr)
+        return false;
+    PlatformDisplaySize sizes[PlatformSettings::kMaxExtraDisplays];
+    int count = 0;
+    const char* p = text;
+    while (*p != '\0')
+    {
+        if (count == PlatformSettings::kMaxExtraDisplays || !ParseSizeAt(p, p, sizes[count]))
+            return false;
+        ++count;
+        if (*p == ',' && p[1] != '\0')
+            ++p;
+        else if (*p != '\0')
+            return false;
+    }
+    for (int i = 0; i < count; ++i)
+        out.extraDisplays[i] = sizes[i];
+    out.extraDisplayCount = count;
+    return true;
+}
+
+bool ParseFixedFrameTimeSetting(const char* text, double& out)
+{
+    if (text == nullptr)
+        return false;
+    if (*text == '\0')
+    {
+        out = 0.0;
+        return true;
+    }
+    double value = 0.0;
+    // "1/30" reads as a rate; anything else as seconds.
+    if (std::strncmp(text, "1/", 2) == 0)
+    {
+        double rate = 0.0;
+        if (!ParseFiniteNumber(text + 2, rate) || rate < 1.0 || rate > 1000.0)
+            return false;
+        value = 1.0 / rate;
+    }
+    else if (!ParseFiniteNumber(text, value) || (value != 0.0 && (value < 0.001 || value > 1.0)))
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSettingLookup lookup)
+{
+    if (lookup == nullptr)
+        lookup = &EnvironmentLookup;
+    PlatformSettings settings = out;
+    bool ok = true;
+    auto refuse = [&](const char* name, const char* value)
+    {
+        if (ok)
+            error = std::string(name) + ": cannot use '" + value + "'";
+        ok = false;
+    };
+    if (const char* v = lookup(kSettingScreenSize); v != nullptr && !ParseDisplaySizeSetting(v, settings.screen))
+        refuse(kSettingScreenSize, v);
+    if (const char* v = lookup(kSettingScreenScale); v != nullptr && !ParseScreenScaleSetting(v, settings.screenScale))
+        refuse(kSettingScreenScale, v);
+    if (const char* v = lookup(kSettingExtraDisplays); v != nullptr && !ParseExtraDisplaysSetting(v, settings))
+        refuse(kSettingExtraDisplays, v);
+    if (const char* v = lookup(kSettingFixedFrameTime);
+        v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
+        refuse(kSettingFixedFrameTime, v);
+    if (ok)
+        out = settings;
+    return ok;
+}
+
+const PlatformSettings& GetPlatformSettings()
+{
+    std::call_once(g_ReadOnce,
+                   []
+                   {
+                       std::string error;
+                       PlatformSettings settings;
+                       if (!ReadPlatformSettings(settings, error))
+                           std::fprintf(stderr, "Platform settings: %s; the defaults apply\n", error.c_str());
+                       else
+                           g_Settings = settings;
+                   });
+    return g_Settings;
+}
+
+void SetPlatformSettings(const PlatformSettings& settings)
+{
+    // Setting first must not be overwritten by a later first read.
+    std::call_once(g_ReadOnce, [] {});
+    g_Settings = settings;
+}
+
+PlatformDisplaySize GetDisplayPixelSize(const PlatformDisplaySize& points, float scale)
+{
+    const float s = scale > 0.0f ? scale : 1.0f;
+    return {static_cast<int>(std::lround(static_cast<float>(points.width) * s)),
+            static_cast<int>(std::lround(static_cast<float>(points.height) * s))};
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The stand-ins' settings, read once from the environment (prefix TARVO_, listed in
+// docs/ARCHITECTURE.md). The host's options of the same meaning override them before start-up.
+// Written on the main thread before the engine starts; read from any thread afterwards.
+#include <cstdint>
+#include <string>
+
+struct PlatformDisplaySize
+{
+    int width;
+    int height;
+};
+
+struct PlatformSettings
+{
+    // Room for the main screen plus more screens than the engine's display list holds (8), so
+    // that an overflowing list can be tried.
+    static constexpr int kMaxExtraDisplays = 15;
+
+    // Main screen in points; pixels are points times the scale (the scale of every screen).
+    PlatformDisplaySize screen = {640, 360};
+    float screenScale = 1.0f;
+    // Further virtual screens (points), connected from start-up in this order.
+    PlatformDisplaySize extraDisplays[kMaxExtraDisplays] = {};
+    int extraDisplayCount = 0;
+    // Seconds per frame of the engine clock for automated runs; 0 keeps the monotonic clock.
+    double fixedFrameTime = 0.0;
+};
+
+// Names of the environment settings.
+extern const char* const kSettingScreenSize;     // "WxH" in points, 1..8192 each
+extern const char* const kSettingScreenScale;    // 0.25..8
+extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
+extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
+
+// Value parsers shared with the host's options. False for malformed or out-of-range text.
+bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
+bool ParseScreenScaleSetting(const char* text, float& out);
+bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out);
+bool ParseFixedFrameTimeSetting(const char* text, double& out);
+
+// Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
+// `error` naming the setting and the value when one is malformed.
+using PlatformSettingLookup = const char* (*)(const char* name);
+bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSettingLookup lookup = nullptr);
+
+// The settings in force: the environment's (malformed values ignored with a warning) until set.
+const PlatformSettings& GetPlatformSettings();
+void SetPlatformSettings(const PlatformSettings& settings);
+
+// Pixel size of a screen of that size in points at the settings' scale.
+PlatformDisplaySize GetDisplayPixelSize(const PlatformDisplaySize& points, float scale);

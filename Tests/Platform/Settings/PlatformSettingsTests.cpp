@@ -1,0 +1,127 @@
+#include "Platform/Settings/PlatformSettings.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace
+{
+std::map<std::string, std::string> g_Environment;
+
+const char* FakeLookup(const char* name)
+{
+    auto it = g_Environment.find(name);
+    return it != g_Environment.end() ? it->second.c_str() : nullptr;
+}
+
+struct SizeCase
+{
+    const char* text;
+    bool ok;
+    int width;
+    int height;
+};
+
+TEST(PlatformSettings, DisplaySizesParseOrAreRefused)
+{
+    const SizeCase cases[] = {
+        {"320x240", true, 320, 240}, {"1X1", true, 1, 1},      {"8192x8192", true, 8192, 8192},
+        {"0x240", false, 0, 0},      {"8193x10", false, 0, 0}, {"320", false, 0, 0},
+        {"320x", false, 0, 0},       {"x240", false, 0, 0},    {"-320x240", false, 0, 0},
+        {"320x240x", false, 0, 0},   {"", false, 0, 0},        {" 320x240", false, 0, 0},
+    };
+    for (const SizeCase& c : cases)
+    {
+        PlatformDisplaySize size{7, 7};
+        EXPECT_EQ(ParseDisplaySizeSetting(c.text, size), c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ(size.width, c.width) << c.text;
+            EXPECT_EQ(size.height, c.height) << c.text;
+        }
+        else
+            EXPECT_EQ(size.width, 7) << "a refused value must leave the setting alone: " << c.text;
+    }
+}
+
+TEST(PlatformSettings, ExtraDisplayListsParseInOrder)
+{
+    PlatformSettings s;
+    ASSERT_TRUE(ParseExtraDisplaysSetting("1024x768,800x600", s));
+    ASSERT_EQ(s.extraDisplayCount, 2);
+    EXPECT_EQ(s.extraDisplays[1].width, 800);
+    ASSERT_TRUE(ParseExtraDisplaysSetting("", s));
+    EXPECT_EQ(s.extraDisplayCount, 0);
+
+    std::string many;
+    for (int i = 0; i < PlatformSettings::kMaxExtraDisplays; ++i)
+        many += (i ? "," : "") + std::string("10x10");
+    EXPECT_TRUE(ParseExtraDisplaysSetting(many.c_str(), s));
+    EXPECT_EQ(s.extraDisplayCount, PlatformSettings::kMaxExtraDisplays);
+    const std::string tooMany = many + ",10x10";
+    for (const char* bad : {"10x10,", ",10x10", "10x10;20x20", "10x10,,20x20", tooMany.c_str()})
+    {
+        PlatformSettings untouched;
+        EXPECT_FALSE(ParseExtraDisplaysSetting(bad, untouched)) << bad;
+        EXPECT_EQ(untouched.extraDisplayCount, 0) << bad;
+    }
+}
+
+TEST(PlatformSettings, FrameTimesAndScalesParseOrAreRefused)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case times[] = {{"1/30", true, 1.0 / 30.0}, {"0.02", true, 0.02}, {"0", true, 0.0},  {"", true, 0.0},
+                          {"1/0", false, 0},          {"-0.1", false, 0},   {"nan", false, 0}, {"2", false, 0},
+                          {"0.0001", false, 0},       {"1/30x", false, 0},  {"inf", false, 0}};
+    for (const Case& c : times)
+    {
+        double value = -1.0;
+        EXPECT_EQ(ParseFixedFrameTimeSetting(c.text, value), c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
+    float scale = 0.0f;
+    EXPECT_TRUE(ParseScreenScaleSetting("2", scale));
+    EXPECT_EQ(scale, 2.0f);
+    for (const char* bad : {"0", "-1", "nan", "9", "2x"})
+        EXPECT_FALSE(ParseScreenScaleSetting(bad, scale)) << bad;
+}
+
+TEST(PlatformSettings, ReadingTakesEveryVariableAndNamesTheBadOne)
+{
+    g_Environment = {{"TARVO_SCREEN_SIZE", "320x240"},
+                     {"TARVO_SCREEN_SCALE", "2"},
+                     {"TARVO_EXTRA_DISPLAYS", "100x50"},
+                     {"TARVO_FIXED_FRAME_TIME", "1/30"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_EQ(s.screen.width, 320);
+    EXPECT_EQ(s.screenScale, 2.0f);
+    EXPECT_EQ(s.extraDisplayCount, 1);
+    EXPECT_DOUBLE_EQ(s.fixedFrameTime, 1.0 / 30.0);
+    const PlatformDisplaySize pixels = GetDisplayPixelSize(s.screen, s.screenScale);
+    EXPECT_EQ(pixels.width, 640);
+    EXPECT_EQ(pixels.height, 480);
+
+    g_Environment["TARVO_SCREEN_SCALE"] = "lots";
+    PlatformSettings unchanged;
+    EXPECT_FALSE(ReadPlatformSettings(unchanged, error, &FakeLookup));
+    EXPECT_NE(error.find("TARVO_SCREEN_SCALE"), std::string::npos) << error;
+    EXPECT_NE(error.find("lots"), std::string::npos) << error;
+    EXPECT_EQ(unchanged.screen.width, PlatformSettings().screen.width) << "a refused read changes nothing";
+
+    g_Environment.clear();
+    PlatformSettings defaults;
+    EXPECT_TRUE(ReadPlatformSettings(defaults, error, &FakeLookup));
+    EXPECT_EQ(defaults.screen.width, PlatformSettings().screen.width);
+}
+} // namespace
