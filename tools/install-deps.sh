@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
   liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libstb-dev libsndfile1-dev libbullet-dev
+  nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )

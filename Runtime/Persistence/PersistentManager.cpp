@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -362,8 +361,8 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
     {
         LabelString imagePath = resolved;
         imagePath += extensions[i];
-        struct stat st;
-        if (stat(imagePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        // Through the file system, so that images inside mounted archives and "mem:" files attach.
+        if (FileExists(imagePath.c_str()))
             file->SetResourceImage(i, LoadResourceImage(imagePath.c_str()));
     }
     entry.loadError = file->OpenForReading(resolved.c_str(), options);

@@ -118,6 +118,11 @@ ManagedControllerHitFactory SetManagedControllerHitFactory(ManagedControllerHitF
     return previous;
 }
 
+ManagedControllerHitFactory GetManagedControllerHitFactory()
+{
+    return character_controller_detail::g_HitFactory;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contact filter
 
