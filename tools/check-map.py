@@ -16,7 +16,6 @@ import fnmatch
 import os
 import re
 import sys
-import tempfile
 
 TOPS = ("Runtime", "Platform", "Managed", "Game", "Classes", "Tests", "Benchmarks", "tools", "cmake", "docs")
 EXTENSIONS = (".h", ".hpp", ".cpp", ".c", ".inl", ".py", ".sh", ".md", ".txt", ".cmake", ".json", ".cs", ".supp")
@@ -192,53 +191,35 @@ def check(root):
     return 0
 
 
-def self_test():
-    table = (
-        "<!-- layer-table:begin -->\n| folder | library | holds | may include |\n|---|---|---|---|\n"
-        "| `Runtime/Core` | `tarvo_core` | core | — |\n"
-        "| `Runtime/Later` | `tarvo_later` | *planned*: later | `Runtime/Core` |\n"
-        "<!-- layer-table:end -->\n"
-    )
-    good = table + "`Runtime/Core/Thing.h`, `Thing.{h,cpp}`, `Thing::Run`, `Runtime/Later/Soon.h`, `Core/`, `Thing.cpp:Run`\n"
-    cases = [
-        ("good", good, "", 0),
-        ("stale path", good + "`Runtime/Core/Gone.h`\n", "", 1),
-        ("stale member", good + "`Thing::Walk`\n", "", 1),
-        ("stale class", good + "`Nothing::Run`\n", "", 1),
-        ("stale README", good, "`Missing.cpp`\n", 1),
-        ("stale hop", good + "`Runtime/Core/Thing.cpp:Walk`\n", "", 1),
-        ("planned folder landed", good, "", 1),
-    ]
-    failed = 0
-    for label, doc, readme, expected in cases:
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "docs"))
-            os.makedirs(os.path.join(root, "Runtime", "Core"))
-            with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
-                f.write(doc)
-            with open(os.path.join(root, "Runtime", "Core", "Thing.h"), "w") as f:
-                f.write("class Thing { void Run(); };\n")
-            with open(os.path.join(root, "Runtime", "Core", "Thing.cpp"), "w") as f:
-                f.write('#include "Runtime/Core/Thing.h"\nvoid Thing::Run() {}\n')
-            if label == "planned folder landed":
-                os.makedirs(os.path.join(root, "Runtime", "Later"))
-            if readme:
-                with open(os.path.join(root, "Runtime", "Core", "README.md"), "w") as f:
-                    f.write(readme)
-            with open(os.devnull, "w") as quiet:
-                saved, sys.stdout = sys.stdout, quiet
-                try:
-                    result = check(root)
-                finally:
-                    sys.stdout = saved
-            if result != expected:
-                print(f"check-map self-test: case '{label}' answered {result}, expected {expected}")
-                failed += 1
-    print("check-map self-test: " + ("failed" if failed else "a stale name fails, a good map passes"))
-    return 1 if failed else 0
+TABLE = (
+    "<!-- layer-table:begin -->\n| folder | library | holds | may include |\n|---|---|---|---|\n"
+    "| `Runtime/Core` | `tarvo_core` | core | — |\n"
+    "| `Runtime/Later` | `tarvo_later` | *planned*: later | `Runtime/Core` |\n"
+    "<!-- layer-table:end -->\n"
+)
+GOOD = TABLE + "`Runtime/Core/Thing.h`, `Thing.{h,cpp}`, `Thing::Run`, `Runtime/Later/Soon.h`, `Core/`, `Thing.cpp:Run`\n"
+TREE = {
+    "Runtime/Core/Thing.h": "class Thing { void Run(); };\n",
+    "Runtime/Core/Thing.cpp": '#include "Runtime/Core/Thing.h"\nvoid Thing::Run() {}\n',
+}
 
+
+def case(label, doc, expected, **extra):
+    return (label, {"docs/ARCHITECTURE.md": doc, **TREE, **extra}, expected)
+
+
+CASES = [
+    case("good", GOOD, 0),
+    case("stale path", GOOD + "`Runtime/Core/Gone.h`\n", 1),
+    case("stale member", GOOD + "`Thing::Walk`\n", 1),
+    case("stale class", GOOD + "`Nothing::Run`\n", 1),
+    case("stale README", GOOD, 1, **{"Runtime/Core/README.md": "`Missing.cpp`\n"}),
+    case("stale hop", GOOD + "`Runtime/Core/Thing.cpp:Walk`\n", 1),
+    case("planned folder landed", GOOD, 1, **{"Runtime/Later/": ""}),
+]
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    sys.exit(check(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))))
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import treecheck
+
+    sys.exit(treecheck.main("check-map", check, CASES, "a stale name fails, a good map passes"))

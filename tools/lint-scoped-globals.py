@@ -13,7 +13,6 @@ Usage: lint-scoped-globals.py [REPO_ROOT]     check Tests/
 import os
 import re
 import sys
-import tempfile
 
 ENGINE = ("Runtime", "Platform", "Classes")
 DECLARATION = re.compile(r"^(?:[\w:<>*&]+\s+)+\**(Set[A-Z]\w*)\s*\(([^)]*)\)\s*;", re.M)
@@ -118,43 +117,28 @@ def check(root):
     return 0
 
 
-def self_test():
-    header = (
-        "#pragma once\nvoid SetThing(int value);\nvoid SetPixel(unsigned char* pixel, int v);\n"
-        "void SetSlot(int slot, Object* o);\n"
-    )
-    cases = [
-        ("bare pair", "TEST(A, B)\n{\n    SetThing(1);\n    Work();\n    SetThing(0);\n}\n", 1),
-        ("scoped", "TEST(A, B)\n{\n    ScopedGlobal<int> thing(&SetThing, 1, 0);\n    Work();\n}\n", 0),
-        ("set up and tear down", "struct F\n{\n    void SetUp() { SetThing(1); }\n    void TearDown() { SetThing(0); }\n};\n", 0),
-        ("own data", "TEST(A, B)\n{\n    SetPixel(p, 1);\n    SetPixel(p, 2);\n}\n", 0),
-        ("two slots", "TEST(A, B)\n{\n    SetSlot(1, a);\n    SetSlot(2, b);\n}\n", 0),
-        ("marked", "TEST(A, B)\n{\n    SetThing(1);\n    SetThing(0); // NOLINT(scoped-global): the setter's own test\n}\n", 0),
-        ("one slot twice", "TEST(A, B)\n{\n    SetSlot(1, a);\n    SetSlot(1, nullptr);\n}\n", 1),
-    ]
-    failed = 0
-    for label, source, expected in cases:
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "Runtime", "Core"))
-            os.makedirs(os.path.join(root, "Tests", "Runtime"))
-            with open(os.path.join(root, "Runtime", "Core", "Thing.h"), "w") as f:
-                f.write(header)
-            with open(os.path.join(root, "Tests", "Runtime", "ThingTests.cpp"), "w") as f:
-                f.write(source)
-            with open(os.devnull, "w") as quiet:
-                saved, sys.stdout = sys.stdout, quiet
-                try:
-                    result = check(root)
-                finally:
-                    sys.stdout = saved
-            if result != expected:
-                print(f"lint-scoped-globals self-test: case '{label}' answered {result}, expected {expected}")
-                failed += 1
-    print("lint-scoped-globals self-test: " + ("failed" if failed else "a bare pair fails, scoped settings pass"))
-    return 1 if failed else 0
+HEADER = (
+    "#pragma once\nvoid SetThing(int value);\nvoid SetPixel(unsigned char* pixel, int v);\n"
+    "void SetSlot(int slot, Object* o);\n"
+)
 
+
+def case(label, source, expected):
+    return (label, {"Runtime/Core/Thing.h": HEADER, "Tests/Runtime/ThingTests.cpp": source}, expected)
+
+
+CASES = [
+    case("bare pair", "TEST(A, B)\n{\n    SetThing(1);\n    Work();\n    SetThing(0);\n}\n", 1),
+    case("scoped", "TEST(A, B)\n{\n    ScopedGlobal<int> thing(&SetThing, 1, 0);\n    Work();\n}\n", 0),
+    case("set up and tear down", "struct F\n{\n    void SetUp() { SetThing(1); }\n    void TearDown() { SetThing(0); }\n};\n", 0),
+    case("own data", "TEST(A, B)\n{\n    SetPixel(p, 1);\n    SetPixel(p, 2);\n}\n", 0),
+    case("two slots", "TEST(A, B)\n{\n    SetSlot(1, a);\n    SetSlot(2, b);\n}\n", 0),
+    case("marked", "TEST(A, B)\n{\n    SetThing(1);\n    SetThing(0); // NOLINT(scoped-global): the setter's own test\n}\n", 0),
+    case("one slot twice", "TEST(A, B)\n{\n    SetSlot(1, a);\n    SetSlot(1, nullptr);\n}\n", 1),
+]
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    sys.exit(check(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))))
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import treecheck
+
+    sys.exit(treecheck.main("lint-scoped-globals", check, CASES, "a bare pair fails, scoped settings pass"))
