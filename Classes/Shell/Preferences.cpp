@@ -88,14 +88,6 @@ bool ParsePrefsSizedText(const char*& p, const char* end, const char** text, siz
     return true;
 }
 
-void AppendPrefsSizedText(core::string& out, const core::string& text)
-{
-    char number[24];
-    std::snprintf(number, sizeof(number), "%zu ", text.size());
-    out += number;
-    out.append(text.c_str(), text.size());
-}
-
 bool SyncFolderOf(const char* path)
 {
     core::string folder(path, kMemString);
