@@ -216,13 +216,16 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
     // Wherever the file system finds the file: a plain folder or a mounted handler ("mem:").
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    for (const std::string& path : {folder.Path("level0"), std::string("mem:/resource-images/level0")})
+    const ScopedMemoryFileSystem memoryFiles;
+    for (const std::string& path : {folder.Path("level0"), std::string("mem:/resource-image-level0")})
     {
         SCOPED_TRACE(path);
         SerializedFileWriter writer;
         TestInner inner;
         ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
-        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        LabelVector<uint8_t> bytes;
+        ASSERT_TRUE(writer.WriteToBuffer(bytes));
+        ASSERT_TRUE(WriteBufferToFile(bytes.data(), bytes.size(), path.c_str()));
         const std::string image = "image bytes";
         ASSERT_TRUE(WriteBufferToFile(image.data(), image.size(), (path + ".resG").c_str()));
         {
@@ -237,7 +240,8 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
             EXPECT_EQ(file->GetResourceImage(2), nullptr);
         }
         if (path.rfind("mem:", 0) == 0)
-            DeletePathRecursive("mem:/resource-images");
+            for (const std::string& made : {path, path + ".resG"})
+                DeleteExistingPath(made.c_str(), false);
     }
 }
 
