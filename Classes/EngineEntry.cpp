@@ -31,6 +31,7 @@ struct EntryState
     bool pauseNotified = false;
     bool inputResetDone = false;
     bool cleanedUp = false;
+    bool firstSceneLoaded = false;
     int selectedRenderingApi = 0;
     void (*quitHandler)() = nullptr;
 };
@@ -39,7 +40,7 @@ EntryState g_Entry;
 void CheckPauseCallOnMainThread()
 {
     if (!IsMainThread())
-        PrintToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
+        PrintErrorToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
 }
 
 int SystemLogConsoleHook(int consoleType, const char* format, va_list args)
@@ -60,7 +61,7 @@ void QuitApplication()
 
 void TarvoFatalStartupError(const char* text)
 {
-    PrintToConsole("   %s\n", text);
+    PrintErrorToConsole("   %s\n", text);
     std::exit(1);
 }
 
@@ -163,7 +164,12 @@ void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
 
 void TarvoLoadApplication()
 {
-    PlayerLoadFirstScene(false);
+    PlayerLoadFirstScene(false, &g_Entry.firstSceneLoaded);
+}
+
+bool TarvoFirstSceneLoaded()
+{
+    return g_Entry.firstSceneLoaded;
 }
 
 void TarvoSetApplicationFocus(bool focused)

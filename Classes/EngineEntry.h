@@ -28,6 +28,9 @@ extern "C"
     // when it cannot be made), then the engine's graphics half.
     void TarvoInitApplicationGraphics(bool resetGraphicsThreading);
     void TarvoLoadApplication();
+    // Whether TarvoLoadApplication read the first scene's file (a missing or damaged "level0" leaves
+    // an empty world).
+    bool TarvoFirstSceneLoaded();
     void TarvoSetApplicationFocus(bool focused);
     void TarvoUpdateInput();
     void TarvoPlayerLoop();

@@ -4,6 +4,7 @@
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
 #include "Classes/ShellWiring.h"
+#include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
 #include <csignal>
@@ -24,6 +25,11 @@ int main(int argc, char** argv)
     if (options.help)
     {
         std::fputs(GetHostUsageText(), stdout);
+        return 0;
+    }
+    if (options.version)
+    {
+        std::printf("tarvo-player %s\n", kEngineVersionString);
         return 0;
     }
     // Before any thread exists, so that only the host's signalfd receives them.

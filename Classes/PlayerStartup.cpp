@@ -10,6 +10,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Assets/ScreenCapture.h"
+#include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"
@@ -176,7 +177,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     // would not fit there rather than cut it.
     if (dataPath.size() >= 1040)
     {
-        PrintToConsole("PlayerInitEngineNoGraphics: the Data path is too long: %s\n", dataPath.c_str());
+        PrintErrorToConsole("PlayerInitEngineNoGraphics: the Data path is too long: %s\n", dataPath.c_str());
         return false;
     }
     SetCurrentDirectoryPath(dataPath.c_str());
@@ -196,7 +197,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
 
     if (!InitializeEngineNoGraphics())
     {
-        PrintToConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        PrintErrorToConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
     core::string archive = dataPath;
@@ -207,13 +208,13 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     managers = AppendPathName(managers, "globalgamemanagers");
     if (!FileExists(managers.c_str()))
     {
-        PrintToConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
+        PrintErrorToConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
         return false;
     }
     const core::string error = LoadGlobalManagersForStartup("globalgamemanagers");
     if (!error.empty())
     {
-        PrintToConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        PrintErrorToConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
     GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
@@ -273,13 +274,13 @@ bool PlayerInitEngineGraphics()
 {
     if (!InitializeEngineGraphics())
     {
-        PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        PrintErrorToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
     const core::string error = LoadAllGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0xffffffffu);
     if (!error.empty())
     {
-        PrintToConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        PrintErrorToConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
     // Both are optional in the data, yet scripts schedule their start and their coroutines with
@@ -296,7 +297,7 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-AsyncOperation* PlayerLoadFirstScene(bool async)
+AsyncOperation* PlayerLoadFirstScene(bool async, bool* fileLoaded)
 {
     GetGlobalCallbacks().firstSceneAboutToLoad.Invoke();
     if (auto* time = static_cast<TimeManager*>(GetManagerByIndex(kTimeManager)))
@@ -304,7 +305,7 @@ AsyncOperation* PlayerLoadFirstScene(bool async)
     RuntimeSceneManager& scenes = GetSceneManager();
     if (!async)
     {
-        scenes.LoadFirstSceneSync();
+        scenes.LoadFirstSceneSync(fileLoaded);
         return nullptr;
     }
     return scenes.LoadScene(core::string(), 0, kSceneLoadFirstScene, false);
@@ -431,6 +432,8 @@ bool PlayerCleanup(bool forced)
         return false;
     }
     GetGlobalCallbacks().playerQuit.Invoke();
+    // Streamed bundles still registered hold load operations of the preload queue.
+    CleanupStreamedBundleRequests();
     ReleasePreloadManager();
     if (GetShellServiceHooks().syncPreferences != nullptr)
         GetShellServiceHooks().syncPreferences();
@@ -475,6 +478,7 @@ void InstallPlayerLoopSteps()
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
+    steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
     steps[kStepDeferredPlatformEvents] = &DeferredPlatformEventsStep;

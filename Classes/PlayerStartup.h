@@ -11,8 +11,9 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
 bool InitializeEngineNoGraphics();
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
-// Synchronous (null) or as a queued operation the caller releases.
-AsyncOperation* PlayerLoadFirstScene(bool async);
+// Synchronous (null; `fileLoaded`, when given, says whether "level0" was read) or as a queued
+// operation the caller releases.
+AsyncOperation* PlayerLoadFirstScene(bool async, bool* fileLoaded = nullptr);
 // 0 running, 1 paused by the engine, 2 paused by the application.
 void SetPlayerPause(int state, bool notify);
 void SetPlayerFocus(bool focused);

@@ -19,7 +19,7 @@ function(tarvo_link_engine_whole target)
   endforeach()
   list(REMOVE_DUPLICATES _system)
   target_link_libraries(${target} PRIVATE ${_system})
-  target_include_directories(${target} PRIVATE "${TARVO_ROOT}")
+  target_include_directories(${target} PRIVATE "${TARVO_ROOT}" "${TARVO_GENERATED_DIR}")
 endfunction()
 
 # Warnings and sanitizers for our own targets only; unity batches when TARVO_UNITY_BUILD is on.
@@ -28,6 +28,9 @@ endfunction()
 # file-local names of new files and no parallelism within a target.
 function(tarvo_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -mcx16)
+  if(TARVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(TARVO_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
   endif()
@@ -74,15 +77,23 @@ function(tarvo_collect_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# tarvo_add_library(NAME [MODULE REGISTER_FUNCTION] [DEPS ...] [SYSTEM_DEPS ...])
+# tarvo_add_library(NAME [MODULE REGISTER_FUNCTION] [CLASS_LISTS FN...] [ASSEMBLY FN] [DEPS ...] [SYSTEM_DEPS ...])
 # Sources are every .cpp/.c below the current folder (new files are picked up at build time),
 # less nested libraries (see tarvo_collect_sources). A folder with headers only gives an
-# INTERFACE library. MODULE names the registration function of a static module; the registration
-# test checks that the registration unit (Runtime/Registration/) names every declared module.
+# INTERFACE library. MODULE names the registration function of a static module, CLASS_LISTS the
+# library's native class lists (`void ()`), ASSEMBLY its managed assembly's registration list
+# (`qv::Assembly* ()`, namespace-qualified); the registration test checks that the registration unit
+# (Runtime/Registration/) names every one of them.
 function(tarvo_add_library name)
-  cmake_parse_arguments(ARG "" "MODULE" "DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MODULE;ASSEMBLY" "DEPS;SYSTEM_DEPS;CLASS_LISTS" ${ARGN})
   if(ARG_MODULE)
     set_property(GLOBAL APPEND PROPERTY TARVO_DECLARED_MODULES ${ARG_MODULE})
+  endif()
+  if(ARG_CLASS_LISTS)
+    set_property(GLOBAL APPEND PROPERTY TARVO_DECLARED_CLASS_LISTS ${ARG_CLASS_LISTS})
+  endif()
+  if(ARG_ASSEMBLY)
+    set_property(GLOBAL APPEND PROPERTY TARVO_DECLARED_ASSEMBLIES ${ARG_ASSEMBLY})
   endif()
   tarvo_collect_sources(_src "*.cpp" "*.c")
   if(NOT _src)

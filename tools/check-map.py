@@ -132,7 +132,9 @@ class Tree:
         name = re.sub(r"(<[^>]*>)?(\(.*\))?$", "", span)
         parts = name.split("::")
         if "." in parts[0]:
-            parts[0] = parts[0].rsplit(".", 1)[1]
+            # A managed signature text (`TarvoEngine.Transform::get_position`): its methods are
+            # generated from member lists, so only the class is looked for.
+            return parts[0].rsplit(".", 1)[1] in self.declares
         for owner, member in zip(parts, parts[1:]):
             literal = owner + "::" + member
             if any(literal in text for text in self.sources.values()):

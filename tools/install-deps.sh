@@ -5,14 +5,18 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
-  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libstb-dev libsndfile1-dev libbullet-dev
+  liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev
+  libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
   nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libcurl4-openssl-dev
 )
+# One query for every package: a run with nothing to install costs a fraction of a second.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}')
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -4,14 +4,16 @@
 #   Everywhere (Runtime/, Managed/, Game/, Platform/ClassLibrary/): standard or engine containers,
 #   std::function/any and thread_local variables holding managed references; managed containers
 #   of plain pointers.
+#   Under Runtime/: managed references as members of engine structs (m_ members: native memory
+#   the collector does not scan; keep a GC handle).
 #   In managed code (Managed/, Game/, Platform/ClassLibrary/): plain pointers to managed classes
 #   (managed references are qv::Ref<T>), catch (...) that would swallow engine faults, and a bare
 #   `throw;` (rethrow with qv::Raise(e), which keeps the exception visible while it unwinds).
 # Usage: lint-managed-refs.sh [root]   |   lint-managed-refs.sh --self-test
 set -uo pipefail
 
-managed_ref='(Ref[[:space:]]*<|System::[A-Za-z:]+[[:space:]]*\*|Scripting(Object|String|Array|Exception)Ptr)'
-containers='std::(vector|deque|list|set|multiset|unordered_set|unordered_multiset|array|map|multimap|unordered_map|unordered_multimap|pair|tuple|optional|any)|dynamic_array|core::(vector|hash_map|hash_set|flat_map)|vector_map|vector_set'
+managed_ref='(Ref[[:space:]]*<|(System|TarvoEngine|Game)::[A-Za-z:]+[[:space:]]*\*|Scripting(Object|String|Array|Exception)Ptr)'
+containers='std::(unique_ptr|shared_ptr|weak_ptr|span|vector|deque|list|set|multiset|unordered_set|unordered_multiset|array|map|multimap|unordered_map|unordered_multimap|pair|tuple|optional|any)|dynamic_array|core::(vector|hash_map|hash_set|flat_map)|vector_map|vector_set'
 all_patterns=(
   "(${containers})[[:space:]]*<[^;]*${managed_ref}"
   'std::function[[:space:]]*<'
@@ -24,6 +26,13 @@ managed_patterns=(
   "(^|[^A-Za-z_:<])(System::)?(${managed_class})([[:space:]]*<[^;()]*>)?[[:space:]]*\*[[:space:]]*[A-Za-z_(,)]"
   '(TarvoEngine|Game)::[A-Za-z_:]+[[:space:]]*\*[[:space:]]*[A-Za-z_(,)]'
 )
+# Data members of API and game code: an unqualified class pointer is a managed class there.
+api_patterns=(
+  '(^|[{;])[[:space:]]*[A-Z][A-Za-z0-9_]+[[:space:]]*\*[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(;|=[[:space:]]*nullptr[[:space:]]*;|\{\}[[:space:]]*;)'
+)
+runtime_patterns=(
+  '(^|[{;])[[:space:]]*(qv::Ref[[:space:]]*<.*>|System::[A-Za-z:]+[[:space:]]*\*)[[:space:]]*m_[A-Za-z0-9_]+[[:space:]]*(;|=|\{)'
+)
 flow_patterns=(
   'catch[[:space:]]*\([[:space:]]*\.\.\.[[:space:]]*\)'
   '(^|[^A-Za-z_])throw[[:space:]]*;'
@@ -35,12 +44,28 @@ allowed='catch[[:space:]]*\(|_cast<|// lint: allow'
 
 check() { # check <root>; prints offending lines, returns 1 when any
   local root=$1 status=0 out
-  local all=() managed=()
+  local all=() managed=() api=()
   for d in Runtime Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && all+=("$root/$d"); done
   for d in Managed Game Platform/ClassLibrary; do [ -d "$root/$d" ] && managed+=("$root/$d"); done
+  for d in Managed Game; do [ -d "$root/$d" ] && api+=("$root/$d"); done
   [ ${#all[@]} -eq 0 ] && return 0
   for p in "${all_patterns[@]}"; do
     if out=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.icalls' "$p" "${all[@]}" | grep -vE "$allowed"); then
+      echo "$out"
+      status=1
+    fi
+  done
+  if [ -d "$root/Runtime" ]; then
+    for p in "${runtime_patterns[@]}"; do
+      if out=$(grep -rnE --include='*.h' --include='*.cpp' "$p" "$root/Runtime" | grep -vE "$allowed"); then
+        echo "$out"
+        status=1
+      fi
+    done
+  fi
+  for p in "${api_patterns[@]}"; do
+    [ ${#api[@]} -eq 0 ] && break
+    if out=$(grep -rnE --include='*.h' --include='*.cpp' "$p" "${api[@]}" | grep -vE "$allowed"); then
       echo "$out"
       status=1
     fi
@@ -80,6 +105,11 @@ if [ "${1:-}" = "--self-test" ]; then
     'Game/L.cpp|catch (System::Exception* e) { Log(e); throw; }'
     'Platform/ClassLibrary/M.h|Dictionary<int32_t, Node*> table;'
     'Runtime/Scripting/N.h|qv::Ref<qv::List<System::String*>> names;'
+    'Game/O.h|std::vector<Game::Enemy*> enemies;'
+    'Managed/P.h|std::unique_ptr<TarvoEngine::Transform*[]> transforms;'
+    'Managed/Q.h|struct Hit { Collider* collider; };'
+    'Runtime/Scripting/R.h|    System::String* m_Name;'
+    'Runtime/Physics/S.h|    qv::Ref<TarvoEngine::Collision> m_LastCollision;'
   )
   # One file per mistake, one lint run: every file must be named in the findings.
   failures=0

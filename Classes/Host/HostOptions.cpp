@@ -3,10 +3,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
-bool ParseFrameCount(const char* text, int64_t& out)
+constexpr EngineSwitch kEngineSwitches[] = {
+    {"batchmode", nullptr, false},        {"debugallocator", "0|1|2", false},
+    {"force-clamped", nullptr, false},    {"force-desktop-glcontext", nullptr, false},
+    {"force-gfx-direct", nullptr, false}, {"force-gfx-jobs", "off|native|legacy", false},
+    {"force-gfx-mt", nullptr, false},     {"force-gfx-st", nullptr, false},
+    {"no-extensions", nullptr, false},    {"stackTraceLogType", "None|ScriptOnly|Full", true},
+};
+
+bool ParseCount(const char* text, int64_t& out)
 {
     if (text == nullptr || *text == '\0' || *text == '-' || *text == '+')
         return false;
@@ -18,7 +27,61 @@ bool ParseFrameCount(const char* text, int64_t& out)
     out = value;
     return true;
 }
+
+// Exact, as the engine compares values.
+bool IsOneOf(const char* value, const char* choices)
+{
+    const size_t length = std::strlen(value);
+    for (const char* at = choices; *at != '\0';)
+    {
+        const char* bar = std::strchr(at, '|');
+        const size_t n = bar != nullptr ? static_cast<size_t>(bar - at) : std::strlen(at);
+        if (n == length && std::strncmp(at, value, n) == 0)
+            return true;
+        at += n + (bar != nullptr ? 1 : 0);
+    }
+    return false;
+}
+
+// A single-dash switch and its value, if it takes one; false with `error` set.
+bool ParseEngineSwitch(int argc, const char* const* argv, int& i, HostOptions& out, std::string& error)
+{
+    const char* arg = argv[i];
+    const EngineSwitch* known = FindEngineSwitch(arg + 1);
+    if (known == nullptr)
+    {
+        error = std::string("unknown engine switch '") + arg + "'";
+        return false;
+    }
+    out.engineArguments.push_back(arg);
+    const bool hasValue = i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0';
+    if (known->values == nullptr || !hasValue)
+    {
+        if (known->valueRequired)
+        {
+            error = std::string("engine switch '") + arg + "' needs a value (" + known->values + ")";
+            return false;
+        }
+        return true;
+    }
+    const char* value = argv[++i];
+    if (!IsOneOf(value, known->values))
+    {
+        error = std::string("engine switch '") + arg + "' cannot use '" + value + "' (" + known->values + ")";
+        return false;
+    }
+    out.engineArguments.push_back(value);
+    return true;
+}
 } // namespace
+
+const EngineSwitch* FindEngineSwitch(const char* name)
+{
+    for (const EngineSwitch& s : kEngineSwitches)
+        if (strcasecmp(s.name, name) == 0)
+            return &s;
+    return nullptr;
+}
 
 const char* GetHostUsageText()
 {
@@ -26,18 +89,27 @@ const char* GetHostUsageText()
            "  --data DIR         folder holding \"Data\" (default: the folder of the executable)\n"
            "  --frames N         run N frames, then quit cleanly\n"
            "  --screenshot FILE  write the last presented frame as PNG (OpenGL ES only)\n"
+           "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png\n"
+           "  --frames-every N   with --frames-out: every Nth frame only (default 1)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
            "  --screen-size WxH  main screen in points (TARVO_SCREEN_SIZE; default 640x360)\n"
            "  --screen-scale S   pixels per point (TARVO_SCREEN_SCALE; default 1)\n"
            "  --extra-displays WxH,...  more virtual screens (TARVO_EXTRA_DISPLAYS)\n"
-           "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME)\n"
-           "  --help             show this text\n"
+           "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME); frames then run\n"
+           "                     back to back, replay ticks count frames and the same replay gives the\n"
+           "                     same frames, log and images on any machine\n"
+           "  --version          print the engine version\n"
+           "  -h, --help         show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
            "  (touch ..., text ..., done, cancel, ...). SIGUSR1 resigns, SIGUSR2 activates,\n"
            "  SIGTERM and SIGINT quit.\n"
            "Engine switches: -batchmode, -force-gfx-direct, -force-gfx-mt, -force-gfx-st,\n"
-           "  -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2]\n";
+           "  -force-gfx-jobs [off|native|legacy], -force-clamped, -force-desktop-glcontext,\n"
+           "  -no-extensions, -stackTraceLogType None|ScriptOnly|Full, -debugallocator [0|1|2]\n"
+           "Exit status: 0 when the first scene loaded, the frames asked for ran and every output asked\n"
+           "  for was written; 1 when start-up, the first scene or an output failed; 2 for a usage error.\n"
+           "Errors and warnings go to standard error, everything else to standard output.\n";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error)
@@ -48,21 +120,35 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
-        if (std::strncmp(arg, "--", 2) != 0)
-        {
-            out.engineArguments.push_back(arg);
-            continue;
-        }
-        if (std::strcmp(arg, "--help") == 0)
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)
         {
             out.help = true;
             continue;
         }
+        if (std::strcmp(arg, "--version") == 0)
+        {
+            out.version = true;
+            continue;
+        }
+        if (arg[0] != '-' || arg[1] == '\0')
+        {
+            error = std::string("unexpected argument '") + arg + "'";
+            return false;
+        }
+        if (arg[1] != '-')
+        {
+            if (!ParseEngineSwitch(argc, argv, i, out, error))
+                return false;
+            continue;
+        }
         std::string* text = nullptr;
+        int64_t* count = nullptr;
         if (std::strcmp(arg, "--data") == 0)
             text = &out.dataFolder;
         else if (std::strcmp(arg, "--screenshot") == 0)
             text = &out.screenshotFile;
+        else if (std::strcmp(arg, "--frames-out") == 0)
+            text = &out.framesOutFolder;
         else if (std::strcmp(arg, "--touches") == 0)
             text = &out.touchesFile;
         else if (std::strcmp(arg, "--control") == 0)
@@ -75,7 +161,11 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.extraDisplays;
         else if (std::strcmp(arg, "--fixed-frame-time") == 0)
             text = &out.fixedFrameTime;
-        else if (std::strcmp(arg, "--frames") != 0)
+        else if (std::strcmp(arg, "--frames") == 0)
+            count = &out.frames;
+        else if (std::strcmp(arg, "--frames-every") == 0)
+            count = &out.framesEvery;
+        else
         {
             error = std::string("unknown option '") + arg + "'";
             return false;
@@ -97,9 +187,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         }
         if (text != nullptr)
             *text = value;
-        else if (!ParseFrameCount(value, out.frames))
+        else if (!ParseCount(value, *count) || (count == &out.framesEvery && *count == 0))
         {
-            error = std::string("--frames needs a whole number of frames, not '") + value + "'";
+            error = std::string(arg) + " needs a whole number" + (count == &out.framesEvery ? " above 0" : "") +
+                    ", not '" + value + "'";
             return false;
         }
     }

@@ -8,23 +8,36 @@
 
 struct HostOptions
 {
-    std::string dataFolder;     // --data DIR: the folder holding "Data" (the bundle); empty: default
-    int64_t frames = -1;        // --frames N: quit cleanly after N frames; -1: run until told to quit
-    std::string screenshotFile; // --screenshot FILE
-    std::string touchesFile;    // --touches FILE: replayed control lines
-    std::string controlPath;    // --control PATH: a FIFO of control lines; "-" standard input; empty: none
-    bool help = false;
+    std::string dataFolder;      // --data DIR: the folder holding "Data" (the bundle); empty: default
+    int64_t frames = -1;         // --frames N: quit cleanly after N frames; -1: run until told to quit
+    std::string screenshotFile;  // --screenshot FILE
+    std::string touchesFile;     // --touches FILE: replayed control lines
+    std::string controlPath;     // --control PATH: a FIFO of control lines; "-" standard input; empty: none
+    std::string framesOutFolder; // --frames-out DIR: presented frames as numbered PNG files
+    int64_t framesEvery = 1;     // --frames-every N: every Nth presented frame goes there
+    bool help = false;           // --help, -h
+    bool version = false;        // --version
     // Platform settings given as options (checked when parsed); each wins over its environment
     // setting. Empty: not given.
     std::string screenSize;     // --screen-size WxH
     std::string screenScale;    // --screen-scale S
     std::string extraDisplays;  // --extra-displays WxH,...
     std::string fixedFrameTime; // --fixed-frame-time S|1/N
-    // argv[0] and every argument the host does not own, in order (pointers into argv).
+    // argv[0] and the engine switches with their values, in order (pointers into argv).
     std::vector<const char*> engineArguments;
 };
 
-// False with `error` set for an unknown double-dash option, a missing value or a bad number.
+// The single-dash switches the engine reads (matched without regard to case, as the engine does).
+struct EngineSwitch
+{
+    const char* name;
+    const char* values; // the values it takes, separated by '|'; null: none
+    bool valueRequired;
+};
+const EngineSwitch* FindEngineSwitch(const char* name);
+
+// False with `error` set for an unknown option or engine switch, a stray word, a missing value or
+// a bad number or value: the player then exits with status 2.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error);
 const char* GetHostUsageText();
 // The environment's platform settings with the options' values over them; false with `error` set

@@ -1,5 +1,6 @@
 #include "Classes/Host/LinuxHost.h"
 
+#include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
@@ -11,7 +12,7 @@
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
-#include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
 #include <cerrno>
 #include <csignal>
@@ -41,6 +42,13 @@ struct HostLoop
     uint64_t ticksSinceFrame = 0;
     int64_t framesRun = 0;
     int64_t frameLimit = -1;
+    // --frames-out: where presented frames go, and the sink's count when the last one was looked at.
+    std::string framesOut;
+    int64_t framesEvery = 1;
+    uint64_t framesPresented = 0;
+    int64_t framesWritten = 0;
+    bool outputFailed = false;
+    bool readControlAtStart = false;
     bool paused = false;
     bool resignPending = false;
     bool activateAfterPause = false;
@@ -95,7 +103,29 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
         loop.stop = true;
     else if (GetShellServiceHooks().handleControlCommand == nullptr ||
              !GetShellServiceHooks().handleControlCommand(c.c_str(), line.arguments.c_str()))
-        PrintToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
+        PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
+}
+
+// --frames-out: the frame this frame presented, when it is one of every Nth.
+void WritePresentedFrame(HostLoop& loop)
+{
+    if (loop.framesOut.empty())
+        return;
+    const uint64_t presented = GetGLESFrameSink().GetFrameCount();
+    if (presented == loop.framesPresented)
+        return;
+    loop.framesPresented = presented;
+    if ((loop.framesRun - 1) % loop.framesEvery != 0)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(loop.framesRun));
+    if (!GetGLESFrameSink().WriteLastFramePNG((loop.framesOut + name).c_str()))
+    {
+        loop.outputFailed = true;
+        loop.stop = true;
+        return;
+    }
+    ++loop.framesWritten;
 }
 
 void RunFrame(HostLoop& loop)
@@ -105,6 +135,7 @@ void RunFrame(HostLoop& loop)
     TarvoUpdateInput();
     TarvoPlayerLoopImpl(IsBatchMode());
     ++loop.framesRun;
+    WritePresentedFrame(loop);
     if (loop.stop || TarvoIsCleanedUp())
     {
         loop.stop = true;
@@ -125,14 +156,13 @@ void RunFrame(HostLoop& loop)
         loop.stop = true;
 }
 
-void OnTimer(HostLoop& loop)
+// Replay lines and frames for ticks that passed: 60 Hz ticks of the timer, or one tick per pass of
+// a fixed-clock loop, which runs its frames back to back.
+void AdvanceTicks(HostLoop& loop, uint64_t ticks)
 {
-    uint64_t expirations = 0;
-    if (read(loop.timer, &expirations, sizeof expirations) != sizeof expirations || expirations == 0)
-        return;
     // Missed ticks count for the replay but never queue frames: one frame at most per wake-up.
-    loop.tick += expirations;
-    loop.ticksSinceFrame += expirations;
+    loop.tick += ticks;
+    loop.ticksSinceFrame += ticks;
     while (loop.nextReplay < loop.replay.size() && loop.replay[loop.nextReplay].tick <= loop.tick && !loop.stop)
         RunControlLine(loop, loop.replay[loop.nextReplay++].line);
     if (loop.stop || loop.paused)
@@ -142,6 +172,14 @@ void OnTimer(HostLoop& loop)
         loop.ticksSinceFrame = 0;
         RunFrame(loop);
     }
+}
+
+void OnTimer(HostLoop& loop)
+{
+    uint64_t expirations = 0;
+    if (read(loop.timer, &expirations, sizeof expirations) != sizeof expirations || expirations == 0)
+        return;
+    AdvanceTicks(loop, expirations);
 }
 
 void OnSignal(HostLoop& loop)
@@ -237,16 +275,23 @@ bool OpenControl(HostLoop& loop, const std::string& path)
         loop.control = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (loop.control < 0)
         {
-            PrintToConsole("tarvo-player: cannot open the control channel '%s': %s\n", path.c_str(),
-                           std::strerror(errno));
+            PrintErrorToConsole("tarvo-player: cannot open the control channel '%s': %s\n", path.c_str(),
+                                std::strerror(errno));
             return false;
         }
     }
     if (!AddToEpoll(loop.epoll, loop.control, kKeyControl))
     {
-        PrintToConsole("tarvo-player: the control channel '%s' cannot be watched (a regular file?); use --touches "
-                       "for files\n",
-                       path.c_str());
+        if (loop.control == STDIN_FILENO && errno == EPERM)
+        {
+            // Standard input is a file or /dev/null (as under CI or a service manager): what it
+            // holds is read once the first scene has loaded and runs before the first frame.
+            loop.readControlAtStart = true;
+            return true;
+        }
+        PrintErrorToConsole("tarvo-player: the control channel '%s' cannot be watched (a regular file?); use "
+                            "--touches for files\n",
+                            path.c_str());
         if (loop.control != STDIN_FILENO)
             close(loop.control);
         loop.control = -1;
@@ -284,27 +329,88 @@ int SelectHostRenderingAPI(bool eglAvailable)
     return eglAvailable ? 3 : 0;
 }
 
+namespace
+{
+// An output folder or file's folder that is missing or not writable fails the run before the
+// engine starts, not after the last frame.
+bool CheckOutputFolder(const char* what, const std::string& folder)
+{
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    if (access(path.c_str(), W_OK | X_OK) == 0)
+        return true;
+    PrintErrorToConsole("tarvo-player: %s: cannot write into '%s': %s\n", what, path.c_str(), std::strerror(errno));
+    return false;
+}
+
+std::string FolderOf(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+void WaitForEvents(HostLoop& loop, MainThreadTaskQueue& tasks, int timeoutMs)
+{
+    epoll_event events[8];
+    const int n = epoll_wait(loop.epoll, events, 8, timeoutMs);
+    if (n < 0)
+    {
+        if (errno == EINTR)
+            return;
+        PrintErrorToConsole("tarvo-player: the main loop failed: %s\n", std::strerror(errno));
+        loop.stop = true;
+        loop.outputFailed = true;
+        return;
+    }
+    for (int i = 0; i < n && !loop.stop; ++i)
+    {
+        switch (events[i].data.u64)
+        {
+        case kKeyTimer:
+            OnTimer(loop);
+            break;
+        case kKeySignals:
+            OnSignal(loop);
+            break;
+        case kKeyControl:
+            if (loop.control >= 0)
+                OnControl(loop);
+            break;
+        case kKeyTasks:
+            tasks.RunPending();
+            break;
+        default:
+            break;
+        }
+    }
+}
+} // namespace
+
 int RunLinuxHost(const HostOptions& options)
 {
     PlatformSettings settings;
     std::string settingsError;
     if (!ResolveHostPlatformSettings(options, settings, settingsError))
     {
-        PrintToConsole("tarvo-player: %s\n", settingsError.c_str());
+        PrintErrorToConsole("tarvo-player: %s\n", settingsError.c_str());
         return 2;
     }
     SetPlatformSettings(settings);
     HostLoop loop;
     loop.frameLimit = options.frames;
+    loop.framesOut = options.framesOutFolder;
+    loop.framesEvery = options.framesEvery;
     if (!options.touchesFile.empty())
     {
         std::string error;
         if (!LoadReplayFile(options.touchesFile.c_str(), loop.replay, error))
         {
-            PrintToConsole("tarvo-player: --touches: %s\n", error.c_str());
+            PrintErrorToConsole("tarvo-player: --touches: %s\n", error.c_str());
             return 2;
         }
     }
+    if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
+        (!options.framesOutFolder.empty() && !CheckOutputFolder("--frames-out", options.framesOutFolder)))
+        return 1;
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
@@ -317,7 +423,7 @@ int RunLinuxHost(const HostOptions& options)
         !AddToEpoll(loop.epoll, loop.signals, kKeySignals) ||
         (tasks.GetWakeDescriptor() >= 0 && !AddToEpoll(loop.epoll, tasks.GetWakeDescriptor(), kKeyTasks)))
     {
-        PrintToConsole("tarvo-player: cannot set up the main loop: %s\n", std::strerror(errno));
+        PrintErrorToConsole("tarvo-player: cannot set up the main loop: %s\n", std::strerror(errno));
         CloseLoop(loop);
         return 1;
     }
@@ -338,57 +444,77 @@ int RunLinuxHost(const HostOptions& options)
     // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
     // device.
     TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
-    const PlatformDisplaySize pixels = GetDisplayPixelSize(settings.screen, settings.screenScale);
-    SetHeadlessDisplaySizeGLES(pixels.width, pixels.height);
+    // The displays of the settings are the device's shell; the main one's surface becomes the back
+    // buffer once the device exists.
+    InstallDisplayShellHooksGLES();
     TarvoInitApplicationGraphics(false);
+    if (GfxDeviceGLES::GetCurrent() != nullptr)
+        ActivateMainDisplayGLES();
+    // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
+    // count passes of the loop, no wall-clock timings in the log.
+    const bool fixedClock = settings.fixedFrameTime > 0.0;
     InstallFixedFrameClock(settings.fixedFrameTime);
+    if (fixedClock)
+        SetLogTimings(false);
     TarvoLoadApplication();
-    TarvoSetApplicationFocus(true);
+    bool failed = false;
+    if (!TarvoFirstSceneLoaded())
+    {
+        PrintErrorToConsole("tarvo-player: the first scene did not load\n");
+        failed = true;
+        loop.stop = true;
+    }
+    else
+    {
+        TarvoSetApplicationFocus(true);
+        if (loop.readControlAtStart)
+            OnControl(loop);
+    }
 
     if (loop.frameLimit == 0)
         loop.stop = true;
-    itimerspec period{};
-    period.it_interval.tv_nsec = kTickNanoseconds;
-    period.it_value.tv_nsec = kTickNanoseconds;
-    timerfd_settime(loop.timer, 0, &period, nullptr);
-
+    if (!fixedClock)
+    {
+        itimerspec period{};
+        period.it_interval.tv_nsec = kTickNanoseconds;
+        period.it_value.tv_nsec = kTickNanoseconds;
+        timerfd_settime(loop.timer, 0, &period, nullptr);
+    }
     while (!loop.stop)
     {
-        epoll_event events[8];
-        const int n = epoll_wait(loop.epoll, events, 8, -1);
-        if (n < 0)
+        if (!fixedClock)
         {
-            if (errno == EINTR)
-                continue;
-            PrintToConsole("tarvo-player: the main loop failed: %s\n", std::strerror(errno));
-            break;
+            WaitForEvents(loop, tasks, -1);
+            continue;
         }
-        for (int i = 0; i < n && !loop.stop; ++i)
-        {
-            switch (events[i].data.u64)
-            {
-            case kKeyTimer:
-                OnTimer(loop);
-                break;
-            case kKeySignals:
-                OnSignal(loop);
-                break;
-            case kKeyControl:
-                if (loop.control >= 0)
-                    OnControl(loop);
-                break;
-            case kKeyTasks:
-                tasks.RunPending();
-                break;
-            default:
-                break;
-            }
-        }
+        // Signals, control lines and tasks first, without waiting; then one tick. Paused with no
+        // replay line left to wake it, the loop waits for a signal or a control line instead.
+        const bool idle = loop.paused && loop.nextReplay >= loop.replay.size();
+        WaitForEvents(loop, tasks, idle ? -1 : 0);
+        if (!loop.stop && !idle)
+            AdvanceTicks(loop, 1);
     }
     PrintToConsole("tarvo-player: ran %lld frames\n", static_cast<long long>(loop.framesRun));
-    // The last presented frame; the null device presents nothing, and the sink says so.
-    if (!options.screenshotFile.empty() && GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
-        PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
+    failed = failed || loop.outputFailed;
+    // The last presented frame; the null device and batch mode present nothing, and the sink says so.
+    if (!options.screenshotFile.empty() && !failed)
+    {
+        if (GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
+            PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
+        else
+            failed = true;
+    }
+    if (!options.framesOutFolder.empty() && !failed)
+    {
+        if (loop.framesWritten == 0 && loop.framesRun > 0)
+        {
+            PrintErrorToConsole("tarvo-player: --frames-out: no frame was presented\n");
+            failed = true;
+        }
+        else
+            PrintToConsole("tarvo-player: wrote %lld frames into %s\n", static_cast<long long>(loop.framesWritten),
+                           options.framesOutFolder.c_str());
+    }
     tasks.RunPending();
     TarvoSetQuitHandler(nullptr);
     g_HostTasks = nullptr;
@@ -398,5 +524,6 @@ int RunLinuxHost(const HostOptions& options)
     // process ends here (as the platform's application does after its clean-up).
     TarvoCleanup();
     std::fflush(stdout);
-    std::exit(0);
+    std::fflush(stderr);
+    std::exit(failed ? 1 : 0);
 }

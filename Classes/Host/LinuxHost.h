@@ -2,7 +2,9 @@
 // The Linux host: the main-thread loop that stands in for the application controller and its display
 // link. One epoll set on the main thread holds a 60 Hz timerfd (a frame every
 // FrameIntervalForTargetFrameRate ticks), a signalfd (SIGTERM and SIGINT quit, SIGUSR1 resigns,
-// SIGUSR2 activates), the control channel and the task queue's eventfd.
+// SIGUSR2 activates), the control channel and the task queue's eventfd. With a fixed frame time the
+// timer is not used: each pass of the loop is one tick, so frames run back to back and a replay
+// gives the same frames however fast the machine is.
 struct HostOptions;
 
 // Blocks the host's signals in the calling thread; call first in main, before any thread starts,
@@ -10,9 +12,10 @@ struct HostOptions;
 void BlockHostSignals();
 
 // Starts the engine on the options' bundle (TarvoInitRuntime has run), runs frames until a quit,
-// cleans up once and ends the process with status 0. Returns only when the host cannot start (2 for
-// a bad replay file or control channel, 1 when the loop cannot be set up); fatal start-up errors of
-// the engine end the process with status 1.
+// cleans up once and ends the process: status 0 when the first scene loaded and every output asked
+// for was written, else 1. Returns only when the host cannot start (2 for a bad setting, replay file
+// or control channel, 1 for an output folder that cannot be written or a loop that cannot be set
+// up); fatal start-up errors of the engine end the process with status 1.
 int RunLinuxHost(const HostOptions& options);
 
 // The rendering API the host asks for: 3 (OpenGL ES 3) when EGL can make a context, else 0 (the

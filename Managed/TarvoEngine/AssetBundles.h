@@ -3,7 +3,9 @@
 // Runtime/Bindings/AssetBundleBindings.cpp).
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
-#include "Platform/Qorvex/InternalCalls.h"
+
+// The members of the two request classes, from AssetBundles.api.
+#include "Managed/TarvoEngine/AssetBundles.api.h"
 
 namespace TarvoEngine
 {
@@ -12,45 +14,18 @@ namespace TarvoEngine
 class AssetBundleCreateRequest : public AsyncOperation
 {
     QV_CLASS(AssetBundleCreateRequest, AsyncOperation)
-  public:
-    AssetBundleCreateRequest() = default;
-
-    // Completes the load first (the preload queue is stepped until it is done); null when no bundle
-    // was made.
-    qv::Ref<TarvoEngine::Object> get_assetBundle();
-    // Loads files whose types do not match this runtime (call before the load is integrated).
-    void DisableCompatibilityChecks();
+    // assetBundle completes the load first (the preload queue is stepped until it is done); null
+    // when no bundle was made. DisableCompatibilityChecks loads files whose types do not match this
+    // runtime (call before the load is integrated).
+    QV_API_TarvoEngine_AssetBundleCreateRequest AssetBundleCreateRequest() = default;
 };
 
 // The handle of an asset load from a bundle (same ownership as AsyncOperation).
 class AssetBundleRequest : public AsyncOperation
 {
     QV_CLASS(AssetBundleRequest, AsyncOperation)
-  public:
-    AssetBundleRequest() = default;
-
-    // The first loaded asset of the requested type, null when none.
-    qv::Ref<TarvoEngine::Object> get_asset();
-    // Every loaded asset of the requested type (an array of TarvoEngine.Object).
-    qv::Ref<System::Array> get_allAssets();
+    // asset: the first loaded asset of the requested type, null when none; allAssets: every one
+    // (an array of TarvoEngine.Object).
+    QV_API_TarvoEngine_AssetBundleRequest AssetBundleRequest() = default;
 };
-} // namespace TarvoEngine
-
-// clang-format off
-#define TARVO_ASSETBUNDLECREATEREQUEST_ICALLS(QV_ICALL)                                                                \
-    QV_ICALL("TarvoEngine", AssetBundleCreateRequest, get_assetBundle, qv::Ref<TarvoEngine::Object>,                   \
-             (qv::Ref<TarvoEngine::AssetBundleCreateRequest> self), "()")                                              \
-    QV_ICALL("TarvoEngine", AssetBundleCreateRequest, DisableCompatibilityChecks, void,                                \
-             (qv::Ref<TarvoEngine::AssetBundleCreateRequest> self), "()")
-#define TARVO_ASSETBUNDLEREQUEST_ICALLS(QV_ICALL)                                                                      \
-    QV_ICALL("TarvoEngine", AssetBundleRequest, get_asset, qv::Ref<TarvoEngine::Object>,                               \
-             (qv::Ref<TarvoEngine::AssetBundleRequest> self), "()")                                                    \
-    QV_ICALL("TarvoEngine", AssetBundleRequest, get_allAssets, qv::Ref<System::Array>,                                 \
-             (qv::Ref<TarvoEngine::AssetBundleRequest> self), "()")
-// clang-format on
-
-namespace TarvoEngine
-{
-QV_ICALL_STUBS(TARVO_ASSETBUNDLECREATEREQUEST_ICALLS)
-QV_ICALL_STUBS(TARVO_ASSETBUNDLEREQUEST_ICALLS)
 } // namespace TarvoEngine

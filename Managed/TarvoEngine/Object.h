@@ -2,7 +2,6 @@
 // The engine's managed object classes: the wrappers of native engine objects. The native pointer
 // sits at byte 16 (qv::EngineObject); managed code treats it as opaque, only Runtime/Bindings
 // reads it.
-#include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <type_traits>
@@ -22,49 +21,38 @@ enum class SendMessageOptions : int32_t
     RequireReceiver = 0,
     DontRequireReceiver = 1,
 };
+} // namespace TarvoEngine
 
-#define TARVO_OBJECT_ICALLS(QV_ICALL)                                                                                  \
-    QV_ICALL("TarvoEngine", Object, FindObjectsOfType, qv::Ref<System::Array>, (qv::Ref<System::Type> type),           \
-             "(System.Type)")                                                                                          \
-    QV_ICALL("TarvoEngine", Object, FindSceneObjectsOfType, qv::Ref<System::Array>, (qv::Ref<System::Type> type),      \
-             "(System.Type)")                                                                                          \
-    QV_ICALL("TarvoEngine", Object, FindObjectsOfTypeIncludingAssets, qv::Ref<System::Array>,                          \
-             (qv::Ref<System::Type> type), "(System.Type)")
+QV_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions")
 
-#define TARVO_COMPONENT_ICALLS(QV_ICALL)                                                                               \
-    QV_ICALL("TarvoEngine", Component, get_gameObject, qv::Ref<TarvoEngine::GameObject>,                               \
-             (qv::Ref<TarvoEngine::Component> self), "()")                                                             \
-    QV_ICALL("TarvoEngine", Component, GetComponentFastPath, qv::Ref<TarvoEngine::Component>,                          \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::Type> type), "(System.Type)")                      \
-    QV_ICALL("TarvoEngine", Component, GetComponent, qv::Ref<TarvoEngine::Component>,                                  \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> type), "(System.String)")                  \
-    QV_ICALL("TarvoEngine", Component, GetComponentsForListInternal, void,                                             \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::Type> type, qv::Ref<System::Object> results),      \
-             "(System.Type,System.Object)")                                                                            \
-    QV_ICALL("TarvoEngine", Component, SendMessage, void,                                                              \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName, qv::Ref<System::Object> value, \
-              TarvoEngine::SendMessageOptions options),                                                                \
-             "(System.String,System.Object,TarvoEngine.SendMessageOptions)")                                           \
-    QV_ICALL("TarvoEngine", Component, SendMessageUpwards, void,                                                       \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName, qv::Ref<System::Object> value, \
-              TarvoEngine::SendMessageOptions options),                                                                \
-             "(System.String,System.Object,TarvoEngine.SendMessageOptions)")                                           \
-    QV_ICALL("TarvoEngine", Component, BroadcastMessage, void,                                                         \
-             (qv::Ref<TarvoEngine::Component> self, qv::Ref<System::String> methodName, qv::Ref<System::Object> value, \
-              TarvoEngine::SendMessageOptions options),                                                                \
-             "(System.String,System.Object,TarvoEngine.SendMessageOptions)")
+// The members of the classes below, from Object.api.
+#include "Managed/TarvoEngine/Object.api.h"
 
-#define TARVO_SCRIPTABLEOBJECT_ICALLS(QV_ICALL)                                                                        \
-    QV_ICALL("TarvoEngine", ScriptableObject, Internal_CreateScriptableObject, void,                                   \
-             (qv::Ref<TarvoEngine::ScriptableObject> self), "(TarvoEngine.ScriptableObject)")                          \
-    QV_ICALL("TarvoEngine", ScriptableObject, CreateInstance, qv::Ref<TarvoEngine::ScriptableObject>,                  \
-             (qv::Ref<System::String> className), "(System.String)")                                                   \
-    QV_ICALL("TarvoEngine", ScriptableObject, CreateInstanceFromType, qv::Ref<TarvoEngine::ScriptableObject>,          \
-             (qv::Ref<System::Type> type), "(System.Type)")
+namespace TarvoEngine
+{
+// The message overloads without a value, of Component and GameObject; the others are one member
+// each, with defaults.
+#define TARVO_MESSAGE_SHORTCUTS                                                                                        \
+    void SendMessage(qv::Ref<System::String> methodName, SendMessageOptions options)                                   \
+    {                                                                                                                  \
+        SendMessage(methodName, nullptr, options);                                                                     \
+    }                                                                                                                  \
+    void SendMessageUpwards(qv::Ref<System::String> methodName, SendMessageOptions options)                            \
+    {                                                                                                                  \
+        SendMessageUpwards(methodName, nullptr, options);                                                              \
+    }                                                                                                                  \
+    void BroadcastMessage(qv::Ref<System::String> methodName, SendMessageOptions options)                              \
+    {                                                                                                                  \
+        BroadcastMessage(methodName, nullptr, options);                                                                \
+    }
 
-QV_ICALL_STUBS(TARVO_OBJECT_ICALLS)
-QV_ICALL_STUBS(TARVO_COMPONENT_ICALLS)
-QV_ICALL_STUBS(TARVO_SCRIPTABLEOBJECT_ICALLS)
+// The component a typed search found, through the fast path's result slot.
+template <class T, class Self> qv::Ref<T> GetComponentThroughSlot(Self* self, qv::Ref<System::Type> type)
+{
+    qv::Ref<Component> slot;
+    self->GetComponentFastPath(type, qv::IntPtr(reinterpret_cast<intptr_t>(&slot + 1)));
+    return qv::Cast<T>(slot);
+}
 
 // The System.Type object of a managed class.
 template <class T> qv::Ref<System::Type> TypeObjectOf()
@@ -90,16 +78,11 @@ template <class T> qv::Ref<qv::Array<qv::Ref<T>>> ArrayOfClass(qv::Ref<System::A
 class Object : public qv::EngineObject
 {
     QV_CLASS(Object, qv::EngineObject)
-  public:
-    Object() = default;
+    // FindObjectsOfType, FindSceneObjectsOfType: every loaded object of the type that lives in the
+    // scenes (active, not an asset, not hidden); FindObjectsOfTypeIncludingAssets: with assets.
+    QV_API_TarvoEngine_Object Object() = default;
     // Whether the native object still exists (the managed truth test of an engine object).
     bool IsNativeObjectAlive() const { return m_NativeObjectPtr != nullptr; }
-
-    // Every loaded object of the type that lives in the scenes: active, not an asset, not hidden.
-    static qv::Ref<System::Array> FindObjectsOfType(qv::Ref<System::Type> type);
-    static qv::Ref<System::Array> FindSceneObjectsOfType(qv::Ref<System::Type> type);
-    // The same with assets.
-    static qv::Ref<System::Array> FindObjectsOfTypeIncludingAssets(qv::Ref<System::Type> type);
     template <class T> static qv::Ref<qv::Array<qv::Ref<T>>> FindObjectsOfType()
     {
         return ArrayOfClass<T>(FindObjectsOfType(TypeObjectOf<T>()));
@@ -109,42 +92,22 @@ class Object : public qv::EngineObject
 class Component : public Object
 {
     QV_CLASS(Component, Object)
-  public:
-    Component() = default;
+    // GetComponent(name): the first component of that class name on the game object;
+    // GetComponents(type, results) fills `results` (a List) in place.
+    QV_API_TarvoEngine_Component TARVO_MESSAGE_SHORTCUTS Component() = default;
 
-    qv::Ref<GameObject> get_gameObject();
     // The first component of the type on this component's game object (null when none).
     qv::Ref<Component> GetComponent(qv::Ref<System::Type> type);
-    qv::Ref<Component> GetComponent(qv::Ref<System::String> type);
-    template <class T> qv::Ref<T> GetComponent()
-    {
-        return qv::Cast<T>(icall::Component::GetComponentFastPath(this, TypeObjectOf<T>()));
-    }
-    qv::Ref<Component> GetComponentInChildren(qv::Ref<System::Type> type, bool includeInactive);
-    qv::Ref<Component> GetComponentInChildren(qv::Ref<System::Type> type);
+    template <class T> qv::Ref<T> GetComponent() { return GetComponentThroughSlot<T>(this, TypeObjectOf<T>()); }
+    qv::Ref<Component> GetComponentInChildren(qv::Ref<System::Type> type, bool includeInactive = false);
     qv::Ref<Component> GetComponentInParent(qv::Ref<System::Type> type);
     qv::Ref<qv::Array<qv::Ref<Component>>> GetComponents(qv::Ref<System::Type> type);
-    // Fills `results` (a List) in place.
-    void GetComponents(qv::Ref<System::Type> type, qv::Ref<System::Object> results);
-    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInChildren(qv::Ref<System::Type> type, bool includeInactive);
-    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInChildren(qv::Ref<System::Type> type);
-    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInParent(qv::Ref<System::Type> type, bool includeInactive);
-    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInParent(qv::Ref<System::Type> type);
+    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInChildren(qv::Ref<System::Type> type,
+                                                                   bool includeInactive = false);
+    qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInParent(qv::Ref<System::Type> type,
+                                                                 bool includeInactive = false);
 
-    void SendMessage(qv::Ref<System::String> methodName, qv::Ref<System::Object> value, SendMessageOptions options);
-    void SendMessage(qv::Ref<System::String> methodName, qv::Ref<System::Object> value);
-    void SendMessage(qv::Ref<System::String> methodName);
-    void SendMessage(qv::Ref<System::String> methodName, SendMessageOptions options);
-    void SendMessageUpwards(qv::Ref<System::String> methodName, qv::Ref<System::Object> value,
-                            SendMessageOptions options);
-    void SendMessageUpwards(qv::Ref<System::String> methodName, qv::Ref<System::Object> value);
-    void SendMessageUpwards(qv::Ref<System::String> methodName);
-    void SendMessageUpwards(qv::Ref<System::String> methodName, SendMessageOptions options);
-    void BroadcastMessage(qv::Ref<System::String> methodName, qv::Ref<System::Object> value,
-                          SendMessageOptions options);
-    void BroadcastMessage(qv::Ref<System::String> methodName, qv::Ref<System::Object> value);
-    void BroadcastMessage(qv::Ref<System::String> methodName);
-    void BroadcastMessage(qv::Ref<System::String> methodName, SendMessageOptions options);
+    template <class T, class Self> friend qv::Ref<T> GetComponentThroughSlot(Self*, qv::Ref<System::Type>);
 };
 
 class Behaviour : public Component
@@ -158,27 +121,10 @@ class Behaviour : public Component
 class GameBehaviour : public Behaviour
 {
     QV_CLASS(GameBehaviour, Behaviour)
-  public:
-    GameBehaviour() = default;
-
     // Coroutines: started from an enumerator or by method name (with at most one argument); the
-    // result is null when the coroutine finished within its first step.
-    qv::Ref<Coroutine> StartCoroutine(qv::Ref<System::Collections::IEnumerator> routine);
-    qv::Ref<Coroutine> StartCoroutine(qv::Ref<System::String> methodName, qv::Ref<System::Object> value = nullptr);
-    void StopCoroutine(qv::Ref<System::Collections::IEnumerator> routine);
-    void StopCoroutine(qv::Ref<Coroutine> routine);
-    void StopCoroutine(qv::Ref<System::String> methodName);
-    void StopAllCoroutines();
-    bool get_useGUILayout();
-    void set_useGUILayout(bool value);
-
-    // Delayed calls of a parameterless method by name.
-    void Invoke(qv::Ref<System::String> methodName, float time);
-    void InvokeRepeating(qv::Ref<System::String> methodName, float time, float repeatRate);
-    void CancelInvoke();
-    void CancelInvoke(qv::Ref<System::String> methodName);
-    bool IsInvoking();
-    bool IsInvoking(qv::Ref<System::String> methodName);
+    // result is null when the coroutine finished within its first step. Invoke, InvokeRepeating,
+    // CancelInvoke, IsInvoking: delayed calls of a parameterless method by name.
+    QV_API_TarvoEngine_GameBehaviour GameBehaviour() = default;
 };
 
 class ScriptableObject : public Object
@@ -190,8 +136,9 @@ class ScriptableObject : public Object
     // warns that CreateInstance should be used). Objects the engine makes never run it.
     void QvAfterNew();
 
-    static qv::Ref<ScriptableObject> CreateInstance(qv::Ref<System::String> className);
-    static qv::Ref<ScriptableObject> CreateInstance(qv::Ref<System::Type> type);
-    template <class T> static qv::Ref<T> CreateInstance() { return qv::Cast<T>(CreateInstance(TypeObjectOf<T>())); }
+    QV_API_TarvoEngine_ScriptableObject template <class T> static qv::Ref<T> CreateInstance()
+    {
+        return qv::Cast<T>(CreateInstance(TypeObjectOf<T>()));
+    }
 };
 } // namespace TarvoEngine

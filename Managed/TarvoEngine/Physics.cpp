@@ -112,11 +112,11 @@ qv::Ref<Rigidbody> RaycastHit::get_rigidbody() const
 
 qv::Ref<Collider> ContactPoint::get_thisCollider() const
 {
-    return icall::ContactPoint::ColliderFromInstanceId(m_ThisColliderInstanceID);
+    return ColliderFromInstanceId(m_ThisColliderInstanceID);
 }
 qv::Ref<Collider> ContactPoint::get_otherCollider() const
 {
-    return icall::ContactPoint::ColliderFromInstanceId(m_OtherColliderInstanceID);
+    return ColliderFromInstanceId(m_OtherColliderInstanceID);
 }
 
 Plane Plane::Make(Vector3 inNormal, Vector3 inPoint)
@@ -142,37 +142,6 @@ bool Plane::Raycast(Ray ray, float& enter) const
 }
 
 // ---- Physics ----------------------------------------------------------------------------------------------
-
-Vector3 Physics::get_gravity()
-{
-    Vector3 value{0, 0, 0};
-    icall::Physics::INTERNAL_get_gravity(value);
-    return value;
-}
-void Physics::set_gravity(Vector3 value)
-{
-    icall::Physics::INTERNAL_set_gravity(value);
-}
-
-bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
-                               int32_t layermask, QueryTriggerInteraction queryTriggerInteraction)
-{
-    return icall::Physics::INTERNAL_CALL_Internal_Raycast(origin, direction, hitInfo, maxDistance, layermask,
-                                                          queryTriggerInteraction);
-}
-bool Physics::Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxDistance, int32_t layermask,
-                                   QueryTriggerInteraction queryTriggerInteraction)
-{
-    return icall::Physics::INTERNAL_CALL_Internal_RaycastTest(origin, direction, maxDistance, layermask,
-                                                              queryTriggerInteraction);
-}
-bool Physics::Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hitInfo,
-                                   float maxDistance, int32_t layermask,
-                                   QueryTriggerInteraction queryTriggerInteraction)
-{
-    return icall::Physics::INTERNAL_CALL_Internal_CapsuleCast(point1, point2, radius, direction, hitInfo, maxDistance,
-                                                              layermask, queryTriggerInteraction);
-}
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction)
 {
@@ -276,14 +245,6 @@ qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direc
 {
     return RaycastAll(origin, direction, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
 }
-qv::Ref<qv::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
-                                                   int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
-{
-    qv::Ref<System::Array> hits =
-        icall::Physics::INTERNAL_CALL_RaycastAll(origin, direction, maxDistance, layerMask, queryTriggerInteraction);
-    // The native array is made with this array class, so it is this C++ type too.
-    return qv::Cast<qv::Array<RaycastHit>>(hits);
-}
 
 bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hitInfo, int32_t layerMask)
 {
@@ -311,154 +272,6 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
 {
     return Internal_CapsuleCast(origin, origin, radius, direction, hitInfo, maxDistance, layerMask,
                                 queryTriggerInteraction);
-}
-
-void Physics::IgnoreCollision(qv::Ref<Collider> collider1, qv::Ref<Collider> collider2, bool ignore)
-{
-    icall::Physics::IgnoreCollision(collider1, collider2, ignore);
-}
-void Physics::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
-{
-    icall::Physics::IgnoreLayerCollision(layer1, layer2, ignore);
-}
-bool Physics::GetIgnoreLayerCollision(int32_t layer1, int32_t layer2)
-{
-    return icall::Physics::GetIgnoreLayerCollision(layer1, layer2);
-}
-
-// ---- Rigidbody --------------------------------------------------------------------------------------------
-
-Vector3 Rigidbody::get_velocity()
-{
-    Vector3 value{0, 0, 0};
-    icall::Rigidbody::INTERNAL_get_velocity(this, value);
-    return value;
-}
-void Rigidbody::set_velocity(Vector3 value)
-{
-    icall::Rigidbody::INTERNAL_set_velocity(this, value);
-}
-Vector3 Rigidbody::get_angularVelocity()
-{
-    Vector3 value{0, 0, 0};
-    icall::Rigidbody::INTERNAL_get_angularVelocity(this, value);
-    return value;
-}
-void Rigidbody::set_angularVelocity(Vector3 value)
-{
-    icall::Rigidbody::INTERNAL_set_angularVelocity(this, value);
-}
-float Rigidbody::get_mass()
-{
-    return icall::Rigidbody::get_mass(this);
-}
-Quaternion Rigidbody::get_rotation()
-{
-    Quaternion value{0, 0, 0, 0};
-    icall::Rigidbody::INTERNAL_get_rotation(this, value);
-    return value;
-}
-void Rigidbody::MoveRotation(Quaternion rot)
-{
-    icall::Rigidbody::INTERNAL_CALL_MoveRotation(this, rot);
-}
-void Rigidbody::AddForce(Vector3 force, ForceMode mode)
-{
-    icall::Rigidbody::INTERNAL_CALL_AddForce(this, force, mode);
-}
-void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode)
-{
-    icall::Rigidbody::INTERNAL_CALL_AddRelativeForce(this, force, mode);
-}
-void Rigidbody::AddTorque(Vector3 torque, ForceMode mode)
-{
-    icall::Rigidbody::INTERNAL_CALL_AddTorque(this, torque, mode);
-}
-void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode)
-{
-    icall::Rigidbody::INTERNAL_CALL_AddRelativeTorque(this, torque, mode);
-}
-void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode)
-{
-    icall::Rigidbody::INTERNAL_CALL_AddForceAtPosition(this, force, position, mode);
-}
-
-// ---- colliders --------------------------------------------------------------------------------------------
-
-bool Collider::get_enabled()
-{
-    return icall::Collider::get_enabled(this);
-}
-void Collider::set_enabled(bool value)
-{
-    icall::Collider::set_enabled(this, value);
-}
-qv::Ref<Rigidbody> Collider::get_attachedRigidbody()
-{
-    return icall::Collider::get_attachedRigidbody(this);
-}
-void Collider::set_isTrigger(bool value)
-{
-    icall::Collider::set_isTrigger(this, value);
-}
-Vector3 Collider::ClosestPointOnBounds(Vector3 position)
-{
-    Vector3 value{0, 0, 0};
-    icall::Collider::INTERNAL_CALL_ClosestPointOnBounds(this, position, value);
-    return value;
-}
-Bounds Collider::get_bounds()
-{
-    Bounds value{};
-    icall::Collider::INTERNAL_get_bounds(this, value);
-    return value;
-}
-bool Collider::Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance)
-{
-    return Internal_Raycast(this, ray, hitInfo, maxDistance);
-}
-bool Collider::Internal_Raycast(qv::Ref<Collider> col, Ray ray, RaycastHit& hitInfo, float maxDistance)
-{
-    return icall::Collider::INTERNAL_CALL_Internal_Raycast(col, ray, hitInfo, maxDistance);
-}
-
-Vector3 BoxCollider::get_center()
-{
-    Vector3 value{0, 0, 0};
-    icall::BoxCollider::INTERNAL_get_center(this, value);
-    return value;
-}
-void BoxCollider::set_center(Vector3 value)
-{
-    icall::BoxCollider::INTERNAL_set_center(this, value);
-}
-Vector3 BoxCollider::get_size()
-{
-    Vector3 value{0, 0, 0};
-    icall::BoxCollider::INTERNAL_get_size(this, value);
-    return value;
-}
-void BoxCollider::set_size(Vector3 value)
-{
-    icall::BoxCollider::INTERNAL_set_size(this, value);
-}
-Vector3 SphereCollider::get_center()
-{
-    Vector3 value{0, 0, 0};
-    icall::SphereCollider::INTERNAL_get_center(this, value);
-    return value;
-}
-float SphereCollider::get_radius()
-{
-    return icall::SphereCollider::get_radius(this);
-}
-float CapsuleCollider::get_height()
-{
-    return icall::CapsuleCollider::get_height(this);
-}
-CollisionFlags CharacterController::Move(Vector3 motion)
-{
-    return icall::CharacterController::INTERNAL_CALL_Move(this, motion);
 }
 
 // ---- collisions -------------------------------------------------------------------------------------------

@@ -32,21 +32,19 @@ bool Scene::Equals(qv::Ref<System::Object> other) const
 
 void SceneManager::LoadScene(qv::Ref<System::String> sceneName, LoadSceneMode mode)
 {
-    icall::SceneManager::LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, true);
+    LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, true);
 }
 void SceneManager::LoadScene(int32_t sceneBuildIndex, LoadSceneMode mode)
 {
-    icall::SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, mode == LoadSceneMode::Additive,
-                                                         true);
+    LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, mode == LoadSceneMode::Additive, true);
 }
 qv::Ref<AsyncOperation> SceneManager::LoadSceneAsync(qv::Ref<System::String> sceneName, LoadSceneMode mode)
 {
-    return icall::SceneManager::LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
+    return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
 }
 qv::Ref<AsyncOperation> SceneManager::LoadSceneAsync(int32_t sceneBuildIndex, LoadSceneMode mode)
 {
-    return icall::SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex,
-                                                                mode == LoadSceneMode::Additive, false);
+    return LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, mode == LoadSceneMode::Additive, false);
 }
 
 void SceneManager::add_sceneLoaded(qv::Ref<SceneLoadedAction> handler)

@@ -4,7 +4,6 @@
 // Internal_* methods by name; natives in Runtime/Bindings/SceneBindings.cpp.
 #include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
-#include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Runtime.h"
 
 namespace TarvoEngine::SceneManagement
@@ -30,19 +29,11 @@ struct Scene
 
 QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
-// clang-format off
-#define TARVO_SCENEMANAGER_ICALLS(QV_ICALL)                                                                            \
-    QV_ICALL("TarvoEngine.SceneManagement", SceneManager, LoadSceneAsyncNameIndexInternal,                             \
-             qv::Ref<TarvoEngine::AsyncOperation>,                                                                     \
-             (qv::Ref<System::String> sceneName, int32_t sceneBuildIndex, bool isAdditive,                             \
-              bool mustCompleteNextFrame),                                                                             \
-             "(System.String,System.Int32,System.Boolean,System.Boolean)")
-// clang-format on
+// The members of SceneManager, from SceneManagement.api.
+#include "Managed/TarvoEngine/SceneManagement.api.h"
 
 namespace TarvoEngine::SceneManagement
 {
-QV_ICALL_STUBS(TARVO_SCENEMANAGER_ICALLS)
-
 using SceneLoadedAction = System::Action<Scene, LoadSceneMode>;
 using SceneUnloadedAction = System::Action<Scene>;
 using ActiveSceneChangedAction = System::Action<Scene, Scene>;
@@ -55,10 +46,11 @@ class SceneManager : public System::Object
 {
     QV_CLASS(SceneManager, System::Object)
     QV_STATICS(SceneManager, SCENEMANAGER_STATICS)
-  public:
-    // Loads that complete in the next frame; a refused load has been logged by the engine. Any
-    // mode other than Additive is a single load.
-    static void LoadScene(qv::Ref<System::String> sceneName, LoadSceneMode mode = LoadSceneMode::Single);
+    QV_API_TarvoEngine_SceneManagement_SceneManager
+        // Loads that complete in the next frame; a refused load has been logged by the engine. Any
+        // mode other than Additive is a single load.
+        static void
+        LoadScene(qv::Ref<System::String> sceneName, LoadSceneMode mode = LoadSceneMode::Single);
     static void LoadScene(int32_t sceneBuildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     // Background loads: the operation, or null when the load did not start.
     static qv::Ref<AsyncOperation> LoadSceneAsync(qv::Ref<System::String> sceneName,

@@ -1,41 +1,14 @@
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 
+#include "Runtime/Core/Diagnostics/StackFrames.h"
+
 #include <atomic>
-#include <cxxabi.h>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <string>
 
 namespace
 {
 std::atomic<int32_t> g_UECatcherRegistrations{0};
-
-// One line per code address: the demangled function name, else the address.
-std::string FormatFrames(void* const* frames, int count, int skip)
-{
-    std::string text;
-    for (int i = skip; i < count; ++i)
-    {
-        Dl_info info{};
-        std::string line;
-        if (dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr)
-        {
-            int status = 0;
-            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            line = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
-            free(demangled);
-        }
-        else
-        {
-            char buffer[32];
-            snprintf(buffer, sizeof(buffer), "%p", frames[i]);
-            line = buffer;
-        }
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
 } // namespace
 
 QV_DEFINE_TYPE(TarvoEngine::StackTraceUtility, "TarvoEngine", "StackTraceUtility")
@@ -58,7 +31,7 @@ qv::Ref<System::String> StackTraceUtility::ExtractStackTrace()
 {
     void* frames[32];
     const int count = backtrace(frames, 32);
-    return System::String::FromUtf8(FormatFrames(frames, count, 1));
+    return System::String::FromUtf8(DescribeStackFrames(frames, count, 1));
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(qv::Ref<System::Object> exception,
@@ -80,7 +53,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(qv::Ref<System::Objec
         qv::Ref<System::String> m = at->get_Message();
         if (!m.IsNull() && m->Length() > 0)
             text += ": " + m->ToUtf8();
-        trace += FormatFrames(at->Trace(), at->TraceCount(), 0);
+        trace += DescribeStackFrames(at->Trace(), at->TraceCount(), 0);
     }
     message = System::String::FromUtf8(text);
     stackTrace = System::String::FromUtf8(trace);

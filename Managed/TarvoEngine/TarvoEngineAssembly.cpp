@@ -20,6 +20,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         return nullptr;
     qv::TypeInfo* types[] = {
         &TarvoEngine::Object::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::SendMessageOptions>::s_Type,
         &TarvoEngine::Component::s_Type,
         &TarvoEngine::Behaviour::s_Type,
         &TarvoEngine::GameBehaviour::s_Type,

@@ -1,7 +1,5 @@
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
-#include "Managed/TarvoEngine/BehaviourCalls.h"
-
 #include <cstring>
 #include <string>
 
@@ -28,38 +26,14 @@ void SetupCoroutine::InvokeMoveNext(qv::Ref<System::Collections::IEnumerator> en
 
 void Coroutine::Finalize()
 {
-    icall::Coroutine::ReleaseCoroutine(this);
+    ReleaseCoroutine();
 }
 
 void AsyncOperation::Finalize()
 {
     // One made with `new` holds no reference (and needs no binding to say so).
     if (m_Ptr != 0)
-        icall::AsyncOperation::InternalDestroy(this);
-}
-bool AsyncOperation::get_isDone()
-{
-    return icall::AsyncOperation::get_isDone(this);
-}
-float AsyncOperation::get_progress()
-{
-    return icall::AsyncOperation::get_progress(this);
-}
-int32_t AsyncOperation::get_priority()
-{
-    return icall::AsyncOperation::get_priority(this);
-}
-void AsyncOperation::set_priority(int32_t value)
-{
-    icall::AsyncOperation::set_priority(this, value);
-}
-bool AsyncOperation::get_allowSceneActivation()
-{
-    return icall::AsyncOperation::get_allowSceneActivation(this);
-}
-void AsyncOperation::set_allowSceneActivation(bool value)
-{
-    icall::AsyncOperation::set_allowSceneActivation(this, value);
+        InternalDestroy();
 }
 
 namespace

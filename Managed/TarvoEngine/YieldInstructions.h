@@ -1,8 +1,10 @@
 #pragma once
 // What a coroutine may yield, and the handles of engine-side operations. Fields the engine reads
 // sit first, at byte 16.
-#include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Runtime.h"
+
+// The members of Coroutine and AsyncOperation, from YieldInstructions.api.
+#include "Managed/TarvoEngine/YieldInstructions.api.h"
 
 namespace TarvoEngine
 {
@@ -43,8 +45,7 @@ class Coroutine : public YieldInstruction
 {
     QV_CLASS(Coroutine, YieldInstruction)
     QV_FIELDS(Coroutine, COROUTINE_FIELDS)
-  public:
-    static constexpr bool kHasFinalizer = true;
+    QV_API_TarvoEngine_Coroutine static constexpr bool kHasFinalizer = true;
     // Releases the native record (runs on the main thread, where finalizers are invoked).
     void Finalize() override;
 };
@@ -57,16 +58,8 @@ class AsyncOperation : public YieldInstruction
 {
     QV_CLASS(AsyncOperation, YieldInstruction)
     QV_FIELDS(AsyncOperation, ASYNCOPERATION_FIELDS)
-  public:
-    static constexpr bool kHasFinalizer = true;
+    QV_API_TarvoEngine_AsyncOperation static constexpr bool kHasFinalizer = true;
     void Finalize() override;
-
-    bool get_isDone();
-    float get_progress();
-    int32_t get_priority();
-    void set_priority(int32_t value);
-    bool get_allowSceneActivation();
-    void set_allowSceneActivation(bool value);
 
     // For the natives only.
     intptr_t GetNativeOperation() const { return m_Ptr; }
@@ -88,18 +81,4 @@ class SetupCoroutine : public System::Object
                                                 qv::Ref<System::Object> parameter);
 };
 
-// clang-format off
-#define TARVO_ASYNCOPERATION_ICALLS(QV_ICALL)                                                                          \
-    QV_ICALL("TarvoEngine", AsyncOperation, InternalDestroy, void, (qv::Ref<TarvoEngine::AsyncOperation> self), "()") \
-    QV_ICALL("TarvoEngine", AsyncOperation, get_isDone, bool, (qv::Ref<TarvoEngine::AsyncOperation> self), "()")      \
-    QV_ICALL("TarvoEngine", AsyncOperation, get_progress, float, (qv::Ref<TarvoEngine::AsyncOperation> self), "()")   \
-    QV_ICALL("TarvoEngine", AsyncOperation, get_priority, int32_t, (qv::Ref<TarvoEngine::AsyncOperation> self), "()") \
-    QV_ICALL("TarvoEngine", AsyncOperation, set_priority, void,                                                        \
-             (qv::Ref<TarvoEngine::AsyncOperation> self, int32_t value), "(System.Int32)")                             \
-    QV_ICALL("TarvoEngine", AsyncOperation, get_allowSceneActivation, bool,                                            \
-             (qv::Ref<TarvoEngine::AsyncOperation> self), "()")                                                        \
-    QV_ICALL("TarvoEngine", AsyncOperation, set_allowSceneActivation, void,                                            \
-             (qv::Ref<TarvoEngine::AsyncOperation> self, bool value), "(System.Boolean)")
-// clang-format on
-QV_ICALL_STUBS(TARVO_ASYNCOPERATION_ICALLS)
 } // namespace TarvoEngine

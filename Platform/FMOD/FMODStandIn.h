@@ -63,6 +63,9 @@ enum class Call
     CreateDSP,
     AddDSP,
     ReleaseChannelGroup,
+    CreateSound,
+    PlaySound,
+    ChannelSetPosition,
     Count
 };
 

@@ -3,6 +3,7 @@
 // the channel-group tree and the units. Configuration calls answer FMOD_ERR_INITIALIZED once the
 // system runs; calls that need the mixer answer FMOD_ERR_UNINITIALIZED before init and after close.
 #include "Platform/FMOD/FMODCommon.h"
+#include "Platform/FMOD/FMODSound.h"
 
 namespace FMOD
 {
@@ -28,7 +29,8 @@ class System
     // caller's ones disconnected; the system can be configured and started again. Threads waiting
     // in StandIn::MixBlocks return.
     FMOD_RESULT close();
-    // Main-thread housekeeping; the first call after init makes the "SFX Reverb" unit.
+    // Main-thread housekeeping; the first call after init makes the "SFX Reverb" unit. Computes the
+    // 3D gains and pans (the roll-off callback runs here) and delivers the channel callbacks.
     FMOD_RESULT update();
 
     FMOD_RESULT setOutput(FMOD_OUTPUTTYPE output);
@@ -40,6 +42,8 @@ class System
     FMOD_RESULT getDriver(int* driver);
     FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* controlPanelOutputRate,
                               FMOD_SPEAKERMODE* controlPanelSpeakerMode);
+    // Voices mixed at once; beyond them the least audible playing voices go virtual (they advance
+    // without being heard).
     FMOD_RESULT setSoftwareChannels(int count);
     FMOD_RESULT getSoftwareChannels(int* count);
     // Rates outside 8000-192000 answer FMOD_ERR_INVALID_PARAM.
@@ -72,6 +76,25 @@ class System
     FMOD_RESULT getDSPHead(DSP** dsp);
     // Output frames mixed since init.
     FMOD_RESULT getDSPClock(unsigned int* high, unsigned int* low);
+
+    // Opens a sound from a file name (through the sound's or the system's file callbacks, else the
+    // file itself), from memory (FMOD_OPENMEMORY: `name` is the data, `info->length` its size) or
+    // as raw PCM (FMOD_OPENRAW with the format in `info`). The creation information must be 216
+    // bytes. Without FMOD_NONBLOCKING the sound is ready on return; with it the loader thread
+    // opens it (getOpenState). FMOD_ERR_FORMAT for data no decoder reads, a suggested sound bank,
+    // a window past the end of the file, or more than 8 channels or rates outside 1-192000.
+    FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
+    // A paused or playing voice of a ready sound in the master group. FMOD_ERR_CHANNEL_ALLOC when
+    // every voice of init's count plays; FMOD_ERR_NOTREADY for a sound still opening. A stream
+    // plays on one voice at a time: a new voice ends the old one.
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    // The one listener: 3D voices are attenuated (the roll-off callback, else the inverse law)
+    // and panned from it at each update.
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+                                        const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+                                        FMOD_VECTOR* forward, FMOD_VECTOR* up);
+    FMOD_RESULT getChannelsPlaying(int* channels);
 
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);

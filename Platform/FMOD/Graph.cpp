@@ -204,6 +204,14 @@ bool AttachGroup(GroupObject& group, GroupObject* parent)
 void DestroyGroup(GroupObject& group)
 {
     SystemObject& system = *group.system;
+    // Its voices go on in the master group (or stop being mixed when the master goes).
+    while (!group.channels.Empty())
+    {
+        ChannelObject* voice = group.channels.Back();
+        group.channels.EraseAt(group.channels.Size() - 1);
+        GroupObject* master = !group.isMaster ? system.master : nullptr;
+        voice->group = master != nullptr && master->channels.PushBack(voice) ? master : nullptr;
+    }
     while (!group.children.Empty())
         AttachGroup(*group.children.Back(), group.isMaster ? nullptr : system.master);
     // Added units leave the chain disconnected: they belong to whoever made them.

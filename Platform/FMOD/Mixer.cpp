@@ -13,14 +13,20 @@ namespace
 const float* ProcessUnit(SystemObject& system, UnitObject& unit, size_t floats);
 
 // The unit's input for this block: silence, the one input's own buffer, or the levelled sum.
+// The unit's input for this block: silence, the one input's own buffer, or the levelled sum; the
+// last unit of a group's chain also takes the group's voices.
 const float* MixInputs(SystemObject& system, UnitObject& unit, size_t floats)
 {
     const size_t count = unit.inputs.Size();
-    if (count == 0)
+    GroupObject* voiced =
+        unit.group != nullptr && unit.group->Tail() == &unit && !unit.group->channels.Empty() ? unit.group : nullptr;
+    if (count == 0 && voiced == nullptr)
         return system.zeroBuffer;
-    if (count == 1 && unit.inputs[0]->mix == 1.0f)
+    if (count == 1 && unit.inputs[0]->mix == 1.0f && voiced == nullptr)
         return ProcessUnit(system, *unit.inputs[0]->input, floats);
     float* mix = unit.mixBuffer;
+    if (count == 0)
+        std::memset(mix, 0, floats * sizeof(float));
     for (size_t i = 0; i < count; ++i)
     {
         const Connection& link = *unit.inputs[i];
@@ -35,6 +41,8 @@ const float* MixInputs(SystemObject& system, UnitObject& unit, size_t floats)
             for (size_t f = 0; f < floats; ++f)
                 mix[f] += source[f] * gain;
     }
+    if (voiced != nullptr)
+        MixVoices(system, *voiced, mix);
     return mix;
 }
 
@@ -93,6 +101,7 @@ void MixOneBlock(SystemObject& system)
     const size_t floats = static_cast<size_t>(system.blockLength) * system.mixChannels;
     std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
     ++system.blockCounter;
+    system.blockStartClock = system.dspClock.load(std::memory_order_relaxed);
     // A unit that writes its input by mistake cannot leave noise in the shared silence.
     std::memset(system.zeroBuffer, 0, floats * sizeof(float));
     const float* out = system.root != nullptr ? ProcessUnit(system, *system.root, floats) : system.zeroBuffer;

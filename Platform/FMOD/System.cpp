@@ -255,6 +255,17 @@ FMOD_RESULT System::release()
 {
     SystemObject* system = Impl(this);
     close();
+    for (;;)
+    {
+        SoundObject* sound;
+        {
+            std::lock_guard<std::mutex> lock(system->soundsMutex);
+            if (system->sounds.Empty())
+                break;
+            sound = system->sounds.Back();
+        }
+        sound->release();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
         while (!system->groups.Empty())
@@ -314,6 +325,13 @@ FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS flags, void* extraDrive
         StopOutput(*system);
         return FMOD_ERR_MEMORY;
     }
+    if (!CreateVoices(*system, maxChannels) || !StartSoundThreads(*system))
+    {
+        DestroyVoices(*system);
+        TearDownGraph(*system);
+        StopOutput(*system);
+        return FMOD_ERR_MEMORY;
+    }
     system->dspClock.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(system->controlMutex);
@@ -327,6 +345,8 @@ FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS flags, void* extraDrive
     }
     catch (const std::system_error&)
     {
+        StopSoundThreads(*system);
+        DestroyVoices(*system);
         TearDownGraph(*system);
         StopOutput(*system);
         return FMOD_ERR_OUTPUT_INIT;
@@ -341,6 +361,8 @@ FMOD_RESULT System::close()
     if (!system->initialized)
         return FMOD_OK;
     StopOutput(*system);
+    StopSoundThreads(*system);
+    DestroyVoices(*system);
     TearDownGraph(*system);
     system->initialized = false;
     return FMOD_OK;
@@ -351,21 +373,25 @@ FMOD_RESULT System::update()
     SystemObject* system = Impl(this);
     if (!system->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
-    if (system->reverb == nullptr)
     {
-        UnitObject* reverb = CreateUnit(*system, UnitKind::Reverb, "SFX Reverb");
-        if (reverb == nullptr)
-            return FMOD_ERR_MEMORY;
-        reverb->ownedByKit = true;
-        reverb->type = FMOD_DSP_TYPE_SFXREVERB;
-        if (ConnectUnits(*reverb, *system->root, 1.0f) == nullptr)
+        std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+        if (system->reverb == nullptr)
         {
-            DestroyUnit(*reverb);
-            return FMOD_ERR_MEMORY;
+            UnitObject* reverb = CreateUnit(*system, UnitKind::Reverb, "SFX Reverb");
+            if (reverb == nullptr)
+                return FMOD_ERR_MEMORY;
+            reverb->ownedByKit = true;
+            reverb->type = FMOD_DSP_TYPE_SFXREVERB;
+            if (ConnectUnits(*reverb, *system->root, 1.0f) == nullptr)
+            {
+                DestroyUnit(*reverb);
+                return FMOD_ERR_MEMORY;
+            }
+            system->reverb = reverb;
         }
-        system->reverb = reverb;
     }
+    // Without the lock: the roll-off and channel callbacks may call back into the kit.
+    UpdateVoices(*system);
     return FMOD_OK;
 }
 

@@ -86,7 +86,11 @@ bool GLESFrameSink::WriteLastFramePNG(const char* path) const
     if (file != nullptr && fclose(file) != 0)
         ok = false;
     if (!ok)
+    {
         ErrorFormat("Frame sink: cannot write '%s'", path);
+        if (file != nullptr)
+            std::remove(path); // no half-written image left behind
+    }
     return ok;
 }
 

@@ -303,12 +303,17 @@ int32_t IdentityHash(const void* object)
 
 // ---- GC handles --------------------------------------------------------------------------
 // Strong slots live in uncollectable scanned chunks (roots); weak slots in uncollectable atomic
-// chunks holding hidden pointers registered as disappearing links. Handle = index * 2 + (strong).
+// chunks holding hidden pointers registered as disappearing links. A handle is the slot's
+// generation (8 bits), its index (22 bits) and the strong bit: a slot's generation moves on when it
+// is freed, so a stale handle (freed, its slot reused) is refused instead of reaching the new owner.
 namespace
 {
 constexpr uint32_t kChunkSlots = 1024;
 constexpr int32_t kSlotInUse = -2; // free-next value of a live slot
 constexpr uint32_t kMaxChunks = 4096;
+constexpr uint32_t kIndexBits = 22; // kMaxChunks * kChunkSlots slots
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+static_assert(kMaxChunks * kChunkSlots == 1u << kIndexBits);
 
 struct HandleTable
 {
@@ -316,8 +321,18 @@ struct HandleTable
     uint32_t chunkCount = 0;
     int32_t freeHead = -1; // free list threaded through the slots' free-next array
     int32_t* freeNext[kMaxChunks];
+    uint8_t* generation[kMaxChunks];
     uint32_t used = 0;
 };
+
+int32_t IndexOfHandle(int32_t handle)
+{
+    return int32_t((uint32_t(handle) >> 1) & kIndexMask);
+}
+uint8_t GenerationOfHandle(int32_t handle)
+{
+    return uint8_t(uint32_t(handle) >> (kIndexBits + 1));
+}
 
 std::mutex s_HandleLock;
 HandleTable s_Strong;
@@ -333,14 +348,17 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
         void** chunk =
             static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
         auto* next = static_cast<int32_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots * sizeof(int32_t)));
-        if (chunk == nullptr || next == nullptr)
+        auto* generation = static_cast<uint8_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSlots));
+        if (chunk == nullptr || next == nullptr || generation == nullptr)
             return -1;
         std::memset(static_cast<void*>(chunk), 0, bytes);
+        std::memset(generation, 0, kChunkSlots);
         uint32_t base = t.chunkCount * kChunkSlots;
         for (uint32_t i = 0; i < kChunkSlots; ++i)
             next[i] = i + 1 < kChunkSlots ? int32_t(base + i + 1) : -1;
         t.chunks[t.chunkCount] = chunk;
         t.freeNext[t.chunkCount] = next;
+        t.generation[t.chunkCount] = generation;
         t.chunkCount++;
         t.freeHead = int32_t(base);
     }
@@ -359,13 +377,25 @@ void** SlotOf(HandleTable& t, int32_t index)
     return &t.chunks[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
 }
 
-bool SlotInUse(HandleTable& t, int32_t index)
+uint8_t& GenerationOfSlot(HandleTable& t, int32_t index)
 {
-    return t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] == kSlotInUse;
+    return t.generation[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots];
+}
+
+// The live slot `handle` names in `t`, or null (never made, freed, or freed and reused since).
+void** LiveSlotOf(HandleTable& t, int32_t handle)
+{
+    const int32_t index = IndexOfHandle(handle);
+    void** slot = SlotOf(t, index);
+    if (slot == nullptr || t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] != kSlotInUse ||
+        GenerationOfSlot(t, index) != GenerationOfHandle(handle))
+        return nullptr;
+    return slot;
 }
 
 void ReleaseSlot(HandleTable& t, int32_t index)
 {
+    ++GenerationOfSlot(t, index);
     t.freeNext[uint32_t(index) / kChunkSlots][uint32_t(index) % kChunkSlots] = t.freeHead;
     t.freeHead = index;
     t.used--;
@@ -396,7 +426,8 @@ int32_t NewHandle(Ref<System::Object> target, HandleKind kind)
         if (object != nullptr)
             GC_general_register_disappearing_link(slot, object);
     }
-    return index * 2 + (strong ? 1 : 0);
+    return int32_t((uint32_t(GenerationOfSlot(t, index)) << (kIndexBits + 1)) | (uint32_t(index) << 1) |
+                   (strong ? 1u : 0u));
 }
 
 Ref<System::Object> HandleTarget(int32_t handle)
@@ -406,8 +437,8 @@ Ref<System::Object> HandleTarget(int32_t handle)
     std::lock_guard<std::mutex> lock(s_HandleLock);
     bool strong = (handle & 1) != 0;
     HandleTable& t = strong ? s_Strong : s_Weak;
-    void** slot = SlotOf(t, handle >> 1);
-    if (slot == nullptr || !SlotInUse(t, handle >> 1))
+    void** slot = LiveSlotOf(t, handle);
+    if (slot == nullptr)
         return nullptr;
     if (strong)
         return static_cast<System::Object*>(*slot);
@@ -421,19 +452,19 @@ bool FreeHandle(int32_t handle)
     std::unique_lock<std::mutex> lock(s_HandleLock);
     bool strong = (handle & 1) != 0;
     HandleTable& t = strong ? s_Strong : s_Weak;
-    void** slot = SlotOf(t, handle >> 1);
-    if (slot == nullptr || !SlotInUse(t, handle >> 1))
+    void** slot = LiveSlotOf(t, handle);
+    if (slot == nullptr)
     {
         lock.unlock();
         // A second free would put the slot on the free list twice, and the next two handles
-        // would share it.
-        ErrorFormat("GC handle %d freed while not in use (freed twice?); ignored", int(handle));
+        // would share it; a stale one would free the slot's next owner.
+        ErrorFormat("GC handle %d freed while not in use (freed twice, or stale); ignored", int(handle));
         return false;
     }
     if (!strong && *slot != nullptr)
         GC_unregister_disappearing_link(slot);
     *slot = nullptr;
-    ReleaseSlot(t, handle >> 1);
+    ReleaseSlot(t, IndexOfHandle(handle));
     return true;
 }
 

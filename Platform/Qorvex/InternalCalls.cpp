@@ -1,11 +1,13 @@
 #include "Platform/Qorvex/InternalCalls.h"
 
 #include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace qv
@@ -23,12 +25,12 @@ InternalCallMap& Map()
 }
 } // namespace
 
-void RegisterInternalCall(const char* name, const void* fn)
+void RegisterInternalCall(const char* signature, const void* fn)
 {
-    if (name == nullptr)
+    if (signature == nullptr)
         return;
     std::lock_guard<std::mutex> lock(s_Lock);
-    Map()[name] = fn;
+    Map()[signature] = fn;
 }
 
 const void* ResolveInternalCall(const char* signature)
@@ -37,14 +39,29 @@ const void* ResolveInternalCall(const char* signature)
         return nullptr;
     std::lock_guard<std::mutex> lock(s_Lock);
     auto it = Map().find(signature);
-    if (it != Map().end())
-        return it->second;
-    std::string s(signature);
-    size_t paren = s.find('(');
-    if (paren == std::string::npos)
-        return nullptr;
-    it = Map().find(s.substr(0, paren));
     return it != Map().end() ? it->second : nullptr;
+}
+
+std::string InternalCallTypeName(const TypeInfo* type)
+{
+    if (type == nullptr)
+        return std::string();
+    if (type->IsArray())
+        return InternalCallTypeName(type->element) + "[]";
+    if (type->declaringType != nullptr)
+        return InternalCallTypeName(type->declaringType) + "/" + type->name;
+    if (type->ns != nullptr && type->ns[0] != 0)
+        return std::string(type->ns) + "." + type->name;
+    return type->name;
+}
+
+const char* InternInternalCallText(const std::string& text)
+{
+    // Never freed: stubs and tables keep the pointers for the whole run.
+    static std::mutex lock;
+    static std::set<std::string>* texts = new std::set<std::string>();
+    std::lock_guard<std::mutex> guard(lock);
+    return texts->insert(text).first->c_str();
 }
 
 void RegisterInternalCalls(InternalCallTableFn table)
@@ -75,8 +92,11 @@ bool ValidateInternalCallTable(const InternalCallEntry* entries, size_t count, s
             continue;
         }
         const char* sep = std::strstr(name, "::");
-        if (sep == nullptr || sep == name || sep[2] == 0 || std::strchr(sep + 2, ':') != nullptr)
-            report(name, "not of the form Namespace.Class::method");
+        const char* open = sep != nullptr ? std::strchr(sep + 2, '(') : nullptr;
+        const size_t length = std::strlen(name);
+        if (sep == nullptr || sep == name || open == nullptr || open == sep + 2 || name[length - 1] != ')' ||
+            std::strchr(sep + 2, ':') != nullptr || std::strchr(open + 1, '(') != nullptr)
+            report(name, "not of the form Namespace.Class::method(Types)");
         for (size_t j = 0; j < i; ++j)
             if (entries[j].name != nullptr && std::strcmp(entries[j].name, name) == 0)
                 report(name, "listed twice");

@@ -1,26 +1,30 @@
 #pragma once
-// Internal-call registry: native functions registered by name ("TarvoEngine.Class::method")
-// before the runtime starts, and resolved by managed code on first call.
+// Internal-call registry: native functions registered under their signature text
+// ("TarvoEngine.Class::method(Param,Types)") before the runtime starts, and resolved by that exact
+// text on first call.
 //
-// Each API class names its internal calls once, in one list:
-//   #define TRANSFORM_ICALLS(QV_ICALL) QV_ICALL("TarvoEngine", Transform, get_childCount, int32_t,
-//       (qv::Ref<Transform> self), "()")    (one call a line, continued with a backslash)
-// Managed side, in the class's C++ namespace:   QV_ICALL_STUBS(TRANSFORM_ICALLS)
-//   -> icall::Transform::get_childCount(self): resolves
-//      "TarvoEngine.Transform::get_childCount()" once, raises MissingMethodException while unknown.
-// Native side (the bindings):                    QV_ICALL_TABLE(TransformInternalCalls, TRANSFORM_ICALLS)
-//   -> a function returning the registration table of the natives `Transform_get_childCount`
-//      (defined above it). A native function whose signature differs from the list does not
-//      compile. QV_ICALL_DECLARATIONS(TRANSFORM_ICALLS) declares the natives for a header.
+// API classes do not write stubs by hand: tools/gen-managed-api.py makes them from the class's
+// member list (a `.api` file next to the class), together with the forwarding methods, the native
+// adaptors and the registration table. A stub is
+//   namespace icall { inline qv::InternalCallStub<Transform, qv::IcallForm::Instance,
+//                                                 int32_t(qv::Ref<Transform>)>
+//                                                 Transform_get_childCount{"get_childCount"}; }
+// and its text is derived from the C++ types: the class's managed name, the method name and the
+// managed names of the parameters ("&" for a reference), the receiver left out of an instance call.
+// A parameter type without a managed class does not compile, nor does an instance call whose first
+// parameter is not its receiver.
+#include "Platform/Qorvex/Primitives.h"
+
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 namespace qv
 {
-// One internal call: its full name and its native function (layout of the engine's registration
-// entries).
+// One internal call: its signature text and its native function (layout of the engine's
+// registration entries).
 struct InternalCallEntry
 {
     const char* name;
@@ -28,15 +32,16 @@ struct InternalCallEntry
 };
 using InternalCallTableFn = const InternalCallEntry* (*)(size_t* count);
 
-void RegisterInternalCall(const char* name, const void* fn);
-// Registers every entry of a table made by QV_ICALL_TABLE.
+// Adds or replaces (tests put stand-ins in place of natives) the function of a text.
+void RegisterInternalCall(const char* signature, const void* fn);
+// Registers every entry of a table.
 void RegisterInternalCalls(InternalCallTableFn table);
-// Resolves the full signature text ("...::method(System.Int32)") first, then the part before
-// "(". Null when unknown.
+// The function registered under exactly this text; null when unknown (no match by name alone, so
+// overloads never stand in for each other).
 const void* ResolveInternalCall(const char* signature);
 size_t InternalCallCount();
-// Checks a table: well-formed, distinct names ("Ns.Class::method") with functions. Appends one
-// line per problem; true when none.
+// Checks a table: well-formed, distinct texts ("Ns.Class::method(Types)") with functions. Appends
+// one line per problem; true when none.
 bool ValidateInternalCallTable(const InternalCallEntry* entries, size_t count, std::string* problems);
 // Raises MissingMethodException whose message is the signature text.
 [[noreturn]] void ThrowMissingInternalCall(const char* signature);
@@ -65,37 +70,110 @@ template <class Fn> Fn ResolveInternalCallOrThrow(const void*& slot, const char*
     return reinterpret_cast<Fn>(const_cast<void*>(slot));
 }
 
-template <class Sig> struct InternalCallStub;
-template <class R, class... A> struct InternalCallStub<R(A...)>
+// System.IntPtr as a parameter type (intptr_t is System.Int64's C++ type).
+enum class IntPtr : intptr_t
 {
-    const char* signature; // "Ns.Class::name(args)"
-    std::atomic<const void*> slot{nullptr};
-    R operator()(A... args) { return ResolveInternalCallOrThrow<R (*)(A...)>(slot, signature)(args...); }
+};
+template <> struct TypeOfTraits<IntPtr>
+{
+    static const TypeInfo* Get() { return &g_IntPtrType; }
 };
 
-// The native function of a table entry, with exactly the listed signature.
+// How the receiver appears: none (static), implicit (an instance call: left out of the text), or
+// explicit (the static INTERNAL_CALL_ form of an instance method: the first parameter, in the text).
+enum class IcallForm
+{
+    Static,
+    Instance,
+    StaticWithReceiver,
+};
+
+// The managed name of a class in a signature text: "Ns.Class", nested classes "Ns.Outer/Inner",
+// arrays "T[]".
+std::string InternalCallTypeName(const TypeInfo* type);
+// Keeps a text for the rest of the run; the same text gives the same pointer.
+const char* InternInternalCallText(const std::string& text);
+
+template <class P> void AppendInternalCallParam(std::string& text, bool& first)
+{
+    static_assert(!std::is_pointer_v<std::remove_cvref_t<P>>,
+                  "internal-call parameter without a managed type: pass qv::Ref<T>, a value or a struct reference");
+    if (!first)
+        text += ',';
+    first = false;
+    text += InternalCallTypeName(TypeOf<std::remove_cvref_t<P>>());
+    if constexpr (std::is_lvalue_reference_v<P>)
+        text += '&';
+}
+
+template <class Self, IcallForm Form, class Sig> class InternalCallStub;
+template <class Self, IcallForm Form, class R, class... A> class InternalCallStub<Self, Form, R(A...)>
+{
+    static constexpr bool kHasReceiver = Form != IcallForm::Static;
+    template <class First, class...> static constexpr bool kReceiverFirst = std::is_same_v<First, Ref<Self>>;
+    static_assert(!kHasReceiver || (sizeof...(A) > 0 && kReceiverFirst<A..., void>),
+                  "an instance internal call takes its receiver first, as qv::Ref<Class>");
+
+  public:
+    using Function = R(A...);
+    explicit constexpr InternalCallStub(const char* name) : m_Name(name) {}
+
+    R operator()(A... args)
+    {
+        const void* fn = m_Slot.load(std::memory_order_acquire);
+        if (fn == nullptr) [[unlikely]]
+            fn = Resolve();
+        return reinterpret_cast<R (*)(A...)>(const_cast<void*>(fn))(args...);
+    }
+    // Drops the resolved function (tests that put a stand-in in place of a native).
+    void Forget() { m_Slot.store(nullptr, std::memory_order_release); }
+
+    // "Ns.Class::name(Types)", made once from the C++ types.
+    const char* Text()
+    {
+        if (const char* text = m_Text.load(std::memory_order_acquire))
+            return text;
+        return MakeText();
+    }
+
+  private:
+    // The slow paths stay out of line, so that a resolved call costs what a hand-written one does.
+    [[gnu::noinline, gnu::cold]] const char* MakeText()
+    {
+        std::string text = InternalCallTypeName(TypeOf<Self>()) + "::" + m_Name + "(";
+        bool first = true;
+        AppendParams<A...>(text, first, Form == IcallForm::Instance);
+        text += ')';
+        const char* interned = InternInternalCallText(text);
+        m_Text.store(interned, std::memory_order_release);
+        return interned;
+    }
+
+    [[gnu::noinline, gnu::cold]] const void* Resolve()
+    {
+        const char* text = Text();
+        const void* fn = ResolveInternalCall(text);
+        if (fn == nullptr)
+            ThrowMissingInternalCall(text);
+        m_Slot.store(fn, std::memory_order_release);
+        return fn;
+    }
+
+    template <class... P> static void AppendParams(std::string& text, bool& first, bool skipFirst)
+    {
+        size_t index = 0;
+        ((index++ == 0 && skipFirst ? void() : AppendInternalCallParam<P>(text, first)), ...);
+    }
+
+    const char* m_Name;
+    std::atomic<const char*> m_Text{nullptr};
+    std::atomic<const void*> m_Slot{nullptr};
+};
+
+// The native function of a table entry, with exactly the stub's signature.
 template <class Sig, class F> constexpr const void* InternalCallFunction(F* fn)
 {
     static_assert(std::is_same_v<F, Sig>, "native function does not match its internal-call declaration");
     return reinterpret_cast<const void*>(fn);
 }
 } // namespace qv
-
-#define QV_ICALL_STUB_(Ns, Class, Name, R, Params, SigText)                                                            \
-    namespace icall::Class                                                                                             \
-    {                                                                                                                  \
-    inline ::qv::InternalCallStub<R Params> Name{Ns "." #Class "::" #Name SigText};                                    \
-    }
-#define QV_ICALL_STUBS(LIST) LIST(QV_ICALL_STUB_)
-
-#define QV_ICALL_DECLARE_(Ns, Class, Name, R, Params, SigText) R Class##_##Name Params;
-#define QV_ICALL_ENTRY_(Ns, Class, Name, R, Params, SigText)                                                           \
-    {Ns "." #Class "::" #Name, ::qv::InternalCallFunction<R Params>(&Class##_##Name)},
-#define QV_ICALL_DECLARATIONS(LIST) LIST(QV_ICALL_DECLARE_)
-#define QV_ICALL_TABLE(TableFn, LIST)                                                                                  \
-    const ::qv::InternalCallEntry* TableFn(size_t* count)                                                              \
-    {                                                                                                                  \
-        static const ::qv::InternalCallEntry entries[] = {LIST(QV_ICALL_ENTRY_)};                                      \
-        *count = sizeof(entries) / sizeof(entries[0]);                                                                 \
-        return entries;                                                                                                \
-    }

@@ -322,6 +322,18 @@ void DownloadCache::AddIndexEntry(const char* entryFolder, uint64_t size)
     entry.version = VersionOfFolderName(entry.path);
     entry.time = time;
     Mutex::AutoLock lock(m_Mutex);
+    // One record per folder: an entry downloaded again, or committed while the index thread
+    // counted it, replaces its record.
+    for (auto it = m_Index.begin(); it != m_Index.end();)
+    {
+        if (it->path != entry.path)
+        {
+            ++it;
+            continue;
+        }
+        m_BytesUsed -= it->size;
+        it = m_Index.erase(it);
+    }
     m_BytesUsed += entry.size;
     m_Index.insert(entry);
 }
@@ -373,10 +385,12 @@ uint64_t DownloadCache::GetAvailableSpace()
     return available;
 }
 
-bool DownloadCache::IsDeletable(const CachedEntry& entry)
+bool DownloadCache::Evict(const CachedEntry& entry)
 {
-    if (!IsDirectoryCreated(entry.path.c_str()) || m_LockedEntries.count(entry.path) != 0 ||
-        IsPathLocked(entry.path.c_str()))
+    // A folder already gone (deleted behind the cache's back) holds nothing: only its record goes.
+    if (!PathExists(entry.path.c_str()))
+        return true;
+    if (m_LockedEntries.count(entry.path) != 0 || IsPathLocked(entry.path.c_str()))
         return false;
     return DeletePathRecursive(entry.path.c_str());
 }
@@ -387,7 +401,7 @@ bool DownloadCache::FreeSpaceFor(uint64_t bytes)
     uint64_t available = GetAvailableSpace();
     for (auto it = m_Index.begin(); available < bytes && it != m_Index.end();)
     {
-        if (!IsDeletable(*it))
+        if (!Evict(*it))
         {
             ++it;
             continue;
@@ -405,7 +419,7 @@ bool DownloadCache::FreeSpaceToFit(uint64_t bytes)
     const auto fits = [&] { return m_Budget - m_BytesUsed >= static_cast<int64_t>(bytes); };
     for (auto it = m_Index.begin(); !fits() && it != m_Index.end();)
     {
-        if (!IsDeletable(*it))
+        if (!Evict(*it))
         {
             ++it;
             continue;

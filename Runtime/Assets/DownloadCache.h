@@ -66,7 +66,8 @@ class DownloadCache
   private:
     static void* IndexThreadMain(void* self);
     void ReadIndex();
-    bool IsDeletable(const CachedEntry& entry);
+    // Deletes an unlocked entry's folder; true when the folder is gone (its record may go).
+    bool Evict(const CachedEntry& entry);
     void WriteCacheInfoTo(const core::string& folder);
 
     struct TimeLess

@@ -20,17 +20,25 @@ constexpr uint32_t kSceneAwakeFromFileMode = 3;
 // Where a shared-assets file keeps its PreloadData.
 constexpr int64_t kPreloadDataLocalIdentifier = 1;
 
-// Game objects and components below the DontDestroyOnLoad scene's roots.
-void CollectKeptObjects(Transform& transform, dynamic_array<int32_t>& out)
+// Game objects and components below the DontDestroyOnLoad scene's roots, pre-order with an
+// explicit stack (kept hierarchies can be deeper than the thread's stack allows).
+void CollectKeptObjects(Transform& root, dynamic_array<int32_t>& out)
 {
-    if (GameObject* go = transform.GetGameObjectPtr())
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    stack.push_back(&root);
+    while (!stack.empty())
     {
-        out.push_back(go->GetInstanceID());
-        for (size_t i = 0; i < go->GetComponentCount(); ++i)
-            out.push_back(go->GetComponentAtIndex(i).GetInstanceID());
+        Transform& transform = *stack.back();
+        stack.pop_back();
+        if (GameObject* go = transform.GetGameObjectPtr())
+        {
+            out.push_back(go->GetInstanceID());
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                out.push_back(go->GetComponentAtIndex(i).GetInstanceID());
+        }
+        for (size_t i = transform.GetChildrenCount(); i-- > 0;)
+            stack.push_back(&transform.GetChild(i));
     }
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        CollectKeptObjects(transform.GetChild(i), out);
 }
 } // namespace
 
@@ -79,6 +87,7 @@ void LoadSceneOperation::Perform()
             loaded = manager->LoadFileCompletely(m_FilePath.c_str(), true, nullptr, &progress);
         if (!loaded)
             ErrorString(manager->GetLoadErrorMessage(m_FilePath.c_str()).c_str());
+        m_FileLoaded.store(loaded, std::memory_order_release);
         manager->TakeAllLoadedObjects(m_AwakeQueue);
         manager->Unlock();
     }

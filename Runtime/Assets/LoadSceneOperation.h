@@ -45,6 +45,8 @@ class LoadSceneOperation : public LoadOperation
     float GetTotalMs() const { return m_TotalMs; }
 
     TarvoScene* GetScene() const { return m_Scene; }
+    // Whether the scene's file was read, once performed (false for a missing or damaged file).
+    bool FileLoaded() const { return m_FileLoaded.load(std::memory_order_acquire); }
     SceneLoadingMode GetMode() const { return m_Mode; }
     const core::string& GetFilePath() const { return m_FilePath; }
 
@@ -60,6 +62,7 @@ class LoadSceneOperation : public LoadOperation
     const SceneLoadingMode m_Mode;
     const bool m_MustCompleteNextFrame;
     std::atomic<bool> m_AllowSceneActivation{true};
+    std::atomic<bool> m_FileLoaded{false};
     bool m_ExtraFrameReported = false;
     float m_PerformMs = 0, m_IntegrateMs = 0, m_TotalMs = 0;
     // Filled on the preload thread, read on the main thread after the operation is performed.

@@ -195,7 +195,7 @@ LoadSceneOperation* RuntimeSceneManager::CreateSceneAndQueueLoad(const SceneLoca
     return operation;
 }
 
-TarvoScene* RuntimeSceneManager::LoadFirstSceneSync()
+TarvoScene* RuntimeSceneManager::LoadFirstSceneSync(bool* fileLoaded)
 {
     const BuildSettings* settings = GetBuildSettingsPtr();
     SceneLocation location;
@@ -206,6 +206,8 @@ TarvoScene* RuntimeSceneManager::LoadFirstSceneSync()
     TarvoScene* scene = nullptr;
     LoadSceneOperation* operation = CreateSceneAndQueueLoad(location, kSceneLoadFirstScene, false, &scene);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    if (fileLoaded != nullptr)
+        *fileLoaded = operation->FileLoaded();
     operation->Release();
     return scene;
 }
@@ -364,7 +366,8 @@ void RuntimeSceneManager::DestroyPreviousWorld()
 
     GetGlobalCallbacks().objectsUnloaded.Invoke();
     const double elapsedMs = static_cast<double>(GetPreloadClockNanoseconds() - start) / 1e6;
-    printf("UnloadTime: %f ms\n", elapsedMs);
+    if (LogTimings())
+        printf("UnloadTime: %f ms\n", elapsedMs);
 }
 
 void RuntimeSceneManager::DeactivateScene(TarvoScene* scene)

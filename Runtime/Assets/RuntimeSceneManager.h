@@ -63,8 +63,9 @@ class RuntimeSceneManager
     // assets right behind it. The caller owns one reference of the operation.
     LoadSceneOperation* CreateSceneAndQueueLoad(const SceneLocation& location, SceneLoadingMode mode,
                                                 bool mustCompleteNextFrame, TarvoScene** outScene = nullptr);
-    // Loads build scene 0 from "level0" in mode FirstScene and waits for the queue.
-    TarvoScene* LoadFirstSceneSync();
+    // Loads build scene 0 from "level0" in mode FirstScene and waits for the queue; `fileLoaded`
+    // (optional) says whether "level0" was read (else the scene is an empty world).
+    TarvoScene* LoadFirstSceneSync(bool* fileLoaded = nullptr);
     // The start-up scene that holds objects made before the first scene has loaded.
     TarvoScene* CreateAndActivateEmptyScene();
 

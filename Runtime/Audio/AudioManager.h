@@ -3,13 +3,16 @@
 // the process with its fixed channel-group tree and master clock unit, the kit's start-up and
 // shut-down, and the registry of plug-in effects. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>
 
+class AudioDownloadStream;
 class EffectDefinitionHandle;
+class SampleClip;
 class SoundManager;
 
 // The settings in force since the kit last started.
@@ -51,6 +54,11 @@ class AudioManager : public GlobalGameManager
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+
+    // A kit sound over a web download (null without a kit system; a failure keeps the kit's text
+    // and code in the last error). The caller wraps it with SoundManager::GetHandleFromFMODSound.
+    SoundHandle::Instance* CreateSoundFromStream(AudioDownloadStream* stream, int type, int format, int frequency,
+                                                 int channels, bool realtime, bool compressed, SampleClip* clip);
 
     // Starts the kit; false on any failure (a failure after the system exists leaves audio off).
     bool InitFMOD();

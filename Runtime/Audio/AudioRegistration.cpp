@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioRegistration.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 
 void RegisterAudioModule()
@@ -10,4 +11,5 @@ void RegisterAudioModule()
 void RegisterAudioClasses()
 {
     RegisterAudioManagerClass();
+    RegisterAudioClipClasses();
 }

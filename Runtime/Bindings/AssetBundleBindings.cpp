@@ -1,8 +1,7 @@
-#include "Runtime/Bindings/AssetBundleBindings.h"
-
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/AssetRequestOperation.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -12,18 +11,12 @@ namespace
 {
 AssetBundleLoadFromAsyncOperation& BundleLoadOf(qv::Ref<TarvoEngine::AssetBundleCreateRequest> self)
 {
-    const intptr_t address = self.IsNull() ? 0 : self->GetNativeOperation();
-    if (address == 0)
-        RaiseNullReferenceExceptionFormat("GetRef");
-    return *reinterpret_cast<AssetBundleLoadFromAsyncOperation*>(address);
+    return NativeRecordOf<AssetBundleLoadFromAsyncOperation>(self);
 }
 
 AssetRequestOperation& AssetRequestOf(qv::Ref<TarvoEngine::AssetBundleRequest> self)
 {
-    const intptr_t address = self.IsNull() ? 0 : self->GetNativeOperation();
-    if (address == 0)
-        RaiseNullReferenceExceptionFormat("GetRef");
-    return *reinterpret_cast<AssetRequestOperation*>(address);
+    return NativeRecordOf<AssetRequestOperation>(self);
 }
 } // namespace
 
@@ -68,6 +61,3 @@ qv::Ref<System::Array> AssetBundleRequest_get_allAssets(qv::Ref<TarvoEngine::Ass
             SetScriptingArrayElementRef(result.get(), static_cast<int32_t>(i), wrapper);
     return result;
 }
-
-QV_ICALL_TABLE(AssetBundleCreateRequestInternalCalls, TARVO_ASSETBUNDLECREATEREQUEST_ICALLS)
-QV_ICALL_TABLE(AssetBundleRequestInternalCalls, TARVO_ASSETBUNDLEREQUEST_ICALLS)

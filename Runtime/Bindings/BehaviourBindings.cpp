@@ -1,6 +1,5 @@
-#include "Runtime/Bindings/BehaviourBindings.h"
-
-#include "Managed/TarvoEngine/BehaviourCalls.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -71,21 +70,6 @@ void GameBehaviour_StopCoroutine_Auto(qv::Ref<TarvoEngine::GameBehaviour> self, 
     behaviour.StopCoroutineByRecord(CoroutineRecordOf(routine));
 }
 
-void GameBehaviour_StopAllCoroutines(qv::Ref<TarvoEngine::GameBehaviour> self)
-{
-    NativeReceiverOf<GameBehaviour>(self).StopAllCoroutines();
-}
-
-bool GameBehaviour_get_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self)
-{
-    return NativeReceiverOf<GameBehaviour>(self).GetUseGUILayout();
-}
-
-void GameBehaviour_set_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self, bool value)
-{
-    NativeReceiverOf<GameBehaviour>(self).SetUseGUILayout(value);
-}
-
 void GameBehaviour_Invoke(qv::Ref<TarvoEngine::GameBehaviour> self, qv::Ref<System::String> methodName, float time)
 {
     GameBehaviour& behaviour = NativeReceiverOf<GameBehaviour>(self);
@@ -125,6 +109,3 @@ void Coroutine_ReleaseCoroutine(qv::Ref<TarvoEngine::Coroutine> self)
 {
     ::Coroutine::CleanupCoroutine(CoroutineRecordOf(self));
 }
-
-QV_ICALL_TABLE(GameBehaviourInternalCalls, GAMEBEHAVIOUR_ICALLS)
-QV_ICALL_TABLE(CoroutineInternalCalls, COROUTINE_ICALLS)

@@ -1,5 +1,3 @@
-#include "Runtime/Bindings/ObjectQueryBindings.h"
-
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Objects/GameObject.h"
@@ -44,6 +42,12 @@ qv::Ref<TarvoEngine::Component> FirstComponent(::GameObject& go, qv::Ref<System:
     return AsManagedComponent(GetComponentsImpl(request));
 }
 
+// The typed result slot of a fast-path search: the 8 bytes before the address passed.
+qv::Ref<TarvoEngine::Component>& ResultSlotOf(qv::IntPtr oneFurtherThanResultValue)
+{
+    return reinterpret_cast<qv::Ref<TarvoEngine::Component>*>(static_cast<intptr_t>(oneFurtherThanResultValue))[-1];
+}
+
 core::string QueryNameOf(qv::Ref<System::String> name)
 {
     return ScriptingStringObjectToCoreString(name.get());
@@ -67,14 +71,14 @@ qv::Ref<System::Array> Object_FindObjectsOfTypeIncludingAssets(qv::Ref<System::T
 
 // ---- TarvoEngine.Component ------------------------------------------------------------------------------
 
-qv::Ref<TarvoEngine::GameObject> Component_get_gameObject(qv::Ref<TarvoEngine::Component> self)
-{
-    return WrapperOf<TarvoEngine::GameObject>(NativeReceiverOf<Component>(self).GetGameObjectPtr());
-}
 qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngine::Component> self,
-                                                               qv::Ref<System::Type> type)
+                                                               qv::Ref<System::Type> type,
+                                                               qv::IntPtr oneFurtherThanResultValue)
 {
-    return AsManagedComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
+    qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
+    slot = nullptr;
+    slot = AsManagedComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
+    return slot;
 }
 qv::Ref<TarvoEngine::Component> Component_GetComponent(qv::Ref<TarvoEngine::Component> self,
                                                        qv::Ref<System::String> type)
@@ -116,9 +120,13 @@ qv::Ref<TarvoEngine::Component> GameObject_GetComponent(qv::Ref<TarvoEngine::Gam
     return FirstComponent(NativeReceiverOf<::GameObject>(self), type, false, true, 0);
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEngine::GameObject> self,
-                                                                qv::Ref<System::Type> type)
+                                                                qv::Ref<System::Type> type,
+                                                                qv::IntPtr oneFurtherThanResultValue)
 {
-    return AsManagedComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
+    qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
+    slot = nullptr;
+    slot = AsManagedComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
+    return slot;
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,
                                                               qv::Ref<System::String> type)
@@ -181,8 +189,3 @@ qv::Ref<TarvoEngine::ScriptableObject> ScriptableObject_CreateInstanceFromType(q
 {
     return qv::AsObject<TarvoEngine::ScriptableObject>(CreateScriptableObjectOfClass(type.get(), true));
 }
-
-QV_ICALL_TABLE(ObjectQueryInternalCalls, TARVO_OBJECT_ICALLS)
-QV_ICALL_TABLE(ComponentQueryInternalCalls, TARVO_COMPONENT_ICALLS)
-QV_ICALL_TABLE(GameObjectQueryInternalCalls, TARVO_GAMEOBJECT_ICALLS)
-QV_ICALL_TABLE(ScriptableObjectInternalCalls, TARVO_SCRIPTABLEOBJECT_ICALLS)

@@ -1,7 +1,7 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 
 #include "Managed/TarvoEngine/Physics.h"
-#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -64,15 +64,6 @@ constexpr const char* kPhysicsEngineAssembly = "TarvoEngine.dll";
 
 PhysicsScriptingClasses* g_PhysicsClasses = nullptr;
 
-Vector3f PhysicsToNative(const TarvoEngine::Vector3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-TarvoEngine::Vector3 PhysicsToManaged(const Vector3f& v)
-{
-    return TarvoEngine::Vector3{v.x, v.y, v.z};
-}
-
 // The unit direction of a query, false when the direction is degenerate (NaN included).
 bool PhysicsUnitDirection(const TarvoEngine::Vector3& direction, Vector3f& unit)
 {
@@ -86,8 +77,8 @@ bool PhysicsUnitDirection(const TarvoEngine::Vector3& direction, Vector3f& unit)
 // A native hit in managed form: the collider pointer becomes its managed object.
 void PhysicsWriteManagedHit(const ::RaycastHit& in, TarvoEngine::RaycastHit& out)
 {
-    out.m_Point = PhysicsToManaged(in.point);
-    out.m_Normal = PhysicsToManaged(in.normal);
+    out.m_Point = ManagedValueOf(in.point);
+    out.m_Normal = ManagedValueOf(in.normal);
     out.m_FaceID = in.faceIndex;
     out.m_Distance = in.distance;
     out.m_UV = TarvoEngine::Vector2{in.u, in.v};
@@ -153,17 +144,17 @@ const PhysicsScriptingClasses& GetPhysicsScriptingClasses()
 void Physics_INTERNAL_get_gravity(TarvoEngine::Vector3& value)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
-    value = manager != nullptr ? PhysicsToManaged(manager->GetGravity()) : TarvoEngine::Vector3{0, 0, 0};
+    value = manager != nullptr ? ManagedValueOf(manager->GetGravity()) : TarvoEngine::Vector3{0, 0, 0};
 }
 void Physics_INTERNAL_set_gravity(TarvoEngine::Vector3& value)
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
-        manager->SetGravity(PhysicsToNative(value));
+        manager->SetGravity(ToNative(value));
 }
 
-qv::Ref<System::Array> Physics_INTERNAL_CALL_RaycastAll(TarvoEngine::Vector3& origin, TarvoEngine::Vector3& direction,
-                                                        float maxDistance, int32_t layermask,
-                                                        TarvoEngine::QueryTriggerInteraction queryTriggerInteraction)
+qv::Ref<qv::Array<TarvoEngine::RaycastHit>>
+Physics_INTERNAL_CALL_RaycastAll(TarvoEngine::Vector3& origin, TarvoEngine::Vector3& direction, float maxDistance,
+                                 int32_t layermask, TarvoEngine::QueryTriggerInteraction queryTriggerInteraction)
 {
     const ScriptingClassPtr hitClass =
         PhysicsClassOrCompiled(GetPhysicsScriptingClasses().raycastHit, qv::TypeOf<TarvoEngine::RaycastHit>());
@@ -173,8 +164,8 @@ qv::Ref<System::Array> Physics_INTERNAL_CALL_RaycastAll(TarvoEngine::Vector3& or
         return qv::Array<TarvoEngine::RaycastHit>::New(0, arrayClass);
     dynamic_array<::RaycastHit> hits(kMemTempAlloc);
     PhysXRaycast query;
-    query.RaycastAll(PhysicsToNative(origin), unit, maxDistance, layermask,
-                     PhysicsTriggersToNative(queryTriggerInteraction), hits);
+    query.RaycastAll(ToNative(origin), unit, maxDistance, layermask, PhysicsTriggersToNative(queryTriggerInteraction),
+                     hits);
     qv::Ref<qv::Array<TarvoEngine::RaycastHit>> result =
         qv::Array<TarvoEngine::RaycastHit>::New(int32_t(hits.size()), arrayClass);
     for (size_t i = 0; i < hits.size(); ++i)
@@ -211,7 +202,7 @@ bool Physics_INTERNAL_CALL_Internal_Raycast(TarvoEngine::Vector3& origin, TarvoE
         return false;
     ::RaycastHit hit{};
     PhysXRaycast query;
-    if (!query.Raycast(PhysicsToNative(origin), unit, hit, maxDistance, layermask,
+    if (!query.Raycast(ToNative(origin), unit, hit, maxDistance, layermask,
                        PhysicsTriggersToNative(queryTriggerInteraction)))
         return false;
     PhysicsWriteManagedHit(hit, hitInfo);
@@ -228,7 +219,7 @@ bool Physics_INTERNAL_CALL_Internal_CapsuleCast(TarvoEngine::Vector3& point1, Ta
     if (!PhysicsUnitDirection(direction, unit))
         return false;
     ::RaycastHit hit{};
-    if (!CapsuleCast(PhysicsToNative(point1), PhysicsToNative(point2), radius, unit, hit, maxDistance, layermask,
+    if (!CapsuleCast(ToNative(point1), ToNative(point2), radius, unit, hit, maxDistance, layermask,
                      PhysicsTriggersToNative(queryTriggerInteraction)))
         return false;
     PhysicsWriteManagedHit(hit, hitInfo);
@@ -242,8 +233,7 @@ bool Physics_INTERNAL_CALL_Internal_RaycastTest(TarvoEngine::Vector3& origin, Ta
     Vector3f unit;
     if (!PhysicsUnitDirection(direction, unit))
         return false;
-    return RaycastAny(PhysicsToNative(origin), unit, maxDistance, layermask,
-                      PhysicsTriggersToNative(queryTriggerInteraction));
+    return RaycastAny(ToNative(origin), unit, maxDistance, layermask, PhysicsTriggersToNative(queryTriggerInteraction));
 }
 
 // ---- TarvoEngine.ContactPoint -----------------------------------------------------------------------------
@@ -254,97 +244,23 @@ qv::Ref<TarvoEngine::Collider> ContactPoint_ColliderFromInstanceId(int32_t insta
     return qv::AsObject<TarvoEngine::Collider>(GetScriptingWrapperFromInstanceID(instanceID));
 }
 
-// ---- TarvoEngine.Rigidbody --------------------------------------------------------------------------------
-
-void Rigidbody_INTERNAL_get_velocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
-{
-    value = PhysicsToManaged(NativeReceiverOf<Rigidbody>(self).GetVelocity());
-}
-void Rigidbody_INTERNAL_set_velocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
-{
-    NativeReceiverOf<Rigidbody>(self).SetVelocity(PhysicsToNative(value));
-}
-void Rigidbody_INTERNAL_get_angularVelocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
-{
-    value = PhysicsToManaged(NativeReceiverOf<Rigidbody>(self).GetAngularVelocity());
-}
-void Rigidbody_INTERNAL_set_angularVelocity(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& value)
-{
-    NativeReceiverOf<Rigidbody>(self).SetAngularVelocity(PhysicsToNative(value));
-}
-float Rigidbody_get_mass(qv::Ref<TarvoEngine::Rigidbody> self)
-{
-    return NativeReceiverOf<Rigidbody>(self).GetMass();
-}
-void Rigidbody_INTERNAL_get_rotation(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Quaternion& value)
-{
-    const Quaternionf q = NativeReceiverOf<Rigidbody>(self).GetRotation();
-    value = TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
-}
-void Rigidbody_INTERNAL_CALL_AddForce(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
-                                      TarvoEngine::ForceMode mode)
-{
-    NativeReceiverOf<Rigidbody>(self).AddForce(PhysicsToNative(force), static_cast<int>(mode));
-}
-void Rigidbody_INTERNAL_CALL_AddRelativeForce(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
-                                              TarvoEngine::ForceMode mode)
-{
-    NativeReceiverOf<Rigidbody>(self).AddRelativeForce(PhysicsToNative(force), static_cast<int>(mode));
-}
-void Rigidbody_INTERNAL_CALL_AddTorque(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& torque,
-                                       TarvoEngine::ForceMode mode)
-{
-    NativeReceiverOf<Rigidbody>(self).AddTorque(PhysicsToNative(torque), static_cast<int>(mode));
-}
-void Rigidbody_INTERNAL_CALL_AddRelativeTorque(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& torque,
-                                               TarvoEngine::ForceMode mode)
-{
-    NativeReceiverOf<Rigidbody>(self).AddRelativeTorque(PhysicsToNative(torque), static_cast<int>(mode));
-}
-void Rigidbody_INTERNAL_CALL_AddForceAtPosition(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Vector3& force,
-                                                TarvoEngine::Vector3& position, TarvoEngine::ForceMode mode)
-{
-    NativeReceiverOf<Rigidbody>(self).AddForceAtPosition(PhysicsToNative(force), PhysicsToNative(position),
-                                                         static_cast<int>(mode));
-}
-void Rigidbody_INTERNAL_CALL_MoveRotation(qv::Ref<TarvoEngine::Rigidbody> self, TarvoEngine::Quaternion& rot)
-{
-    NativeReceiverOf<Rigidbody>(self).MoveRotation(Quaternionf(rot.x, rot.y, rot.z, rot.w));
-}
-
 // ---- TarvoEngine.Collider ---------------------------------------------------------------------------------
 
-bool Collider_get_enabled(qv::Ref<TarvoEngine::Collider> self)
-{
-    return NativeReceiverOf<Collider>(self).GetEnabled();
-}
-void Collider_set_enabled(qv::Ref<TarvoEngine::Collider> self, bool value)
-{
-    NativeReceiverOf<Collider>(self).SetEnabled(value);
-}
-qv::Ref<TarvoEngine::Rigidbody> Collider_get_attachedRigidbody(qv::Ref<TarvoEngine::Collider> self)
-{
-    return WrapperOf<TarvoEngine::Rigidbody>(NativeReceiverOf<Collider>(self).GetAttachedRigidbody());
-}
-void Collider_set_isTrigger(qv::Ref<TarvoEngine::Collider> self, bool value)
-{
-    NativeReceiverOf<Collider>(self).SetIsTrigger(value);
-}
 void Collider_INTERNAL_CALL_ClosestPointOnBounds(qv::Ref<TarvoEngine::Collider> self, TarvoEngine::Vector3& position,
                                                  TarvoEngine::Vector3& value)
 {
     Vector3f point(0, 0, 0);
     float sqrDistance = 0;
-    NativeReceiverOf<Collider>(self).ClosestPointOnBounds(PhysicsToNative(position), point, sqrDistance);
-    value = PhysicsToManaged(point);
+    NativeReceiverOf<Collider>(self).ClosestPointOnBounds(ToNative(position), point, sqrDistance);
+    value = ManagedValueOf(point);
 }
 void Collider_INTERNAL_get_bounds(qv::Ref<TarvoEngine::Collider> self, TarvoEngine::Bounds& value)
 {
     Vector3f center(0, 0, 0);
     Vector3f extents(0, 0, 0);
     NativeReceiverOf<Collider>(self).GetBounds(center, extents);
-    value.m_Center = PhysicsToManaged(center);
-    value.m_Extents = PhysicsToManaged(extents);
+    value.m_Center = ManagedValueOf(center);
+    value.m_Extents = ManagedValueOf(extents);
 }
 bool Collider_INTERNAL_CALL_Internal_Raycast(qv::Ref<TarvoEngine::Collider> col, TarvoEngine::Ray& ray,
                                              TarvoEngine::RaycastHit& hitInfo, float maxDistance)
@@ -352,60 +268,11 @@ bool Collider_INTERNAL_CALL_Internal_Raycast(qv::Ref<TarvoEngine::Collider> col,
     hitInfo.m_Collider = nullptr;
     Collider& collider = NativeReceiverOf<Collider>(col);
     ::RaycastHit hit{};
-    if (!collider.Raycast(PhysicsToNative(ray.m_Origin), PhysicsToNative(ray.m_Direction), hit, maxDistance))
+    if (!collider.Raycast(ToNative(ray.m_Origin), ToNative(ray.m_Direction), hit, maxDistance))
         return false;
     PhysicsWriteManagedHit(hit, hitInfo);
     return true;
 }
-
-// ---- the primitive colliders ------------------------------------------------------------------------------
-
-void BoxCollider_INTERNAL_get_center(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
-{
-    value = PhysicsToManaged(NativeReceiverOf<BoxCollider>(self).GetCenter());
-}
-void BoxCollider_INTERNAL_set_center(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
-{
-    NativeReceiverOf<BoxCollider>(self).SetCenter(PhysicsToNative(value));
-}
-void BoxCollider_INTERNAL_get_size(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
-{
-    value = PhysicsToManaged(NativeReceiverOf<BoxCollider>(self).GetSize());
-}
-void BoxCollider_INTERNAL_set_size(qv::Ref<TarvoEngine::BoxCollider> self, TarvoEngine::Vector3& value)
-{
-    NativeReceiverOf<BoxCollider>(self).SetSize(PhysicsToNative(value));
-}
-void SphereCollider_INTERNAL_get_center(qv::Ref<TarvoEngine::SphereCollider> self, TarvoEngine::Vector3& value)
-{
-    value = PhysicsToManaged(NativeReceiverOf<SphereCollider>(self).GetCenter());
-}
-float SphereCollider_get_radius(qv::Ref<TarvoEngine::SphereCollider> self)
-{
-    return NativeReceiverOf<SphereCollider>(self).GetRadius();
-}
-float CapsuleCollider_get_height(qv::Ref<TarvoEngine::CapsuleCollider> self)
-{
-    return NativeReceiverOf<CapsuleCollider>(self).GetHeight();
-}
-
-// ---- TarvoEngine.CharacterController ----------------------------------------------------------------------
-
-TarvoEngine::CollisionFlags CharacterController_INTERNAL_CALL_Move(qv::Ref<TarvoEngine::CharacterController> self,
-                                                                   TarvoEngine::Vector3& motion)
-{
-    CharacterController& controller = NativeReceiverOf<CharacterController>(self);
-    return static_cast<TarvoEngine::CollisionFlags>(controller.Move(PhysicsToNative(motion)));
-}
-
-QV_ICALL_TABLE(PhysicsInternalCalls, TARVO_PHYSICS_ICALLS)
-QV_ICALL_TABLE(ContactPointInternalCalls, TARVO_CONTACTPOINT_ICALLS)
-QV_ICALL_TABLE(RigidbodyInternalCalls, TARVO_RIGIDBODY_ICALLS)
-QV_ICALL_TABLE(ColliderInternalCalls, TARVO_COLLIDER_ICALLS)
-QV_ICALL_TABLE(BoxColliderInternalCalls, TARVO_BOXCOLLIDER_ICALLS)
-QV_ICALL_TABLE(SphereColliderInternalCalls, TARVO_SPHERECOLLIDER_ICALLS)
-QV_ICALL_TABLE(CapsuleColliderInternalCalls, TARVO_CAPSULECOLLIDER_ICALLS)
-QV_ICALL_TABLE(CharacterControllerInternalCalls, TARVO_CHARACTERCONTROLLER_ICALLS)
 
 // ---- collisions for the collision messages ----------------------------------------------------------------
 
@@ -434,9 +301,9 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
     {
         const ContactRecord& record = collision.contacts[i];
         TarvoEngine::ContactPoint& point = contacts->Data()[i];
-        point.m_Point = PhysicsToManaged(record.point);
+        point.m_Point = ManagedValueOf(record.point);
         const Vector3f n = receiver == 0 ? record.normal : -record.normal;
-        point.m_Normal = PhysicsToManaged(n);
+        point.m_Normal = ManagedValueOf(n);
         const int32_t idA = PhysicsInstanceIDOf(record.colliderA);
         const int32_t idB = PhysicsInstanceIDOf(record.colliderB);
         point.m_ThisColliderInstanceID = receiver == 0 ? idA : idB;
@@ -446,7 +313,7 @@ qv::Object* ConvertCollisionToManaged(Collision& collision)
 
     qv::Ref<TarvoEngine::Rigidbody> body = WrapperOf<TarvoEngine::Rigidbody>(collision.bodies[other]);
     qv::Ref<TarvoEngine::Collider> collider = WrapperOf<TarvoEngine::Collider>(collision.colliders[other]);
-    TarvoEngine::CollisionAccess::Fill(*managed, PhysicsToManaged(collision.impulse), PhysicsToManaged(relative), body,
+    TarvoEngine::CollisionAccess::Fill(*managed, ManagedValueOf(collision.impulse), ManagedValueOf(relative), body,
                                        collider, contacts);
     // The physics module sees managed objects only as opaque pointers.
     return reinterpret_cast<qv::Object*>(static_cast<System::Object*>(managed.get()));
@@ -465,8 +332,8 @@ qv::Object* ConvertControllerHitToManaged(CharacterController& controller, const
         return nullptr;
     TarvoEngine::ControllerColliderHitAccess::Fill(*managed, WrapperOf<TarvoEngine::CharacterController>(&controller),
                                                    WrapperOf<TarvoEngine::Collider>(record.collider),
-                                                   PhysicsToManaged(record.point), PhysicsToManaged(record.normal),
-                                                   PhysicsToManaged(record.moveDirection), record.moveLength);
+                                                   ManagedValueOf(record.point), ManagedValueOf(record.normal),
+                                                   ManagedValueOf(record.moveDirection), record.moveLength);
     return reinterpret_cast<qv::Object*>(static_cast<System::Object*>(managed.get()));
 }
 

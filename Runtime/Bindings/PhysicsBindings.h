@@ -1,7 +1,6 @@
 #pragma once
-// Internal-call tables of the 3D physics API (named by the registration unit), the physics class
-// table, and the managed Collision the physics module hands to the collision messages.
-#include "Platform/Qorvex/InternalCalls.h"
+// The physics class table and the managed Collision the physics module hands to the collision
+// messages. The API's natives and tables come from Managed/TarvoEngine/Physics.api.
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 struct Collision;
@@ -11,15 +10,6 @@ namespace qv
 {
 struct Object;
 }
-
-const qv::InternalCallEntry* PhysicsInternalCalls(size_t* count);
-const qv::InternalCallEntry* ContactPointInternalCalls(size_t* count);
-const qv::InternalCallEntry* RigidbodyInternalCalls(size_t* count);
-const qv::InternalCallEntry* ColliderInternalCalls(size_t* count);
-const qv::InternalCallEntry* BoxColliderInternalCalls(size_t* count);
-const qv::InternalCallEntry* SphereColliderInternalCalls(size_t* count);
-const qv::InternalCallEntry* CapsuleColliderInternalCalls(size_t* count);
-const qv::InternalCallEntry* CharacterControllerInternalCalls(size_t* count);
 
 // Managed classes and methods of the physics API, looked up by name once in "TarvoEngine.dll"
 // (rebuilt and released with the script manager's class tables). Missing entries other than the

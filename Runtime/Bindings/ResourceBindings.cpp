@@ -6,6 +6,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ComponentSearch.h"
@@ -73,14 +74,6 @@ qv::Ref<TarvoEngine::AsyncOperation> WrapOperation(qv::Ref<TarvoEngine::AsyncOpe
 qv::Ref<TarvoEngine::AsyncOperation> NewManagedOperation()
 {
     return qv::Cast<TarvoEngine::AsyncOperation>(qv::NewUninit(&TarvoEngine::AsyncOperation::s_Type));
-}
-
-AsyncOperation& NativeOperationOf(qv::Ref<TarvoEngine::AsyncOperation> self)
-{
-    const intptr_t address = self.IsNull() ? 0 : self->GetNativeOperation();
-    if (address == 0)
-        RaiseNullReferenceExceptionFormat("GetRef");
-    return *reinterpret_cast<AsyncOperation*>(address);
 }
 
 void InvokeSceneManagerMethod(const char* name, ScriptingArguments& arguments)
@@ -181,18 +174,6 @@ void AsyncOperation_InternalDestroy(qv::Ref<TarvoEngine::AsyncOperation> self)
     self->SetNativeOperation(0);
     reinterpret_cast<AsyncOperation*>(address)->Release();
 }
-bool AsyncOperation_get_isDone(qv::Ref<TarvoEngine::AsyncOperation> self)
-{
-    return NativeOperationOf(self).IsDone();
-}
-float AsyncOperation_get_progress(qv::Ref<TarvoEngine::AsyncOperation> self)
-{
-    return NativeOperationOf(self).GetProgress();
-}
-int32_t AsyncOperation_get_priority(qv::Ref<TarvoEngine::AsyncOperation> self)
-{
-    return NativeOperationOf(self).GetPriority();
-}
 void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int32_t value)
 {
     if (value < 0)
@@ -200,15 +181,7 @@ void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int3
         ErrorString("Priority can't be set to negative value");
         value = 0;
     }
-    NativeOperationOf(self).SetPriority(value);
-}
-bool AsyncOperation_get_allowSceneActivation(qv::Ref<TarvoEngine::AsyncOperation> self)
-{
-    return NativeOperationOf(self).GetAllowSceneActivation();
-}
-void AsyncOperation_set_allowSceneActivation(qv::Ref<TarvoEngine::AsyncOperation> self, bool value)
-{
-    NativeOperationOf(self).SetAllowSceneActivation(value);
+    NativeRecordOf<AsyncOperation>(self).SetPriority(value);
 }
 
 // ---- TarvoEngine.SceneManagement.SceneManager -----------------------------------------------------------
@@ -235,7 +208,3 @@ void InstallSceneScriptingHooks()
     hooks.activeSceneChanged = &NotifyActiveSceneChanged;
     SetSceneManagerHooks(hooks);
 }
-
-QV_ICALL_TABLE(ResourcesInternalCalls, TARVO_RESOURCES_ICALLS)
-QV_ICALL_TABLE(AsyncOperationInternalCalls, TARVO_ASYNCOPERATION_ICALLS)
-QV_ICALL_TABLE(SceneManagerInternalCalls, TARVO_SCENEMANAGER_ICALLS)

@@ -227,6 +227,8 @@ namespace
 {
 std::atomic<FileSystem*> g_FileSystem{nullptr};
 core::string* g_CurrentDirectory = nullptr;
+// Paths are resolved against the current directory from any thread.
+std::mutex g_CurrentDirectoryMutex;
 // Serialises creation and destruction of the registry.
 std::mutex g_FileSystemCreation;
 } // namespace
@@ -315,11 +317,9 @@ bool FileSystem::IsAbsolutePath(const char* path)
 bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* archivePath)
 {
     FileEntry archive(archivePath);
+    // Loose files are the normal case of a Data folder: nothing to report.
     if (archive.GetHandler() == nullptr || !archive.Exists())
-    {
-        PrintToConsole("Player data archive not found at `%s`, using local filesystem\n", archivePath);
         return false;
-    }
     ArchiveFileSystem* handler;
     {
         ReadWriteLock::AutoWriteLock lock(m_Lock);
@@ -335,7 +335,7 @@ bool FileSystem::InstallPlayerDataArchive(const char* mountRoot, const char* arc
     }
     if (!handler->MountArchive(archivePath, nullptr))
     {
-        PrintToConsole("Failed to install Player data archive: %s!", archivePath);
+        PrintErrorToConsole("Failed to install Player data archive: %s!\n", archivePath);
         return false;
     }
     return true;
@@ -370,6 +370,7 @@ bool FileSystem::Enumerate(const FileEntry& entry, FileListing& list, bool recur
 
 core::string FileSystem::SetCurrentDirectory(const char* path)
 {
+    std::lock_guard<std::mutex> lock(g_CurrentDirectoryMutex);
     core::string previous = *g_CurrentDirectory;
     g_CurrentDirectory->assign(path ? path : "", path ? strnlen(path, kFileEntryPathCapacity - 1) : 0);
     return previous;
@@ -377,6 +378,7 @@ core::string FileSystem::SetCurrentDirectory(const char* path)
 
 core::string FileSystem::GetCurrentDirectory() const
 {
+    std::lock_guard<std::mutex> lock(g_CurrentDirectoryMutex);
     return *g_CurrentDirectory;
 }
 

@@ -145,9 +145,7 @@ void SetPlatformApplicationHome(const char* path)
     s.homeOverride = path ? path : "";
 }
 
-namespace
-{
-bool IsInsideFolder(const char* path, const core::string& folder)
+bool IsPathInsideFolder(const char* path, const core::string& folder)
 {
     if (folder.empty())
         return false;
@@ -157,22 +155,59 @@ bool IsInsideFolder(const char* path, const core::string& folder)
     return strncmp(path, folder.c_str(), length) == 0 &&
            (path[length] == '\0' || path[length] == '/' || (length == 1 && folder[0] == '/'));
 }
+
+core::string ResolveSymbolicLinks(const core::string& path)
+{
+    core::string head = path;
+    core::string tail;
+    for (;;)
+    {
+        if (char* real = realpath(head.empty() ? "." : head.c_str(), nullptr))
+        {
+            core::string resolved(real);
+            free(real);
+            if (!tail.empty() && !resolved.empty() && resolved.back() == '/')
+                resolved.pop_back();
+            return resolved + tail;
+        }
+        if (head.empty())
+            return path;
+        const size_t slash = head.find_last_of('/');
+        if (slash == core::string::npos)
+        {
+            tail = "/" + head + tail;
+            head.clear();
+            continue;
+        }
+        tail = core::string(head.c_str() + slash) + tail;
+        head.resize(slash == 0 ? 1 : slash);
+    }
+}
+
+namespace
+{
+// Both sides with their links resolved.
+bool IsInsideFolder(const core::string& resolvedPath, const core::string& folder)
+{
+    return !folder.empty() && IsPathInsideFolder(resolvedPath.c_str(), ResolveSymbolicLinks(folder));
+}
 } // namespace
 
 bool IsInsidePlatformFolders(const char* path)
 {
     if (path == nullptr || path[0] != '/')
         return false;
-    if (IsInsideFolder(path, GetPlatformBundlePath()))
+    const core::string resolved = ResolveSymbolicLinks(path);
+    if (IsInsideFolder(resolved, GetPlatformBundlePath()))
         return true;
     core::string overridden;
     const core::string home = ApplicationHome(overridden);
-    if (!home.empty() && (IsInsideFolder(path, home + "/Documents") || IsInsideFolder(path, home + "/Library")))
+    if (!home.empty() && (IsInsideFolder(resolved, home + "/Documents") || IsInsideFolder(resolved, home + "/Library")))
         return true;
     if (!overridden.empty())
-        return IsInsideFolder(path, home + "/Caches");
+        return IsInsideFolder(resolved, home + "/Caches");
     const core::string caches = XdgFolder("XDG_CACHE_HOME", ".cache");
-    return !caches.empty() && IsInsideFolder(path, caches + "/" + kAppFolderName);
+    return !caches.empty() && IsInsideFolder(resolved, caches + "/" + kAppFolderName);
 }
 
 bool SetNoBackupFlag(const char* path, bool on)

@@ -16,8 +16,15 @@ void SetPlatformBundlePath(const char* path);
 void SetPlatformApplicationHome(const char* path);
 
 // True when an absolute path lies in the bundle, Documents, Library or Caches folder (or is one of
-// them). Creates no folder.
+// them), compared with the symbolic links of both sides resolved: a link inside a folder cannot
+// lead out of it. Creates no folder.
 bool IsInsidePlatformFolders(const char* path);
+
+// `path` with the symbolic links of its existing part resolved (a relative path against the
+// process's working folder); the part that does not exist is appended as written.
+core::string ResolveSymbolicLinks(const core::string& path);
+// True when `path` is `folder` or lies below it, both compared as written.
+bool IsPathInsideFolder(const char* path, const core::string& folder);
 
 // Excludes a file from backups. Linux has no backup exclusion: a "user." extended attribute is
 // set where the file system supports it; without that support the call still succeeds.

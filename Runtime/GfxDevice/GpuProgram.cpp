@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -142,7 +143,8 @@ const uint8_t* FindValues(const GpuValueParameter& v, const ShaderPropertySheet*
 }
 
 void WriteGroup(const GpuValueGroup& g, bool excluded, const ShaderPropertySheet* sheet,
-                const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out)
+                const ShaderPropertySheet* globalSheet, const BuiltinShaderParamValues* builtins,
+                dynamic_array<uint8_t>& out)
 {
     if (!excluded)
     {
@@ -154,6 +156,8 @@ void WriteGroup(const GpuValueGroup& g, bool excluded, const ShaderPropertySheet
             const size_t elementBytes = ValueBytes(v);
             size_t available = 0;
             const uint8_t* values = FindValues(v, sheet, builtins, available);
+            if (values == nullptr && globalSheet != nullptr)
+                values = FindValues(v, globalSheet, nullptr, available);
             const size_t copied = values != nullptr ? std::min(available, declared) : 0;
             const size_t at = out.size();
             out.resize_uninitialized(at + declared * elementBytes);
@@ -348,27 +352,23 @@ bool FinalizeParameters(GpuProgramParameters& p)
 }
 
 bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* sheet,
-                   const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out)
+                   const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out,
+                   const ShaderPropertySheet* globalSheet)
 {
     if (p.invalid)
         return false;
     out.reserve(out.size() + p.preparedSize);
-    WriteGroup(p.defaultGroup, false, sheet, builtins, out);
+    WriteGroup(p.defaultGroup, false, sheet, globalSheet, builtins, out);
     for (const GpuValueGroup& g : p.constantBuffers)
-        WriteGroup(g, g.mode != 0, sheet, builtins, out);
+        WriteGroup(g, g.mode != 0, sheet, globalSheet, builtins, out);
     const size_t countAt = out.size();
     AppendWord(out, 0);
     uint32_t textureCount = 0;
     for (const GpuTextureParameter& t : p.textures)
     {
-        int32_t textureID = 0;
-        if (sheet != nullptr)
-        {
-            const int position = sheet->FindProperty(t.nameID, kShaderPropTexture);
-            if (position >= 0)
-                textureID = sheet->GetTextureValue(position).textureID;
-        }
-        const GfxTextureBinding binding{textureID, t.index, t.samplerIndex};
+        const PropertyLookup found = LookupTexture(sheet, globalSheet, t.nameID, t.dimension);
+        const GfxTextureBinding binding =
+            MakeTextureBinding(*static_cast<const TexturePropertyValue*>(found.value), t.index, t.samplerIndex);
         const size_t at = out.size();
         out.resize_uninitialized(at + sizeof(binding));
         std::memcpy(out.data() + at, &binding, sizeof(binding));
@@ -377,13 +377,7 @@ bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* she
     std::memcpy(out.data() + countAt, &textureCount, 4);
     for (const GpuBufferParameter& b : p.buffers)
     {
-        int32_t value = 0;
-        if (sheet != nullptr)
-        {
-            const int position = sheet->FindProperty(b.nameID, kShaderPropBuffer);
-            if (position >= 0)
-                value = sheet->GetBuffer(position);
-        }
+        const int32_t value = *static_cast<const int32_t*>(LookupBuffer(sheet, globalSheet, b.nameID).value);
         AppendWord(out, static_cast<uint32_t>(b.index));
         AppendWord(out, static_cast<uint32_t>(value));
     }

@@ -114,10 +114,11 @@ void AddUAVParam(GpuProgramParameters& p, const char* name, int index, UsedPrope
 bool FinalizeParameters(GpuProgramParameters& p);
 
 struct BuiltinShaderParamValues;
-// Writes the prepared values of the sheet (then the built-ins) for the parameters; missing values
-// are zero. Answers false, writing nothing, for an invalid description.
+// Writes the prepared values for the parameters: the sheet's, else the global sheet's, else the
+// built-ins; missing values are zero. Answers false, writing nothing, for an invalid description.
 bool PrepareValues(const GpuProgramParameters& p, const ShaderPropertySheet* sheet,
-                   const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out);
+                   const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out,
+                   const ShaderPropertySheet* globalSheet = nullptr);
 // The same format with only what the sheet holds: parameters it lacks are left out (no header),
 // arrays carry min(held, declared) elements, constant buffers of mode 2 are excluded, textures only
 // of a matching dimension (or to a parameter of any dimension, 1). What a back end's

@@ -7,7 +7,7 @@ namespace GraphicsHelper
 {
 bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t* values[6], GpuProgram* const* programs,
                                    const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet,
-                                   GfxDevice& device)
+                                   GfxDevice& device, const ShaderPropertySheet* globalSheet)
 {
     block.clear();
     size_t offsets[kShaderTypeCount];
@@ -18,7 +18,7 @@ bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t*
         offsets[stage] = block.size();
         if (programs[stage] == nullptr || params[stage] == nullptr)
             continue;
-        prepared[stage] = PrepareValues(*params[stage], sheet, &device.GetBuiltinParamValues(), block);
+        prepared[stage] = PrepareValues(*params[stage], sheet, &device.GetBuiltinParamValues(), block, globalSheet);
         ok = ok && prepared[stage];
     }
     // Pointers only once the block has stopped growing.
@@ -28,14 +28,14 @@ bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t*
 }
 
 void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                const ShaderPropertySheet* sheet)
+                const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet)
 {
     if (device.UsesParameterBlocks())
     {
         // Only threadable devices set the flag (GfxThreadableDevice subclasses).
         dynamic_array<uint8_t> block(kMemTempAlloc);
         const uint8_t* values[kShaderTypeCount];
-        PrepareRenderThreadShaderData(block, values, programs, params, sheet, device);
+        PrepareRenderThreadShaderData(block, values, programs, params, sheet, device, globalSheet);
         static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);
     }
     else

@@ -18,10 +18,11 @@ namespace GraphicsHelper
 // stage gets no values).
 bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t* values[6], GpuProgram* const* programs,
                                    const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet,
-                                   GfxDevice& device);
+                                   GfxDevice& device, const ShaderPropertySheet* globalSheet = nullptr);
 
-// programs and params: one entry per shader stage (6). Clears the device's matrix-change bits after:
-// the built-in matrices travel in the prepared values.
+// programs and params: one entry per shader stage (6). Values come from `sheet`, then `globalSheet`
+// (may be null), then the built-ins. Clears the device's matrix-change bits after: the built-in
+// matrices travel in the prepared values.
 void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                const ShaderPropertySheet* sheet);
+                const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet = nullptr);
 } // namespace GraphicsHelper

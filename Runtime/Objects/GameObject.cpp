@@ -260,18 +260,49 @@ void GameObject::OnAfterLoad(uint32_t mode)
     UpdateActiveList();
 }
 
+namespace
+{
+const GameObject* ParentGameObject(const GameObject& go)
+{
+    Transform* t = go.QueryTransform();
+    Transform* parent = t != nullptr ? t->GetParent() : nullptr;
+    return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+}
+} // namespace
+
 bool GameObject::ComputeIsActive() const
 {
-    const bool result = m_IsActive && !IsPersistent();
-    m_CachedActivity = result ? 1 : 0;
-    Transform* t = QueryTransform();
-    if (t == nullptr || t->GetParent() == nullptr || t->GetParent()->GetGameObjectPtr() == nullptr)
-        return result;
-    if (!result)
-        return false;
-    const bool parentActive = t->GetParent()->GetGameObjectPtr()->IsActive();
-    m_CachedActivity = parentActive ? 1 : 0;
-    return parentActive;
+    // Up to the first object that decides (inactive itself, a root, or under a parent whose answer
+    // is cached), then every object on the way takes the answer: no recursion in deep hierarchies.
+    const GameObject* decider = this;
+    bool active;
+    for (;;)
+    {
+        if (!decider->m_IsActive || decider->IsPersistent())
+        {
+            active = false;
+            break;
+        }
+        const GameObject* parent = ParentGameObject(*decider);
+        if (parent == nullptr)
+        {
+            active = true;
+            break;
+        }
+        if (parent->m_CachedActivity != 255)
+        {
+            active = parent->m_CachedActivity != 0;
+            break;
+        }
+        decider = parent;
+    }
+    for (const GameObject* go = this;; go = ParentGameObject(*go))
+    {
+        go->m_CachedActivity = active ? 1 : 0;
+        if (go == decider)
+            break;
+    }
+    return active;
 }
 
 bool GameObject::IsInTaggedList() const
@@ -342,37 +373,55 @@ void GameObject::ActivateAwakeRecursively(int mode)
 
 void GameObject::ActivateAwakeRecursivelyInternal(int mode, ActivationAwakeQueue& queue)
 {
-    if (m_ActivationState & 0xF)
+    // Children before the parent's own components, walked with an explicit stack: hierarchies can
+    // be deeper than the thread's stack allows. The child count is read again at every step, as
+    // components switched on or off may change the hierarchy.
+    struct Frame
     {
-        ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
-        return;
-    }
-    bool active;
-    bool changed;
-    if (m_CachedActivity == 255)
+        GameObject* go;
+        size_t nextChild;
+        bool active;
+        bool changed;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    auto enter = [&stack](GameObject& go)
     {
-        active = IsActive();
-        changed = true;
-    }
-    else
-    {
-        const bool was = m_CachedActivity != 0;
-        m_CachedActivity = 255;
-        active = IsActive();
-        changed = was != active;
-    }
-    m_ActivationState = active ? kActivatingChildren : kDeactivatingChildren;
-
-    // Children before the parent's own components.
-    if (Transform* t = QueryTransform())
-    {
-        for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+        if (go.m_ActivationState & 0xF)
         {
-            if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
-                child->ActivateAwakeRecursivelyInternal(mode, queue);
+            ErrorStringObject("GameObject is already being activated or deactivated.", go.GetInstanceID());
+            return;
         }
+        bool changed = true;
+        if (go.m_CachedActivity != 255)
+        {
+            const bool was = go.m_CachedActivity != 0;
+            go.m_CachedActivity = 255;
+            changed = was != go.IsActive();
+        }
+        const bool active = go.IsActive();
+        go.m_ActivationState = active ? kActivatingChildren : kDeactivatingChildren;
+        stack.push_back({&go, 0, active, changed});
+    };
+    enter(*this);
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        Transform* t = top.go->QueryTransform();
+        if (t != nullptr && top.nextChild < t->GetChildrenCount())
+        {
+            // `top` is not used after the push below, which may move the stack.
+            if (GameObject* child = t->GetChild(top.nextChild++).GetGameObjectPtr())
+                enter(*child);
+            continue;
+        }
+        const Frame done = top;
+        stack.pop_back();
+        done.go->FinishActivation(mode, done.active, done.changed, queue);
     }
+}
 
+void GameObject::FinishActivation(int mode, bool active, bool changed, ActivationAwakeQueue& queue)
+{
     if (changed)
     {
         m_ActivationState = active ? kActivatingComponents : kDeactivatingComponents;
@@ -515,13 +564,16 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
 {
     const MessageHandler& handler = GetMessageHandler();
     const int id = message.messageID;
-    // The count is re-read every step: handlers may add or remove components.
-    for (size_t i = 0; i < m_Component.size(); ++i)
-    {
-        const uint32_t t = static_cast<uint32_t>(m_Component[i].typeIndex);
-        if (handler.HasMessageCallback(t, id))
-            MessageHandler::HandleMessage(handler.GetEntry(t), m_Component[i].component, id, data);
-    }
+    // Handlers may add or remove components, their own included.
+    ForEachComponentOnce(
+        [&](Component& component, int32_t typeIndex)
+        {
+            const uint32_t t = static_cast<uint32_t>(typeIndex);
+            if (!handler.HasMessageCallback(t, id))
+                return ComponentVisit::kSkipped;
+            MessageHandler::HandleMessage(handler.GetEntry(t), &component, id, data);
+            return ComponentVisit::kVisited;
+        });
 }
 
 bool GameObject::WillHandleMessage(const MessageDescriptor& message)

@@ -142,6 +142,18 @@ class GameObject : public EditorExtension
     Component* QueryComponentExactType(const TypeRecord* type) const;
     Transform* QueryTransform() const;
     template <typename T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    // What a visit of ForEachComponentOnce did with its component.
+    enum class ComponentVisit
+    {
+        kSkipped, // not a receiver: not remembered
+        kVisited,
+        kStop, // the walk ends (the game object may be gone: it is touched no more)
+    };
+    // Visits each component that is there when the walk starts and still there when its turn
+    // comes, and components a visit adds, once each. A visit may add or destroy components
+    // (itself, earlier or later ones): the walk then starts again from the front and skips the
+    // components already visited. `visit` is called with (Component&, type index).
+    template <typename Visit> void ForEachComponentOnce(Visit visit);
 
     // Messages
     void SendMessage(const MessageDescriptor& message, MessageData& data);
@@ -175,6 +187,12 @@ class GameObject : public EditorExtension
     // RectTransform wins over a plain Transform unless `keepRectTransformOff`. Answers whether
     // several transforms were found.
     static bool EnsureSingleTransform(GameObject& go, bool keepRectTransformOff, bool repairPrefabs);
+    // A loaded transform that names this game object but was missing from its list joined it: the
+    // transform the repair added meanwhile gives way to it, so one transform is left.
+    void AdoptLoadedTransform(Transform& loaded);
+    // After this game object's data was read again: components of `previous` (instance IDs) that
+    // still name it but are no longer listed (the repair's transform, say) are listed again.
+    void RelistComponentsAfterReread(const dynamic_array<int32_t>& previous);
     // Moves `from`'s place in the hierarchy and its children to `to`; with `copy` also its local
     // position, rotation and scale.
     static void MergeTransformInto(Transform& from, Transform& to, bool copy);
@@ -194,6 +212,8 @@ class GameObject : public EditorExtension
     friend class ActivationPass;
     bool ComputeIsActive() const;
     void ActivateAwakeRecursivelyInternal(int mode, class ActivationAwakeQueue& queue);
+    // The components' part of one game object's activation change, after its children.
+    void FinishActivation(int mode, bool active, bool changed, class ActivationAwakeQueue& queue);
     void RemoveDuplicateEntries();
     void InsertComponentPair(size_t index, Component* component);
 
@@ -209,6 +229,50 @@ class GameObject : public EditorExtension
     InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
+
+template <typename Visit> void GameObject::ForEachComponentOnce(Visit visit)
+{
+    // Instance IDs of the visited components: a few inline (the common case allocates nothing).
+    constexpr size_t kInline = 16;
+    int32_t inlineIDs[kInline];
+    size_t inlineCount = 0;
+    dynamic_array<int32_t> moreIDs(kMemTempAlloc);
+    bool restarted = false;
+    auto visited = [&](int32_t id)
+    {
+        for (size_t k = 0; k < inlineCount; ++k)
+            if (inlineIDs[k] == id)
+                return true;
+        for (int32_t other : moreIDs)
+            if (other == id)
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+            continue;
+        const int32_t id = component->GetInstanceID();
+        if (restarted && visited(id))
+            continue;
+        const ComponentVisit result = visit(*component, m_Component[i].typeIndex);
+        if (result == ComponentVisit::kStop)
+            return;
+        if (result == ComponentVisit::kSkipped)
+            continue;
+        if (inlineCount < kInline)
+            inlineIDs[inlineCount++] = id;
+        else
+            moreIDs.push_back(id);
+        if (i >= m_Component.size() || m_Component[i].component == nullptr ||
+            m_Component[i].component->GetInstanceID() != id)
+        {
+            restarted = true;
+            i = size_t(-1);
+        }
+    }
+}
 
 inline bool Component::IsActive() const
 {

@@ -25,6 +25,18 @@ int32_t InstanceIDOfEntry(const ComponentPair& pair)
     return pair.component != nullptr ? pair.component->GetInstanceID() : 0;
 }
 
+// One transform at index 0; several that could not be merged are reported.
+void KeepSingleTransform(GameObject& go)
+{
+    if (GameObject::EnsureSingleTransform(go, false, false))
+    {
+        ErrorStringObject(
+            go.IsPersistent()
+                ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                : "GameObject has multiple Transform components! Merged into single one.",
+            go.GetInstanceID());
+    }
+}
 } // namespace
 
 // Every entry whose component (0 for null) already appeared earlier is dropped, with one message
@@ -126,12 +138,41 @@ void GameObject::CheckConsistency()
     }
     list.resize_uninitialized(kept);
 
-    if (EnsureSingleTransform(*this, false, false))
+    KeepSingleTransform(*this);
+}
+
+void GameObject::AdoptLoadedTransform(Transform& loaded)
+{
+    for (size_t i = 0; i < m_Component.size();)
     {
-        ErrorStringObject(
-            IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
-                           : "GameObject has multiple Transform components! Merged into single one.",
-            GetInstanceID());
+        Component* c = m_Component[i].component;
+        if (c == &loaded || c == nullptr || !c->IsDerivedFrom<Transform>() ||
+            !static_cast<Transform*>(c)->m_IsRepairStandIn)
+        {
+            ++i;
+            continue;
+        }
+        Transform* standIn = static_cast<Transform*>(c);
+        bool wasActive = false;
+        SuspendRootActivity(*standIn, wasActive);
+        MergeTransformInto(*standIn, loaded, false);
+        RemoveComponentAtIndex(i);
+        DestroySingleObject(standIn);
+        ResumeRootActivity(loaded, wasActive);
+    }
+    KeepSingleTransform(*this);
+}
+
+void GameObject::RelistComponentsAfterReread(const dynamic_array<int32_t>& previous)
+{
+    for (int32_t id : previous)
+    {
+        Object* o = InstanceIDToObjectNoLoad(id);
+        if (o == nullptr || !o->IsDerivedFrom<Component>())
+            continue;
+        Component* c = static_cast<Component*>(o);
+        if (c->GetGameObjectPtr() == this && GetComponentIndex(c) == -1)
+            m_Component.push_back(ComponentPair::FromComponent(c));
     }
 }
 
@@ -191,6 +232,8 @@ bool GameObject::EnsureSingleTransform(GameObject& go, bool keepRectTransformOff
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", go.GetInstanceID());
         kept = static_cast<Transform*>(AddComponent(go, TypeOf<Transform>()));
+        if (kept != nullptr)
+            kept->m_IsRepairStandIn = true;
     }
 
     const int at = kept != nullptr ? go.GetComponentIndex(kept) : -1;

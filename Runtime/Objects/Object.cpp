@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/EventManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/HashMap.h"
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -207,6 +208,9 @@ Object* Object::Produce(const TypeRecord* type, int32_t instanceID, MemLabel lab
         return nullptr;
     if (instanceID == 0)
     {
+        // The main thread reads the instance-ID map without the lock: a new ID may only be
+        // registered there (other threads produce objects with the IDs they were given).
+        TARVO_ASSERT_MSG(OnObjectRegistryMainThread(), "objects without an instance ID are made on the main thread");
         if (mode == kCreateObjectDefaultNoLock)
             AllocateAndAssignInstanceIDNoLock(object);
         else

@@ -1201,7 +1201,11 @@ void Transform::OnAfterLoad(uint32_t mode)
 
 void Transform::CheckConsistency()
 {
+    GameObject* go = GetGameObjectPtr();
+    const bool unlisted = go != nullptr && go->GetComponentIndex(this) == -1;
     Component::CheckConsistency();
+    if (unlisted && go->GetComponentIndex(this) != -1)
+        go->AdoptLoadedTransform(*this);
     m_LocalPosition =
         Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y), FiniteOrZero(m_LocalPosition.z));
     m_LocalScale = Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));

@@ -161,6 +161,9 @@ class Transform : public Component
     Transform* m_Father = nullptr;
     SceneRootNode m_SceneRootNode;
     SceneRootList* m_Scene = nullptr;
+    // Added by the load repair to a game object that listed none: a loaded transform that names
+    // the game object takes its place.
+    bool m_IsRepairStandIn = false;
 };
 
 // Path lookup that starts at the active game objects ("/" first: roots only).

@@ -175,7 +175,7 @@ void CheckTypeConflict(TypeRegistry& registry, int32_t persistentTypeID, const c
     IDMap::const_iterator existing = registry.idMap.find(persistentTypeID);
     if (existing == registry.idMap.end())
         return;
-    LogMessageFormat(__LINE__, kLogModeFatalError, 0,
+    LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeFatalError, 0,
                      "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
                      persistentTypeID, className, existing->second->className);
 }

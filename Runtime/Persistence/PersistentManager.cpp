@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -34,27 +35,65 @@ bool IsBuiltinResourcesPath(const char* path)
            strcasecmp(path, "library/tarvo editor resources") == 0;
 }
 
-// What a file loaded out of a bundle (possibly downloaded) may name as an external: archive
-// entries, the built-in resources, or plain names under the Data folder. Absolute paths, parent
-// references and anything else are refused.
-bool IsAllowedBundleExternal(const char* path)
+enum class ExternalName
+{
+    kRefused,
+    kArchiveOrBuiltin,
+    kDataName,
+};
+
+// The written form of what a file loaded out of a bundle (possibly downloaded) may name as an
+// external: archive entries, the built-in resources, or plain names under the Data folder.
+// Absolute paths, home-folder names ("~"), parent references and anything else are refused.
+ExternalName ClassifyBundleExternal(const char* path)
 {
     if (strncmp(path, "archive:/", 9) == 0)
-        return strstr(path + 9, "..") == nullptr;
+        return strstr(path + 9, "..") == nullptr ? ExternalName::kArchiveOrBuiltin : ExternalName::kRefused;
     if (IsBuiltinResourcesPath(path) || strcasecmp(path, "resources/tarvo_builtin_extra") == 0)
-        return true;
-    if (path[0] == '\0' || path[0] == '/' || strchr(path, ':') != nullptr || strchr(path, '\\') != nullptr)
-        return false;
+        return ExternalName::kArchiveOrBuiltin;
+    if (path[0] == '\0' || path[0] == '/' || path[0] == '~' || strchr(path, ':') != nullptr ||
+        strchr(path, '\\') != nullptr)
+        return ExternalName::kRefused;
     for (const char* p = path; *p;)
     {
         const char* slash = strchr(p, '/');
         const size_t len = slash ? static_cast<size_t>(slash - p) : strlen(p);
         if (len == 0 || (len == 2 && p[0] == '.' && p[1] == '.') || (len == 1 && p[0] == '.'))
-            return false;
+            return ExternalName::kRefused;
         p += len + (slash ? 1 : 0);
     }
-    return true;
+    return ExternalName::kDataName;
 }
+
+// Where `path` leads once its symbolic links are followed, and whether that is inside the data
+// (current) folder, also followed: a link in the data folder must not lead out of it.
+core::string ResolvedExternal(FileSystem& fileSystem, const char* path)
+{
+    return ResolveSymbolicLinks(fileSystem.GetLocalFileSystem()->ToAbsolutePath(path));
+}
+bool IsInsideDataFolder(FileSystem& fileSystem, const core::string& resolved)
+{
+    const core::string current = fileSystem.GetCurrentDirectory();
+    return IsPathInsideFolder(resolved.c_str(), ResolveSymbolicLinks(current.empty() ? core::string(".") : current));
+}
+
+bool IsAllowedBundleExternal(const char* path)
+{
+    switch (ClassifyBundleExternal(path))
+    {
+    case ExternalName::kRefused:
+        return false;
+    case ExternalName::kArchiveOrBuiltin:
+        return true;
+    case ExternalName::kDataName:
+        break;
+    }
+    if (!HasFileSystem())
+        return true;
+    FileSystem& fileSystem = GetFileSystem();
+    return IsInsideDataFolder(fileSystem, ResolvedExternal(fileSystem, path));
+}
+
 bool HasParentSegment(const char* path)
 {
     for (const char* p = path; *p;)
@@ -70,24 +109,22 @@ bool HasParentSegment(const char* path)
 }
 
 // What any serialized file may name as an external: whatever a bundle may, paths of mounted file
-// systems, names below the engine's current (data) folder, and absolute paths inside the data,
-// persistent and cache folders. Never a ".." escape.
+// systems, and names that lead (links followed) into the engine's current (data) folder or the
+// data, persistent and cache folders. Never a ".." escape nor a home-folder name.
 bool IsAllowedExternal(const char* path)
 {
-    if (IsAllowedBundleExternal(path))
+    const ExternalName kind = ClassifyBundleExternal(path);
+    if (kind == ExternalName::kArchiveOrBuiltin)
         return true;
-    if (path[0] == '\0' || HasParentSegment(path) || !HasFileSystem())
+    if (path[0] == '\0' || path[0] == '~' || HasParentSegment(path))
         return false;
+    if (!HasFileSystem())
+        return kind == ExternalName::kDataName;
     FileSystem& fileSystem = GetFileSystem();
     if (fileSystem.IsMountedPath(path))
         return true;
-    if (!fileSystem.IsAbsolutePath(path))
-        return true;
-    const core::string current = fileSystem.GetCurrentDirectory();
-    const size_t n = current.size();
-    if (n > 0 && strncmp(path, current.c_str(), n) == 0 && (path[n] == '/' || current[n - 1] == '/'))
-        return true;
-    return IsInsidePlatformFolders(path);
+    const core::string resolved = ResolvedExternal(fileSystem, path);
+    return IsInsideDataFolder(fileSystem, resolved) || IsInsidePlatformFolders(resolved.c_str());
 }
 } // namespace
 

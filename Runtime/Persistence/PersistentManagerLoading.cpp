@@ -481,10 +481,20 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         ErrorString("Trying to reload asset but can't find object on disk");
         return false;
     }
+    // Reading replaces a game object's component list: what was attached since (the repair's
+    // transform, say) still names it and is listed again rather than left behind.
+    dynamic_array<int32_t> previousComponents(kMemTempAlloc);
+    GameObject* go = object.IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(&object) : nullptr;
+    if (go != nullptr)
+        for (const ComponentPair& pair : go->GetComponentContainer())
+            if (pair.component != nullptr)
+                previousComponents.push_back(pair.component->GetInstanceID());
     m_ActiveStream = stream;
     ObjectTransferTarget target(object);
     file->ReadObject(pathID, target, kLoadForPersistentManager);
     m_ActiveStream = -1;
+    if (go != nullptr)
+        go->RelistComponentsAfterReread(previousComponents);
     object.SetIsPersistent(true);
     object.PrepareLoadedData();
     object.CheckConsistency();

@@ -3,15 +3,13 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
-#include "Runtime/Bindings/AssetBundleBindings.h"
-#include "Runtime/Bindings/BehaviourBindings.h"
-#include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
-#include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
@@ -27,6 +25,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/Texture.h"
 
 #include <array>
 
@@ -40,13 +39,13 @@ const std::array<StaticModuleEntry, 2> kModules = {{
     {"Physics", &RegisterPhysicsModule},
 }};
 
-// One line per generated binding list.
+// One line per class of the member lists (the registration test checks that none is missing).
 const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
-    {"ObjectQueries", &ObjectQueryInternalCalls},
-    {"ComponentQueries", &ComponentQueryInternalCalls},
-    {"GameObjectQueries", &GameObjectQueryInternalCalls},
+    {"Object", &ObjectInternalCalls},
+    {"Component", &ComponentInternalCalls},
+    {"GameObject", &GameObjectInternalCalls},
     {"ScriptableObject", &ScriptableObjectInternalCalls},
     {"Resources", &ResourcesInternalCalls},
     {"AsyncOperation", &AsyncOperationInternalCalls},
@@ -63,7 +62,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 12> kClassLists = {{
+const std::array<ClassListEntry, 14> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -76,6 +75,8 @@ const std::array<ClassListEntry, 12> kClassLists = {{
     {"ScriptAssetClasses", &RegisterScriptAssetClasses},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
+    {"TextureClasses", &RegisterTextureClasses},
+    {"AnimationClasses", &RegisterAnimationClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

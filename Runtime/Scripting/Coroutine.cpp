@@ -193,9 +193,11 @@ void Coroutine::ProcessYield(ScriptingObjectPtr value)
     {
         ++m_RefCount;
         Coroutine* nested = nullptr;
-        if (!m_Behaviour->StartCoroutineImpl(value, ScriptingMethodPtr(), &nested))
+        // The nested coroutine's first step runs now and may stop this one (or end its behaviour).
+        if (!m_Behaviour->StartCoroutineImpl(value, ScriptingMethodPtr(), &nested) || m_Behaviour == nullptr)
         {
-            // The nested start failed: drop the wait's reference so this coroutine ends too.
+            // The nested start failed, or this coroutine was stopped meanwhile: drop the wait's
+            // reference so this coroutine ends too.
             Release(this);
             return;
         }

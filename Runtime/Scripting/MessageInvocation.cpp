@@ -296,14 +296,16 @@ ScriptingObjectPtr GameBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
 
 Coroutine* GameBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    // The method may destroy this behaviour: only its ID is used afterwards.
+    const int32_t instanceID = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), nullptr);
+        LogScriptingException(exception, instanceID, nullptr);
         return nullptr;
     }
-    if (result == nullptr)
+    if (result == nullptr || InstanceIDToObjectNoLoad(instanceID) == nullptr)
         return nullptr;
     return StartCoroutineIfEnumerator(method, result);
 }
@@ -370,15 +372,17 @@ void GameBehaviour::CallMessage(void* receiver, int messageID, MessageData& data
     else if (hasArgument)
         args[0] = GetOrCreateScriptingWrapper(static_cast<Object*>(data.value.objectValue));
 
-    // A method without parameters ignores the message's argument.
+    // A method without parameters ignores the message's argument; the method may destroy the
+    // receiver, so only its ID is used afterwards.
     void** argList = hasArgument && ScriptingMethodGetParameterCount(method) > 0 ? args : nullptr;
+    const int32_t instanceID = self->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeScriptingMethod(method, instance, argList, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, self->GetInstanceID(), nullptr);
+        LogScriptingException(exception, instanceID, nullptr);
         return;
     }
-    if (result != nullptr)
+    if (result != nullptr && InstanceIDToObjectNoLoad(instanceID) != nullptr)
         self->StartCoroutineIfEnumerator(method, result);
 }

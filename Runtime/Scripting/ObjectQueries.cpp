@@ -153,24 +153,23 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
         WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
     const int32_t id = gameObject.GetInstanceID();
     bool called = false;
-    // The count is read again each step: components added by a receiver are visited too.
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component& c = gameObject.GetComponentAtIndex(i);
-        if (!c.IsDerivedFrom<GameBehaviour>())
-            continue;
-        GameBehaviour& behaviour = static_cast<GameBehaviour&>(c);
-        if (behaviour.GetInstance() == nullptr)
-            continue;
-        ScriptingMethodPtr method = FindMethodCached(behaviour.GetClass(), methodName);
-        if (method.IsNull())
-            continue;
-        behaviour.CallMethodOrCoroutine(method, argument);
-        called = true;
-        // A receiver may have destroyed the game object: touch it no more.
-        if (GameObjectByID(id) == nullptr)
-            return true;
-    }
+    // A receiver may add or destroy components, its own included, or the game object.
+    gameObject.ForEachComponentOnce(
+        [&](Component& c, int32_t)
+        {
+            if (!c.IsDerivedFrom<GameBehaviour>())
+                return GameObject::ComponentVisit::kSkipped;
+            GameBehaviour& behaviour = static_cast<GameBehaviour&>(c);
+            if (behaviour.GetInstance() == nullptr)
+                return GameObject::ComponentVisit::kSkipped;
+            ScriptingMethodPtr method = FindMethodCached(behaviour.GetClass(), methodName);
+            if (method.IsNull())
+                return GameObject::ComponentVisit::kSkipped;
+            behaviour.CallMethodOrCoroutine(method, argument);
+            called = true;
+            return GameObjectByID(id) == nullptr ? GameObject::ComponentVisit::kStop
+                                                 : GameObject::ComponentVisit::kVisited;
+        });
     return called;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace
@@ -33,18 +34,34 @@ void RegisterAllStaticModules()
         lists->modules[i].registerModule();
 }
 
-void RegisterAllInternalCalls()
+bool RegisterAllInternalCalls()
 {
     const EngineRegistrationLists* lists = GetEngineRegistrationLists();
     if (lists == nullptr)
-        return;
+        return true;
+    // Which table registered each text: one text twice would leave one of the two natives
+    // unreachable, whichever registered last.
+    std::map<std::string, const char*> owners;
+    bool ok = true;
     for (size_t t = 0; t < lists->internalCallTableCount; ++t)
     {
+        const char* table = lists->internalCallTables[t].name;
         size_t count = 0;
         const InternalCallEntry* entries = lists->internalCallTables[t].entries(&count);
         for (size_t i = 0; i < count; ++i)
+        {
+            auto [it, added] = owners.emplace(entries[i].name != nullptr ? entries[i].name : "", table);
+            if (!added)
+            {
+                ErrorFormat("The internal call %s is registered by both %s and %s", it->first.c_str(), it->second,
+                            table);
+                ok = false;
+                continue;
+            }
             RegisterInternalCall(entries[i].name, entries[i].function);
+        }
     }
+    return ok;
 }
 
 bool RegisterAllManagedAssemblies()

@@ -12,8 +12,8 @@ struct Assembly;
 
 #include <cstddef>
 
-// One internal call: its name ("TarvoEngine.Class::method", nested classes with "/") and its
-// native function; the tables come from QV_ICALL_TABLE lists.
+// One internal call: its signature text ("TarvoEngine.Class::method(Types)", nested classes with
+// "/") and its native function; the tables are generated from the API classes' member lists.
 using InternalCallEntry = qv::InternalCallEntry;
 
 // A statically linked module: its registration function fills its callbacks into the module
@@ -57,7 +57,9 @@ const EngineRegistrationLists* GetEngineRegistrationLists();
 // The installed modules, in their fixed order.
 void RegisterAllStaticModules();
 // Registers every internal call of every installed table; called first thing by the runtime start-up.
-void RegisterAllInternalCalls();
+// A text that two entries register is logged with both tables' names, and the answer is false
+// (start-up fails).
+bool RegisterAllInternalCalls();
 // Registers every installed managed assembly, in order; false (logged) when one fails.
 bool RegisterAllManagedAssemblies();
 // Checks a list (qv::ValidateInternalCallTable): distinct, well-formed names with functions.

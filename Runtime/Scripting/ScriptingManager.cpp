@@ -72,7 +72,11 @@ const char* const kEngineNamespaces[] = {
 bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDirectory, int argc,
                                 const char* const* argv)
 {
-    RegisterAllInternalCalls();
+    if (!RegisterAllInternalCalls())
+    {
+        ErrorString("The managed runtime could not register its internal calls");
+        return false;
+    }
     if (!ScriptingBackendStart(argc, argv, configDirectory, dataDirectory, "QORVEX Root Domain"))
     {
         ErrorString("The managed runtime could not start");
@@ -102,8 +106,8 @@ bool IsScriptingRuntimeInitialized()
 
 void ExitAfterScriptingRuntimeFailure()
 {
-    printf("QORVEX intialization failed\n");
-    fflush(stdout);
+    fprintf(stderr, "QORVEX intialization failed\n");
+    fflush(stderr);
     exit(1);
 }
 

@@ -529,6 +529,16 @@ void JsonTransferReader::ReadCurrentDouble(double& value)
     value = v.IsNumber() ? v.GetDouble() : 0.0;
 }
 
+float JsonTransferReader::SaturatingToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax && std::isfinite(value))
+        return std::numeric_limits<float>::max();
+    if (value < -kMax && std::isfinite(value))
+        return -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
 void JsonTransferReader::ReadCurrentString(const char*& text, size_t& length)
 {
     const JsonValue& v = *m_State->current;

@@ -175,6 +175,9 @@ class JsonTransferReader : public TransferBase
     bool ReadCurrentUInt64(uint64_t& value);
     void ReadCurrentBool(bool& value);
     void ReadCurrentDouble(double& value);
+    // The nearest float; finite values beyond the float range give the largest finite float of
+    // their sign (the plain conversion is undefined there).
+    static float SaturatingToFloat(double value);
     // The current node as text (numbers and bools formatted, other kinds empty).
     void ReadCurrentString(const char*& text, size_t& length);
     NodeKind CurrentNodeKind() const;
@@ -198,12 +201,14 @@ class JsonTransferReader : public TransferBase
             ReadCurrentUInt32(data);
         else if constexpr (std::is_same_v<T, uint64_t>)
             return ReadCurrentUInt64(data);
-        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+        else if constexpr (std::is_same_v<T, float>)
         {
             double d = 0.0;
             ReadCurrentDouble(d);
-            data = static_cast<T>(d);
+            data = SaturatingToFloat(d);
         }
+        else if constexpr (std::is_same_v<T, double>)
+            ReadCurrentDouble(data);
         else if constexpr (c == SerializeCategory::String)
         {
             const char* text = nullptr;

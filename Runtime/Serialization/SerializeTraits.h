@@ -183,6 +183,20 @@ template <typename T, typename TransferFunction> void TransferValueContents(T& d
         data.Transfer(transfer);
 }
 
+// Records made only of 4-byte scalars without padding (keyframes, say) specialise this as true:
+// the stream kinds move an array of them as one block, the swapped reader reversing every word.
+template <typename T> struct StoredAsWords : std::false_type
+{
+};
+
+template <typename T> constexpr bool IsWordRecordArray()
+{
+    if constexpr (GetSerializeCategory<T>() == SerializeCategory::Array)
+        return StoredAsWords<typename T::value_type>::value;
+    else
+        return false;
+}
+
 // Strings, byte arrays and the like whose elements are basic values read as one block.
 template <typename T> constexpr bool IsBasicElementArray()
 {

@@ -9,6 +9,8 @@ enum TransferInstructionFlags : uint32_t
 {
     kNoTransferInstructionFlags = 0,
     kReadWriteFromSerializedFile = 0x1,
+    // Readers keep the CPU pixels of textures that are not readable.
+    kKeepTexturePixelData = 0x4,
     kIgnoreMarkedNodeIndices = 0x20,
     // Serialization callbacks of script instances (before writing, after reading) do not run.
     kSkipSerializationCallbacks = 0x80,

@@ -56,7 +56,7 @@ class BinaryStreamWriter : public TransferBase
         int32_t count = static_cast<int32_t>(data.size());
         WriteBytes(&count, 4);
         using E = std::remove_cv_t<std::remove_reference_t<decltype(*data.begin())>>;
-        if constexpr (IsBasicElementArray<C>())
+        if constexpr (IsBasicElementArray<C>() || IsWordRecordArray<C>())
             WriteBytes(data.data(), sizeof(E) * data.size());
         else
             for (auto& e : data)
@@ -160,7 +160,7 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
         using E = std::remove_cv_t<std::remove_reference_t<decltype(*data.begin())>>;
         const uint64_t remaining = Remaining();
         // A stored count is checked against the bytes left before anything is allocated.
-        const uint64_t minElementSize = IsBasicElementArray<C>() ? sizeof(E) : 1;
+        const uint64_t minElementSize = IsBasicElementArray<C>() || IsWordRecordArray<C>() ? sizeof(E) : 1;
         if (count < 0 || static_cast<uint64_t>(count) * minElementSize > remaining)
         {
             m_Cursor.MarkCorrupted();
@@ -175,6 +175,24 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
             if constexpr (kSwap && sizeof(E) > 1)
                 for (auto& e : data)
                     SwapEndianBytes(e);
+        }
+        else if constexpr (IsWordRecordArray<C>())
+        {
+            static_assert(sizeof(E) % 4 == 0 && std::is_trivially_copyable_v<E>);
+            if (count > 0)
+                m_Cursor.ReadLarge(data.data(), sizeof(E) * static_cast<uint64_t>(count));
+            if constexpr (kSwap)
+            {
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(data.data());
+                const size_t words = sizeof(E) / 4 * static_cast<size_t>(count);
+                for (size_t w = 0; w < words; ++w)
+                {
+                    uint32_t v;
+                    memcpy(&v, bytes + w * 4, 4);
+                    SwapEndianBytes(v);
+                    memcpy(bytes + w * 4, &v, 4);
+                }
+            }
         }
         else
         {

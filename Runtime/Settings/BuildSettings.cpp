@@ -87,20 +87,6 @@ size_t LastComponentStart(const char* path, size_t length)
 }
 } // namespace
 
-int32_t RuntimeClassKeyToID(const RuntimeClassKey& key)
-{
-    return key.type ? key.type->persistentTypeID : -1;
-}
-
-RuntimeClassKey RuntimeClassKeyFromID(int32_t persistentTypeID)
-{
-    if (persistentTypeID == -1)
-        return RuntimeClassKey{};
-    const TypeRecord* type = FindTypeByPersistentClassID(persistentTypeID);
-    // An unknown class keeps a key of its own.
-    return RuntimeClassKey{type ? type : FindOrCreatePlaceholderType(persistentTypeID)};
-}
-
 BuildSettings::BuildSettings(MemLabel label)
     : GlobalGameManager(label), scenes(label), preloadedPlugins(label), enabledVRDevices(label), buildTags(label),
       m_Version("1.6.0"), runtimeClassHashes(label), scriptHashes(label), m_GraphicsAPIs(kMemDynamicArray),

@@ -6,35 +6,11 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/RuntimeClassKey.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 
 #include <cstdint>
 #include <utility>
-
-struct TypeRecord;
-
-// Key of runtimeClassHashes: a class in memory, its persistent class ID when stored ("Type*",
-// 4 bytes). Unknown IDs resolve to placeholder records, -1 to null.
-struct RuntimeClassKey
-{
-    const TypeRecord* type = nullptr;
-    bool operator==(const RuntimeClassKey& o) const { return type == o.type; }
-};
-int32_t RuntimeClassKeyToID(const RuntimeClassKey& key);
-RuntimeClassKey RuntimeClassKeyFromID(int32_t persistentTypeID);
-
-template <> struct ExternalTransfer<RuntimeClassKey>
-{
-    static constexpr bool kEnabled = true;
-    static const char* GetTypeString() { return "Type*"; }
-    template <typename TF> static void Transfer(RuntimeClassKey& key, TF& t)
-    {
-        int32_t id = RuntimeClassKeyToID(key);
-        t.TransferBasicData(id);
-        if constexpr (TF::IsReading())
-            key = RuntimeClassKeyFromID(id);
-    }
-};
 
 // A stored "map" held as a plain vector of pairs: reading appends in stored order (the owner
 // sorts afterwards), writing emits the vector's order.

@@ -182,6 +182,8 @@ void PlayerSettings::OnAfterLoad(uint32_t mode)
     // Never past the list, even when the consistency check has not run.
     for (int i = 0; i < kStackTraceLogTypeCount && static_cast<size_t>(i) < m_StackTraceTypes.size(); ++i)
         SetStackTraceLogType(i, m_StackTraceTypes[i]);
+    // The command line says what this run wants: it wins over the data's settings.
+    ApplyStackTraceLogTypeCommandLine();
 }
 
 void PlayerSettings::ApplyCursor() const

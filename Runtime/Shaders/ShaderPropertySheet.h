@@ -12,6 +12,7 @@
 #include <cstring>
 
 class Matrix4x4f;
+class Texture;
 
 enum ShaderPropertyType
 {
@@ -102,9 +103,23 @@ class ShaderPropertySheet
     // per-draw look-up: a scan of the vector group without a call for unflagged values.
     bool LookupVector(int32_t id, Vector4f& out) const
     {
+        const int i = FindIndexInline(id, kShaderPropVector);
+        if (i < 0)
+            return false;
+        const uint32_t desc = m_Descs[static_cast<size_t>(i)];
+        if (desc & kShaderPropDescGamma)
+            out = GetVector(i - m_TypeStart[kShaderPropVector]);
+        else
+            memcpy(&out.x, ValuesAt(desc), sizeof(Vector4f));
+        return true;
+    }
+    // The index of a property of `type` among all properties, -1 when absent; for the per-draw
+    // look-ups, with DescriptorAt and ValuesAt.
+    int FindIndexInline(int32_t id, ShaderPropertyType type) const
+    {
         const int32_t* names = m_Names.data();
-        int i = m_TypeStart[kShaderPropVector];
-        const int e = m_TypeStart[kShaderPropVector + 1];
+        int i = m_TypeStart[type];
+        const int e = m_TypeStart[type + 1];
         // Four names per branch: the per-draw look-ups scan short groups, where the loop's branches
         // cost more than the compares.
         for (; i + 4 <= e; i += 4)
@@ -112,15 +127,13 @@ class ShaderPropertySheet
                 break;
         for (; i < e; ++i)
             if (names[i] == id)
-            {
-                const uint32_t desc = m_Descs[static_cast<size_t>(i)];
-                if (desc & kShaderPropDescGamma)
-                    out = GetVector(i - m_TypeStart[kShaderPropVector]);
-                else
-                    memcpy(&out.x, m_Values.data() + (desc & kShaderPropDescOffsetMask), sizeof(Vector4f));
-                return true;
-            }
-        return false;
+                return i;
+        return -1;
+    }
+    uint32_t DescriptorAt(int index) const { return m_Descs[static_cast<size_t>(index)]; }
+    const uint8_t* ValuesAt(uint32_t descriptor) const
+    {
+        return m_Values.data() + (descriptor & kShaderPropDescOffsetMask);
     }
 
     // Positions are within the type's group.
@@ -149,6 +162,12 @@ class ShaderPropertySheet
     void SetTextureRecord(int32_t id, const TexturePropertyValue& record);
     void CopyTextureFrom(const ShaderPropertySheet& other, int32_t id);
     void ClearTextureReferences(int32_t textureID);
+    // A texture object's reference, "_TexelSize" and "_HDR" ("_ST" unchanged); null clears the
+    // reference. Without useMainID (immediate GUI drawing) the texture's unscaled ID and uploaded size
+    // are used. Defined with the texture classes (Runtime/Textures/Runtime), which callers then link.
+    void SetTexture(int32_t id, const Texture* texture);
+    void SetTextureWithScaleOffset(int32_t id, const Texture* texture, const float scale[2], const float offset[2],
+                                   bool useMainID);
 
     void Clear(bool keepMemory);
     void ReserveProperties(int count);

@@ -32,12 +32,33 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
         {{"p"}, true, "", -1, {"p"}, ""},
         {{"p", "--data", "/d", "--frames", "12", "-batchmode"}, true, "/d", 12, {"p", "-batchmode"}, ""},
         {{"p", "-stackTraceLogType", "Full", "--frames", "0"}, true, "", 0, {"p", "-stackTraceLogType", "Full"}, ""},
-        {{"p", "--frames", "-3"}, false, "", -1, {}, "--frames needs a whole number of frames, not '-3'"},
-        {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number of frames, not '12x'"},
+        {{"p", "-BATCHMODE", "-force-gfx-jobs", "-debugallocator", "2"},
+         true,
+         "",
+         -1,
+         {"p", "-BATCHMODE", "-force-gfx-jobs", "-debugallocator", "2"},
+         ""},
+        {{"p", "--frames", "-3"}, false, "", -1, {}, "--frames needs a whole number, not '-3'"},
+        {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number, not '12x'"},
         {{"p", "--frames", "99999999999999999999"}, false, "", -1, {}, "--frames needs a whole number"},
+        {{"p", "--frames-every", "0"}, false, "", -1, {}, "--frames-every needs a whole number above 0, not '0'"},
         {{"p", "--data"}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--data", ""}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--bundle", "x"}, false, "", -1, {}, "unknown option '--bundle'"},
+        // Every word is the host's or a known engine switch's: a typo is a usage error, not a
+        // switch the engine silently ignores while the player runs on.
+        {{"p", "-bogus"}, false, "", -1, {}, "unknown engine switch '-bogus'"},
+        {{"p", "bogus"}, false, "", -1, {}, "unexpected argument 'bogus'"},
+        {{"p", "-"}, false, "", -1, {}, "unexpected argument '-'"},
+        {{"p", "-batchmode", "5"}, false, "", -1, {}, "unexpected argument '5'"},
+        {{"p", "-stackTraceLogType"}, false, "", -1, {}, "engine switch '-stackTraceLogType' needs a value"},
+        {{"p", "-stackTraceLogType", "none"},
+         false,
+         "",
+         -1,
+         {},
+         "engine switch '-stackTraceLogType' cannot use 'none'"},
+        {{"p", "-debugallocator", "7"}, false, "", -1, {}, "engine switch '-debugallocator' cannot use '7'"},
     };
     for (const OptionCase& c : cases)
     {
@@ -64,6 +85,26 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.screenshotFile, "s.png");
     EXPECT_EQ(options.touchesFile, "t.txt");
     EXPECT_EQ(options.controlPath, "-");
+
+    const char* more[] = {"p", "-h", "--version", "--frames-out", "frames", "--frames-every", "10"};
+    ASSERT_TRUE(ParseHostOptions(7, more, options, error)) << error;
+    EXPECT_TRUE(options.help);
+    EXPECT_TRUE(options.version);
+    EXPECT_EQ(options.framesOutFolder, "frames");
+    EXPECT_EQ(options.framesEvery, 10);
+}
+
+TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)
+{
+    const std::string usage = GetHostUsageText();
+    for (const char* name :
+         {"batchmode", "force-gfx-direct", "force-gfx-mt", "force-gfx-st", "force-gfx-jobs", "force-clamped",
+          "force-desktop-glcontext", "no-extensions", "stackTraceLogType", "debugallocator"})
+    {
+        EXPECT_NE(FindEngineSwitch(name), nullptr) << name;
+        EXPECT_NE(usage.find(std::string("-") + name), std::string::npos) << name;
+    }
+    EXPECT_EQ(FindEngineSwitch("nonsense"), nullptr);
 }
 
 TEST(HostOptions, PlatformSettingOptionsAreCheckedAndWinOverTheEnvironment)

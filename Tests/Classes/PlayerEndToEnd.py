@@ -40,7 +40,8 @@ def player_env(args):
     # The OpenGL ES driver's own records freed after the engine's clean-up (see the file).
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan-player.supp")
     previous = env.get("LSAN_OPTIONS", "")
-    env["LSAN_OPTIONS"] = (previous + ":" if previous else "") + "suppressions=" + os.path.normpath(suppressions)
+    env["LSAN_OPTIONS"] = ((previous + ":" if previous else "") + "print_suppressions=0:suppressions=" +
+                           os.path.normpath(suppressions))
     return env
 
 
@@ -53,13 +54,23 @@ def generate(args, variant):
     return folder
 
 
-def run_player(args, folder, *extra, timeout=60, settings=None):
+def run_player_streams(args, folder, *extra, timeout=60, settings=None):
     env = player_env(args)
     env.update(settings or {})
     # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
-    result = subprocess.run([args.player, "--data", folder, *extra], capture_output=True, timeout=timeout,
-                            stdin=subprocess.DEVNULL, env=env)
-    return result.returncode, (result.stdout + result.stderr).decode("utf-8", errors="replace")
+    command = [args.player] + (["--data", folder] if folder else []) + list(extra)
+    result = subprocess.run(command, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL, env=env)
+    return (result.returncode, result.stdout.decode("utf-8", errors="replace"),
+            result.stderr.decode("utf-8", errors="replace"))
+
+
+def run_player(args, folder, *extra, timeout=60, settings=None):
+    code, out, err = run_player_streams(args, folder, *extra, timeout=timeout, settings=settings)
+    return code, out + err
+
+
+def has_egl(output):
+    return "OPENGL LOG: Creating OpenGL ES" in output
 
 
 def counts(pattern, output):
@@ -88,9 +99,17 @@ def expect_failure(args, variant, status, *texts):
 
 
 def case_good(args):
-    code, output = run_player(args, generate(args, "good"), "--frames", "20")
-    check(code == 0, "exit status %d" % code, output)
+    code, output, errors = run_player_streams(args, generate(args, "good"), "--frames", "20")
+    check(code == 0, "exit status %d" % code, output + errors)
     expect_good_run(output, 20)
+    # A run without faults says nothing on standard error, and nothing that reads like a fault.
+    check(errors == "", "a good run wrote to standard error", errors)
+    check("Player data archive" not in output, "loose files reported as a fault", output)
+    for line in output.splitlines():
+        check(len(line) <= 1023, "an overlong line", line[:80])
+    extensions = [line for line in output.splitlines() if line.startswith(" GL_") or line.startswith("GL_")]
+    for line in extensions:
+        check(all(word.startswith("GL_") for word in line.split()), "a cut extension name", line)
 
 
 def case_batchmode(args):
@@ -147,12 +166,14 @@ def case_no_preload_data(args):
 
 
 def expect_empty_world(args, variant):
-    code, output = run_player(args, generate(args, variant), "--frames", "5")
-    check(code == 0, "a broken scene must not stop the player (status %d)" % code, output)
-    check("Unknown error occurred while loading 'level0'." in output, "the scene's load error was not reported",
-          output)
+    # A first scene that does not load fails the run: no frames of an empty world, status 1.
+    code, output, errors = run_player_streams(args, generate(args, variant), "--frames", "5")
+    check(code == 1, "a broken first scene must fail the run (status %d)" % code, output + errors)
+    check("Unknown error occurred while loading 'level0'." in errors, "the scene's load error is not on stderr",
+          output + errors)
+    check("tarvo-player: the first scene did not load\n" in errors, "the failure is not named", errors)
     check("FrameCounter: Start" not in output, "a broken scene ran its script", output)
-    check("tarvo-player: ran 5 frames\n" in output, "frames did not run", output)
+    check("tarvo-player: ran 0 frames\n" in output, "frames ran after the failure", output)
 
 
 def case_no_level(args):
@@ -335,12 +356,14 @@ def case_screenshot(args):
     if os.path.exists(target):
         os.remove(target)
     code, output = run_player(args, generate(args, "good"), "--frames", "2", "--screenshot", target)
-    check(code == 0, "exit status %d" % code, output)
-    if "OPENGL LOG: Creating OpenGL ES" not in output:
-        # No EGL on this machine: the null device presents nothing.
+    if not has_egl(output):
+        # No EGL on this machine: the null device presents nothing, and a screenshot asked for and
+        # not written fails the run.
+        check(code == 1, "a missing screenshot must fail the run (status %d)" % code, output)
         check("Frame sink: no frame to write to" in output, "the missing frame was not reported", output)
         check(not os.path.exists(target), "a screenshot file appeared without a presented frame")
         return
+    check(code == 0, "exit status %d" % code, output)
     check("tarvo-player: wrote %s\n" % target in output, "the screenshot was not written", output)
     with open(target, "rb") as f:
         width, height, rows = decode_png_rgba(f.read())
@@ -392,6 +415,139 @@ def case_stdout_closed(args):
     check(result.returncode == 0, "a player without standard output must still run (status %d)" % result.returncode,
           errors)
     check("FrameCounter" not in errors, "console output went to standard error instead of the system log", errors)
+
+
+def case_usage(args):
+    code, out, err = run_player_streams(args, None, "-h")
+    check(code == 0 and "--frames N" in out and "Exit status:" in out and err == "", "-h", out + err)
+    code, out, err = run_player_streams(args, None, "--version")
+    check(code == 0 and re.fullmatch(r"tarvo-player \S+\n", out) is not None, "--version", out + err)
+    for words, message in ((["-bogus"], "unknown engine switch '-bogus'"),
+                           (["bogus"], "unexpected argument 'bogus'"),
+                           (["-stackTraceLogType", "Sometimes"], "engine switch '-stackTraceLogType' cannot use"),
+                           (["--frames-every", "0"], "--frames-every needs a whole number above 0")):
+        code, out, err = run_player_streams(args, None, *words, timeout=30)
+        check(code == 2, "%s must be a usage error (status %d)" % (words, code), out + err)
+        check(message in err and out == "", "%s: the error is not on stderr" % words, out + err)
+
+
+def case_failed_outputs(args):
+    folder = generate(args, "good")
+    missing = os.path.join(args.work, "no-such-folder", "shot.png")
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--screenshot", missing)
+    check(code == 1 and "--screenshot: cannot write into" in err, "a screenshot into a missing folder", out + err)
+    check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.dirname(missing))
+    check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out into a missing folder", out + err)
+    target = os.path.join(args.work, "shot.png")
+    for extra in (["--frames", "0"], ["--frames", "3", "-batchmode"]):
+        if os.path.exists(target):
+            os.remove(target)
+        code, out, err = run_player_streams(args, folder, *extra, "--screenshot", target)
+        check(code == 1, "%s: no frame to write must fail the run (status %d)" % (extra, code), out + err)
+        check("Frame sink: no frame to write to" in err, "%s: the reason is not on stderr" % extra, out + err)
+        check(not os.path.exists(target), "%s: a screenshot appeared without a frame" % extra)
+
+
+def case_broken_archive(args):
+    folder = generate(args, "good")
+    with open(os.path.join(folder, "Data", "data.tarvo3d"), "wb") as f:
+        f.write(b"not an archive" * 10)
+    code, out, err = run_player_streams(args, folder, "--frames", "2")
+    check("Failed to install Player data archive: " in err, "a broken archive was not reported on stderr",
+          out + err)
+
+
+def stack_lines(errors):
+    # The lines between a report and its "(Filename: ...)" line.
+    return [line for line in errors.splitlines() if line and not line.startswith(("(Filename:", "[", "tarvo-player:"))
+            and "occurred while loading" not in line]
+
+
+def case_stack_traces(args):
+    folder = generate(args, "no-level")
+    code, out, err = run_player_streams(args, folder, "--frames", "2")
+    lines = stack_lines(err)
+    check(any(re.search(r"\w+::\w+.* \(\w+\.cpp:\d+\)$", line) for line in lines),
+          "no stack line names an engine function with its file and line", err)
+    check(not any(re.search(r"0x[0-9a-f]{6,}", line) for line in lines), "a raw address in a stack trace", err)
+    check("(Filename: LoadSceneOperation.cpp Line: " in err, "the report does not name its file", err)
+    # The command line wins over the data's stack-trace settings.
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "-stackTraceLogType", "None")
+    check("Unknown error occurred while loading 'level0'." in err, "the error itself is gone", err)
+    check(stack_lines(err) == [], "a stack trace although -stackTraceLogType None", err)
+
+
+def run_replay(args, folder, replay, shots, stop_midway):
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    command = [args.player, "--data", folder, "--frames", "240", "--fixed-frame-time", "1/60", "--touches", replay,
+               "--frames-out", shots, "--frames-every", "60", "--screenshot", os.path.join(shots, "last.png")]
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                               env=player_env(args))
+    try:
+        if stop_midway:
+            # Stopped for half a second after the scene started: a real-time replay would lose ticks.
+            # Straight from the descriptor: communicate() would not see what a buffered read took.
+            head = b""
+            while b"FrameCounter: Start" not in head:
+                chunk = os.read(process.stdout.fileno(), 4096)
+                check(chunk != b"", "the replay ended before its script started")
+                head += chunk
+            process.send_signal(signal.SIGSTOP)
+            time.sleep(0.5)
+            process.send_signal(signal.SIGCONT)
+            rest, errors = process.communicate(timeout=120)
+            output = head + rest
+        else:
+            output, errors = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    images = {}
+    for name in sorted(os.listdir(shots)):
+        with open(os.path.join(shots, name), "rb") as f:
+            images[name] = f.read()
+    return process.returncode, output.decode("utf-8", errors="replace"), errors.decode("utf-8", errors="replace"), images
+
+
+def case_deterministic_replay(args):
+    folder = generate(args, "good")
+    replay = os.path.join(args.work, "replay.txt")
+    with open(replay, "w") as f:
+        f.write("20 resign\n50 activate\n90 lowmem\n")
+    # One output folder for both runs: its name is in the log.
+    shots = os.path.join(args.work, "shots")
+    first = run_replay(args, folder, replay, shots, False)
+    second = run_replay(args, folder, replay, shots, True)
+    check(first[0] == 0 and second[0] == 0, "exit status %d and %d" % (first[0], second[0]), first[1] + first[2])
+    check("tarvo-player: ran 240 frames\n" in first[1], "the replay did not run its frames", first[1])
+    check_pause_handshake(first[1])
+    check(first[1] == second[1], "the log differs between a quiet and a stopped run",
+          "--- first ---\n" + first[1] + "\n--- second ---\n" + second[1])
+    check(first[2] == second[2], "standard error differs", first[2] + "\n---\n" + second[2])
+    check("UnloadTime" not in first[1], "a wall-clock timing in a fixed-clock log", first[1])
+    if has_egl(first[1]):
+        check(sorted(first[3]) == ["frame-000001.png", "frame-000061.png", "frame-000121.png", "frame-000181.png",
+                                   "last.png"], "frames written: %s" % sorted(first[3]), first[1])
+    check(first[3] == second[3], "the images differ between the two runs")
+
+
+def case_control_stdin_not_a_pipe(args):
+    # Under CI or a service manager standard input is /dev/null or a file: "--control -" still runs.
+    folder = generate(args, "good")
+    code, output = run_player(args, folder, "--frames", "5", "--control", "-")
+    check(code == 0, "--control - with /dev/null as input (status %d)" % code, output)
+    expect_good_run(output, 5)
+    commands = os.path.join(args.work, "commands.txt")
+    with open(commands, "w") as f:
+        f.write("lowmem\nquit\n")
+    with open(commands) as f:
+        result = subprocess.run([args.player, "--data", folder, "--frames", "50", "--control", "-"], stdin=f,
+                                capture_output=True, timeout=60, env=player_env(args))
+    output = (result.stdout + result.stderr).decode("utf-8", errors="replace")
+    check(result.returncode == 0, "--control - reading a file (status %d)" % result.returncode, output)
+    check("tarvo-player: ran 0 frames\n" in output, "the file's quit did not end the run first", output)
 
 
 def main():

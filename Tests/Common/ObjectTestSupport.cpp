@@ -215,6 +215,41 @@ TestRectTransform* MakeTestRectTransform()
         Object::AllocateAndAssignInstanceID(new (memory) TestRectTransform(kMemBaseObject)));
 }
 
+GameObject* MakeGameObjectChain(size_t depth, bool active)
+{
+    GameObject* root = nullptr;
+    Transform* parent = nullptr;
+    for (size_t i = 0; i < depth; ++i)
+    {
+        auto* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->ResetDefaults();
+        go->SetName(std::to_string(i).c_str());
+        go->SetSelfActiveFromData(i != 0);
+        auto* t =
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        t->LinkAsCloneOf(*t, parent);
+        go->AttachComponentWithoutAwake(t, true);
+        if (root == nullptr)
+            root = go;
+        parent = t;
+    }
+    if (root == nullptr)
+        return nullptr;
+    root->QueryTransform()->BuildHierarchy();
+    if (active)
+        root->Activate();
+    return root;
+}
+
+GameObject* DeepestFirstDescendant(GameObject* root)
+{
+    Transform* t = root->QueryTransform();
+    while (t->GetChildrenCount() != 0)
+        t = &t->GetChild(0);
+    return t->GetGameObjectPtr();
+}
+
 void DestroyGameObjectTree(GameObject* go)
 {
     if (go == nullptr || InstanceIDToObjectNoLoad(go->GetInstanceID()) != go)

@@ -142,3 +142,11 @@ template <typename T> T* AddComponent(GameObject* go, const char* tag = "")
 }
 // Destroys the game object, its components and its children's subtrees.
 void DestroyGameObjectTree(GameObject* go);
+// Deeper than a recursive walk of the hierarchy survives on the main thread's stack.
+constexpr size_t kDeepHierarchy = 100000;
+// A chain of `depth` game objects, each the only child of the one before (names "0", "1", ...),
+// linked in one go as a copy is (setting parents one by one takes time in the square of the
+// depth). The root is activated when `active`; the others are active themselves. Answers the root.
+GameObject* MakeGameObjectChain(size_t depth, bool active);
+// The deepest game object below `root` along first children.
+GameObject* DeepestFirstDescendant(GameObject* root);

@@ -130,32 +130,50 @@ struct Environment
     {
         int k = 0;
         {
-            // Engine objects: a game object with its transform.
+            // Engine objects: an active hierarchy of game objects with their transforms (a root
+            // with two children, one of them with a child of its own), stored parents first and
+            // children first.
             PathNamePersistentManager pm;
             SetPersistentManager(&pm);
-            GameObject* go = static_cast<GameObject*>(
-                Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-            go->SetName("seed");
-            Component* t = AddComponent(*go, TypeOf<Transform>());
-            const int stream = pm.InsertPathName("seed.assets", true);
-            pm.BindForWrite(go->GetInstanceID(), stream, 1);
-            pm.BindForWrite(t->GetInstanceID(), stream, 2);
-            SerializedFileWriter writer;
-            AddExternalStream(writer, pm, stream, stream);
-            pm.SetActiveStream(stream);
-            WriteObject(writer, 1, *go);
-            WriteObject(writer, 2, *t);
-            pm.SetActiveStream(-1);
-            LabelVector<uint8_t> bytes;
-            writer.WriteToBuffer(bytes);
-            bytes.insert(bytes.begin(), 4);
-            const std::string path = std::string(dir) + "/seed-objects";
-            if (FILE* f = fopen(path.c_str(), "wb"))
+            std::vector<Object*> objects;
+            GameObject* made[] = {nullptr, nullptr, nullptr, nullptr};
+            const int parentOf[] = {-1, 0, 0, 1};
+            for (int i = 0; i < 4; ++i)
             {
-                fwrite(bytes.data(), 1, bytes.size(), f);
-                fclose(f);
+                GameObject* go = static_cast<GameObject*>(
+                    Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+                go->SetName(("seed" + std::to_string(i)).c_str());
+                Component* t = AddComponent(*go, TypeOf<Transform>());
+                if (parentOf[i] >= 0)
+                    static_cast<Transform*>(t)->SetParent(made[parentOf[i]]->QueryTransform());
+                go->Activate();
+                made[i] = go;
+                objects.push_back(go);
+                objects.push_back(t);
             }
-            DestroyGameObjectHierarchy(*go);
+            for (int order = 0; order < 2; ++order)
+            {
+                const int stream = pm.InsertPathName(order == 0 ? "seed.assets" : "seed-reversed.assets", true);
+                for (size_t i = 0; i < objects.size(); ++i)
+                    pm.BindForWrite(objects[order == 0 ? i : objects.size() - 1 - i]->GetInstanceID(), stream,
+                                    int64_t(i + 1));
+                SerializedFileWriter writer;
+                AddExternalStream(writer, pm, stream, stream);
+                pm.SetActiveStream(stream);
+                for (size_t i = 0; i < objects.size(); ++i)
+                    WriteObject(writer, int64_t(i + 1), *objects[order == 0 ? i : objects.size() - 1 - i]);
+                pm.SetActiveStream(-1);
+                LabelVector<uint8_t> bytes;
+                writer.WriteToBuffer(bytes);
+                bytes.insert(bytes.begin(), 4);
+                const std::string path = std::string(dir) + "/seed-objects" + std::to_string(order);
+                if (FILE* f = fopen(path.c_str(), "wb"))
+                {
+                    fwrite(bytes.data(), 1, bytes.size(), f);
+                    fclose(f);
+                }
+            }
+            DestroyGameObjectHierarchy(*made[0]);
             SetPersistentManager(nullptr);
         }
         for (int variant = 0; variant < 4; ++variant)
@@ -259,6 +277,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 {
                     if (GameObject* go = dynamic_cast<GameObject*>(o))
                         go->CheckConsistency();
+                }
+            // Game objects go with their hierarchies, each from its root (a transform freed before
+            // its children, or a game object before its components, would leave them pointing at
+            // freed memory); then whatever else the file held, one by one.
+            for (int32_t id : ids)
+                if (GameObject* go = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
+                {
+                    Transform* t = go->QueryTransform();
+                    GameObject* root = t != nullptr ? t->GetRoot().GetGameObjectPtr() : nullptr;
+                    DestroyGameObjectHierarchy(root != nullptr ? *root : *go);
                 }
             for (int32_t id : ids)
                 if (Object* o = InstanceIDToObjectNoLoad(id))

@@ -1,11 +1,14 @@
 // Script behaviours: Update dispatched through the update list against the same managed method
 // called straight from C++, a call by name with one argument, and coroutine start and finish.
+// Internal calls through the member lists' generated path against the same calls written by hand.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Runtime.h"
-#include "Runtime/Bindings/BehaviourBindings.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -23,6 +26,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 
 #include <array>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -234,4 +238,89 @@ void BM_Coroutines100kYieldNullOnce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCoroutines);
 }
 BENCHMARK(BM_Coroutines100kYieldNullOnce)->Unit(benchmark::kMillisecond);
+
+// ---- internal calls: generated against hand-written ------------------------------------------------------
+
+// The form every API class was written in before the member lists: a stub with its own slot and
+// typed text, a forwarding method and a native of its own, each by hand.
+template <class Sig> struct HandWrittenStub;
+template <class R, class... A> struct HandWrittenStub<R(A...)>
+{
+    const char* signature;
+    std::atomic<const void*> slot{nullptr};
+    R operator()(A... args) { return qv::ResolveInternalCallOrThrow<R (*)(A...)>(slot, signature)(args...); }
+};
+bool HandWritten_get_useGUILayout(qv::Ref<TarvoEngine::GameBehaviour> self)
+{
+    return NativeReceiverOf<GameBehaviour>(self).GetUseGUILayout();
+}
+HandWrittenStub<bool(qv::Ref<TarvoEngine::GameBehaviour>)> g_HandWrittenGetter{
+    "BehaviourBench.HandWritten::get_useGUILayout()"};
+HandWrittenStub<void(int32_t, int32_t, bool)> g_HandWrittenStatic{
+    "BehaviourBench.HandWritten::IgnoreLayerCollision(System.Int32,System.Int32,System.Boolean)"};
+__attribute__((noinline)) bool HandWrittenGetUseGUILayout(TarvoEngine::GameBehaviour* self)
+{
+    return g_HandWrittenGetter(self);
+}
+__attribute__((noinline)) void HandWrittenIgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
+{
+    g_HandWrittenStatic(layer1, layer2, ignore);
+}
+
+// Both paths registered; the static call's native is the physics one (no physics manager here, so
+// it returns at once: the call itself is measured).
+TarvoEngine::GameBehaviour* CallTarget()
+{
+    static TarvoEngine::GameBehaviour* target = []
+    {
+        GameBehaviour* b = Movers().front();
+        qv::RegisterInternalCalls(&PhysicsInternalCalls);
+        qv::RegisterInternalCall(g_HandWrittenGetter.signature,
+                                 reinterpret_cast<const void*>(&HandWritten_get_useGUILayout));
+        qv::RegisterInternalCall(g_HandWrittenStatic.signature,
+                                 qv::ResolveInternalCall(TarvoEngine::icall::Physics_IgnoreLayerCollision.Text()));
+        return static_cast<TarvoEngine::GameBehaviour*>(b->GetInstance());
+    }();
+    return target;
+}
+
+void BM_GeneratedGetter(benchmark::State& state)
+{
+    TarvoEngine::GameBehaviour* target = CallTarget();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(target->get_useGUILayout());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GeneratedGetter);
+
+void BM_HandWrittenGetter(benchmark::State& state)
+{
+    TarvoEngine::GameBehaviour* target = CallTarget();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HandWrittenGetUseGUILayout(target));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandWrittenGetter);
+
+template <void (*Call)(int32_t, int32_t, bool)> void StaticCall3(benchmark::State& state)
+{
+    CallTarget();
+    int32_t layer = 0;
+    for (auto _ : state)
+    {
+        Call(layer, 2, true);
+        layer = (layer + 1) & 31;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_GeneratedStaticCall3(benchmark::State& state)
+{
+    StaticCall3<&TarvoEngine::Physics::IgnoreLayerCollision>(state);
+}
+BENCHMARK(BM_GeneratedStaticCall3);
+void BM_HandWrittenStaticCall3(benchmark::State& state)
+{
+    StaticCall3<&HandWrittenIgnoreLayerCollision>(state);
+}
+BENCHMARK(BM_HandWrittenStaticCall3);
 } // namespace

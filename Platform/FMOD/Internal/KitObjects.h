@@ -4,8 +4,10 @@
 // only one that writes unit buffers.
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODDSP.h"
+#include "Platform/FMOD/FMODSound.h"
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/FMOD/FMODSystem.h"
+#include "Platform/FMOD/Internal/Decoders.h"
 #include "Platform/FMOD/Internal/KitMemory.h"
 
 #include <atomic>
@@ -21,6 +23,8 @@ namespace Internal
 struct UnitObject;
 struct GroupObject;
 struct SystemObject;
+struct SoundObject;
+struct ChannelObject;
 class OutputSink;
 
 struct Connection final : DSPConnection
@@ -76,6 +80,7 @@ struct GroupObject final : ChannelGroup
     bool mute = false;
     bool isMaster = false;
     void* userData = nullptr;
+    KitArray<ChannelObject*> channels; // voices mixed into the last unit of the chain
 
     UnitObject* Head() { return chain[0]; }
     UnitObject* Tail() { return chain.Back(); }
@@ -128,6 +133,25 @@ struct SystemObject final : System
     uint64_t visitGeneration = 0;
     std::atomic<uint64_t> dspClock{0};
 
+    // Voices: made at init (maxChannels of them), reused; at most `softwareChannels` are real.
+    KitArray<ChannelObject*> voices;
+    uint64_t blockStartClock = 0; // DSP clock of the block being mixed (mixer thread)
+    FMOD_VECTOR listenerPosition = {0, 0, 0};
+    FMOD_VECTOR listenerVelocity = {0, 0, 0};
+    FMOD_VECTOR listenerForward = {0, 0, 1};
+    FMOD_VECTOR listenerUp = {0, 1, 0};
+
+    // Sounds, the loader thread (non-blocking opens) and the stream thread (read-ahead).
+    std::mutex soundsMutex;
+    KitArray<SoundObject*> sounds;    // every sound not yet released (main thread)
+    KitArray<SoundObject*> openQueue; // under soundsMutex
+    KitArray<SoundObject*> streams;   // under soundsMutex
+    SoundObject* opening = nullptr;   // the sound the loader works on, under soundsMutex
+    std::condition_variable soundsChanged;
+    bool soundThreadsStop = false; // under soundsMutex
+    std::thread loader;
+    std::thread streamer;
+
     OutputSink* sink = nullptr;
     bool paced = false;
     bool onDemand = false;
@@ -138,6 +162,128 @@ struct SystemObject final : System
     uint64_t blocksRequested = 0; // under controlMutex
     uint64_t blocksDone = 0;      // under controlMutex
 };
+
+enum class SoundKind
+{
+    Sample,     // decoded PCM
+    Compressed, // the encoded bytes, decoded by each voice
+    Stream,     // decoded ahead into a ring by the stream thread
+};
+
+struct SoundObject final : Sound
+{
+    SystemObject* system = nullptr;
+    FMOD_MODE mode = 0;
+    SoundKind kind = SoundKind::Sample;
+    std::atomic<int> openState{FMOD_OPENSTATE_LOADING};
+    std::atomic<bool> abandon{false}; // release while opening: the loader stops waiting
+    bool loaderDone = false;          // under the system's soundsMutex
+    std::atomic<void*> userData{nullptr};
+
+    // What the open needs (kept until it ran).
+    char* name = nullptr;           // own copy; for memory sounds the bytes
+    const char* userName = nullptr; // given to the sound's own file callbacks as it came
+    size_t memoryLength = 0;        // FMOD_OPENMEMORY
+    FileCallbacks files;
+    unsigned int fileOffset = 0;
+    unsigned int fileLength = 0;
+    DecoderRequest request;
+
+    // Known once open.
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int bits = 0;
+    int channels = 0;
+    float frequency = 0.0f;
+    uint64_t length = 0;   // frames
+    uint64_t rawBytes = 0; // bytes of the encoded window
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;       // inclusive
+    float* pcm = nullptr;       // Sample: length x channels
+    uint8_t* encoded = nullptr; // Compressed
+    Decoder* decoder = nullptr; // Stream: used by the stream thread only
+
+    // Stream ring (frames x channels floats), under ringMutex.
+    std::mutex ringMutex;
+    float* ring = nullptr;
+    uint32_t ringFrames = 0;
+    uint32_t ringRead = 0;
+    uint32_t ringCount = 0;
+    uint64_t ringNextFrame = 0;           // source frame of the next frame the decoder gives
+    bool ringEnd = false;                 // the decoder ran out after the ring's last frame
+    bool streamLoop = false;              // the playing voice loops
+    bool played = false;                  // a later voice starts the stream over
+    bool ringStale = false;               // read ahead with loop points since changed
+    ChannelObject* streamVoice = nullptr; // main thread and mixer (under the graph lock)
+};
+
+constexpr uint32_t kVoiceChunkFrames = 256;
+
+struct ChannelObject final : Channel
+{
+    SystemObject* system = nullptr;
+    bool inUse = false;
+    bool ended = false; // no longer mixed; the end callback is due
+    SoundObject* sound = nullptr;
+    GroupObject* group = nullptr;
+    FMOD_MODE mode = 0;
+    float volume = 1.0f;
+    float frequency = 0.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    int priority = 128;
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+    uint64_t delays[FMOD_DELAYTYPE_MAX] = {};
+    FMOD_VECTOR position = {0, 0, 0};
+    FMOD_VECTOR velocity = {0, 0, 0};
+    FMOD_VECTOR cone = {0, 0, 1};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float dopplerLevel = 1.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float gain3D = 1.0f; // from the last update
+    float pan3D = 0.0f;
+    bool isVirtual = false;
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    void* userData = nullptr;
+
+    // Mixer state: the source frames around the play position, linearly interpolated.
+    Decoder* decoder = nullptr; // Compressed: this voice's own
+    uint64_t readFrame = 0;     // next source frame to fetch
+    bool primed = false;
+    bool exhausted = false; // no frame after `next`
+    bool nextValid = false;
+    double fraction = 0.0;
+    uint64_t currentFrame = 0; // source frame of `current`
+    uint64_t nextFrame = 0;
+    float current[kMaxSoundChannels] = {};
+    float next[kMaxSoundChannels] = {};
+    float* chunk = nullptr; // fetched frames (Compressed, Stream), kVoiceChunkFrames x channels
+    const float* chunkData = nullptr;
+    uint32_t chunkCount = 0;
+    uint32_t chunkIndex = 0;
+    uint64_t chunkFirstFrame = 0;
+    bool chunkIndexed = false; // stream chunks carry the source frame of each frame
+    uint32_t chunkIndices[kVoiceChunkFrames] = {};
+};
+
+// Sounds and voices (Sound.cpp, Voices.cpp).
+bool StartSoundThreads(SystemObject& system);
+void StopSoundThreads(SystemObject& system);
+void DestroySound(SoundObject& sound);
+bool CreateVoices(SystemObject& system, int count);
+void DestroyVoices(SystemObject& system);
+// Ends the voice now (no callback); the caller holds the graph lock.
+void EndVoice(ChannelObject& voice);
+void FreeVoice(ChannelObject& voice);
+// Adds the group's voices into `mix` (block x channels floats); mixer thread, graph lock held.
+void MixVoices(SystemObject& system, GroupObject& group, float* mix);
+// Restarts a stream at `frame` and fills its ring again (main thread; waits for the stream thread).
+void SeekStream(SoundObject& sound, uint64_t frame);
+// Main-thread part of System::update: 3D gains, virtual voices, channel callbacks.
+void UpdateVoices(SystemObject& system);
 
 inline SystemObject* Impl(System* system)
 {
@@ -150,6 +296,14 @@ inline UnitObject* Impl(DSP* dsp)
 inline GroupObject* Impl(ChannelGroup* group)
 {
     return static_cast<GroupObject*>(group);
+}
+inline SoundObject* Impl(Sound* sound)
+{
+    return static_cast<SoundObject*>(sound);
+}
+inline ChannelObject* Impl(Channel* channel)
+{
+    return static_cast<ChannelObject*>(channel);
 }
 inline Connection* Impl(DSPConnection* connection)
 {

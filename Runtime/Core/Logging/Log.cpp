@@ -23,7 +23,7 @@ const char kNoStackTraceText[] = "Stacktrace is not supported on this platform."
 int s_StackTraceLogTypes[kStackTraceLogTypeCount] = {1, 1, 1, 0, 1, 1};
 ConsoleHook s_ConsoleHook = nullptr;
 StackTraceProvider s_StackTraceProvider = nullptr;
-FILE* s_ConsoleFile = nullptr;
+bool s_LogTimings = true;
 // Set while this thread is inside the handler: a report raised from a log callback, the console
 // hook or anything below them is dropped instead of recursing.
 __attribute__((tls_model("initial-exec"))) thread_local bool t_InsideLogHandler = false;
@@ -31,12 +31,29 @@ __attribute__((tls_model("initial-exec"))) thread_local bool t_InsideLogHandler 
 // asking the provider again, so the provider cannot recurse either.
 __attribute__((tls_model("initial-exec"))) thread_local bool t_InsideStackTraceProvider = false;
 
-void WriteToConsoleFormat(int consoleType, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void WriteToConsoleFormat(int consoleType, const char* format, ...)
+// Errors, asserts, warnings and exceptions go to standard error, everything else to standard output,
+// so that a script can tell them apart; the hook sees both.
+void WriteConsoleText(int consoleType, FILE* stream, const char* format, va_list args)
+{
+    if (s_ConsoleHook != nullptr)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int keep = s_ConsoleHook(consoleType, format, copy);
+        va_end(copy);
+        if ((keep & 1) == 0)
+            return;
+    }
+    vfprintf(stream, format, args);
+    fflush(stream);
+}
+
+void WriteLogText(int consoleType, FILE* stream, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void WriteLogText(int consoleType, FILE* stream, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    WriteToConsole(consoleType, format, args);
+    WriteConsoleText(consoleType, stream, format, args);
     va_end(args);
 }
 } // namespace
@@ -126,14 +143,14 @@ void ApplyStackTraceLogTypeCommandLine()
         ApplyStackTraceLogTypeArgument(GetFirstCommandLineValue("stackTraceLogType"));
 }
 
-void LogMessageFormat(int line, uint32_t mode, int32_t instanceID, const char* format, ...)
+void LogMessageFormat(const char* file, int line, uint32_t mode, int32_t instanceID, const char* format, ...)
 {
     char message[10240];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    LogMessage(message, 0, "", line, mode, instanceID);
+    LogMessage(message, 0, file, line, mode, instanceID);
 }
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID)
@@ -213,47 +230,53 @@ void DefaultLogHandler(const LogEntry& entry)
     }
 
     const int consoleType = ConsoleTypeFromMode(entry.mode);
+    FILE* stream = logType == kLogTypeLog ? stdout : stderr;
     if (s_StackTraceLogTypes[logType] != 0 || (entry.mode & 0x300) != 0)
     {
         char errorText[32] = "";
         if (entry.errorNumber != 0)
             snprintf(errorText, sizeof errorText, "Error: %i ", entry.errorNumber);
         const bool lineBreak = strchr(consoleText, '\n') != nullptr;
-        WriteToConsoleFormat(consoleType, "%s %s(%sFilename: %s Line: %i)%s", consoleText, lineBreak ? "\n" : "",
-                             errorText, entry.file ? entry.file : "", entry.line, lineBreak ? "\n\n" : "\n");
+        WriteLogText(consoleType, stream, "%s %s(%sFilename: %s Line: %i)%s", consoleText, lineBreak ? "\n" : "",
+                     errorText, entry.file ? entry.file : "", entry.line, lineBreak ? "\n\n" : "\n");
     }
     else
     {
-        WriteToConsoleFormat(consoleType, "%s\n", message);
+        WriteLogText(consoleType, stream, "%s\n", message);
     }
     t_InsideLogHandler = false;
 }
 
 void WriteToConsole(int consoleType, const char* format, va_list args)
 {
-    if (s_ConsoleHook != nullptr)
-    {
-        va_list copy;
-        va_copy(copy, args);
-        const int keep = s_ConsoleHook(consoleType, format, copy);
-        va_end(copy);
-        if ((keep & 1) == 0)
-            return;
-    }
-    if (s_ConsoleFile == nullptr)
-        s_ConsoleFile = stdout;
-    if (s_ConsoleFile == nullptr)
-        return;
-    vfprintf(s_ConsoleFile, format, args);
-    fflush(s_ConsoleFile);
+    // Types 0-2 are errors, asserts and warnings.
+    WriteConsoleText(consoleType, consoleType <= 2 ? stderr : stdout, format, args);
 }
 
 void PrintToConsole(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    WriteToConsole(kConsoleTypePrint, format, args);
+    WriteConsoleText(kConsoleTypePrint, stdout, format, args);
     va_end(args);
+}
+
+void PrintErrorToConsole(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteConsoleText(kConsoleTypePrint, stderr, format, args);
+    va_end(args);
+}
+
+void SetLogTimings(bool show)
+{
+    s_LogTimings = show;
+}
+
+bool LogTimings()
+{
+    return s_LogTimings;
 }
 
 void PrintLinesToConsole(const char* text, int maxLineLength)
@@ -270,7 +293,21 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
     while (*text != 0)
     {
         const size_t lineLength = strcspn(text, "\r\n");
-        const size_t n = lineLength < maximum ? lineLength : maximum;
+        size_t n = lineLength < maximum ? lineLength : maximum;
+        size_t skip = 0;
+        // A cut line breaks at its last space within the piece (the space is dropped), so no word is
+        // split; a word longer than a piece is cut where it must be.
+        if (n < lineLength)
+        {
+            size_t space = n;
+            while (space > 0 && text[space] != ' ')
+                --space;
+            if (space > 0)
+            {
+                n = space;
+                skip = 1;
+            }
+        }
         const char* out;
         if (n < sizeof piece)
         {
@@ -284,7 +321,7 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
             out = bigPiece.c_str();
         }
         PrintToConsole("%s\n", out);
-        text += n;
+        text += n + skip;
         if (n == lineLength)
         {
             while (*text == '\r' || *text == '\n')

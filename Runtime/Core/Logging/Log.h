@@ -71,12 +71,19 @@ typedef void (*StackTraceProvider)(const core::basic_string& message, core::basi
 
 void LogMessage(const char* message, int errorNumber, const char* file, int line, uint32_t mode, int32_t instanceID);
 // LogMessage with a printf-style message (cut at 10240 bytes).
-void LogMessageFormat(int line, uint32_t mode, int32_t instanceID, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+void LogMessageFormat(const char* file, int line, uint32_t mode, int32_t instanceID, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 void DefaultLogHandler(const LogEntry& entry);
 void WriteToConsole(int consoleType, const char* format, va_list args);
 void PrintToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Prints a long text line by line; maxLineLength -1 means 1023 characters per piece.
+// Console output that reports a failure: standard error instead of standard output.
+void PrintErrorToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Wall-clock timings in the log ("UnloadTime: ..."): on by default; runs on a fixed frame clock turn
+// them off so that the same replay gives the same log.
+void SetLogTimings(bool show);
+bool LogTimings();
+// Prints a long text line by line; a line longer than maxLineLength (-1: 1023) is cut at its last
+// space that fits.
 void PrintLinesToConsole(const char* text, int maxLineLength);
 
 LogType LogTypeFromMode(uint32_t mode);
@@ -100,19 +107,24 @@ void ApplyStackTraceLogTypeCommandLine();
 void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);
 void ClearLogMessageOnceHistory();
 
-// Engine call sites pass an empty file name and their own line number.
-#define ErrorString(message) LogMessage((message), 0, "", __LINE__, kLogModeError, 0)
-#define ErrorStringObject(message, instanceID) LogMessage((message), 0, "", __LINE__, kLogModeError, (instanceID))
-#define WarningString(message) LogMessage((message), 0, "", __LINE__, kLogModeWarning, 0)
-#define WarningStringObject(message, instanceID) LogMessage((message), 0, "", __LINE__, kLogModeWarning, (instanceID))
-#define LogString(message) LogMessage((message), 0, "", __LINE__, kLogModeLog, 0)
-#define LogStringObject(message, instanceID) LogMessage((message), 0, "", __LINE__, kLogModeLog, (instanceID))
-#define AssertString(message) LogMessage((message), 0, "", __LINE__, kLogModeAssert, 0)
+// Engine call sites pass their own file name (no folders: the same on every machine) and line.
+#define ErrorString(message) LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeError, 0)
+#define ErrorStringObject(message, instanceID)                                                                         \
+    LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeError, (instanceID))
+#define WarningString(message) LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeWarning, 0)
+#define WarningStringObject(message, instanceID)                                                                       \
+    LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeWarning, (instanceID))
+#define LogString(message) LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeLog, 0)
+#define LogStringObject(message, instanceID)                                                                           \
+    LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeLog, (instanceID))
+#define AssertString(message) LogMessage((message), 0, __FILE_NAME__, __LINE__, kLogModeAssert, 0)
 #define ErrorStringOnce(message) LogMessageOnce((message), kLogModeError, 0)
 // printf-style forms: ErrorFormat("Cannot open '%s'", path).
-#define ErrorFormat(...) LogMessageFormat(__LINE__, kLogModeError, 0, __VA_ARGS__)
-#define ErrorFormatObject(instanceID, ...) LogMessageFormat(__LINE__, kLogModeError, (instanceID), __VA_ARGS__)
-#define WarningFormat(...) LogMessageFormat(__LINE__, kLogModeWarning, 0, __VA_ARGS__)
-#define WarningFormatObject(instanceID, ...) LogMessageFormat(__LINE__, kLogModeWarning, (instanceID), __VA_ARGS__)
-#define LogFormat(...) LogMessageFormat(__LINE__, kLogModeLog, 0, __VA_ARGS__)
+#define ErrorFormat(...) LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeError, 0, __VA_ARGS__)
+#define ErrorFormatObject(instanceID, ...)                                                                             \
+    LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeError, (instanceID), __VA_ARGS__)
+#define WarningFormat(...) LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, 0, __VA_ARGS__)
+#define WarningFormatObject(instanceID, ...)                                                                           \
+    LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, (instanceID), __VA_ARGS__)
+#define LogFormat(...) LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeLog, 0, __VA_ARGS__)
 #define WarningStringOnce(message) LogMessageOnce((message), kLogModeWarning, 0)

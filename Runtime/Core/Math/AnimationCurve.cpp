@@ -8,7 +8,7 @@
 
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
+const float kCurveInfinity = std::numeric_limits<float>::infinity();
 
 // First key whose time is not below t (keys are sorted by time).
 template <typename KeyArray> size_t LowerBoundByTime(const KeyArray& keys, float t)
@@ -53,7 +53,7 @@ template <typename T> T Zero()
 template <typename T> bool AnyStepped(const T& outSlope, const T& inSlope)
 {
     for (int i = 0; i < Components<T>::kCount; ++i)
-        if (Components<T>::Get(outSlope, i) == kInfinity || Components<T>::Get(inSlope, i) == kInfinity)
+        if (Components<T>::Get(outSlope, i) == kCurveInfinity || Components<T>::Get(inSlope, i) == kCurveInfinity)
             return true;
     return false;
 }
@@ -81,8 +81,8 @@ KeyframeTpl<T>::KeyframeTpl(float t, const T& v) : time(t), value(v), inSlope(Ze
 template <typename T> void CurveSegmentCache<T>::Invalidate()
 {
     index = 0;
-    time = kInfinity;
-    timeEnd = kInfinity;
+    time = kCurveInfinity;
+    timeEnd = kCurveInfinity;
     for (T& c : coeff)
         c = Zero<T>();
 }
@@ -147,7 +147,7 @@ template <typename T> void AnimationCurveTpl<T>::SetPostWrapMode(int mode)
 template <typename T> std::pair<float, float> AnimationCurveTpl<T>::GetTimeRange() const
 {
     if (m_Curve.empty())
-        return {kInfinity, -kInfinity};
+        return {kCurveInfinity, -kCurveInfinity};
     return {m_Curve.front().time, m_Curve.back().time};
 }
 
@@ -285,7 +285,7 @@ template <typename T> void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, 
         const float m2 = Components<T>::Get(kr.inSlope, i);
         const float v0 = Components<T>::Get(kl.value, i);
         const float dy = Components<T>::Get(kr.value, i) - v0;
-        if (quaternionStepped || m1 == kInfinity || m2 == kInfinity)
+        if (quaternionStepped || m1 == kCurveInfinity || m2 == kCurveInfinity)
         {
             Components<T>::At(cache.coeff[0], i) = 0.0f;
             Components<T>::At(cache.coeff[1], i) = 0.0f;
@@ -343,7 +343,7 @@ float AnimationCurveTpl<T>::Evaluate(float t, Cache* cacheIn) const requires std
             else if (m_PostInfinity == kCurveWrapClamp)
             {
                 c.index = n - 1;
-                SetConstantSegment(c, e, kInfinity, m_Curve.back().value);
+                SetConstantSegment(c, e, kCurveInfinity, m_Curve.back().value);
             }
             else
             {
@@ -390,7 +390,7 @@ template <typename T> T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* ca
     if (t > e)
     {
         c.index = n - 1;
-        SetConstantSegment(c, e, kInfinity, m_Curve.back().value);
+        SetConstantSegment(c, e, kCurveInfinity, m_Curve.back().value);
     }
     else if (t < f)
     {
@@ -420,7 +420,7 @@ template <typename T> float AnimationCurveTpl<T>::EvaluateUncached(float t) cons
         const auto seg = FindSegmentKeys(m_Cache, tw);
         const Key& l = m_Curve[seg.first];
         const Key& r = m_Curve[seg.second];
-        if (l.outSlope == kInfinity || r.inSlope == kInfinity)
+        if (l.outSlope == kCurveInfinity || r.inSlope == kCurveInfinity)
             return l.value;
         const float dx = r.time - l.time;
         float s = 0.0f, a = 0.0f, b = 0.0f;
@@ -483,10 +483,10 @@ typename AnimationCurveTpl<T>::Key AnimationCurveTpl<T>::InterpolatedKey(const K
         const float y0 = Components<T>::Get(k0.value, i), y1 = Components<T>::Get(k1.value, i);
         const float m0 = Components<T>::Get(k0.outSlope, i), m1 = Components<T>::Get(k1.inSlope, i);
         float value, slope;
-        if (m0 == kInfinity || m1 == kInfinity)
+        if (m0 == kCurveInfinity || m1 == kCurveInfinity)
         {
             value = y0;
-            slope = kInfinity;
+            slope = kCurveInfinity;
         }
         else
         {

@@ -120,8 +120,8 @@ template <typename T> class AnimationCurveTpl
 };
 
 using AnimationCurve = AnimationCurveTpl<float>;
-using Vector3Curve = AnimationCurveTpl<Vector3f>;
-using QuaternionCurve = AnimationCurveTpl<Quaternionf>;
+using AnimationCurveVec3 = AnimationCurveTpl<Vector3f>;
+using AnimationCurveQuat = AnimationCurveTpl<Quaternionf>;
 
 extern template struct KeyframeTpl<float>;
 extern template struct KeyframeTpl<Vector3f>;

@@ -11,9 +11,10 @@ enum PngPixelFormat : uint32_t
     kPngRGBA32 = 4,
 };
 
-// Rows are `rowBytes` apart, the top row first. False (nothing in `out`) for an empty image, rows
-// shorter than the width, an image libpng refuses or a failed encode.
+// Rows are `rowBytes` apart, the top row first (with bottomRowFirst the first row in memory is the
+// image's bottom one, as textures store them). Compression level 1. False (nothing in `out`) for an
+// empty image, rows shorter than the width, an image libpng refuses or a failed encode.
 bool EncodePNGToMemory(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes, PngPixelFormat format,
-                       dynamic_array<uint8_t>& out);
+                       dynamic_array<uint8_t>& out, bool bottomRowFirst = false);
 // Converts RGBA rows to tightly packed RGB (alpha dropped).
 void ConvertRGBA32ToRGB24(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t rowBytes, uint8_t* rgb);

@@ -14,7 +14,6 @@ namespace
 {
 constexpr uint32_t kNoBlock = 0xFFFFFFFF;
 constexpr int kRetryLookup = 2;
-constexpr size_t kMinCachedBlocks = 16;
 constexpr uint32_t kStreamWindowSize = 65536;
 constexpr uint32_t kStreamInputChunk = 65536;
 // The estimate sizes the converter's input buffer; a tiny compression ratio must not make it huge.
@@ -34,6 +33,7 @@ struct ArchiveStorageReader::CachedBlock
     std::atomic<int> readers{0};
     std::atomic<int> lock{0};
     int lastUse = 0;
+    uint64_t heldBytes = 0; // what data and compressed may hold for the current block
     bool streamed = false;
     uint32_t streamType = 0;
     void* streamContext = nullptr;
@@ -156,12 +156,27 @@ void ArchiveStorageReader::DestroyCache()
         TARVO_DELETE(entry, kMemFile);
     }
     m_Cache.clear();
+    m_CachedBytes = 0;
 }
 
 size_t ArchiveStorageReader::GetCachedBlockCount()
 {
     Mutex::AutoLock lock(m_CacheMutex);
     return m_Cache.size();
+}
+
+uint64_t ArchiveStorageReader::GetCachedBytes()
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    return m_CachedBytes;
+}
+
+uint64_t ArchiveStorageReader::HeldBytesFor(uint32_t block) const
+{
+    const StorageBlock& b = m_Tables.blocksInfo.blocks[block];
+    const bool streamedCompressed = (b.flags & kBlockFlagStreamed) && (b.flags & kBlockFlagCompressionMask) != 0;
+    return streamedCompressed ? uint64_t(kStreamWindowSize) + kStreamInputChunk
+                              : uint64_t(b.uncompressedSize) + b.compressedSize;
 }
 
 uint64_t ArchiveStorageReader::GetUncompressedSize() const
@@ -376,11 +391,11 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
                     status = kRetryLookup;
                     return nullptr;
                 }
-        // A few entries are kept before any is reused, so a block that one thread reads in
-        // pieces is not evicted by the other threads between its pieces.
+        // The least recently used free entry is reused once the cache holds enough bytes.
+        const bool keepEntries = m_CachedBytes + HeldBytesFor(block) <= kCacheBytesBeforeReuse;
         for (CachedBlock* entry : m_Cache)
         {
-            if (m_Cache.size() < kMinCachedBlocks)
+            if (keepEntries)
                 break;
             if (entry->readers.load(std::memory_order_acquire) != 0 || !entry->TryLock())
                 continue;
@@ -459,6 +474,16 @@ void ArchiveStorageReader::ResetCachedBlock(CachedBlock* entry, uint32_t block)
     entry->compressedPosition = 0;
     entry->compressedConsumed = 0;
     entry->lastUse = m_UseCounter++;
+    // An entry that held a larger block gives that memory back.
+    const uint64_t held = HeldBytesFor(block);
+    if (entry->heldBytes > held)
+    {
+        entry->data.clear_dealloc();
+        entry->compressed.clear_dealloc();
+    }
+    m_CachedBytes += held;
+    m_CachedBytes -= entry->heldBytes;
+    entry->heldBytes = held;
 }
 
 int ArchiveStorageReader::FillWholeBlock(CachedBlock* entry)
@@ -475,14 +500,16 @@ int ArchiveStorageReader::FillWholeBlock(CachedBlock* entry)
         if (m_Accessor.GetSize() < m_DataStart + m_CompressedStarts[i] + b.compressedSize)
             return 1;
     }
+    // The decompressor first: a type this platform cannot read fails (and says so) even when its
+    // sizes would let the bytes be copied.
+    IDecompressor* decompressor = type == kCompressionNone ? nullptr : GetDecompressor(type);
+    if (type != kCompressionNone && decompressor == nullptr)
+        return -1;
     if (type == kCompressionNone || b.compressedSize == b.uncompressedSize)
     {
         entry->data.resize_uninitialized(b.uncompressedSize);
         return ReadRaw(m_CompressedStarts[i], b.uncompressedSize, entry->data.data());
     }
-    IDecompressor* decompressor = GetDecompressor(type);
-    if (decompressor == nullptr)
-        return -1;
     entry->compressed.resize_uninitialized(b.compressedSize);
     const int r = ReadRaw(m_CompressedStarts[i], b.compressedSize, entry->compressed.data());
     if (r != 0)
@@ -490,7 +517,7 @@ int ArchiveStorageReader::FillWholeBlock(CachedBlock* entry)
     entry->data.resize_uninitialized(b.uncompressedSize);
     uint64_t in = b.compressedSize, out = b.uncompressedSize;
     const bool ok = decompressor->Decompress(entry->compressed.data(), &in, entry->data.data(), &out);
-    entry->compressed.clear();
+    entry->compressed.clear_dealloc();
     m_Decompressions.fetch_add(1, std::memory_order_relaxed);
     return ok && out == b.uncompressedSize ? 0 : -1;
 }

@@ -50,8 +50,15 @@ class ArchiveStorageReader : public ThreadSharedObject
     const core::string& GetMountFolder() const { return m_MountFolder; }
     void SetMountFolder(const core::string& folder) { m_MountFolder = folder; }
 
+    // Bytes of decompressed blocks the cache keeps before it reuses its least recently used free
+    // entry: small blocks stay cached, so a block one thread reads in pieces is not evicted by the
+    // others between its pieces, and large ones are not multiplied.
+    static constexpr uint64_t kCacheBytesBeforeReuse = 8u * 1024 * 1024;
+
     // Decompressed blocks and windows held right now (tests and benchmarks).
     size_t GetCachedBlockCount();
+    // Bytes the cache's entries may hold for their current blocks (tests and benchmarks).
+    uint64_t GetCachedBytes();
     // Whole blocks and windows decompressed since the reader was made.
     uint64_t GetDecompressionCount() const { return m_Decompressions.load(std::memory_order_relaxed); }
 
@@ -64,6 +71,7 @@ class ArchiveStorageReader : public ThreadSharedObject
     CachedBlock* AcquireCachedBlock(uint32_t block, int& status);
     void ReleaseCachedBlock(CachedBlock* entry);
     void ResetCachedBlock(CachedBlock* entry, uint32_t block);
+    uint64_t HeldBytesFor(uint32_t block) const;
     int FillWholeBlock(CachedBlock* entry);
     int NextWindow(CachedBlock* entry);
     IDecompressor* GetDecompressor(uint32_t type);
@@ -87,6 +95,7 @@ class ArchiveStorageReader : public ThreadSharedObject
     bool m_WebLengthSkip;
     dynamic_array<CachedBlock*> m_Cache;
     Mutex m_CacheMutex;
+    uint64_t m_CachedBytes = 0; // sum of the entries' held bytes, under the cache mutex
     int m_UseCounter;
     IDecompressor* m_Decompressors[5];
     Mutex m_DecompressorMutex;

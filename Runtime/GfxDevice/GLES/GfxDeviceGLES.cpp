@@ -14,6 +14,8 @@
 
 namespace
 {
+GfxDeviceGLES* g_CurrentDeviceGLES = nullptr;
+
 const char* const kContextLevelLabels[12] = {" <OpenGL ES 2.0>",     " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
                                              " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>",    " <OpenGL 3.3>",
                                              " <OpenGL 4.0>",        " <OpenGL 4.1>",    " <OpenGL 4.2>",
@@ -73,6 +75,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseDynamicVBO();
         ReleaseBuffersAndTextures();
         DataBufferPoolGLES::Destroy();
+        ReleaseShellBlitGLES();
         ReleaseSurfacesGLES();
         ShutdownPrograms();
     }
@@ -86,10 +89,18 @@ GfxDeviceGLES::~GfxDeviceGLES()
         GLWrapperGLES::SetCurrent(nullptr);
     if (GetCurrentStateRecordGLES() == &m_State)
         SetCurrentStateRecordGLES(nullptr);
+    if (g_CurrentDeviceGLES == this)
+        g_CurrentDeviceGLES = nullptr;
+}
+
+GfxDeviceGLES* GfxDeviceGLES::GetCurrent()
+{
+    return g_CurrentDeviceGLES;
 }
 
 bool GfxDeviceGLES::Init(int level)
 {
+    g_CurrentDeviceGLES = this;
     // Without a context there is nothing to render with: creation fails instead of running every
     // later GL call against no context.
     if (!InitMainDisplayRenderingGLES(level))
@@ -122,9 +133,10 @@ bool GfxDeviceGLES::Init(int level)
     InitPrograms();
 
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The device's own handle of the context, never its address: logs compare from run to run.
     PrintToConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                    IsGLESLevel(level) ? " ES " : " ", caps.glesMajorVersion, caps.glesMinorVersion,
-                   ContextLevelLabelGLES(m_Api.GetLevel()), static_cast<int>(m_Api.GetContext()));
+                   ContextLevelLabelGLES(m_Api.GetLevel()), static_cast<int>(kMasterContextHandleGLES));
 
     InvalidateState();
     m_DepthBias = 0.0f;

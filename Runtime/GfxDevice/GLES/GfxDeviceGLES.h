@@ -13,6 +13,7 @@ class ContextRegistryGLES;
 class FramebufferCacheGLES;
 class FramebufferCacheGroupGLES;
 class GlslGpuProgramGLES;
+class TextureBlitProgramGLES;
 struct ContextEntryGLES;
 struct RenderSurfaceGLES;
 
@@ -221,7 +222,44 @@ class GfxDeviceGLES : public GfxThreadableDevice
     int GetBackBufferWidthGLES();
     int GetBackBufferHeightGLES();
 
+    // --- Display buffers of the platform shell (GfxDeviceGLESShellSurfaces.cpp) ---
+    // Render surfaces over GL objects the shell owns (a renderbuffer, a texture, or none for a
+    // dummy): the device draws into them and never deletes the objects. `existing` is updated in
+    // place; null makes a new record. Sizes and sample counts describe the object.
+    struct ShellSurfaceDescGLES
+    {
+        int width;
+        int height;
+        int samples;
+    };
+    RenderSurfaceBase* CreateShellSurfaceGLES(RenderSurfaceBase* existing, bool color, uint32_t texture,
+                                              uint32_t renderbuffer, uint32_t glFormat,
+                                              const ShellSurfaceDescGLES& desc);
+    RenderSurfaceBase* CreateShellDummySurfaceGLES(RenderSurfaceBase* existing, bool color,
+                                                   const ShellSurfaceDescGLES& desc);
+    void DestroyShellSurfaceGLES(RenderSurfaceBase* surface);
+    // The shell's framebuffer of a colour and depth pair: rendering into the pair binds it.
+    void RegisterShellFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+    // The back buffer becomes the pair in the shell's framebuffer (the device's own headless one
+    // goes); the back buffer is made active.
+    void SetShellBackBufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+    // Draws the texture-backed source over the whole system pair (its framebuffer registered).
+    void BlitToShellSurfaceGLES(RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
+                                RenderSurfaceBase* systemDepth);
+    // Binds a shell framebuffer for drawing or reading outside the device's render targets; the
+    // framebuffer cache re-reads its binding before its next use.
+    void BindShellFramebufferGLES(bool read, uint32_t framebuffer);
+    void MarkShellBindingsChangedGLES();
+
+    // The device that ran Init last and is alive (null otherwise): what the shell's display code
+    // works with.
+    static GfxDeviceGLES* GetCurrent();
+
   private:
+    // --- Display buffers of the platform shell ---
+    TextureBlitProgramGLES* m_ShellBlit = nullptr;
+    void ReleaseShellBlitGLES();
+
     // --- Creation, contexts and frames ---
     ContextRegistryGLES* m_Contexts = nullptr;
     GLWrapperGLES m_Api;

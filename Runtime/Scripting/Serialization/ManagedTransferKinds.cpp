@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Serialization/ManagedCommandList.h"
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
+#include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -117,41 +118,6 @@ template <> struct ExternalTransfer<ManagedMatrixLayout>
     }
 };
 
-template <> struct ExternalTransfer<Keyframe>
-{
-    static constexpr bool kEnabled = true;
-    static const char* GetTypeString() { return "Keyframe"; }
-    template <typename TF> static void Transfer(Keyframe& k, TF& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(k.time, "time");
-        t.Transfer(k.value, "value");
-        t.Transfer(k.inSlope, "inSlope");
-        t.Transfer(k.outSlope, "outSlope");
-    }
-};
-template <> struct ExternalTransfer<AnimationCurveTpl<float>>
-{
-    static constexpr bool kEnabled = true;
-    static const char* GetTypeString() { return "AnimationCurve"; }
-    template <typename TF> static void Transfer(AnimationCurveTpl<float>& curve, TF& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(curve.GetKeys(), "m_Curve", kNotEditableMetaFlag);
-        int32_t pre = curve.GetPreInfinityInternal(), post = curve.GetPostInfinityInternal();
-        int32_t order = curve.GetRotationOrder();
-        t.Transfer(pre, "m_PreInfinity", kNotEditableMetaFlag);
-        t.Transfer(post, "m_PostInfinity", kNotEditableMetaFlag);
-        t.Transfer(order, "m_RotationOrder", kNotEditableMetaFlag);
-        if constexpr (TF::IsReading())
-        {
-            curve.SetPreInfinityInternal(pre);
-            curve.SetPostInfinityInternal(post);
-            curve.SetRotationOrder(order);
-            curve.InitCache();
-        }
-    }
-};
 // 166 bytes: the eight colour keys, their times, the alpha times, the mode, then the two counts
 // (the mode follows the counts in memory).
 template <> struct ExternalTransfer<Gradient>
@@ -167,7 +133,12 @@ template <> struct ExternalTransfer<Gradient>
                                                    "atime4", "atime5", "atime6", "atime7"};
         t.SetVersion(2);
         for (int i = 0; i < 8; ++i)
-            t.Transfer(reinterpret_cast<ManagedColorLayout&>(g.keys[i]), kKeys[i], kNotEditableMetaFlag);
+        {
+            // Through a copy: a colour is no ManagedColorLayout object, whatever their layouts.
+            ManagedColorLayout key{g.keys[i].r, g.keys[i].g, g.keys[i].b, g.keys[i].a};
+            t.Transfer(key, kKeys[i], kNotEditableMetaFlag);
+            g.keys[i] = ColorRGBAf(key.r, key.g, key.b, key.a);
+        }
         for (int i = 0; i < 8; ++i)
             t.Transfer(g.colorTimes[i], kColorTimes[i], kNotEditableMetaFlag);
         for (int i = 0; i < 8; ++i)

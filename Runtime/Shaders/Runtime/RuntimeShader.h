@@ -13,10 +13,15 @@
 #include <utility>
 #include <vector>
 
+class GfxDevice;
 class Shader;
 class ShaderPropertySheet;
 struct PassContext;
 struct ShaderReference;
+struct GfxBlendState;
+struct GfxDepthState;
+struct GfxRasterState;
+struct GfxStencilState;
 
 namespace Pallastre
 {
@@ -85,16 +90,54 @@ enum
     kBlendValueCount,
 };
 
-// What applying a pass needs besides its programs: render-state values, the referenced property
-// list, and the bookkeeping of unsupported program variants.
+enum
+{
+    kStencilOpPass = 0,
+    kStencilOpFail,
+    kStencilOpZFail,
+    kStencilOpCompare,
+};
+
+// The device state objects one state key resolves to (the device owns and shares them).
+struct PassStateCacheEntry
+{
+    int32_t key = 0;
+    const GfxBlendState* blend = nullptr;
+    const GfxDepthState* depth = nullptr;
+    const GfxRasterState* raster = nullptr;
+    const GfxStencilState* stencil = nullptr;
+};
+
+struct GrabRecords;
+
+// What applying a pass needs besides its programs: render-state values, the state objects built
+// from them per state key, the referenced property lists, and the bookkeeping of unsupported
+// program variants.
 struct PassState
 {
     PassStateValue culling, offsetFactor, offsetUnits, alphaToMask, zTest, zWrite;
-    PassStateValue stencilRef, stencilReadMask, stencilWriteMask;
-    PassStateValue stencilOps[3][4]; // general, front, back: pass, fail, z fail, compare
+    PassStateValue stencilRef;
+    PassStateValue stencilReadMask{255.0f, -1}, stencilWriteMask{255.0f, -1};
+    // general, front, back: pass, fail, z fail, compare (always)
+    PassStateValue stencilOps[3][4] = {{{}, {}, {}, {8.0f, -1}}, {{}, {}, {}, {8.0f, -1}}, {{}, {}, {}, {8.0f, -1}}};
     PassStateValue blend[kShaderMaxRenderTargets][kBlendValueCount];
     bool rtSeparateBlend = false;
     int32_t gpuProgramID = -1;
+
+    // Appended on the main thread only (loading, material updates).
+    dynamic_array<PassStateCacheEntry> stateCache{kMemShader};
+    // Interned property IDs the state values read; dynamicState when one of them is no float
+    // property of the shader (its states are then built at every application).
+    dynamic_array<int32_t> usedProperties{kMemShader};
+    bool dynamicState = false;
+
+    // Device state objects for the values resolved through `sheet`, then `globalSheet`.
+    PassStateCacheEntry BuildStates(GfxDevice& device, const ShaderPropertySheet* sheet,
+                                    const ShaderPropertySheet* globalSheet) const;
+    // False when `key` has an entry already; else builds one and appends it.
+    bool AddCacheEntry(int32_t key, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet);
+    // The entry of `key`, else the first; null while there is none.
+    const PassStateCacheEntry* FindCacheEntry(int32_t key) const;
 
     Program* programs[kShaderProgramStageCount] = {}; // slot 0 stays empty
     bool hasBrokenProgram = false;
@@ -131,6 +174,18 @@ class Pass
     // The variant of every stage for the context's keywords; after repeated failures the error
     // shader's first pass. False, with every output none, when not even that exists (logged once).
     bool SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context);
+
+    // Set pass: grabs (kind 2) or selects the variants, hands them with `sheet` and the context's
+    // sheet to the device through GraphicsHelper, then sets the states of `stateKey` (or builds
+    // them when the state is dynamic). The vertex variant's channel mask, -1 without one. `grabs`
+    // (may be null) holds the render loop's prepared grabs; `programsOut` (may be null) receives
+    // the selected variants.
+    int32_t Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassContext& context, Shader* shader,
+                  GrabRecords* grabs, SubProgram* programsOut[kShaderProgramStageCount]);
+    // XXH32 over the program array's address, the keywords and the parameter values the variants
+    // read; identifies a pass with its values within one run.
+    int32_t ComputeParametersHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,
+                                  const PassContext& context) const;
 
     int32_t kind;
     int32_t refCount = 1;
@@ -205,6 +260,12 @@ class RuntimeShader
     void ResolveDependencies(std::vector<ShaderReference>& dependencyList, bool baked);
     void RemoveUnsupportedSubShaders();
 
+    // Each live pass's usedProperties and dynamicState, then this shader's usedProperties.
+    void CollectUsedProperties();
+    // XXH32 of the floats the used properties resolve to; 0 without any.
+    int32_t ComputeStateKey(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet) const;
+    void AddStateCacheEntries(int32_t key, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet);
+
     std::vector<SubShader*> subShaders;
     std::vector<SubShader*> removedSubShaders;
     int32_t pathSubShader[kRenderPathCount];
@@ -225,6 +286,10 @@ class RuntimeShader
 // "Geometry", "Transparent+1", "AlphaTest-50" (any letter case): false when the text starts with
 // no queue name or a sign has no digits. An offset beyond the int range is clamped.
 bool ParseRenderQueue(const char* text, int32_t& out);
+
+// Sets the entry's blend, depth and raster states; the stencil state too when the context applies
+// stencil, otherwise only the reference.
+void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef);
 
 // The LOD limit of every shader whose own maximum is -1 (INT_MAX at start).
 int32_t GetGlobalMaximumLOD();

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/ShaderLoading.h"
@@ -480,15 +481,11 @@ const dynamic_array<int32_t>& GetQueuedShaderRechecks()
     return g_RecheckQueue;
 }
 
-void RefreshMaterialsForShader(Shader*)
-{
-    // Materials keep no data built from shaders yet; they refresh here once they do.
-}
-
 void RegisterShaderRuntimeClasses()
 {
     CompleteNativeClass({&TypeContainer<Shader>::rtti, TypeOf<NamedObject>(), "Shader", "", 48, sizeof(Shader),
                          &ProduceShader, false, false, nullptr, &InitializeShaderGraphics, &CleanupShaderClass});
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
     Pallastre::InstallSubProgramDeleter();
 }

@@ -155,7 +155,7 @@ void AddParameters(const SerializedSubProgram& s, GpuProgramParameters& p, dynam
             if (expected == group.size)
                 builtinOfExpectedSize = true;
             else
-                LogMessageFormat(__LINE__, kLogModeWarning, OwnerID(owner),
+                LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, OwnerID(owner),
                                  "Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo "
                                  "rendering may not work.",
                                  GetBuiltinConstantBufferName(b).GetName(), expected, group.size, OwnerName(owner));
@@ -305,7 +305,7 @@ bool CheckGpuProgramTypeSupported(int programType, const Shader* owner)
 {
     const int support = GetGpuProgramTypeSupport(programType);
     if (support == kGpuProgramTypeUnknown)
-        LogMessageFormat(__LINE__, kLogModeWarning, OwnerID(owner),
+        LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, OwnerID(owner),
                          "Failed to create a shader variant in '%s'. You probably have precompiled shader asset from "
                          "an old Tarvo version.",
                          OwnerName(owner));
@@ -342,11 +342,11 @@ Pallastre::SubProgram* CreateSubProgram(const SerializedSubProgram& s, dynamic_a
                     return CreateSubProgram(entry, passReferences, owner);
                 }
             }
-            LogMessageFormat(__LINE__, kLogModeWarning, OwnerID(owner),
+            LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, OwnerID(owner),
                              "Failed to load GpuProgram from binary shader data in '%s'.", name);
         }
         else if (IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() != kGfxRendererNone)
-            LogMessageFormat(__LINE__, kLogModeWarning, OwnerID(owner),
+            LogMessageFormat(__FILE_NAME__, __LINE__, kLogModeWarning, OwnerID(owner),
                              "Failed to find expected binary shader data in '%s'.", name);
     }
     if (!CheckGpuProgramTypeSupported(s.m_GpuProgramType, owner))
@@ -409,6 +409,13 @@ Pallastre::RuntimeShader* CreateRuntimeShader(SerializedShader& parsed, std::vec
             runtime->subShaders.push_back(sub);
     runtime->ApplyFallback(dependencyList, baked);
     runtime->ResolveDependencies(dependencyList, baked);
+    runtime->CollectUsedProperties();
+    // Key 0: the states of a sheet that sets nothing the states read.
+    if (IsGfxDeviceCreated())
+    {
+        const PassContext* context = GetGlobalPassContextPtr();
+        runtime->AddStateCacheEntries(0, nullptr, context != nullptr ? &context->properties : nullptr);
+    }
     return runtime;
 }
 

@@ -347,7 +347,7 @@ int32_t RaisingInternalCall(int32_t v)
 
 TEST(QorvexCalls, InternalCallExceptionIsCaughtByItsManagedCaller)
 {
-    qv::RegisterInternalCall("QvTest.Calls::Double", reinterpret_cast<const void*>(&RaisingInternalCall));
+    qv::RegisterInternalCall("QvTest.Calls::Double(System.Int32)", reinterpret_cast<const void*>(&RaisingInternalCall));
     static const void* slot = nullptr;
     auto call = [](int32_t v)
     { return qv::ResolveInternalCallOrThrow<int32_t (*)(int32_t)>(slot, "QvTest.Calls::Double(System.Int32)")(v); };

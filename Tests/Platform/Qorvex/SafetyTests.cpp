@@ -58,15 +58,18 @@ QV_DEFINE_TYPE(QvTest::Forgetful, "QvTest", "Forgetful")
 }
 QV_DEFINE_TYPE(QvTest::Unlisted, "QvTest", "Unlisted") {}
 
-// ---- an internal-call list, as an API class and its bindings would write it -------------------------
-#define QVTEST_PLAYER_ICALLS(QV_ICALL)                                                                                 \
-    QV_ICALL("QvTest", Player, Heal, int32_t, (Ref<QvTest::Player> self, int32_t amount), "(System.Int32)")            \
-    QV_ICALL("QvTest", Player, get_Label, Ref<System::String>, (Ref<QvTest::Player> self), "()")                       \
-    QV_ICALL("QvTest", Player, Unbound, void, (), "()")
-namespace QvTest
+// ---- internal-call stubs, as the member-list generator writes them ------------------------------------
+namespace QvTest::icall
 {
-QV_ICALL_STUBS(QVTEST_PLAYER_ICALLS) // managed side: QvTest::icall::Player::Heal(self, 5)
-}
+inline qv::InternalCallStub<Player, qv::IcallForm::Instance, int32_t(Ref<Player>, int32_t)> Player_Heal{"Heal"};
+inline qv::InternalCallStub<Player, qv::IcallForm::Instance, Ref<System::String>(Ref<Player>)> Player_get_Label{
+    "get_Label"};
+inline qv::InternalCallStub<Player, qv::IcallForm::StaticWithReceiver, void(Ref<Player>, int32_t&)>
+    Player_INTERNAL_CALL_Swap{"INTERNAL_CALL_Swap"};
+inline qv::InternalCallStub<Player, qv::IcallForm::Static, void(Ref<qv::Array<Ref<System::String>>>, bool)> Player_Name{
+    "Name"};
+inline qv::InternalCallStub<Player, qv::IcallForm::Static, void()> Player_Unbound{"Unbound"};
+} // namespace QvTest::icall
 namespace QvTestBindings
 {
 int32_t Player_Heal(Ref<QvTest::Player> self, int32_t amount)
@@ -77,8 +80,17 @@ Ref<System::String> Player_get_Label(Ref<QvTest::Player> self)
 {
     return self->title;
 }
-void Player_Unbound() {}
-QV_ICALL_TABLE(PlayerInternalCalls, QVTEST_PLAYER_ICALLS)
+const qv::InternalCallEntry* PlayerInternalCalls(size_t* count)
+{
+    namespace stubs = QvTest::icall;
+    static const qv::InternalCallEntry entries[] = {
+        {stubs::Player_Heal.Text(), qv::InternalCallFunction<decltype(stubs::Player_Heal)::Function>(&Player_Heal)},
+        {stubs::Player_get_Label.Text(),
+         qv::InternalCallFunction<decltype(stubs::Player_get_Label)::Function>(&Player_get_Label)},
+    };
+    *count = 2;
+    return entries;
+}
 } // namespace QvTestBindings
 
 namespace
@@ -201,6 +213,28 @@ TEST(QorvexSafety, FreeingAHandleTwiceIsRefusedAndSlotsStayDistinct)
     }
 }
 
+// A handle freed once names nothing, even after its slot went to a new handle: a stale free is
+// refused and the new owner keeps its target rooted.
+TEST(QorvexSafety, AStaleHandleNeverReachesItsSlotsNextOwner)
+{
+    Ref<Node> a = New<Node>(), b = New<Node>();
+    for (qv::HandleKind kind : {qv::HandleKind::Strong, qv::HandleKind::Weak})
+    {
+        const size_t live = qv::LiveHandleCount();
+        const int32_t h1 = qv::NewHandle(a, kind);
+        EXPECT_TRUE(qv::FreeHandle(h1));
+        const int32_t h2 = qv::NewHandle(b, kind); // the slot h1 had
+        EXPECT_NE(h1, h2);
+        EXPECT_GE(h2, 0);
+        EXPECT_TRUE(qv::HandleTarget(h1).IsNull());
+        EXPECT_FALSE(qv::FreeHandle(h1)) << "stale free refused";
+        EXPECT_EQ(qv::HandleTarget(h2).get(), b.get());
+        EXPECT_EQ(qv::LiveHandleCount(), live + 1);
+        EXPECT_TRUE(qv::FreeHandle(h2));
+        EXPECT_EQ(qv::LiveHandleCount(), live);
+    }
+}
+
 TEST(QorvexSafetyDeathTest, DescribedSizeSmallerThanTheClassIsRefused)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -251,43 +285,64 @@ TEST(QorvexFieldList, ValidatorNamesAMemberThatIsNotRegistered)
         << problems;
 }
 
-TEST(QorvexInternalCalls, ListGivesStubsSignatureTextsAndARegistrationTable)
+TEST(QorvexInternalCalls, StubsDeriveTheirSignatureTextsFromTheirCppTypes)
 {
+    using namespace QvTest::icall;
+    // An instance call leaves its receiver out; the static form of an instance method names it; a
+    // reference is "&", an array "[]".
+    EXPECT_STREQ(Player_Heal.Text(), "QvTest.Player::Heal(System.Int32)");
+    EXPECT_STREQ(Player_get_Label.Text(), "QvTest.Player::get_Label()");
+    EXPECT_STREQ(Player_INTERNAL_CALL_Swap.Text(), "QvTest.Player::INTERNAL_CALL_Swap(QvTest.Player,System.Int32&)");
+    EXPECT_STREQ(Player_Name.Text(), "QvTest.Player::Name(System.String[],System.Boolean)");
+    EXPECT_EQ(Player_Heal.Text(), Player_Heal.Text()) << "made once";
+
     size_t count = 0;
     const qv::InternalCallEntry* table = QvTestBindings::PlayerInternalCalls(&count);
-    ASSERT_EQ(count, 3u);
-    EXPECT_STREQ(table[0].name, "QvTest.Player::Heal");
-    EXPECT_STREQ(table[1].name, "QvTest.Player::get_Label");
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(table[0].name, "QvTest.Player::Heal(System.Int32)");
     std::string problems;
     EXPECT_TRUE(qv::ValidateInternalCallTable(table, count, &problems)) << problems;
-    EXPECT_STREQ(QvTest::icall::Player::Heal.signature, "QvTest.Player::Heal(System.Int32)");
 
     Ref<Player> p = New<Player>();
     // Unregistered: every call raises MissingMethodException with the signature text.
     for (int i = 0; i < 2; ++i)
     {
-        Ref<System::Exception> e = qv::Catch([&] { QvTest::icall::Player::Unbound(); });
+        Ref<System::Exception> e = qv::Catch([&] { Player_Unbound(); });
         ASSERT_FALSE(e.IsNull());
         EXPECT_EQ(e->GetClass(), &System::MissingMethodException::s_Type);
         EXPECT_EQ(e->get_Message()->ToUtf8(), "QvTest.Player::Unbound()");
     }
     qv::RegisterInternalCalls(&QvTestBindings::PlayerInternalCalls);
-    EXPECT_EQ(QvTest::icall::Player::Heal(p, 5), 106);
-    EXPECT_TRUE(qv::StringEquals(QvTest::icall::Player::get_Label(p), QV_STR(u"Hero")));
-    QvTest::icall::Player::Unbound();
+    EXPECT_EQ(Player_Heal(p, 5), 106);
+    EXPECT_TRUE(qv::StringEquals(Player_get_Label(p), QV_STR(u"Hero")));
+}
+
+TEST(QorvexInternalCalls, OnlyTheFullTextResolves)
+{
+    static int native;
+    qv::RegisterInternalCall("QvTest.Exact::Count(System.Int32)", &native);
+    EXPECT_EQ(qv::ResolveInternalCall("QvTest.Exact::Count(System.Int32)"), &native);
+    // The name alone, another overload's text or another spelling resolve nothing.
+    for (const char* other : {"QvTest.Exact::Count", "QvTest.Exact::Count()", "QvTest.Exact::Count(System.Single)",
+                              "QvTest.Exact::count(System.Int32)", "QvTest.Exact::Count(System.Int32) "})
+        EXPECT_EQ(qv::ResolveInternalCall(other), nullptr) << other;
 }
 
 TEST(QorvexInternalCalls, TableCheckRefusesMalformedAndDuplicateNames)
 {
     static int anything;
     const qv::InternalCallEntry bad[] = {
-        {"QvTest.Player::Heal", &anything}, {"QvTest.Player::Heal", &anything}, {"NoSeparator", &anything},
-        {"QvTest.Player::", &anything},     {"QvTest.Player::X", nullptr},
+        {"QvTest.Player::Heal(System.Int32)", &anything},
+        {"QvTest.Player::Heal(System.Int32)", &anything},
+        {"NoSeparator()", &anything},
+        {"QvTest.Player::()", &anything},
+        {"QvTest.Player::X()", nullptr},
+        {"QvTest.Player::Heal", &anything},
     };
     std::string problems;
-    EXPECT_FALSE(qv::ValidateInternalCallTable(bad, 5, &problems));
-    for (const char* expected : {"listed twice", "NoSeparator: not of the form", "QvTest.Player::: not of the form",
-                                 "QvTest.Player::X: no name or no function"})
+    EXPECT_FALSE(qv::ValidateInternalCallTable(bad, 6, &problems));
+    for (const char* expected : {"listed twice", "NoSeparator(): not of the form", "QvTest.Player::(): not of the form",
+                                 "QvTest.Player::X(): no name or no function", "QvTest.Player::Heal: not of the form"})
         EXPECT_NE(problems.find(expected), std::string::npos) << expected << "\n" << problems;
 }
 

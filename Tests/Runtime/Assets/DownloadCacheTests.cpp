@@ -223,3 +223,56 @@ TEST_F(DownloadCacheTest, StressTheIndexThreadAgainstWritersAndEviction)
     cache.WaitForIndex();
     EXPECT_GE(cache.GetIndexSnapshot().size(), 50u);
 }
+
+// One record per entry folder, and the bytes used are what the folders hold: an entry committed
+// again replaces its record, and a record whose folder went away goes at the next eviction
+// instead of staying for ever.
+TEST_F(DownloadCacheTest, OneRecordPerEntryAndStaleRecordsGoOnEviction)
+{
+    DownloadCache& cache = GetCachingManager().GetCurrentCache();
+    cache.WaitForIndex();
+    const core::string a = MakeEntry("a", 1000, Now() - 100);
+    const int64_t sizeA = static_cast<int64_t>(GetDirectorySize(a.c_str()));
+    for (int i = 0; i < 3; ++i)
+        cache.AddIndexEntry(a.c_str(), static_cast<uint64_t>(sizeA));
+    ASSERT_EQ(cache.GetIndexSnapshot().size(), 1u);
+    EXPECT_EQ(cache.GetBytesUsed(), sizeA);
+
+    const core::string b = MakeEntry("b", 1000, Now() - 50);
+    cache.AddIndexEntry(b.c_str(), GetDirectorySize(b.c_str()));
+    ASSERT_TRUE(DeletePathRecursive(a.c_str()));
+    cache.SetBudget(cache.GetBytesUsed());
+    EXPECT_TRUE(cache.FreeSpaceToFit(static_cast<uint64_t>(sizeA)));
+    EXPECT_TRUE(PathExists(b.c_str())) << "the stale record made the room";
+    const std::vector<CachedEntry> index = cache.GetIndexSnapshot();
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].path, b);
+    EXPECT_EQ(cache.GetBytesUsed(), static_cast<int64_t>(GetDirectorySize(b.c_str())));
+}
+
+TEST_F(DownloadCacheTest, StressEntriesCommittedWhileTheIndexThreadReadsAreIndexedOnce)
+{
+    std::vector<core::string> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(MakeEntry(("entry" + std::to_string(i)).c_str(), 32, Now() - 1000 + i));
+    for (int round = 0; round < 4; ++round)
+    {
+        // A new cache starts its index thread while another thread commits the same folders.
+        GetCachingManager().SetCurrentCache("Shared", INT64_MAX, false);
+        DownloadCache& cache = GetCachingManager().GetCurrentCache();
+        std::thread committer(
+            [&]
+            {
+                for (const core::string& e : entries)
+                    cache.AddIndexEntry(e.c_str(), GetDirectorySize(e.c_str()));
+            });
+        committer.join();
+        cache.WaitForIndex();
+        const std::vector<CachedEntry> index = cache.GetIndexSnapshot();
+        EXPECT_EQ(index.size(), entries.size());
+        int64_t onDisk = 0;
+        for (const core::string& e : entries)
+            onDisk += static_cast<int64_t>(GetDirectorySize(e.c_str()));
+        EXPECT_EQ(cache.GetBytesUsed(), onDisk);
+    }
+}

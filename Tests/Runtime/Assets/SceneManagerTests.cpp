@@ -349,9 +349,11 @@ TEST_F(SceneLoading, FirstSceneReplacesTheEmptySceneWithoutLevelMessage)
     const std::string emptyHandle = SceneHandleText(empty);
     g_SceneEvents.clear();
     GetGlobalCallbacks().sceneLoadedProcessed.Register(&RecordSceneLoadProcessed);
-    TarvoScene* first = m_Manager->LoadFirstSceneSync();
+    bool fileLoaded = false;
+    TarvoScene* first = m_Manager->LoadFirstSceneSync(&fileLoaded);
     GetGlobalCallbacks().sceneLoadedProcessed.Unregister(&RecordSceneLoadProcessed);
     ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(fileLoaded);
     EXPECT_EQ(first, m_Manager->GetActiveScene());
     EXPECT_EQ(0, first->GetBuildIndex());
     EXPECT_STREQ("sharedassets0.assets", first->GetSharedAssetsPath().c_str());
@@ -459,6 +461,18 @@ TEST_F(SceneLoading, RootsMadeWhileNoSceneIsActiveJoinTheSceneBeingIntegrated)
     auto* made = static_cast<GameObject*>(InstanceIDToObjectNoLoad(g_CreatedDuringIntegration));
     ASSERT_NE(nullptr, made);
     EXPECT_EQ(&forest->GetRoots(), made->QueryTransform()->GetRootListScene());
+}
+
+TEST_F(SceneLoading, SingleLoadKeepsAVeryDeepDontDestroyOnLoadHierarchy)
+{
+    m_Manager->CreateAndActivateEmptyScene();
+    GameObject* kept = MakeGameObjectChain(kDeepHierarchy, true);
+    const int32_t leafID = DeepestFirstDescendant(kept)->GetInstanceID();
+    ASSERT_TRUE(DontDestroyOnLoad(kept));
+    ASSERT_NE(nullptr, Load("Forest", -1, kSceneLoadSingle));
+    Object* leaf = InstanceIDToObjectNoLoad(leafID);
+    ASSERT_NE(nullptr, leaf);
+    EXPECT_EQ(0u, leaf->GetHideFlags() & kSceneLoadKeepHideFlag);
 }
 
 TEST_F(SceneLoading, DontDestroyOnLoadTakesOnlyRoots)

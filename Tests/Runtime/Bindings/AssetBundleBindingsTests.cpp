@@ -79,7 +79,7 @@ TEST_F(BundleRequests, TheRequestCompletesTheQueuedLoadAndAnswersTheBundle)
     EXPECT_EQ(managed.get(), request->get_assetBundle().get());
 
     bundle->Unload(true);
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(request);
     native->Release();
 }
 
@@ -93,7 +93,7 @@ TEST_F(BundleRequests, FailedOrNeverQueuedLoadsAnswerNullAndAMissingOperationRai
     {
         qv::Ref<TarvoEngine::AssetBundleCreateRequest> request = Request(native);
         EXPECT_TRUE(request->get_assetBundle().IsNull());
-        TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+        TarvoEngine::icall::AsyncOperation_InternalDestroy(request);
         EXPECT_EQ(1, native->GetRefCount());
         native->Release();
     }
@@ -143,7 +143,7 @@ TEST_F(BundleRequests, AssetRequestsAnswerTheLoadedObjectsOfTheRequestedTypeInLo
             ASSERT_NE(nullptr, element);
             EXPECT_EQ(c.expected[i], GetCachedNativePointer(element));
         }
-        TarvoEngine::icall::AsyncOperation::InternalDestroy(request);
+        TarvoEngine::icall::AsyncOperation_InternalDestroy(request);
     }
 
     qv::Ref<TarvoEngine::AssetBundleRequest> empty = qv::New<TarvoEngine::AssetBundleRequest>();

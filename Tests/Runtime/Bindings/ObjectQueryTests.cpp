@@ -1,4 +1,5 @@
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -204,4 +205,33 @@ TEST_F(Messages, UpwardsGoesOnAboveAReceiverThatDestroysItself)
     EXPECT_TRUE(SendMessageUpwards(*grandchild, "Kill", nullptr));
     // The grandchild, then its parent (a FastMover is a Mover), then the root.
     EXPECT_EQ(CallsText(), "kill kill kill");
+}
+
+// Messages up and down and the component searches over a chain deeper than recursion survives.
+TEST_F(ObjectQueries, MessagesAndComponentSearchesWalkVeryDeepHierarchies)
+{
+    GameObject* top = MakeGameObjectChain(kDeepHierarchy, true);
+    roots.push_back(top->GetInstanceID());
+    GameObject* leaf = DeepestFirstDescendant(top);
+    GameBehaviour* topMover = AddScript(top, Mover::s_Type);
+    GameBehaviour* leafMover = AddScript(leaf, Mover::s_Type);
+    EXPECT_TRUE(BroadcastMessage(*top, "Ping", BoxInt(1)));
+    EXPECT_TRUE(SendMessageUpwards(*leaf, "Ping", BoxInt(2)));
+    EXPECT_EQ(CallsText(), "Mover:1 Mover:1 Mover:2 Mover:2");
+
+    for (const bool upward : {false, true})
+    {
+        SCOPED_TRACE(upward ? "in parents" : "in children");
+        ComponentSearchRequest r;
+        r.gameObject = upward ? leaf : top;
+        r.systemType = TypeOf(Mover::s_Type);
+        r.recursive = true;
+        r.upward = upward ? 1 : 0;
+        r.arrayOfRequestedType = true;
+        std::vector<ScriptingObjectPtr> expected = {GetOrCreateScriptingWrapper(topMover),
+                                                    GetOrCreateScriptingWrapper(leafMover)};
+        if (upward)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(ArrayElements(reinterpret_cast<ScriptingArrayPtr>(GetComponentsImpl(r))), expected);
+    }
 }

@@ -2,6 +2,7 @@
 // plane and ray arithmetic), the natives' refusals (degenerate directions, null or destroyed
 // receivers), the class table and the managed collision of a contact pair.
 #include "Managed/TarvoEngine/Physics.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
@@ -75,8 +76,8 @@ bool RecordCapsuleCast(Vector3& point1, Vector3& point2, float radius, Vector3& 
     g_Recorded = {"capsule", point1, point2, direction, radius, maxDistance, layerMask, int32_t(q)};
     return true;
 }
-qv::Ref<System::Array> RecordRaycastAll(Vector3& origin, Vector3& direction, float maxDistance, int32_t layerMask,
-                                        ManagedTriggers q)
+qv::Ref<qv::Array<TarvoEngine::RaycastHit>> RecordRaycastAll(Vector3& origin, Vector3& direction, float maxDistance,
+                                                             int32_t layerMask, ManagedTriggers q)
 {
     g_Recorded = {"all", origin, {}, direction, 0, maxDistance, layerMask, int32_t(q)};
     return qv::Array<TarvoEngine::RaycastHit>::New(0);
@@ -99,20 +100,20 @@ class ScopedRecordingQueries
   private:
     static void ForgetResolved()
     {
-        TarvoEngine::icall::Physics::INTERNAL_CALL_Internal_RaycastTest.slot.store(nullptr);
-        TarvoEngine::icall::Physics::INTERNAL_CALL_Internal_Raycast.slot.store(nullptr);
-        TarvoEngine::icall::Physics::INTERNAL_CALL_Internal_CapsuleCast.slot.store(nullptr);
-        TarvoEngine::icall::Physics::INTERNAL_CALL_RaycastAll.slot.store(nullptr);
+        TarvoEngine::icall::Physics_INTERNAL_CALL_Internal_RaycastTest.Forget();
+        TarvoEngine::icall::Physics_INTERNAL_CALL_Internal_Raycast.Forget();
+        TarvoEngine::icall::Physics_INTERNAL_CALL_Internal_CapsuleCast.Forget();
+        TarvoEngine::icall::Physics_INTERNAL_CALL_RaycastAll.Forget();
     }
     template <class A, class B, class C, class D> static void Point(A test, B hit, C capsule, D all)
     {
-        qv::RegisterInternalCall("TarvoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
+        using namespace TarvoEngine::icall;
+        qv::RegisterInternalCall(Physics_INTERNAL_CALL_Internal_RaycastTest.Text(),
                                  reinterpret_cast<const void*>(test));
-        qv::RegisterInternalCall("TarvoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-                                 reinterpret_cast<const void*>(hit));
-        qv::RegisterInternalCall("TarvoEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast",
+        qv::RegisterInternalCall(Physics_INTERNAL_CALL_Internal_Raycast.Text(), reinterpret_cast<const void*>(hit));
+        qv::RegisterInternalCall(Physics_INTERNAL_CALL_Internal_CapsuleCast.Text(),
                                  reinterpret_cast<const void*>(capsule));
-        qv::RegisterInternalCall("TarvoEngine.Physics::INTERNAL_CALL_RaycastAll", reinterpret_cast<const void*>(all));
+        qv::RegisterInternalCall(Physics_INTERNAL_CALL_RaycastAll.Text(), reinterpret_cast<const void*>(all));
         ForgetResolved();
     }
 };
@@ -316,40 +317,8 @@ TEST_F(PhysicsBindings, NullOrDestroyedReceiversRaiseNullReference)
     }
 }
 
-TEST_F(PhysicsBindings, EveryCallOfTheApiIsRegisteredUnderItsSignature)
+TEST_F(PhysicsBindings, AControllerWithoutANativeComponentIsANullReceiver)
 {
-    // The signature texts the managed stubs resolve, each answered by a registered native.
-    std::vector<const char*> signatures;
-#define PHYSICS_TEST_SIGNATURE_(Ns, Class, Name, R, Params, SigText)                                                   \
-    signatures.push_back(Ns "." #Class "::" #Name SigText);
-    TARVO_PHYSICS_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_CONTACTPOINT_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_RIGIDBODY_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_COLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_BOXCOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_SPHERECOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_CAPSULECOLLIDER_ICALLS(PHYSICS_TEST_SIGNATURE_)
-    TARVO_CHARACTERCONTROLLER_ICALLS(PHYSICS_TEST_SIGNATURE_)
-#undef PHYSICS_TEST_SIGNATURE_
-    EXPECT_EQ(signatures.size(), 37u);
-    for (const char* signature : signatures)
-        EXPECT_NE(qv::ResolveInternalCall(signature), nullptr) << signature;
-
-    size_t total = 0;
-    for (qv::InternalCallTableFn table :
-         {&PhysicsInternalCalls, &ContactPointInternalCalls, &RigidbodyInternalCalls, &ColliderInternalCalls,
-          &BoxColliderInternalCalls, &SphereColliderInternalCalls, &CapsuleColliderInternalCalls,
-          &CharacterControllerInternalCalls})
-    {
-        size_t count = 0;
-        const qv::InternalCallEntry* entries = table(&count);
-        std::string problems;
-        EXPECT_TRUE(qv::ValidateInternalCallTable(entries, count, &problems)) << problems;
-        total += count;
-    }
-    EXPECT_EQ(total, 37u);
-
-    // A controller without a native component is a null receiver.
     qv::Ref<TarvoEngine::CharacterController> controller = qv::New<TarvoEngine::CharacterController>();
     EXPECT_EQ(PhysicsExceptionText(qv::Catch(
                                        [&] {
@@ -453,10 +422,10 @@ TEST_F(PhysicsBindings, ClassTableFindsTheRecordsAndIsRebuiltAfterRelease)
 
 TEST_F(PhysicsBindings, ColliderFromInstanceIdAnswersOnlyColliders)
 {
-    EXPECT_TRUE(TarvoEngine::icall::ContactPoint::ColliderFromInstanceId(0).IsNull());
+    EXPECT_TRUE(TarvoEngine::icall::ContactPoint_ColliderFromInstanceId(0).IsNull());
     // A live object of another class is not a collider.
     GameObject* go = Make("not a collider");
-    EXPECT_TRUE(TarvoEngine::icall::ContactPoint::ColliderFromInstanceId(go->GetInstanceID()).IsNull());
+    EXPECT_TRUE(TarvoEngine::icall::ContactPoint_ColliderFromInstanceId(go->GetInstanceID()).IsNull());
     TarvoEngine::ContactPoint contact{};
     contact.m_ThisColliderInstanceID = go->GetInstanceID();
     EXPECT_TRUE(contact.get_thisCollider().IsNull());

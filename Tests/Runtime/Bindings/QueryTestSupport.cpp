@@ -2,8 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
-#include "Runtime/Bindings/AssetBundleBindings.h"
-#include "Runtime/Bindings/ObjectQueryBindings.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -141,27 +140,12 @@ const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
-const std::array<InternalCallTable, 17> kQueryCalls = {{
-    {"ObjectQueries", &ObjectQueryInternalCalls},
-    {"ComponentQueries", &ComponentQueryInternalCalls},
-    {"GameObjectQueries", &GameObjectQueryInternalCalls},
-    {"ScriptableObject", &ScriptableObjectInternalCalls},
-    {"Resources", &ResourcesInternalCalls},
-    {"AsyncOperation", &AsyncOperationInternalCalls},
-    {"SceneManager", &SceneManagerInternalCalls},
-    {"AssetBundleCreateRequest", &AssetBundleCreateRequestInternalCalls},
-    {"AssetBundleRequest", &AssetBundleRequestInternalCalls},
-    {"Physics", &PhysicsInternalCalls},
-    {"ContactPoint", &ContactPointInternalCalls},
-    {"Rigidbody", &RigidbodyInternalCalls},
-    {"Collider", &ColliderInternalCalls},
-    {"BoxCollider", &BoxColliderInternalCalls},
-    {"SphereCollider", &SphereColliderInternalCalls},
-    {"CapsuleCollider", &CapsuleColliderInternalCalls},
-    {"CharacterController", &CharacterControllerInternalCalls},
-}};
+// Every table of the member lists.
+#define QUERY_TABLE_(Table, Name) {Name, &Table},
+const InternalCallTable kQueryCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(QUERY_TABLE_)};
+#undef QUERY_TABLE_
 const EngineRegistrationLists kQueryLists = {
-    nullptr, 0, kQueryCalls.data(), kQueryCalls.size(), kQueryAssemblies.data(), kQueryAssemblies.size()};
+    nullptr, 0, kQueryCalls, std::size(kQueryCalls), kQueryAssemblies.data(), kQueryAssemblies.size()};
 
 ScriptRuntimeManager* CreateQueryWorld()
 {

@@ -138,7 +138,7 @@ TEST_F(ResourceLoads, LoadFindsByLowerCasedSlashedPathAndChoosesByManagedType)
 
 TEST_F(ResourceLoads, RefusalsRaiseTheirExceptions)
 {
-    System::Exception* e = qv::Catch([] { TarvoEngine::icall::Resources::Load(QV_STR(u"a"), nullptr); }).get();
+    System::Exception* e = qv::Catch([] { TarvoEngine::icall::Resources_Load(QV_STR(u"a"), nullptr); }).get();
     EXPECT_EQ("NullReferenceException: (null)", MessageOf(e));
     e = qv::Catch([] { TarvoEngine::Resources::GetBuiltinResource(nullptr, QV_STR(u"Soft.psd")); }).get();
     EXPECT_EQ("NullReferenceException: (null)", MessageOf(e));
@@ -196,8 +196,8 @@ TEST_F(ManagedOperations, PropertiesReachTheNativeOperationAndTheReferenceIsGive
     EXPECT_TRUE(op->get_isDone());
 
     EXPECT_EQ(2, native->GetRefCount());
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(op);
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(op);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
     op->Finalize();
     EXPECT_EQ(1, native->GetRefCount());
     native->Release();
@@ -211,7 +211,7 @@ TEST_F(ManagedOperations, PropertiesReachTheNativeOperationAndTheReferenceIsGive
         EXPECT_EQ("NullReferenceException: GetRef", MessageOf(qv::Catch([&] { empty->set_priority(-1); }).get()));
         EXPECT_NE(std::string::npos, console.Text().find("Priority can't be set to negative value"));
     }
-    EXPECT_EQ(nullptr, qv::Catch([&] { TarvoEngine::icall::AsyncOperation::InternalDestroy(empty); }).get());
+    EXPECT_EQ(nullptr, qv::Catch([&] { TarvoEngine::icall::AsyncOperation_InternalDestroy(empty); }).get());
 }
 
 namespace
@@ -234,7 +234,7 @@ TEST_F(ManagedOperations, UnloadUnusedAssetsQueuesACollectionThatKeepsWhatScript
     EXPECT_TRUE(op->get_isDone());
     EXPECT_FLOAT_EQ(1.0f, op->get_progress());
     EXPECT_EQ(std::vector<bool>{true}, g_Collections);
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(op);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
     collector.reset();
     ReleasePreloadManager();
 }
@@ -347,7 +347,7 @@ TEST_F(ScriptSceneLoads, AsyncLoadByNameIsHeldUntilActivationIsAllowedAndNotifie
     EXPECT_FLOAT_EQ(1.0f, op->get_progress());
     const std::string handle = std::to_string(native->GetScene()->GetHandle());
     EXPECT_EQ((std::vector<std::string>{"active 0 " + handle, "loaded " + handle + " 1"}), g_ManagedSceneEvents);
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(op);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
 }
 
 TEST_F(ScriptSceneLoads, LoadFormsPassIndexModeAndCompletionAndRefusalsGiveNull)
@@ -359,7 +359,7 @@ TEST_F(ScriptSceneLoads, LoadFormsPassIndexModeAndCompletionAndRefusalsGiveNull)
     EXPECT_EQ(kSceneLoadSingle, native->GetMode());
     EXPECT_EQ(1, native->GetScene()->GetBuildIndex());
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    TarvoEngine::icall::AsyncOperation::InternalDestroy(byIndex);
+    TarvoEngine::icall::AsyncOperation_InternalDestroy(byIndex);
 
     SceneManager::LoadScene(QV_STR(u"First"));
     ASSERT_EQ(1u, m_Manager->GetLoadingSceneCount());

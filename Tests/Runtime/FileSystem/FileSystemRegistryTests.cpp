@@ -132,9 +132,7 @@ TEST(FileSystemRegistry, MissingPlayerDataArchiveKeepsTheLocalRoot)
     FileSystem& fs = GetFileSystem();
     ConsoleCapture console;
     EXPECT_FALSE(fs.InstallPlayerDataArchive("/nonexistent-data", "/nonexistent-data/data.tarvo3d"));
-    std::string out = console.Text();
-    EXPECT_NE(out.find("Player data archive not found at `/nonexistent-data/data.tarvo3d`, using local filesystem"),
-              core::string::npos);
+    EXPECT_EQ("", console.Text()) << "loose files are no fault";
     EXPECT_EQ(fs.FindHandler("/x"), static_cast<FileSystemHandler*>(fs.GetLocalFileSystem()));
 }
 
@@ -177,4 +175,31 @@ TEST(FileSystemRegistry, FirstUseOnManyThreadsCreatesOneRegistryAndOneReadManage
     }
     if (!hadReadManager)
         DestroyAsyncReadManager();
+}
+
+// The current directory changes on one thread while another resolves relative paths against it:
+// every answer is under one of the two folders, whole.
+TEST(FileSystemRegistry, StressCurrentDirectoryChangesWhileAnotherThreadResolvesPaths)
+{
+    const std::string a = "/tarvo-cwd-a/" + std::string(200, 'a'), b = "/tarvo-cwd-b";
+    ScopedCurrentDirectory restore(a.c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread resolver(
+        [&]
+        {
+            while (!stop.load())
+            {
+                const core::string current = GetFileSystem().GetCurrentDirectory();
+                const core::string path = GetFileSystem().GetLocalFileSystem()->ToAbsolutePath("x.assets");
+                if ((current != a.c_str() && current != b.c_str()) ||
+                    (path != (a + "/x.assets").c_str() && path != (b + "/x.assets").c_str()))
+                    torn.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 20000; ++i)
+        GetFileSystem().SetCurrentDirectory(i % 2 ? a.c_str() : b.c_str());
+    stop = true;
+    resolver.join();
+    EXPECT_EQ(torn.load(), 0);
 }

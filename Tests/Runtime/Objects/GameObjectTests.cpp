@@ -4,6 +4,7 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -355,4 +356,38 @@ TEST_F(GameObjectTest, SendMessageToEveryoneReachesActiveGameObjectsOnly)
     SendMessageToEveryone(kOnLayersChanged, data);
     const std::vector<std::string> expected = {"on:layers"};
     EXPECT_EQ(expected, TestEventLog());
+}
+
+// Every walk of a hierarchy holds on a chain deeper than recursion survives: the activity answer,
+// deactivation and activation, transform changes and their dispatch, moving the chain, destruction.
+TEST_F(GameObjectTest, WalksOfAVeryDeepHierarchyDoNotRecurse)
+{
+    GameObject* root = MakeGameObjectChain(kDeepHierarchy, false);
+    roots.push_back(root);
+    GameObject* leaf = DeepestFirstDescendant(root);
+    EXPECT_FALSE(leaf->IsActive()) << "answered from the root, nothing cached on the way";
+    AddComponent<RecordingComponent>(leaf, "leaf");
+    TestEventLog().clear();
+    root->Activate();
+    EXPECT_TRUE(leaf->IsActive());
+    EXPECT_EQ(TestEventLog(), (std::vector<std::string>{"leaf:awake:8"}));
+    root->Deactivate(0);
+    EXPECT_FALSE(leaf->IsActive());
+    EXPECT_EQ(TestEventLog().back(), "leaf:deactivate:0");
+    root->Activate();
+    EXPECT_TRUE(leaf->IsInActiveList());
+
+    root->QueryTransform()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(leaf->QueryTransform()->GetPosition().y, 2.0f);
+    GameObject* holder = Root("holder", true);
+    ASSERT_TRUE(root->QueryTransform()->SetParent(holder->QueryTransform()));
+    roots.erase(std::find(roots.begin(), roots.end(), root));
+    holder->QueryTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(leaf->QueryTransform()->GetPosition().x, 2.0f);
+    EXPECT_EQ(leaf->QueryTransform()->GetDepth(), int(kDeepHierarchy));
+
+    const int32_t leafID = leaf->GetInstanceID();
+    DestroyObjectChecked(holder, false);
+    roots.erase(std::find(roots.begin(), roots.end(), holder));
+    EXPECT_EQ(InstanceIDToObjectNoLoad(leafID), nullptr);
 }

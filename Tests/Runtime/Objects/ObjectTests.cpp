@@ -403,3 +403,19 @@ TEST(Object, DestructionMayDestroyFurtherObjects)
     DestroySingleObject(owner);
     EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(ownedID));
 }
+
+#ifndef NDEBUG
+// The main thread reads the instance-ID map without the lock: registering a new ID from another
+// thread is an engine fault, stopped in debug builds.
+TEST(ObjectDeathTest, ProducingAnObjectWithoutAnIDOffTheMainThreadIsStopped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread producer(
+                [] { Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault); });
+            producer.join();
+        },
+        "made on the main thread");
+}
+#endif

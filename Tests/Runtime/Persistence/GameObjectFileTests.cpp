@@ -77,3 +77,60 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     loaded->SetIsPersistent(false);
     DestroyGameObjectTree(loaded);
 }
+
+// Whatever the file lost, a loaded game object ends with one transform: reloading a repaired one
+// keeps the repair's transform listed (none is left behind naming it), and a stored transform that
+// names its game object replaces the one the repair added for the lost reference.
+TEST_F(GameObjectFile, RepairedTransformsStaySingleThroughReloadsAndLateTransforms)
+{
+    for (const bool fileHasTransform : {false, true})
+    {
+        SCOPED_TRACE(fileHasTransform ? "the list lost the stored transform" : "no stored transform");
+        GameObject* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->ResetDefaults();
+        go->SetName("Stored");
+        auto* c = static_cast<RecordingComponent*>(
+            Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->AppendComponentPair(c);
+        auto* t =
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        t->SetGameObjectInternal(go); // names the game object, which does not list it
+        t->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        std::vector<std::pair<Object*, int64_t>> stored = {{go, 1}, {c, 2}};
+        if (fileHasTransform)
+            stored.push_back({t, 3});
+        WriteFile(stored);
+        t->SetGameObjectInternal(nullptr);
+        DestroySingleObject(t);
+        go->GetComponentContainerInternal().clear();
+        DestroySingleObject(c);
+        DestroySingleObject(go);
+
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        ConsoleCapture log;
+        pm.LoadFileCompletely(m_Path.c_str());
+        auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
+        ASSERT_NE(nullptr, loaded);
+        ASSERT_EQ(2u, loaded->GetComponentCount()) << log.Text();
+        Transform* transform = loaded->QueryTransform();
+        ASSERT_NE(nullptr, transform);
+        EXPECT_EQ(transform, &loaded->GetComponentAtIndex(0));
+        if (fileHasTransform)
+        {
+            EXPECT_EQ(transform->GetInstanceID(), pm.GetInstanceIDFromPath(m_Path.c_str(), 3));
+            EXPECT_EQ(5.0f, transform->GetLocalPosition().x);
+        }
+
+        ASSERT_TRUE(pm.ReloadFromDisk(*loaded));
+        ASSERT_EQ(2u, loaded->GetComponentCount()) << log.Text();
+        EXPECT_EQ(transform, loaded->QueryTransform());
+        EXPECT_EQ(transform, &loaded->GetComponentAtIndex(0));
+
+        const int32_t transformID = transform->GetInstanceID();
+        loaded->SetIsPersistent(false);
+        DestroyGameObjectTree(loaded);
+        EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(transformID));
+    }
+}

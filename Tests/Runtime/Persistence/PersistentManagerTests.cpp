@@ -211,6 +211,50 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     EXPECT_EQ(pm.InsertPathName("/etc/passwd", false), -1);
 }
 
+// Names that lead out of the data folder once the home folder or a symbolic link in the data
+// folder is followed are refused, for bundles and plain files alike.
+TEST(PersistentManager, HomeFolderNamesAndLinksOutOfTheDataFolderAreRefused)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const ScopedCurrentDirectory data(folder.Path().c_str());
+    const ScopedPlatformBundlePath bundle(folder.Path().c_str());
+    ASSERT_EQ(0, symlink("/", folder.Path("lnk").c_str()));
+    ASSERT_EQ(0, symlink(folder.Path().c_str(), folder.Path("self").c_str()));
+    const char* externals[] = {"~/.ssh/id_rsa", "~", "lnk/etc/passwd", "lnk", "sub/ok.assets", "self/ok.assets"};
+    const bool allowed[] = {false, false, false, false, true, true};
+    const std::string path = folder.Path("file.assets");
+    SerializedFileWriter writer;
+    for (const char* e : externals)
+    {
+        FileIdentifier id;
+        id.path = e;
+        writer.AddExternal(id);
+    }
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+
+    for (const bool fromBundle : {true, false})
+    {
+        SCOPED_TRACE(fromBundle ? "bundle" : "plain file");
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        ConsoleCapture console;
+        const char* name = fromBundle ? "archive:/CAB-2/file.assets" : path.c_str();
+        if (fromBundle)
+            ASSERT_TRUE(pm.LoadExternalStream(name, path.c_str(), 0));
+        else
+            ASSERT_NE(pm.GetSerializedFile(name), nullptr);
+        pm.SetActiveStream(pm.InsertPathName(name, false));
+        for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
+            EXPECT_EQ(pm.FileAndPathIDToInstanceID(static_cast<int32_t>(i + 1), 7) != 0, allowed[i])
+                << externals[i] << "\n"
+                << console.Text();
+        pm.SetActiveStream(-1);
+    }
+}
+
 TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
 {
     // Wherever the file system finds the file: a plain folder or a mounted handler ("mem:").

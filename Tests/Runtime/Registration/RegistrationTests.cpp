@@ -4,6 +4,7 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -26,7 +27,7 @@
 #include <vector>
 
 // clang-format off
-// Needs StaticModuleEntry first.
+// Needs StaticModuleEntry, ClassListEntry and ManagedAssemblyEntry first.
 #include "DeclaredModules.inc"
 // clang-format on
 
@@ -42,6 +43,36 @@ TEST(EngineRegistration, NamesEveryDeclaredModule)
             found |= lists.modules[i].registerModule == declared->registerModule;
         EXPECT_TRUE(found) << declared->name << " is a module library but Runtime/Registration does not name it";
     }
+}
+
+TEST(EngineRegistration, NamesEveryDeclaredClassListAssemblyAndInternalCallTable)
+{
+    const EngineRegistrationLists& lists = GetEngineRegistrations();
+    size_t classListCount = 0;
+    const ClassListEntry* classLists = GetEngineClassLists(&classListCount);
+    for (const ClassListEntry* declared = kDeclaredClassLists; declared->name; ++declared)
+    {
+        bool found = false;
+        for (size_t i = 0; i < classListCount; ++i)
+            found |= classLists[i].registerClasses == declared->registerClasses;
+        EXPECT_TRUE(found) << declared->name << " is a class list but Runtime/Registration does not name it";
+    }
+    for (const ManagedAssemblyEntry* declared = kDeclaredAssemblies; declared->name; ++declared)
+    {
+        bool found = false;
+        for (size_t i = 0; i < lists.assemblyCount; ++i)
+            found |= lists.assemblies[i].registerAssembly == declared->registerAssembly;
+        EXPECT_TRUE(found) << declared->name << " is an assembly but Runtime/Registration does not name it";
+    }
+#define REGISTRATION_TEST_TABLE_(Table, Name)                                                                          \
+    {                                                                                                                  \
+        bool found = false;                                                                                            \
+        for (size_t i = 0; i < lists.internalCallTableCount; ++i)                                                      \
+            found |= lists.internalCallTables[i].entries == &Table;                                                    \
+        EXPECT_TRUE(found) << #Table " is generated from a member list but Runtime/Registration does not name it";     \
+    }
+    QV_GENERATED_INTERNAL_CALL_TABLES(REGISTRATION_TEST_TABLE_)
+#undef REGISTRATION_TEST_TABLE_
 }
 
 TEST(EngineRegistration, InstallsItsListsAndEveryInternalCallTableIsWellFormed)

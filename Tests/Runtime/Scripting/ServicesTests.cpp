@@ -4,7 +4,9 @@
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
@@ -55,8 +57,8 @@ void NativeA() {}
 void NativeB() {}
 
 const InternalCallEntry kTestCalls[] = {
-    {"TarvoEngine.Test::A", reinterpret_cast<const void*>(&NativeA)},
-    {"TarvoEngine.Test/Nested::B", reinterpret_cast<const void*>(&NativeB)},
+    {"TarvoEngine.Test::A()", reinterpret_cast<const void*>(&NativeA)},
+    {"TarvoEngine.Test/Nested::B(System.Int32)", reinterpret_cast<const void*>(&NativeB)},
 };
 const InternalCallEntry* TestCalls(size_t* count)
 {
@@ -79,7 +81,7 @@ TEST(RegistrationLists, InstalledListsRegisterTheirModulesAndInternalCalls)
         const ScopedGlobal<const EngineRegistrationLists*> installed(&SetEngineRegistrationLists, &lists,
                                                                      GetEngineRegistrationLists());
         RegisterAllStaticModules();
-        RegisterAllInternalCalls();
+        EXPECT_TRUE(RegisterAllInternalCalls());
     }
     EXPECT_EQ(s_ModuleCalls, 1);
     for (const InternalCallEntry& e : kTestCalls)
@@ -89,14 +91,45 @@ TEST(RegistrationLists, InstalledListsRegisterTheirModulesAndInternalCalls)
 TEST(RegistrationLists, ValidationRefusesDuplicatesMalformedNamesAndMissingFunctions)
 {
     const InternalCallEntry bad[] = {
+        {"TarvoEngine.Transform::get_position()", reinterpret_cast<const void*>(&NativeA)},
+        {"TarvoEngine.Transform::get_position()", reinterpret_cast<const void*>(&NativeB)},
+        {"Transform.get_position()", reinterpret_cast<const void*>(&NativeA)},
+        {"TarvoEngine.ParticleSystem/EmissionModule::get_enabled()", nullptr},
         {"TarvoEngine.Transform::get_position", reinterpret_cast<const void*>(&NativeA)},
-        {"TarvoEngine.Transform::get_position", reinterpret_cast<const void*>(&NativeB)},
-        {"Transform.get_position", reinterpret_cast<const void*>(&NativeA)},
-        {"TarvoEngine.ParticleSystem/EmissionModule::get_enabled", nullptr},
     };
-    EXPECT_EQ(ValidateInternalCallList(bad, 4), 3u);
+    EXPECT_EQ(ValidateInternalCallList(bad, 5), 4u);
     EXPECT_EQ(ValidateInternalCallList(bad, 1), 0u);
-    EXPECT_EQ(qv::ResolveInternalCall("TarvoEngine.Nothing::Here"), nullptr) << "a name not in the list is unknown";
+    EXPECT_EQ(qv::ResolveInternalCall("TarvoEngine.Nothing::Here()"), nullptr) << "a name not in the list is unknown";
+}
+
+// Two tables that register one text (an overload listed twice, or a class's table named twice).
+const InternalCallEntry kOtherCalls[] = {
+    {"TarvoEngine.Test::C()", reinterpret_cast<const void*>(&NativeA)},
+    {"TarvoEngine.Test/Nested::B(System.Int32)", reinterpret_cast<const void*>(&NativeA)},
+};
+const InternalCallEntry* OtherCalls(size_t* count)
+{
+    *count = 2;
+    return kOtherCalls;
+}
+
+TEST(RegistrationListsDeathTest, OneTextRegisteredTwiceFailsStartUpNamingBothTables)
+{
+    const InternalCallTable tables[] = {{"FirstTable", &TestCalls}, {"SecondTable", &OtherCalls}};
+    const EngineRegistrationLists lists = {nullptr, 0, tables, 2};
+    // The runtime's start-up cannot be undone: in a child.
+    EXPECT_EXIT(
+        {
+            SetEngineRegistrationLists(&lists);
+            const char* argv[] = {"tarvo_scripting_tests"};
+            ConsoleCapture console;
+            CHILD_CHECK(!InitializeScriptingRuntime("/tmp", "/tmp", 1, argv));
+            CHILD_CHECK(console.Contains(
+                "The internal call TarvoEngine.Test/Nested::B(System.Int32) is registered by both FirstTable and "
+                "SecondTable"));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- plugin interface registry -----------------------------------------------------------------------

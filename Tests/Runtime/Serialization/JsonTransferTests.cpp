@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,33 @@ TEST(JsonTransfer, ScalarsFollowTheirReadingRules)
         EXPECT_TRUE(ReadField(c.json, u)) << c.json;
         EXPECT_EQ(u, c.expected) << c.json;
     }
+}
+
+// A float field takes the nearest float; doubles beyond the float range saturate to the largest
+// finite float of their sign.
+TEST(JsonTransfer, FloatsSaturateAtTheLargestFiniteFloat)
+{
+    struct Case
+    {
+        const char* json;
+        float expected;
+    };
+    const float max = std::numeric_limits<float>::max();
+    for (const Case& c : std::vector<Case>{{R"({"v":1.5})", 1.5f},
+                                           {R"({"v":-2})", -2.0f},
+                                           {R"({"v":1e308})", max},
+                                           {R"({"v":-1e308})", -max},
+                                           {R"({"v":3.5e38})", max},
+                                           {R"({"v":1e-50})", 0.0f},
+                                           {R"({"v":"text"})", 0.0f}})
+    {
+        float v = 9.0f;
+        EXPECT_TRUE(ReadField(c.json, v)) << c.json;
+        EXPECT_EQ(v, c.expected) << c.json;
+    }
+    std::vector<float> a;
+    ASSERT_TRUE(ReadField(R"({"v":[1e308, -1e308]})", a));
+    EXPECT_EQ(a, (std::vector<float>{max, -max}));
 }
 
 TEST(JsonTransfer, SignedIntegersTruncateAndSaturate)

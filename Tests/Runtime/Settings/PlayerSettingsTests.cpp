@@ -632,6 +632,18 @@ TEST(PlayerSettings, AfterLoadAppliesStackTraceModes)
     p->OnAfterLoad(1);
 }
 
+TEST(PlayerSettings, TheCommandLineStackTraceModeWinsOverTheData)
+{
+    ScopedStackTraceModes modes;
+    ScopedPlayerSettings p;
+    for (int i = 0; i < 6; ++i)
+        p->m_StackTraceTypes[i] = 2;
+    const ScopedCommandLine commandLine({"-stackTraceLogType", "None"});
+    p->OnAfterLoad(0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(GetStackTraceLogType(i), 0) << i;
+}
+
 namespace
 {
 // Stands for a texture: registered under Texture2D in a forked child only (a registration cannot

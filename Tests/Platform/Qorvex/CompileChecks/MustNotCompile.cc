@@ -5,11 +5,34 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/String.h"
 
+class Widget : public System::Object
+{
+    QV_CLASS(Widget, System::Object)
+  public:
+    Widget() = default;
+};
+struct NativeSize
+{
+    int32_t width, height;
+};
+
 #if CASE == 1
-// An internal call whose native function does not match its list line.
-#define WRONG_ICALLS(QV_ICALL) QV_ICALL("QvTest", Widget, Resize, void, (int32_t width, int32_t height), "(int,int)")
-void Widget_Resize(int32_t width, float height) {}
-QV_ICALL_TABLE(WidgetInternalCalls, WRONG_ICALLS)
+// An internal call whose native function does not match its stub.
+inline qv::InternalCallStub<Widget, qv::IcallForm::Instance, void(qv::Ref<Widget>, int32_t, int32_t)> Widget_Resize{
+    "Resize"};
+void Native_Resize(qv::Ref<Widget>, int32_t, float) {}
+const void* entry = qv::InternalCallFunction<decltype(Widget_Resize)::Function>(&Native_Resize);
+#elif CASE == 4
+// A parameter whose signature text cannot be derived: a native type without a managed class.
+inline qv::InternalCallStub<Widget, qv::IcallForm::Static, void(NativeSize&)> Widget_Fit{"Fit"};
+const char* text = Widget_Fit.Text();
+#elif CASE == 5
+// An instance call without its receiver first.
+inline qv::InternalCallStub<Widget, qv::IcallForm::Instance, void(int32_t)> Widget_Grow{"Grow"};
+#elif CASE == 6
+// The static form of an instance method with another class as its receiver.
+inline qv::InternalCallStub<Widget, qv::IcallForm::StaticWithReceiver, void(qv::Ref<System::String>, int32_t)>
+    Widget_INTERNAL_CALL_Grow{"INTERNAL_CALL_Grow"};
 #elif CASE == 2
 // An array of plain pointers: the collector would not scan it.
 void MakeArray()
@@ -30,9 +53,11 @@ QV_DEFINE_TYPE(Holder, "QvTest", "Holder")
     t.Field("name", &Holder::name);
 }
 #else
-#define GOOD_ICALLS(QV_ICALL) QV_ICALL("QvTest", Widget, Resize, void, (int32_t width, int32_t height), "(int,int)")
-void Widget_Resize(int32_t, int32_t) {}
-QV_ICALL_TABLE(WidgetInternalCalls, GOOD_ICALLS)
+inline qv::InternalCallStub<Widget, qv::IcallForm::Instance, void(qv::Ref<Widget>, int32_t, int32_t)> Widget_Resize{
+    "Resize"};
+void Native_Resize(qv::Ref<Widget>, int32_t, int32_t) {}
+const void* entry = qv::InternalCallFunction<decltype(Widget_Resize)::Function>(&Native_Resize);
+const char* text = Widget_Resize.Text();
 void MakeArray()
 {
     qv::Array<qv::Ref<System::String>>::New(4);

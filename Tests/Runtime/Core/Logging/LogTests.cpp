@@ -247,6 +247,64 @@ TEST_F(LogTest, PrintLinesToConsole)
     EXPECT_EQ(1024u, g_Writes[0].text.size());
     EXPECT_EQ(1024u, g_Writes[1].text.size());
     EXPECT_EQ(455u, g_Writes[2].text.size());
+
+    // Words are never cut: a line breaks at its last space that fits, and the space goes.
+    g_Writes.clear();
+    std::string words;
+    for (int i = 0; i < 300; ++i)
+        words += "GL_EXT_word" + std::to_string(i % 10) + " ";
+    words.pop_back();
+    PrintLinesToConsole(words.c_str(), -1);
+    ASSERT_GE(g_Writes.size(), 4u);
+    std::string joined;
+    for (const ConsoleWrite& w : g_Writes)
+    {
+        EXPECT_LE(w.text.size(), 1024u);
+        EXPECT_EQ(0u, w.text.find("GL_EXT_word")) << w.text.substr(0, 20);
+        joined += w.text.substr(0, w.text.size() - 1) + " ";
+    }
+    joined.pop_back();
+    EXPECT_EQ(words, joined);
+}
+
+TEST(LogStreams, FailuresGoToStandardErrorAndTheRestToStandardOutput)
+{
+    const ScopedConsoleHook noHook(nullptr);
+    const int saved[kStackTraceLogTypeCount] = {GetStackTraceLogType(0), GetStackTraceLogType(1),
+                                                GetStackTraceLogType(2), GetStackTraceLogType(3),
+                                                GetStackTraceLogType(4), GetStackTraceLogType(5)};
+    SetAllStackTraceLogTypes(0);
+    fflush(stdout);
+    fflush(stderr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    LogMessage("an error", 0, "", 1, kLogModeError, 0);
+    LogMessage("a console-3 error", 0, "", 1, kLogModeErrorConsole3, 0);
+    LogMessage("a warning", 0, "", 1, kLogModeWarning, 0);
+    LogMessage("an assert", 0, "", 1, kLogModeAssert, 0);
+    LogMessage("a log line", 0, "", 1, kLogModeLog, 0);
+    PrintToConsole("a print\n");
+    PrintErrorToConsole("a failed print\n");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    for (int i = 0; i < kStackTraceLogTypeCount; ++i)
+        SetStackTraceLogType(i, saved[i]);
+    // A warning keeps its location line whatever the stack-trace setting says.
+    EXPECT_EQ("an error\na console-3 error\na warning\n \n(Filename:  Line: 1)\n\nan assert\na failed print\n", errors);
+    EXPECT_EQ("a log line\na print\n", output);
+}
+
+TEST(LogLocation, CallSitesNameTheirFileWithoutFolders)
+{
+    g_Writes.clear();
+    g_HookResult = 0;
+    const ScopedConsoleHook hook(RecordingHook);
+    WarningString("w");
+    ErrorFormat("e%d", 1);
+    ASSERT_EQ(2u, g_Writes.size());
+    EXPECT_NE(std::string::npos, g_Writes[0].text.find("(Filename: LogTests.cpp Line: ")) << g_Writes[0].text;
+    EXPECT_NE(std::string::npos, g_Writes[1].text.find("(Filename: LogTests.cpp Line: ")) << g_Writes[1].text;
+    g_Writes.clear();
 }
 
 TEST_F(LogTest, LogOnce)
@@ -282,7 +340,8 @@ TEST_F(LogTest, FormattedReportsKeepModeLineAndInstance)
     const int line = __LINE__ - 1;
     WarningFormatObject(42, "%s", "careful");
     ASSERT_EQ(2u, g_Writes.size());
-    EXPECT_EQ("cannot open 'a.assets' (7)\n \n(Filename:  Line: " + std::to_string(line) + ")\n\n", g_Writes[0].text);
+    EXPECT_EQ("cannot open 'a.assets' (7)\n \n(Filename: LogTests.cpp Line: " + std::to_string(line) + ")\n\n",
+              g_Writes[0].text);
     EXPECT_EQ(0, g_Writes[0].type);
     EXPECT_EQ(2, g_Writes[1].type);
 

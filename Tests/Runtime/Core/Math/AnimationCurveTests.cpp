@@ -149,7 +149,7 @@ TEST(AnimationCurve, KeyEditing)
     ASSERT_EQ(c.GetKeyCount(), 2);
     EXPECT_EQ(c.GetKey(1).time, 3.0f);
 
-    Vector3Curve v;
+    AnimationCurveVec3 v;
     KeyframeTpl<Vector3f> vk(1, Vector3f(1, INFINITY, 0));
     v.Assign(&vk, &vk + 1);
     EXPECT_EQ(v.GetKeyCount(), 0);
@@ -210,9 +210,9 @@ TEST(AnimationCurve, InterpolatedKey)
     EXPECT_EQ(stepped.value, 3.0f);
     EXPECT_EQ(stepped.outSlope, kInf);
 
-    QuaternionCurve::Key q0(0, Quaternionf(0, 0, 0, 1)), q1(1, Quaternionf(0, 1, 0, 0));
+    AnimationCurveQuat::Key q0(0, Quaternionf(0, 0, 0, 1)), q1(1, Quaternionf(0, 1, 0, 0));
     q0.outSlope.y = kInf;
-    const QuaternionCurve::Key qm = QuaternionCurve::InterpolatedKey(q0, q1, 0.5f);
+    const AnimationCurveQuat::Key qm = AnimationCurveQuat::InterpolatedKey(q0, q1, 0.5f);
     EXPECT_EQ(qm.value, q0.value); // one stepped component holds the whole quaternion
 }
 
@@ -262,9 +262,9 @@ TEST(AnimationCurve, CloseLoopAndSmoothing)
     c.SmoothKeyTangent(1, 1.0f); // bias 1: only the incoming secant
     EXPECT_FLOAT_EQ(c.GetKey(1).inSlope, 2.0f);
 
-    QuaternionCurve q;
-    q.AddKey(QuaternionCurve::Key(0, Quaternionf(0, 0, 0, 1)));
-    q.AddKey(QuaternionCurve::Key(1, Quaternionf(0, 0, 0, -1)));
+    AnimationCurveQuat q;
+    q.AddKey(AnimationCurveQuat::Key(0, Quaternionf(0, 0, 0, 1)));
+    q.AddKey(AnimationCurveQuat::Key(1, Quaternionf(0, 0, 0, -1)));
     q.AlignLastQuaternion();
     EXPECT_EQ(q.GetKey(1).value.w, 1.0f);
     EXPECT_EQ(std::signbit(q.GetKey(1).value.x), true);
@@ -284,7 +284,7 @@ TEST(AnimationCurve, ScaleTimesAndLinearSegments)
 
 TEST(AnimationCurve, VectorAndQuaternionClampedEvaluation)
 {
-    Vector3Curve v;
+    AnimationCurveVec3 v;
     KeyframeTpl<Vector3f> a(0, Vector3f(0, 0, 0)), b(1, Vector3f(2, 4, 6));
     a.outSlope = Vector3f(2, kInf, 6);
     b.inSlope = Vector3f(2, 4, 6);
@@ -297,8 +297,8 @@ TEST(AnimationCurve, VectorAndQuaternionClampedEvaluation)
     EXPECT_EQ(v.EvaluateClamped(7.0f), Vector3f(2, 4, 6));
     EXPECT_EQ(v.EvaluateClamped(-7.0f), Vector3f(0, 0, 0));
 
-    QuaternionCurve q;
-    QuaternionCurve::Key q0(0, Quaternionf(0, 0, 0, 1)), q1(1, Quaternionf(1, 1, 1, 0));
+    AnimationCurveQuat q;
+    AnimationCurveQuat::Key q0(0, Quaternionf(0, 0, 0, 1)), q1(1, Quaternionf(1, 1, 1, 0));
     q0.outSlope.x = kInf;
     q.AddKey(q0);
     q.AddKey(q1);

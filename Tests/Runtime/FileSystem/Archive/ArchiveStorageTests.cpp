@@ -262,6 +262,9 @@ TEST(ArchiveReader, UnsupportedOrCorruptBlocksFailTheirReads)
     const Bytes a = Pattern(50000, 1, true);
     BlockRecipe unknown = Lz4Block(a);
     unknown.flags = 9;
+    // Stored bytes as long as the data: still not to be read without a decompressor for type 9.
+    BlockRecipe unknownSameSizes = RawBlock(a);
+    unknownSameSizes.flags = 9;
     BlockRecipe streamedLz4 = Lz4Block(a);
     streamedLz4.flags |= kBlockFlagStreamed;
     BlockRecipe corrupt = Lz4Block(a);
@@ -271,8 +274,9 @@ TEST(ArchiveReader, UnsupportedOrCorruptBlocksFailTheirReads)
     for (size_t i = 20; i < corruptStream.stored.size(); i += 50)
         corruptStream.stored[i] ^= 0xA5;
     ConsoleCapture console;
-    for (const BlockRecipe& block : {unknown, streamedLz4, corrupt, corruptStream})
+    for (const BlockRecipe& block : {unknown, unknownSameSizes, streamedLz4, corrupt, corruptStream})
     {
+        console.Clear();
         const Bytes bytes = MakeTarvoFS({block, RawBlock(a)}, {{0, 100000, 0, "x"}});
         MemoryArchive archive(bytes);
         ASSERT_EQ(archive.Result(), kArchiveReadOk);
@@ -281,11 +285,14 @@ TEST(ArchiveReader, UnsupportedOrCorruptBlocksFailTheirReads)
         const bool ok = archive.Reader().Read(0, out.size(), out.data(), &got);
         EXPECT_TRUE(!ok || got < a.size() || out != a);
         // The raw block after it still reads.
+        const bool unknownType = (block.flags & kBlockFlagCompressionMask) == 9;
+        EXPECT_EQ(console.Text().find("Decompressing this format (9) is not supported on this platform.") !=
+                      std::string::npos,
+                  unknownType)
+            << console.Text();
         ASSERT_TRUE(archive.Reader().Read(50000, out.size(), out.data(), &got));
         EXPECT_EQ(out, a);
     }
-    EXPECT_NE(console.Text().find("Decompressing this format (9) is not supported on this platform."),
-              std::string::npos);
 }
 
 TEST_F(ArchiveStorage, CacheLivesWhileTheFileIsAcquiredAndBlocksDecompressOnce)
@@ -324,6 +331,30 @@ TEST_F(ArchiveStorage, CacheLivesWhileTheFileIsAcquiredAndBlocksDecompressOnce)
     EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
     reader->ReleaseFile();
     reader->Release(kMemFile);
+}
+
+// Large blocks that compress well, read one after the other: the cache reuses its least recently
+// used free entry rather than keeping a decompressed copy of every block.
+TEST_F(ArchiveStorage, LargeBlocksReuseTheLeastRecentlyUsedEntry)
+{
+    constexpr uint32_t kBlock = 4 * 1024 * 1024;
+    const Bytes data = Pattern(8 * kBlock, 11, true);
+    ASSERT_TRUE(WriteArchive(Path("large"), false, {{false, kCompressionLz4, kBlock, {{"big", data, 0}}}}, nullptr));
+    OpenedArchive archive(Path("large"));
+    ASSERT_EQ(archive.Result(), kArchiveReadOk);
+    ArchiveStorageReader& reader = archive.Reader();
+    const ArchiveNode* node = FindNode(reader, "big");
+    ASSERT_NE(node, nullptr);
+    Bytes out(64 * 1024);
+    for (uint64_t at = 0; at < data.size(); at += out.size())
+    {
+        uint64_t got = 0;
+        ASSERT_TRUE(reader.Read(node->offset + at, out.size(), out.data(), &got));
+        ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin() + at)) << at;
+    }
+    EXPECT_EQ(reader.GetDecompressionCount(), 8u);
+    EXPECT_EQ(reader.GetCachedBlockCount(), 1u);
+    EXPECT_LE(reader.GetCachedBytes(), 2u * kBlock);
 }
 
 // Many threads read every node of a written archive at random places; every byte must match.
@@ -378,8 +409,8 @@ TEST_F(ArchiveStorage, StressConcurrentReadsAreByteExact)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
-    // The cache keeps a few entries, then one more per block in use at once.
-    EXPECT_LE(archive.Reader().GetCachedBlockCount(), 16u + 8u);
+    // The cache keeps entries up to its byte bound, then one more per block in use at once.
+    EXPECT_LE(archive.Reader().GetCachedBytes(), ArchiveStorageReader::kCacheBytesBeforeReuse + 8u * 2 * 32 * 1024);
 }
 
 // Eight threads read their shares of an archive in pieces smaller than its blocks: a block is

@@ -2,12 +2,13 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
-#include "Runtime/Bindings/BehaviourBindings.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -20,6 +21,13 @@ bool g_ThrowInAwake = false;
 bool g_DestroyInAwake = false;
 GameBehaviour* g_Self = nullptr;
 std::function<void(UpdateActor*)> g_OnActorUpdate;
+std::function<void(UpdateActor*)> g_OnActorMessage;
+std::function<void(Runner*)> g_OnInnerStep;
+
+GameBehaviour* NativeOf(TarvoEngine::GameBehaviour* instance)
+{
+    return static_cast<GameBehaviour*>(GetCachedNativePointer(instance));
+}
 } // namespace BehaviourTest
 
 using namespace BehaviourTest;
@@ -56,6 +64,8 @@ QV_DEFINE_TYPE(BehaviourTest::UpdateActor, "BehaviourTest", "UpdateActor")
 {
     t.Field("tag", &UpdateActor::tag);
     t.Method<&UpdateActor::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&UpdateActor::Act>("Act");
+    t.Method<&UpdateActor::OnBecameVisible>("OnBecameVisible", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(BehaviourTest::BoundInConstructor, "BehaviourTest", "BoundInConstructor")
 {
@@ -77,6 +87,8 @@ QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
     t.Method<&Runner::WaitOperation>("WaitOperation");
     t.Method<&Runner::WaitFor>("WaitFor");
     t.Method<&Runner::YieldNullOnce>("YieldNullOnce");
+    t.Method<&Runner::OuterOfActing>("OuterOfActing");
+    t.Method<&Runner::InnerActing>("InnerActing");
     t.Method<&Runner::Tick>("Tick");
 }
 
@@ -125,6 +137,15 @@ void UpdateActor::Update()
 {
     if (g_OnActorUpdate)
         g_OnActorUpdate(this);
+}
+void UpdateActor::Act()
+{
+    if (g_OnActorMessage)
+        g_OnActorMessage(this);
+}
+void UpdateActor::OnBecameVisible()
+{
+    Act();
 }
 void Recorder::LateUpdate()
 {
@@ -267,6 +288,20 @@ qv::Ref<System::Collections::IEnumerator> Runner::YieldNullOnce()
 {
     co_yield nullptr;
 }
+qv::Ref<System::Collections::IEnumerator> Runner::OuterOfActing()
+{
+    Calls().push_back("outer");
+    co_yield InnerActing();
+    Calls().push_back("outer resumed");
+}
+qv::Ref<System::Collections::IEnumerator> Runner::InnerActing()
+{
+    Calls().push_back("inner");
+    if (g_OnInnerStep)
+        g_OnInnerStep(this);
+    co_yield nullptr;
+    Calls().push_back("inner resumed");
+}
 void Runner::Tick()
 {
     ++ticks;
@@ -341,6 +376,8 @@ void BehaviourFixture::SetUp()
     g_ThrowInAwake = g_DestroyInAwake = false;
     g_Self = nullptr;
     g_OnActorUpdate = nullptr;
+    g_OnActorMessage = nullptr;
+    g_OnInnerStep = nullptr;
     g_Now = 10.0;
     previousTime = GetManagerByIndex(kTimeManager);
     previousCalls = GetManagerByIndex(kDelayedCallManager);
@@ -358,6 +395,8 @@ void BehaviourFixture::SetUp()
 void BehaviourFixture::TearDown()
 {
     g_OnActorUpdate = nullptr;
+    g_OnActorMessage = nullptr;
+    g_OnInnerStep = nullptr;
     for (int32_t id : objects)
         if (auto* go = static_cast<GameObject*>(InstanceIDToObjectNoLoad(id)))
             DestroyGameObjectTree(go);

@@ -69,10 +69,16 @@ class UpdateActor : public TarvoEngine::GameBehaviour
   public:
     UpdateActor() = default;
     void Update();
+    // Reached by messages: each runs g_OnActorMessage.
+    void Act();
+    void OnBecameVisible();
     int32_t tag = 0;
 };
 // Set by a test, cleared by the fixture.
 extern std::function<void(UpdateActor*)> g_OnActorUpdate;
+extern std::function<void(UpdateActor*)> g_OnActorMessage;
+// The native behaviour of a script instance.
+GameBehaviour* NativeOf(TarvoEngine::GameBehaviour* instance);
 
 // Its constructor notes whether the instance was already bound to its native behaviour.
 class BoundInConstructor : public TarvoEngine::GameBehaviour
@@ -101,9 +107,15 @@ class Runner : public TarvoEngine::GameBehaviour
     qv::Ref<System::Collections::IEnumerator> WaitOperation(intptr_t operation);
     qv::Ref<System::Collections::IEnumerator> WaitFor(qv::Ref<TarvoEngine::Coroutine> other);
     qv::Ref<System::Collections::IEnumerator> YieldNullOnce();
+    // Yields a nested coroutine whose first step runs g_OnInnerStep (with this runner), then
+    // yields null.
+    qv::Ref<System::Collections::IEnumerator> OuterOfActing();
+    qv::Ref<System::Collections::IEnumerator> InnerActing();
     void Tick();
     int32_t ticks = 0;
 };
+
+extern std::function<void(Runner*)> g_OnInnerStep;
 
 // Holds an engine object in a field that is not serialized: only the managed heap keeps it.
 #define BEHAVIOURTEST_HOLDER_FIELDS(F) F(public_nonserialized, qv::Ref<TarvoEngine::Object>, held, )

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/MessageInvocation.h"
+#include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -384,6 +385,85 @@ TEST_F(ScriptMessages, MethodCacheComparesNamesWhenHashesCollideAndCachesMisses)
     ClearMethodLookupCache();
 }
 
+// A receiver that destroys its own behaviour and then throws: the exception is reported without
+// touching the destroyed behaviour, and the walk goes on to the next receiver.
+TEST_F(ScriptMessages, ReceiverThatDestroysItselfAndThrowsIsReportedSafely)
+{
+    for (const bool engineMessage : {false, true})
+    {
+        SCOPED_TRACE(engineMessage ? "engine message" : "SendMessage");
+        GameBehaviour* first = MakeBehaviour(UpdateActor::s_Type);
+        GameObject& go = first->GetGameObject();
+        auto* second = static_cast<GameBehaviour*>(
+            AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&UpdateActor::s_Type), nullptr));
+        ASSERT_NE(second, nullptr);
+        InstanceOf<UpdateActor>(first)->tag = 1;
+        InstanceOf<UpdateActor>(second)->tag = 2;
+        std::vector<int32_t> reached;
+        g_OnActorMessage = [&](UpdateActor* a)
+        {
+            reached.push_back(a->tag);
+            if (a->tag != 1)
+                return;
+            DestroyObjectChecked(NativeOf(a), false);
+            qv::ThrowInvalidOperation("receiver failed");
+        };
+        ConsoleCapture console;
+        if (engineMessage)
+        {
+            MessageData none;
+            go.SendMessage(kOnBecameVisible, none);
+        }
+        else
+            EXPECT_TRUE(SendMessageToGameObject(go, "Act", nullptr));
+        EXPECT_EQ(console.Count("receiver failed"), 1u) << console.Text();
+        EXPECT_EQ(reached, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(go.GetComponentCount(), 2u);
+        g_OnActorMessage = nullptr;
+    }
+}
+
+// Several receivers on one game object: one that destroys its own component, or an earlier or a
+// later one, leaves every receiver that was there at the start and is still alive reached once.
+TEST_F(ScriptMessages, SendMessageReachesEveryLiveReceiverWhenOneDestroysComponents)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t destroyer;
+        std::vector<int32_t> destroyed; // tags destroyed by the destroyer
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"itself", 2, {2}, {1, 2, 3, 4}},
+        {"itself first", 1, {1}, {1, 2, 3, 4}},
+        {"an earlier one and itself", 3, {1, 3}, {1, 2, 3, 4}},
+        {"a later one", 2, {3}, {1, 2, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameBehaviour* first = MakeBehaviour(UpdateActor::s_Type);
+        GameObject& go = first->GetGameObject();
+        std::vector<GameBehaviour*> receivers{first};
+        for (int i = 0; i < 3; ++i)
+            receivers.push_back(static_cast<GameBehaviour*>(
+                AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&UpdateActor::s_Type), nullptr)));
+        for (size_t i = 0; i < receivers.size(); ++i)
+            InstanceOf<UpdateActor>(receivers[i])->tag = int32_t(i + 1);
+        std::vector<int32_t> reached;
+        g_OnActorMessage = [&](UpdateActor* a)
+        {
+            reached.push_back(a->tag);
+            if (a->tag == c.destroyer)
+                for (int32_t tag : c.destroyed)
+                    DestroyObjectChecked(receivers[size_t(tag - 1)], false);
+        };
+        EXPECT_TRUE(SendMessageToGameObject(go, "Act", nullptr));
+        EXPECT_EQ(reached, c.expected);
+        g_OnActorMessage = nullptr;
+    }
+}
+
 // ---- coroutines ----------------------------------------------------------------------------
 
 ScriptingObjectPtr StartByName(GameBehaviour* b, const char* name, ScriptingObjectPtr arg = nullptr)
@@ -441,6 +521,47 @@ TEST_F(ScriptCoroutines, NestedCoroutinesResumeTheOuterAndAFailedNestedStartEnds
     EXPECT_NE(console.Text().find("InvalidOperationException"), std::string::npos);
     // Both ended: the list is empty (the records go with their managed objects, see TearDown).
     EXPECT_EQ(b->GetCoroutineCount(), 0u);
+}
+
+// The nested coroutine's first step ends its owner's coroutines (or the owner itself): the outer
+// one, which has not started waiting yet, ends quietly and never resumes. Stopping only the outer
+// one leaves the nested one running on its own.
+TEST_F(ScriptCoroutines, NestedFirstStepThatStopsTheOwnerEndsTheOuterCoroutine)
+{
+    struct Case
+    {
+        const char* name;
+        void (*act)(GameBehaviour& owner);
+        bool ownerSurvives;
+        const char* later;
+    } cases[] = {
+        {"StopAllCoroutines", [](GameBehaviour& b) { b.StopAllCoroutines(); }, true, "outer inner"},
+        {"StopCoroutine of the outer", [](GameBehaviour& b) { b.StopCoroutineByName("OuterOfActing"); }, true,
+         "outer inner inner resumed"},
+        {"deactivate", [](GameBehaviour& b) { b.GetGameObject().Deactivate(0); }, true, "outer inner"},
+        {"destroy the behaviour", [](GameBehaviour& b) { DestroyObjectChecked(&b, false); }, false, "outer inner"},
+        {"destroy the game object", [](GameBehaviour& b) { DestroyObjectChecked(&b.GetGameObject(), false); }, false,
+         "outer inner"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameBehaviour* b = MakeBehaviour(Runner::s_Type);
+        const int32_t id = b->GetInstanceID();
+        Calls().clear();
+        g_OnInnerStep = [&](Runner* runner) { c.act(*NativeOf(runner)); };
+        StartByName(b, "OuterOfActing");
+        g_OnInnerStep = nullptr;
+        EXPECT_EQ(CallsText(), "outer inner");
+        ASSERT_EQ(InstanceIDToObjectNoLoad(id) != nullptr, c.ownerSurvives);
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(CallsText(), c.later);
+        if (c.ownerSurvives)
+        {
+            EXPECT_EQ(b->GetCoroutineCount(), 0u);
+        }
+    }
 }
 
 struct TestOperation : AsyncOperation

@@ -1,0 +1,119 @@
+#pragma once
+// The displays of the shell: one connection per virtual screen (its window, view and rendering
+// surface), the manager that follows screens connecting and disconnecting, tells the engine which
+// displays exist and presents every display that has a surface; and the entry points the engine
+// reaches displays through. OpenGL ES only (Metal is not on this platform). Main thread, or the
+// thread that holds the device for the surface operations.
+#include "Classes/Display/DisplaySurfaceGLES.h"
+#include "Platform/OpenGLES/GLESFrameSink.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+
+class EAGLContext;
+class UIScreen;
+struct UIView;
+struct UIWindow;
+
+class DisplayConnection
+{
+  public:
+    // init: the screen's size in pixels (its bounds at its scale), no rebuild requested.
+    explicit DisplayConnection(UIScreen* screen);
+    // Releases the system, target and depth buffers and the engine surfaces.
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    // Binds a window and view made elsewhere (the main display's); the connection owns them.
+    void CreateWithWindow(UIWindow* window, UIView* view);
+    // A window and view on an external screen; false (reported) for the main screen.
+    bool CreateView(bool useForRendering, bool showRightAway = true);
+    void ShouldShowWindow(bool show);
+    // The surface record for the selected API, once.
+    void InitRendering();
+    void RecreateSurface(const RenderingSurfaceParams& params);
+    // Presents, then applies a rendering size asked for since the last present.
+    void Present();
+    void RequestRenderingResolution(double width, double height);
+
+    UIScreen* Screen() const { return m_Screen; }
+    UIWindow* Window() const { return m_Window; }
+    UIView* View() const { return m_View; }
+    double ScreenWidth() const { return m_ScreenWidth; }
+    double ScreenHeight() const { return m_ScreenHeight; }
+    double RequestedRenderingWidth() const { return m_RequestedWidth; }
+    double RequestedRenderingHeight() const { return m_RequestedHeight; }
+    DisplaySurfaceGLES* SurfaceGLES() const { return m_Surface; }
+    // The frame sink its presents go to (the process-wide one for the main display).
+    GLESFrameSink& Sink();
+
+  private:
+    bool m_NeedRecreateSurface = false;
+    double m_RequestedWidth = -1.0;
+    double m_RequestedHeight = -1.0;
+    UIScreen* m_Screen;
+    UIWindow* m_Window = nullptr;
+    UIView* m_View = nullptr;
+    double m_ScreenWidth = 0.0;
+    double m_ScreenHeight = 0.0;
+    DisplaySurfaceGLES* m_Surface = nullptr;
+    GLESFrameSink m_OwnSink;
+};
+
+class DisplayManager
+{
+  public:
+    // Makes the manager (every screen present now gets a connection); a second call is reported
+    // and keeps the existing one.
+    static void Initialize();
+    static DisplayManager& Instance();
+    // Null when there is none.
+    static DisplayManager* InstancePtr();
+    // Drops every connection and stops following screens.
+    static void Destroy();
+
+    DisplayConnection* Display(const UIScreen* screen) const;
+    bool DisplayAvailable(const UIScreen* screen) const { return Display(screen) != nullptr; }
+    DisplayConnection* MainDisplay() const { return m_MainDisplay; }
+    size_t DisplayCount() const { return m_Connections.size(); }
+    // Connections in the order their screens connected (the main screen's first).
+    const dynamic_array<DisplayConnection*>& Connections() const { return m_Connections; }
+
+    // The list [main screen, every other screen] to the engine (at most 8 are listed).
+    void UpdateDisplayListInTarvo();
+    void Present();
+
+    void ScreenDidConnect(UIScreen* screen);
+    void ScreenDidDisconnect(UIScreen* screen);
+
+    DisplayManager();
+    ~DisplayManager();
+    DisplayManager(const DisplayManager&) = delete;
+    DisplayManager& operator=(const DisplayManager&) = delete;
+
+  private:
+    void RegisterScreen(UIScreen* screen);
+    dynamic_array<DisplayConnection*> m_Connections;
+    DisplayConnection* m_MainDisplay = nullptr;
+};
+
+// The rendering API of the shell (ShellRenderingApi); 0 until chosen.
+int GetShellSelectedRenderingAPI();
+void SetShellSelectedRenderingAPI(int api);
+// The context every display surface is built and drawn with (made or adopted by the device's
+// initialisation hook; see DisplayHooksGLES.h).
+EAGLContext* GetMainGLESContext();
+void SetMainGLESContext(EAGLContext* context);
+
+// Entry points for the engine.
+int TarvoGetDisplayCount();
+void TarvoGetDisplaySystemSize(UIScreen* screen, int* width, int* height);
+void TarvoGetDisplayRenderingSize(UIScreen* screen, int* width, int* height);
+void TarvoActivateDisplay(DisplayConnection* display);
+EAGLContext* TarvoGetMainDisplayContext();
+void TarvoDestroyDisplaySurfaces();
+// The back buffer of the device becomes the main display's engine surfaces (after a rebuild).
+void TarvoRecreateMainSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Before a display's engine surfaces go with its screen: pending rendering finishes.
+void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+int TarvoGetSurfaceSampleCount();
+bool TarvoGetDisableDepthAndStencil();

@@ -1,0 +1,705 @@
+// Sounds: creation, opening (at once or on the loader thread), the stream thread's read-ahead and
+// the sound queries.
+#include "Platform/FMOD/Internal/KitObjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace FMOD
+{
+namespace Internal
+{
+namespace
+{
+constexpr uint32_t kStreamRingFrames = 32768;
+constexpr uint32_t kStreamReadFrames = 4096;
+// A decoded sample may not grow past this (hostile headers can promise anything).
+constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
+
+// Decodes everything into one block of floats; FMOD_ERR_MEMORY past the cap.
+FMOD_RESULT DecodeAll(Decoder& decoder, float** pcm, uint64_t* frames)
+{
+    const size_t frameBytes = static_cast<size_t>(decoder.channels) * sizeof(float);
+    size_t capacity = decoder.length != 0 && decoder.length < (kMaxDecodedBytes / frameBytes)
+                          ? static_cast<size_t>(decoder.length) + 1
+                          : 65536;
+    float* data = static_cast<float*>(KitAllocate(capacity * frameBytes, FMOD_MEMORY_SAMPLEDATA));
+    if (data == nullptr)
+        return FMOD_ERR_MEMORY;
+    size_t count = 0;
+    for (;;)
+    {
+        if (count == capacity)
+        {
+            if ((capacity * 2) * frameBytes > kMaxDecodedBytes)
+            {
+                KitFree(data, FMOD_MEMORY_SAMPLEDATA);
+                return FMOD_ERR_MEMORY;
+            }
+            float* grown = static_cast<float*>(KitAllocate(capacity * 2 * frameBytes, FMOD_MEMORY_SAMPLEDATA));
+            if (grown == nullptr)
+            {
+                KitFree(data, FMOD_MEMORY_SAMPLEDATA);
+                return FMOD_ERR_MEMORY;
+            }
+            std::memcpy(grown, data, count * frameBytes);
+            KitFree(data, FMOD_MEMORY_SAMPLEDATA);
+            data = grown;
+            capacity *= 2;
+        }
+        const size_t want = capacity - count < kStreamReadFrames ? capacity - count : kStreamReadFrames;
+        const unsigned int got = decoder.Read(data + count * decoder.channels, static_cast<unsigned int>(want));
+        count += got;
+        if (got == 0)
+            break;
+    }
+    *pcm = data;
+    *frames = count;
+    return FMOD_OK;
+}
+
+// Reads the whole window into kit memory.
+FMOD_RESULT ReadAll(ByteSource& source, uint8_t** bytes)
+{
+    const uint64_t size = source.Size();
+    if (size == 0 || size > kMaxDecodedBytes)
+        return FMOD_ERR_FORMAT;
+    uint8_t* data = static_cast<uint8_t*>(KitAllocate(static_cast<size_t>(size), FMOD_MEMORY_SAMPLEDATA));
+    if (data == nullptr)
+        return FMOD_ERR_MEMORY;
+    uint64_t done = 0;
+    while (done < size)
+    {
+        const long long got = source.Read(data + done, static_cast<size_t>(size - done));
+        if (got <= 0)
+        {
+            KitFree(data, FMOD_MEMORY_SAMPLEDATA);
+            return FMOD_ERR_FILE_BAD;
+        }
+        done += static_cast<uint64_t>(got);
+    }
+    *bytes = data;
+    return FMOD_OK;
+}
+
+void TakeFormat(SoundObject& sound, const Decoder& decoder)
+{
+    sound.type = decoder.type;
+    sound.format = decoder.format;
+    sound.bits = decoder.bits;
+    sound.channels = decoder.channels;
+    sound.frequency = static_cast<float>(decoder.rate);
+    sound.length = decoder.length;
+}
+
+// Opens the data and makes the sound's PCM, encoded bytes or stream. Any thread.
+FMOD_RESULT OpenSound(SoundObject& sound)
+{
+    FMOD_RESULT result = FMOD_OK;
+    ByteSource* source = nullptr;
+    if ((sound.mode & FMOD_OPENMEMORY) != 0)
+    {
+        // The bytes move to the sound: a compressed sample keeps them.
+        sound.encoded = reinterpret_cast<uint8_t*>(sound.name);
+        sound.name = nullptr;
+        source = OpenMemorySource(sound.encoded, sound.memoryLength);
+        result = source != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
+    }
+    else
+        source = OpenFileSource(sound.files, sound.userName != nullptr ? sound.userName : sound.name, sound.fileOffset,
+                                sound.fileLength, &sound.abandon, (sound.mode & FMOD_NONBLOCKING) != 0, &result);
+    if (source == nullptr)
+        return result;
+    sound.rawBytes = source->Size();
+
+    if (sound.kind == SoundKind::Compressed && sound.encoded == nullptr)
+    {
+        result = ReadAll(*source, &sound.encoded);
+        DestroySource(source);
+        if (result != FMOD_OK)
+            return result;
+        source = OpenMemorySource(sound.encoded, static_cast<size_t>(sound.rawBytes));
+        if (source == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
+    Decoder* decoder = OpenDecoder(source, sound.request, &result);
+    if (decoder == nullptr)
+        return result;
+    TakeFormat(sound, *decoder);
+    switch (sound.kind)
+    {
+    case SoundKind::Sample:
+        result = DecodeAll(*decoder, &sound.pcm, &sound.length);
+        DestroyDecoder(decoder);
+        if ((sound.mode & FMOD_OPENMEMORY) != 0)
+        {
+            KitFree(sound.encoded, FMOD_MEMORY_NORMAL);
+            sound.encoded = nullptr;
+        }
+        if (result != FMOD_OK)
+            return result;
+        break;
+    case SoundKind::Compressed:
+        DestroyDecoder(decoder);
+        break;
+    case SoundKind::Stream:
+        sound.decoder = decoder;
+        sound.ringFrames = kStreamRingFrames;
+        sound.ring = static_cast<float*>(
+            KitAllocate(static_cast<size_t>(kStreamRingFrames) * sound.channels * (sizeof(float) + sizeof(uint32_t)),
+                        FMOD_MEMORY_STREAM_DECODE));
+        if (sound.ring == nullptr)
+            return FMOD_ERR_MEMORY;
+        break;
+    }
+    if (sound.length == 0)
+        return FMOD_ERR_FORMAT;
+    sound.loopStart = 0;
+    sound.loopEnd = static_cast<uint32_t>(sound.length > 0xFFFFFFFFull ? 0xFFFFFFFEull : sound.length - 1);
+    return FMOD_OK;
+}
+
+uint32_t* RingIndices(SoundObject& sound)
+{
+    return reinterpret_cast<uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * sound.channels);
+}
+
+// One read-ahead step of a stream; false when there was nothing to do. Whoever holds the system's
+// soundsMutex (or has the stream to itself) may fill it.
+bool FillStream(SoundObject& sound, float* scratch)
+{
+    uint32_t space = 0;
+    bool loop = false;
+    uint64_t nextFrame = 0;
+    {
+        std::lock_guard<std::mutex> lock(sound.ringMutex);
+        if (sound.ringEnd)
+            return false;
+        space = sound.ringFrames - sound.ringCount;
+        loop = sound.streamLoop;
+        nextFrame = sound.ringNextFrame;
+    }
+    if (space < kStreamReadFrames / 4)
+        return false;
+    const uint32_t want = space < kStreamReadFrames ? space : kStreamReadFrames;
+    const size_t channels = static_cast<size_t>(sound.channels);
+    // Decodes up to `want` frames; a looping stream wraps after its loop end (a short loop many
+    // times over).
+    const uint64_t loopLimit = static_cast<uint64_t>(sound.loopEnd) + 1;
+    uint32_t* frameOf = reinterpret_cast<uint32_t*>(scratch + static_cast<size_t>(kStreamReadFrames) * channels);
+    uint32_t got = 0;
+    uint64_t at = nextFrame;
+    bool end = false;
+    for (int wraps = 0; got < want && !end; ++wraps)
+    {
+        uint32_t ask = want - got;
+        if (loop && at < loopLimit && loopLimit - at < ask)
+            ask = static_cast<uint32_t>(loopLimit - at);
+        const unsigned int read = sound.decoder->Read(scratch + got * channels, ask);
+        for (unsigned int i = 0; i < read; ++i)
+            frameOf[got + i] = static_cast<uint32_t>(at + i);
+        got += read;
+        at += read;
+        const bool atEnd = read == 0 || (loop && at >= loopLimit);
+        if (!atEnd)
+            continue;
+        if (loop && wraps < 64 && (read > 0 || at != sound.loopStart) && sound.decoder->Seek(sound.loopStart))
+            at = sound.loopStart;
+        else
+            end = true;
+    }
+    const uint64_t after = at;
+    std::lock_guard<std::mutex> lock(sound.ringMutex);
+    float* ring = sound.ring;
+    uint32_t* indices = RingIndices(sound);
+    // At most two spans: up to the ring's end, then from its start.
+    const uint32_t start = (sound.ringRead + sound.ringCount) % sound.ringFrames;
+    const uint32_t first = std::min(got, sound.ringFrames - start);
+    std::memcpy(ring + static_cast<size_t>(start) * channels, scratch, first * channels * sizeof(float));
+    std::memcpy(indices + start, frameOf, first * sizeof(uint32_t));
+    std::memcpy(ring, scratch + first * channels, (got - first) * channels * sizeof(float));
+    std::memcpy(indices, frameOf + first, (got - first) * sizeof(uint32_t));
+    sound.ringCount += got;
+    sound.ringNextFrame = after;
+    sound.ringEnd = end;
+    return true;
+}
+
+float* AllocateStreamScratch()
+{
+    // Frames, then the source frame of each.
+    return static_cast<float*>(
+        KitAllocate(static_cast<size_t>(kStreamReadFrames) * (kMaxSoundChannels * sizeof(float) + sizeof(uint32_t)),
+                    FMOD_MEMORY_STREAM_DECODE));
+}
+
+// Fills the ring up (the caller may fill the stream).
+void PrefillStream(SoundObject& sound)
+{
+    float* scratch = AllocateStreamScratch();
+    if (scratch == nullptr)
+        return;
+    for (uint32_t i = 0; i < kStreamRingFrames / kStreamReadFrames && FillStream(sound, scratch); ++i)
+    {
+    }
+    KitFree(scratch, FMOD_MEMORY_STREAM_DECODE);
+}
+
+void RunLoader(SystemObject& system)
+{
+    std::unique_lock<std::mutex> lock(system.soundsMutex);
+    for (;;)
+    {
+        system.soundsChanged.wait(lock, [&] { return system.soundThreadsStop || !system.openQueue.Empty(); });
+        if (system.soundThreadsStop)
+            return;
+        SoundObject& sound = *system.openQueue[0];
+        system.openQueue.EraseAt(0);
+        system.opening = &sound;
+        lock.unlock();
+        const FMOD_RESULT result = sound.abandon.load() ? FMOD_ERR_FILE_BAD : OpenSound(sound);
+        if (result == FMOD_OK && sound.kind == SoundKind::Stream)
+            PrefillStream(sound);
+        lock.lock();
+        system.opening = nullptr;
+        if (result == FMOD_OK && sound.kind == SoundKind::Stream && !sound.abandon.load())
+            system.streams.PushBack(&sound);
+        sound.openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR);
+        sound.loaderDone = true;
+        system.soundsChanged.notify_all();
+    }
+}
+
+bool StreamNeedsWork(SoundObject& sound)
+{
+    std::lock_guard<std::mutex> lock(sound.ringMutex);
+    return !sound.ringEnd && sound.ringFrames - sound.ringCount >= kStreamReadFrames / 4;
+}
+
+void RunStreamer(SystemObject& system)
+{
+    float* scratch = AllocateStreamScratch();
+    std::unique_lock<std::mutex> lock(system.soundsMutex);
+    while (!system.soundThreadsStop)
+    {
+        bool worked = false;
+        if (scratch != nullptr)
+            for (size_t i = 0; i < system.streams.Size(); ++i)
+                if (!system.streams[i]->abandon.load(std::memory_order_relaxed))
+                    worked |= FillStream(*system.streams[i], scratch);
+        if (worked)
+        {
+            // Let the main thread in between rounds (seeks and releases take this lock).
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
+        else
+            system.soundsChanged.wait_for(lock, std::chrono::milliseconds(2),
+                                          [&]
+                                          {
+                                              if (system.soundThreadsStop)
+                                                  return true;
+                                              for (size_t i = 0; i < system.streams.Size(); ++i)
+                                                  if (StreamNeedsWork(*system.streams[i]))
+                                                      return true;
+                                              return false;
+                                          });
+    }
+    lock.unlock();
+    KitFree(scratch, FMOD_MEMORY_STREAM_DECODE);
+}
+
+bool ToFrames(const SoundObject& sound, unsigned int value, FMOD_TIMEUNIT unit, uint64_t* frames)
+{
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *frames = value;
+        return true;
+    case FMOD_TIMEUNIT_MS:
+        *frames = static_cast<uint64_t>(static_cast<double>(value) * sound.frequency / 1000.0);
+        return true;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *frames = value / (static_cast<uint64_t>(sound.channels) * (sound.bits / 8 > 0 ? sound.bits / 8 : 1));
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned int FromFrames(const SoundObject& sound, uint64_t frames, FMOD_TIMEUNIT unit, bool* ok)
+{
+    *ok = true;
+    uint64_t value = 0;
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        value = frames;
+        break;
+    case FMOD_TIMEUNIT_MS:
+        value = static_cast<uint64_t>(static_cast<double>(frames) * 1000.0 / sound.frequency);
+        break;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        value = frames * sound.channels * static_cast<uint64_t>(sound.bits / 8);
+        break;
+    case FMOD_TIMEUNIT_RAWBYTES:
+        value = sound.rawBytes;
+        break;
+    default:
+        *ok = false;
+        break;
+    }
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(value);
+}
+
+bool IsReady(const SoundObject& sound)
+{
+    return sound.openState.load() == FMOD_OPENSTATE_READY;
+}
+} // namespace
+
+bool StartSoundThreads(SystemObject& system)
+{
+    {
+        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        system.soundThreadsStop = false;
+    }
+    try
+    {
+        system.loader = std::thread([&system] { RunLoader(system); });
+        system.streamer = std::thread([&system] { RunStreamer(system); });
+    }
+    catch (const std::system_error&)
+    {
+        StopSoundThreads(system);
+        return false;
+    }
+    return true;
+}
+
+void StopSoundThreads(SystemObject& system)
+{
+    {
+        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        system.soundThreadsStop = true;
+        for (size_t i = 0; i < system.openQueue.Size(); ++i)
+        {
+            system.openQueue[i]->openState.store(FMOD_OPENSTATE_ERROR);
+            system.openQueue[i]->loaderDone = true;
+        }
+        system.openQueue.Clear();
+        // The loader may be waiting on a stalled file: let it give up.
+        if (system.opening != nullptr)
+            system.opening->abandon.store(true);
+    }
+    system.soundsChanged.notify_all();
+    if (system.loader.joinable())
+        system.loader.join();
+    if (system.streamer.joinable())
+        system.streamer.join();
+}
+
+void DestroySound(SoundObject& sound)
+{
+    DestroyDecoder(sound.decoder);
+    KitFree(sound.ring, FMOD_MEMORY_STREAM_DECODE);
+    KitFree(sound.pcm, FMOD_MEMORY_SAMPLEDATA);
+    KitFree(sound.encoded, (sound.mode & FMOD_OPENMEMORY) != 0 ? FMOD_MEMORY_NORMAL : FMOD_MEMORY_SAMPLEDATA);
+    KitFree(sound.name, FMOD_MEMORY_NORMAL);
+    KitDelete(&sound);
+}
+
+void SeekStream(SoundObject& sound, uint64_t frame)
+{
+    SystemObject& system = *sound.system;
+    // Waits for the stream thread's current step; then the stream is ours until it is full again.
+    std::lock_guard<std::mutex> streams(system.soundsMutex);
+    const bool found = sound.decoder->Seek(frame);
+    {
+        std::lock_guard<std::mutex> lock(sound.ringMutex);
+        sound.ringCount = 0;
+        sound.ringEnd = !found;
+        sound.ringNextFrame = frame;
+    }
+    PrefillStream(sound);
+}
+} // namespace Internal
+
+using namespace Internal;
+
+// ---------------------------------------------------------------------------------------------
+// System: sound creation
+
+FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound)
+{
+    SystemObject* system = Impl(this);
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = nullptr;
+    if (FMOD_RESULT injected = TakeInjectedFailure(StandIn::Call::CreateSound))
+        return injected;
+    if (!system->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (name == nullptr || (info != nullptr && info->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO))))
+        return FMOD_ERR_INVALID_PARAM;
+    // User PCM callbacks are not offered by this kit.
+    if ((mode & FMOD_OPENUSER) != 0)
+        return FMOD_ERR_UNSUPPORTED;
+    const bool memory = (mode & FMOD_OPENMEMORY) != 0;
+    if (memory && (info == nullptr || info->length == 0))
+        return FMOD_ERR_INVALID_PARAM;
+
+    SoundObject* object = KitNew<SoundObject>();
+    if (object == nullptr)
+        return FMOD_ERR_MEMORY;
+    object->system = system;
+    object->mode = mode;
+    object->kind = (mode & FMOD_CREATESTREAM) != 0             ? SoundKind::Stream
+                   : (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0 ? SoundKind::Compressed
+                                                               : SoundKind::Sample;
+    const bool userFiles = info != nullptr && info->useropen != nullptr && info->userclose != nullptr &&
+                           info->userread != nullptr && info->userseek != nullptr;
+    if (userFiles && !memory)
+        object->userName = name; // the sound's own callbacks get the name as it was given
+    else
+    {
+        const size_t bytes = memory ? info->length : std::strlen(name) + 1;
+        object->name = static_cast<char*>(KitAllocate(bytes, FMOD_MEMORY_NORMAL));
+        if (object->name == nullptr)
+        {
+            KitDelete(object);
+            return FMOD_ERR_MEMORY;
+        }
+        std::memcpy(object->name, name, bytes);
+    }
+    object->memoryLength = memory ? info->length : 0;
+    object->files = system->fileOpen != nullptr
+                        ? FileCallbacks{system->fileOpen, system->fileClose, system->fileRead, system->fileSeek}
+                        : PlainFileCallbacks();
+    if (info != nullptr)
+    {
+        if (userFiles)
+            object->files = {info->useropen, info->userclose, info->userread, info->userseek};
+        object->fileOffset = info->fileoffset;
+        object->fileLength = info->length;
+        object->userData.store(info->userdata);
+        object->request.suggested = info->suggestedsoundtype;
+        object->request.rawFormat = {info->format, info->numchannels, info->defaultfrequency};
+    }
+    object->request.raw = (mode & FMOD_OPENRAW) != 0;
+    object->request.accurateLength = object->kind != SoundKind::Stream || (mode & FMOD_ACCURATETIME) != 0;
+    object->request.trackerRate = system->mixRate;
+
+    // Sounds may be made on any thread (a loading thread preloads them): the lists are shared.
+    const bool blocking = (mode & FMOD_NONBLOCKING) == 0;
+    if (blocking)
+    {
+        const FMOD_RESULT result = OpenSound(*object);
+        if (result != FMOD_OK)
+        {
+            DestroySound(*object);
+            return result;
+        }
+        if (object->kind == SoundKind::Stream)
+            PrefillStream(*object);
+        object->openState.store(FMOD_OPENSTATE_READY);
+    }
+    {
+        std::lock_guard<std::mutex> lock(system->soundsMutex);
+        KitArray<SoundObject*>& work = !blocking ? system->openQueue : system->streams;
+        const bool queued = blocking && object->kind != SoundKind::Stream ? true : work.PushBack(object);
+        if (!queued || !system->sounds.PushBack(object))
+        {
+            if (queued)
+                work.Remove(object);
+            DestroySound(*object);
+            return FMOD_ERR_MEMORY;
+        }
+        object->loaderDone = blocking;
+    }
+    system->soundsChanged.notify_all();
+    *sound = object;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound
+
+FMOD_RESULT Sound::release()
+{
+    SoundObject* sound = Impl(this);
+    SystemObject& system = *sound->system;
+    // Its voices end first, with their callbacks.
+    for (size_t i = 0; i < system.voices.Size(); ++i)
+    {
+        ChannelObject* voice = system.voices[i];
+        if (voice->inUse && voice->sound == sound)
+            voice->stop();
+    }
+    sound->abandon.store(true);
+    {
+        std::unique_lock<std::mutex> lock(system.soundsMutex);
+        system.openQueue.Remove(sound);
+        // The loader lets go of a sound it opens only when the open ends (abandoned waits end soon).
+        system.soundsChanged.wait(lock, [&] { return sound->loaderDone || system.opening != sound; });
+        system.streams.Remove(sound);
+    }
+    {
+        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        system.sounds.Remove(sound);
+    }
+    DestroySound(*sound);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = Impl(this)->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuffered, bool* starving, bool* diskBusy)
+{
+    SoundObject* sound = Impl(this);
+    const FMOD_OPENSTATE current = static_cast<FMOD_OPENSTATE>(sound->openState.load());
+    if (state != nullptr)
+        *state = current;
+    // A stream reports how full its read-ahead is, and starves while it is empty.
+    unsigned int percent = current == FMOD_OPENSTATE_READY ? 100 : 0;
+    bool empty = false;
+    if (current == FMOD_OPENSTATE_READY && sound->kind == SoundKind::Stream)
+    {
+        std::lock_guard<std::mutex> lock(sound->ringMutex);
+        percent = static_cast<unsigned int>(static_cast<uint64_t>(sound->ringCount) * 100 / sound->ringFrames);
+        empty = sound->ringCount == 0 && !sound->ringEnd;
+    }
+    if (percentBuffered != nullptr)
+        *percentBuffered = percent;
+    if (starving != nullptr)
+        *starving = empty;
+    if (diskBusy != nullptr)
+        *diskBusy = current == FMOD_OPENSTATE_LOADING;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getNumSubSounds(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = 0;
+    return IsReady(*Impl(this)) ? FMOD_OK : FMOD_ERR_NOTREADY;
+}
+
+FMOD_RESULT Sound::getSubSound(int, Sound** subSound)
+{
+    if (subSound != nullptr)
+        *subSound = nullptr;
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
+{
+    SoundObject* sound = Impl(this);
+    if (length == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!IsReady(*sound))
+        return FMOD_ERR_NOTREADY;
+    bool ok = false;
+    *length = FromFrames(*sound, sound->length, unit, &ok);
+    return ok ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    SoundObject* sound = Impl(this);
+    if (!IsReady(*sound))
+        return FMOD_ERR_NOTREADY;
+    if (type != nullptr)
+        *type = sound->type;
+    if (format != nullptr)
+        *format = sound->format;
+    if (channels != nullptr)
+        *channels = sound->channels;
+    if (bits != nullptr)
+        *bits = sound->bits;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    SoundObject* sound = Impl(this);
+    if (!IsReady(*sound))
+        return FMOD_ERR_NOTREADY;
+    if (frequency != nullptr)
+        *frequency = sound->frequency;
+    if (volume != nullptr)
+        *volume = 1.0f;
+    if (pan != nullptr)
+        *pan = 0.0f;
+    if (priority != nullptr)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
+{
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = Impl(this)->mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, unsigned int end, FMOD_TIMEUNIT endUnit)
+{
+    SoundObject* sound = Impl(this);
+    if (!IsReady(*sound))
+        return FMOD_ERR_NOTREADY;
+    uint64_t first = 0, last = 0;
+    if (!ToFrames(*sound, start, startUnit, &first) || !ToFrames(*sound, end, endUnit, &last))
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t final = sound->length - 1;
+    last = last > final ? final : last;
+    if (first > last)
+        return FMOD_ERR_INVALID_PARAM;
+    // The mixer and the stream thread read the loop: change it where they look.
+    std::lock_guard<std::recursive_mutex> graph(sound->system->graphMutex);
+    std::lock_guard<std::mutex> ring(sound->ringMutex);
+    sound->loopStart = static_cast<uint32_t>(first);
+    sound->loopEnd = static_cast<uint32_t>(last);
+    sound->ringStale = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit)
+{
+    SoundObject* sound = Impl(this);
+    if (!IsReady(*sound))
+        return FMOD_ERR_NOTREADY;
+    bool ok = true, ok2 = true;
+    if (start != nullptr)
+        *start = FromFrames(*sound, sound->loopStart, startUnit, &ok);
+    if (end != nullptr)
+        *end = FromFrames(*sound, sound->loopEnd, endUnit, &ok2);
+    return ok && ok2 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT Sound::setUserData(void* userData)
+{
+    Impl(this)->userData.store(userData);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getUserData(void** userData)
+{
+    if (userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userData = Impl(this)->userData.load();
+    return FMOD_OK;
+}
+} // namespace FMOD

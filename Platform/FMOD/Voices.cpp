@@ -1,0 +1,1225 @@
+// Voices: starting them, mixing them (linear resampling, gains, pan, DSP-clock delays), the 3D
+// gains and virtual voices of each update, and the channel calls.
+#include "Platform/FMOD/Internal/KitObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace FMOD
+{
+namespace Internal
+{
+namespace
+{
+enum class Fetch
+{
+    Frame,
+    End,
+    Starving, // a stream whose ring is empty: silence, no progress
+};
+
+bool Loops(const ChannelObject& voice)
+{
+    return (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+}
+
+// Refills the voice's chunk from its sound.
+Fetch FetchChunk(ChannelObject& voice)
+{
+    SoundObject& sound = *voice.sound;
+    const size_t channels = static_cast<size_t>(sound.channels);
+    if (sound.kind == SoundKind::Stream)
+    {
+        std::lock_guard<std::mutex> lock(sound.ringMutex);
+        if (sound.ringCount == 0)
+            return sound.ringEnd ? Fetch::End : Fetch::Starving;
+        const uint32_t count = std::min(sound.ringCount, kVoiceChunkFrames);
+        const uint32_t* indices =
+            reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels);
+        // At most two spans: up to the ring's end, then from its start.
+        const uint32_t first = std::min(count, sound.ringFrames - sound.ringRead);
+        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(sound.ringRead) * channels,
+                    first * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices, indices + sound.ringRead, first * sizeof(uint32_t));
+        std::memcpy(voice.chunk + first * channels, sound.ring, (count - first) * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices + first, indices, (count - first) * sizeof(uint32_t));
+        sound.ringRead = (sound.ringRead + count) % sound.ringFrames;
+        sound.ringCount -= count;
+        // The stream thread refills once half the ring is free.
+        if (sound.ringCount + count >= sound.ringFrames / 2 && sound.ringCount < sound.ringFrames / 2)
+            sound.system->soundsChanged.notify_all();
+        voice.chunkData = voice.chunk;
+        voice.chunkCount = count;
+        voice.chunkIndex = 0;
+        voice.chunkIndexed = true;
+        return Fetch::Frame;
+    }
+    const bool loop = Loops(voice);
+    const uint64_t limit =
+        loop ? std::min<uint64_t>(static_cast<uint64_t>(sound.loopEnd) + 1, sound.length) : sound.length;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (voice.readFrame >= limit)
+        {
+            if (!loop || sound.loopStart >= limit)
+                return Fetch::End;
+            voice.readFrame = sound.loopStart;
+            if (voice.decoder != nullptr && !voice.decoder->Seek(voice.readFrame))
+                return Fetch::End;
+        }
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kVoiceChunkFrames, limit - voice.readFrame));
+        uint32_t got = want;
+        if (sound.kind == SoundKind::Sample)
+            voice.chunkData = sound.pcm + voice.readFrame * channels;
+        else
+        {
+            got = voice.decoder->Read(voice.chunk, want);
+            voice.chunkData = voice.chunk;
+        }
+        if (got == 0)
+        {
+            // The data ended before the length promised: treat it as the end.
+            voice.readFrame = limit;
+            continue;
+        }
+        voice.chunkFirstFrame = voice.readFrame;
+        voice.readFrame += got;
+        voice.chunkCount = got;
+        voice.chunkIndex = 0;
+        voice.chunkIndexed = false;
+        return Fetch::Frame;
+    }
+    return Fetch::End;
+}
+
+Fetch NextFrame(ChannelObject& voice, float* frame, uint64_t* index)
+{
+    if (voice.chunkIndex == voice.chunkCount)
+    {
+        const Fetch fetched = FetchChunk(voice);
+        if (fetched != Fetch::Frame)
+            return fetched;
+    }
+    const size_t channels = static_cast<size_t>(voice.sound->channels);
+    const float* source = voice.chunkData + voice.chunkIndex * channels;
+    for (size_t c = 0; c < channels; ++c)
+        frame[c] = source[c];
+    *index = voice.chunkIndexed ? voice.chunkIndices[voice.chunkIndex] : voice.chunkFirstFrame + voice.chunkIndex;
+    ++voice.chunkIndex;
+    return Fetch::Frame;
+}
+
+bool GroupPaused(const GroupObject* group)
+{
+    for (; group != nullptr; group = group->parent)
+        if (group->paused)
+            return true;
+    return false;
+}
+
+// Gains from each source channel to each output channel: plain balance panning (centre keeps
+// full level on both sides).
+void ComputeGains(const ChannelObject& voice, int sourceChannels, int outChannels,
+                  float gains[kMaxSoundChannels][kMaxSoundChannels])
+{
+    const bool positional = (voice.mode & FMOD_3D) != 0;
+    float level = voice.mute ? 0.0f : voice.volume;
+    float pan = voice.pan;
+    if (positional)
+    {
+        level *= voice.gain3D;
+        pan = (1.0f - voice.panLevel) * voice.pan + voice.panLevel * voice.pan3D;
+    }
+    const float left = level * std::min(1.0f, 1.0f - pan);
+    const float right = level * std::min(1.0f, 1.0f + pan);
+    for (int c = 0; c < sourceChannels; ++c)
+        for (int o = 0; o < outChannels; ++o)
+            gains[c][o] = 0.0f;
+    if (outChannels == 1)
+    {
+        for (int c = 0; c < sourceChannels; ++c)
+            gains[c][0] = level / static_cast<float>(sourceChannels);
+        return;
+    }
+    if (sourceChannels == 1)
+    {
+        gains[0][0] = left;
+        gains[0][1] = right;
+        return;
+    }
+    for (int c = 0; c < sourceChannels; ++c)
+    {
+        const int o = c % outChannels;
+        gains[c][o] += o == 0 ? left : o == 1 ? right : level;
+    }
+}
+
+// Adds one output frame of a source frame pair: the plain pair for mono into stereo, else the
+// gain matrix.
+inline void AddFrame(float* out, const float* a, const float* b, float t, int sourceChannels, int outChannels,
+                     const float (&gains)[kMaxSoundChannels][kMaxSoundChannels])
+{
+    if (sourceChannels == 1 && outChannels == 2)
+    {
+        const float s = b != nullptr ? a[0] + (b[0] - a[0]) * t : a[0];
+        out[0] += s * gains[0][0];
+        out[1] += s * gains[0][1];
+        return;
+    }
+    for (int c = 0; c < sourceChannels; ++c)
+    {
+        const float s = b != nullptr ? a[c] + (b[c] - a[c]) * t : a[c];
+        for (int o = 0; o < outChannels; ++o)
+            out[o] += s * gains[c][o];
+    }
+}
+
+// A decoded sample is read in place: `readFrame` is the frame under the play position, the
+// fraction is kept in 32.32 fixed point while mixing. Runs of frames whose neighbour lies inside
+// the sound go through a tight loop; the frames at the loop or end go one by one.
+void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outChannels,
+                    const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent, double step)
+{
+    const SoundObject& sound = *voice.sound;
+    const int channels = sound.channels;
+    const bool loop = Loops(voice);
+    const uint64_t limit =
+        loop ? std::min<uint64_t>(static_cast<uint64_t>(sound.loopEnd) + 1, sound.length) : sound.length;
+    const uint64_t loopStart = sound.loopStart;
+    const bool canLoop = loop && loopStart < limit;
+    constexpr double kOne = 4294967296.0;
+    const uint64_t stepFixed = static_cast<uint64_t>(std::min(step, 65536.0) * kOne);
+    uint64_t i = voice.readFrame;
+    uint64_t fraction = static_cast<uint64_t>(voice.fraction * kOne) & 0xFFFFFFFFull;
+    if (i >= limit)
+    {
+        if (!canLoop)
+        {
+            voice.ended = true;
+            return;
+        }
+        i = loopStart;
+    }
+    const bool monoToStereo = channels == 1 && outChannels == 2;
+    const float left = gains[0][0], right = outChannels > 1 ? gains[0][1] : 0.0f;
+    const float* pcm = sound.pcm;
+    uint32_t f = 0;
+    while (f < frames)
+    {
+        // Frames whose position stays below limit - 1 (so frame i + 1 exists) need no checks.
+        uint32_t run = 0;
+        if (i + 1 < limit && stepFixed > 0)
+        {
+            const uint64_t room = ((limit - 1 - i) << 32) - fraction; // fixed-point distance to limit - 1
+            const uint64_t steps = (room - 1) / stepFixed + 1;        // frames starting before limit - 1
+            run = static_cast<uint32_t>(std::min<uint64_t>(steps, frames - f));
+        }
+        else if (i + 1 < limit)
+            run = frames - f;
+        if (run > 0)
+        {
+            uint64_t position = fraction;
+            if (!silent && monoToStereo)
+            {
+                const float* base = pcm + i;
+                float* o = out + static_cast<size_t>(f) * 2;
+                for (uint32_t k = 0; k < run; ++k)
+                {
+                    const uint64_t at = position >> 32;
+                    const float t = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    const float a = base[at];
+                    const float s = a + (base[at + 1] - a) * t;
+                    o[2 * k] += s * left;
+                    o[2 * k + 1] += s * right;
+                    position += stepFixed;
+                }
+            }
+            else if (!silent)
+                for (uint32_t k = 0; k < run; ++k)
+                {
+                    const uint64_t at = i + (position >> 32);
+                    const float t = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    AddFrame(out + static_cast<size_t>(f + k) * outChannels, pcm + at * channels,
+                             pcm + (at + 1) * channels, t, channels, outChannels, gains);
+                    position += stepFixed;
+                }
+            else
+                position += stepFixed * run;
+            i += position >> 32;
+            fraction = position & 0xFFFFFFFFull;
+            f += run;
+        }
+        else
+        {
+            // The last frame before the loop or the end.
+            const float* b = canLoop ? pcm + loopStart * channels : nullptr;
+            if (!silent)
+                AddFrame(out + static_cast<size_t>(f) * outChannels, pcm + i * channels, b,
+                         static_cast<float>(static_cast<uint32_t>(fraction)) * (1.0f / 4294967296.0f), channels,
+                         outChannels, gains);
+            fraction += stepFixed;
+            i += fraction >> 32;
+            fraction &= 0xFFFFFFFFull;
+            ++f;
+        }
+        if (i >= limit)
+        {
+            if (!canLoop)
+            {
+                voice.ended = true;
+                break;
+            }
+            i = loopStart + (i - limit) % (limit - loopStart);
+        }
+    }
+    voice.readFrame = i;
+    voice.fraction = static_cast<double>(fraction) / kOne;
+}
+
+void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
+{
+    if (voice.ended || voice.paused || GroupPaused(voice.group))
+        return;
+    const uint64_t blockStart = system.blockStartClock;
+    const uint32_t frames = system.blockLength;
+    uint32_t first = 0;
+    const uint64_t startAt = voice.delays[FMOD_DELAYTYPE_DSPCLOCK_START];
+    if (startAt > blockStart)
+    {
+        if (startAt >= blockStart + frames)
+            return;
+        first = static_cast<uint32_t>(startAt - blockStart);
+    }
+    uint32_t stop = frames;
+    bool endsHere = false, pausesHere = false;
+    const uint64_t endAt = voice.delays[FMOD_DELAYTYPE_DSPCLOCK_END];
+    if (endAt != 0 && endAt < blockStart + frames)
+    {
+        stop = endAt > blockStart ? static_cast<uint32_t>(endAt - blockStart) : 0;
+        endsHere = true;
+    }
+    const uint64_t pauseAt = voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE];
+    if (pauseAt != 0 && pauseAt < blockStart + frames)
+    {
+        const uint32_t at = pauseAt > blockStart ? static_cast<uint32_t>(pauseAt - blockStart) : 0;
+        if (at <= stop)
+        {
+            stop = at;
+            pausesHere = true;
+            endsHere = false;
+        }
+    }
+
+    SoundObject& sound = *voice.sound;
+    const int sourceChannels = sound.channels;
+    const int outChannels = system.mixChannels;
+    float gains[kMaxSoundChannels][kMaxSoundChannels];
+    ComputeGains(voice, sourceChannels, outChannels, gains);
+    const bool silent = voice.isVirtual;
+    const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
+
+    if (sound.kind == SoundKind::Sample)
+        MixSampleVoice(voice, mix + static_cast<size_t>(first) * outChannels, stop - first, outChannels, gains, silent,
+                       step);
+    for (uint32_t f = sound.kind == SoundKind::Sample ? stop : first; f < stop; ++f)
+    {
+        if (!voice.primed)
+        {
+            const Fetch fetched = NextFrame(voice, voice.current, &voice.currentFrame);
+            if (fetched == Fetch::Starving)
+                break;
+            if (fetched == Fetch::End)
+            {
+                voice.ended = true;
+                break;
+            }
+            voice.primed = true;
+            voice.nextValid = false;
+            voice.exhausted = false;
+            voice.fraction = 0.0;
+        }
+        if (!voice.nextValid && !voice.exhausted)
+        {
+            const Fetch fetched = NextFrame(voice, voice.next, &voice.nextFrame);
+            if (fetched == Fetch::Starving)
+                break;
+            voice.exhausted = fetched == Fetch::End;
+            voice.nextValid = fetched == Fetch::Frame;
+        }
+        if (!silent)
+            AddFrame(mix + static_cast<size_t>(f) * outChannels, voice.current, voice.nextValid ? voice.next : nullptr,
+                     static_cast<float>(voice.fraction), sourceChannels, outChannels, gains);
+        voice.fraction += step;
+        bool starving = false;
+        while (voice.fraction >= 1.0)
+        {
+            if (!voice.nextValid)
+            {
+                if (voice.exhausted)
+                {
+                    voice.ended = true;
+                    break;
+                }
+                const Fetch fetched = NextFrame(voice, voice.next, &voice.nextFrame);
+                if (fetched == Fetch::Starving)
+                {
+                    starving = true;
+                    break;
+                }
+                if (fetched == Fetch::End)
+                {
+                    voice.ended = true;
+                    break;
+                }
+                voice.nextValid = true;
+            }
+            std::memcpy(voice.current, voice.next, sizeof voice.current);
+            voice.currentFrame = voice.nextFrame;
+            voice.nextValid = false;
+            voice.fraction -= 1.0;
+        }
+        if (voice.ended || starving)
+            break;
+    }
+    if (endsHere && !voice.ended)
+        voice.ended = true;
+    if (pausesHere && !voice.ended)
+    {
+        voice.paused = true;
+        voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
+    }
+    if (voice.ended && sound.streamVoice == &voice)
+        sound.streamVoice = nullptr;
+}
+
+// Drops what the voice has fetched, so the next block starts at `readFrame`.
+void Restart(ChannelObject& voice)
+{
+    voice.primed = false;
+    voice.nextValid = false;
+    voice.exhausted = false;
+    voice.chunkCount = 0;
+    voice.chunkIndex = 0;
+    voice.fraction = 0.0;
+}
+
+float Length(const FMOD_VECTOR& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// The inverse law of the kit when the host gives no roll-off callback.
+float DefaultRolloff(const SystemObject& system, const ChannelObject& voice, float distance)
+{
+    const float minDistance = voice.minDistance > 0.0f ? voice.minDistance : 0.0f;
+    const float clamped = std::min(distance, voice.maxDistance);
+    if (clamped <= minDistance || minDistance <= 0.0f)
+        return clamped <= minDistance ? 1.0f : 0.0f;
+    return minDistance / (minDistance + system.rolloffScale * (clamped - minDistance));
+}
+
+bool Audible(const ChannelObject& voice)
+{
+    return voice.inUse && !voice.ended;
+}
+
+float Audibility(const ChannelObject& voice)
+{
+    if (voice.mute)
+        return 0.0f;
+    float level = voice.volume * ((voice.mode & FMOD_3D) != 0 ? voice.gain3D : 1.0f);
+    for (const GroupObject* group = voice.group; group != nullptr; group = group->parent)
+        level *= group->mute ? 0.0f : group->volume;
+    return level;
+}
+
+void DeliverCallback(ChannelObject& voice, FMOD_CHANNEL_CALLBACKTYPE type, void* data)
+{
+    FMOD_CHANNEL_CALLBACK callback;
+    {
+        std::lock_guard<std::recursive_mutex> lock(voice.system->graphMutex);
+        callback = voice.callback;
+    }
+    if (callback != nullptr)
+        callback(&voice, type, data, nullptr);
+}
+
+// Runs the end callback of an ended voice and frees it (main thread, without the graph lock).
+void FinishVoice(ChannelObject& voice)
+{
+    DeliverCallback(voice, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr);
+    std::lock_guard<std::recursive_mutex> lock(voice.system->graphMutex);
+    FreeVoice(voice);
+}
+} // namespace
+
+bool CreateVoices(SystemObject& system, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ChannelObject* voice = KitNew<ChannelObject>();
+        if (voice == nullptr || !system.voices.PushBack(voice))
+        {
+            KitDelete(voice);
+            return false;
+        }
+        voice->system = &system;
+    }
+    return true;
+}
+
+void DestroyVoices(SystemObject& system)
+{
+    std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+    for (size_t i = 0; i < system.voices.Size(); ++i)
+    {
+        ChannelObject* voice = system.voices[i];
+        if (voice->inUse)
+            FreeVoice(*voice);
+        KitFree(voice->chunk, FMOD_MEMORY_NORMAL);
+        KitDelete(voice);
+    }
+    system.voices.Clear();
+}
+
+void EndVoice(ChannelObject& voice)
+{
+    voice.ended = true;
+    if (voice.sound != nullptr && voice.sound->streamVoice == &voice)
+        voice.sound->streamVoice = nullptr;
+}
+
+void FreeVoice(ChannelObject& voice)
+{
+    EndVoice(voice);
+    if (voice.group != nullptr)
+        voice.group->channels.Remove(&voice);
+    DestroyDecoder(voice.decoder);
+    voice.decoder = nullptr;
+    voice.group = nullptr;
+    voice.sound = nullptr;
+    voice.callback = nullptr;
+    voice.userData = nullptr;
+    voice.inUse = false;
+}
+
+void MixVoices(SystemObject& system, GroupObject& group, float* mix)
+{
+    for (size_t i = 0; i < group.channels.Size(); ++i)
+        MixVoice(system, *group.channels[i], mix);
+}
+
+void UpdateVoices(SystemObject& system)
+{
+    // Distances and pans of the 3D voices under the lock; the roll-off callback outside it (it may
+    // call back into the kit).
+    KitArray<ChannelObject*> positional;
+    KitArray<ChannelObject*> ended;
+    KitArray<ChannelObject*> changed;
+    FMOD_3D_ROLLOFFCALLBACK rolloff;
+    {
+        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+        rolloff = system.rolloffCallback;
+        for (size_t i = 0; i < system.voices.Size(); ++i)
+        {
+            ChannelObject* voice = system.voices[i];
+            if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
+                positional.PushBack(voice);
+        }
+    }
+    const FMOD_VECTOR forward = system.listenerForward;
+    const FMOD_VECTOR up = system.listenerUp;
+    const FMOD_VECTOR right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                               up.x * forward.y - up.y * forward.x};
+    const float rightLength = Length(right);
+    for (size_t i = 0; i < positional.Size(); ++i)
+    {
+        ChannelObject& voice = *positional[i];
+        FMOD_VECTOR offset;
+        float spread;
+        {
+            std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+            offset = {voice.position.x - system.listenerPosition.x, voice.position.y - system.listenerPosition.y,
+                      voice.position.z - system.listenerPosition.z};
+            spread = voice.spread;
+        }
+        const float distance = Length(offset);
+        float gain = rolloff != nullptr ? rolloff(&voice, distance) : DefaultRolloff(system, voice, distance);
+        gain = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
+        float pan = 0.0f;
+        if (distance > 0.0f && rightLength > 0.0f)
+            pan = (offset.x * right.x + offset.y * right.y + offset.z * right.z) / (distance * rightLength);
+        // Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
+        pan *= std::cos(spread * 0.5f * 3.14159265f / 180.0f);
+        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+        voice.gain3D = gain;
+        voice.pan3D = std::max(-1.0f, std::min(1.0f, pan));
+    }
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+        // The most important and loudest voices are real; the rest go virtual.
+        KitArray<ChannelObject*> playing;
+        for (size_t i = 0; i < system.voices.Size(); ++i)
+        {
+            ChannelObject* voice = system.voices[i];
+            if (voice->inUse && voice->ended)
+                ended.PushBack(voice);
+            else if (Audible(*voice))
+                playing.PushBack(voice);
+        }
+        if (!playing.Empty())
+            std::stable_sort(&playing[0], &playing[0] + playing.Size(),
+                             [](const ChannelObject* a, const ChannelObject* b)
+                             {
+                                 if (a->priority != b->priority)
+                                     return a->priority < b->priority;
+                                 return Audibility(*a) > Audibility(*b);
+                             });
+        const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
+        for (size_t i = 0; i < playing.Size(); ++i)
+        {
+            const bool goesVirtual = i >= real;
+            if (playing[i]->isVirtual != goesVirtual)
+            {
+                playing[i]->isVirtual = goesVirtual;
+                changed.PushBack(playing[i]);
+            }
+        }
+    }
+    for (size_t i = 0; i < changed.Size(); ++i)
+    {
+        ChannelObject& voice = *changed[i];
+        if (Audible(voice))
+            DeliverCallback(voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                            reinterpret_cast<void*>(static_cast<intptr_t>(voice.isVirtual ? 1 : 0)));
+    }
+    for (size_t i = 0; i < ended.Size(); ++i)
+        if (ended[i]->inUse)
+            FinishVoice(*ended[i]);
+}
+} // namespace Internal
+
+using namespace Internal;
+
+// ---------------------------------------------------------------------------------------------
+// System: voices
+
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel)
+{
+    SystemObject* system = Impl(this);
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (sound == nullptr || index != FMOD_CHANNEL_FREE)
+        return FMOD_ERR_INVALID_PARAM;
+    if (FMOD_RESULT injected = TakeInjectedFailure(StandIn::Call::PlaySound))
+        return injected;
+    if (!system->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    SoundObject* object = Impl(sound);
+    if (object->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+    ChannelObject* voice = nullptr;
+    for (size_t i = 0; i < system->voices.Size() && voice == nullptr; ++i)
+        if (!system->voices[i]->inUse)
+            voice = system->voices[i];
+    if (voice == nullptr)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    const bool needsChunk = object->kind != SoundKind::Sample;
+    if (needsChunk && voice->chunk == nullptr)
+    {
+        voice->chunk = static_cast<float*>(KitAllocate(
+            static_cast<size_t>(kVoiceChunkFrames) * kMaxSoundChannels * sizeof(float), FMOD_MEMORY_NORMAL));
+        if (voice->chunk == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
+    Decoder* decoder = nullptr;
+    if (object->kind == SoundKind::Compressed)
+    {
+        FMOD_RESULT result = FMOD_OK;
+        ByteSource* source = OpenMemorySource(object->encoded, static_cast<size_t>(object->rawBytes));
+        decoder = source != nullptr ? OpenDecoder(source, object->request, &result) : nullptr;
+        if (decoder == nullptr)
+            return source != nullptr ? result : FMOD_ERR_MEMORY;
+    }
+    GroupObject* master = system->master;
+    if (master == nullptr || !master->channels.PushBack(voice))
+    {
+        DestroyDecoder(decoder);
+        return FMOD_ERR_MEMORY;
+    }
+    if (object->kind == SoundKind::Stream)
+    {
+        // One voice per stream: the new one takes it over from the start.
+        if (object->streamVoice != nullptr)
+            EndVoice(*object->streamVoice);
+        object->streamVoice = voice;
+        bool stale;
+        {
+            std::lock_guard<std::mutex> ring(object->ringMutex);
+            const bool loop = (object->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            stale = object->ringStale || loop != object->streamLoop;
+            object->streamLoop = loop;
+            object->ringStale = false;
+        }
+        // What was read ahead for another voice or other loop points starts over.
+        if (object->played || stale)
+            SeekStream(*object, 0);
+        object->played = true;
+    }
+    ChannelObject fresh;
+    voice->inUse = true;
+    voice->ended = false;
+    voice->sound = object;
+    voice->group = master;
+    voice->mode = object->mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D);
+    voice->volume = 1.0f;
+    voice->frequency = object->frequency;
+    voice->pan = 0.0f;
+    voice->paused = paused;
+    voice->mute = false;
+    voice->priority = 128;
+    voice->reverb = fresh.reverb;
+    std::memset(voice->delays, 0, sizeof voice->delays);
+    voice->position = fresh.position;
+    voice->velocity = fresh.velocity;
+    voice->cone = fresh.cone;
+    voice->minDistance = fresh.minDistance;
+    voice->maxDistance = fresh.maxDistance;
+    voice->dopplerLevel = fresh.dopplerLevel;
+    voice->panLevel = fresh.panLevel;
+    voice->spread = 0.0f;
+    voice->gain3D = 1.0f;
+    voice->pan3D = 0.0f;
+    voice->isVirtual = false;
+    voice->callback = nullptr;
+    voice->userData = nullptr;
+    voice->decoder = decoder;
+    voice->readFrame = 0;
+    Restart(*voice);
+    if (channel != nullptr)
+        *channel = voice;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    SystemObject* system = Impl(this);
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+    if (position != nullptr)
+        system->listenerPosition = *position;
+    if (velocity != nullptr)
+        system->listenerVelocity = *velocity;
+    if (forward != nullptr)
+        system->listenerForward = *forward;
+    if (up != nullptr)
+        system->listenerUp = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+                                            FMOD_VECTOR* forward, FMOD_VECTOR* up)
+{
+    SystemObject* system = Impl(this);
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+    if (position != nullptr)
+        *position = system->listenerPosition;
+    if (velocity != nullptr)
+        *velocity = system->listenerVelocity;
+    if (forward != nullptr)
+        *forward = system->listenerForward;
+    if (up != nullptr)
+        *up = system->listenerUp;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getChannelsPlaying(int* channels)
+{
+    SystemObject* system = Impl(this);
+    if (channels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+    int count = 0;
+    for (size_t i = 0; i < system->voices.Size(); ++i)
+        count += Audible(*system->voices[i]) ? 1 : 0;
+    *channels = count;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel
+
+namespace
+{
+// Runs `body` on a live voice under the graph lock.
+template <typename Body> FMOD_RESULT WithVoice(Channel* channel, Body body)
+{
+    ChannelObject* voice = Impl(channel);
+    if (voice == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> lock(voice->system->graphMutex);
+    if (!voice->inUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    return body(*voice);
+}
+
+bool Finite(float value)
+{
+    return std::isfinite(value);
+}
+
+template <typename T> FMOD_RESULT Out(T* out, const T& value)
+{
+    if (out == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *out = value;
+    return FMOD_OK;
+}
+} // namespace
+
+FMOD_RESULT Channel::stop()
+{
+    ChannelObject* voice = Impl(this);
+    const FMOD_RESULT result = WithVoice(this,
+                                         [](ChannelObject& v)
+                                         {
+                                             EndVoice(v);
+                                             return FMOD_OK;
+                                         });
+    if (result == FMOD_OK)
+        FinishVoice(*voice);
+    return result;
+}
+
+FMOD_RESULT Channel::getSystemObject(System** system)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out<System*>(system, v.system); });
+}
+
+FMOD_RESULT Channel::getCurrentSound(Sound** sound)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out<Sound*>(sound, v.sound); });
+}
+
+FMOD_RESULT Channel::setPaused(bool paused)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.paused = paused;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getPaused(bool* paused)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(paused, v.paused); });
+}
+
+FMOD_RESULT Channel::setVolume(float volume)
+{
+    if (!Finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.volume = std::max(0.0f, volume);
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getVolume(float* volume)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(volume, v.volume); });
+}
+
+FMOD_RESULT Channel::setFrequency(float frequency)
+{
+    if (!Finite(frequency))
+        return FMOD_ERR_INVALID_FLOAT;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.frequency = std::max(0.0f, frequency);
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getFrequency(float* frequency)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(frequency, v.frequency); });
+}
+
+FMOD_RESULT Channel::setPan(float pan)
+{
+    if (!Finite(pan))
+        return FMOD_ERR_INVALID_FLOAT;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.pan = std::max(-1.0f, std::min(1.0f, pan));
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getPan(float* pan)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(pan, v.pan); });
+}
+
+FMOD_RESULT Channel::setMute(bool mute)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.mute = mute;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getMute(bool* mute)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(mute, v.mute); });
+}
+
+FMOD_RESULT Channel::setPriority(int priority)
+{
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.priority = priority;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getPriority(int* priority)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(priority, v.priority); });
+}
+
+FMOD_RESULT Channel::setMode(FMOD_MODE mode)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
+                         if ((mode & loopBits) != 0)
+                             v.mode = (v.mode & ~loopBits) | (mode & loopBits);
+                         if ((mode & (FMOD_2D | FMOD_3D)) != 0)
+                             v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
+                         if (v.sound->kind == SoundKind::Stream && v.sound->streamVoice == &v)
+                         {
+                             std::lock_guard<std::mutex> ring(v.sound->ringMutex);
+                             v.sound->streamLoop = (v.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+                         }
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(mode, v.mode); });
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
+{
+    if (FMOD_RESULT injected = TakeInjectedFailure(StandIn::Call::ChannelSetPosition))
+        return injected;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         SoundObject& sound = *v.sound;
+                         uint64_t frame = position;
+                         if (unit == FMOD_TIMEUNIT_MS)
+                             frame = static_cast<uint64_t>(static_cast<double>(position) * sound.frequency / 1000.0);
+                         else if (unit != FMOD_TIMEUNIT_PCM)
+                             return FMOD_ERR_INVALID_PARAM;
+                         if (frame >= sound.length)
+                             return FMOD_ERR_INVALID_PARAM;
+                         v.readFrame = frame;
+                         Restart(v);
+                         if (v.decoder != nullptr && !v.decoder->Seek(frame))
+                             return FMOD_ERR_FILE_COULDNOTSEEK;
+                         if (sound.kind == SoundKind::Stream)
+                         {
+                             if (sound.streamVoice != &v)
+                                 return FMOD_ERR_INVALID_HANDLE;
+                             SeekStream(sound, frame);
+                         }
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         if (position == nullptr)
+                             return FMOD_ERR_INVALID_PARAM;
+                         const uint64_t frame = v.primed ? v.currentFrame : v.readFrame;
+                         if (unit == FMOD_TIMEUNIT_PCM)
+                             *position = static_cast<unsigned int>(frame);
+                         else if (unit == FMOD_TIMEUNIT_MS)
+                             *position =
+                                 static_cast<unsigned int>(static_cast<double>(frame) * 1000.0 / v.sound->frequency);
+                         else
+                             return FMOD_ERR_INVALID_PARAM;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE type, unsigned int high, unsigned int low)
+{
+    if (type < 0 || type >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.delays[type] = static_cast<uint64_t>(high) << 32 | low;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned int* low)
+{
+    if (type < 0 || type >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         if (high != nullptr)
+                             *high = static_cast<unsigned int>(v.delays[type] >> 32);
+                         if (low != nullptr)
+                             *low = static_cast<unsigned int>(v.delays[type]);
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         GroupObject* target = group != nullptr ? Impl(group) : v.system->master;
+                         if (target == nullptr)
+                             return FMOD_ERR_INVALID_PARAM;
+                         if (target == v.group)
+                             return FMOD_OK;
+                         if (!target->channels.PushBack(&v))
+                             return FMOD_ERR_MEMORY;
+                         if (v.group != nullptr)
+                             v.group->channels.Remove(&v);
+                         v.group = target;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out<ChannelGroup*>(group, v.group); });
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.reverb = *properties;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(properties, v.reverb); });
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity)
+{
+    if ((position != nullptr && !(Finite(position->x) && Finite(position->y) && Finite(position->z))) ||
+        (velocity != nullptr && !(Finite(velocity->x) && Finite(velocity->y) && Finite(velocity->z))))
+        return FMOD_ERR_INVALID_FLOAT;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         if (position != nullptr)
+                             v.position = *position;
+                         if (velocity != nullptr)
+                             v.velocity = *velocity;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         if (position != nullptr)
+                             *position = v.position;
+                         if (velocity != nullptr)
+                             *velocity = v.velocity;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    if (!Finite(minDistance) || !Finite(maxDistance))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (minDistance < 0.0f || maxDistance < minDistance)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.minDistance = minDistance;
+                         v.maxDistance = maxDistance;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         if (minDistance != nullptr)
+                             *minDistance = v.minDistance;
+                         if (maxDistance != nullptr)
+                             *maxDistance = v.maxDistance;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    if (orientation == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.cone = *orientation;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(orientation, v.cone); });
+}
+
+FMOD_RESULT Channel::set3DDopplerLevel(float level)
+{
+    if (!Finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.dopplerLevel = std::max(0.0f, std::min(5.0f, level));
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DDopplerLevel(float* level)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(level, v.dopplerLevel); });
+}
+
+FMOD_RESULT Channel::set3DPanLevel(float level)
+{
+    if (!Finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (level < 0.0f || level > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.panLevel = level;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DPanLevel(float* level)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(level, v.panLevel); });
+}
+
+FMOD_RESULT Channel::set3DSpread(float angle)
+{
+    if (!Finite(angle))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (angle < 0.0f || angle > 360.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.spread = angle;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::get3DSpread(float* angle)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(angle, v.spread); });
+}
+
+FMOD_RESULT Channel::getAudibility(float* audibility)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v) { return Out(audibility, (v.mode & FMOD_3D) != 0 ? v.gain3D : 1.0f); });
+}
+
+FMOD_RESULT Channel::isPlaying(bool* playing)
+{
+    ChannelObject* voice = Impl(this);
+    if (playing == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (voice == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    std::lock_guard<std::recursive_mutex> lock(voice->system->graphMutex);
+    *playing = Audible(*voice);
+    return voice->inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT Channel::isVirtual(bool* isVirtual)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(isVirtual, v.isVirtual); });
+}
+
+FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.callback = callback;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::setUserData(void* userData)
+{
+    return WithVoice(this,
+                     [&](ChannelObject& v)
+                     {
+                         v.userData = userData;
+                         return FMOD_OK;
+                     });
+}
+
+FMOD_RESULT Channel::getUserData(void** userData)
+{
+    return WithVoice(this, [&](ChannelObject& v) { return Out(userData, v.userData); });
+}
+} // namespace FMOD

@@ -1,0 +1,69 @@
+#pragma once
+// Web connections of the shell: one connection per transfer, run on one of two worker pools (web:
+// 5 x processors, file: processors) over libcurl for http and https and plain reads for file URLs;
+// every other scheme fails at once. Certificates are checked; credentials in a URL are offered
+// once and only over https, and never logged. The transport that owns a transfer hears of it through
+// five callbacks carrying its pointer, on pool threads (one connection's one after another,
+// different connections' at once). Create, start, wait, abort and destroy come from engine threads.
+#include <cstdint>
+#include <string>
+
+struct WebConnectionCallbacks
+{
+    void (*response)(void* udata, int64_t status, uint64_t estimatedLength, const char* headerText);
+    void (*data)(void* udata, const void* bytes, int32_t length, int32_t estimatedLength);
+    void (*bodySent)(void* udata, int64_t totalBytesWritten, int64_t totalBytesExpectedToWrite);
+    void (*failed)(void* udata, int64_t code, const char* message);
+    void (*finished)(void* udata);
+};
+// Installed once by the transport, before the first transfer.
+void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks);
+
+// Header fields of a request, in insertion order (a later value of a name replaces the earlier).
+struct WebHeaders;
+WebHeaders* TarvoWebHeadersCreate(int capacity);
+void TarvoWebHeadersSet(WebHeaders* headers, const char* name, const char* value);
+void TarvoWebHeadersDestroy(WebHeaders* headers);
+
+// Failure codes (the platform's URL-loading codes).
+enum WebConnectionError : int64_t
+{
+    kWebErrorUnknown = -1,
+    kWebErrorCancelled = -999,
+    kWebErrorBadURL = -1000,
+    kWebErrorTimedOut = -1001,
+    kWebErrorUnsupportedURL = -1002,
+    kWebErrorCannotFindHost = -1003,
+    kWebErrorCannotConnectToHost = -1004,
+    kWebErrorNetworkConnectionLost = -1005,
+    kWebErrorUserAuthenticationRequired = -1013,
+    kWebErrorFileDoesNotExist = -1100,
+    kWebErrorSecureConnectionFailed = -1200,
+    kWebErrorServerCertificateUntrusted = -1202,
+};
+
+struct WebConnection;
+// The request is copied (headers included); `url` is UTF-8.
+WebConnection* TarvoWebConnectionCreate(void* udata, const char* method, const WebHeaders* headers, const char* url);
+// Starts the transfer with a copy of the body (a length of 0 sends none). Time-out in whole
+// seconds; all ones: none. With manual redirects a redirect response is reported, not followed, and
+// the call returns once the transfer has ended.
+void TarvoWebConnectionStart(WebConnection* connection, const void* body, uint64_t bodyLength, bool manualRedirect,
+                             uint64_t timeoutSeconds);
+bool TarvoWebConnectionIsDone(WebConnection* connection);
+void TarvoWebConnectionWait(WebConnection* connection);
+// Cancels the transfer (no callbacks follow) and gives the finish signal.
+void TarvoWebConnectionAbort(WebConnection* connection);
+// Cancels, waits for a running transfer to leave its worker, frees the connection.
+void TarvoWebConnectionDestroy(WebConnection* connection);
+
+// A URL split into its scheme (lower case), the user information and the URL without it (query and
+// fragment kept): what is requested and what may be logged. False without "scheme://".
+struct WebURLParts
+{
+    std::string scheme;
+    std::string user;
+    std::string password;
+    std::string withoutUserInfo;
+};
+bool SplitWebURL(const char* url, WebURLParts& out);

@@ -1,0 +1,250 @@
+#pragma once
+// The curve data blocks of a muscle clip: streamed curves (cubic segments keyed at irregular
+// times), dense curves (samples at a fixed rate), constant curves, and the value binding table.
+// Records live in the clip's chained allocator and reach each other through self-relative offsets,
+// so they are never copied. The stored forms write the pointed-to records in place.
+#include "Runtime/Animation/ChainedAllocator.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+// A signed byte offset from the pointer's own address to its target; 0 is null.
+template <typename T> class OffsetPtr
+{
+  public:
+    OffsetPtr() = default;
+    OffsetPtr(const OffsetPtr&) = delete;
+    OffsetPtr& operator=(const OffsetPtr&) = delete;
+
+    T* Get() const
+    {
+        return m_Offset == 0 ? nullptr
+                             : reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
+    }
+    void Set(T* target)
+    {
+        m_Offset = target == nullptr ? 0 : reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);
+    }
+    bool IsNull() const { return m_Offset == 0; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+
+  private:
+    int64_t m_Offset = 0;
+};
+
+// A count and an offset pointer to that many contiguous elements.
+template <typename T> struct OffsetArray
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<T> m_Data;
+
+    uint32_t size() const { return m_Count; }
+    T* data() const { return m_Data.Get(); }
+    T& operator[](size_t i) const { return data()[i]; }
+};
+
+// New storage of `count` default elements from the allocator (the old storage stays in the chain);
+// count 0 gives null. False, with an empty array, when the allocator has no memory.
+template <typename T>
+bool ResizeOffsetArray(OffsetArray<T>& array, uint32_t count, kinetra::memory::Allocator* allocator)
+{
+    array.m_Count = 0;
+    array.m_Data.Set(nullptr);
+    if (count == 0)
+        return true;
+    void* memory = allocator ? allocator->Allocate(sizeof(T) * static_cast<size_t>(count), alignof(T)) : nullptr;
+    if (memory == nullptr)
+        return false;
+    T* elements = static_cast<T*>(memory);
+    for (uint32_t i = 0; i < count; ++i)
+        new (elements + i) T();
+    array.m_Data.Set(elements);
+    array.m_Count = count;
+    return true;
+}
+
+// The allocator that a clip hands to the transfer of its constant (transfer user data).
+template <typename TF> kinetra::memory::Allocator* GetTransferAllocator(TF& transfer)
+{
+    return static_cast<kinetra::memory::Allocator*>(transfer.GetUserData());
+}
+
+// An offset array seen as a container by the transfer kinds ("vector": count, then the elements).
+// Readers resize it, which gives it new storage from the transfer's allocator; without memory the
+// elements are read into a temporary that is dropped, and the array stays empty.
+template <typename T> class OffsetArrayView
+{
+  public:
+    using value_type = T;
+    OffsetArrayView(OffsetArray<T>& array, kinetra::memory::Allocator* allocator)
+        : m_Array(&array), m_Allocator(allocator), m_Spill(kMemTempAlloc)
+    {
+    }
+    size_t size() const { return m_Spilled ? m_Spill.size() : m_Array->m_Count; }
+    T* data() { return m_Spilled ? m_Spill.data() : m_Array->data(); }
+    T* begin() { return data(); }
+    T* end() { return data() + size(); }
+    void resize(size_t n)
+    {
+        m_Spilled = false;
+        m_Spill.clear();
+        if (n <= 0xFFFFFFFFu && ResizeOffsetArray(*m_Array, static_cast<uint32_t>(n), m_Allocator))
+            return;
+        ResizeOffsetArray(*m_Array, 0, m_Allocator);
+        m_Spilled = true;
+        m_Spill.resize(n);
+    }
+
+  private:
+    OffsetArray<T>* m_Array;
+    kinetra::memory::Allocator* m_Allocator;
+    dynamic_array<T> m_Spill;
+    bool m_Spilled = false;
+};
+
+template <typename T> struct ExternalTransfer<OffsetArray<T>>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "vector"; }
+    template <typename TF> static void Transfer(OffsetArray<T>& array, TF& t)
+    {
+        OffsetArrayView<T> view(array, GetTransferAllocator(t));
+        t.TransferSTLStyleArray(view, 0);
+    }
+};
+
+// "OffsetPtr" with one child "data": the target's stored form. Readers and the writer give a null
+// pointer a default target from the transfer's allocator first.
+template <typename T> struct ExternalTransfer<OffsetPtr<T>>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    template <typename TF> static void Transfer(OffsetPtr<T>& ptr, TF& t)
+    {
+        if constexpr (TF::IsReading() || TF::IsWriting())
+        {
+            kinetra::memory::Allocator* allocator = GetTransferAllocator(t);
+            if (ptr.IsNull() && allocator != nullptr)
+                if (void* memory = allocator->Allocate(sizeof(T), alignof(T)))
+                    ptr.Set(new (memory) T());
+        }
+        if (!ptr.IsNull())
+            t.Transfer(*ptr, "data");
+        else
+        {
+            T placeholder;
+            t.Transfer(placeholder, "data");
+        }
+    }
+};
+
+// ---- the records ---------------------------------------------------------------------------------
+
+// Key stream: frames of (time, key count n, n keys of (curve index, c0, c1, c2, c3)).
+struct StreamedClip
+{
+    OffsetArray<uint32_t> data;
+    uint32_t curveCount = 0;
+
+    static const char* GetTypeString() { return "StreamedClip"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(data, "data");
+        t.Transfer(curveCount, "curveCount");
+    }
+};
+
+// m_FrameCount x m_CurveCount samples, frame by frame.
+struct DenseClip
+{
+    int32_t m_FrameCount = 0;
+    uint32_t m_CurveCount = 0;
+    float m_SampleRate = 0.0f;
+    float m_BeginTime = 0.0f;
+    OffsetArray<float> m_SampleArray;
+
+    static const char* GetTypeString() { return "DenseClip"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_FrameCount, "m_FrameCount");
+        t.Transfer(m_CurveCount, "m_CurveCount");
+        t.Transfer(m_SampleRate, "m_SampleRate");
+        t.Transfer(m_BeginTime, "m_BeginTime");
+        t.Transfer(m_SampleArray, "m_SampleArray");
+    }
+};
+
+struct ConstantClip
+{
+    OffsetArray<float> data;
+
+    static const char* GetTypeString() { return "ConstantClip"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(data, "data"); }
+};
+
+// Value kinds: 1 float, 3 integer, 4 and 9 boolean, 6 position, 7 rotation, 8 scale.
+struct ValueConstant
+{
+    uint32_t m_ID = 0;
+    uint32_t m_Type = 10;
+    uint32_t m_Index = 0;
+
+    static const char* GetTypeString() { return "ValueConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_ID, "m_ID");
+        t.Transfer(m_Type, "m_Type");
+        t.Transfer(m_Index, "m_Index");
+    }
+};
+
+struct ValueArrayConstant
+{
+    OffsetArray<ValueConstant> m_ValueArray;
+
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(m_ValueArray, "m_ValueArray"); }
+};
+
+// A curve's value at the clip's start and stop.
+struct ValueDelta
+{
+    float m_Start = 0.0f;
+    float m_Stop = 0.0f;
+
+    static const char* GetTypeString() { return "ValueDelta"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_Start, "m_Start");
+        t.Transfer(m_Stop, "m_Stop");
+    }
+};
+
+// The clip's curves are numbered streamed first, then dense, then constant.
+struct Clip
+{
+    StreamedClip m_StreamedClip;
+    DenseClip m_DenseClip;
+    ConstantClip m_ConstantClip;
+    OffsetPtr<ValueArrayConstant> m_Binding;
+
+    static const char* GetTypeString() { return "Clip"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_StreamedClip, "m_StreamedClip");
+        t.Transfer(m_DenseClip, "m_DenseClip");
+        t.Transfer(m_ConstantClip, "m_ConstantClip");
+        t.Transfer(m_Binding, "m_Binding");
+    }
+
+    uint64_t GetCurveCount() const
+    {
+        return uint64_t(m_StreamedClip.curveCount) + m_DenseClip.m_CurveCount + m_ConstantClip.data.size();
+    }
+};

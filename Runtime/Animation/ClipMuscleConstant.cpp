@@ -1,0 +1,207 @@
+#include "Runtime/Animation/ClipMuscleConstant.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const char* const kBodyMuscles[55] = {"Spine Front-Back",
+                                      "Spine Left-Right",
+                                      "Spine Twist Left-Right",
+                                      "Chest Front-Back",
+                                      "Chest Left-Right",
+                                      "Chest Twist Left-Right",
+                                      "UpperChest Front-Back",
+                                      "UpperChest Left-Right",
+                                      "UpperChest Twist Left-Right",
+                                      "Neck Nod Down-Up",
+                                      "Neck Tilt Left-Right",
+                                      "Neck Turn Left-Right",
+                                      "Head Nod Down-Up",
+                                      "Head Tilt Left-Right",
+                                      "Head Turn Left-Right",
+                                      "Left Eye Down-Up",
+                                      "Left Eye In-Out",
+                                      "Right Eye Down-Up",
+                                      "Right Eye In-Out",
+                                      "Jaw Close",
+                                      "Jaw Left-Right",
+                                      "Left Upper Leg Front-Back",
+                                      "Left Upper Leg In-Out",
+                                      "Left Upper Leg Twist In-Out",
+                                      "Left Lower Leg Stretch",
+                                      "Left Lower Leg Twist In-Out",
+                                      "Left Foot Up-Down",
+                                      "Left Foot Twist In-Out",
+                                      "Left Toes Up-Down",
+                                      "Right Upper Leg Front-Back",
+                                      "Right Upper Leg In-Out",
+                                      "Right Upper Leg Twist In-Out",
+                                      "Right Lower Leg Stretch",
+                                      "Right Lower Leg Twist In-Out",
+                                      "Right Foot Up-Down",
+                                      "Right Foot Twist In-Out",
+                                      "Right Toes Up-Down",
+                                      "Left Shoulder Down-Up",
+                                      "Left Shoulder Front-Back",
+                                      "Left Arm Down-Up",
+                                      "Left Arm Front-Back",
+                                      "Left Arm Twist In-Out",
+                                      "Left Forearm Stretch",
+                                      "Left Forearm Twist In-Out",
+                                      "Left Hand Down-Up",
+                                      "Left Hand In-Out",
+                                      "Right Shoulder Down-Up",
+                                      "Right Shoulder Front-Back",
+                                      "Right Arm Down-Up",
+                                      "Right Arm Front-Back",
+                                      "Right Arm Twist In-Out",
+                                      "Right Forearm Stretch",
+                                      "Right Forearm Twist In-Out",
+                                      "Right Hand Down-Up",
+                                      "Right Hand In-Out"};
+
+struct MuscleNames
+{
+    char names[kMuscleCurveCount][48];
+    MuscleNames()
+    {
+        static const char* const kAxes[] = {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"};
+        static const char* const kGoals[] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
+        static const char* const kFingers[] = {"Thumb", "Index", "Middle", "Ring", "Little"};
+        static const char* const kFingerMuscles[] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
+        static const char* const kTDoF[] = {"Spine",        "Chest",         "UpperChest",   "Neck",
+                                            "LeftUpperLeg", "RightUpperLeg", "LeftShoulder", "RightShoulder"};
+        size_t k = 0;
+        for (const char* prefix : {"Motion", "Root"})
+            for (const char* axis : kAxes)
+                snprintf(names[k++], sizeof names[0], "%s%s", prefix, axis);
+        for (const char* goal : kGoals)
+            for (const char* axis : kAxes)
+                snprintf(names[k++], sizeof names[0], "%s%s", goal, axis);
+        for (const char* muscle : kBodyMuscles)
+            snprintf(names[k++], sizeof names[0], "%s", muscle);
+        for (const char* hand : {"LeftHand", "RightHand"})
+            for (const char* finger : kFingers)
+                for (const char* muscle : kFingerMuscles)
+                    snprintf(names[k++], sizeof names[0], "%s.%s.%s", hand, finger, muscle);
+        for (const char* bone : kTDoF)
+            for (const char* axis : {".x", ".y", ".z"})
+                snprintf(names[k++], sizeof names[0], "%sTDOF%s", bone, axis);
+    }
+};
+
+bool AnyDriven(const FixedArray<int32_t, kMuscleCurveCount>& indices, size_t first, size_t last)
+{
+    for (size_t i = first; i <= last; ++i)
+        if (indices[i] != -1)
+            return true;
+    return false;
+}
+
+// Frames well-formed, every key's curve below the streamed count, times not decreasing.
+bool ValidateKeyStream(const StreamedClip& streamed, core::string& reason)
+{
+    const uint32_t* words = streamed.data.data();
+    const uint64_t count = streamed.data.size();
+    uint64_t pos = 0;
+    float previous = -INFINITY;
+    while (pos < count)
+    {
+        if (count - pos < 2)
+        {
+            reason = "a key-stream frame is cut short";
+            return false;
+        }
+        float time;
+        memcpy(&time, &words[pos], 4);
+        const uint64_t keys = words[pos + 1];
+        if (!(time >= previous))
+        {
+            reason = "key-stream frame times decrease";
+            return false;
+        }
+        previous = time;
+        pos += 2;
+        if (keys * 5 > count - pos)
+        {
+            reason = "a key-stream frame holds more keys than the stream";
+            return false;
+        }
+        for (uint64_t k = 0; k < keys; ++k, pos += 5)
+            if (words[pos] >= streamed.curveCount)
+            {
+                reason = "a key names a curve past the streamed curve count";
+                return false;
+            }
+    }
+    return true;
+}
+} // namespace
+
+const char* GetMuscleCurveName(size_t index)
+{
+    static const MuscleNames names;
+    return index < kMuscleCurveCount ? names.names[index] : nullptr;
+}
+
+ClipMuscleConstant::ClipMuscleConstant()
+{
+    for (size_t i = 0; i < kMuscleCurveCount; ++i)
+        m_IndexArray[i] = -1;
+}
+
+bool ClipMuscleConstant::HasMotionCurves() const
+{
+    return AnyDriven(m_IndexArray, 0, 6);
+}
+
+bool ClipMuscleConstant::HasRootCurves() const
+{
+    return AnyDriven(m_IndexArray, 7, 13);
+}
+
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, core::string& reason)
+{
+    // Curve offsets of the slot maps built from a clip are 16-bit.
+    const uint64_t kMaxCurves = 65534;
+    const Clip* clip = constant.m_Clip.Get();
+    uint64_t total = 0;
+    if (clip != nullptr)
+    {
+        if (!ValidateKeyStream(clip->m_StreamedClip, reason))
+            return false;
+        const DenseClip& dense = clip->m_DenseClip;
+        if (dense.m_FrameCount < 0 || (dense.m_CurveCount > 0 && dense.m_FrameCount < 1))
+        {
+            reason = "the dense clip has no frames for its curves";
+            return false;
+        }
+        if (uint64_t(dense.m_FrameCount) * dense.m_CurveCount != dense.m_SampleArray.size())
+        {
+            reason = "the dense samples are not frames x curves";
+            return false;
+        }
+        total = clip->GetCurveCount();
+    }
+    if (total > kMaxCurves)
+    {
+        reason = "the clip has more than 65534 curves";
+        return false;
+    }
+    for (size_t i = 0; i < kMuscleCurveCount; ++i)
+        if (constant.m_IndexArray[i] < -1 || int64_t(constant.m_IndexArray[i]) >= int64_t(total))
+        {
+            reason = "a muscle index lies outside the clip's curves";
+            return false;
+        }
+    const uint64_t deltas = constant.m_ValueArrayDelta.size();
+    const uint64_t pose = constant.m_ValueArrayReferencePose.size();
+    if ((deltas != 0 && deltas != total) || (pose != 0 && pose != total))
+    {
+        reason = "a per-curve array does not match the clip's curves";
+        return false;
+    }
+    return true;
+}

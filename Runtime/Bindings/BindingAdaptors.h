@@ -1,0 +1,142 @@
+#pragma once
+// The native adaptors the member lists' generated tables use (tools/gen-managed-api.py): a call
+// forwarded to a member function of the receiver's engine class, with the arguments converted to
+// native values and the result back to managed form. A member whose native needs more than that is
+// written by hand as `Class_Name` and named by BindingEntry.
+#include "Managed/TarvoEngine/SerializationTypes.h"
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// ---- receivers ------------------------------------------------------------------------------------------
+
+// The native record of a managed class that is not an engine object but holds a native address
+// (the asynchronous operations): null or zero raises NullReferenceException "GetRef".
+template <typename T, typename Managed> T& NativeRecordOf(const qv::Ref<Managed>& self)
+{
+    const intptr_t address = self.IsNull() ? 0 : self->GetNativeOperation();
+    if (address == 0)
+        RaiseNullReferenceExceptionFormat("GetRef");
+    return *reinterpret_cast<T*>(address);
+}
+
+template <typename T, typename Managed> T& BindingReceiverOf(const qv::Ref<Managed>& self)
+{
+    if constexpr (std::is_base_of_v<qv::EngineObject, Managed>)
+        return NativeReceiverOf<T>(self);
+    else
+        return NativeRecordOf<T>(self);
+}
+
+// ---- values -----------------------------------------------------------------------------------------------
+
+template <typename T>
+requires std::is_arithmetic_v<T> T ToNative(T value)
+{
+    return value;
+}
+template <typename E>
+requires std::is_enum_v<E> std::underlying_type_t<E> ToNative(E value)
+{
+    return static_cast<std::underlying_type_t<E>>(value);
+}
+inline Vector3f ToNative(const TarvoEngine::Vector3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+inline Quaternionf ToNative(const TarvoEngine::Quaternion& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+inline TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
+{
+    return TarvoEngine::Vector3{v.x, v.y, v.z};
+}
+inline TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
+{
+    return TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
+}
+
+template <typename T> struct BindingRefElement;
+template <typename T> struct BindingRefElement<qv::Ref<T>>
+{
+    using type = T;
+};
+
+// A native result in the managed type R: numbers and enums cast (bool normalised), engine objects
+// as their wrappers, value types field by field.
+template <typename R, typename N> R ToManaged(const N& native)
+{
+    if constexpr (std::is_same_v<R, bool>)
+        return static_cast<bool>(native);
+    else if constexpr (std::is_enum_v<R> || std::is_arithmetic_v<R>)
+        return static_cast<R>(native);
+    else if constexpr (qv::kIsRefType<R>)
+        return WrapperOf<typename BindingRefElement<R>::type>(native);
+    else
+    {
+        static_assert(std::is_same_v<decltype(ManagedValueOf(native)), R>, "no conversion of this native value");
+        return ManagedValueOf(native);
+    }
+}
+
+// ---- adaptors ---------------------------------------------------------------------------------------------
+
+template <typename T> struct BindingMemberClass;
+template <typename C, typename F> struct BindingMemberClass<F C::*>
+{
+    using type = C;
+};
+
+template <typename Sig, auto Member> struct BindingCall;
+template <typename R, typename M, typename... A, auto Member> struct BindingCall<R(qv::Ref<M>, A...), Member>
+{
+    using Native = typename BindingMemberClass<decltype(Member)>::type;
+
+    // The member's result is the call's.
+    static R Call(qv::Ref<M> self, A... args)
+    {
+        Native& native = BindingReceiverOf<Native>(self);
+        if constexpr (std::is_void_v<R>)
+            (native.*Member)(ToNative(args)...);
+        else
+            return ToManaged<R>((native.*Member)(ToNative(args)...));
+    }
+
+    // The member's result goes to the last parameter (a value type by reference).
+    static void CallOut(qv::Ref<M> self, A... args)
+    {
+        Native& native = BindingReceiverOf<Native>(self);
+        auto all = std::forward_as_tuple(args...);
+        constexpr size_t kInputs = sizeof...(A) - 1;
+        [&]<size_t... I>(std::index_sequence<I...>)
+        {
+            auto& out = std::get<kInputs>(all);
+            out = ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)(ToNative(std::get<I>(all))...));
+        }
+        (std::make_index_sequence<kInputs>{});
+    }
+};
+
+template <auto& Stub> using BindingFunctionOf = typename std::remove_reference_t<decltype(Stub)>::Function;
+
+// A hand-written native: its type is the stub's, exactly.
+template <auto& Stub> qv::InternalCallEntry BindingEntry(BindingFunctionOf<Stub>* native)
+{
+    return {Stub.Text(), reinterpret_cast<const void*>(native)};
+}
+template <auto& Stub, auto Member> qv::InternalCallEntry BindingCallEntry()
+{
+    return {Stub.Text(), reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::Call)};
+}
+template <auto& Stub, auto Member> qv::InternalCallEntry BindingCallOutEntry()
+{
+    return {Stub.Text(), reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::CallOut)};
+}

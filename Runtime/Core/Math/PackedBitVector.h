@@ -1,0 +1,69 @@
+#pragma once
+// Packed bit vectors: arrays of values stored in a fixed number of bits each, least significant bit
+// first (item k takes stream bits k*b .. k*b+b-1; stream bit j is bit j%8 of byte j/8). Compressed
+// meshes and compressed rotation curves store their data in them; the stored forms are in
+// Runtime/Serialization/PackedBitVectorTransfers.h.
+//
+// The vectors come from files: every Unpack checks the bit size and that the data holds every item
+// first, and writes nothing when it does not (IsValid).
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Quaternion.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Floats quantised over [start, start + range].
+struct PackedFloatVector
+{
+    static constexpr int kMaxBitSize = 24;
+
+    uint32_t m_NumItems = 0;
+    float m_Range = 0.0f;
+    float m_Start = 0.0f;
+    uint8_t m_BitSize = 0;
+    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+
+    // Packs itemsPerChunk floats from each of chunkCount chunks (chunk i at data + i * chunkStride
+    // bytes). With adjustBitSize the bit size grows by ceil(log2(range)).
+    void PackFloats(const float* data, int itemsPerChunk, int chunkStride, int chunkCount, int bitSize,
+                    bool adjustBitSize);
+    // Unpacks chunkCount chunks (-1: all the items) starting at item `first`; false, with nothing
+    // written, when the vector is invalid or the asked items lie outside it.
+    bool UnpackFloats(float* out, int itemsPerChunk, int chunkStride, int first = 0, int chunkCount = -1) const;
+    bool IsValid() const;
+};
+
+// Unsigned integers of up to 32 bits.
+struct PackedIntVector
+{
+    static constexpr int kMaxBitSize = 32;
+
+    uint32_t m_NumItems = 0;
+    uint8_t m_BitSize = 0;
+    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+
+    void PackInts(const uint32_t* values, size_t count);
+    void PackInts(const uint16_t* values, size_t count);
+    // m_NumItems values; false, with nothing written, when the vector is invalid.
+    bool UnpackInts(uint32_t* out) const;
+    bool UnpackInts(uint16_t* out) const;
+    bool IsValid() const;
+};
+
+// Unit quaternions in 32 bits each: 3 bits name the dropped (largest) component and its sign, the
+// one after it is kept in 9 bits and the other two in 10.
+struct PackedQuatVector
+{
+    uint32_t m_NumItems = 0;
+    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+
+    void PackQuats(const Quaternionf* values, size_t count);
+    bool UnpackQuats(Quaternionf* out) const;
+    bool IsValid() const;
+};
+
+// Bytes needed by `items` values of `bits` bits (64-bit: stored counts may be anything).
+inline uint64_t PackedByteCount(uint64_t items, uint64_t bits)
+{
+    return (items * bits + 7) / 8;
+}

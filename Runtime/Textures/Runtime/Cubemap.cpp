@@ -1,0 +1,95 @@
+#include "Runtime/Textures/Runtime/Cubemap.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr int kCubeFaces = 6;
+} // namespace
+
+Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)
+{
+    m_SourceTextures.resize(kCubeFaces);
+}
+
+Cubemap::~Cubemap() = default;
+
+bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int, int mipCount, intptr_t nativeTexture)
+{
+    const bool mips = mipCount > 1 || (mipCount == -1 && (flags & kMipMaps) != 0);
+    const int npot = GetGraphicsCaps().npotTextures;
+    if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) && !(mips ? npot >= 2 : npot > 0))
+    {
+        ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
+        return false;
+    }
+    if (width != height)
+    {
+        ErrorStringObject("Cubemap faces must be square", GetInstanceID());
+        return false;
+    }
+    return Texture2D::InitTexture(width, width, format, flags, kCubeFaces, mipCount, nativeTexture);
+}
+
+void Cubemap::UploadTexture()
+{
+    if (m_GPUWidth != m_GPUHeight || m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaces)
+    {
+        ErrorString("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6");
+        return;
+    }
+    UnshareTextureData();
+    const uint64_t faceSize = m_TexData->GetImageSize();
+    // A streamed cubemap without its pixels has nothing to upload here.
+    if (m_TexData->GetDataSize() < faceSize * kCubeFaces || faceSize > 0x7FFFFFFFu)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    m_TexData->Retain();
+    device.UploadTextureCube(m_TexID, m_TexData->GetData(), faceSize * kCubeFaces, static_cast<int>(faceSize),
+                             m_GPUWidth, m_TexData->GetFormat(), m_MipCount, 1u, GetActiveTextureColorSpace());
+    device.ReleaseSharedTextureData(m_TexData);
+    MapTextureID(m_TexID, this);
+    m_TextureSettings.m_WrapMode = 1;
+    ApplySettings();
+    m_Uploaded = true;
+    device.SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        ReleaseCPUImage();
+}
+
+void Cubemap::RebuildMipMap()
+{
+    if (!HasMipMap())
+        return;
+    if (IsCompressedFormat(GetEffectiveTextureFormat()))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaces)
+    {
+        ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
+        return;
+    }
+    UnshareTextureData();
+    if (m_TexData->GetDataSize() < m_TexData->GetImageSize() * kCubeFaces)
+        return;
+    for (int face = 0; face < kCubeFaces; ++face)
+        CreateMipMap(m_TexData->GetData() + static_cast<uint64_t>(face) * m_TexData->GetImageSize(),
+                     m_TexData->GetWidth(), m_TexData->GetWidth(), 1, m_TexData->GetFormat());
+}
+
+template <typename TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)
+{
+    Texture2D::Transfer(transfer);
+    transfer.Transfer(m_SourceTextures, "m_SourceTextures");
+    transfer.Align();
+}
+
+TARVO_IMPLEMENT_TRANSFERS(Cubemap)

@@ -1,0 +1,383 @@
+// Voices of the kit stand-in: resampling, gains and pan, DSP-clock delays, loops, virtual voices,
+// where the channel and roll-off callbacks run, and 3D gains.
+#include "KitSoundTestSupport.h"
+
+#include <thread>
+
+namespace
+{
+// A mono 16-bit WAV of the given samples.
+std::string WriteMonoWav(const std::string& path, const std::vector<float>& samples, int rate)
+{
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr)
+    {
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
+    return path;
+}
+
+std::vector<float> Ramp(int frames, float step = 0.001f)
+{
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] = (i + 1) * step;
+    return samples;
+}
+
+// What the channel callbacks saw.
+struct CallbackLog
+{
+    int ends = 0;
+    int toVirtual = 0;
+    int toReal = 0;
+    std::thread::id thread;
+    bool offThread = false;
+};
+CallbackLog* g_Log = nullptr;
+
+FMOD_RESULT RecordChannelCallback(FMOD::Channel*, FMOD_CHANNEL_CALLBACKTYPE type, void* data, void*)
+{
+    if (std::this_thread::get_id() != g_Log->thread)
+        g_Log->offThread = true;
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
+        ++g_Log->ends;
+    else if (data != nullptr)
+        ++g_Log->toVirtual;
+    else
+        ++g_Log->toReal;
+    return FMOD_OK;
+}
+
+class KitVoiceTest : public SoundKitTest
+{
+  protected:
+    void SetUp() override
+    {
+        SoundKitTest::SetUp();
+        m_Log.thread = std::this_thread::get_id();
+        g_Log = &m_Log;
+    }
+    void TearDown() override
+    {
+        SoundKitTest::TearDown();
+        g_Log = nullptr;
+    }
+    FMOD::Sound* RampSound(int frames, int rate = 48000, FMOD_MODE mode = FMOD_CREATESAMPLE | FMOD_LOOP_OFF)
+    {
+        const std::string path = WriteMonoWav(
+            File(("ramp" + std::to_string(frames) + "-" + std::to_string(rate) + ".wav").c_str()), Ramp(frames), rate);
+        return Create(path, mode);
+    }
+    CallbackLog m_Log;
+};
+
+TEST_F(KitVoiceTest, ResamplesLinearly)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    // 24000 Hz into 48000 Hz: every other output frame lies halfway between two source frames.
+    FMOD::Sound* half = RampSound(100, 24000);
+    Play(half);
+    MixFrames(256);
+    const auto output = Output();
+    for (int f = 0; f < 198; ++f)
+    {
+        const float a = (f / 2 + 1) * 0.001f, b = (f / 2 + 2) * 0.001f;
+        const float expected = f % 2 == 0 ? a : a + (b - a) * 0.5f;
+        ASSERT_FLOAT_EQ(output[0][static_cast<size_t>(f)], expected) << f;
+    }
+    // The last source frame is held for its two output frames, then the voice ends.
+    EXPECT_FLOAT_EQ(output[0][199], 0.1f);
+    EXPECT_EQ(output[0][200], 0.0f);
+}
+
+TEST_F(KitVoiceTest, FrequencyChangesTheStep)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::Channel* channel = Play(RampSound(400), true);
+    float frequency = 0;
+    ASSERT_EQ(channel->getFrequency(&frequency), FMOD_OK);
+    EXPECT_EQ(frequency, 48000.0f);
+    ASSERT_EQ(channel->setFrequency(96000.0f), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    MixFrames(64);
+    const auto output = Output();
+    for (int f = 0; f < 64; ++f)
+        ASSERT_FLOAT_EQ(output[0][static_cast<size_t>(f)], (2 * f + 1) * 0.001f) << f;
+    unsigned int position = 0;
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(position, 128u);
+}
+
+TEST_F(KitVoiceTest, VolumePanAndMuteShapeTheOutput)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::Sound* sound = RampSound(2000);
+    const struct
+    {
+        float volume, pan;
+        bool mute;
+        float left, right;
+    } cases[] = {{0.3f, 0.0f, false, 0.3f, 0.3f},
+                 {1.0f, -1.0f, false, 1.0f, 0.0f},
+                 {1.0f, 0.5f, false, 0.5f, 1.0f},
+                 {0.5f, 0.0f, true, 0.0f, 0.0f}};
+    size_t start = 0;
+    for (const auto& c : cases)
+    {
+        FMOD::Channel* channel = Play(sound, true);
+        ASSERT_EQ(channel->setVolume(c.volume), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan), FMOD_OK);
+        ASSERT_EQ(channel->setMute(c.mute), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        MixFrames(64);
+        const auto output = Output();
+        for (size_t f = 0; f < 64; ++f)
+        {
+            const float sample = (f + 1) * 0.001f;
+            ASSERT_FLOAT_EQ(output[0][start + f], sample * c.left) << f;
+            ASSERT_FLOAT_EQ(output[1][start + f], sample * c.right) << f;
+        }
+        start += 64;
+        channel->stop();
+    }
+    EXPECT_EQ(m_Log.ends, 0); // no callback was set
+    FMOD::Channel* channel = Play(sound);
+    EXPECT_EQ(channel->setVolume(NAN), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(channel->set3DPanLevel(2.5f), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->set3DMinMaxDistance(-1.0f, 0.5f), FMOD_ERR_INVALID_PARAM);
+}
+
+TEST_F(KitVoiceTest, DelaysAreExactToTheOutputFrame)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::Sound* sound = RampSound(1000);
+    Mix(2); // the clock is at 128
+    unsigned int high = 1, low = 0;
+    ASSERT_EQ(system->getDSPClock(&high, &low), FMOD_OK);
+    ASSERT_EQ(low, 128u);
+    FMOD::Channel* channel = Play(sound, true);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 201), FMOD_OK);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0, 301), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &high, &low), FMOD_OK);
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(low, 201u);
+    MixFrames(320);
+    const auto output = Output();
+    EXPECT_EQ(output[0][200], 0.0f);
+    EXPECT_FLOAT_EQ(output[0][201], 0.001f);
+    EXPECT_FLOAT_EQ(output[0][300], 0.1f);
+    EXPECT_EQ(output[0][301], 0.0f);
+    // The end delay ended the voice; its callback waits for the update.
+    bool playing = true;
+    ASSERT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_FALSE(playing);
+
+    FMOD::Channel* paused = Play(sound);
+    ASSERT_EQ(system->getDSPClock(&high, &low), FMOD_OK);
+    ASSERT_EQ(paused->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, 0, low + 10), FMOD_OK);
+    MixFrames(64);
+    bool isPaused = false;
+    ASSERT_EQ(paused->getPaused(&isPaused), FMOD_OK);
+    EXPECT_TRUE(isPaused);
+    unsigned int position = 0;
+    ASSERT_EQ(paused->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(position, 10u);
+}
+
+TEST_F(KitVoiceTest, LoopsWrapAtTheLoopPoints)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    for (FMOD_MODE mode : {FMOD_CREATESAMPLE, FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+    {
+        SCOPED_TRACE(mode);
+        FMOD::Sound* sound = RampSound(50, 48000, mode | FMOD_LOOP_NORMAL);
+        ASSERT_EQ(sound->setLoopPoints(10, FMOD_TIMEUNIT_PCM, 19, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        const size_t start = Output().empty() ? 0 : Output()[0].size();
+        FMOD::Channel* channel = Play(sound);
+        MixFrames(64);
+        const auto output = Output();
+        // 0..19, then 10..19 again and again.
+        for (size_t f = 0; f < 60; ++f)
+        {
+            const size_t source = f < 20 ? f : 10 + (f - 20) % 10;
+            ASSERT_FLOAT_EQ(output[0][start + f], (source + 1) * 0.001f) << f;
+        }
+        channel->stop();
+        sound->release();
+    }
+}
+
+TEST_F(KitVoiceTest, CallbacksRunOnlyInsideUpdateAndStop)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::Sound* sound = RampSound(100);
+    FMOD::Channel* ending = Play(sound);
+    ASSERT_EQ(ending->setCallback(&RecordChannelCallback), FMOD_OK);
+    MixFrames(256);
+    EXPECT_EQ(m_Log.ends, 0); // ended on the mixer thread, not reported there
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(m_Log.ends, 1);
+    bool playing = true;
+    EXPECT_EQ(ending->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+
+    FMOD::Channel* stopped = Play(sound, true);
+    ASSERT_EQ(stopped->setCallback(&RecordChannelCallback), FMOD_OK);
+    ASSERT_EQ(stopped->stop(), FMOD_OK);
+    EXPECT_EQ(m_Log.ends, 2);
+    EXPECT_EQ(stopped->stop(), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_FALSE(m_Log.offThread);
+}
+
+TEST_F(KitVoiceTest, VoicesBeyondTheRealCountGoVirtualAndStillAdvance)
+{
+    ASSERT_NE(StartVoices(64, 8, 2), nullptr);
+    FMOD::Sound* sound = RampSound(2000);
+    FMOD::Channel* quiet = Play(sound, true);
+    FMOD::Channel* middle = Play(sound, true);
+    FMOD::Channel* loud = Play(sound, true);
+    quiet->setVolume(0.1f);
+    middle->setVolume(0.5f);
+    loud->setVolume(0.9f);
+    for (FMOD::Channel* channel : {quiet, middle, loud})
+    {
+        channel->setCallback(&RecordChannelCallback);
+        channel->setPaused(false);
+    }
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool isVirtual = false;
+    ASSERT_EQ(quiet->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_TRUE(isVirtual);
+    ASSERT_EQ(loud->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_FALSE(isVirtual);
+    EXPECT_EQ(m_Log.toVirtual, 1);
+    MixFrames(64);
+    const auto output = Output();
+    EXPECT_FLOAT_EQ(output[0][9], 0.010f * (0.5f + 0.9f));
+    unsigned int position = 0;
+    ASSERT_EQ(quiet->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(position, 64u);
+    // A louder voice comes back.
+    quiet->setVolume(1.0f);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(m_Log.toReal, 1);
+    EXPECT_EQ(m_Log.toVirtual, 2);
+    ASSERT_EQ(middle->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_TRUE(isVirtual);
+    // Every voice plays: the next start finds none free.
+    for (int i = 0; i < 5; ++i)
+        Play(sound);
+    FMOD::Channel* extra = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &extra), FMOD_ERR_CHANNEL_ALLOC);
+}
+
+float g_RolloffGain = 0.25f;
+float g_RolloffDistance = -1.0f;
+float TestRolloff(FMOD::Channel*, float distance)
+{
+    if (std::this_thread::get_id() != g_Log->thread)
+        g_Log->offThread = true;
+    g_RolloffDistance = distance;
+    return g_RolloffGain;
+}
+
+TEST_F(KitVoiceTest, ThreeDimensionalVoicesTakeTheRolloffGainAndPanFromTheUpdate)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    ASSERT_EQ(system->set3DRolloffCallback(&TestRolloff), FMOD_OK);
+    FMOD::Sound* sound = RampSound(2000, 48000, FMOD_CREATESAMPLE | FMOD_3D);
+    const FMOD_VECTOR listener = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
+    FMOD::Channel* channel = Play(sound, true);
+    const FMOD_VECTOR right = {5, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_FLOAT_EQ(g_RolloffDistance, 5.0f);
+    MixFrames(64);
+    auto output = Output();
+    EXPECT_FLOAT_EQ(output[1][9], 0.010f * 0.25f); // fully right
+    EXPECT_EQ(output[0][9], 0.0f);
+    // Pan level 0 is the plain pan; a spread of 180 degrees puts it in the middle.
+    ASSERT_EQ(channel->set3DSpread(180.0f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    MixFrames(64);
+    output = Output();
+    EXPECT_NEAR(output[0][64 + 9], output[1][64 + 9], 1e-6f);
+    ASSERT_EQ(channel->set3DPanLevel(0.0f), FMOD_OK);
+    ASSERT_EQ(channel->set3DSpread(0.0f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    MixFrames(64);
+    output = Output();
+    EXPECT_FLOAT_EQ(output[0][128 + 9], output[1][128 + 9]);
+    float audibility = 0;
+    ASSERT_EQ(channel->getAudibility(&audibility), FMOD_OK);
+    EXPECT_EQ(audibility, 0.25f);
+    EXPECT_FALSE(m_Log.offThread);
+
+    // Without a callback the inverse law: half the level at twice the minimum distance.
+    ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(2.5f, 100.0f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    ASSERT_EQ(channel->getAudibility(&audibility), FMOD_OK);
+    EXPECT_FLOAT_EQ(audibility, 0.5f);
+}
+
+TEST_F(KitVoiceTest, GroupsCarryTheirVoices)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("voices", &group), FMOD_OK);
+    ASSERT_EQ(group->setVolume(0.5f), FMOD_OK);
+    FMOD::Channel* channel = Play(RampSound(2000), true);
+    ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    FMOD::ChannelGroup* found = nullptr;
+    ASSERT_EQ(channel->getChannelGroup(&found), FMOD_OK);
+    EXPECT_EQ(found, group);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    MixFrames(64);
+    EXPECT_FLOAT_EQ(Output()[0][9], 0.005f);
+    // A paused group holds its voices where they are.
+    ASSERT_EQ(group->setPaused(true), FMOD_OK);
+    MixFrames(64);
+    EXPECT_EQ(Output()[0][64 + 9], 0.0f);
+    unsigned int position = 0;
+    ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(position, 64u);
+    // Releasing the group moves its voices to the master group.
+    ASSERT_EQ(group->release(), FMOD_OK);
+    ASSERT_EQ(channel->getChannelGroup(&found), FMOD_OK);
+    EXPECT_EQ(found, Master());
+    MixFrames(64);
+    EXPECT_FLOAT_EQ(Output()[0][128], 0.065f);
+}
+
+TEST_F(KitVoiceTest, AStreamPlaysOnOneVoiceAtATime)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    FMOD::Sound* stream = RampSound(1000, 48000, FMOD_CREATESTREAM);
+    FMOD::Channel* first = Play(stream);
+    first->setCallback(&RecordChannelCallback);
+    MixFrames(64);
+    FMOD::Channel* second = Play(stream);
+    MixFrames(64);
+    // The second voice starts the stream over.
+    EXPECT_FLOAT_EQ(Output()[0][64], 0.001f);
+    system->update();
+    EXPECT_EQ(m_Log.ends, 1);
+    bool playing = false;
+    ASSERT_EQ(second->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    // Releasing a sound stops its voices first.
+    second->setCallback(&RecordChannelCallback);
+    ASSERT_EQ(stream->release(), FMOD_OK);
+    EXPECT_EQ(m_Log.ends, 2);
+}
+} // namespace

@@ -1,0 +1,305 @@
+#include "Platform/URLLoading/WebConnection.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Platform/URLLoading/LoopbackServer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace
+{
+struct Event
+{
+    std::string kind;
+    int64_t status;
+    uint64_t estimated;
+    std::string text;
+};
+
+// What the transport heard, per transfer (the udata is a Recorder).
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<Event> events;
+    std::string body;
+    void Add(Event e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(std::move(e));
+    }
+    std::vector<std::string> Kinds()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> kinds;
+        for (const Event& e : events)
+            if (e.kind != "data" && e.kind != "sent")
+                kinds.push_back(e.kind);
+        return kinds;
+    }
+    Event Find(const std::string& kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Event& e : events)
+            if (e.kind == kind)
+                return e;
+        return Event{"none", 0, 0, ""};
+    }
+};
+
+void OnResponse(void* u, int64_t status, uint64_t estimated, const char* text)
+{
+    static_cast<Recorder*>(u)->Add({"response", status, estimated, text != nullptr ? text : ""});
+}
+void OnData(void* u, const void* bytes, int32_t length, int32_t)
+{
+    Recorder& r = *static_cast<Recorder*>(u);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.body.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+void OnSent(void* u, int64_t written, int64_t expected)
+{
+    static_cast<Recorder*>(u)->Add({"sent", written, static_cast<uint64_t>(expected), ""});
+}
+void OnFailed(void* u, int64_t code, const char* message)
+{
+    static_cast<Recorder*>(u)->Add({"failed", code, 0, message});
+}
+void OnFinished(void* u)
+{
+    static_cast<Recorder*>(u)->Add({"finished", 0, 0, ""});
+}
+
+class WebConnectionTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { SetWebConnectionCallbacks({&OnResponse, &OnData, &OnSent, &OnFailed, &OnFinished}); }
+    void TearDown() override { SetWebConnectionCallbacks({}); }
+    // One transfer to its end.
+    void Run(Recorder& r, const std::string& url, bool manualRedirect = false, const char* method = "GET",
+             const std::string& body = "")
+    {
+        WebConnection* c = TarvoWebConnectionCreate(&r, method, nullptr, url.c_str());
+        TarvoWebConnectionStart(c, body.data(), body.size(), manualRedirect, ~0ull);
+        TarvoWebConnectionWait(c);
+        EXPECT_TRUE(TarvoWebConnectionIsDone(c));
+        TarvoWebConnectionDestroy(c);
+    }
+    ConsoleCapture m_Console;
+};
+
+std::string Routes(const LoopbackRequest& request)
+{
+    if (request.path == "/redirect")
+        return HttpResponse(302, "Found", "", "Location: /target\r\n");
+    if (request.path == "/moved")
+        return HttpResponse(301, "Moved Permanently", "gone elsewhere", "Location: /target\r\n");
+    if (request.path == "/target")
+        return HttpResponse(200, "OK", "arrived");
+    if (request.path == "/missing")
+        return HttpResponse(404, "Not Found", "no such page");
+    if (request.path == "/auth")
+        return request.head.find("Authorization:") != std::string::npos
+                   ? HttpResponse(200, "OK", "welcome")
+                   : HttpResponse(401, "Unauthorized", "", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+    if (request.path == "/echo")
+        return HttpResponse(200, "OK", request.method + ":" + request.body);
+    if (request.path == "/slow")
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return HttpResponse(200, "OK", "late");
+    }
+    return HttpResponse(200, "OK", "hello");
+}
+
+TEST_F(WebConnectionTest, AManualRedirectIsReportedWithItsLocationAndStartReturns)
+{
+    LoopbackServer server(&Routes);
+    Recorder manual;
+    WebConnection* c = TarvoWebConnectionCreate(&manual, "GET", nullptr, server.URL("/redirect").c_str());
+    TarvoWebConnectionStart(c, nullptr, 0, true, ~0ull);
+    EXPECT_TRUE(TarvoWebConnectionIsDone(c)) << "start returns once the transfer has ended";
+    TarvoWebConnectionDestroy(c);
+    EXPECT_EQ(manual.Kinds(), (std::vector<std::string>{"response"}));
+    const Event response = manual.Find("response");
+    EXPECT_EQ(response.status, 302);
+    EXPECT_NE(response.text.find("Status: HTTP/1.1 302 found\n"), std::string::npos) << response.text;
+    EXPECT_NE(response.text.find("Location: " + server.URL("/target") + "\n"), std::string::npos) << response.text;
+
+    Recorder followed;
+    Run(followed, server.URL("/redirect"));
+    EXPECT_EQ(followed.Kinds(), (std::vector<std::string>{"response", "finished"}));
+    EXPECT_EQ(followed.Find("response").status, 200);
+    EXPECT_EQ(followed.body, "arrived");
+}
+
+TEST_F(WebConnectionTest, StatusesAndLengthsAreReportedAsTheTransportExpects)
+{
+    LoopbackServer server(&Routes);
+    Recorder missing;
+    Run(missing, server.URL("/missing"));
+    EXPECT_EQ(missing.Kinds(), (std::vector<std::string>{"failed", "response", "finished"}))
+        << "Failed comes before Response";
+    EXPECT_EQ(missing.Find("failed").status, 404);
+    EXPECT_EQ(missing.Find("failed").text, "not found");
+    EXPECT_EQ(missing.body, "no such page") << "the body still arrives";
+
+    Recorder moved;
+    Run(moved, server.URL("/moved"), true);
+    EXPECT_EQ(moved.Find("response").status, 301);
+    EXPECT_EQ(moved.Find("response").estimated, 0u) << "a redirect's length is not an estimate";
+
+    Recorder ok;
+    Run(ok, server.URL("/x?y=1"));
+    EXPECT_EQ(ok.Find("response").estimated, 5u);
+    EXPECT_EQ(ok.body, "hello");
+
+    Recorder posted;
+    Run(posted, server.URL("/echo"), false, "PUT", "payload");
+    EXPECT_EQ(posted.body, "PUT:payload");
+    EXPECT_EQ(server.Requests().back().head.find("Content-Length: 7") != std::string::npos, true);
+    Recorder empty;
+    Run(empty, server.URL("/echo"), false, "GET", "");
+    EXPECT_EQ(server.Requests().back().head.find("Content-Length"), std::string::npos)
+        << "an empty body sends no length";
+}
+
+TEST_F(WebConnectionTest, URLCredentialsAreNeverSentOverHttpNorLogged)
+{
+    LoopbackServer server(&Routes);
+    Recorder r;
+    const std::string url = "http://someone:secret@127.0.0.1:" + std::to_string(server.Port()) + "/auth";
+    Run(r, url);
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_EQ(server.Requests()[0].head.find("Authorization"), std::string::npos);
+    EXPECT_EQ(r.Find("failed").status, 401);
+    EXPECT_EQ(m_Console.Text().find("secret"), std::string::npos) << m_Console.Text();
+    EXPECT_NE(m_Console.Text().find("not sent over http"), std::string::npos) << m_Console.Text();
+}
+
+TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
+{
+    LoopbackServer server(&Routes);
+    Recorder r;
+    WebConnection* c = TarvoWebConnectionCreate(&r, "GET", nullptr, server.URL("/slow").c_str());
+    TarvoWebConnectionStart(c, nullptr, 0, false, ~0ull);
+    std::thread waiter([c] { TarvoWebConnectionWait(c); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = std::chrono::steady_clock::now();
+    TarvoWebConnectionAbort(c);
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(TarvoWebConnectionIsDone(c));
+    TarvoWebConnectionDestroy(c);
+    EXPECT_TRUE(r.Kinds().empty()) << "a cancelled transfer calls nothing";
+}
+
+TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
+{
+    Recorder ftp;
+    Run(ftp, "ftp://127.0.0.1/file");
+    EXPECT_EQ(ftp.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_EQ(ftp.Find("failed").status, kWebErrorUnsupportedURL);
+
+    // A self-signed server on loopback.
+    TemporaryFolder folder;
+    const std::string key = folder.Path() + "/key.pem", cert = folder.Path() + "/cert.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
+                             " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no openssl tool to make a certificate";
+    LoopbackServer probe([](const LoopbackRequest&) { return std::string(); });
+    const int port = probe.Port() + 1;
+    const std::string serve = "openssl s_server -quiet -www -accept " + std::to_string(port) + " -cert " + cert +
+                              " -key " + key + " >/dev/null 2>&1 & echo $! > " + folder.Path() + "/pid";
+    ASSERT_EQ(std::system(serve.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Recorder tls;
+    const auto before = std::chrono::steady_clock::now();
+    Run(tls, "https://127.0.0.1:" + std::to_string(port) + "/");
+    std::system(("kill $(cat " + folder.Path() + "/pid)").c_str());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    const int64_t code = tls.Find("failed").status;
+    EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
+}
+
+TEST_F(WebConnectionTest, FileURLsAreReadAndMissingFilesFail)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/data.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string content(200000, 'x');
+    content[123] = 'y';
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    Recorder r;
+    Run(r, "file://" + path);
+    EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"response", "finished"}));
+    EXPECT_EQ(r.body, content);
+    Recorder missing;
+    Run(missing, "file://" + folder.Path() + "/nothing");
+    EXPECT_EQ(missing.Find("failed").status, kWebErrorFileDoesNotExist);
+}
+
+TEST(WebURL, UserInformationGoesAndEverythingElseStays)
+{
+    struct Case
+    {
+        const char* url;
+        bool ok;
+        const char* scheme;
+        const char* user;
+        const char* password;
+        const char* without;
+    };
+    const Case cases[] = {
+        {"https://me:pw@host.test:8443/a/b?q=1&r=2#frag", true, "https", "me", "pw",
+         "https://host.test:8443/a/b?q=1&r=2#frag"},
+        {"HTTP://host/p?x", true, "http", "", "", "HTTP://host/p?x"},
+        {"http://a%40b:p%3Aw@h/", true, "http", "a@b", "p:w", "http://h/"},
+        {"http://user@h?q", true, "http", "user", "", "http://h?q"},
+        {"host/path", false, "", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        WebURLParts parts;
+        ASSERT_EQ(SplitWebURL(c.url, parts), c.ok) << c.url;
+        EXPECT_EQ(parts.scheme, c.scheme) << c.url;
+        EXPECT_EQ(parts.user, c.user) << c.url;
+        EXPECT_EQ(parts.password, c.password) << c.url;
+        EXPECT_EQ(parts.withoutUserInfo, c.without) << c.url;
+    }
+}
+
+TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
+{
+    LoopbackServer server(&Routes);
+    constexpr int kCount = 40;
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<WebConnection*> connections;
+    for (int i = 0; i < kCount; ++i)
+    {
+        recorders.push_back(std::make_unique<Recorder>());
+        const std::string path = i % 4 == 0 ? "/missing" : i % 4 == 1 ? "/redirect" : "/x" + std::to_string(i);
+        connections.push_back(
+            TarvoWebConnectionCreate(recorders.back().get(), "GET", nullptr, server.URL(path).c_str()));
+        TarvoWebConnectionStart(connections.back(), nullptr, 0, false, 30);
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        if (i % 7 == 3)
+            TarvoWebConnectionAbort(connections[i]);
+        TarvoWebConnectionWait(connections[i]);
+        TarvoWebConnectionDestroy(connections[i]);
+        if (i % 7 == 3)
+            continue;
+        const std::vector<std::string> kinds = recorders[i]->Kinds();
+        ASSERT_FALSE(kinds.empty()) << i;
+        EXPECT_EQ(kinds.back(), "finished") << i;
+    }
+}
+} // namespace

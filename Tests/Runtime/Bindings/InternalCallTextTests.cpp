@@ -1,0 +1,175 @@
+// The internal-call texts of every API class as the bindings' contract lists them: the texts a
+// class's generated table registers are exactly its rows, and every row resolves.
+#include "Platform/Qorvex/InternalCalls.h"
+#include "Runtime/Bindings/InternalCallTables.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+
+namespace
+{
+const std::map<std::string, std::set<std::string>>& ExpectedTexts()
+{
+    static const std::map<std::string, std::set<std::string>> texts = {
+        {"Object",
+         {"TarvoEngine.Object::FindObjectsOfType(System.Type)",
+          "TarvoEngine.Object::FindSceneObjectsOfType(System.Type)",
+          "TarvoEngine.Object::FindObjectsOfTypeIncludingAssets(System.Type)"}},
+        {"Component",
+         {"TarvoEngine.Component::get_gameObject()",
+          "TarvoEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
+          "TarvoEngine.Component::GetComponent(System.String)",
+          "TarvoEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+          "TarvoEngine.Component::SendMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)",
+          "TarvoEngine.Component::SendMessageUpwards(System.String,System.Object,TarvoEngine.SendMessageOptions)",
+          "TarvoEngine.Component::BroadcastMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)"}},
+        {"GameObject",
+         {"TarvoEngine.GameObject::GetComponent(System.Type)",
+          "TarvoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
+          "TarvoEngine.GameObject::GetComponentByName(System.String)",
+          "TarvoEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
+          "TarvoEngine.GameObject::GetComponentInParent(System.Type)",
+          "TarvoEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,"
+          "System.Boolean,System.Object)",
+          "TarvoEngine.GameObject::SendMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)",
+          "TarvoEngine.GameObject::SendMessageUpwards(System.String,System.Object,TarvoEngine.SendMessageOptions)",
+          "TarvoEngine.GameObject::BroadcastMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)"}},
+        {"GameBehaviour",
+         {"TarvoEngine.GameBehaviour::Invoke(System.String,System.Single)",
+          "TarvoEngine.GameBehaviour::InvokeRepeating(System.String,System.Single,System.Single)",
+          "TarvoEngine.GameBehaviour::CancelInvoke(System.String)",
+          "TarvoEngine.GameBehaviour::Internal_CancelInvokeAll()",
+          "TarvoEngine.GameBehaviour::IsInvoking(System.String)", "TarvoEngine.GameBehaviour::Internal_IsInvokingAll()",
+          "TarvoEngine.GameBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)",
+          "TarvoEngine.GameBehaviour::StartCoroutine(System.String,System.Object)",
+          "TarvoEngine.GameBehaviour::StopCoroutine(System.String)",
+          "TarvoEngine.GameBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)",
+          "TarvoEngine.GameBehaviour::StopCoroutine_Auto(TarvoEngine.Coroutine)",
+          "TarvoEngine.GameBehaviour::StopAllCoroutines()", "TarvoEngine.GameBehaviour::get_useGUILayout()",
+          "TarvoEngine.GameBehaviour::set_useGUILayout(System.Boolean)"}},
+        {"ScriptableObject",
+         {"TarvoEngine.ScriptableObject::Internal_CreateScriptableObject(TarvoEngine.ScriptableObject)",
+          "TarvoEngine.ScriptableObject::CreateInstance(System.String)",
+          "TarvoEngine.ScriptableObject::CreateInstanceFromType(System.Type)"}},
+        {"Coroutine", {"TarvoEngine.Coroutine::ReleaseCoroutine()"}},
+        {"AsyncOperation",
+         {"TarvoEngine.AsyncOperation::InternalDestroy()", "TarvoEngine.AsyncOperation::get_isDone()",
+          "TarvoEngine.AsyncOperation::get_progress()", "TarvoEngine.AsyncOperation::get_priority()",
+          "TarvoEngine.AsyncOperation::set_priority(System.Int32)",
+          "TarvoEngine.AsyncOperation::get_allowSceneActivation()",
+          "TarvoEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)"}},
+        {"AssetBundleCreateRequest",
+         {"TarvoEngine.AssetBundleCreateRequest::get_assetBundle()",
+          "TarvoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()"}},
+        {"AssetBundleRequest",
+         {"TarvoEngine.AssetBundleRequest::get_asset()", "TarvoEngine.AssetBundleRequest::get_allAssets()"}},
+        {"Resources",
+         {"TarvoEngine.Resources::FindObjectsOfTypeAll(System.Type)",
+          "TarvoEngine.Resources::Load(System.String,System.Type)",
+          "TarvoEngine.Resources::GetBuiltinResource(System.Type,System.String)",
+          "TarvoEngine.Resources::UnloadAsset(TarvoEngine.Object)", "TarvoEngine.Resources::UnloadUnusedAssets()"}},
+        {"SceneManager",
+         {"TarvoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,"
+          "System.Boolean,System.Boolean)"}},
+        {"Physics",
+         {"TarvoEngine.Physics::INTERNAL_get_gravity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Physics::INTERNAL_set_gravity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Physics::INTERNAL_CALL_RaycastAll(TarvoEngine.Vector3&,TarvoEngine.Vector3&,System.Single,"
+          "System.Int32,TarvoEngine.QueryTriggerInteraction)",
+          "TarvoEngine.Physics::IgnoreCollision(TarvoEngine.Collider,TarvoEngine.Collider,System.Boolean)",
+          "TarvoEngine.Physics::IgnoreLayerCollision(System.Int32,System.Int32,System.Boolean)",
+          "TarvoEngine.Physics::GetIgnoreLayerCollision(System.Int32,System.Int32)",
+          "TarvoEngine.Physics::INTERNAL_CALL_Internal_Raycast(TarvoEngine.Vector3&,TarvoEngine.Vector3&,"
+          "TarvoEngine.RaycastHit&,System.Single,System.Int32,TarvoEngine.QueryTriggerInteraction)",
+          "TarvoEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast(TarvoEngine.Vector3&,TarvoEngine.Vector3&,"
+          "System.Single,TarvoEngine.Vector3&,TarvoEngine.RaycastHit&,System.Single,System.Int32,"
+          "TarvoEngine.QueryTriggerInteraction)",
+          "TarvoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(TarvoEngine.Vector3&,TarvoEngine.Vector3&,"
+          "System.Single,System.Int32,TarvoEngine.QueryTriggerInteraction)"}},
+        {"ContactPoint", {"TarvoEngine.ContactPoint::ColliderFromInstanceId(System.Int32)"}},
+        {"Rigidbody",
+         {"TarvoEngine.Rigidbody::INTERNAL_get_velocity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Rigidbody::INTERNAL_set_velocity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Rigidbody::INTERNAL_get_angularVelocity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Rigidbody::INTERNAL_set_angularVelocity(TarvoEngine.Vector3&)",
+          "TarvoEngine.Rigidbody::get_mass()", "TarvoEngine.Rigidbody::INTERNAL_get_rotation(TarvoEngine.Quaternion&)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_AddForce(TarvoEngine.Rigidbody,TarvoEngine.Vector3&,"
+          "TarvoEngine.ForceMode)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_AddRelativeForce(TarvoEngine.Rigidbody,TarvoEngine.Vector3&,"
+          "TarvoEngine.ForceMode)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_AddTorque(TarvoEngine.Rigidbody,TarvoEngine.Vector3&,"
+          "TarvoEngine.ForceMode)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque(TarvoEngine.Rigidbody,TarvoEngine.Vector3&,"
+          "TarvoEngine.ForceMode)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition(TarvoEngine.Rigidbody,TarvoEngine.Vector3&,"
+          "TarvoEngine.Vector3&,TarvoEngine.ForceMode)",
+          "TarvoEngine.Rigidbody::INTERNAL_CALL_MoveRotation(TarvoEngine.Rigidbody,TarvoEngine.Quaternion&)"}},
+        {"Collider",
+         {"TarvoEngine.Collider::get_enabled()", "TarvoEngine.Collider::set_enabled(System.Boolean)",
+          "TarvoEngine.Collider::get_attachedRigidbody()", "TarvoEngine.Collider::set_isTrigger(System.Boolean)",
+          "TarvoEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds(TarvoEngine.Collider,TarvoEngine.Vector3&,"
+          "TarvoEngine.Vector3&)",
+          "TarvoEngine.Collider::INTERNAL_get_bounds(TarvoEngine.Bounds&)",
+          "TarvoEngine.Collider::INTERNAL_CALL_Internal_Raycast(TarvoEngine.Collider,TarvoEngine.Ray&,"
+          "TarvoEngine.RaycastHit&,System.Single)"}},
+        {"BoxCollider",
+         {"TarvoEngine.BoxCollider::INTERNAL_get_center(TarvoEngine.Vector3&)",
+          "TarvoEngine.BoxCollider::INTERNAL_set_center(TarvoEngine.Vector3&)",
+          "TarvoEngine.BoxCollider::INTERNAL_get_size(TarvoEngine.Vector3&)",
+          "TarvoEngine.BoxCollider::INTERNAL_set_size(TarvoEngine.Vector3&)"}},
+        {"SphereCollider",
+         {"TarvoEngine.SphereCollider::INTERNAL_get_center(TarvoEngine.Vector3&)",
+          "TarvoEngine.SphereCollider::get_radius()"}},
+        {"CapsuleCollider", {"TarvoEngine.CapsuleCollider::get_height()"}},
+        {"CharacterController",
+         {"TarvoEngine.CharacterController::INTERNAL_CALL_Move(TarvoEngine.CharacterController,TarvoEngine.Vector3&)"}},
+    };
+    return texts;
+}
+
+struct GeneratedTable
+{
+    const char* name;
+    qv::InternalCallTableFn table;
+};
+#define TEXT_TEST_TABLE_(Table, Name) {Name, &Table},
+const GeneratedTable kGeneratedTables[] = {QV_GENERATED_INTERNAL_CALL_TABLES(TEXT_TEST_TABLE_)};
+#undef TEXT_TEST_TABLE_
+
+TEST(InternalCallTexts, EveryClassRegistersExactlyItsListedTexts)
+{
+    std::set<std::string> classes;
+    for (const GeneratedTable& generated : kGeneratedTables)
+    {
+        SCOPED_TRACE(generated.name);
+        classes.insert(generated.name);
+        const auto expected = ExpectedTexts().find(generated.name);
+        ASSERT_NE(expected, ExpectedTexts().end()) << "a class without its table of texts";
+        size_t count = 0;
+        const qv::InternalCallEntry* entries = generated.table(&count);
+        std::set<std::string> registered;
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_TRUE(registered.insert(entries[i].name).second) << "twice: " << entries[i].name;
+            EXPECT_TRUE(expected->second.count(entries[i].name)) << "not a listed text: " << entries[i].name;
+        }
+        for (const std::string& text : expected->second)
+            EXPECT_TRUE(registered.count(text)) << "not registered: " << text;
+        std::string problems;
+        EXPECT_TRUE(qv::ValidateInternalCallTable(entries, count, &problems)) << problems;
+    }
+    for (const auto& [name, texts] : ExpectedTexts())
+        EXPECT_TRUE(classes.count(name)) << name << " has no generated table";
+}
+
+TEST(InternalCallTexts, EveryListedTextResolvesOnceItsTableIsRegistered)
+{
+    for (const GeneratedTable& generated : kGeneratedTables)
+        qv::RegisterInternalCalls(generated.table);
+    for (const auto& [name, texts] : ExpectedTexts())
+        for (const std::string& text : texts)
+            EXPECT_NE(qv::ResolveInternalCall(text.c_str()), nullptr) << text;
+}
+} // namespace

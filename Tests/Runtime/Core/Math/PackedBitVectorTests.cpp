@@ -1,0 +1,164 @@
+#include "Runtime/Core/Math/PackedBitVector.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+TEST(PackedBitVector, IntegersTakeTheSignificantBitsOfTheLargestValue)
+{
+    struct Case
+    {
+        std::vector<uint32_t> values;
+        int bits;
+    };
+    const Case cases[] = {{{}, 0}, {{0, 0}, 0}, {{1}, 1}, {{2, 3}, 2}, {{256, 1}, 9}, {{0xFFFFFFFFu, 7}, 32}};
+    for (const Case& c : cases)
+    {
+        PackedIntVector v;
+        v.PackInts(c.values.data(), c.values.size());
+        EXPECT_EQ(v.m_BitSize, c.bits);
+        EXPECT_EQ(v.m_NumItems, c.values.size());
+        EXPECT_EQ(v.m_Data.size(), (c.values.size() * c.bits + 7) / 8);
+        std::vector<uint32_t> out(c.values.size(), 12345);
+        ASSERT_TRUE(v.UnpackInts(out.data()));
+        EXPECT_EQ(out, c.values);
+    }
+}
+
+TEST(PackedBitVector, BitsGoLeastSignificantFirstAcrossBytes)
+{
+    // 3-bit items 5, 1, 7: 101 | 001 | 111 -> bits 0..8 = 1,0,1, 1,0,0, 1,1,1.
+    const uint16_t values[] = {5, 1, 7};
+    PackedIntVector v;
+    v.PackInts(values, 3);
+    ASSERT_EQ(v.m_Data.size(), 2u);
+    EXPECT_EQ(v.m_Data[0], 0xCDu); // 1100 1101
+    EXPECT_EQ(v.m_Data[1], 0x01u);
+}
+
+TEST(PackedBitVector, FloatsQuantiseOverTheirRange)
+{
+    const float values[] = {-1.0f, 0.0f, 0.5f, 1.0f};
+    PackedFloatVector v;
+    v.PackFloats(values, 1, sizeof(float), 4, 8, false);
+    EXPECT_EQ(v.m_BitSize, 8);
+    EXPECT_EQ(v.m_Start, -1.0f);
+    EXPECT_EQ(v.m_Range, 2.0f);
+    float out[4];
+    ASSERT_TRUE(v.UnpackFloats(out, 1, sizeof(float)));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(out[i], values[i], 2.0f / 255.0f);
+    EXPECT_EQ(out[0], -1.0f);
+    EXPECT_EQ(out[3], 1.0f);
+
+    // Equal values: no bits and no data, every item is the start.
+    const float same[] = {0.25f, 0.25f, 0.25f};
+    v.PackFloats(same, 1, sizeof(float), 3, 6, false);
+    EXPECT_EQ(v.m_BitSize, 0);
+    EXPECT_TRUE(v.m_Data.empty());
+    ASSERT_TRUE(v.UnpackFloats(out, 1, sizeof(float)));
+    EXPECT_EQ(out[2], 0.25f);
+
+    // No items: the range stays inverted and the asked bit size is kept.
+    v.PackFloats(nullptr, 4, 16, 0, 6, false);
+    EXPECT_EQ(v.m_NumItems, 0u);
+    EXPECT_EQ(v.m_BitSize, 6);
+    EXPECT_EQ(v.m_Range, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(v.m_Start, std::numeric_limits<float>::infinity());
+}
+
+TEST(PackedBitVector, RangeAdjustmentAddsTheRangesBits)
+{
+    struct Case
+    {
+        float range;
+        int bits;
+    };
+    for (const Case& c : {Case{0.5f, 15}, Case{4.0f, 18}, Case{1e-9f, 1}, Case{1e9f, 24}})
+    {
+        const float values[] = {0.0f, c.range};
+        PackedFloatVector v;
+        v.PackFloats(values, 1, sizeof(float), 2, 16, true);
+        EXPECT_EQ(v.m_BitSize, c.bits) << c.range;
+    }
+}
+
+TEST(PackedBitVector, StridedChunksUnpackFromAnyItem)
+{
+    struct Vertex
+    {
+        float xyz[3];
+        float pad;
+    };
+    Vertex in[3] = {{{1, 2, 3}, 0}, {{4, 5, 6}, 0}, {{7, 8, 9}, 0}};
+    PackedFloatVector v;
+    v.PackFloats(in[0].xyz, 3, sizeof(Vertex), 3, 24, false);
+    EXPECT_EQ(v.m_NumItems, 9u);
+    Vertex out[2] = {};
+    ASSERT_TRUE(v.UnpackFloats(out[0].xyz, 3, sizeof(Vertex), 3, 2));
+    EXPECT_NEAR(out[0].xyz[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(out[1].xyz[2], 9.0f, 1e-5f);
+    // Past the last item: refused, nothing written.
+    out[0].xyz[0] = -5.0f;
+    EXPECT_FALSE(v.UnpackFloats(out[0].xyz, 3, sizeof(Vertex), 6, 2));
+    EXPECT_EQ(out[0].xyz[0], -5.0f);
+}
+
+TEST(PackedBitVector, QuaternionsDropTheirLargestComponent)
+{
+    const Quaternionf values[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, -1, 0),
+                                  Quaternionf(0.5f, 0.5f, 0.5f, 0.5f),
+                                  Quaternionf(0.1825742f, 0.3651484f, -0.5477226f, 0.7302967f)};
+    PackedQuatVector v;
+    v.PackQuats(values, 4);
+    ASSERT_EQ(v.m_Data.size(), 16u);
+    // (0, 0, -1, 0): index 2 with the sign flag.
+    EXPECT_EQ(v.m_Data[4] & 7, 6);
+    // Ties keep the first component.
+    EXPECT_EQ(v.m_Data[8] & 7, 0);
+    Quaternionf out[4];
+    ASSERT_TRUE(v.UnpackQuats(out));
+    // The identity: x follows the dropped w and keeps 9 bits, y and z 10.
+    EXPECT_NEAR(out[0].x, -0.0019569f, 1e-6f);
+    EXPECT_NEAR(out[0].y, -0.00097752f, 1e-7f);
+    EXPECT_NEAR(out[0].z, -0.00097752f, 1e-7f);
+    EXPECT_NEAR(out[0].w, 0.9999971f, 1e-6f);
+    EXPECT_NEAR(out[1].z, -1.0f, 1e-5f);
+    for (int i = 2; i < 4; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(out[i][c], values[i][c], 0.004f);
+}
+
+TEST(PackedBitVector, StoredVectorsThatCannotHoldTheirItemsUnpackNothing)
+{
+    PackedIntVector ints;
+    ints.m_NumItems = 3;
+    ints.m_BitSize = 33;
+    ints.m_Data.resize(16, 0);
+    uint32_t out[3] = {7, 7, 7};
+    EXPECT_FALSE(ints.UnpackInts(out));
+    ints.m_BitSize = 200;
+    EXPECT_FALSE(ints.UnpackInts(out));
+    ints.m_BitSize = 32;
+    ints.m_Data.resize(11);
+    EXPECT_FALSE(ints.UnpackInts(out));
+    EXPECT_EQ(out[0], 7u);
+    ints.m_Data.resize(12, 0);
+    EXPECT_TRUE(ints.UnpackInts(out));
+
+    PackedFloatVector floats;
+    floats.m_NumItems = 0xFFFFFFFFu;
+    floats.m_BitSize = 25;
+    EXPECT_FALSE(floats.IsValid());
+    floats.m_BitSize = 24;
+    EXPECT_FALSE(floats.IsValid());
+    floats.m_BitSize = 0;
+    EXPECT_TRUE(floats.IsValid()) << "no bits need no data";
+
+    PackedQuatVector quats;
+    quats.m_NumItems = 2;
+    quats.m_Data.resize(7, 0);
+    Quaternionf q[2];
+    EXPECT_FALSE(quats.UnpackQuats(q));
+}

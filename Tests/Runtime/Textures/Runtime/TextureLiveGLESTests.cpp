@@ -1,0 +1,278 @@
+// Textures on the machine's OpenGL ES driver: a texture from stored bytes and one from a PNG are
+// uploaded, drawn point filtered on a quad into a render target, and read back with ReadPixels.
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/OpenGLES/GLESFrameSink.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxStateDescs.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/ImageFileLoading.h"
+#include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Runtime/Textures/ImageFileTestSupport.h"
+#include "TextureTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+const char* const kTextureGLSL = "#ifdef VERTEX\n"
+                                 "#version 300 es\n"
+                                 "in highp vec4 _glesVertex;\n"
+                                 "in highp vec4 _glesMultiTexCoord0;\n"
+                                 "out highp vec2 uv;\n"
+                                 "void main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "#version 300 es\n"
+                                 "uniform lowp sampler2D _MainTex;\n"
+                                 "in highp vec2 uv;\n"
+                                 "out mediump vec4 fragColor;\n"
+                                 "void main() { fragColor = texture(_MainTex, uv); }\n"
+                                 "#endif\n";
+
+constexpr int kTarget = 32;
+
+// The 4 x 4 texels: each channel distinct per texel, alpha opaque.
+ColorRGBA32 Texel(int x, int y)
+{
+    return ColorRGBA32{static_cast<uint8_t>(20 + x * 60), static_cast<uint8_t>(10 + y * 70),
+                       static_cast<uint8_t>(x * 16 + y * 40), 255};
+}
+
+class TextureLiveGLESTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char* reason = nullptr;
+        if (!EAGLContext::IsAvailable(&reason))
+            GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+        SetGfxBackendFactory(Renderer(), &CreateGfxDeviceGLES);
+        m_FactoryInstalled = true;
+        ConsoleCapture quiet;
+        m_Device = InitializeGfxDevice(0, Renderer() == kGfxRendererOpenGLES2 ? 2 : 3, true);
+        ASSERT_NE(m_Device, nullptr);
+        Texture::InitializeClass();
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        if (m_Device != nullptr)
+        {
+            ConsoleCapture quiet;
+            if (m_Program != nullptr)
+                m_Device->DestroyGpuProgram(m_Program);
+            if (m_Params != nullptr)
+                TARVO_DELETE(m_Params, kMemGfxDevice);
+            for (GfxBuffer* buffer : m_Buffers)
+                m_Device->DeleteBuffer(buffer);
+            for (RenderSurfaceHandle& surface : m_Surfaces)
+                m_Device->DestroyRenderSurface(surface);
+            DestroyGfxDevice();
+        }
+        if (m_FactoryInstalled)
+            SetGfxBackendFactory(Renderer(), nullptr);
+        GetGLESFrameSink().Reset();
+    }
+
+    virtual int Renderer() const { return kGfxRendererOpenGLES3; }
+
+    Texture2D* New()
+    {
+        Texture2D* texture =
+            static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->ResetDefaults();
+        m_Objects.push_back(texture);
+        return texture;
+    }
+
+    // Draws the texture over the whole target with point filtering and reads the target back into
+    // a new readable RGBA32 texture through ReadPixels.
+    Texture2D* DrawAndReadBack(Texture2D& texture)
+    {
+        GfxDevice& device = *m_Device;
+        texture.SetFilterMode(0);
+        texture.SetWrapMode(1);
+        m_Surfaces.push_back(
+            device.CreateRenderColorSurface(device.AllocateTextureID(), kTarget, kTarget, 1, 1, kTexDim2D, 0, 0));
+        RenderTargetSetup setup;
+        memset(&setup, 0, sizeof(setup));
+        setup.color[0] = m_Surfaces.back();
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device.SetRenderTargets(setup);
+
+        const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        GfxBufferDesc desc;
+        desc.size = sizeof(vertices);
+        desc.target = 1;
+        desc.stride = 20;
+        m_Buffers.push_back(device.CreateBuffer(desc, vertices));
+        desc.size = sizeof(indices);
+        desc.target = 2;
+        desc.stride = 2;
+        m_Buffers.push_back(device.CreateBuffer(desc, indices));
+        VertexChannelLayout layout;
+        memset(&layout, 0, sizeof(layout));
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+        VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+        if (m_Program == nullptr)
+        {
+            GpuProgramOutput output;
+            output.shaderName = "TextureLive";
+            ConsoleCapture log;
+            m_Program = device.CreateGpuProgram(4, kTextureGLSL, &output);
+            m_Params = output.parameters;
+            EXPECT_TRUE(m_Program != nullptr && m_Program->IsSupported()) << log.Text();
+        }
+
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
+        const float black[4] = {0, 0, 0, 1};
+        device.BeginFrame();
+        device.SetViewport(RectInt{0, 0, kTarget, kTarget});
+        device.Clear(kGfxClearColor, black, 1.0f, 0);
+        device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
+        device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 8}));
+        device.SetStencilState(device.CreateStencilState(GfxStencilDesc{0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0}), 0);
+        device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_Program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* lists[kShaderTypeCount] = {nullptr, m_Params, nullptr, nullptr, nullptr, nullptr};
+        GraphicsHelper::SetShaders(device, programs, lists, &sheet);
+        const int strides[] = {20};
+        const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
+        GfxBuffer* vertexBuffer = m_Buffers[m_Buffers.size() - 2];
+        device.DrawBuffers(m_Buffers.back(), &vertexBuffer, strides, 1, &range, 1, declaration);
+
+        Texture2D* readBack = New();
+        EXPECT_TRUE(readBack->InitTexture(kTarget, kTarget, kTexFormatRGBA32, 0, 1, -1, 0));
+        ConsoleCapture log;
+        readBack->ReadPixels(0, 0, 0, kTarget, kTarget, 0, 0, 0);
+        EXPECT_EQ(log.Text(), "");
+        device.EndFrame();
+        return readBack;
+    }
+
+    // Each texel covers kTarget / size pixels a side; its centre must hold the texel (within 2).
+    void ExpectTexels(Texture2D& readBack, int size, ColorRGBA32 (*expected)(int, int))
+    {
+        const int cell = kTarget / size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                ColorRGBA32 got;
+                ASSERT_TRUE(readBack.GetPixels32(x * cell + cell / 2, y * cell + cell / 2, 1, 1, 0, &got, 0));
+                const ColorRGBA32 want = expected(x, y);
+                EXPECT_LE(std::abs(got.r - want.r), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got.g - want.g), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got.b - want.b), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got.a - want.a), 2) << x << ", " << y;
+            }
+    }
+
+    GfxDevice* m_Device = nullptr;
+    bool m_FactoryInstalled = false;
+    GpuProgram* m_Program = nullptr;
+    GpuProgramParameters* m_Params = nullptr;
+    std::vector<GfxBuffer*> m_Buffers;
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+    std::vector<Object*> m_Objects;
+};
+
+// An OpenGL ES 2 context clamped to its core features: non-power-of-two textures without mips only.
+class TextureLiveClampedES2Test : public TextureLiveGLESTest
+{
+  protected:
+    int Renderer() const override { return kGfxRendererOpenGLES2; }
+    ScopedCommandLine m_Clamped{{"-force-clamped"}};
+};
+
+// The GL sizes of the texture under its ID and its unscaled ID (0 x 0 for none).
+std::pair<std::pair<int, int>, std::pair<int, int>> UploadedSizes(const Texture2D& texture)
+{
+    const TextureRecordGLES* main = FindTextureRecordGLES(texture.GetTextureID());
+    const TextureRecordGLES* padded =
+        texture.HasUnscaledTexture() ? FindTextureRecordGLES(texture.GetUnscaledTextureID()) : nullptr;
+    return {main != nullptr ? std::make_pair(main->width, main->height) : std::make_pair(0, 0),
+            padded != nullptr ? std::make_pair(padded->width, padded->height) : std::make_pair(0, 0)};
+}
+} // namespace
+
+TEST_F(TextureLiveClampedES2Test, TexturesOfOtherSizesUploadScaledAndPadded)
+{
+    ASSERT_EQ(m_Device->GetRenderer(), kGfxRendererOpenGLES2);
+    EXPECT_EQ(GetGraphicsCaps().npotTextures, 1);
+    Texture2D* texture = New();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, Texture2D::kMipMaps, 1, -1, 0));
+    ConsoleCapture log;
+    texture->UploadTexture();
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(UploadedSizes(*texture), std::make_pair(std::make_pair(128, 64), std::make_pair(128, 64)));
+    EXPECT_NE(texture->GetUnscaledTextureID(), texture->GetTextureID());
+    float x = 0, y = 0;
+    texture->GetTexelSize(x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f / 100.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f / 60.0f);
+}
+
+TEST_F(TextureLiveGLESTest, ES3UploadsOtherSizesOnce)
+{
+    Texture2D* texture = New();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, Texture2D::kMipMaps, 1, -1, 0));
+    texture->UploadTexture();
+    EXPECT_EQ(UploadedSizes(*texture), std::make_pair(std::make_pair(100, 60), std::make_pair(0, 0)));
+    EXPECT_FALSE(texture->HasUnscaledTexture());
+}
+
+TEST_F(TextureLiveGLESTest, StoredTextureDrawsEachTexel)
+{
+    // The stored form of a 4 x 4 RGBA32 texture, as a data file holds it, read and uploaded on load.
+    Texture2D* source = New();
+    ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(Texel(x, y));
+    source->SetPixels32(0, texels.data(), 16);
+    const LabelVector<uint8_t> bytes = WriteObject(*source);
+
+    Texture2D* loaded = New();
+    ReadObject<BinaryStreamReader>(*loaded, bytes);
+    loaded->OnAfterLoad(0);
+    ASSERT_TRUE(loaded->IsUploaded());
+    Texture2D* readBack = DrawAndReadBack(*loaded);
+    ExpectTexels(*readBack, 4, &Texel);
+}
+
+TEST_F(TextureLiveGLESTest, PngLoadedAtRunTimeDrawsEachTexel)
+{
+    // File rows run top first: file row r is texture row 3 - r.
+    std::vector<std::vector<uint8_t>> rows;
+    for (int r = 0; r < 4; ++r)
+    {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 4; ++x)
+        {
+            const ColorRGBA32 c = Texel(x, 3 - r);
+            row.insert(row.end(), {c.r, c.g, c.b});
+        }
+        rows.push_back(row);
+    }
+    const std::vector<uint8_t> png = MakeTestPng(4, 4, rows);
+    Texture2D* texture = New();
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false));
+    ASSERT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
+    Texture2D* readBack = DrawAndReadBack(*texture);
+    ExpectTexels(*readBack, 4, &Texel);
+}

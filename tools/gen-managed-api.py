@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""Generates the managed API from the classes' member lists (`*.api` files under Managed/ and Game/).
+
+One list per class, one line per member. From it come the internal-call stubs, the managed
+forwarding methods, the native adaptors and the registration tables; the signature texts are
+derived from the C++ types when the stubs are first used (Platform/Qorvex/InternalCalls.h).
+CMake runs this at configure time; the outputs live in the build tree and are never edited.
+
+A list file:
+    managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
+    native  Runtime/Physics/Rigidbody.h         headers the native adaptors need
+    values  Vector3 Quaternion RaycastHit       value types: by reference to the natives
+    class TarvoEngine.Rigidbody                 then its members, indented (a nested class is
+                                                "Ns.Outer/Inner"; include X.api.h after Outer
+                                                declares Inner)
+      prop   Vector3 velocity = GetVelocity SetVelocity
+      get    float mass = GetMass
+      method void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) = AddForce
+      private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
+    struct TarvoEngine.ContactPoint             (a value type with members)
+
+Members: [private] [static] get|set|prop TYPE NAME, or [private] [static] method RET NAME(PARAMS).
+`-> NAME` names the internal call when it differs from what the member gives (get_x, set_x;
+INTERNAL_get_x/INTERNAL_set_x for a value type; INTERNAL_CALL_M for a method that takes or returns
+a value type, the receiver then explicit). The target after `=`: the native member functions of
+the receiver's engine class (one, or getter and setter for prop), `field m_X` for a property that
+reads a managed field (no internal call), or nothing: a native written by hand in Runtime/Bindings
+as `Class_Name` with the stub's exact signature. `Ref<T>` stands for `qv::Ref<T>`.
+"""
+import os
+import re
+import sys
+
+PRIMITIVES = {"bool", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t", "uint32_t", "int64_t", "uint64_t",
+              "float", "double", "char16_t", "void", "qv::IntPtr"}
+
+
+class ApiError(Exception):
+    pass
+
+
+def split_top(text, sep=","):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "<(":
+            depth += 1
+        elif ch in ">)":
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur.strip())
+    return parts
+
+
+def cxx_type(t):
+    t = t.strip()
+    return re.sub(r"(?<![\w:])Ref<", "qv::Ref<", t)
+
+
+class Param:
+    def __init__(self, text, where):
+        default = None
+        if "=" in text:
+            text, default = [x.strip() for x in text.split("=", 1)]
+        m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)$", text)
+        if not m or not m.group(1):
+            raise ApiError(f"{where}: parameter '{text}' needs a type and a name")
+        self.type = cxx_type(m.group(1))
+        self.name = m.group(2)
+        self.default = default
+
+
+class Member:
+    def __init__(self, cls, line, where, values):
+        self.cls = cls
+        self.where = where
+        m = re.match(r"^((?:(?:private|static)\s+)*)(get|set|prop|method)\s+(.*)$", line)
+        if not m:
+            raise ApiError(f"{where}: '{line}' is not [private] [static] get|set|prop|method ...")
+        self.private = "private" in m.group(1).split()
+        self.static = "static" in m.group(1).split()
+        self.kind = m.group(2)
+        rest = m.group(3)
+        target = None
+        if "=" in rest and (self.kind != "method" or rest.rfind("=") > rest.rfind(")")):
+            rest, target = [x.strip() for x in rest.rsplit("=", 1)]
+        icall = None
+        if "->" in rest:
+            rest, icall = [x.strip() for x in rest.split("->", 1)]
+        self.target = target.split() if target else []
+        self.values = values
+        if self.kind in ("get", "set", "prop"):
+            m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)$", rest.strip())
+            if not m:
+                raise ApiError(f"{where}: '{line}' is not TYPE NAME")
+            self.type = cxx_type(m.group(1))
+            self.name = m.group(2)
+            if icall:
+                raise ApiError(f"{where}: a property's internal calls are named after it")
+        elif self.kind == "method":
+            m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)\s*\((.*)\)\s*$", rest.strip())
+            if not m:
+                raise ApiError(f"{where}: '{line}' is not RET NAME(PARAMS)")
+            self.ret = cxx_type(m.group(1))
+            self.name = m.group(2)
+            self.params = [Param(p, where) for p in split_top(m.group(3))]
+            has_value = any(self.is_value(p.type) for p in self.params) or self.is_value(self.ret)
+            self.icall = icall or (("INTERNAL_CALL_" if has_value else "") + self.name)
+
+    def is_value(self, t):
+        return t in self.values
+
+    def receiver(self):
+        return f"qv::Ref<{self.cls.cxx}>"
+
+    # The internal calls of this member: (icall name, form, return, [stub param types], managed decl,
+    # managed body, native kind).
+    def calls(self):
+        out = []
+        if self.kind in ("get", "set", "prop"):
+            if self.target and self.target[0] == "field":
+                return out
+            value = self.is_value(self.type)
+            recv = [] if self.static else [self.receiver()]
+            form = "Static" if self.static else "Instance"
+            natives = self.target or []
+            if self.kind == "prop" and natives and len(natives) != 2:
+                raise ApiError(f"{self.where}: prop {self.name} needs a getter and a setter")
+            if self.kind in ("get", "prop"):
+                nat = natives[0] if natives else None
+                if value:
+                    out.append(("INTERNAL_get_" + self.name, form, "void", recv + [self.type + "&"], "get",
+                                ("out", nat)))
+                else:
+                    out.append(("get_" + self.name, form, self.type, recv, "get", ("call", nat)))
+            if self.kind in ("set", "prop"):
+                nat = (natives[1] if self.kind == "prop" else natives[0]) if natives else None
+                if value:
+                    out.append(("INTERNAL_set_" + self.name, form, "void", recv + [self.type + "&"], "set",
+                                ("call", nat)))
+                else:
+                    out.append(("set_" + self.name, form, "void", recv + [self.type], "set", ("call", nat)))
+            return out
+        explicit = self.icall.startswith("INTERNAL_CALL_") and not self.static
+        form = "Static" if self.static else ("StaticWithReceiver" if explicit else "Instance")
+        params = [] if self.static else [self.receiver()]
+        for p in self.params:
+            params.append(p.type + "&" if self.is_value(p.type) else p.type)
+        ret = self.ret
+        kind = "call"
+        if self.is_value(self.ret):
+            params.append(self.ret + "&")
+            ret = "void"
+            kind = "out"
+        if len(self.target) > 1:
+            raise ApiError(f"{self.where}: a method has one native target")
+        if self.static and self.target:
+            raise ApiError(f"{self.where}: a static method's native is written in Runtime/Bindings")
+        out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
+        return out
+
+    def declarations(self):
+        ind = "    "
+        decls = []
+        st = "static " if self.static else ""
+        if self.kind in ("get", "set", "prop"):
+            field = self.target[1] if self.target and self.target[0] == "field" else None
+            if self.kind in ("get", "prop"):
+                if field:
+                    decls.append(f"{st}{self.type} get_{self.name}() const {{ return {field}; }}")
+                else:
+                    decls.append(f"{st}{self.type} get_{self.name}();")
+            if self.kind in ("set", "prop"):
+                if field:
+                    decls.append(f"{st}void set_{self.name}({self.type} value) {{ {field} = value; }}")
+                else:
+                    decls.append(f"{st}void set_{self.name}({self.type} value);")
+        else:
+            ps = ", ".join(f"{p.type} {p.name}" + (f" = {p.default}" if p.default else "") for p in self.params)
+            decls.append(f"{st}{self.ret} {self.name}({ps});")
+        return [ind + d for d in decls]
+
+    def definitions(self, stubs):
+        """Forwarding bodies; `stubs` maps (kind) to the stub identifiers of calls()."""
+        q = self.cls.cxx_name
+        defs = []
+        this = [] if self.static else ["this"]
+        for (icall, form, ret, params, role, native), stub in zip(self.calls(), stubs):
+            if role == "get":
+                if self.is_value(self.type):
+                    defs.append(f"{self.type} {q}::get_{self.name}()\n{{\n    {self.type} value{{}};\n"
+                                f"    icall::{stub}({', '.join(this + ['value'])});\n    return value;\n}}")
+                else:
+                    defs.append(f"{self.type} {q}::get_{self.name}()\n{{\n"
+                                f"    return icall::{stub}({', '.join(this)});\n}}")
+            elif role == "set":
+                defs.append(f"void {q}::set_{self.name}({self.type} value)\n{{\n"
+                            f"    icall::{stub}({', '.join(this + ['value'])});\n}}")
+            else:
+                ps = ", ".join(f"{p.type} {p.name}" for p in self.params)
+                args = this + [p.name for p in self.params]
+                if self.is_value(self.ret):
+                    defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {self.ret} value{{}};\n"
+                                f"    icall::{stub}({', '.join(args + ['value'])});\n    return value;\n}}")
+                else:
+                    ret = "" if self.ret == "void" else "return "
+                    defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {ret}icall::{stub}({', '.join(args)});\n}}")
+        return defs
+
+
+class ApiClass:
+    def __init__(self, keyword, full, where):
+        self.keyword = keyword
+        self.full = full
+        parts = full.split(".")
+        self.ns = parts[:-1]
+        nested = parts[-1].split("/")
+        self.nested = len(nested) > 1
+        # A nested class ("Outer/Inner") is Outer::Inner in C++; its stubs are Outer_Inner_name.
+        self.name = "_".join(nested)
+        self.cxx_name = "::".join(nested)
+        self.cxx = "::" + "::".join(self.ns + nested)
+        self.ns_cxx = "::".join(self.ns)
+        self.members = []
+        self.where = where
+        self.native = None
+
+    def macro(self):
+        return "QV_API_" + self.full.replace(".", "_").replace("/", "_")
+
+
+class ApiFile:
+    def __init__(self, root, path):
+        self.rel = os.path.relpath(path, root)
+        self.managed = []
+        self.natives = []
+        self.values = set()
+        self.classes = []
+        with open(path) as f:
+            lines = f.readlines()
+        self.lines = lines
+
+    def parse(self, values):
+        cls = None
+        for n, raw in enumerate(self.lines, 1):
+            where = f"{self.rel}:{n}"
+            line = raw.split("#", 1)[0].rstrip()
+            if not line.strip():
+                continue
+            if not line[0].isspace():
+                words = line.split()
+                if words[0] == "managed":
+                    self.managed.extend(words[1:])
+                elif words[0] == "native":
+                    self.natives.extend(words[1:])
+                elif words[0] == "values":
+                    pass
+                elif words[0] in ("class", "struct"):
+                    cls = ApiClass(words[0], words[1], where)
+                    if len(words) == 4 and words[2] == "native":
+                        cls.native = words[3]
+                    elif len(words) != 2:
+                        raise ApiError(f"{where}: '{line}' is not class NAME [native ENGINECLASS]")
+                    self.classes.append(cls)
+                else:
+                    raise ApiError(f"{where}: unknown directive '{words[0]}'")
+                continue
+            if cls is None:
+                raise ApiError(f"{where}: member outside a class")
+            cls.members.append(Member(cls, line.strip(), where, values))
+        if not self.managed:
+            raise ApiError(f"{self.rel}: no 'managed' header")
+
+    def collect_values(self, values):
+        for raw in self.lines:
+            line = raw.split("#", 1)[0]
+            if line.startswith("values"):
+                values.update(line.split()[1:])
+
+    def stem(self):
+        return os.path.splitext(self.rel)[0]
+
+
+def assign_stubs(cls):
+    """Stub identifiers per member, checking that no two calls have one text."""
+    seen = {}
+    names = set()
+    result = []
+    for m in cls.members:
+        ids = []
+        for icall, form, ret, params, role, native in m.calls():
+            key = (icall, tuple(p.replace(" ", "") for p in (params[1:] if form == "Instance" else params)))
+            if key in seen:
+                raise ApiError(f"{m.where}: {cls.full}::{icall} with these parameters is already listed at {seen[key]}")
+            seen[key] = m.where
+            base = f"{cls.name}_{icall}"
+            ident, k = base, 2
+            while ident in names:
+                ident, k = f"{base}_{k}", k + 1
+            names.add(ident)
+            ids.append(ident)
+        result.append(ids)
+    return result
+
+
+def write(path, text, written):
+    written.add(os.path.abspath(path))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def generate(root, out, paths):
+    files = [ApiFile(root, p) for p in sorted(paths)]
+    values = set()
+    for f in files:
+        f.collect_values(values)
+    for f in files:
+        f.parse(values)
+    written = set()
+    tables = []
+    for f in files:
+        stem = f.stem()
+        banner = f"// Generated by tools/gen-managed-api.py from {f.rel}: do not edit.\n"
+        hdr = [banner, "#pragma once", '#include "Platform/Qorvex/InternalCalls.h"', ""]
+        src = [banner] + [f'#include "{m}"' for m in f.managed] + [""]
+        nat = [banner, '#include "Runtime/Bindings/BindingAdaptors.h"'] + [f'#include "{m}"' for m in f.managed]
+        nat += [f'#include "{n}"' for n in f.natives] + [""]
+        for cls in f.classes:
+            stubs = assign_stubs(cls)
+            hdr.append(f"namespace {cls.ns_cxx}\n{{")
+            if not cls.nested:
+                hdr.append(f"{cls.keyword} {cls.name};")
+            hdr.append("namespace icall\n{")
+            entries = []
+            for m, ids in zip(cls.members, stubs):
+                for (icall, form, ret, params, role, native), ident in zip(m.calls(), ids):
+                    sig = f"{ret}({', '.join(params)})"
+                    hdr.append(f"inline ::qv::InternalCallStub<{cls.cxx}, ::qv::IcallForm::{form}, {sig}> "
+                               f"{ident}{{\"{icall}\"}};")
+                    stub = f"{cls.ns_cxx}::icall::{ident}"
+                    kind, member = native
+                    if member is None:
+                        nat.insert(-1, f"decltype({stub})::Function {ident};")
+                        entries.append(f"BindingEntry<{stub}>(&{ident})")
+                    elif kind == "out":
+                        entries.append(f"BindingCallOutEntry<{stub}, &::{member_owner(m, member)}>()")
+                    else:
+                        entries.append(f"BindingCallEntry<{stub}, &::{member_owner(m, member)}>()")
+            hdr.append("} // namespace icall")
+            hdr.append(f"}} // namespace {cls.ns_cxx}")
+            public = [d for m in cls.members if not m.private for d in m.declarations()]
+            private = [d for m in cls.members if m.private for d in m.declarations()]
+            body = ["  public:"] + public + (["  private:"] + private + ["  public:"] if private else [])
+            hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
+            hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
+            defs = []
+            for m, ids in zip(cls.members, stubs):
+                defs.extend(m.definitions(ids))
+            if defs:
+                src.append(f"namespace {cls.ns_cxx}\n{{")
+                src.append("\n".join(defs))
+                src.append(f"}} // namespace {cls.ns_cxx}\n")
+            table = f"{cls.name}InternalCalls"
+            if entries:
+                if any(t[0] == table for t in tables):
+                    raise ApiError(f"{cls.where}: a second class named {cls.name} has internal calls")
+                tables.append((table, cls.name))
+                nat.append(f"const qv::InternalCallEntry* {table}(size_t* count)\n{{\n"
+                           f"    static const qv::InternalCallEntry entries[] = {{\n        " +
+                           ",\n        ".join(entries) +
+                           ",\n    };\n    *count = sizeof(entries) / sizeof(entries[0]);\n    return entries;\n}\n")
+        write(os.path.join(out, stem + ".api.h"), "\n".join(hdr) + "\n", written)
+        write(os.path.join(out, stem + ".api.cpp"), "\n".join(src) + "\n", written)
+        write(os.path.join(out, "Runtime/Bindings", stem.replace("/", "_") + ".natives.cpp"), "\n".join(nat) + "\n",
+              written)
+    decl = ["// Generated by tools/gen-managed-api.py: every internal-call table of the member lists.", "#pragma once",
+            '#include "Platform/Qorvex/InternalCalls.h"', ""]
+    decl += [f"const qv::InternalCallEntry* {t}(size_t* count);" for t, _ in tables]
+    decl += ["", "// X(table function, class name) for every table.", "#define QV_GENERATED_INTERNAL_CALL_TABLES(X) \\"]
+    decl += [f"    X({t}, \"{c}\") \\" for t, c in tables] + [""]
+    write(os.path.join(out, "Runtime/Bindings/InternalCallTables.h"), "\n".join(decl) + "\n", written)
+    # Files of lists that are gone go too.
+    for dirpath, _, names in os.walk(out):
+        for n in names:
+            p = os.path.abspath(os.path.join(dirpath, n))
+            if (n.endswith(".api.h") or n.endswith(".api.cpp") or n.endswith(".natives.cpp")) and p not in written:
+                os.remove(p)
+
+
+def member_owner(m, member):
+    if "::" in member:
+        return member
+    if m.cls.native is None:
+        raise ApiError(f"{m.where}: {member} of which engine class? (class NAME native ENGINECLASS)")
+    return f"{m.cls.native}::{member}"
+
+
+def main(argv):
+    args = argv[1:]
+    if len(args) < 2 or args[0] != "--out":
+        print("usage: gen-managed-api.py --out DIR [--root DIR] LIST.api...", file=sys.stderr)
+        return 2
+    out = args[1]
+    args = args[2:]
+    root = os.getcwd()
+    if args and args[0] == "--root":
+        root = args[1]
+        args = args[2:]
+    try:
+        generate(root, out, args)
+    except ApiError as e:
+        print(f"gen-managed-api: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
