@@ -7,7 +7,8 @@ A path is a backticked name that starts at a top folder (`Runtime/...`), ends in
 (`PlayerLoop.h`, `ObjectTestSupport.{h,cpp}`) or ends in a slash (`GLES/`); it may end in a `*`.
 It exists when some file or folder of the tree ends with it. A `A::B` name exists when the text
 `A::B` occurs in a source file, or a file that declares `A` (class, struct, namespace, enum) names
-`B`.
+`B`; a managed signature text (`Ns.Class::method(...)`) needs only its class, its methods being
+generated. A generated file or a placeholder is written without backticks.
 
 Usage: check-map.py [REPO_ROOT]      check the tree
        check-map.py --self-test      show that a stale name fails and a good one passes
