@@ -4,7 +4,10 @@ time and its ratio to its peer (Benchmarks/peers.txt).
 
 Each benchmark runs in a process of its own (no figure depends on what ran before it in the same
 process), once per round; engine benchmark and baseline run back to back, and the table shows the
-median over the rounds. Called by tools/run-benchmarks.sh --full.
+median over the rounds with the smallest and largest figure. A ratio's spread is taken over the
+rounds (engine and baseline of one round side by side); a goal is "met" or "missed" only when the
+whole spread lies on one side of it, otherwise "within noise". Called by tools/run-benchmarks.sh
+--full.
 """
 import argparse
 import datetime
@@ -80,6 +83,21 @@ def show_time(ns):
     return "%.3g ns" % ns
 
 
+def show_spread(values, form):
+    return "%s (%s-%s)" % (form % statistics.median(values), form % min(values), form % max(values))
+
+
+def show_times(values):
+    if not values:
+        return "n/a"
+    return "%s (%s-%s)" % (show_time(statistics.median(values)), show_time(min(values)), show_time(max(values)))
+
+
+def ratios_by_round(engine, baseline):
+    # Engine and baseline of the same round; a round where either failed is left out.
+    return [e / b for e, b in zip(engine, baseline) if e is not None and b]
+
+
 def machine():
     model = "unknown CPU"
     with open("/proc/cpuinfo") as f:
@@ -136,15 +154,16 @@ def main():
         extra.append("--benchmark_min_time=" + args.min_time)
     load_before = load()
     started = datetime.datetime.now(datetime.timezone.utc)
-    times = {name: [] for name in order}
+    by_round = {name: [] for name in order}
     for round_index in range(args.rounds):
         for name in order:
-            t = run_one(owner[name], name, extra, args.cpus)
-            if t is not None:
-                times[name].append(t)
+            by_round[name].append(run_one(owner[name], name, extra, args.cpus))
         sys.stderr.write("round %d of %d done\n" % (round_index + 1, args.rounds))
     load_after = load()
+    times = {name: [t for t in v if t is not None] for name, v in by_round.items()}
     median = {name: statistics.median(v) for name, v in times.items() if v}
+    if args.rounds < 5:
+        sys.stderr.write("fewer than 5 rounds: the spreads say little\n")
 
     lines = []
     lines.append("Machine: %s. Load average (1, 5, 15 min) %s before, %s after. %s UTC." %
@@ -155,29 +174,40 @@ def main():
                  "benchmark per round, medians; ratio = engine time / baseline time, lower is better)." %
                  (git_commit(), args.build, args.rounds, options))
     lines.append("")
+    lines.append("Times and ratios: median (min-max) over the rounds. A goal is met or missed only when the whole "
+                 "spread of the ratio is on one side of it; otherwise it is within noise.")
+    lines.append("")
     lines.append("| benchmark | time | baseline | baseline time | ratio | goal |")
     lines.append("|---|---|---|---|---|---|")
-    missed = 0
+    missed = noisy = 0
     for engine, baseline, goal in peers:
         if engine not in median and baseline not in median:
             continue
         te, tb = median.get(engine), median.get(baseline)
-        ratio = "%.2f" % (te / tb) if te and tb else "n/a"
+        ratios = ratios_by_round(by_round.get(engine, []), by_round.get(baseline, []))
+        ratio = show_spread(ratios, "%.2f") if ratios else "n/a"
         verdict = "-"
         if goal is not None:
-            met = te is not None and tb is not None and te / tb <= goal
-            missed += 0 if met else 1
-            verdict = "%s %.2f" % ("met, <=" if met else "MISSED, <=", goal)
+            if not ratios:
+                verdict, missed = "MISSED (no figure), <= %.2f" % goal, missed + 1
+            elif max(ratios) <= goal:
+                verdict = "met, <= %.2f" % goal
+            elif min(ratios) > goal:
+                verdict, missed = "MISSED, <= %.2f" % goal, missed + 1
+            else:
+                verdict, noisy = "within noise, <= %.2f" % goal, noisy + 1
         lines.append("| `%s` | %s | `%s` | %s | %s | %s |" %
-                     (engine, show_time(te) if te else "n/a", baseline, show_time(tb) if tb else "n/a", ratio,
+                     (engine, show_times(times.get(engine)), baseline, show_times(times.get(baseline)), ratio,
                       verdict))
     for name in order:
         if name not in paired and name in median:
-            lines.append("| `%s` | %s | | | | |" % (name, show_time(median[name])))
+            lines.append("| `%s` | %s | | | | |" % (name, show_times(times[name])))
     table = "\n".join(lines)
     print(table)
     if missed:
         print("\n%d goal(s) missed." % missed)
+    if noisy:
+        print("\n%d goal(s) within noise." % noisy)
 
     if args.update_docs:
         path = os.path.join(ROOT, "docs", "PERFORMANCE.md")

@@ -18,7 +18,7 @@ int g_Users = 0;
 
 bool DisplaysInitMainDisplay(int level)
 {
-    SetShellSelectedRenderingAPI(level == kGLContextLevelES2 ? kShellApiOpenGLES2 : kShellApiOpenGLES3);
+    SetDisplayRenderingAPI(level == kGLContextLevelES2 ? kShellApiOpenGLES2 : kShellApiOpenGLES3);
     if (UIScreen::MainScreen() == nullptr)
         UIScreen::InitializeScreens(GetPlatformSettings());
     if (GetMainGLESContext() == nullptr)
@@ -86,7 +86,7 @@ void DisplaysReleaseShellObjects()
         EAGLContext::Destroy(GetMainGLESContext());
     g_OwnsMainContext = false;
     SetMainGLESContext(nullptr);
-    SetShellSelectedRenderingAPI(kShellApiNone);
+    SetDisplayRenderingAPI(kShellApiNone);
     GetGLESFrameSink().Reset();
     UIScreen::DestroyScreens();
 }

@@ -44,12 +44,12 @@ bool IsMainDisplay(const DisplayConnection* display)
 }
 } // namespace
 
-int GetShellSelectedRenderingAPI()
+int GetDisplayRenderingAPI()
 {
     return g_SelectedApi;
 }
 
-void SetShellSelectedRenderingAPI(int api)
+void SetDisplayRenderingAPI(int api)
 {
     g_SelectedApi = api;
 }
@@ -145,7 +145,7 @@ void DisplayConnection::InitRendering()
     // renders into every display's buffers with its own.
     m_Surface->context = GetMainGLESContext();
     m_Surface->sink = &Sink();
-    m_Surface->api = GetShellSelectedRenderingAPI();
+    m_Surface->api = GetDisplayRenderingAPI();
 }
 
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)

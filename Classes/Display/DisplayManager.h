@@ -96,9 +96,9 @@ class DisplayManager
     DisplayConnection* m_MainDisplay = nullptr;
 };
 
-// The rendering API of the shell (ShellRenderingApi); 0 until chosen.
-int GetShellSelectedRenderingAPI();
-void SetShellSelectedRenderingAPI(int api);
+// The rendering API the displays are built for (ShellRenderingApi); 0 until a device starts.
+int GetDisplayRenderingAPI();
+void SetDisplayRenderingAPI(int api);
 // The context every display surface is built and drawn with (made or adopted by the device's
 // initialisation hook; see DisplayHooksGLES.h).
 EAGLContext* GetMainGLESContext();

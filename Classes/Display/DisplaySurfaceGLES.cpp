@@ -4,6 +4,7 @@
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Assets/ScreenCapture.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -354,6 +355,12 @@ void PreparePresentGLES(DisplaySurfaceGLES& s)
             }
             const GLint w = static_cast<GLint>(s.targetW), h = static_cast<GLint>(s.targetH);
             GL().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        // A screenshot still pending is taken from the resolved frame.
+        if (s.allowScreenshot && IsScreenCaptureRequested())
+        {
+            device.BindShellFramebufferGLES(true, s.targetFB != 0 ? s.targetFB : s.systemFB);
+            CaptureScreenshot();
         }
     }
     if (s.targetColorTexture != 0)

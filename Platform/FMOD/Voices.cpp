@@ -277,6 +277,91 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
     voice.fraction = static_cast<double>(fraction) / kOne;
 }
 
+// At equal rates the output is the source frame by frame: the held frames first, then runs straight
+// from the chunk. Answers where it stopped (before `stop` only when the stream starves or ends).
+uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t stop, int outChannels,
+                      const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent)
+{
+    const int channels = voice.sound->channels;
+    if (voice.primed && f < stop)
+    {
+        if (!silent)
+            AddFrame(mix + static_cast<size_t>(f) * outChannels, voice.current, nullptr, 0.0f, channels, outChannels,
+                     gains);
+        ++f;
+        if (!voice.nextValid)
+        {
+            if (voice.exhausted)
+            {
+                voice.ended = true;
+                return stop;
+            }
+            voice.primed = false;
+        }
+        else if (f < stop)
+        {
+            if (!silent)
+                AddFrame(mix + static_cast<size_t>(f) * outChannels, voice.next, nullptr, 0.0f, channels, outChannels,
+                         gains);
+            ++f;
+            voice.primed = false;
+            voice.nextValid = false;
+        }
+        else
+        {
+            std::memcpy(voice.current, voice.next, sizeof voice.current);
+            voice.currentFrame = voice.nextFrame;
+            voice.nextValid = false;
+            return stop;
+        }
+    }
+    if (voice.primed)
+        return f;
+    while (f < stop)
+    {
+        if (voice.chunkIndex == voice.chunkCount)
+        {
+            const Fetch fetched = FetchChunk(voice);
+            if (fetched == Fetch::End)
+                voice.ended = true;
+            if (fetched != Fetch::Frame)
+                return stop;
+        }
+        const uint32_t run = std::min(stop - f, voice.chunkCount - voice.chunkIndex);
+        const float* source = voice.chunkData + static_cast<size_t>(voice.chunkIndex) * channels;
+        float* out = mix + static_cast<size_t>(f) * outChannels;
+        if (silent)
+        {
+        }
+        else if (channels == 2 && outChannels == 2)
+        {
+            const float ll = gains[0][0], rr = gains[1][1];
+            for (uint32_t k = 0; k < 2 * run; k += 2)
+            {
+                out[k] += source[k] * ll;
+                out[k + 1] += source[k + 1] * rr;
+            }
+        }
+        else
+            for (uint32_t k = 0; k < run; ++k)
+                AddFrame(out + static_cast<size_t>(k) * outChannels, source + static_cast<size_t>(k) * channels,
+                         nullptr, 0.0f, channels, outChannels, gains);
+        voice.chunkIndex += run;
+        f += run;
+    }
+    return stop;
+}
+
+// The source frame the voice plays next.
+uint64_t PlayFrame(const ChannelObject& voice)
+{
+    if (voice.primed)
+        return voice.currentFrame;
+    if (voice.sound->kind != SoundKind::Sample && voice.chunkIndex < voice.chunkCount)
+        return voice.chunkIndexed ? voice.chunkIndices[voice.chunkIndex] : voice.chunkFirstFrame + voice.chunkIndex;
+    return voice.readFrame;
+}
+
 void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
 {
     if (voice.ended || voice.paused || GroupPaused(voice.group))
@@ -319,10 +404,16 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     const bool silent = voice.isVirtual;
     const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
 
+    uint32_t start = first;
     if (sound.kind == SoundKind::Sample)
+    {
         MixSampleVoice(voice, mix + static_cast<size_t>(first) * outChannels, stop - first, outChannels, gains, silent,
                        step);
-    for (uint32_t f = sound.kind == SoundKind::Sample ? stop : first; f < stop; ++f)
+        start = stop;
+    }
+    else if (step == 1.0 && voice.fraction == 0.0)
+        start = MixEqualRate(voice, mix, first, stop, outChannels, gains, silent);
+    for (uint32_t f = start; f < stop; ++f)
     {
         if (!voice.primed)
         {
@@ -966,7 +1057,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
                      {
                          if (position == nullptr)
                              return FMOD_ERR_INVALID_PARAM;
-                         const uint64_t frame = v.primed ? v.currentFrame : v.readFrame;
+                         const uint64_t frame = PlayFrame(v);
                          if (unit == FMOD_TIMEUNIT_PCM)
                              *position = static_cast<unsigned int>(frame);
                          else if (unit == FMOD_TIMEUNIT_MS)

@@ -13,43 +13,66 @@ bool GLESFrameSink::CaptureFramebuffer(uint32_t framebuffer, int width, int heig
     if (width <= 0 || height <= 0 || eglGetCurrentContext() == EGL_NO_CONTEXT)
         return false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    m_Scratch.resize_uninitialized(bytes);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_Scratch.data());
-    const bool ok = glGetError() == GL_NO_ERROR;
+    bool ok = false;
+    {
+        // Read straight into the frame, rows as GL gives them: presenting costs one read-back.
+        Mutex::AutoLock lock(m_Mutex);
+        m_Pixels.resize_uninitialized(bytes);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
+        ok = glGetError() == GL_NO_ERROR;
+        if (ok)
+        {
+            m_Width = width;
+            m_Height = height;
+            ++m_Frames;
+        }
+        else
+        {
+            m_Pixels.clear();
+            m_Width = m_Height = 0;
+            m_Frames = 0;
+        }
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (!ok)
-        return false;
-    StoreBottomUp(m_Scratch.data(), width, height);
-    return true;
+    return ok;
 }
 
 void GLESFrameSink::StoreBottomUp(const uint8_t* rgba, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const size_t row = static_cast<size_t>(width) * 4;
     Mutex::AutoLock lock(m_Mutex);
-    m_Pixels.resize_uninitialized(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        memcpy(m_Pixels.data() + row * static_cast<size_t>(y), rgba + row * static_cast<size_t>(height - 1 - y), row);
+    m_Pixels.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     m_Width = width;
     m_Height = height;
     ++m_Frames;
 }
+
+namespace
+{
+// Rows of a bottom-up frame, top row first.
+void FlipRows(const uint8_t* bottomUp, int width, int height, uint8_t* topDown)
+{
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        memcpy(topDown + row * static_cast<size_t>(y), bottomUp + row * static_cast<size_t>(height - 1 - y), row);
+}
+} // namespace
 
 bool GLESFrameSink::GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const
 {
     Mutex::AutoLock lock(m_Mutex);
     if (m_Frames == 0)
         return false;
-    rgba.assign(m_Pixels.begin(), m_Pixels.end());
+    rgba.resize_uninitialized(m_Pixels.size());
+    FlipRows(m_Pixels.data(), m_Width, m_Height, rgba.data());
     width = m_Width;
     height = m_Height;
     return true;
@@ -63,14 +86,15 @@ uint64_t GLESFrameSink::GetFrameCount() const
 
 bool GLESFrameSink::EncodeLastFramePNG(dynamic_array<uint8_t>& png) const
 {
-    Mutex::AutoLock lock(m_Mutex);
-    if (m_Frames == 0)
+    dynamic_array<uint8_t> rgba(kMemTempAlloc);
+    int width = 0, height = 0;
+    if (!GetLastFrame(rgba, width, height))
     {
         png.clear();
         return false;
     }
-    return EncodePNGToMemory(m_Pixels.data(), static_cast<uint32_t>(m_Width), static_cast<uint32_t>(m_Height),
-                             static_cast<uint32_t>(m_Width) * 4, kPngRGBA32, png);
+    return EncodePNGToMemory(rgba.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                             static_cast<uint32_t>(width) * 4, kPngRGBA32, png);
 }
 
 bool GLESFrameSink::WriteLastFramePNG(const char* path) const
@@ -98,7 +122,6 @@ void GLESFrameSink::Reset()
 {
     Mutex::AutoLock lock(m_Mutex);
     m_Pixels.clear_dealloc();
-    m_Scratch.clear_dealloc();
     m_Width = m_Height = 0;
     m_Frames = 0;
 }

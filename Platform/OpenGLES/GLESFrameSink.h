@@ -1,7 +1,7 @@
 #pragma once
-// Where presented OpenGL ES frames go on a headless machine: the last frame is kept (RGBA8, top row
-// first) and written as PNG on request. Presenting runs on the thread that holds the device; the
-// frame may be read or written from any thread.
+// Where presented OpenGL ES frames go on a headless machine: the last frame is kept (RGBA8, rows as
+// GL reads them, bottom first; handed out top row first) and written as PNG on request. Presenting runs on the thread
+// that holds the device; the frame may be read or written from any thread.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -15,7 +15,8 @@ class GLESFrameSink
     GLESFrameSink& operator=(const GLESFrameSink&) = delete;
 
     // Reads the framebuffer (a name of the current context) back as the new last frame; the read
-    // binding is put back. False without a current context or for an empty size.
+    // binding is put back. False without a current context or for an empty size; when GL refuses
+    // the read the sink holds no frame afterwards.
     bool CaptureFramebuffer(uint32_t framebuffer, int width, int height);
     // Stores RGBA8 rows given bottom row first (as GL reads them).
     void StoreBottomUp(const uint8_t* rgba, int width, int height);
@@ -32,7 +33,6 @@ class GLESFrameSink
   private:
     mutable Mutex m_Mutex;
     dynamic_array<uint8_t> m_Pixels{kMemGfxDevice};
-    dynamic_array<uint8_t> m_Scratch{kMemGfxDevice};
     int m_Width = 0;
     int m_Height = 0;
     uint64_t m_Frames = 0;

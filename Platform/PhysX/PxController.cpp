@@ -59,7 +59,6 @@ struct PxControllerContact
     PxVec3 position;
     PxVec3 normal;
 };
-} // namespace
 
 // The query filter of one move: the controller's own shape never, other controllers by the
 // controller filter, everything else by the host's filter (with the host's filter data).
@@ -302,6 +301,7 @@ class PxControllerSweeper
     PxVec3 m_Up;
     PxReal m_Skin;
 };
+} // namespace
 
 bool PxExtendedVec3::isFinite() const
 {

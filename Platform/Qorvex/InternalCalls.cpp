@@ -55,8 +55,18 @@ std::string InternalCallTypeName(const TypeInfo* type)
     return type->name;
 }
 
-const char* InternInternalCallText(const std::string& text)
+const char* MakeInternalCallText(const TypeInfo* self, const char* name, const InternalCallParam* params, size_t count)
 {
+    std::string text = InternalCallTypeName(self) + "::" + name + "(";
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text += ',';
+        text += InternalCallTypeName(params[i].type());
+        if (params[i].byReference)
+            text += '&';
+    }
+    text += ')';
     // Never freed: stubs and tables keep the pointers for the whole run.
     static std::mutex lock;
     static std::set<std::string>* texts = new std::set<std::string>();

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
 namespace qv
@@ -91,20 +90,21 @@ enum class IcallForm
 // The managed name of a class in a signature text: "Ns.Class", nested classes "Ns.Outer/Inner",
 // arrays "T[]".
 std::string InternalCallTypeName(const TypeInfo* type);
-// Keeps a text for the rest of the run; the same text gives the same pointer.
-const char* InternInternalCallText(const std::string& text);
 
-template <class P> void AppendInternalCallParam(std::string& text, bool& first)
+// One parameter of a signature text: its managed class and whether it is passed by reference.
+struct InternalCallParam
+{
+    const TypeInfo* (*type)();
+    bool byReference;
+};
+template <class P> constexpr InternalCallParam InternalCallParamOf()
 {
     static_assert(!std::is_pointer_v<std::remove_cvref_t<P>>,
                   "internal-call parameter without a managed type: pass qv::Ref<T>, a value or a struct reference");
-    if (!first)
-        text += ',';
-    first = false;
-    text += InternalCallTypeName(TypeOf<std::remove_cvref_t<P>>());
-    if constexpr (std::is_lvalue_reference_v<P>)
-        text += '&';
+    return {&TypeOf<std::remove_cvref_t<P>>, std::is_lvalue_reference_v<P>};
 }
+// "Ns.Class::name(Types)", kept for the rest of the run (the same text gives the same pointer).
+const char* MakeInternalCallText(const TypeInfo* self, const char* name, const InternalCallParam* params, size_t count);
 
 template <class Self, IcallForm Form, class Sig> class InternalCallStub;
 template <class Self, IcallForm Form, class R, class... A> class InternalCallStub<Self, Form, R(A...)>
@@ -140,13 +140,12 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
     // The slow paths stay out of line, so that a resolved call costs what a hand-written one does.
     [[gnu::noinline, gnu::cold]] const char* MakeText()
     {
-        std::string text = InternalCallTypeName(TypeOf<Self>()) + "::" + m_Name + "(";
-        bool first = true;
-        AppendParams<A...>(text, first, Form == IcallForm::Instance);
-        text += ')';
-        const char* interned = InternInternalCallText(text);
-        m_Text.store(interned, std::memory_order_release);
-        return interned;
+        // The receiver of an instance call is not in the text.
+        static constexpr InternalCallParam kParams[] = {InternalCallParamOf<A>()..., {nullptr, false}};
+        constexpr size_t kSkip = Form == IcallForm::Instance ? 1 : 0;
+        const char* text = MakeInternalCallText(TypeOf<Self>(), m_Name, kParams + kSkip, sizeof...(A) - kSkip);
+        m_Text.store(text, std::memory_order_release);
+        return text;
     }
 
     [[gnu::noinline, gnu::cold]] const void* Resolve()
@@ -157,12 +156,6 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
             ThrowMissingInternalCall(text);
         m_Slot.store(fn, std::memory_order_release);
         return fn;
-    }
-
-    template <class... P> static void AppendParams(std::string& text, bool& first, bool skipFirst)
-    {
-        size_t index = 0;
-        ((index++ == 0 && skipFirst ? void() : AppendInternalCallParam<P>(text, first)), ...);
     }
 
     const char* m_Name;

@@ -1214,13 +1214,17 @@ void Transform::CheckConsistency()
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     m_LocalRotation = length < 1e-5f ? Quaternionf::identity() : q / length;
 
-    // A cycle through the father links would hang every walk up the tree: break it here.
+    // A cycle through the father links would hang every walk up the tree: break it here. Two
+    // walkers, one twice as fast, meet only on a cycle (no allocation: this runs for every loaded
+    // transform).
     {
-        core::hash_set<const Transform*> seen;
-        seen.insert(this);
-        for (Transform* t = m_Father; t != nullptr; t = t->m_Father)
+        const Transform* slow = this;
+        const Transform* fast = this;
+        while (fast != nullptr && fast->m_Father != nullptr)
         {
-            if (!seen.insert(t).second)
+            slow = slow->m_Father;
+            fast = fast->m_Father->m_Father;
+            if (slow == fast)
             {
                 ErrorStringObject(
                     "Transform hierarchy has a parent/child cycle; the transform was detached to the root",
@@ -1229,8 +1233,6 @@ void Transform::CheckConsistency()
                 m_Father = nullptr;
                 break;
             }
-            if (t == this)
-                break;
         }
         if (m_Father != nullptr && m_Father->IsChildOf(this))
         {

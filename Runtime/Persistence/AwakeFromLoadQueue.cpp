@@ -95,8 +95,11 @@ void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 {
     checkConsistency = checkConsistency || m_RequireConsistencyCheck;
     m_RequireConsistencyCheck = false;
+    // A file's objects usually arrive in ID order already (preallocated IDs follow the table).
+    const auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
     for (auto& q : m_Queues)
-        std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        if (!std::is_sorted(q.begin(), q.end(), byID))
+            std::sort(q.begin(), q.end(), byID);
     if (checkConsistency)
         CheckConsistencyUpFront(m_Queues);
     for (int i = 0; i < kQueueCount; ++i)

@@ -113,6 +113,7 @@ class PersistentManager : public ObjectPersistenceHooks
 
     // Loading pipeline: produce, read, integrate (awakened in class order).
     Object* LoadObjectInternal(int32_t instanceID);
+    // With the manager's lock held (Lock), as every step of the pipeline holds it.
     Object* ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file, bool persistent);
     Object* FindOrProduceObject(int32_t instanceID);
     Object* GetReadObject(int32_t instanceID);
@@ -192,7 +193,8 @@ class PersistentManager : public ObjectPersistenceHooks
     // Externals of files loaded with LoadExternalStream are restricted (see IsAllowedBundleExternal).
     void BuildFileIDTables(int stream, bool restrictExternals);
     // The entry is valid until the next insertion into the loaded-object table. Null, with
-    // `*alive` set, when the object is already in the instance-ID map.
+    // `*alive` set, when the object is already in the instance-ID map. The caller holds the
+    // manager's lock (it guards the stream table).
     LoadedObjectEntry* FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID, int32_t instanceID,
                                           bool requested, Object** alive);
     bool IsDestroyed(int stream, int64_t pathID) const;

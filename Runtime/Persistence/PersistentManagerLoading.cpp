@@ -45,11 +45,8 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
                                                          int32_t instanceID, bool requested, Object** alive)
 {
     MemLabel label = kMemBaseObject;
-    {
-        Mutex::AutoLock streams(m_Mutex);
-        if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
-            label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
-    }
+    if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
+        label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     Mutex::AutoLock lock(m_LoadedMutex);
     auto it = m_LoadedObjects.find(instanceID);
     if (it != m_LoadedObjects.end())
@@ -255,13 +252,15 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
         return nullptr;
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
-    Mutex::AutoLock lock(m_Mutex);
+    // Most look-ups during a load find an object of the load: they need only the table's lock.
+    // FindOrProduceEntry looks again under that lock before producing.
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
         auto it = m_LoadedObjects.find(instanceID);
         if (it != m_LoadedObjects.end())
             return it->second.object;
     }
+    Mutex::AutoLock lock(m_Mutex);
     int stream;
     int64_t pathID;
     if (!m_Remapper.Lookup(instanceID, stream, pathID))

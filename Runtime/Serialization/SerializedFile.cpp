@@ -628,6 +628,13 @@ void SerializedFile::RemapObsoleteTypes()
 
 const SerializedObjectEntry* SerializedFile::FindEntry(int64_t pathID) const
 {
+    const size_t hint = m_FindHint.load(std::memory_order_relaxed);
+    for (size_t i = hint; i < hint + 2 && i < m_Objects.size(); ++i)
+        if (m_Objects[i].pathID == pathID)
+        {
+            m_FindHint.store(i, std::memory_order_relaxed);
+            return &m_Objects[i];
+        }
     size_t lo = 0, hi = m_Objects.size();
     while (lo < hi)
     {
@@ -637,7 +644,10 @@ const SerializedObjectEntry* SerializedFile::FindEntry(int64_t pathID) const
         else
             hi = mid;
     }
-    return lo < m_Objects.size() && m_Objects[lo].pathID == pathID ? &m_Objects[lo] : nullptr;
+    if (lo == m_Objects.size() || m_Objects[lo].pathID != pathID)
+        return nullptr;
+    m_FindHint.store(lo, std::memory_order_relaxed);
+    return &m_Objects[lo];
 }
 
 int32_t SerializedFile::GetObjectClassID(int64_t pathID) const

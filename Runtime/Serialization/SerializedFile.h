@@ -163,6 +163,9 @@ class SerializedFile
     bool m_TypeTreesPresent;
     LabelVector<FileTypeRecord> m_Types;
     LabelVector<SerializedObjectEntry> m_Objects;
+    // Where FindEntry last found an entry: loading walks the table in order and asks for each
+    // entry several times. Only a hint, always checked.
+    mutable std::atomic<size_t> m_FindHint{0};
     LabelVector<SerializedScriptReference> m_ScriptReferences;
     LabelVector<FileIdentifier> m_Externals;
     LabelString m_VersionString;

@@ -72,7 +72,7 @@ size_t CountCalls(const char* name)
 class DisplayTest : public ::testing::Test
 {
   protected:
-    void Start(PlatformDisplaySize screen, std::vector<PlatformDisplaySize> extras = {})
+    void Start(PlatformDisplaySize screen, std::vector<PlatformDisplaySize> extras = {}, int level = kGLContextLevelES3)
     {
         const char* reason = nullptr;
         if (!EAGLContext::IsAvailable(&reason))
@@ -88,7 +88,7 @@ class DisplayTest : public ::testing::Test
         InstallDisplayShellHooksGLES();
         m_Device = std::make_unique<GfxDeviceGLES>();
         ConsoleCapture quiet;
-        ASSERT_TRUE(m_Device->Init(kGLContextLevelES3));
+        ASSERT_TRUE(m_Device->Init(level));
         ASSERT_TRUE(ActivateMainDisplayGLES());
         g_Calls.clear();
     }
@@ -214,6 +214,24 @@ TEST_F(DisplayTest, FourSamplesResolveThenPresent)
     EXPECT_EQ(CountCalls("glDrawElements"), 0u);
     EXPECT_EQ(Pixel(frame, w, h, 10, 10)[1], 255);
     EXPECT_EQ(Pixel(frame, w, h, 300, 200)[0], 255);
+}
+
+TEST_F(DisplayTest, OnOpenGLES2MultisamplingFollowsTheMultisampleExtensionAlone)
+{
+    Start({320, 240}, {}, kGLContextLevelES2);
+    if (m_Device->GetApi().GetLevel() != kGLContextLevelES2)
+        GTEST_SKIP() << "no OpenGL ES 2 context";
+    const DisplayCapabilitiesGLES& caps = GetDisplayCapabilitiesGLES();
+    EXPECT_EQ(caps.msaaSupported, m_Device->GetApi().HasExtension("GL_APPLE_framebuffer_multisample"));
+    EXPECT_EQ(caps.discardSupported, m_Device->GetApi().HasExtension("GL_EXT_discard_framebuffer"));
+    Rebuild(4, -1, -1);
+    EXPECT_EQ(Surface().msaaFB != 0, caps.msaaSupported);
+    EXPECT_EQ(Surface().msaaSamples, caps.msaaSupported ? 4 : 0);
+    DrawQuarters();
+    dynamic_array<uint8_t> frame(kMemTempAlloc);
+    int w = 0, h = 0;
+    PresentAndRead(frame, w, h);
+    EXPECT_EQ(Pixel(frame, w, h, 10, 10)[1], 255);
 }
 
 TEST_F(DisplayTest, OnlyTheGroupsARebuildNamesAreBuilt)

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -48,8 +49,9 @@ class BenchmarkFile
     }
     const std::string& Path() const { return m_Path; }
 
-    // The raw read: the whole file through read() into one reused buffer; the bytes read.
-    uint64_t ReadAll(std::vector<char>& buffer) const
+    // The raw read: the whole file through read() into one reused buffer; the bytes read. With
+    // sum, every 8-byte value is added to it, as the value-by-value benchmarks do.
+    uint64_t ReadAll(std::vector<char>& buffer, uint64_t* sum = nullptr) const
     {
         const int fd = open(m_Path.c_str(), O_RDONLY);
         if (fd < 0)
@@ -61,6 +63,13 @@ class BenchmarkFile
             if (n <= 0)
                 break;
             benchmark::DoNotOptimize(buffer.data());
+            if (sum != nullptr)
+                for (ssize_t at = 0; at + 8 <= n; at += 8)
+                {
+                    uint64_t v;
+                    memcpy(&v, buffer.data() + at, sizeof(v));
+                    *sum += v;
+                }
             total += static_cast<uint64_t>(n);
         }
         close(fd);
@@ -92,6 +101,22 @@ void BM_RawReadBaseline(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_RawReadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Baseline of the value-by-value reads: the raw read plus the same sum of every 8-byte value, so
+// the ratio shows what the block cache adds, not the cost of the loop that uses the values.
+void BM_RawReadSumBaseline(benchmark::State& state)
+{
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state)
+    {
+        uint64_t sum = 0;
+        if (File().ReadAll(buffer, &sum) != kFileSize)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_RawReadSumBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Large reads (arrays, typeless data): whole blocks go straight from the file.
 void BM_CachedBlockReaderLargeReads(benchmark::State& state)

@@ -1,8 +1,11 @@
 // A scene load: a file made by the writer with 10,000 game objects, each with a transform in a
 // hierarchy and two components (40,000 objects), loaded through the persistent manager, then
-// integrated and awoken; against the raw read of the same file (read() into one reused buffer).
-// Only the load is timed; tearing the scene down is not. Counters split the load into reading
-// (producing and reading every object) and integration (registration, repair, awakening).
+// integrated and awoken, with preallocated instance IDs as a scene load uses. Its peer is a plain
+// C++ loader of the same scene: the same values in a plain file of its own, read() and made into
+// plain objects with their hierarchy and references. The raw read of the engine's file is kept
+// for reference. Only the load is timed; tearing the scene down is not. Counters split the load
+// into reading (producing and reading every object) and integration (registration, repair,
+// awakening).
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -235,6 +239,170 @@ void BM_SceneRawReadBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_SceneRawReadBaseline)->Unit(benchmark::kMillisecond);
 
+// The plain peer's objects: what the scene classes hold, with the same links.
+struct PlainTransform;
+struct PlainGameObject
+{
+    std::string name;
+    PlainTransform* transform = nullptr;
+    struct PlainMover* mover = nullptr;
+    struct PlainLabel* label = nullptr;
+};
+struct PlainTransform
+{
+    PlainGameObject* gameObject = nullptr;
+    float rotation[4], position[3], scale[3];
+    PlainTransform* father = nullptr;
+    std::vector<PlainTransform*> children;
+};
+struct PlainMover
+{
+    PlainGameObject* gameObject = nullptr;
+    bool enabled = true;
+    float speed = 0, axis[3] = {0, 1, 0};
+    PlainTransform* target = nullptr;
+};
+struct PlainLabel
+{
+    PlainGameObject* gameObject = nullptr;
+    int32_t tag = 0;
+    std::string text;
+};
+
+// One game object of the plain file: fixed fields, then the name and the label text.
+struct PlainRecord
+{
+    float rotation[4], position[3], scale[3];
+    int32_t father;
+    uint8_t enabled;
+    float speed, axis[3];
+    int32_t target;
+    int32_t tag;
+    uint32_t nameLength, textLength;
+};
+
+const std::string& PlainSceneFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    std::string bytes;
+    for (int i = 0; i < kGameObjects; ++i)
+    {
+        const std::string name = "Object " + std::to_string(i), text = "label " + std::to_string(i % 100);
+        PlainRecord r{{0, 0, 0, 1},
+                      {static_cast<float>(i), 1, 2},
+                      {1, 1, 1},
+                      i >= kRoots ? i / 8 : -1,
+                      1,
+                      0.5f * static_cast<float>(i % 7),
+                      {0, 1, 0},
+                      i / 2,
+                      i,
+                      static_cast<uint32_t>(name.size()),
+                      static_cast<uint32_t>(text.size())};
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof(r));
+        bytes += name;
+        bytes += text;
+    }
+    const std::string made = "/tmp/tarvo-plain-scene-bench-" + std::to_string(getpid()) + ".bin";
+    const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return path;
+    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (ok)
+    {
+        path = made;
+        atexit([] { unlink(PlainSceneFile().c_str()); });
+    }
+    return path;
+}
+
+// Reads the plain file and makes its objects; the game objects in file order (empty on failure).
+std::vector<PlainGameObject*> LoadPlainScene(const std::string& path)
+{
+    std::vector<PlainGameObject*> objects;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return objects;
+    std::vector<char> bytes(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
+    const bool read = pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (!read)
+        return objects;
+    std::vector<int32_t> targets;
+    objects.reserve(kGameObjects);
+    targets.reserve(kGameObjects);
+    for (size_t at = 0; at + sizeof(PlainRecord) <= bytes.size();)
+    {
+        PlainRecord r;
+        memcpy(&r, bytes.data() + at, sizeof(r));
+        at += sizeof(r);
+        if (r.nameLength + r.textLength > bytes.size() - at)
+            break;
+        auto* go = new PlainGameObject;
+        go->name.assign(bytes.data() + at, r.nameLength);
+        at += r.nameLength;
+        go->transform = new PlainTransform;
+        go->transform->gameObject = go;
+        memcpy(go->transform->rotation, r.rotation, sizeof(r.rotation));
+        memcpy(go->transform->position, r.position, sizeof(r.position));
+        memcpy(go->transform->scale, r.scale, sizeof(r.scale));
+        if (r.father >= 0 && static_cast<size_t>(r.father) < objects.size())
+        {
+            go->transform->father = objects[static_cast<size_t>(r.father)]->transform;
+            go->transform->father->children.push_back(go->transform);
+        }
+        go->mover = new PlainMover;
+        go->mover->gameObject = go;
+        go->mover->enabled = r.enabled != 0;
+        go->mover->speed = r.speed;
+        memcpy(go->mover->axis, r.axis, sizeof(r.axis));
+        go->label = new PlainLabel;
+        go->label->gameObject = go;
+        go->label->tag = r.tag;
+        go->label->text.assign(bytes.data() + at, r.textLength);
+        at += r.textLength;
+        objects.push_back(go);
+        targets.push_back(r.target);
+    }
+    // References resolve once every object exists, as the engine's awakening does.
+    for (size_t k = 0; k < objects.size(); ++k)
+        if (targets[k] >= 0 && static_cast<size_t>(targets[k]) < objects.size())
+            objects[k]->mover->target = objects[static_cast<size_t>(targets[k])]->transform;
+    return objects;
+}
+
+void BM_ScenePlainLoader(benchmark::State& state)
+{
+    const std::string& path = PlainSceneFile();
+    if (path.empty())
+    {
+        state.SkipWithError("writing the plain scene failed");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state)
+    {
+        std::vector<PlainGameObject*> objects = LoadPlainScene(path);
+        state.PauseTiming();
+        ok &= objects.size() == kGameObjects;
+        for (PlainGameObject* go : objects)
+        {
+            delete go->transform;
+            delete go->mover;
+            delete go->label;
+            delete go;
+        }
+        state.ResumeTiming();
+    }
+    if (!ok)
+        state.SkipWithError("the plain scene did not load completely");
+    state.SetItemsProcessed(state.iterations() * 4 * kGameObjects);
+}
+BENCHMARK(BM_ScenePlainLoader)->Unit(benchmark::kMillisecond);
+
 void BM_SceneLoad(benchmark::State& state)
 {
     const std::string& path = SceneFile();
@@ -251,13 +419,14 @@ void BM_SceneLoad(benchmark::State& state)
         std::optional<PathNamePersistentManager> pm(std::in_place);
         SetPersistentManager(&*pm);
         g_Awakened = 0;
+        LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
         state.ResumeTiming();
 
-        // LoadFileCompletely(path) in its two steps, timed apart: produce and read every object,
-        // then register, repair and awaken them.
+        // The scene load's two steps, timed apart: produce and read every object under
+        // preallocated IDs, then register, repair and awaken them.
         const auto t0 = std::chrono::steady_clock::now();
         // Success shows in the awakened count below.
-        pm->LoadFileCompletely(path.c_str(), false, nullptr);
+        pm->LoadFileCompletely(path.c_str(), true, &ids);
         const auto t1 = std::chrono::steady_clock::now();
         pm->IntegrateAll();
         const auto t2 = std::chrono::steady_clock::now();
@@ -266,10 +435,12 @@ void BM_SceneLoad(benchmark::State& state)
 
         state.PauseTiming();
         ok &= g_Awakened == 2 * kGameObjects;
-        for (int i = 0; i < kRoots; ++i)
+        ok &= ids.size() == 4 * static_cast<size_t>(kGameObjects);
+        for (int i = 0; i < kRoots && ok; ++i)
         {
-            Object* root = InstanceIDToObjectNoLoad(pm->GetInstanceIDFromPath(path.c_str(), PathIDOf(i, 0)));
-            ok &= root != nullptr;
+            // The table lists the objects in path-ID order, each game object first.
+            Object* root = InstanceIDToObjectNoLoad(ids[static_cast<size_t>(4 * i)]);
+            ok &= root != nullptr && root->IsDerivedFrom<GameObject>();
             if (root != nullptr)
                 DestroyObjectChecked(root, false);
         }

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
@@ -80,11 +82,13 @@ void StopShaderModule(void*)
 
 StaticInitRegistrar g_ShaderModuleInit(&StartShaderModule, &StopShaderModule, 1);
 
-// Graphics start-up: the global pass context before the first shader loads, and the player-loop
-// step that handles queued rechecks and releases.
+// Graphics start-up: the global pass context before the first shader loads, the time built-ins,
+// and the player-loop step that handles queued rechecks and releases.
 void InitializeShaderGraphics()
 {
     CreateGlobalPassContext();
+    if (IsGfxDeviceCreated())
+        SetTimeBuiltins(-1.0f);
     GetPlayerLoopStepTable().steps[kStepMaterialPendingUpdates] = &ProcessQueuedShaderChanges;
 }
 
@@ -287,6 +291,8 @@ template <typename TransferFunction> void Shader::Transfer(TransferFunction& tra
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Shader)
+// The data generator builds the stored layout from the class itself.
+template void Shader::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);
 
 void Shader::QueueRuntimeRelease(Shader* shader)
 {

@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int kCubeFaces = 6;
+
 } // namespace
 
 Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)
@@ -24,7 +25,7 @@ bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int
 {
     const bool mips = mipCount > 1 || (mipCount == -1 && (flags & kMipMaps) != 0);
     const int npot = GetGraphicsCaps().npotTextures;
-    if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) && !(mips ? npot >= 2 : npot > 0))
+    if ((!IsPowerOfTwoTextureSize(width) || !IsPowerOfTwoTextureSize(height)) && !(mips ? npot >= 2 : npot > 0))
     {
         ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
         return false;

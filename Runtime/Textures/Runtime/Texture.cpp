@@ -26,11 +26,6 @@ int g_MasterTextureLimit = 0;
 constexpr int kForcedAnisoMinimum = 9;
 constexpr int kAnisoMaximum = 16;
 
-bool IsPowerOfTwoOrZero(int value)
-{
-    return (value & (value - 1)) == 0;
-}
-
 std::vector<Texture*> CollectLiveTextures(bool sorted)
 {
     std::vector<Object*> objects;
@@ -88,7 +83,10 @@ int Texture::GetActiveTextureColorSpace() const
 
 void Texture::ApplySettings()
 {
-    const bool npot = !IsPowerOfTwoOrZero(GetGPUWidth()) || !IsPowerOfTwoOrZero(GetGPUHeight());
+    // A size of 0 counts as a power of two.
+    const int width = GetGPUWidth(), height = GetGPUHeight();
+    const bool npot =
+        (width != 0 && !IsPowerOfTwoTextureSize(width)) || (height != 0 && !IsPowerOfTwoTextureSize(height));
     ApplyTextureSettings(m_TextureSettings, GetGfxDevice(), m_TexID, GetDimension(), HasMipMap(),
                          GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
 }

@@ -34,12 +34,6 @@ struct GLTextureSettings
 
 using TextureStreamingInfo = StreamingInfoOf<core::string>;
 
-// A texture size in pixels that is a power of two (1, 2, 4, ...).
-inline bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 class Texture : public NamedObject
 {
     TARVO_DECLARE_OBJECT_CLASS(Texture, NamedObject)
@@ -145,6 +139,11 @@ class Texture : public NamedObject
     uint64_t m_AsyncSequence = 0;
 };
 
+inline bool IsPowerOfTwoTextureSize(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 // Sends settings to the device: non-power-of-two 2D textures clamp on devices without full support,
 // anisotropy follows the global limits.
 void ApplyTextureSettings(const GLTextureSettings& settings, GfxDevice& device, TextureID id,
@@ -160,5 +159,10 @@ bool IsPersistentAndAvailable(const Texture& texture);
 // keeps the run-time sampler settings. False when the caller has CPU data to upload itself.
 bool ReloadTextureFromDisk(Texture& texture, bool hasCpuData, bool readable);
 
-// The registration step of the texture classes (the registration unit's class list).
+// The registration step of the texture classes (the registration unit's class list); it also
+// installs the resolver that gives materials' saved texture references their textures.
 void RegisterTextureClasses();
+struct TextureReferenceRecord;
+// A live texture's main ID, dimension, texel size and decode values; false for no texture.
+bool ResolveSavedTexture(int32_t instanceID, TextureReferenceRecord& out);
+void InstallSavedTextureResolver();

@@ -376,7 +376,7 @@ void Texture2D::InitTextureInternal(int width, int height, int format, uint64_t 
 
 void Texture2D::UpdatePowerOfTwoFlag()
 {
-    m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
+    m_PowerOfTwo = IsPowerOfTwoTextureSize(m_Width) && IsPowerOfTwoTextureSize(m_Height);
 }
 
 void Texture2D::ReleaseCPUImage()
@@ -466,7 +466,7 @@ void Texture2D::UploadImage(TextureID id, SharedTextureData* image, uint32_t upl
                         image->GetWidth(), image->GetHeight(), image->GetFormat(), mipCount, uploadFlags,
                         GetMasterTextureLimit());
     MapTextureID(id, this);
-    const bool npot = !(IsPowerOfTwoSize(image->GetWidth()) && IsPowerOfTwoSize(image->GetHeight()));
+    const bool npot = !(IsPowerOfTwoTextureSize(image->GetWidth()) && IsPowerOfTwoTextureSize(image->GetHeight()));
     ApplyTextureSettings(m_TextureSettings, GetGfxDevice(), id, GetDimension(), image->GetMipCount() > 1,
                          GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
     GetGfxDevice().ReleaseSharedTextureData(image);

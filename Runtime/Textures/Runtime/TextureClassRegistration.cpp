@@ -19,4 +19,5 @@ void RegisterTextureClasses()
                          &ProduceTexture<Texture2D>, false, false, nullptr, nullptr, nullptr});
     CompleteNativeClass({&TypeContainer<Cubemap>::rtti, TypeOf<Texture2D>(), "Cubemap", "", 89, sizeof(Cubemap),
                          &ProduceTexture<Cubemap>, false, false, nullptr, nullptr, nullptr});
+    InstallSavedTextureResolver();
 }

@@ -1,6 +1,7 @@
-// The property-sheet setters that take a texture object: the sheet sits below the texture classes,
-// so they are defined here.
+// The property-sheet setters that take a texture object, and the resolver of materials' saved
+// texture references: the sheets sit below the texture classes, so these are defined here.
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "Runtime/Textures/Runtime/Texture.h"
@@ -36,6 +37,20 @@ void SetTextureReferenceFrom(ShaderPropertySheet& sheet, int32_t id, const Textu
     sheet.SetTextureReference(id, &record);
 }
 } // namespace
+
+bool ResolveSavedTexture(int32_t instanceID, TextureReferenceRecord& out)
+{
+    const Texture* texture = PPtr<Texture>(instanceID).Dereference();
+    if (texture == nullptr)
+        return false;
+    out = MakeReference(*texture, true);
+    return true;
+}
+
+void InstallSavedTextureResolver()
+{
+    SetSavedTextureResolver(&ResolveSavedTexture);
+}
 
 void ShaderPropertySheet::SetTexture(int32_t id, const Texture* texture)
 {

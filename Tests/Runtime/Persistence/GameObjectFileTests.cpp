@@ -27,6 +27,12 @@ class GameObjectFile : public ::testing::Test
         m_Path = m_Folder.Path("scene.assets");
     }
     void WriteFile(const std::vector<std::pair<Object*, int64_t>>& objects) { WriteObjectsToFile(m_Path, objects); }
+    // Loads the file through the installed persistent manager `pm`: the game object at path ID 1.
+    GameObject* LoadStoredGameObject(PathNamePersistentManager& pm)
+    {
+        pm.LoadFileCompletely(m_Path.c_str());
+        return static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
+    }
     TemporaryFolder m_Folder;
     std::string m_Path;
 };
@@ -52,8 +58,7 @@ TEST_F(GameObjectFile, FileRelativeReferencesResolveAndTheLoadIsRepaired)
     PathNamePersistentManager pm;
     const ScopedPersistentManager installed(pm);
     ConsoleCapture log;
-    pm.LoadFileCompletely(m_Path.c_str());
-    auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
+    GameObject* loaded = LoadStoredGameObject(pm);
     auto* component =
         static_cast<RecordingComponent*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 2)));
     ASSERT_NE(nullptr, loaded);
@@ -110,8 +115,7 @@ TEST_F(GameObjectFile, RepairedTransformsStaySingleThroughReloadsAndLateTransfor
         PathNamePersistentManager pm;
         const ScopedPersistentManager installed(pm);
         ConsoleCapture log;
-        pm.LoadFileCompletely(m_Path.c_str());
-        auto* loaded = static_cast<GameObject*>(InstanceIDToObjectNoLoad(pm.GetInstanceIDFromPath(m_Path.c_str(), 1)));
+        GameObject* loaded = LoadStoredGameObject(pm);
         ASSERT_NE(nullptr, loaded);
         ASSERT_EQ(2u, loaded->GetComponentCount()) << log.Text();
         Transform* transform = loaded->QueryTransform();

@@ -177,15 +177,9 @@ TEST(PersistentManager, ExternalsOutsideTheMountedFoldersAreRefusedForEveryFile)
     EXPECT_EQ(log.find("'" + inside + "', which lies outside"), std::string::npos);
 }
 
-TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles)
+// Writes a file at `path` holding one TestInner (path ID 1) that names `externals` in order.
+void WriteFileNamingExternals(const std::string& path, const std::vector<const char*>& externals)
 {
-    const TemporaryFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string path = folder.Path("bundle.assets");
-    const char* externals[] = {
-        "archive:/CAB-1/CAB-1.resource",   "sharedassets0.assets", "/etc/passwd",   "../../secret.assets",
-        "Library/tarvo default resources", "sub/../x.assets",      "sub/ok.assets", "archive:/../x"};
-    const bool allowed[] = {true, true, false, false, true, false, true, false};
     SerializedFileWriter writer;
     for (const char* e : externals)
     {
@@ -196,6 +190,18 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     TestInner inner;
     ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+}
+
+TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("bundle.assets");
+    const std::vector<const char*> externals = {
+        "archive:/CAB-1/CAB-1.resource",   "sharedassets0.assets", "/etc/passwd",   "../../secret.assets",
+        "Library/tarvo default resources", "sub/../x.assets",      "sub/ok.assets", "archive:/../x"};
+    const bool allowed[] = {true, true, false, false, true, false, true, false};
+    WriteFileNamingExternals(path, externals);
 
     PathNamePersistentManager pm;
     const ScopedPersistentManager installed(pm);
@@ -204,7 +210,7 @@ TEST(PersistentManager, FilesLoadedFromBundlesNameOnlyArchiveBuiltinAndDataFiles
     const std::string log = console.Text();
     EXPECT_NE(log.find("refers to '/etc/passwd', which a bundle may not name"), std::string::npos) << log;
     pm.SetActiveStream(pm.InsertPathName("archive:/CAB-1/bundle.assets", false));
-    for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
+    for (size_t i = 0; i < externals.size(); ++i)
         EXPECT_EQ(pm.FileAndPathIDToInstanceID(static_cast<int32_t>(i + 1), 7) != 0, allowed[i]) << externals[i];
     pm.SetActiveStream(-1);
     // A refused path never became a stream.
@@ -221,19 +227,11 @@ TEST(PersistentManager, HomeFolderNamesAndLinksOutOfTheDataFolderAreRefused)
     const ScopedPlatformBundlePath bundle(folder.Path().c_str());
     ASSERT_EQ(0, symlink("/", folder.Path("lnk").c_str()));
     ASSERT_EQ(0, symlink(folder.Path().c_str(), folder.Path("self").c_str()));
-    const char* externals[] = {"~/.ssh/id_rsa", "~", "lnk/etc/passwd", "lnk", "sub/ok.assets", "self/ok.assets"};
+    const std::vector<const char*> externals = {"~/.ssh/id_rsa", "~", "lnk/etc/passwd", "lnk", "sub/ok.assets",
+                                                "self/ok.assets"};
     const bool allowed[] = {false, false, false, false, true, true};
     const std::string path = folder.Path("file.assets");
-    SerializedFileWriter writer;
-    for (const char* e : externals)
-    {
-        FileIdentifier id;
-        id.path = e;
-        writer.AddExternal(id);
-    }
-    TestInner inner;
-    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
-    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    WriteFileNamingExternals(path, externals);
 
     for (const bool fromBundle : {true, false})
     {
@@ -247,7 +245,7 @@ TEST(PersistentManager, HomeFolderNamesAndLinksOutOfTheDataFolderAreRefused)
         else
             ASSERT_NE(pm.GetSerializedFile(name), nullptr);
         pm.SetActiveStream(pm.InsertPathName(name, false));
-        for (size_t i = 0; i < sizeof(externals) / sizeof(externals[0]); ++i)
+        for (size_t i = 0; i < externals.size(); ++i)
             EXPECT_EQ(pm.FileAndPathIDToInstanceID(static_cast<int32_t>(i + 1), 7) != 0, allowed[i])
                 << externals[i] << "\n"
                 << console.Text();

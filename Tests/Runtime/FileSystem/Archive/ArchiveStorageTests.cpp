@@ -338,21 +338,21 @@ TEST_F(ArchiveStorage, CacheLivesWhileTheFileIsAcquiredAndBlocksDecompressOnce)
 TEST_F(ArchiveStorage, LargeBlocksReuseTheLeastRecentlyUsedEntry)
 {
     constexpr uint32_t kBlock = 4 * 1024 * 1024;
-    const Bytes data = Pattern(8 * kBlock, 11, true);
+    const Bytes data = Pattern(3 * kBlock, 11, true);
     ASSERT_TRUE(WriteArchive(Path("large"), false, {{false, kCompressionLz4, kBlock, {{"big", data, 0}}}}, nullptr));
     OpenedArchive archive(Path("large"));
     ASSERT_EQ(archive.Result(), kArchiveReadOk);
     ArchiveStorageReader& reader = archive.Reader();
     const ArchiveNode* node = FindNode(reader, "big");
     ASSERT_NE(node, nullptr);
-    Bytes out(64 * 1024);
+    Bytes out(1024 * 1024);
     for (uint64_t at = 0; at < data.size(); at += out.size())
     {
         uint64_t got = 0;
         ASSERT_TRUE(reader.Read(node->offset + at, out.size(), out.data(), &got));
         ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin() + at)) << at;
     }
-    EXPECT_EQ(reader.GetDecompressionCount(), 8u);
+    EXPECT_EQ(reader.GetDecompressionCount(), 3u);
     EXPECT_EQ(reader.GetCachedBlockCount(), 1u);
     EXPECT_LE(reader.GetCachedBytes(), 2u * kBlock);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "TintedTextureProgram.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,22 +30,6 @@ const char* const kSolidRedGLSL = "#ifdef VERTEX\n"
                                   "out mediump vec4 fragColor;\n"
                                   "void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"
                                   "#endif\n";
-
-const char* const kTintedTextureGLSL = "#ifdef VERTEX\n"
-                                       "#version 300 es\n"
-                                       "in highp vec4 _glesVertex;\n"
-                                       "in highp vec4 _glesMultiTexCoord0;\n"
-                                       "out highp vec2 uv;\n"
-                                       "void main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
-                                       "#endif\n"
-                                       "#ifdef FRAGMENT\n"
-                                       "#version 300 es\n"
-                                       "uniform lowp sampler2D _MainTex;\n"
-                                       "uniform mediump vec4 _Color;\n"
-                                       "in highp vec2 uv;\n"
-                                       "out mediump vec4 fragColor;\n"
-                                       "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n"
-                                       "#endif\n";
 
 struct ExpectedRgbaGLES
 {

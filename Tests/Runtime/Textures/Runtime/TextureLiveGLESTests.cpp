@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
 #include "TextureTestSupport.h"
 
@@ -23,21 +24,6 @@
 
 namespace
 {
-const char* const kTextureGLSL = "#ifdef VERTEX\n"
-                                 "#version 300 es\n"
-                                 "in highp vec4 _glesVertex;\n"
-                                 "in highp vec4 _glesMultiTexCoord0;\n"
-                                 "out highp vec2 uv;\n"
-                                 "void main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "#version 300 es\n"
-                                 "uniform lowp sampler2D _MainTex;\n"
-                                 "in highp vec2 uv;\n"
-                                 "out mediump vec4 fragColor;\n"
-                                 "void main() { fragColor = texture(_MainTex, uv); }\n"
-                                 "#endif\n";
-
 constexpr int kTarget = 32;
 
 // The 4 x 4 texels: each channel distinct per texel, alpha opaque.
@@ -132,13 +118,14 @@ class TextureLiveGLESTest : public ::testing::Test
             GpuProgramOutput output;
             output.shaderName = "TextureLive";
             ConsoleCapture log;
-            m_Program = device.CreateGpuProgram(4, kTextureGLSL, &output);
+            m_Program = device.CreateGpuProgram(4, kTintedTextureGLSL, &output);
             m_Params = output.parameters;
             EXPECT_TRUE(m_Program != nullptr && m_Program->IsSupported()) << log.Text();
         }
 
         ShaderPropertySheet sheet;
         sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
+        sheet.SetVector(PropertyIDFromName("_Color"), Vector4f(1, 1, 1, 1), 0);
         const float black[4] = {0, 0, 0, 1};
         device.BeginFrame();
         device.SetViewport(RectInt{0, 0, kTarget, kTarget});

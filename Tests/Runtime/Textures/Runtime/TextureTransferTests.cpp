@@ -320,6 +320,18 @@ TEST_F(TextureTest, CubemapStoresItsSourceTexturesAfterTheTextureFields)
         EXPECT_EQ(read->GetSourceTextures().size(), 6u);
     }
 
+    // The remapper visits the source references and writes back only when asked to.
+    struct ShiftIDs : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id + 1000; }
+    } shift;
+    for (bool writeBack : {false, true})
+    {
+        PPtrRemapper remapper(shift, 0, writeBack);
+        cube->TransferPPtrRemapper(remapper);
+        EXPECT_EQ(cube->GetSourceTextures()[5].GetInstanceID(), writeBack ? 1000 : 0);
+    }
+
     // Three stored source references replace the six of the constructor; the swapped reader swaps
     // the RGB565 words of all six faces.
     StoredTexture stored;

@@ -1,6 +1,7 @@
 // Creation checks, sampler settings and the uploads of Texture2D and Cubemap against a device that
 // keeps what it was given.
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "TextureTestSupport.h"
@@ -350,4 +351,18 @@ TEST_F(TextureTest, PropertySheetsTakeATexturesReferenceAndSizes)
     EXPECT_EQ(sheet.GetTextureValue(position).textureID, 0);
     ASSERT_TRUE(sheet.LookupVector(PropertyIDFromName("_MainTex_TexelSize"), texelSize));
     EXPECT_EQ(texelSize, Vector4f(1, 1, 1, 1));
+}
+
+TEST_F(TextureTest, MaterialsResolveSavedReferencesThroughTheTextureClasses)
+{
+    EXPECT_EQ(GetSavedTextureResolver(), &ResolveSavedTexture);
+    Texture2D* texture = NewPatterned(8, 4, false);
+    TextureReferenceRecord record = {};
+    ASSERT_TRUE(ResolveSavedTexture(texture->GetInstanceID(), record));
+    EXPECT_EQ(record.textureID, texture->GetTextureID().m_ID);
+    EXPECT_EQ(record.dimension, kTexDim2D);
+    EXPECT_FLOAT_EQ(record.texelSize[0], 1.0f / 8.0f);
+    EXPECT_FLOAT_EQ(record.texelSize[3], 4.0f);
+    EXPECT_FALSE(ResolveSavedTexture(0, record));
+    EXPECT_FALSE(ResolveSavedTexture(-987654, record));
 }
