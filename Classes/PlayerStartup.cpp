@@ -1,6 +1,5 @@
 #include "Classes/PlayerStartup.h"
 
-#include "Classes/EngineEntry.h"
 #include "Classes/PlayerRendering.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -474,13 +474,14 @@ bool PlayerCleanup(bool forced)
 
 void InstallPlayerLoopSteps()
 {
+    NoteSeamInstalled("InstallPlayerLoopSteps", true);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
-    steps[kStepDeferredPlatformEvents] = &TarvoDeferredPlatformEventsStep;
+    steps[kStepDeferredPlatformEvents] = &DeferredPlatformEventsStep;
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;
     steps[kStepDelayedCallsAfterUpdate] = &DelayedCallsAfterUpdateStep;
     steps[kStepDelayedCallsEndOfFrame] = &DelayedCallsEndOfFrameStep;
@@ -493,6 +494,9 @@ void InstallPlayerLoopSteps()
 
 void UninstallPlayerLoopSteps()
 {
+    for (const char* installer : {"InstallPlayerLoopSteps", "InstallScreenCaptureStep",
+                                  "InstallScriptingPlayerLoopSteps", "InstallPhysicsPlayerLoopSteps"})
+        NoteSeamInstalled(installer, false);
     PlayerLoopStepTable& table = GetPlayerLoopStepTable();
     for (PlayerLoopStep& step : table.steps)
         step = nullptr;

@@ -1,5 +1,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
+
 namespace module_interfaces_detail
 {
 IAnimation* g_Animation = nullptr;
@@ -25,6 +27,7 @@ using namespace module_interfaces_detail;
     Type* Setter(Type* module)                                                                                         \
     {                                                                                                                  \
         Slot = module;                                                                                                 \
+        NoteSeamInstalled(#Setter, module != nullptr);                                                                 \
         return Slot;                                                                                                   \
     }
 
