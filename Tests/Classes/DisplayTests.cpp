@@ -371,7 +371,8 @@ TEST_F(DisplayTest, EveryDisplayWithASurfaceIsPresentedIntoItsOwnSink)
 class ResolvedFrameDelegate : public RenderPluginDelegate
 {
   public:
-    explicit ResolvedFrameDelegate(uint32_t methods, DisplaySurfaceGLES* surface) : m_Methods(methods), m_Surface(surface)
+    explicit ResolvedFrameDelegate(uint32_t methods, DisplaySurfaceGLES* surface)
+        : m_Methods(methods), m_Surface(surface)
     {
     }
     uint32_t ImplementedRenderPluginMethods() const override { return m_Methods; }
