@@ -2,6 +2,7 @@
 #include "Runtime/Assets/DownloadCache.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/StreamedBundleRequest.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -118,15 +119,36 @@ TEST_F(StreamedBundleRequestTest, BadBytesFailWithTheLoadOperationsTextAndAreDon
     UpdateStreamedBundleRequests(); // an empty registry: nothing happens
 }
 
-TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntilTeardown)
+// A web request's stand-in: it notes when its last reference goes.
+struct OwnerStandIn : ThreadSharedObject
+{
+    explicit OwnerStandIn(bool* destroyed) : destroyed(destroyed) {}
+    ~OwnerStandIn() override { *destroyed = true; }
+    bool* destroyed;
+};
+
+TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntilTeardownWithItsOwner)
 {
     StreamedBundleRequest* r = Create();
+    EXPECT_EQ(r->owner, nullptr);
+    bool ownerDestroyed = false, replacedDestroyed = false;
+    OwnerStandIn* replaced = new OwnerStandIn(&replacedDestroyed);
+    SetStreamedBundleRequestOwner(r, replaced);
+    replaced->ReleaseVirtual();
+    OwnerStandIn* owner = new OwnerStandIn(&ownerDestroyed);
+    SetStreamedBundleRequestOwner(r, owner);
+    EXPECT_TRUE(replacedDestroyed) << "a replaced owner is released";
+    owner->ReleaseVirtual(); // the web request drops its own reference
+    EXPECT_FALSE(ownerDestroyed) << "the record keeps its owner";
+
     FeedStreamedBundleRequest(r, m_Archive.data(), m_Archive.size() / 3, false);
     ReleaseStreamedBundleRequest(r);
     UpdateStreamedBundleRequests();
     EXPECT_EQ(CountStreamedBundleRequests(), 1u);
+    EXPECT_FALSE(ownerDestroyed);
     CleanupStreamedBundleRequests();
     EXPECT_EQ(CountStreamedBundleRequests(), 0u);
+    EXPECT_TRUE(ownerDestroyed) << "released with the record";
 }
 
 TEST_F(StreamedBundleRequestTest, StressFeedersHoldersAndTheStepAtOnce)
