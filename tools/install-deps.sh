@@ -9,7 +9,7 @@ packages=(
   libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
 )
 # One query for every package: a run with nothing to install costs a fraction of a second.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}')

@@ -50,6 +50,8 @@ struct WebConnection
 namespace
 {
 WebConnectionCallbacks g_Callbacks = {};
+std::mutex g_SettingsMutex;
+std::string g_CertificateAuthorities;
 
 // Threads made on demand up to a limit; idle ones wait for the next transfer.
 class WorkerPool
@@ -460,6 +462,13 @@ void RunCurl(WebConnection& c)
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::string authorities;
+    {
+        std::lock_guard<std::mutex> lock(g_SettingsMutex);
+        authorities = g_CertificateAuthorities;
+    }
+    if (!authorities.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, c.manualRedirect ? 0L : 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
@@ -533,6 +542,12 @@ void RunTransfer(WebConnection* c)
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks)
 {
     g_Callbacks = callbacks;
+}
+
+void SetWebConnectionCertificateAuthorities(const char* pemFile)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_CertificateAuthorities = pemFile != nullptr ? pemFile : "";
 }
 
 WebHeaders* TarvoWebHeadersCreate(int capacity)

@@ -18,6 +18,9 @@ struct WebConnectionCallbacks
 };
 // Installed once by the transport, before the first transfer.
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks);
+// The certificate authorities https servers are checked against: a PEM file, or empty for the
+// system's (the default). Certificates are always checked; this only says against what.
+void SetWebConnectionCertificateAuthorities(const char* pemFile);
 
 // Header fields of a request, in insertion order (a later value of a name replaces the earlier).
 struct WebHeaders;

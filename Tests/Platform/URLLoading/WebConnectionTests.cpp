@@ -2,6 +2,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
+#include "Tests/Platform/URLLoading/LoopbackTls.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -77,7 +78,11 @@ class WebConnectionTest : public ::testing::Test
 {
   protected:
     void SetUp() override { SetWebConnectionCallbacks({&OnResponse, &OnData, &OnSent, &OnFailed, &OnFinished}); }
-    void TearDown() override { SetWebConnectionCallbacks({}); }
+    void TearDown() override
+    {
+        SetWebConnectionCallbacks({});
+        SetWebConnectionCertificateAuthorities(nullptr);
+    }
     // One transfer to its end.
     void Run(Recorder& r, const std::string& url, bool manualRedirect = false, const char* method = "GET",
              const std::string& body = "")
@@ -180,6 +185,67 @@ TEST_F(WebConnectionTest, URLCredentialsAreNeverSentOverHttpNorLogged)
     EXPECT_NE(m_Console.Text().find("not sent over http"), std::string::npos) << m_Console.Text();
 }
 
+// Basic authentication for "someone:secret".
+std::string AuthRoutes(const LoopbackRequest& request)
+{
+    if (request.head.find("Authorization: Basic c29tZW9uZTpzZWNyZXQ=\r\n") != std::string::npos)
+        return HttpResponse(200, "OK", "welcome");
+    return HttpResponse(401, "Unauthorized", "denied", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+}
+
+size_t CountAuthorizations(const std::vector<LoopbackRequest>& requests)
+{
+    size_t count = 0;
+    for (const LoopbackRequest& r : requests)
+        count += r.head.find("Authorization:") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST_F(WebConnectionTest, OverHttpsURLCredentialsAnswerOneChallengeOnly)
+{
+    TemporaryFolder folder;
+    LoopbackTls tls(folder.Path() + "/authority.pem");
+    ASSERT_TRUE(tls.Ready());
+    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    struct Case
+    {
+        const char* what;
+        const char* userInfo;
+        int64_t status;
+        const char* body;
+        size_t requests;
+        size_t authorizations;
+    };
+    const Case cases[] = {
+        {"right credentials", "someone:secret@", 200, "welcome", 2, 1},
+        {"wrong credentials", "someone:wrong@", 401, "denied", 2, 1},
+        {"no credentials", "", 401, "denied", 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LoopbackServer server(&AuthRoutes, tls.Streams());
+        Recorder r;
+        Run(r, "https://" + std::string(c.userInfo) + "127.0.0.1:" + std::to_string(server.Port()) + "/auth?k=v");
+        EXPECT_EQ(r.Find("response").status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.body) << c.what << ": only the answered response's body";
+        EXPECT_EQ(r.Kinds().back(), "finished") << c.what;
+        const std::vector<LoopbackRequest> requests = server.Requests();
+        EXPECT_EQ(requests.size(), c.requests) << c.what;
+        EXPECT_EQ(CountAuthorizations(requests), c.authorizations) << c.what;
+        for (const LoopbackRequest& request : requests)
+            EXPECT_EQ(request.path, "/auth?k=v") << c.what << ": the query stays";
+    }
+    EXPECT_EQ(m_Console.Text().find("secret"), std::string::npos) << m_Console.Text();
+
+    // The same server without its authority trusted: refused before any request.
+    SetWebConnectionCertificateAuthorities(nullptr);
+    LoopbackServer server(&AuthRoutes, tls.Streams());
+    Recorder untrusted;
+    Run(untrusted, server.URL("/auth", "https"));
+    EXPECT_EQ(untrusted.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
 {
     LoopbackServer server(&Routes);
@@ -204,24 +270,16 @@ TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
     EXPECT_EQ(ftp.Kinds(), (std::vector<std::string>{"failed", "finished"}));
     EXPECT_EQ(ftp.Find("failed").status, kWebErrorUnsupportedURL);
 
-    // A self-signed server on loopback.
+    // A self-signed server on loopback whose certificate nobody was told to trust.
     TemporaryFolder folder;
-    const std::string key = folder.Path() + "/key.pem", cert = folder.Path() + "/cert.pem";
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
-                             " -out " + cert + " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "no openssl tool to make a certificate";
-    LoopbackServer probe([](const LoopbackRequest&) { return std::string(); });
-    const int port = probe.Port() + 1;
-    const std::string serve = "openssl s_server -quiet -www -accept " + std::to_string(port) + " -cert " + cert +
-                              " -key " + key + " >/dev/null 2>&1 & echo $! > " + folder.Path() + "/pid";
-    ASSERT_EQ(std::system(serve.c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    LoopbackTls selfSigned(folder.Path() + "/self-signed.pem");
+    ASSERT_TRUE(selfSigned.Ready());
+    LoopbackServer server(&Routes, selfSigned.Streams());
     Recorder tls;
     const auto before = std::chrono::steady_clock::now();
-    Run(tls, "https://127.0.0.1:" + std::to_string(port) + "/");
-    std::system(("kill $(cat " + folder.Path() + "/pid)").c_str());
+    Run(tls, server.URL("/", "https"));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(server.Requests().empty()) << "no request reaches it";
     EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"}));
     const int64_t code = tls.Find("failed").status;
     EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
