@@ -82,6 +82,8 @@ class WebConnectionTest : public ::testing::Test
     {
         SetWebConnectionCallbacks({});
         SetWebConnectionCertificateAuthorities(nullptr);
+        SetWebConnectionDelegateClassName(nullptr);
+        SetWebRequestProviderClassName(nullptr);
     }
     // One transfer to its end.
     void Run(Recorder& r, const std::string& url, bool manualRedirect = false, const char* method = "GET",
@@ -275,14 +277,125 @@ TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
     LoopbackTls selfSigned(folder.Path() + "/self-signed.pem");
     ASSERT_TRUE(selfSigned.Ready());
     LoopbackServer server(&Routes, selfSigned.Streams());
-    Recorder tls;
-    const auto before = std::chrono::steady_clock::now();
-    Run(tls, server.URL("/", "https"));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
-    EXPECT_TRUE(server.Requests().empty()) << "no request reaches it";
-    EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"}));
-    const int64_t code = tls.Find("failed").status;
-    EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
+    // The self-signed-certificate delegate class checks certificates just as the default one does.
+    for (const char* delegateClass : {kDefaultWebConnectionDelegateClass, kSelfSignedCertWebConnectionDelegateClass})
+    {
+        SetWebConnectionDelegateClassName(delegateClass);
+        Recorder tls;
+        const auto before = std::chrono::steady_clock::now();
+        Run(tls, server.URL("/", "https"));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        EXPECT_TRUE(server.Requests().empty()) << "no request reaches it";
+        EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"})) << delegateClass;
+        const int64_t code = tls.Find("failed").status;
+        EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
+    }
+}
+
+// An application's delegate class: records the challenges it hears of, refuses them when told to.
+std::mutex g_ChallengeMutex;
+std::vector<WebAuthenticationChallenge> g_Challenges;
+bool g_RefuseChallenges = false;
+
+class RecordingDelegate : public WebConnectionDelegate
+{
+  public:
+    bool HandleAuthenticationChallenge(const WebAuthenticationChallenge& challenge) override
+    {
+        std::lock_guard<std::mutex> lock(g_ChallengeMutex);
+        g_Challenges.push_back(challenge);
+        return g_RefuseChallenges;
+    }
+};
+
+// An application's provider: marks the URL and adds a header field.
+void MarkingProvider(const char* method, const char* url, const WebHeaders* headers, WebRequestFields& out)
+{
+    out.method = method;
+    out.url = std::string(url) + "&provided=1";
+    if (headers != nullptr)
+        out.headers = headers->fields;
+    out.headers.emplace_back("X-Provider", "app");
+}
+
+TEST_F(WebConnectionTest, TheClassNameSettingsPickTheDelegateAndTheRequestProvider)
+{
+    EXPECT_EQ(GetWebConnectionDelegateClassName(), "TarvoWWWConnectionDelegate");
+    EXPECT_EQ(GetWebRequestProviderClassName(), "TarvoWWWRequestDefaultProvider");
+    RegisterWebConnectionDelegateClass("AppDelegate",
+                                       []() -> WebConnectionDelegate* { return new RecordingDelegate(); });
+    RegisterWebRequestProvider("AppProvider", &MarkingProvider);
+    SetWebConnectionDelegateClassName("AppDelegate");
+    SetWebRequestProviderClassName("AppProvider");
+    TemporaryFolder folder;
+    LoopbackTls tls(folder.Path() + "/authority.pem");
+    ASSERT_TRUE(tls.Ready());
+    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    const std::string userInfo = "someone:secret@";
+
+    for (const bool refuse : {false, true})
+    {
+        LoopbackServer server(&AuthRoutes, tls.Streams());
+        g_Challenges.clear();
+        g_RefuseChallenges = refuse;
+        WebHeaders* headers = TarvoWebHeadersCreate(1);
+        TarvoWebHeadersSet(headers, "X-Transport", "yes");
+        Recorder r;
+        WebConnection* c = TarvoWebConnectionCreate(
+            &r, "GET", headers,
+            ("https://" + userInfo + "127.0.0.1:" + std::to_string(server.Port()) + "/auth?k=v").c_str());
+        TarvoWebHeadersDestroy(headers);
+        TarvoWebConnectionStart(c, nullptr, 0, false, ~0ull);
+        TarvoWebConnectionWait(c);
+        TarvoWebConnectionDestroy(c);
+
+        const std::vector<LoopbackRequest> requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].path, "/auth?k=v&provided=1") << "the provider made the request";
+        EXPECT_NE(requests[0].head.find("\r\nX-Transport: yes"), std::string::npos);
+        EXPECT_NE(requests[0].head.find("\r\nX-Provider: app"), std::string::npos);
+        ASSERT_EQ(g_Challenges.size(), 1u) << "asked first, for the first challenge";
+        EXPECT_EQ(g_Challenges[0].scheme, "Basic");
+        EXPECT_EQ(g_Challenges[0].url, server.URL("/auth?k=v&provided=1", "https")) << "never the user information";
+        EXPECT_EQ(g_Challenges[0].previousFailureCount, 0);
+        if (!refuse)
+        {
+            EXPECT_EQ(r.Find("response").status, 200) << "left to the base: the URL's credentials";
+            EXPECT_EQ(CountAuthorizations(requests), 1u);
+            continue;
+        }
+        EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+        EXPECT_EQ(r.Find("failed").status, kWebErrorUserCancelledAuthentication);
+        EXPECT_EQ(CountAuthorizations(requests), 0u) << "a refused challenge sends nothing";
+        EXPECT_EQ(requests.size(), 1u);
+    }
+}
+
+TEST_F(WebConnectionTest, AClassNameOfTheWrongKindIsReportedAndTheTransferFailsAtOnce)
+{
+    LoopbackServer server(&Routes);
+    struct Case
+    {
+        const char* delegateClass;
+        const char* providerClass;
+        const char* report;
+    };
+    const Case cases[] = {
+        {kDefaultWebRequestProviderClass, nullptr, "You MUST subclass TarvoWWWConnectionDelegate"},
+        {"NoSuchClass", nullptr, "You MUST subclass TarvoWWWConnectionDelegate"},
+        {nullptr, kDefaultWebConnectionDelegateClass, "You MUST implement TarvoWWWRequestProvider protocol"},
+    };
+    for (const Case& c : cases)
+    {
+        SetWebConnectionDelegateClassName(c.delegateClass);
+        SetWebRequestProviderClassName(c.providerClass);
+        ConsoleCapture console;
+        Recorder r;
+        Run(r, server.URL("/"));
+        EXPECT_NE(console.Text().find(c.report), std::string::npos) << console.Text();
+        EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"})) << c.report;
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(WebConnectionTest, FileURLsAreReadAndMissingFilesFail)
