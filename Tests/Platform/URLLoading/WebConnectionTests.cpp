@@ -449,6 +449,17 @@ TEST(WebURL, UserInformationGoesAndEverythingElseStays)
 TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
 {
     LoopbackServer server(&Routes);
+    // Every fifth goes over https with credentials, its challenges heard by an application delegate.
+    TemporaryFolder folder;
+    LoopbackTls tls(folder.Path() + "/authority.pem");
+    ASSERT_TRUE(tls.Ready());
+    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    LoopbackServer secure(&AuthRoutes, tls.Streams());
+    RegisterWebConnectionDelegateClass("AppDelegate",
+                                       []() -> WebConnectionDelegate* { return new RecordingDelegate(); });
+    SetWebConnectionDelegateClassName("AppDelegate");
+    g_RefuseChallenges = false;
+    const std::string secureURL = "https://someone:secret@127.0.0.1:" + std::to_string(secure.Port()) + "/auth";
     constexpr int kCount = 40;
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::vector<WebConnection*> connections;
@@ -456,8 +467,8 @@ TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
     {
         recorders.push_back(std::make_unique<Recorder>());
         const std::string path = i % 4 == 0 ? "/missing" : i % 4 == 1 ? "/redirect" : "/x" + std::to_string(i);
-        connections.push_back(
-            TarvoWebConnectionCreate(recorders.back().get(), "GET", nullptr, server.URL(path).c_str()));
+        const std::string url = i % 5 == 2 ? secureURL : server.URL(path);
+        connections.push_back(TarvoWebConnectionCreate(recorders.back().get(), "GET", nullptr, url.c_str()));
         TarvoWebConnectionStart(connections.back(), nullptr, 0, false, 30);
     }
     for (int i = 0; i < kCount; ++i)
@@ -471,6 +482,10 @@ TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
         const std::vector<std::string> kinds = recorders[i]->Kinds();
         ASSERT_FALSE(kinds.empty()) << i;
         EXPECT_EQ(kinds.back(), "finished") << i;
+        if (i % 5 == 2)
+        {
+            EXPECT_EQ(recorders[i]->body, "welcome") << i;
+        }
     }
 }
 } // namespace
