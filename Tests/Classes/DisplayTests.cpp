@@ -1,22 +1,26 @@
 #include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/NativeDisplayList.h"
+#include "Classes/PlayerRendering.h"
 #include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -507,5 +511,44 @@ TEST_F(DisplayTest, TheMainDisplayIsBuiltWithTheQualityLevelsSamples)
     Start({320, 240});
     EXPECT_EQ(Surface().msaaSamples, 4);
     EXPECT_NE(Surface().msaaFB, 0u);
+}
+
+TEST_F(DisplayTest, ThePlayersStepsPresentAScreenSizedFrameAndItsScreenshotHoldsIt)
+{
+    Start({320, 240});
+    GfxDevice* previous = GetGfxDevicePtr();
+    SetGfxDevice(m_Device.get());
+    SetRealGfxDevice(m_Device.get());
+    // A step of the frame clears the screen to a colour.
+    PlayerLoopHooks& hooks = GetPlayerLoopStepTable().hooks;
+    const auto savedHook = hooks.guiDisplay;
+    hooks.guiDisplay = [](int, bool)
+    {
+        const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+        GetGfxDevice().Clear(kGfxClearColor, colour, 1.0f, 0);
+    };
+    RenderFrameStep();
+    PresentFrameStep();
+    hooks.guiDisplay = savedHook;
+    SetGfxDevice(previous);
+    SetRealGfxDevice(previous);
+
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/out.png";
+    ASSERT_TRUE(GetGLESFrameSink().WriteLastFramePNG(path.c_str()));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 240u);
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
+    for (const size_t at : {size_t{0}, pixels.size() / 2 + 8, pixels.size() - 4})
+    {
+        EXPECT_NEAR(pixels[at + 0], 51, 1) << at;
+        EXPECT_NEAR(pixels[at + 1], 102, 1) << at;
+        EXPECT_NEAR(pixels[at + 2], 153, 1) << at;
+    }
 }
 } // namespace
