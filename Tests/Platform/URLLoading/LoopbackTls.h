@@ -3,11 +3,13 @@
 // to a PEM file the client is told to trust, and the stream that serves connections with them.
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
 #include <string>
 
 class LoopbackTls
@@ -49,6 +51,12 @@ class LoopbackTls
         explicit Stream(SSL_CTX* context) : context(context) {}
         bool Open(int socket) override
         {
+            // The socket layer writes with write(): a client gone early must not stop the test
+            // with SIGPIPE. Blocked on this connection's own thread only.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             ssl = SSL_new(context);
             return ssl != nullptr && SSL_set_fd(ssl, socket) == 1 && SSL_accept(ssl) == 1;
         }
