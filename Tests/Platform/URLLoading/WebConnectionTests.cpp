@@ -167,6 +167,9 @@ TEST_F(WebConnectionTest, StatusesAndLengthsAreReportedAsTheTransportExpects)
     Recorder posted;
     Run(posted, server.URL("/echo"), false, "PUT", "payload");
     EXPECT_EQ(posted.body, "PUT:payload");
+    const Event sent = posted.Find("sent");
+    EXPECT_EQ(sent.status, 7) << "the body's progress: bytes written";
+    EXPECT_EQ(sent.estimated, 7u) << "of the body's length";
     EXPECT_EQ(server.Requests().back().head.find("Content-Length: 7") != std::string::npos, true);
     Recorder empty;
     Run(empty, server.URL("/echo"), false, "GET", "");
@@ -263,6 +266,18 @@ TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
     EXPECT_TRUE(TarvoWebConnectionIsDone(c));
     TarvoWebConnectionDestroy(c);
     EXPECT_TRUE(r.Kinds().empty()) << "a cancelled transfer calls nothing";
+}
+
+TEST_F(WebConnectionTest, ATransferPastItsTimeOutFailsAsTimedOut)
+{
+    LoopbackServer server(&Routes);
+    Recorder r;
+    WebConnection* c = TarvoWebConnectionCreate(&r, "GET", nullptr, server.URL("/slow").c_str());
+    TarvoWebConnectionStart(c, nullptr, 0, false, 1);
+    TarvoWebConnectionWait(c);
+    TarvoWebConnectionDestroy(c);
+    EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_EQ(r.Find("failed").status, kWebErrorTimedOut);
 }
 
 TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)

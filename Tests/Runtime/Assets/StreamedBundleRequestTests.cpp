@@ -11,6 +11,7 @@
 #include "Tests/Runtime/Assets/AssetBundleTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -84,6 +85,27 @@ TEST_F(StreamedBundleRequestTest, FedWholeOrByteByByteTheBundleLoadsAfterTheNext
         ReleaseStreamedBundleRequest(r);
         bundle->Unload(true);
     }
+}
+
+TEST_F(StreamedBundleRequestTest, AWaitingCallerFinishesTheRecordOnceTheLastBytesArrive)
+{
+    StreamedBundleRequest* r = Create();
+    std::thread feeder(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Feed(r, m_Archive, 97);
+        });
+    WaitStreamedBundleRequest(r);
+    EXPECT_TRUE(StreamedBundleRequestIsDone(r)) << "done without a step: the waiter finished it";
+    feeder.join();
+    EXPECT_TRUE(StreamedBundleRequestHasBundle(r)) << GetStreamedBundleRequestError(r).c_str();
+    EXPECT_EQ(CountStreamedBundleRequests(), 0u);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    AssetBundle* bundle = GetStreamedBundle(r);
+    ReleaseStreamedBundleRequest(r);
+    ASSERT_NE(bundle, nullptr);
+    bundle->Unload(true);
 }
 
 TEST_F(StreamedBundleRequestTest, BadBytesFailWithTheLoadOperationsTextAndAreDone)
