@@ -95,7 +95,16 @@ class WebConnectionTest : public ::testing::Test
         EXPECT_TRUE(TarvoWebConnectionIsDone(c));
         TarvoWebConnectionDestroy(c);
     }
+    // A TLS identity for loopback servers, trusted by the connections of this test.
+    bool TrustLoopbackAuthority()
+    {
+        m_Tls = std::make_unique<LoopbackTls>(m_TlsFolder.Path() + "/authority.pem");
+        SetWebConnectionCertificateAuthorities(m_Tls->CertificateFile().c_str());
+        return m_Tls->Ready();
+    }
     ConsoleCapture m_Console;
+    TemporaryFolder m_TlsFolder;
+    std::unique_ptr<LoopbackTls> m_Tls;
 };
 
 std::string Routes(const LoopbackRequest& request)
@@ -208,10 +217,8 @@ size_t CountAuthorizations(const std::vector<LoopbackRequest>& requests)
 
 TEST_F(WebConnectionTest, OverHttpsURLCredentialsAnswerOneChallengeOnly)
 {
-    TemporaryFolder folder;
-    LoopbackTls tls(folder.Path() + "/authority.pem");
-    ASSERT_TRUE(tls.Ready());
-    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
     struct Case
     {
         const char* what;
@@ -342,10 +349,8 @@ TEST_F(WebConnectionTest, TheClassNameSettingsPickTheDelegateAndTheRequestProvid
     RegisterWebRequestProvider("AppProvider", &MarkingProvider);
     SetWebConnectionDelegateClassName("AppDelegate");
     SetWebRequestProviderClassName("AppProvider");
-    TemporaryFolder folder;
-    LoopbackTls tls(folder.Path() + "/authority.pem");
-    ASSERT_TRUE(tls.Ready());
-    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
     const std::string userInfo = "someone:secret@";
 
     for (const bool refuse : {false, true})
@@ -465,10 +470,8 @@ TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
 {
     LoopbackServer server(&Routes);
     // Every fifth goes over https with credentials, its challenges heard by an application delegate.
-    TemporaryFolder folder;
-    LoopbackTls tls(folder.Path() + "/authority.pem");
-    ASSERT_TRUE(tls.Ready());
-    SetWebConnectionCertificateAuthorities(tls.CertificateFile().c_str());
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
     LoopbackServer secure(&AuthRoutes, tls.Streams());
     RegisterWebConnectionDelegateClass("AppDelegate",
                                        []() -> WebConnectionDelegate* { return new RecordingDelegate(); });
