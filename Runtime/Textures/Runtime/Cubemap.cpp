@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/ImageBuffer.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -62,6 +63,21 @@ void Cubemap::UploadTexture()
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseCPUImage();
+}
+
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
+{
+    request.format = m_TextureFormat;
+    request.imageSize = static_cast<uint64_t>(std::max(m_CompleteImageSize, 0));
+    request.totalSize = request.imageSize * kCubeFaces;
+    request.imageCount = 1;
+    request.width = request.fullWidth = m_Width;
+    request.height = request.fullHeight = m_Height;
+    m_TextureSettings.m_WrapMode = 1;
+    request.packed = (request.packed & ~((0x3u << kAsyncWrapShift) | kAsyncPrepareOnCPU | kAsyncUploadSecondary |
+                                         kAsyncHasMipMaps)) |
+                     (1u << kAsyncWrapShift) | (HasMipMap() ? kAsyncHasMipMaps : 0u);
+    m_Uploaded = true;
 }
 
 void Cubemap::RebuildMipMap()

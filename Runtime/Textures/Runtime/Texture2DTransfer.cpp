@@ -179,7 +179,7 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
                 SwapStoredWords(m_TextureFormat, m_TexData->GetData(), s.byteCount);
         }
     }
-    transfer.Transfer(m_StreamData, "m_StreamData");
+    TransferStreamData(transfer);
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Texture2D)
