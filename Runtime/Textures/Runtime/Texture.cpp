@@ -149,6 +149,8 @@ bool Texture::ResolveStreamPath(core::string& resolved) const
     if (stored.find(':') != core::string::npos)
         return false;
     resolved = m_StreamFolder.empty() ? stored : AppendPathName(m_StreamFolder, stored);
+    if (HasFileSystem())
+        resolved = GetFileSystem().ResolvePath(resolved.c_str());
     return true;
 }
 
