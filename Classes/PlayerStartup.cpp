@@ -476,6 +476,7 @@ void InstallPlayerLoopSteps()
 {
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
+    steps[kStepQualitySettingsToDevice] = &AsyncTextureUploadStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;

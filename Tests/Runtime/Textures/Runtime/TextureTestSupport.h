@@ -76,6 +76,22 @@ class TextureCaptureDevice : public GfxDeviceNull
         sampling.push_back({texture.m_ID, dimension, params});
     }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    void CopyTexture(TextureID source, TextureID destination) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, -1, -1});
+    }
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination,
+                            int destinationElement, int destinationMip, int) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, sourceElement * 100 + sourceMip,
+                          destinationElement * 100 + destinationMip});
+    }
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int, int, int, int,
+                           TextureID destination, int destinationElement, int destinationMip, int, int) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, sourceElement * 100 + sourceMip,
+                          destinationElement * 100 + destinationMip});
+    }
 
     // The last sampler call for an ID; fails the test when there was none.
     GfxTextureParams LastParams(TextureID id) const
@@ -92,8 +108,15 @@ class TextureCaptureDevice : public GfxDeviceNull
         return data != nullptr ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
     }
 
+    // (source, destination, element x 100 + mip of each; -1 for whole textures)
+    struct CopyCall
+    {
+        int32_t source, destination, sourceAt, destinationAt;
+    };
+
     std::vector<TextureUploadCall> uploads;
     std::vector<TextureParamsCall> sampling;
+    std::vector<CopyCall> copies;
     std::vector<int32_t> deleted;
 };
 
