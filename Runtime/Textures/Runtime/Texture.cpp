@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -243,6 +244,7 @@ void Texture::InitializeClass()
 
 void Texture::CleanupClass()
 {
+    DestroyBuiltinTextures();
     DestroyAsyncUploadManager();
     TARVO_DELETE(g_TextureMap, kMemTexture);
     g_TextureMap = nullptr;

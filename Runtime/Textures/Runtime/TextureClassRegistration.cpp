@@ -1,4 +1,5 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/Cubemap.h"
 #include "Runtime/Textures/Runtime/PixelBlockTextures.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
@@ -18,7 +19,8 @@ template <typename T> Object* ProduceTexture(MemLabel label, ObjectCreationMode)
 void RegisterTextureClasses()
 {
     CompleteNativeClass({&TypeContainer<Texture>::rtti, TypeOf<NamedObject>(), "Texture", "", 27, sizeof(Texture),
-                         nullptr, true, false, &Texture::InitializeClass, nullptr, &Texture::CleanupClass});
+                         nullptr, true, false, &Texture::InitializeClass, &CreateBuiltinTextures,
+                         &Texture::CleanupClass});
     CompleteNativeClass({&TypeContainer<Texture2D>::rtti, TypeOf<Texture>(), "Texture2D", "", 28, sizeof(Texture2D),
                          &ProduceTexture<Texture2D>, false, false, nullptr, nullptr, nullptr});
     CompleteNativeClass({&TypeContainer<Cubemap>::rtti, TypeOf<Texture2D>(), "Cubemap", "", 89, sizeof(Cubemap),
