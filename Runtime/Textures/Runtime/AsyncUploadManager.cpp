@@ -321,8 +321,8 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
     {
     case kTexDim2D:
     {
-        auto upload2D = [&](TextureID id, const uint8_t* data, uint64_t size, int width, int height, int format,
-                            int levels)
+        auto upload2D =
+            [&](TextureID id, const uint8_t* data, uint64_t size, int width, int height, int format, int levels)
         {
             device.DeleteTexture(id);
             UploadTexture2DData(id, data, size, width, height, format, levels, request.uploadFlags,
@@ -353,8 +353,8 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
     case kTexDim3D:
         if (caps.has3DTextures)
         {
-            device.UploadTexture3D(request.textureID, request.staging, request.totalSize, request.width,
-                                   request.height, request.depth, request.format, mipCount, request.uploadFlags);
+            device.UploadTexture3D(request.textureID, request.staging, request.totalSize, request.width, request.height,
+                                   request.depth, request.format, mipCount, request.uploadFlags);
             apply(request.textureID, false);
         }
         return true;

@@ -117,8 +117,7 @@ void HaloPixel(Texture2D& texture, uint8_t* pixel, int x, int y, int width, int 
 
 void AttenuationPixel(Texture2D& texture, uint8_t* pixel, int x, int, int width, int)
 {
-    const float v =
-        x < width - 1 ? LightAttenuation(static_cast<float>(x) / static_cast<float>(width)) : 0.0f;
+    const float v = x < width - 1 ? LightAttenuation(static_cast<float>(x) / static_cast<float>(width)) : 0.0f;
     StoreValue(texture, pixel, v);
 }
 

@@ -17,7 +17,6 @@ namespace
 {
 constexpr uint64_t kMaxBlockBytes = 0x7FFFFFFFu;
 constexpr int kMaxVolumeSize = 2048;
-constexpr int kCubeFaces = 6;
 constexpr int kCrunchedDXT1 = 28;
 constexpr int kCrunchedDXT5 = 29;
 
@@ -330,8 +329,7 @@ void Texture3D::UploadTexture()
 {
     if (!GetGraphicsCaps().has3DTextures)
         return;
-    GetGfxDevice().UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, GetMipCount(),
-                                   0);
+    GetGfxDevice().UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, GetMipCount(), 0);
     FinishUpload();
 }
 
@@ -377,15 +375,15 @@ bool CubemapArray::InitTexture(int width, int height, int cubeCount, int format,
                           caps.maxCubeMapSize);
         return false;
     }
-    if (cubeCount < 1 || cubeCount > caps.maxTextureArraySlices / kCubeFaces)
+    if (cubeCount < 1 || cubeCount > caps.maxTextureArraySlices / kCubeFaceCount)
     {
         ErrorFormatObject(id, "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubeCount,
-                          caps.maxTextureArraySlices / kCubeFaces);
+                          caps.maxTextureArraySlices / kCubeFaceCount);
         return false;
     }
     const int mipCount = mipmaps ? GetMipChainLength(width, width, 1) : 1;
     const uint64_t faceSize = GetMipChainSize(width, width, format, mipCount);
-    const uint64_t total = faceSize * static_cast<uint64_t>(cubeCount) * kCubeFaces;
+    const uint64_t total = faceSize * static_cast<uint64_t>(cubeCount) * kCubeFaceCount;
     if (total > kMaxBlockBytes)
     {
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
@@ -412,7 +410,7 @@ void CubemapArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
         return;
     }
-    for (int face = 0; face < m_Depth * kCubeFaces; ++face)
+    for (int face = 0; face < m_Depth * kCubeFaceCount; ++face)
         CreateMipMap(m_Data + static_cast<uint64_t>(face) * m_ElementSize, m_Width, m_Width, 1, m_Format);
 }
 
@@ -430,6 +428,6 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
     request.cubeCount = m_Depth;
     const uint64_t faceSize = GetMipChainSize(request.width, request.height, m_Format, request.MipCount());
     request.elementSize = faceSize;
-    request.totalSize = IsCrunched(m_Format) ? m_StreamData.size
-                                             : faceSize * static_cast<uint64_t>(std::max(request.depth, 0));
+    request.totalSize =
+        IsCrunched(m_Format) ? m_StreamData.size : faceSize * static_cast<uint64_t>(std::max(request.depth, 0));
 }

@@ -12,10 +12,8 @@
 
 namespace
 {
-constexpr uint32_t kHiddenMetaFlag = 0x10;
 constexpr uint64_t kMaxStoredBlock = 1ull << 31;
 constexpr int kMaxStoredVolumeSize = 2048;
-constexpr int kCubeFaces = 6;
 
 // The device's limit, or a fixed one where there is no device to ask yet.
 int LimitOr(int deviceLimit, int fallback)
@@ -76,11 +74,11 @@ const char* CheckCubeArray(const StoredBlock& s)
     if (s.width < 1 || s.width > LimitOr(GetGraphicsCaps().maxCubeMapSize, 16384))
         return "size out of range";
     if (s.depth < 1 ||
-        static_cast<int64_t>(s.depth) * kCubeFaces > LimitOr(GetGraphicsCaps().maxTextureArraySlices, 2048))
+        static_cast<int64_t>(s.depth) * kCubeFaceCount > LimitOr(GetGraphicsCaps().maxTextureArraySlices, 2048))
         return "cubemap count out of range";
     return CheckBlockSize(s, GetMipChainLength(s.width, s.width, 1),
                           GetMipChainSize(s.width, s.width, s.format, std::max(s.mipCount, 1)) *
-                              static_cast<uint64_t>(s.depth) * kCubeFaces);
+                              static_cast<uint64_t>(s.depth) * kCubeFaceCount);
 }
 } // namespace
 
@@ -139,12 +137,12 @@ template <typename TransferFunction> void Texture2DArray::Transfer(TransferFunct
     else
     {
         StoredBlock s{m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
-        transfer.Transfer(s.width, "m_Width", kHiddenMetaFlag);
-        transfer.Transfer(s.height, "m_Height", kHiddenMetaFlag);
-        transfer.Transfer(s.depth, "m_Depth", kHiddenMetaFlag);
+        transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.depth, "m_Depth", kTextureHiddenMetaFlag);
         transfer.Transfer(s.format, "m_Format");
-        transfer.Transfer(s.mipCount, "m_MipCount", kHiddenMetaFlag);
-        transfer.Transfer(s.dataSize, "m_DataSize", kHiddenMetaFlag);
+        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
@@ -175,9 +173,9 @@ template <typename TransferFunction> void Texture3D::Transfer(TransferFunction& 
     else
     {
         StoredBlock s{m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
-        transfer.Transfer(s.width, "m_Width", kHiddenMetaFlag);
-        transfer.Transfer(s.height, "m_Height", kHiddenMetaFlag);
-        transfer.Transfer(s.depth, "m_Depth", kHiddenMetaFlag);
+        transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.depth, "m_Depth", kTextureHiddenMetaFlag);
         transfer.Transfer(s.format, "m_Format");
         bool legacy = false, legacyMipMap = false;
         if constexpr (TransferFunction::IsVersionTolerant())
@@ -189,9 +187,9 @@ template <typename TransferFunction> void Texture3D::Transfer(TransferFunction& 
             }
         }
         if (!legacy)
-            transfer.Transfer(s.mipCount, "m_MipCount", kHiddenMetaFlag);
+            transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
         transfer.Align();
-        transfer.Transfer(s.dataSize, "m_DataSize", kHiddenMetaFlag);
+        transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
@@ -220,11 +218,11 @@ template <typename TransferFunction> void CubemapArray::Transfer(TransferFunctio
     else
     {
         StoredBlock s{m_Width, m_Width, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
-        transfer.Transfer(s.width, "m_Width", kHiddenMetaFlag);
-        transfer.Transfer(s.depth, "m_CubemapCount", kHiddenMetaFlag);
+        transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.depth, "m_CubemapCount", kTextureHiddenMetaFlag);
         transfer.Transfer(s.format, "m_Format");
-        transfer.Transfer(s.mipCount, "m_MipCount", kHiddenMetaFlag);
-        transfer.Transfer(s.dataSize, "m_DataSize", kHiddenMetaFlag);
+        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
+        transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
@@ -240,7 +238,7 @@ template <typename TransferFunction> void CubemapArray::Transfer(TransferFunctio
             m_Format = s.format;
             m_MipCount = s.mipCount;
             if (problem == nullptr && s.depth > 0)
-                faceSize = s.dataSize / (static_cast<uint64_t>(s.depth) * kCubeFaces);
+                faceSize = s.dataSize / (static_cast<uint64_t>(s.depth) * kCubeFaceCount);
         }
         TransferPixelBlob(transfer, "TextureCubeArray", problem, s.dataSize, faceSize, 0);
     }

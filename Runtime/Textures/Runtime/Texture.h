@@ -35,6 +35,10 @@ struct GLTextureSettings
 
 using TextureStreamingInfo = StreamingInfoOf<core::string>;
 
+constexpr int kCubeFaceCount = 6;
+// Stored sizes and counts are hidden from the inspector.
+constexpr uint32_t kTextureHiddenMetaFlag = 0x10;
+
 class Texture : public NamedObject
 {
     TARVO_DECLARE_OBJECT_CLASS(Texture, NamedObject)

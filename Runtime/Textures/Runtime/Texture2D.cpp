@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -346,11 +346,10 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int skip)
     request.fullHeight = request.height = height;
     request.skip = static_cast<uint32_t>(skip);
     request.imageCount = std::max(m_ImageCount, 1);
-    request.totalSize =
-        GetMipChainSize(width, height, format, mipCount) * static_cast<uint64_t>(request.imageCount);
-    request.packed = (request.packed & ~(kAsyncMipCountMask | kAsyncPrepareOnCPU | kAsyncUploadSecondary |
-                                         kAsyncHasMipMaps)) |
-                     (static_cast<uint32_t>(mipCount) & kAsyncMipCountMask) | (HasMipMap() ? kAsyncHasMipMaps : 0u);
+    request.totalSize = GetMipChainSize(width, height, format, mipCount) * static_cast<uint64_t>(request.imageCount);
+    request.packed =
+        (request.packed & ~(kAsyncMipCountMask | kAsyncPrepareOnCPU | kAsyncUploadSecondary | kAsyncHasMipMaps)) |
+        (static_cast<uint32_t>(mipCount) & kAsyncMipCountMask) | (HasMipMap() ? kAsyncHasMipMaps : 0u);
 
     const int block = GetBlockDimension(format);
     bool prepare = true;

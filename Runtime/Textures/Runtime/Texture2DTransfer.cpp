@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kHiddenMetaFlag = 0x10;
 constexpr int kMaxStoredDimension = 16384;
 
 // The largest mip chain any device could give the size (power-of-two GPU sizes).
@@ -92,9 +91,9 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
         else
             s = {0, 0, 0, 0, 1, 0, 0};
     }
-    transfer.Transfer(s.width, "m_Width", kHiddenMetaFlag);
-    transfer.Transfer(s.height, "m_Height", kHiddenMetaFlag);
-    transfer.Transfer(s.imageSize, "m_CompleteImageSize", kHiddenMetaFlag);
+    transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
+    transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
+    transfer.Transfer(s.imageSize, "m_CompleteImageSize", kTextureHiddenMetaFlag);
     transfer.Transfer(s.format, "m_TextureFormat", kNotEditableMetaFlag);
     bool legacyMipMap = false;
     bool legacy = false;
@@ -107,10 +106,10 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
         }
     }
     if (!legacy)
-        transfer.Transfer(s.mipCount, "m_MipCount", kHiddenMetaFlag);
+        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    transfer.Transfer(s.imageCount, "m_ImageCount", kHiddenMetaFlag);
+    transfer.Transfer(s.imageCount, "m_ImageCount", kTextureHiddenMetaFlag);
     transfer.Transfer(m_Dimension, "m_TextureDimension", kNotEditableMetaFlag);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");

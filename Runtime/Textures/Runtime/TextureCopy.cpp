@@ -135,8 +135,8 @@ bool CopyTextureChecked(Texture* source, Texture* destination)
     }
     if (source->GetTextureID() == destination->GetTextureID())
     {
-        ErrorStringObject("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture.",
-                          context);
+        ErrorStringObject(
+            "Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture.", context);
         return false;
     }
     // A 2D texture offers one image (face 0 of a cubemap); arrays and volumes their whole block.
@@ -151,10 +151,11 @@ bool CopyTextureChecked(Texture* source, Texture* destination)
         {
             if (from.bytes != to.bytes)
             {
-                ErrorFormatObject(context,
-                                  "Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are "
-                                  "incompatible? (srcsize=%i dstsize=%i)",
-                                  static_cast<int>(from.bytes), static_cast<int>(to.bytes));
+                ErrorFormatObject(
+                    context,
+                    "Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are "
+                    "incompatible? (srcsize=%i dstsize=%i)",
+                    static_cast<int>(from.bytes), static_cast<int>(to.bytes));
                 return false;
             }
             memcpy(to.data, from.data, static_cast<size_t>(from.bytes));

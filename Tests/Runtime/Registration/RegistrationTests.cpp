@@ -1,7 +1,7 @@
 #include "Classes/PlayerStartup.h"
 #include "Platform/OpenGLES/EAGLContext.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"

@@ -39,9 +39,12 @@ TEST_F(BuiltinTexturesTest, MadeOnceWithTheirPixelRules)
     {
         const char* name;
         uint8_t bytes[4];
-    } solids[] = {{"TarvoNormalMap", {0x7F, 0x7F, 0xFF, 0x7F}}, {"TarvoWhite", {0xFF, 0xFF, 0xFF, 0xFF}},
-                  {"TarvoBlack", {0, 0, 0, 0}},                 {"TarvoRed", {0xFF, 0, 0, 0}},
-                  {"TarvoGrey", {0x7F, 0x7F, 0x7F, 0x7F}},     {"TarvoDefault2D", {0x80, 0x80, 0x80, 0x80}}};
+    } solids[] = {{"TarvoNormalMap", {0x7F, 0x7F, 0xFF, 0x7F}},
+                  {"TarvoWhite", {0xFF, 0xFF, 0xFF, 0xFF}},
+                  {"TarvoBlack", {0, 0, 0, 0}},
+                  {"TarvoRed", {0xFF, 0, 0, 0}},
+                  {"TarvoGrey", {0x7F, 0x7F, 0x7F, 0x7F}},
+                  {"TarvoDefault2D", {0x80, 0x80, 0x80, 0x80}}};
     for (const Solid& s : solids)
     {
         const uint8_t* p = Pixels(s.name);
@@ -98,8 +101,8 @@ TEST_F(BuiltinTexturesTest, DefaultsAndBindings)
     {
         int dimension;
         const char* name;
-    } defaults[] = {{1, "TarvoDefault2D"},         {2, "TarvoDefault2D"},        {3, "TarvoDefault3D"},
-                    {4, "TarvoDefaultCube"},       {5, "TarvoDefault2DArray"},   {6, "TarvoDefaultCubeArray"}};
+    } defaults[] = {{1, "TarvoDefault2D"},   {2, "TarvoDefault2D"},      {3, "TarvoDefault3D"},
+                    {4, "TarvoDefaultCube"}, {5, "TarvoDefault2DArray"}, {6, "TarvoDefaultCubeArray"}};
     for (const Default& d : defaults)
     {
         ASSERT_NE(FindBuiltinTexture(d.name), nullptr) << d.name;
@@ -110,8 +113,8 @@ TEST_F(BuiltinTexturesTest, DefaultsAndBindings)
 
     // The 21 bindings sit at the built-in texture IDs 0xC0000000 + index.
     const char* names[] = {"white", "black", "bump", "blackCube", "_DitherMaskLOD", "tarvo_SpecCube0"};
-    const char* textures[] = {"TarvoWhite", "TarvoBlack", "TarvoNormalMap", "TarvoBlackCube", "TarvoDitherMask3D",
-                              "TarvoBlackCube"};
+    const char* textures[] = {"TarvoWhite",     "TarvoBlack",        "TarvoNormalMap",
+                              "TarvoBlackCube", "TarvoDitherMask3D", "TarvoBlackCube"};
     const int indices[] = {0, 1, 7, 8, 16, 20};
     for (int i = 0; i < 6; ++i)
     {
@@ -149,7 +152,8 @@ TEST_F(BuiltinTexturesTest, PixelWalksCoverTheDataSizeOfScaledTextures)
     ASSERT_EQ(texture->GetGPUWidth(), 16);
     static int visited;
     visited = 0;
-    ForEachTexturePixel(*texture, [](Texture2D&, uint8_t* pixel, int, int, int width, int height)
+    ForEachTexturePixel(*texture,
+                        [](Texture2D&, uint8_t* pixel, int, int, int width, int height)
                         {
                             EXPECT_EQ(width, 10);
                             EXPECT_EQ(height, 6);

@@ -110,7 +110,8 @@ TEST_F(PixelBlockTextureTest, CreationChecksLogTheirMessageAndKeepThePreviousDat
         std::function<bool(PixelBlockTextureTest&)> create;
         const char* message;
     } cases[] = {
-        {"volume too wide", [](PixelBlockTextureTest& t) { return t.New<Texture3D>()->InitTexture(4096, 1, 1, 4, false); },
+        {"volume too wide",
+         [](PixelBlockTextureTest& t) { return t.New<Texture3D>()->InitTexture(4096, 1, 1, 4, false); },
          "Texture3D has out of range width / height / depth (4096x1x1, max allowed 2048)"},
         {"negative volume depth",
          [](PixelBlockTextureTest& t) { return t.New<Texture3D>()->InitTexture(4, 4, -2, 4, false); },
@@ -216,8 +217,7 @@ TEST_F(PixelBlockTextureTest, MipRebuildsWorkPerElementOrOverTheVolume)
     ASSERT_TRUE(compressed->InitTexture(4, 4, 1, kTexFormatDXT1, true));
     ConsoleCapture log;
     compressed->RebuildMipMap();
-    EXPECT_NE(log.Text().find("Rebuilding mipmaps of compressed 2DArray textures is not supported"),
-              std::string::npos);
+    EXPECT_NE(log.Text().find("Rebuilding mipmaps of compressed 2DArray textures is not supported"), std::string::npos);
 }
 
 TEST_F(PixelBlockTextureTest, ApplyUploadsOnceAndDropsThePixelsOfUnreadableTextures)

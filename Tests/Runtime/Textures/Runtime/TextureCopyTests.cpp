@@ -60,7 +60,8 @@ TEST_F(TextureCopyTest, WholeTextureChecksRefuseWithOneMessage)
              return CopyTextureChecked(t.NewFilled(4, 4, 4, 0), cube);
          },
          "Graphics.CopyTexture called with mismatching texture types (src=2 dst=4)"},
-        {"sizes", [](TextureCopyTest& t) { return CopyTextureChecked(t.NewFilled(4, 4, 4, 0), t.NewFilled(8, 4, 4, 0)); },
+        {"sizes",
+         [](TextureCopyTest& t) { return CopyTextureChecked(t.NewFilled(4, 4, 4, 0), t.NewFilled(8, 4, 4, 0)); },
          "Graphics.CopyTexture called with mismatching texture sizes (src 4x4x1 dst 8x4x1)"},
         {"mips",
          [](TextureCopyTest& t) { return CopyTextureChecked(t.NewFilled(4, 4, 4, 0, true), t.NewFilled(4, 4, 4, 0)); },
@@ -113,14 +114,16 @@ TEST_F(TextureCopyTest, ElementAndMipChecksRefuseWithOneMessage)
 {
     const RefusedCopy cases[] = {
         {"source mip",
-         [](TextureCopyTest& t) { return CopyTextureMipChecked(t.NewFilled(4, 4, 4, 0), 0, 1, t.NewFilled(4, 4, 4, 0), 0, 0); },
+         [](TextureCopyTest& t)
+         { return CopyTextureMipChecked(t.NewFilled(4, 4, 4, 0), 0, 1, t.NewFilled(4, 4, 4, 0), 0, 0); },
          "Graphics.CopyTexture called with invalid source mip level (got 1, have 1 mips)"},
         {"destination mip",
          [](TextureCopyTest& t)
          { return CopyTextureMipChecked(t.NewFilled(4, 4, 4, 0), 0, 0, t.NewFilled(4, 4, 4, 0), 0, -1); },
          "Graphics.CopyTexture called with invalid destination mip level (got -1, have 1 mips)"},
         {"source element",
-         [](TextureCopyTest& t) { return CopyTextureMipChecked(t.NewFilled(4, 4, 4, 0), 1, 0, t.NewFilled(4, 4, 4, 0), 0, 0); },
+         [](TextureCopyTest& t)
+         { return CopyTextureMipChecked(t.NewFilled(4, 4, 4, 0), 1, 0, t.NewFilled(4, 4, 4, 0), 0, 0); },
          "Graphics.CopyTexture called with invalid source element index (got 1, have 1 elements/layers)"},
         {"destination element",
          [](TextureCopyTest& t)
@@ -158,24 +161,21 @@ TEST_F(TextureCopyTest, ElementAndMipChecksRefuseWithOneMessage)
          "Graphics.CopyTexture called with mismatching mip data sizes, perhaps formats are incompatible? (srcsize=64 "
          "dstsize=16)"},
         {"negative region",
-         [](TextureCopyTest& t)
-         {
+         [](TextureCopyTest& t) {
              return CopyTextureRegionChecked(t.NewFilled(4, 4, 4, 0), 0, 0, -1, 0, 2, 2, t.NewFilled(4, 4, 4, 0), 0, 0,
                                              0, 0);
          },
          "Graphics.CopyTexture called with negative region coordinate or size (srcX -1, srcY 0, srcWidth 2, srcHeight "
          "2, dstX 0, dstY 0)"},
         {"region past the source",
-         [](TextureCopyTest& t)
-         {
+         [](TextureCopyTest& t) {
              return CopyTextureRegionChecked(t.NewFilled(4, 4, 4, 0), 0, 0, 3, 0, 2, 2, t.NewFilled(4, 4, 4, 0), 0, 0,
                                              0, 0);
          },
          "Graphics.CopyTexture called with region not fitting in source element (srcX 3, srcY 0, srcWidth 2, "
          "srcHeight 2, srcMip 0)"},
         {"region past the destination",
-         [](TextureCopyTest& t)
-         {
+         [](TextureCopyTest& t) {
              return CopyTextureRegionChecked(t.NewFilled(4, 4, 4, 0), 0, 0, 0, 0, 2, 2, t.NewFilled(4, 4, 4, 0), 0, 0,
                                              0, 3);
          },

@@ -56,8 +56,8 @@ class TextureCaptureDevice : public GfxDeviceNull
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override
     {
-        uploads.push_back({texture.m_ID, kTexDim3D, Bytes(data, dataSize), width, height, format, mipCount,
-                           uploadFlags, 0, depth});
+        uploads.push_back(
+            {texture.m_ID, kTexDim3D, Bytes(data, dataSize), width, height, format, mipCount, uploadFlags, 0, depth});
     }
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height,
                               int sliceCount, int format, int mipCount, uint32_t uploadFlags) override
@@ -68,8 +68,8 @@ class TextureCaptureDevice : public GfxDeviceNull
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int cubeCount,
                                 int format, int mipCount, uint32_t uploadFlags) override
     {
-        uploads.push_back({texture.m_ID, kTexDimCubeArray, Bytes(data, faceSize * cubeCount * 6), width, width,
-                           format, mipCount, uploadFlags, static_cast<int>(faceSize), cubeCount});
+        uploads.push_back({texture.m_ID, kTexDimCubeArray, Bytes(data, faceSize * cubeCount * 6), width, width, format,
+                           mipCount, uploadFlags, static_cast<int>(faceSize), cubeCount});
     }
     void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override
     {
