@@ -12,7 +12,9 @@
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
+#include "Runtime/Textures/Runtime/TextureCopy.h"
 #include "Tests/Common/ScopedCommandLine.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
@@ -20,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace
@@ -50,6 +53,7 @@ class TextureLiveGLESTest : public ::testing::Test
     }
     void TearDown() override
     {
+        DestroyBuiltinTextures();
         for (Object* object : m_Objects)
             DestroySingleObject(object);
         if (m_Device != nullptr)
@@ -85,9 +89,16 @@ class TextureLiveGLESTest : public ::testing::Test
     // a new readable RGBA32 texture through ReadPixels.
     Texture2D* DrawAndReadBack(Texture2D& texture)
     {
-        GfxDevice& device = *m_Device;
         texture.SetFilterMode(0);
         texture.SetWrapMode(1);
+        return DrawAndReadBack([&](ShaderPropertySheet& sheet)
+                               { sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture); });
+    }
+
+    // The same with "_MainTex" as the sheet filler leaves it.
+    Texture2D* DrawAndReadBack(const std::function<void(ShaderPropertySheet&)>& fillSheet)
+    {
+        GfxDevice& device = *m_Device;
         m_Surfaces.push_back(
             device.CreateRenderColorSurface(device.AllocateTextureID(), kTarget, kTarget, 1, 1, kTexDim2D, 0, 0));
         RenderTargetSetup setup;
@@ -124,7 +135,7 @@ class TextureLiveGLESTest : public ::testing::Test
         }
 
         ShaderPropertySheet sheet;
-        sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
+        fillSheet(sheet);
         sheet.SetVector(PropertyIDFromName("_Color"), Vector4f(1, 1, 1, 1), 0);
         const float black[4] = {0, 0, 0, 1};
         device.BeginFrame();
@@ -262,4 +273,55 @@ TEST_F(TextureLiveGLESTest, PngLoadedAtRunTimeDrawsEachTexel)
     ASSERT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
     Texture2D* readBack = DrawAndReadBack(*texture);
     ExpectTexels(*readBack, 4, &Texel);
+}
+
+TEST_F(TextureLiveGLESTest, CopiesMoveTheDevicePixels)
+{
+    // Whole texture: the destination (never given pixels of its own) draws the source's texels.
+    Texture2D* source = New();
+    ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(Texel(x, y));
+    source->SetPixels32(0, texels.data(), 16);
+    source->Apply(false, false);
+    Texture2D* destination = New();
+    ASSERT_TRUE(destination->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    destination->Apply(false, true); // the device holds the only copy
+    ConsoleCapture log;
+    ASSERT_TRUE(CopyTextureChecked(source, destination));
+    EXPECT_EQ(log.Text(), "");
+    ExpectTexels(*DrawAndReadBack(*destination), 4, &Texel);
+
+    // A region: the top-right 2 x 2 of the source into the bottom-left of a black texture.
+    Texture2D* black = New();
+    ASSERT_TRUE(black->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> zeros(16, ColorRGBA32{0, 0, 0, 255});
+    black->SetPixels32(0, zeros.data(), 16);
+    black->Apply(false, false);
+    ASSERT_TRUE(CopyTextureRegionChecked(source, 0, 0, 2, 2, 2, 2, black, 0, 0, 0, 0));
+    static ColorRGBA32 (*const regionTexel)(int, int) = [](int x, int y) {
+        return x < 2 && y < 2 ? Texel(x + 2, y + 2) : ColorRGBA32{0, 0, 0, 255};
+    };
+    ExpectTexels(*DrawAndReadBack(*black), 4, regionTexel);
+    // The readable copy followed the device.
+    ColorRGBA32 cpu;
+    ASSERT_TRUE(black->GetPixels32(1, 1, 1, 1, 0, &cpu, 0));
+    EXPECT_EQ(cpu.r, Texel(3, 3).r);
+}
+
+TEST_F(TextureLiveGLESTest, UnsetTexturePropertiesSampleTheBuiltinTextures)
+{
+    CreateBuiltinTextures();
+    ASSERT_NE(GetWhiteTexture(), nullptr);
+    const int32_t mainTex = PropertyIDFromName("_MainTex");
+    const TexturePropertyDefault white = {"white", kTexDim2D};
+    const TexturePropertyDefault none = {"", kTexDim2D};
+    static ColorRGBA32 (*const whiteTexel)(int, int) = [](int, int) { return ColorRGBA32{255, 255, 255, 255}; };
+    static ColorRGBA32 (*const greyTexel)(int, int) = [](int, int) { return ColorRGBA32{128, 128, 128, 128}; };
+    ExpectTexels(*DrawAndReadBack([&](ShaderPropertySheet& sheet) { sheet.AddTextureProperty(mainTex, &white); }), 4,
+                 whiteTexel);
+    ExpectTexels(*DrawAndReadBack([&](ShaderPropertySheet& sheet) { sheet.AddTextureProperty(mainTex, &none); }), 4,
+                 greyTexel);
 }
