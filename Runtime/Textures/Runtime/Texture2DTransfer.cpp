@@ -88,6 +88,8 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
                  m_TexData->GetMipCount(),
                  m_TexData->GetImageCount(),
                  0};
+        else if (!m_StreamData.path.empty())
+            s = {m_Width, m_Height, m_CompleteImageSize, m_TextureFormat, m_MipCount, m_ImageCount, 0};
         else
             s = {0, 0, 0, 0, 1, 0, 0};
     }

@@ -3,6 +3,7 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -10,12 +11,17 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
 #include "Runtime/Textures/Runtime/TextureCopy.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/GfxDevice/GLES/GLESReadback.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
 #include "TextureTestSupport.h"
@@ -23,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <utility>
 
 namespace
@@ -324,4 +331,48 @@ TEST_F(TextureLiveGLESTest, UnsetTexturePropertiesSampleTheBuiltinTextures)
                  whiteTexel);
     ExpectTexels(*DrawAndReadBack([&](ShaderPropertySheet& sheet) { sheet.AddTextureProperty(mainTex, &none); }), 4,
                  greyTexel);
+}
+
+TEST_F(TextureLiveGLESTest, StreamedTexturesUploadTheTexelsOfTheirInlineTwins)
+{
+    // The data generator's stream-file variant: 40 textures read from sharedassets0.assets.resS
+    // (path IDs 2..41) and the same pixels stored inline (42..81).
+    TemporaryFolder folder;
+    const std::string generate =
+        std::string(TARVO_DATAGEN_PATH) + " --variant streamed-textures --out '" + folder.Path() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    const core::string path = (folder.Path() + "/Data/sharedassets0.assets").c_str();
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    {
+        ConsoleCapture log;
+        ASSERT_TRUE(manager.LoadFileCompletely(path.c_str()));
+        EXPECT_EQ(log.Text().find("async texture load"), std::string::npos) << log.Text();
+    }
+    std::map<std::string, Texture2D*> byName;
+    for (int64_t pathID = 2; pathID < 82; ++pathID)
+        if (Object* object = InstanceIDToObjectNoLoad(manager.GetInstanceIDFromPath(path.c_str(), pathID)))
+        {
+            m_Objects.push_back(object);
+            if (object->IsDerivedFrom<Texture2D>())
+                byName[static_cast<Texture2D*>(object)->GetName()] = static_cast<Texture2D*>(object);
+        }
+    ASSERT_EQ(byName.size(), 80u);
+    GLWrapperGLES& gl = static_cast<GfxDeviceGLES*>(m_Device)->GetApi();
+    for (int i = 0; i < 40; ++i)
+    {
+        Texture2D* streamed = byName["streamed" + std::to_string(i)];
+        Texture2D* twin = byName["inline" + std::to_string(i)];
+        ASSERT_TRUE(streamed != nullptr && twin != nullptr) << i;
+        EXPECT_FALSE(streamed->GetStreamData().path.empty());
+        EXPECT_EQ(streamed->GetCPUImage(), nullptr) << "streamed pixels never reach the CPU image";
+        const TextureRecordGLES* a = FindTextureRecordGLES(streamed->GetTextureID());
+        const TextureRecordGLES* b = FindTextureRecordGLES(twin->GetTextureID());
+        ASSERT_TRUE(a != nullptr && b != nullptr) << i;
+        EXPECT_EQ(std::make_pair(a->width, a->height), std::make_pair(b->width, b->height)) << i;
+        const std::vector<uint8_t> texels = ReadGLTextureTexels(gl, a->name, a->width, a->height);
+        EXPECT_NE(texels, std::vector<uint8_t>(texels.size(), 0)) << i;
+        EXPECT_EQ(texels, ReadGLTextureTexels(gl, b->name, b->width, b->height)) << i;
+    }
+    EXPECT_FALSE(GetAsyncUploadManagerPtr()->HasStagingBuffer());
 }
