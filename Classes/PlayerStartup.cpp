@@ -477,6 +477,7 @@ void InstallPlayerLoopSteps()
     NoteSeamInstalled("InstallPlayerLoopSteps", true);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
+    steps[kStepQualitySettingsToDevice] = &AsyncTextureUploadStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;

@@ -504,7 +504,7 @@ void GfxDevice::WaitForAsyncTextureUpload(int flags, const void* request, uint64
     while (!hooks->IsRequestFinished(request, requestTag))
     {
         hooks->Run(*this, 2, bufferSize, flags);
-        hooks->IntegrateFinished(*this);
+        hooks->WaitForCurrentReadToFinish();
     }
 }
 

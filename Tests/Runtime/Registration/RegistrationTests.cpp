@@ -2,6 +2,7 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/ShellWiring.h"
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/InternalCallTables.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstdio>
@@ -153,7 +155,13 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             CHILD_CHECK(GetPhysicsSDK().physics != nullptr);
             CHILD_CHECK(GetPhysicsSDK().initialised);
             CHILD_CHECK(GetRaycastInterface() != nullptr);
+            // The texture classes' start-up makes the streamed-upload manager for the device, and
+            // a frame step drives it.
+            CHILD_CHECK(GetAsyncTextureUploadHooks() != nullptr);
+            CHILD_CHECK(GetAsyncTextureUploadHooks() == GetAsyncUploadManagerPtr());
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepQualitySettingsToDevice] != nullptr);
             CHILD_CHECK(PlayerCleanup(true));
+            CHILD_CHECK(GetAsyncTextureUploadHooks() == nullptr);
             CHILD_CHECK(GetPhysicsModule() == nullptr);
             CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
             _exit(0);
