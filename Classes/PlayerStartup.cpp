@@ -22,6 +22,8 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
@@ -323,6 +325,11 @@ void SetPlayerPause(int state, bool notify)
     if (auto* time = static_cast<TimeManager*>(GetManagerByIndex(kTimeManager)))
         time->SetPause();
     SetPlayerPauseState(state);
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && state == kPlayerPausedByApplication)
+    {
+        screen->SetIsFocused(false);
+        screen->SetAllowCursorLock(false);
+    }
     if (notify && state != kPlayerPausedByEngine)
         GetGlobalCallbacks().applicationPause.Invoke(state == kPlayerPausedByApplication);
 }
@@ -341,6 +348,9 @@ void HandleLowMemory()
 
 void AfterSceneLoadCleanup()
 {
+    // Temporary render textures of the previous scene go at once.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(0);
     GetGlobalCallbacks().afterSceneLoadCleanup.Invoke();
     if (IsScriptingRuntimeInitialized())
     {
@@ -480,7 +490,9 @@ void InstallPlayerLoopSteps()
     steps[kStepQualitySettingsToDevice] = &AsyncTextureUploadStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
+    steps[kStepScreenFrameUpdate] = &ScreenFrameUpdateStep;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
+    steps[kStepRenderTextureCleanup] = &RenderTextureCleanupStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
     steps[kStepDeferredPlatformEvents] = &DeferredPlatformEventsStep;
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;
