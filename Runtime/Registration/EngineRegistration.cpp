@@ -16,6 +16,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -62,7 +63,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 14> kClassLists = {{
+const std::array<ClassListEntry, 15> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -77,6 +78,7 @@ const std::array<ClassListEntry, 14> kClassLists = {{
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
     {"TextureClasses", &RegisterTextureClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
+    {"RenderingClasses", &RegisterRenderingClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
