@@ -58,7 +58,15 @@ RendererTest::RendererTest()
 
 RendererTest::~RendererTest()
 {
+    // Roots only (found before any is destroyed): children go with them.
+    std::vector<GameObject*> roots;
     for (GameObject* go : m_Objects)
+    {
+        Transform* t = go->QueryTransform();
+        if (t == nullptr || t->GetParent() == nullptr)
+            roots.push_back(go);
+    }
+    for (GameObject* go : roots)
         DestroyGameObjectTree(go);
     RenewTransformDispatches();
 }

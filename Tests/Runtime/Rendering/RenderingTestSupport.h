@@ -19,7 +19,13 @@ class TestRenderer : public Renderer
     static constexpr int kType = 1;
     explicit TestRenderer(MemLabel label, int type = kType) : Renderer(label, type) {}
     static void InitializeClass();
+    void UpdatePreviousFrameData() override
+    {
+        ++previousFrameRolls;
+        Renderer::UpdatePreviousFrameData();
+    }
 
+    int previousFrameRolls = 0;
     int becameVisible = 0;
     int becameInvisible = 0;
 };
