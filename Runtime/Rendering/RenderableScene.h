@@ -15,7 +15,7 @@ class BaseRenderer;
 
 enum SceneEntryFlags : uint32_t
 {
-    kSceneEntryLODGroupField = 0x0FFFFFFF, // level-of-detail group, 0 none (no group exists here)
+    kSceneEntryLODGroupField = 0x0FFFFFFF,  // level-of-detail group, 0 none (no group exists here)
     kSceneEntryWillRenderObject = 1u << 28, // the renderer wants "OnWillRenderObject"
     kSceneEntryRemovalPending = 1u << 29,
     kSceneEntryShadowCastingShift = 30, // bits 30-31: shadow casting mode (3 = shadows only)

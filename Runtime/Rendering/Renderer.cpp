@@ -108,8 +108,7 @@ struct StaticBatchInfo
 };
 } // namespace
 
-Renderer::Renderer(MemLabel label, int rendererType)
-    : Component(label), BaseRenderer(rendererType), m_Materials(label)
+Renderer::Renderer(MemLabel label, int rendererType) : Component(label), BaseRenderer(rendererType), m_Materials(label)
 {
     m_TransformInfo.rendererFlags &= ~(kMotionVectorField | kReflectionProbeUsageField | kLightProbeUsageField);
     m_TransformInfo.rendererFlags |=

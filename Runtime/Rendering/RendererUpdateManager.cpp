@@ -127,8 +127,7 @@ void RendererUpdateManager::RegisterRendererType(int type, RendererJobCallback j
     for (int i = 0; i < kTypeCount; ++i)
     {
         const TypeEntry& other = m_Types[i];
-        if (i != type && other.system != -1 && other.job == job && other.beginBatch == beginBatch &&
-            other.end == end)
+        if (i != type && other.system != -1 && other.job == job && other.beginBatch == beginBatch && other.end == end)
         {
             entry.job = job;
             entry.beginBatch = beginBatch;

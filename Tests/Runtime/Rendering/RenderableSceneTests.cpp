@@ -197,7 +197,8 @@ TEST_F(RenderableSceneTest, TwoRenderersKeepTheirGameObjectsHierarchyInterest)
     Renderer* second = AddRenderer(go, TypeOf<OtherTestRenderer>());
     Transform* t = go->QueryTransform();
     const uint32_t bit = 1u << GetRendererHierarchySystem();
-    auto interested = [&] { return (t->GetHierarchy()->m_HierarchySystemInterested[t->GetHierarchyIndex()] & bit) != 0; };
+    auto interested = [&]
+    { return (t->GetHierarchy()->m_HierarchySystemInterested[t->GetHierarchyIndex()] & bit) != 0; };
     EXPECT_EQ(GetSceneRendererCountOfGameObject(go->GetInstanceID()), 2);
     EXPECT_TRUE(interested());
     first->SetEnabled(false);

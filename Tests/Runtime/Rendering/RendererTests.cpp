@@ -257,8 +257,8 @@ TEST_F(RendererComponentTest, MaterialCountBeyondTheDataFailsTheLoad)
         for (int kind = 0; kind < 3; ++kind)
         {
             Bytes bad = kind == 1 ? swappedGood : good;
-            const int32_t stored = kind == 1 ? static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(count)))
-                                             : count;
+            const int32_t stored =
+                kind == 1 ? static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(count))) : count;
             memcpy(bad.data() + countAt, &stored, 4);
             TestRenderer* copy = MakeRenderer("Bad", false);
             ConsoleCapture console;

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -163,9 +163,8 @@ TEST_F(RendererUpdateManagerTest, BoundsChangesReachTheNextBatch)
 
 // A scene of renderers in hierarchies, a tenth of them moved per frame; the cached data of every
 // renderer after each frame, as bytes.
-std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames,
-                               const std::function<Renderer*()>& make, RendererUpdateManager& manager,
-                               RenderableScene& scene)
+std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, const std::function<Renderer*()>& make,
+                               RendererUpdateManager& manager, RenderableScene& scene)
 {
     ScopedJobSystem jobs(workers);
     RandomGenerator random(7);
@@ -188,8 +187,8 @@ std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames,
             Renderer* r = all[static_cast<size_t>(random.Next() % static_cast<uint32_t>(renderers))];
             Transform* t = r->GetGameObject().QueryTransform();
             t->SetLocalPosition(Vector3f(random.NextFloat() * 10, random.NextFloat(), -random.NextFloat()));
-            t->SetLocalRotation(NormalizeSafeRotation(
-                Quaternionf(random.NextFloat(), random.NextFloat(), random.NextFloat(), 1)));
+            t->SetLocalRotation(
+                NormalizeSafeRotation(Quaternionf(random.NextFloat(), random.NextFloat(), random.NextFloat(), 1)));
         }
         manager.AdvanceFrame();
         manager.PrepareAll(scene);
@@ -221,13 +220,22 @@ TEST_F(RendererUpdateManagerTest, ResultsAreTheSameWithOneAndFourWorkers)
         ScopedGlobal<RendererUpdateManager*> managerScope(&SetRendererUpdateManager, &runManager, &manager);
         runManager.RegisterRendererType(TestRenderer::kType, &UpdateRendererTransformsJob, &BeginRendererJobData,
                                         &BeginSingleRendererJobData, &EndRendererJobData);
-        results[run] = RunFrames(workers[run], 2000, 6, [&] { return MakeRenderer("S"); }, runManager, runScene);
+        results[run] = RunFrames(
+            workers[run], 2000, 6, [&] { return MakeRenderer("S"); }, runManager, runScene);
         // Leave the run's scene before it goes away.
         while (runScene.GetEntryCount() > 0)
-            static_cast<Renderer*>(static_cast<TestRenderer*>(runScene.GetEntry(0).renderer))->SetEnabled(false);
+            static_cast<TestRenderer*>(runScene.GetEntry(0).renderer)->SetEnabled(false);
     }
     ASSERT_FALSE(results[0].empty());
     ASSERT_EQ(results[0].size(), results[1].size());
     EXPECT_TRUE(results[0] == results[1]);
+}
+// Many frames of batched updates on four workers (the ThreadSanitizer preset runs it too).
+TEST_F(RendererUpdateManagerTest, UpdateAllStressOnFourWorkers)
+{
+    RegisterDefaultTypes();
+    const std::vector<uint8_t> result = RunFrames(
+        4, 3000, 20, [&] { return MakeRenderer("Stress"); }, manager, scene);
+    EXPECT_FALSE(result.empty());
 }
 } // namespace

@@ -43,8 +43,7 @@ void RenewTransformDispatches()
 
 void TestRenderer::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(TypeOf<TestRenderer>(), kOnBecameVisible, &CountBecameVisible,
-                                                nullptr);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TestRenderer>(), kOnBecameVisible, &CountBecameVisible, nullptr);
     GetMessageHandler().RegisterMessageCallback(TypeOf<TestRenderer>(), kOnBecameInvisible, &CountBecameInvisible,
                                                 nullptr);
 }
