@@ -1,6 +1,5 @@
 #include "Runtime/Rendering/RenderableScene.h"
 
-#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/Rendering/BaseRenderer.h"
@@ -248,6 +247,6 @@ void SetRenderableScene(RenderableScene* scene)
 
 void RendererVisibilityStep()
 {
-    if (g_RenderableScene != nullptr && IsRenderingFrame())
+    if (g_RenderableScene != nullptr)
         g_RenderableScene->NotifyInvisibleAndShift();
 }

@@ -111,6 +111,6 @@ RenderableScene* GetRenderableScenePtr();
 RenderableScene& GetRenderableScene();
 // Replaces the scene (tests install one of their own); answers nothing.
 void SetRenderableScene(RenderableScene* scene);
-// The per-frame visibility step (player-loop position kStepRenderListUpdate): runs
-// NotifyInvisibleAndShift when the frame renders.
+// The per-frame visibility step (player-loop position kStepRenderListUpdate, which runs in frames
+// that render): NotifyInvisibleAndShift.
 void RendererVisibilityStep();

@@ -117,6 +117,17 @@ Renderer::Renderer(MemLabel label, int rendererType) : Component(label), BaseRen
 
 Renderer::~Renderer()
 {
+    // Destruction deactivates first; a renderer destroyed without it must not leave its entry or
+    // queued addition behind.
+    if (RenderableScene* scene = GetRenderableScenePtr())
+    {
+        if (IsInScene())
+        {
+            scene->RemoveRenderer(GetSceneHandle());
+            ForgetGameObjectCount();
+        }
+        scene->CancelPendingAdd(*this);
+    }
     ClearCustomProperties();
 }
 
@@ -238,18 +249,22 @@ void Renderer::RemoveFromScene()
         scene->RemoveRenderer(handle);
     if (IsRendererVisible() && handle != -1)
         RendererBecameInvisible();
+    ForgetGameObjectCount();
+    RemovedFromScene();
+}
+
+void Renderer::ForgetGameObjectCount()
+{
     GameObject* go = GetGameObjectPtr();
     const int32_t key = go != nullptr ? go->GetInstanceID() : 0;
-    if (g_GameObjectRendererCounts != nullptr)
+    if (g_GameObjectRendererCounts == nullptr)
+        return;
+    auto it = g_GameObjectRendererCounts->find(key);
+    if (it != g_GameObjectRendererCounts->end() && --it->second <= 0)
     {
-        auto it = g_GameObjectRendererCounts->find(key);
-        if (it != g_GameObjectRendererCounts->end() && --it->second <= 0)
-        {
-            SetHierarchyInterest(go != nullptr ? go->QueryTransform() : nullptr, false);
-            g_GameObjectRendererCounts->erase(it);
-        }
+        SetHierarchyInterest(go != nullptr ? go->QueryTransform() : nullptr, false);
+        g_GameObjectRendererCounts->erase(it);
     }
-    RemovedFromScene();
 }
 
 void Renderer::RefreshSceneEntryMessageBit()

@@ -131,6 +131,8 @@ class Renderer : public Component, public BaseRenderer
   private:
     void AddToScene();
     void RemoveFromScene();
+    // The game object's count of scene renderers drops by one (its hierarchy interest goes at 0).
+    void ForgetGameObjectCount();
     void RefreshSceneEntryMessageBit();
     void RefreshSceneEntryLOD();
     void RefreshSceneEntryShadowMode();

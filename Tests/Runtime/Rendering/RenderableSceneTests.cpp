@@ -1,5 +1,6 @@
 #include "RenderingTestSupport.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <vector>
@@ -9,8 +10,6 @@ namespace
 class RenderableSceneTest : public RendererTest
 {
   protected:
-    RenderableSceneTest() : m_Rendering(&SetIsRenderingFrame, true, IsRenderingFrame()) {}
-
     std::vector<TestRenderer*> MakeRenderers(int count)
     {
         std::vector<TestRenderer*> renderers;
@@ -25,9 +24,6 @@ class RenderableSceneTest : public RendererTest
         for (const std::vector<int32_t>& visible : cameras)
             scene.NotifyVisible(nullptr, 0, visible.data(), visible.size());
     }
-
-  private:
-    ScopedGlobal<bool> m_Rendering;
 };
 
 TEST_F(RenderableSceneTest, RenderersJoinWhileEnabledAndActive)
@@ -206,5 +202,19 @@ TEST_F(RenderableSceneTest, TwoRenderersKeepTheirGameObjectsHierarchyInterest)
     second->SetEnabled(false);
     EXPECT_FALSE(interested());
     EXPECT_EQ(GetSceneRendererCountOfGameObject(go->GetInstanceID()), 0);
+}
+TEST_F(RenderableSceneTest, DestroyedRenderersLeaveNoEntryBehind)
+{
+    std::vector<TestRenderer*> r = MakeRenderers(2);
+    scene.BeginIteration();
+    TestRenderer* queued = MakeRenderer("Queued");
+    scene.EndIteration();
+    DestroyObjectChecked(queued, false);
+    DestroyObjectChecked(r[0], false);
+    EXPECT_EQ(scene.GetEntryCount(), 1u);
+    EXPECT_EQ(scene.GetEntry(0).renderer, r[1]);
+    EXPECT_EQ(r[1]->GetSceneHandle(), 0);
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetEntryCount(), 1u);
 }
 } // namespace

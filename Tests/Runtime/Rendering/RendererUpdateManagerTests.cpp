@@ -161,6 +161,27 @@ TEST_F(RendererUpdateManagerTest, BoundsChangesReachTheNextBatch)
     EXPECT_FALSE(manager.IsUpToDate(*r)); // no interest outside the scene
 }
 
+std::vector<int> g_Prepared;
+void PrepareType3(RenderableScene&, int32_t frame)
+{
+    g_Prepared.push_back(300 + frame);
+}
+void PrepareType1(RenderableScene&, int32_t frame)
+{
+    g_Prepared.push_back(100 + frame);
+}
+
+TEST_F(RendererUpdateManagerTest, PrepareCallbacksRunInTypeOrderWithTheFrame)
+{
+    g_Prepared.clear();
+    manager.SetPrepareCallback(3, &PrepareType3);
+    manager.SetPrepareCallback(1, &PrepareType1);
+    manager.SetPrepareCallback(12, &PrepareType1); // no such entry
+    manager.AdvanceFrame();
+    manager.PrepareAll(scene);
+    EXPECT_EQ(g_Prepared, (std::vector<int>{101, 301}));
+}
+
 // A scene of renderers in hierarchies, a tenth of them moved per frame; the cached data of every
 // renderer after each frame, as bytes.
 std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, const std::function<Renderer*()>& make,
