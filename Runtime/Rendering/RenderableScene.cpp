@@ -36,7 +36,7 @@ bool IsLiveEntry(const SceneEntry& e)
 RenderableScene::RenderableScene()
     : m_IntermediateEntries(kMemDynamicArray), m_IntermediateBounds(kMemDynamicArray), m_PendingAdds(kMemDynamicArray),
       m_PendingRemovals(kMemDynamicArray), m_Entries(kMemDynamicArray), m_Bounds(kMemDynamicArray),
-      m_Visibility(kMemDynamicArray)
+      m_Visibility(kMemDynamicArray), m_UpdateFrames(kMemDynamicArray)
 {
 }
 
@@ -48,6 +48,7 @@ int RenderableScene::AddEntry(BaseRenderer* renderer, uint32_t layer)
     m_Entries.push_back(SceneEntry{renderer, layer, -1, 0, 0});
     m_Bounds.push_back(AABB::Zero());
     m_Visibility.push_back(0);
+    m_UpdateFrames.push_back(-1); // joining renderers start over (Renderer::AddToScene)
     return handle;
 }
 
@@ -118,6 +119,7 @@ void RenderableScene::RemoveEntryUnlocked(int handle)
     if (index < GetStaticCount())
     {
         m_Visibility[index] = 0;
+        m_UpdateFrames[index] = -1;
         m_Entries[index].renderer = nullptr;
         return;
     }
@@ -127,12 +129,14 @@ void RenderableScene::RemoveEntryUnlocked(int handle)
         m_Entries[index] = m_Entries[last];
         m_Bounds[index] = m_Bounds[last];
         m_Visibility[index] = m_Visibility[last];
+        m_UpdateFrames[index] = m_UpdateFrames[last];
         if (BaseRenderer* moved = m_Entries[index].renderer)
             moved->m_SceneHandle = handle;
     }
     m_Entries.pop_back();
     m_Bounds.pop_back();
     m_Visibility.pop_back();
+    m_UpdateFrames.pop_back();
 }
 
 void RenderableScene::CancelPendingAdd(const BaseRenderer& renderer)
@@ -223,10 +227,10 @@ void RenderableScene::NotifyInvisibleAndShift()
 
 void RenderableScene::UpdatePreviousFrameDataFor(int32_t frame)
 {
-    for (SceneEntry& e : m_Entries)
+    for (size_t i = 0; i < m_Entries.size(); ++i)
     {
-        if (IsLiveEntry(e) && e.renderer->GetTransformUpdateFrame() == frame)
-            e.renderer->UpdatePreviousFrameData();
+        if (m_UpdateFrames[i] == frame && IsLiveEntry(m_Entries[i]))
+            m_Entries[i].renderer->UpdatePreviousFrameData();
     }
 }
 

@@ -70,6 +70,9 @@ class RenderableScene
     void ApplyPendingChanges();
     // UpdatePreviousFrameData of every renderer whose transform-update frame equals `frame`.
     void UpdatePreviousFrameDataFor(int32_t frame);
+    // Each entry's renderer's transform-update frame, kept beside the entries by whoever updates
+    // the renderer, so that the per-frame pass reads one dense array.
+    int32_t* GetUpdateFrames() { return m_UpdateFrames.data(); }
 
     size_t GetEntryCount() const { return m_Entries.size(); }
     SceneEntry* GetEntries() { return m_Entries.data(); }
@@ -103,6 +106,7 @@ class RenderableScene
     dynamic_array<SceneEntry> m_Entries;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
+    dynamic_array<int32_t> m_UpdateFrames;
     int32_t m_LockCount = 0;
 };
 

@@ -64,7 +64,7 @@ Transform* TransformOf(const Renderer& renderer)
 
 RendererJobData* BeginRendererJobData(RenderableScene& scene, MemLabel label)
 {
-    return TARVO_NEW(RendererJobData, label)(RendererJobData{scene.GetBounds(), -1, -1});
+    return TARVO_NEW(RendererJobData, label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames()});
 }
 
 RendererJobData* BeginSingleRendererJobData(RenderableScene& scene, Renderer&, MemLabel label)
@@ -91,7 +91,10 @@ void UpdateRendererTransformInfo(Renderer& renderer, const TransformAccess& tran
     renderer.SetTransformUpdateFrame(data.frame);
     const int32_t handle = renderer.GetSceneHandle();
     if (data.nodeBounds != nullptr && handle >= 0)
+    {
         data.nodeBounds[handle] = info.worldAABB;
+        data.nodeFrames[handle] = data.frame;
+    }
 }
 
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const TransformAccess* transforms, unsigned count)
@@ -103,12 +106,15 @@ void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const Transfor
         GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (go == nullptr)
             continue;
+        const TypeRecord* rendererType = TypeOf<Renderer>();
         for (const ComponentPair& pair : go->GetComponentContainer())
         {
-            Component* c = pair.component;
-            if (c == nullptr || !c->IsDerivedFrom<Renderer>())
+            // The pair's type index answers without touching components that are no renderers.
+            const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+            if (pair.component == nullptr ||
+                typeIndex - rendererType->runtimeTypeIndex >= rendererType->descendantCount)
                 continue;
-            Renderer& renderer = static_cast<Renderer&>(*c);
+            Renderer& renderer = static_cast<Renderer&>(*pair.component);
             if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
                 UpdateRendererTransformInfo(renderer, transforms[i], *data);
         }
@@ -227,7 +233,10 @@ void RendererUpdateManager::UpdateSingle(Renderer& renderer, RenderableScene& sc
     data->system = entry->system;
     // Outside the scene no node may be written.
     if (!renderer.IsInScene())
+    {
         data->nodeBounds = nullptr;
+        data->nodeFrames = nullptr;
+    }
     const TransformAccess access = transform->GetTransformAccess();
     entry->job(data, 0, &access, 1);
     if (entry->end != nullptr)

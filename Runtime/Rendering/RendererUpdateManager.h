@@ -14,14 +14,15 @@ class AABB;
 class Renderer;
 class RenderableScene;
 
-// What every job data record starts with: where node results go (the scene's bounds, indexed by
-// scene handle; null: no node is written) and the frame counter. `system` is the change system
-// whose transforms the job receives (its renderers are the ones to update).
+// What every job data record starts with: where node results go (the scene's bounds and update
+// frames, indexed by scene handle; null: no node is written) and the frame counter. `system` is
+// the change system whose transforms the job receives (its renderers are the ones to update).
 struct RendererJobData
 {
     AABB* nodeBounds;
     int32_t frame;
     int32_t system;
+    int32_t* nodeFrames;
 };
 
 using RendererPrepareCallback = void (*)(RenderableScene& scene, int32_t frame);
