@@ -100,23 +100,44 @@ void UpdateRendererTransformInfo(Renderer& renderer, const TransformAccess& tran
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const TransformAccess* transforms, unsigned count)
 {
     const RendererUpdateManager& manager = GetRendererUpdateManager();
-    for (unsigned i = 0; i < count; ++i)
+    const TypeRecord* rendererType = TypeOf<Renderer>();
+    // Transform -> game object -> component list is a chain of cache misses per transform: walk it
+    // one link at a time over a group of transforms, prefetching the next link of each, so that the
+    // misses of the group overlap.
+    constexpr unsigned kGroup = 16;
+    for (unsigned first = 0; first < count; first += kGroup)
     {
-        Transform* transform = transforms[i].hierarchy->m_Transforms[transforms[i].index];
-        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        const TypeRecord* rendererType = TypeOf<Renderer>();
-        for (const ComponentPair& pair : go->GetComponentContainer())
+        const unsigned n = count - first < kGroup ? count - first : kGroup;
+        const TransformAccess* group = transforms + first;
+        GameObject* objects[kGroup];
+        for (unsigned i = 0; i < n; ++i)
+            __builtin_prefetch(group[i].hierarchy->m_Transforms[group[i].index]);
+        for (unsigned i = 0; i < n; ++i)
         {
-            // The pair's type index answers without touching components that are no renderers.
-            const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
-            if (pair.component == nullptr ||
-                typeIndex - rendererType->runtimeTypeIndex >= rendererType->descendantCount)
+            Transform* transform = group[i].hierarchy->m_Transforms[group[i].index];
+            objects[i] = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            __builtin_prefetch(objects[i]);
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (objects[i] != nullptr)
+                __builtin_prefetch(objects[i]->GetComponentContainer().data());
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (objects[i] == nullptr)
                 continue;
-            Renderer& renderer = static_cast<Renderer&>(*pair.component);
-            if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
-                UpdateRendererTransformInfo(renderer, transforms[i], *data);
+            for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+            {
+                // The pair's type index answers without touching components that are no renderers.
+                const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+                if (pair.component == nullptr ||
+                    typeIndex - rendererType->runtimeTypeIndex >= rendererType->descendantCount)
+                    continue;
+                Renderer& renderer = static_cast<Renderer&>(*pair.component);
+                if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
+                    UpdateRendererTransformInfo(renderer, group[i], *data);
+            }
         }
     }
 }
