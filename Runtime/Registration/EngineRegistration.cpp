@@ -17,6 +17,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -79,6 +80,7 @@ const std::array<ClassListEntry, 15> kClassLists = {{
     {"TextureClasses", &RegisterTextureClasses},
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
+    {"RenderingClasses", &RegisterRenderingClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
