@@ -70,8 +70,8 @@ FMOD_VECTOR Kit(const Vector3f& v)
 
 template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
-    AudioBehaviour::Transfer(transfer);
     transfer.SetVersion(4);
+    AudioBehaviour::Transfer(transfer);
     if (transfer.IsOldVersion(1))
     {
         float minVolume = 0.0f;
