@@ -1085,8 +1085,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
                              v.mode = (v.mode & ~loopBits) | (mode & loopBits);
                          if ((mode & (FMOD_2D | FMOD_3D)) != 0)
                              v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
-                         if (v.sound != nullptr && v.sound->kind == SoundKind::Stream &&
-                             v.sound->streamVoice == &v)
+                         if (v.sound != nullptr && v.sound->kind == SoundKind::Stream && v.sound->streamVoice == &v)
                          {
                              std::lock_guard<std::mutex> ring(v.sound->ringMutex);
                              v.sound->streamLoop = (v.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;

@@ -177,8 +177,7 @@ void AudioScriptBufferManager::ReallocateArrays()
     m_FilterLock.Unlock();
 }
 
-uintptr_t AudioScriptBufferManager::GetArray(uintptr_t cached, uint32_t cachedLength, uint32_t length,
-                                             bool& temporary)
+uintptr_t AudioScriptBufferManager::GetArray(uintptr_t cached, uint32_t cachedLength, uint32_t length, bool& temporary)
 {
     temporary = false;
     if (cached != 0 && cachedLength == length)

@@ -34,8 +34,8 @@ void OnListenerDidAddComponent(void* receiver, int, MessageData&)
 
 void AudioListenerClassInit()
 {
-    GetMessageHandler().RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent,
-                                                &OnListenerDidAddComponent, nullptr);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent, &OnListenerDidAddComponent,
+                                                nullptr);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODSystem.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectUnits.h"
@@ -11,10 +12,9 @@
 #include "Runtime/Audio/AudioPluginRegistry.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Assets/PlayerLoop.h"
-#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -356,9 +356,11 @@ bool AudioManager::InitFMOD()
     if (!CheckFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES),
                          "FMOD failed to initialize ... "))
         return AbandonStart();
-    if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback),
+                         "FMOD failed to setup system callbacks ... "))
         return AbandonStart();
-    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                         "FMOD failed to setup channel callbacks ... "))
         return AbandonStart();
 
     // An output that cannot start leaves the process without audio from now on.
@@ -746,7 +748,8 @@ void AudioManager::ProcessScheduledSources()
         const double time = source.GetScheduledTime();
         if (time != 0.0 && !std::isnan(time))
         {
-            const uint64_t start = time > 0.0 ? AudioSecondsToTicks(time, rate) + m_PausedDSPTicks : now + AudioSecondsToTicks(-time, rate);
+            const uint64_t start = time > 0.0 ? AudioSecondsToTicks(time, rate) + m_PausedDSPTicks
+                                              : now + AudioSecondsToTicks(-time, rate);
             if (SoundChannelInstance* channel = source.GetMainChannel().Get())
                 channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(start >> 32),
                                   static_cast<unsigned int>(start));
@@ -876,8 +879,7 @@ void SaveBypass(Component& component, void*)
         return;
     AudioCustomFilter* customFilter = nullptr;
     FMOD_RESULT result = dsp->getUserData((void**)&customFilter);
-    LogFailedAudioKitCall(kAudioManagerSource, __LINE__, "result = dsp->getUserData((void**)&customFilter)",
-                          result);
+    LogFailedAudioKitCall(kAudioManagerSource, __LINE__, "result = dsp->getUserData((void**)&customFilter)", result);
     if (result == FMOD_OK && customFilter != nullptr)
         TARVO_AUDIO_KIT_CALL(kAudioManagerSource, result = dsp->getBypass(&customFilter->m_SavedBypassState));
 }
@@ -935,8 +937,7 @@ void AudioManager::DispatchConfigurationChanged()
     --m_ConfigurationChangedDepth;
 }
 
-FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1,
-                                         void* data2)
+FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
 {
     (void)data1;
     if (type == FMOD_SYSTEM_CALLBACKTYPE_SOUNDCREATING)

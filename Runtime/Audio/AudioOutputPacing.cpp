@@ -17,10 +17,10 @@ struct OutputPacing
     bool configured = false;
     std::string path;
     FMOD::StandIn::Driver driver = {"WAV file", {{1u, 0u, 0u, 0u}}, 48000, FMOD_SPEAKERMODE_STEREO, FMOD_CAPS_NONE,
-                                     false};
+                                    false};
     FMOD::StandIn::Configuration configuration = {};
-    double seconds = 0.0;      // unscaled engine time since the kit (re)started
-    uint64_t lastClock = 0;    // the DSP clock after the last mix
+    double seconds = 0.0;   // unscaled engine time since the kit (re)started
+    uint64_t lastClock = 0; // the DSP clock after the last mix
 };
 
 OutputPacing& Pacing()

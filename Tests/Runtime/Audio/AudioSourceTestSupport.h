@@ -135,8 +135,8 @@ class AudioSourceTest : public SoundLayerTest
     }
 
     // An active source with the clip (play-on-awake off unless asked), 2D unless `blend` says.
-    AudioSource* MakeSource(AudioClip* clip, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
-                            float blend = 0.0f, bool playOnAwake = false)
+    AudioSource* MakeSource(AudioClip* clip, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f), float blend = 0.0f,
+                            bool playOnAwake = false)
     {
         GameObject* go = MakeObject("Source", position);
         AudioSource* source = AddComponent<AudioSource>(go);

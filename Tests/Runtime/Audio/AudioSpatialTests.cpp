@@ -26,10 +26,14 @@ TEST_F(AudioSourceTest, RolloffModesGiveTheirGains)
         float minDistance, maxDistance, rolloffScale, distance, gain;
     };
     const Case cases[] = {
-        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 4, 0.25f}, {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0.5f, 1},
-        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0, 1},     {AudioSource::kRolloffLogarithmic, 1, 500, 2, 3, 0.2f},
-        {AudioSource::kRolloffLinear, 2, 2, 1, 7, 1},            {AudioSource::kRolloffLinear, 0, 10, 1, 2.5f, 0.75f},
-        {AudioSource::kRolloffCustom, 0, 0, 1, 3, 1},            {AudioSource::kRolloffCustom, 0, 10, 1, 5, 0.5f},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 4, 0.25f},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0.5f, 1},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0, 1},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 2, 3, 0.2f},
+        {AudioSource::kRolloffLinear, 2, 2, 1, 7, 1},
+        {AudioSource::kRolloffLinear, 0, 10, 1, 2.5f, 0.75f},
+        {AudioSource::kRolloffCustom, 0, 0, 1, 3, 1},
+        {AudioSource::kRolloffCustom, 0, 10, 1, 5, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -189,7 +193,9 @@ TEST_F(AudioSourceTest, Version2CurvesAreScaledByAUsableMaximumDistance)
         const float expected = maxDistance == 100.0f ? 0.5f : 50.0f;
         EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(0).time, expected) << maxDistance;
         source->CheckConsistency();
-        EXPECT_FLOAT_EQ(source->m_MaxDistance, maxDistance == 100.0f ? 100.0f : maxDistance == 0.0f ? 1.000001f : 500.0f);
+        EXPECT_FLOAT_EQ(source->m_MaxDistance, maxDistance == 100.0f ? 100.0f
+                                               : maxDistance == 0.0f ? 1.000001f
+                                                                     : 500.0f);
     }
 }
 
