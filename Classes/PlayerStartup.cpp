@@ -25,6 +25,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameManager.h"
@@ -323,6 +325,8 @@ void SetPlayerPause(int state, bool notify)
     if (auto* time = static_cast<TimeManager*>(GetManagerByIndex(kTimeManager)))
         time->SetPause();
     SetPlayerPauseState(state);
+    if (IAudio* audio = GetAudioModule())
+        audio->SetPausedByPlayer(state != kPlayerRunning);
     if (notify && state != kPlayerPausedByEngine)
         GetGlobalCallbacks().applicationPause.Invoke(state == kPlayerPausedByApplication);
 }
@@ -376,6 +380,8 @@ bool NotifyPlayerQuit(bool forced)
     const bool quit = forced || input == nullptr || input->GetShouldQuit();
     if (!quit)
         return false;
+    if (IAudio* audio = GetAudioModule())
+        audio->StopAllSounds();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     if (g_Player.sceneManager != nullptr)
         g_Player.sceneManager->UnloadLoadingScenes();
