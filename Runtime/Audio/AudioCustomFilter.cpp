@@ -29,7 +29,13 @@ void AttachKitThreadOnce()
 
 AudioCustomFilter::AudioCustomFilter(Behaviour& behaviour) : m_Behaviour(&behaviour)
 {
+    UpdateEnabledState();
     Init();
+}
+
+void AudioCustomFilter::UpdateEnabledState()
+{
+    m_BehaviourEnabled.store(m_Behaviour->GetEnabled(), std::memory_order_relaxed);
 }
 
 AudioCustomFilter::~AudioCustomFilter()
@@ -82,7 +88,7 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* inBuff
 {
     AudioCustomFilter* filter = nullptr;
     state->instance->getUserData(reinterpret_cast<void**>(&filter));
-    if (filter == nullptr || !filter->m_Behaviour->GetEnabled())
+    if (filter == nullptr || !filter->m_BehaviourEnabled.load(std::memory_order_relaxed))
         return FMOD_OK;
     const AudioScriptHooks& hooks = GetAudioScriptHooks();
     AudioManager* manager = GetAudioManagerPtr();

@@ -35,6 +35,10 @@ class AudioCustomFilter
                                     int inChannels, int outChannels);
 
     Behaviour& GetBehaviour() const { return *m_Behaviour; }
+    // Main thread: the mixer thread's copy of the behaviour's enabled state (it never reads the
+    // behaviour itself). The module refreshes it with every bypass change, which follows the
+    // behaviour's enabling.
+    void UpdateEnabledState();
     bool IsInCallback() const { return m_InCallback.load(std::memory_order_relaxed) != 0; }
 
     bool m_SavedBypassState = false;
@@ -44,6 +48,7 @@ class AudioCustomFilter
   private:
     FMOD::DSP* m_DSP = nullptr;
     Behaviour* m_Behaviour;
+    std::atomic<bool> m_BehaviourEnabled{true};
     std::atomic<uint8_t> m_InCallback{0};
 };
 

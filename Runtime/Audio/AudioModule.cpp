@@ -164,7 +164,12 @@ FMOD::DSP* AudioModule::GetScriptFilterDSP(AudioCustomFilter* filter)
 
 int AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
 {
-    return dsp != nullptr ? dsp->setBypass(bypass) : FMOD_ERR_INVALID_PARAM;
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioCustomFilter* filter = nullptr;
+    if (dsp->getUserData(reinterpret_cast<void**>(&filter)) == FMOD_OK && filter != nullptr)
+        filter->UpdateEnabledState();
+    return dsp->setBypass(bypass);
 }
 
 void AudioModule::ApplySettings(uint32_t mode)
