@@ -360,7 +360,7 @@ int Generate(const Options& options)
     if (v == "audio")
     {
         // The ear at the origin, a looping tone 2 units ahead: logarithmic roll-off gives half level.
-        const uint64_t size = WriteToneResource("sharedassets0.resource");
+        const uint64_t size = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
         auto* clip = Make<AudioClip>();
         if (size == 0 || clip == nullptr)
         {

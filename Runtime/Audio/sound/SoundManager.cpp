@@ -231,7 +231,9 @@ SoundHandle::Instance::Instance(FMOD_MODE mode)
 
 SoundHandle::Instance::~Instance()
 {
-    TARVO_SOUND_MAIN_THREAD("SoundHandle::Instance::~Instance()");
+    // One whose sound was never made (a failed open on the loading thread) was never shared.
+    if (m_FSB != nullptr || !m_Channels.Empty())
+        TARVO_SOUND_MAIN_THREAD("SoundHandle::Instance::~Instance()");
     while (!m_Channels.Empty())
     {
         SoundChannelInstance* channel = m_Channels.First()->GetData();
