@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -389,10 +390,24 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 // ---------------------------------------------------------------------------------------------
 // SoundManager
 
-SoundManager::SoundManager() = default;
+namespace
+{
+// The player's play mode ends when it quits: clips changed by scripts go back to their asset state.
+void SoundManagerExitPlayMode()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->OnExitPlayMode();
+}
+} // namespace
+
+SoundManager::SoundManager()
+{
+    GetGlobalCallbacks().playerQuit.Register(&SoundManagerExitPlayMode);
+}
 
 SoundManager::~SoundManager()
 {
+    GetGlobalCallbacks().playerQuit.Unregister(&SoundManagerExitPlayMode);
     WaitForSounds(
         m_LoadingSounds, [&] { return m_LoadingSounds.Empty(); }, "loading");
     for (SoundList<SoundHandle::Instance>* list : {&m_LoadedSounds, &m_PendingSounds, &m_LoadingSounds})

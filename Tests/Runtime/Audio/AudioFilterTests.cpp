@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr float kLevel = 0.5f;
 
 enum class ScriptMode
 {
@@ -201,44 +200,44 @@ TEST_F(AudioFilterTest, AListenerScriptFilterProcessesEverySourceThroughIt)
     ScriptedComponent* script = AddScript(listener->GetGameObject(), ScriptMode::Double);
     EnableScript(*script);
     listener->ApplyFilters();
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->SetLoop(true);
     source->Play();
     Step();
-    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kLevel) << "a doubling filter doubles the level";
+    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kTestLevel) << "a doubling filter doubles the level";
     EXPECT_GT(m_Scripting.calls.load(), 0);
     EXPECT_EQ(m_Scripting.attaches.load(), 1) << "the mixer thread attaches once";
 
     SetMode(*script, ScriptMode::Throw);
     console.Clear();
-    EXPECT_FLOAT_EQ(NextLevel(), kLevel) << "a throwing script passes the block unchanged";
+    EXPECT_FLOAT_EQ(NextLevel(), kTestLevel) << "a throwing script passes the block unchanged";
     EXPECT_TRUE(console.Contains("thrown by OnAudioFilterRead"));
 
     SetMode(*script, ScriptMode::Double);
     SetEnabled(*script, false);
     const int calls = m_Scripting.calls.load();
-    EXPECT_FLOAT_EQ(NextLevel(), kLevel) << "a disabled script is skipped";
+    EXPECT_FLOAT_EQ(NextLevel(), kTestLevel) << "a disabled script is skipped";
     EXPECT_EQ(m_Scripting.calls.load(), calls);
     SetEnabled(*script, true);
     FakeFilterDSP(*script, false)->setBypass(true);
-    EXPECT_FLOAT_EQ(NextLevel(), kLevel) << "a bypassed unit passes the block";
+    EXPECT_FLOAT_EQ(NextLevel(), kTestLevel) << "a bypassed unit passes the block";
 }
 
 TEST_F(AudioFilterTest, ASourcesOwnScriptFilterRunsOnItsWetGroupOnly)
 {
-    AudioSource* filtered = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* filtered = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     ScriptedComponent* script = AddScript(filtered->GetGameObject(), ScriptMode::Double);
     EnableScript(*script);
     filtered->SetLoop(true);
     filtered->Play();
     Step();
-    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kLevel);
+    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kTestLevel);
 
     AudioSource* plain = MakeSource(MakeLevelClip("quiet.wav", 0.125f, 48000));
     plain->SetLoop(true);
     plain->Play();
     Step();
-    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kLevel + 0.125f) << "the other source is not filtered";
+    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kTestLevel + 0.125f) << "the other source is not filtered";
 }
 
 TEST_F(AudioFilterTest, ASourceWithoutAClipPlaysItsScriptFilter)
@@ -301,11 +300,11 @@ TEST_F(AudioFilterTest, AResetRestoresTheBypassOfEveryScriptFilter)
     FakeFilterDSP(*off, false)->getBypass(&bypass);
     EXPECT_TRUE(bypass);
     sounds = manager->GetSoundManager();
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->SetLoop(true);
     source->Play();
     Step();
-    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kLevel) << "the listener's filters are attached again";
+    EXPECT_FLOAT_EQ(NextLevel(), 2.0f * kTestLevel) << "the listener's filters are attached again";
 }
 
 TEST_F(AudioFilterTest, ScriptArraysAreCachedForTheirLengthOnly)
@@ -335,7 +334,7 @@ TEST_F(AudioFilterTest, FiltersRunOnTheMixerThreadWhileTheMainThreadChangesThem)
         EnableScript(*scripts.back());
     }
     listener->ApplyFilters();
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     ScriptedComponent* own = AddScript(source->GetGameObject(), ScriptMode::Untouched);
     EnableScript(*own);
     source->SetLoop(true);

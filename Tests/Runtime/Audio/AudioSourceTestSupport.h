@@ -14,6 +14,9 @@
 #include <cmath>
 #include <sndfile.h>
 
+// The level of the test clips: output samples show the gains applied to it.
+constexpr float kTestLevel = 0.5f;
+
 // The audio scripting hooks for one scope (the previous ones come back at its end).
 class ScopedAudioScriptHooks
 {

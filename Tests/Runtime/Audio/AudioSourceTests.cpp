@@ -4,16 +4,13 @@
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
+#include <atomic>
 #include <limits>
-
-namespace
-{
-constexpr float kLevel = 0.5f;
-} // namespace
+#include <thread>
 
 TEST_F(AudioSourceTest, ADelayedPlayWaitsForTheNextUpdateAndStartsOnItsFrame)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->SetLoop(true);
     Mix(3);
     source->Play(-0.5);
@@ -26,13 +23,13 @@ TEST_F(AudioSourceTest, ADelayedPlayWaitsForTheNextUpdateAndStartsOnItsFrame)
     MixUntil(now + 24000 + 4 * BlockLength());
     const std::vector<std::vector<float>> out = Output();
     EXPECT_EQ(FirstSound(out[0]), static_cast<int64_t>(now + 24000));
-    EXPECT_FLOAT_EQ(out[0][now + 24000], kLevel);
-    EXPECT_FLOAT_EQ(out[1][now + 24000], kLevel);
+    EXPECT_FLOAT_EQ(out[0][now + 24000], kTestLevel);
+    EXPECT_FLOAT_EQ(out[1][now + 24000], kTestLevel);
 }
 
 TEST_F(AudioSourceTest, AbsoluteStartsAddThePausedTimeAndAPauseFromClockZeroCounts)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 4800));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
     source->SetLoop(true);
     // Paused from DSP clock 0 for 0.5 s.
     manager->SetPause(true);
@@ -56,7 +53,7 @@ TEST_F(AudioSourceTest, ANegativeTimeIsADelayFromNowAtTheOutputRate)
     manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(rate, 44100);
     sounds = manager->GetSoundManager();
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 44100, 1, 44100));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 44100, 1, 44100));
     Mix(2);
     source->Play(-0.25);
     const uint64_t now = manager->GetDSPClock();
@@ -67,7 +64,7 @@ TEST_F(AudioSourceTest, ANegativeTimeIsADelayFromNowAtTheOutputRate)
 
 TEST_F(AudioSourceTest, ScriptTimesGiveStartSamplesWithinTheClip)
 {
-    AudioClip* clip = MakeLevelClip("long.wav", kLevel, 44100 * 3, 1, 44100);
+    AudioClip* clip = MakeLevelClip("long.wav", kTestLevel, 44100 * 3, 1, 44100);
     AudioSource* source = MakeSource(clip);
     const struct
     {
@@ -116,7 +113,7 @@ TEST_F(AudioSourceTest, ThePlayStartsAtTheStartSample)
 
 TEST_F(AudioSourceTest, AScriptPausedSourceResumesWithoutRestarting)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->Play();
     Step();
     Mix(4);
@@ -135,13 +132,13 @@ TEST_F(AudioSourceTest, AScriptPausedSourceResumesWithoutRestarting)
     EXPECT_EQ(position, 6 * BlockLength()) << "it went on from where it paused";
     const std::vector<float> left = Output()[0];
     EXPECT_FLOAT_EQ(left[pausedAt - 1], 0.0f);
-    EXPECT_FLOAT_EQ(left[pausedAt], kLevel);
+    EXPECT_FLOAT_EQ(left[pausedAt], kTestLevel);
 }
 
 TEST_F(AudioSourceTest, AOneShotNeverLoopsAndResumesAScriptPause)
 {
-    AudioClip* clip = MakeLevelClip("short.wav", kLevel, 1000);
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioClip* clip = MakeLevelClip("short.wav", kTestLevel, 1000);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->SetLoop(true);
     source->Play();
     Step();
@@ -159,13 +156,13 @@ TEST_F(AudioSourceTest, AOneShotNeverLoopsAndResumesAScriptPause)
     const std::vector<float> left = Output()[0];
     const int64_t first = FirstSound(left);
     ASSERT_GE(first, 0);
-    EXPECT_FLOAT_EQ(left[first], kLevel + kLevel * 0.5f);
-    EXPECT_FLOAT_EQ(left[first + 1000], kLevel);
+    EXPECT_FLOAT_EQ(left[first], kTestLevel + kTestLevel * 0.5f);
+    EXPECT_FLOAT_EQ(left[first + 1000], kTestLevel);
 }
 
 TEST_F(AudioSourceTest, ADisabledSourceWarnsAndPlaysNothing)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 4800));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
     source->SetEnabled(false);
     source->Play();
     source->PlayOneShot(*source->GetClip(), 1.0f);
@@ -176,7 +173,7 @@ TEST_F(AudioSourceTest, ADisabledSourceWarnsAndPlaysNothing)
 
 TEST_F(AudioSourceTest, StoppingAndLeavingTheListsReleaseChannelsAndGroups)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
     source->Play();
     Step();
     EXPECT_NE(source->GetDryGroup(), nullptr);
@@ -196,7 +193,7 @@ TEST_F(AudioSourceTest, StoppingAndLeavingTheListsReleaseChannelsAndGroups)
 TEST_F(AudioSourceTest, PlayOnAwakeStartsWhileTheGameIsPlaying)
 {
     SetGamePlaying(true);
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 4800), Vector3f(0, 0, 0), 0.0f, true);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800), Vector3f(0, 0, 0), 0.0f, true);
     EXPECT_TRUE(source->IsPlaying());
     Step();
     Mix(1);
@@ -205,7 +202,7 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWhileTheGameIsPlaying)
 
 TEST_F(AudioSourceTest, PitchChecksIgnoreValuesThatAreNotNumbers)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 4800));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
     source->SetPitch(std::numeric_limits<float>::infinity());
     source->SetPitch(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ(source->m_Pitch, 1.0f);
@@ -220,7 +217,7 @@ TEST_F(AudioSourceTest, PitchChecksIgnoreValuesThatAreNotNumbers)
 
 TEST_F(AudioSourceTest, APlayerPauseSilencesEverySourceAndAResetKeepsThePauseCount)
 {
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 4800));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
     source->SetLoop(true);
     source->Play();
     Step();
@@ -229,7 +226,7 @@ TEST_F(AudioSourceTest, APlayerPauseSilencesEverySourceAndAResetKeepsThePauseCou
     const uint64_t pausedAt = manager->GetDSPClock();
     Mix(3);
     const std::vector<float> left = Output()[0];
-    EXPECT_FLOAT_EQ(left[pausedAt - 1], kLevel);
+    EXPECT_FLOAT_EQ(left[pausedAt - 1], kTestLevel);
     for (size_t i = pausedAt; i < left.size(); ++i)
         ASSERT_FLOAT_EQ(left[i], 0.0f) << i;
 
@@ -303,4 +300,85 @@ TEST_F(AudioSourceTest, ARecursiveConfigurationChangeStopsAfterTwoLevels)
                                   "deviceWasChanged argument to only call AudioSettings.SetConfiguration in response "
                                   "to device changes."),
               std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video audio outputs
+
+TEST_F(AudioSourceTest, VideoOutputRingsAreSizedFromTheirFormatAndRefuseOthers)
+{
+    EXPECT_EQ(GetVideoOutputRingCapacity(2, 44100), 524288u);
+    EXPECT_EQ(GetVideoOutputRingCapacity(1, 1), 4u);
+    const struct
+    {
+        int channels, rate;
+    } refused[] = {{0, 48000}, {9, 48000}, {-1, 48000}, {2, 0}, {2, -5}, {2, 192001}};
+    AudioSource* source = MakeSource(nullptr);
+    for (const auto& r : refused)
+    {
+        EXPECT_EQ(GetVideoOutputRingCapacity(r.channels, r.rate), 0u) << r.channels << " " << r.rate;
+        EXPECT_EQ(source->CreateVideoOutput(r.channels, r.rate), nullptr) << r.channels << " " << r.rate;
+    }
+}
+
+// Stress (run it under the thread checker): video playback writes the ring while the mixer thread
+// reads it; what comes out is the written sequence, in whole frames, with silence when it runs dry.
+TEST_F(AudioSourceTest, AVideoOutputPlaysWhatAWriterThreadPutsInItsRing)
+{
+    AudioSource* source = MakeSource(nullptr);
+    AudioVideoOutput* output = source->CreateVideoOutput(2, 48000);
+    ASSERT_NE(output, nullptr);
+    Step();
+    constexpr uint32_t kFrames = 48000;
+    std::atomic<bool> written{false};
+    std::thread writer(
+        [&]
+        {
+            const uint32_t capacity = output->capacityBytes;
+            uint32_t frame = 0;
+            while (frame < kFrames)
+            {
+                const uint32_t write = output->writePosition.load(std::memory_order_relaxed);
+                const uint32_t read = output->readPosition.load(std::memory_order_acquire);
+                if (capacity - (write - read) < 8)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const uint32_t offset = write & (capacity - 1);
+                const float value = static_cast<float>(frame + 1) / 65536.0f;
+                output->ring[offset / 4] = value;
+                output->ring[offset / 4 + 1] = -value;
+                output->writePosition.store(write + 8, std::memory_order_release);
+                ++frame;
+            }
+            written = true;
+        });
+    FMOD::System* system = manager->GetFMODSystem();
+    while (!written.load())
+        FMOD::StandIn::MixBlocks(system, 1);
+    writer.join();
+    Mix(static_cast<unsigned int>(kFrames / BlockLength() + 2));
+    const std::vector<std::vector<float>> out = Output();
+    // The samples that came out (skipping the silence of dry blocks) are the frames in order.
+    uint32_t next = 1;
+    for (size_t i = 0; i < out[0].size(); ++i)
+    {
+        if (out[0][i] == 0.0f)
+            continue;
+        ASSERT_FLOAT_EQ(out[0][i], static_cast<float>(next) / 65536.0f) << i;
+        ASSERT_FLOAT_EQ(out[1][i], -static_cast<float>(next) / 65536.0f) << i;
+        ++next;
+    }
+    EXPECT_EQ(next, kFrames + 1);
+}
+
+TEST_F(AudioSourceTest, QuittingTheGameReturnsClipsChangedByScriptsToTheirAssetState)
+{
+    AudioClip* preloaded = MakeLevelClip("preloaded.wav", kTestLevel, 480);
+    ASSERT_TRUE(preloaded->LoadAudioData());
+    preloaded->UnloadAudioData();
+    EXPECT_TRUE(preloaded->m_ModifiedNode.IsInList()) << "a script unloaded a preloaded clip";
+    GetGlobalCallbacks().playerQuit.Invoke();
+    EXPECT_FALSE(preloaded->m_ModifiedNode.IsInList()) << "quitting returned it to its asset state";
 }

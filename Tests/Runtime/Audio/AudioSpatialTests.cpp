@@ -8,12 +8,11 @@
 
 namespace
 {
-constexpr float kLevel = 0.5f;
 
-double g_FakeNow = 0.0;
-double FakeClock()
+double g_SpatialClockNow = 0.0;
+double SpatialTestClock()
 {
-    return g_FakeNow;
+    return g_SpatialClockNow;
 }
 } // namespace
 
@@ -49,7 +48,7 @@ TEST_F(AudioSourceTest, RolloffModesGiveTheirGains)
 TEST_F(AudioSourceTest, TheOutputLevelFollowsTheRolloffOfTheListenerDistance)
 {
     MakeListener();
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000), Vector3f(0, 0, 4), 1.0f);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(0, 0, 4), 1.0f);
     source->SetLoop(true);
     source->Play();
     Step();
@@ -58,8 +57,8 @@ TEST_F(AudioSourceTest, TheOutputLevelFollowsTheRolloffOfTheListenerDistance)
     const int64_t first = FirstSound(out[0]);
     ASSERT_GE(first, 0);
     // Straight ahead: both sides at a quarter of the level.
-    EXPECT_NEAR(out[0][first], kLevel * 0.25f, 1e-6f);
-    EXPECT_NEAR(out[1][first], kLevel * 0.25f, 1e-6f);
+    EXPECT_NEAR(out[0][first], kTestLevel * 0.25f, 1e-6f);
+    EXPECT_NEAR(out[1][first], kTestLevel * 0.25f, 1e-6f);
 
     // Spatial blend 0 plays it as 2D.
     source->SetSpatialBlend(0.0f);
@@ -67,7 +66,7 @@ TEST_F(AudioSourceTest, TheOutputLevelFollowsTheRolloffOfTheListenerDistance)
     Step();
     const size_t at = out[0].size();
     Mix(1);
-    EXPECT_NEAR(Output()[0][at], kLevel, 1e-6f);
+    EXPECT_NEAR(Output()[0][at], kTestLevel, 1e-6f);
 }
 
 TEST_F(AudioSourceTest, ReverbMixesBecomeRoomLevels)
@@ -97,12 +96,12 @@ TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
     Object* previousTime = GetManagerByIndex(kTimeManager);
     TimeManager* time =
         static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    g_FakeNow = 0.0;
-    time->SetPlatformClock(&FakeClock);
+    g_SpatialClockNow = 0.0;
+    time->SetPlatformClock(&SpatialTestClock);
     time->ResetTime(true);
     SetManagerByIndex(kTimeManager, time);
     time->Update();
-    g_FakeNow = 0.02;
+    g_SpatialClockNow = 0.02;
     time->Update();
     ASSERT_NEAR(time->GetDeltaTime(), 0.02f, 1e-6f);
 
@@ -114,7 +113,7 @@ TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
     EXPECT_NEAR(listener->GetVelocity().x, 50.0f, 1e-3f);
 
     // Every channel of a source sees the same velocity (one refresh of the last position).
-    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kLevel, 48000), Vector3f(0, 0, 0), 1.0f);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(0, 0, 0), 1.0f);
     source->SetLoop(true);
     source->Play();
     source->PlayOneShot(*source->GetClip(), 1.0f);
@@ -214,7 +213,7 @@ TEST_F(AudioSourceTest, Version1BuildsACustomRolloffCurve)
 
 TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
 {
-    AudioClip* clip = MakeLevelClip("level.wav", kLevel, 480);
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 480);
     clip->m_Legacy3D = false;
     StoredSourceV2 stored;
     AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
