@@ -282,6 +282,7 @@ TEST_F(AudioSourceTest, ANewSampleRateResetsOnceAndNotifiesOnce)
     manager->OnAfterLoad(0);
     EXPECT_EQ(resets, 1) << "the same settings again change nothing";
     EXPECT_EQ(g_Notices, 1);
+    FMOD::StandIn::SetCallObserver(nullptr, nullptr);
 }
 
 TEST_F(AudioSourceTest, ARecursiveConfigurationChangeStopsAfterTwoLevels)
