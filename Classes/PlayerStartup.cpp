@@ -27,6 +27,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameManager.h"
@@ -330,6 +332,8 @@ void SetPlayerPause(int state, bool notify)
         screen->SetIsFocused(false);
         screen->SetAllowCursorLock(false);
     }
+    if (IAudio* audio = GetAudioModule())
+        audio->SetPausedByPlayer(state != kPlayerRunning);
     if (notify && state != kPlayerPausedByEngine)
         GetGlobalCallbacks().applicationPause.Invoke(state == kPlayerPausedByApplication);
 }
@@ -386,6 +390,8 @@ bool NotifyPlayerQuit(bool forced)
     const bool quit = forced || input == nullptr || input->GetShouldQuit();
     if (!quit)
         return false;
+    if (IAudio* audio = GetAudioModule())
+        audio->StopAllSounds();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     if (g_Player.sceneManager != nullptr)
         g_Player.sceneManager->UnloadLoadingScenes();

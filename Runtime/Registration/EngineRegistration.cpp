@@ -8,6 +8,7 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
@@ -119,6 +120,7 @@ void InstallEngineRegistrations()
     // The physics module makes the managed collisions and controller hits of its messages through
     // the bindings.
     InstallPhysicsScriptingHooks();
+    InstallAudioScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

@@ -3,13 +3,16 @@
 #include "Classes/ShellWiring.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -141,7 +144,7 @@ TEST(EngineRegistration, NamesTheAudioModuleBeforePhysicsAsTheFixedOrderSays)
     EXPECT_LT(audio, physics);
 }
 
-TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndItsShutDownFreesIt)
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutDownFreesThem)
 {
     // The player's own start-up and clean-up, which cannot be undone: in a child.
     EXPECT_EXIT(
@@ -149,6 +152,13 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             InstallEngineRegistrations();
             CHILD_CHECK(InitializeEngineNoGraphics());
             CHILD_CHECK(GetPhysicsModule() != nullptr);
+            CHILD_CHECK(GetAudioModule() != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioFixedUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioLateFrame] != nullptr);
+            CHILD_CHECK(GetAudioScriptHooks().invokeFilterRead != nullptr);
+            CHILD_CHECK(TypeOf<AudioSource>()->factory != nullptr);
+            CHILD_CHECK(TypeOf<AudioListener>()->factory != nullptr);
             CHILD_CHECK(TypeOf<PhysicsManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->size == sizeof(AudioManager));
@@ -163,6 +173,8 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             CHILD_CHECK(PlayerCleanup(true));
             CHILD_CHECK(GetAsyncTextureUploadHooks() == nullptr);
             CHILD_CHECK(GetPhysicsModule() == nullptr);
+            CHILD_CHECK(GetAudioModule() == nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] == nullptr);
             CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
             _exit(0);
         },
