@@ -273,6 +273,18 @@ TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
     EXPECT_TRUE(TarvoWebConnectionIsDone(c));
     TarvoWebConnectionDestroy(c);
     EXPECT_TRUE(r.Kinds().empty()) << "a cancelled transfer calls nothing";
+
+    // Aborted before its start: never started, done, and a later start does nothing.
+    Recorder early;
+    c = TarvoWebConnectionCreate(&early, "GET", nullptr, server.URL("/early").c_str());
+    TarvoWebConnectionAbort(c);
+    EXPECT_TRUE(TarvoWebConnectionIsDone(c));
+    TarvoWebConnectionStart(c, nullptr, 0, true, ~0ull); // a manual-redirect start would wait: it returns
+    TarvoWebConnectionWait(c);
+    TarvoWebConnectionDestroy(c);
+    EXPECT_TRUE(early.Kinds().empty());
+    for (const LoopbackRequest& request : server.Requests())
+        EXPECT_NE(request.path, "/early");
 }
 
 TEST_F(WebConnectionTest, ATransferPastItsTimeOutFailsAsTimedOut)
