@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
@@ -401,12 +402,11 @@ TEST_F(DisplayTest, TheRenderDelegateHearsOfEachResolvedFrameWhenItAsksTo)
     for (const uint32_t methods : {0u, static_cast<uint32_t>(kFrameResolved)})
     {
         ResolvedFrameDelegate delegate(methods, &Surface());
-        SetShellRenderDelegate(&delegate);
+        ScopedGlobal<RenderPluginDelegate*> installed(&SetShellRenderDelegate, &delegate, nullptr);
         DrawQuarters();
         dynamic_array<uint8_t> frame(kMemTempAlloc);
         int w = 0, h = 0;
         PresentAndRead(frame, w, h);
-        SetShellRenderDelegate(nullptr);
         if (methods == 0)
         {
             EXPECT_TRUE(delegate.greenAtCorner.empty()) << "not asked for, not called";
@@ -492,10 +492,9 @@ TEST(DisplaySampleCount, TheQualityLevelsAntiAliasingClampedToFour)
             };
         else
             queries.qualityAntiAliasing = [](int*) { return false; };
-        SetDisplayEngineQueries(queries);
+        ScopedGlobal<DisplayEngineQueries> installed(&SetDisplayEngineQueries, queries, DisplayEngineQueries{});
         EXPECT_EQ(TarvoGetSurfaceSampleCount(), c.expected) << c.qualitySettings << " " << c.antiAliasing;
     }
-    SetDisplayEngineQueries({});
     EXPECT_EQ(TarvoGetSurfaceSampleCount(), 0) << "nothing installed";
 }
 
@@ -507,7 +506,7 @@ TEST_F(DisplayTest, TheMainDisplayIsBuiltWithTheQualityLevelsSamples)
         *samples = 8;
         return true;
     };
-    SetDisplayEngineQueries(queries);
+    ScopedGlobal<DisplayEngineQueries> installed(&SetDisplayEngineQueries, queries, DisplayEngineQueries{});
     Start({320, 240});
     EXPECT_EQ(Surface().msaaSamples, 4);
     EXPECT_NE(Surface().msaaFB, 0u);
@@ -516,22 +515,22 @@ TEST_F(DisplayTest, TheMainDisplayIsBuiltWithTheQualityLevelsSamples)
 TEST_F(DisplayTest, ThePlayersStepsPresentAScreenSizedFrameAndItsScreenshotHoldsIt)
 {
     Start({320, 240});
-    GfxDevice* previous = GetGfxDevicePtr();
-    SetGfxDevice(m_Device.get());
-    SetRealGfxDevice(m_Device.get());
-    // A step of the frame clears the screen to a colour.
-    PlayerLoopHooks& hooks = GetPlayerLoopStepTable().hooks;
-    const auto savedHook = hooks.guiDisplay;
-    hooks.guiDisplay = [](int, bool)
     {
-        const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
-        GetGfxDevice().Clear(kGfxClearColor, colour, 1.0f, 0);
-    };
-    RenderFrameStep();
-    PresentFrameStep();
-    hooks.guiDisplay = savedHook;
-    SetGfxDevice(previous);
-    SetRealGfxDevice(previous);
+        GfxDevice* previous = GetGfxDevicePtr();
+        ScopedGlobal<GfxDevice*> device(&SetGfxDevice, m_Device.get(), previous);
+        ScopedGlobal<GfxDevice*> realDevice(&SetRealGfxDevice, m_Device.get(), previous);
+        // A step of the frame clears the screen to a colour.
+        PlayerLoopHooks& hooks = GetPlayerLoopStepTable().hooks;
+        const auto savedHook = hooks.guiDisplay;
+        hooks.guiDisplay = [](int, bool)
+        {
+            const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+            GetGfxDevice().Clear(kGfxClearColor, colour, 1.0f, 0);
+        };
+        RenderFrameStep();
+        PresentFrameStep();
+        hooks.guiDisplay = savedHook;
+    }
 
     TemporaryFolder folder;
     const std::string path = folder.Path() + "/out.png";

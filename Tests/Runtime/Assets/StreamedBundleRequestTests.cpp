@@ -158,7 +158,7 @@ TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntil
     SetStreamedBundleRequestOwner(r, replaced);
     replaced->ReleaseVirtual();
     OwnerStandIn* owner = new OwnerStandIn(&ownerDestroyed);
-    SetStreamedBundleRequestOwner(r, owner);
+    SetStreamedBundleRequestOwner(r, owner); // NOLINT(scoped-global): one record's field, replacing is the case
     EXPECT_TRUE(replacedDestroyed) << "a replaced owner is released";
     owner->ReleaseVirtual(); // the web request drops its own reference
     EXPECT_FALSE(ownerDestroyed) << "the record keeps its owner";
