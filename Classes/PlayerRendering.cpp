@@ -82,6 +82,13 @@ void PresentFrameStep()
     SetFramePresentRequested(false);
 }
 
+void AsyncTextureUploadStep()
+{
+    constexpr int kTimeSliceMs = 2, kBufferSizeMB = 4;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ProcessAsyncTextureUploads(kTimeSliceMs, kBufferSizeMB, 0);
+}
+
 void GraphicsDeviceUpdateEndStep()
 {
     if (IsGfxDeviceCreated())

@@ -173,7 +173,7 @@ TEST_F(RenderTextureTest, ScriptCallsMapDepthBitsAndUseThePool)
     }
     SetActiveRenderTextureFromScript(texture);
     EXPECT_EQ(RenderTexture::GetActive(), texture);
-    SetActiveRenderTextureFromScript(nullptr);
+    SetActiveRenderTextureFromScript(nullptr); // NOLINT(scoped-global): the setter's own case, null ends it
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
 
     RenderTexture* temporary = GetTemporaryRenderTexture(32, 32, 24, 0, 0, 1, 0);
