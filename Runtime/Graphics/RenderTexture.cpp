@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -156,6 +157,7 @@ int DepthFormatFromBits(int bits)
 void SetRenderTextureCameraHooks(const RenderTextureCameraHooks& hooks)
 {
     g_CameraHooks = hooks;
+    NoteSeamInstalled("SetRenderTextureCameraHooks", hooks.getCurrentCamera != nullptr);
 }
 
 const RenderTextureCameraHooks& GetRenderTextureCameraHooks()

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Objects/Object.h"
@@ -113,12 +114,14 @@ void InitScreenManager(ScreenManager* manager)
     if (g_ScreenManager != nullptr && g_ScreenManager != manager)
         delete g_ScreenManager;
     g_ScreenManager = manager;
+    NoteSeamInstalled("InitScreenManager", manager != nullptr);
 }
 
 void CleanupScreenManager()
 {
     delete g_ScreenManager;
     g_ScreenManager = nullptr;
+    NoteSeamInstalled("InitScreenManager", false);
 }
 
 ScreenManager& GetScreenManager()

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -131,6 +132,7 @@ GrabCameraSource GetGrabCameraSource()
 void SetGrabTextureSource(const GrabTextureSource& source)
 {
     g_GrabTextureSource = source;
+    NoteSeamInstalled("SetGrabTextureSource", source.acquire != nullptr);
 }
 
 const GrabTextureSource& GetGrabTextureSource()
