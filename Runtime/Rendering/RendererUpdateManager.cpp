@@ -55,6 +55,13 @@ void MarkTransformChanged(Transform& transform, uint32_t mask)
     dispatch->QueueHierarchy(*h);
 }
 
+// The pair's stored type index answers without touching components that are no renderers.
+bool IsRendererPair(const ComponentPair& pair, const TypeRecord* rendererType)
+{
+    const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+    return pair.component != nullptr && typeIndex - rendererType->runtimeTypeIndex < rendererType->descendantCount;
+}
+
 Transform* TransformOf(const Renderer& renderer)
 {
     GameObject* go = renderer.GetGameObjectPtr();
@@ -123,16 +130,30 @@ void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const Transfor
             if (objects[i] != nullptr)
                 __builtin_prefetch(objects[i]->GetComponentContainer().data());
         }
+        // The renderers found are written whole: fetch their cached data and the local poses.
         for (unsigned i = 0; i < n; ++i)
         {
             if (objects[i] == nullptr)
                 continue;
             for (const ComponentPair& pair : objects[i]->GetComponentContainer())
             {
-                // The pair's type index answers without touching components that are no renderers.
-                const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
-                if (pair.component == nullptr ||
-                    typeIndex - rendererType->runtimeTypeIndex >= rendererType->descendantCount)
+                if (IsRendererPair(pair, rendererType))
+                {
+                    const TransformInfo* info = &static_cast<Renderer*>(pair.component)->GetTransformInfo();
+                    __builtin_prefetch(info, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 64, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 128, 1);
+                }
+            }
+            __builtin_prefetch(&group[i].hierarchy->m_LocalTRS[group[i].index]);
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (objects[i] == nullptr)
+                continue;
+            for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+            {
+                if (!IsRendererPair(pair, rendererType))
                     continue;
                 Renderer& renderer = static_cast<Renderer&>(*pair.component);
                 if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
