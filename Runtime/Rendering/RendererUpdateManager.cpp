@@ -71,7 +71,8 @@ Transform* TransformOf(const Renderer& renderer)
 
 RendererJobData* BeginRendererJobData(RenderableScene& scene, MemLabel label)
 {
-    return TARVO_NEW(RendererJobData, label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames()});
+    return TARVO_NEW(RendererJobData,
+                     label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr});
 }
 
 RendererJobData* BeginSingleRendererJobData(RenderableScene& scene, Renderer&, MemLabel label)
@@ -106,7 +107,7 @@ void UpdateRendererTransformInfo(Renderer& renderer, const TransformAccess& tran
 
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const TransformAccess* transforms, unsigned count)
 {
-    const RendererUpdateManager& manager = GetRendererUpdateManager();
+    const RendererUpdateManager& manager = *data->manager;
     const TypeRecord* rendererType = TypeOf<Renderer>();
     // Transform -> game object -> component list is a chain of cache misses per transform: walk it
     // one link at a time over a group of transforms, prefetching the next link of each, so that the
@@ -273,6 +274,7 @@ void RendererUpdateManager::UpdateSingle(Renderer& renderer, RenderableScene& sc
     RendererJobData* data = entry->beginSingle(scene, renderer, kMemRenderer);
     data->frame = m_FrameCounter;
     data->system = entry->system;
+    data->manager = this;
     // Outside the scene no node may be written.
     if (!renderer.IsInScene())
     {
@@ -305,6 +307,7 @@ void RendererUpdateManager::UpdateAll(RenderableScene& scene)
         data[t] = entry.beginBatch(scene, kMemRenderer);
         data[t]->frame = m_FrameCounter;
         data[t]->system = entry.system;
+        data[t]->manager = this;
     }
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
     {
