@@ -323,8 +323,7 @@ void Renderer::SetMaterialCount(int count)
     m_Materials.resize_initialized(static_cast<size_t>(count), PPtr<Material>());
     m_TransformInfo.subMeshCount =
         std::min<uint16_t>(m_TransformInfo.subMeshCount, static_cast<uint16_t>(static_cast<uint32_t>(count) & 0xFFFF));
-    if (IsInScene())
-        GetRendererUpdateManager().MarkDirty(*this);
+    BoundsChanged();
 }
 
 void Renderer::SetMaterial(int index, int32_t materialInstanceID)
@@ -365,8 +364,7 @@ void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
 void Renderer::ClearStaticBatchInfo()
 {
     SetStaticBatchInfo(0, 0);
-    if (IsInScene())
-        GetRendererUpdateManager().MarkDirty(*this);
+    BoundsChanged();
 }
 
 Transform* Renderer::GetRenderTransform() const
@@ -433,8 +431,9 @@ void Renderer::ClearCustomProperties()
 
 void Renderer::BoundsChanged()
 {
-    if (IsInScene())
-        GetRendererUpdateManager().MarkDirty(*this);
+    RendererUpdateManager* manager = GetRendererUpdateManagerPtr();
+    if (IsInScene() && manager != nullptr)
+        manager->MarkDirty(*this);
 }
 
 void Renderer::SetLocalAABB(const AABB& bounds)

@@ -55,6 +55,13 @@ void MarkTransformChanged(Transform& transform, uint32_t mask)
     dispatch->QueueHierarchy(*h);
 }
 
+// The pair's stored type index answers without touching components that are no renderers.
+bool IsRendererPair(const ComponentPair& pair, const TypeRecord* rendererType)
+{
+    const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+    return pair.component != nullptr && typeIndex - rendererType->runtimeTypeIndex < rendererType->descendantCount;
+}
+
 Transform* TransformOf(const Renderer& renderer)
 {
     GameObject* go = renderer.GetGameObjectPtr();
@@ -64,7 +71,8 @@ Transform* TransformOf(const Renderer& renderer)
 
 RendererJobData* BeginRendererJobData(RenderableScene& scene, MemLabel label)
 {
-    return TARVO_NEW(RendererJobData, label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames()});
+    return TARVO_NEW(RendererJobData,
+                     label)(RendererJobData{scene.GetBounds(), -1, -1, scene.GetUpdateFrames(), nullptr});
 }
 
 RendererJobData* BeginSingleRendererJobData(RenderableScene& scene, Renderer&, MemLabel label)
@@ -99,7 +107,7 @@ void UpdateRendererTransformInfo(Renderer& renderer, const TransformAccess& tran
 
 void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const TransformAccess* transforms, unsigned count)
 {
-    const RendererUpdateManager& manager = GetRendererUpdateManager();
+    const RendererUpdateManager& manager = *data->manager;
     const TypeRecord* rendererType = TypeOf<Renderer>();
     // Transform -> game object -> component list is a chain of cache misses per transform: walk it
     // one link at a time over a group of transforms, prefetching the next link of each, so that the
@@ -123,16 +131,30 @@ void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const Transfor
             if (objects[i] != nullptr)
                 __builtin_prefetch(objects[i]->GetComponentContainer().data());
         }
+        // The renderers found are written whole: fetch their cached data and the local poses.
         for (unsigned i = 0; i < n; ++i)
         {
             if (objects[i] == nullptr)
                 continue;
             for (const ComponentPair& pair : objects[i]->GetComponentContainer())
             {
-                // The pair's type index answers without touching components that are no renderers.
-                const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
-                if (pair.component == nullptr ||
-                    typeIndex - rendererType->runtimeTypeIndex >= rendererType->descendantCount)
+                if (IsRendererPair(pair, rendererType))
+                {
+                    const TransformInfo* info = &static_cast<Renderer*>(pair.component)->GetTransformInfo();
+                    __builtin_prefetch(info, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 64, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 128, 1);
+                }
+            }
+            __builtin_prefetch(&group[i].hierarchy->m_LocalTRS[group[i].index]);
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (objects[i] == nullptr)
+                continue;
+            for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+            {
+                if (!IsRendererPair(pair, rendererType))
                     continue;
                 Renderer& renderer = static_cast<Renderer&>(*pair.component);
                 if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
@@ -252,6 +274,7 @@ void RendererUpdateManager::UpdateSingle(Renderer& renderer, RenderableScene& sc
     RendererJobData* data = entry->beginSingle(scene, renderer, kMemRenderer);
     data->frame = m_FrameCounter;
     data->system = entry->system;
+    data->manager = this;
     // Outside the scene no node may be written.
     if (!renderer.IsInScene())
     {
@@ -284,6 +307,7 @@ void RendererUpdateManager::UpdateAll(RenderableScene& scene)
         data[t] = entry.beginBatch(scene, kMemRenderer);
         data[t]->frame = m_FrameCounter;
         data[t]->system = entry.system;
+        data[t]->manager = this;
     }
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
     {

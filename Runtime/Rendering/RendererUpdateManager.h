@@ -12,17 +12,20 @@
 
 class AABB;
 class Renderer;
+class RendererUpdateManager;
 class RenderableScene;
 
 // What every job data record starts with: where node results go (the scene's bounds and update
 // frames, indexed by scene handle; null: no node is written) and the frame counter. `system` is
-// the change system whose transforms the job receives (its renderers are the ones to update).
+// the change system whose transforms the job receives (its renderers, by the types `manager` maps
+// to it, are the ones to update).
 struct RendererJobData
 {
     AABB* nodeBounds;
     int32_t frame;
     int32_t system;
     int32_t* nodeFrames;
+    const RendererUpdateManager* manager;
 };
 
 using RendererPrepareCallback = void (*)(RenderableScene& scene, int32_t frame);

@@ -217,4 +217,22 @@ TEST_F(RenderableSceneTest, DestroyedRenderersLeaveNoEntryBehind)
     scene.ApplyPendingChanges();
     EXPECT_EQ(scene.GetEntryCount(), 1u);
 }
+TEST_F(RenderableSceneTest, EntryFollowsTheGameObjectsWillRenderObjectReceivers)
+{
+    TestRenderer* r = MakeRenderer();
+    GameObject& go = r->GetGameObject();
+    EXPECT_EQ(scene.GetEntry(0).flagsWord & kSceneEntryWillRenderObject, 0u);
+    auto* receiver = static_cast<Component*>(
+        Object::Produce(TypeOf<WillRenderObjectComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go.AddComponentInternal(receiver);
+    EXPECT_NE(scene.GetEntry(0).flagsWord & kSceneEntryWillRenderObject, 0u);
+    DestroyObjectChecked(receiver, false);
+    EXPECT_EQ(scene.GetEntry(0).flagsWord & kSceneEntryWillRenderObject, 0u);
+    // Joining reads the mask too.
+    go.AddComponentInternal(static_cast<Component*>(
+        Object::Produce(TypeOf<WillRenderObjectComponent>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    r->SetEnabled(false);
+    r->SetEnabled(true);
+    EXPECT_NE(scene.GetEntry(0).flagsWord & kSceneEntryWillRenderObject, 0u);
+}
 } // namespace

@@ -28,6 +28,9 @@ void RegisterRenderingSuiteClasses()
     RegisterNativeClass({&TypeContainer<OtherTestRenderer>::rtti, TypeOf<TestRenderer>(), "OtherTestRenderer", "",
                          990102, sizeof(OtherTestRenderer), &ProduceObjectOfClass<OtherTestRenderer>, false, false,
                          nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<WillRenderObjectComponent>::rtti, TypeOf<Component>(),
+                         "WillRenderObjectComponent", "", 990103, sizeof(WillRenderObjectComponent),
+                         &ProduceObjectOfClass<WillRenderObjectComponent>, false, false, nullptr, nullptr, nullptr});
 }
 
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
@@ -46,6 +49,11 @@ void TestRenderer::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<TestRenderer>(), kOnBecameVisible, &CountBecameVisible, nullptr);
     GetMessageHandler().RegisterMessageCallback(TypeOf<TestRenderer>(), kOnBecameInvisible, &CountBecameInvisible,
                                                 nullptr);
+}
+
+uint32_t WillRenderObjectComponent::GetMessageMask() const
+{
+    return 1u << kOnWillRenderObject.GetID();
 }
 
 RendererTest::RendererTest()

@@ -38,6 +38,15 @@ class OtherTestRenderer : public TestRenderer
     explicit OtherTestRenderer(MemLabel label) : TestRenderer(label, kType) {}
 };
 
+// A component whose game object then handles "OnWillRenderObject" (as a script with the method).
+class WillRenderObjectComponent : public Component
+{
+    TARVO_DECLARE_OBJECT_CLASS(WillRenderObjectComponent, Component)
+  public:
+    explicit WillRenderObjectComponent(MemLabel label) : Component(label) {}
+    uint32_t GetMessageMask() const override;
+};
+
 class RendererTest : public ::testing::Test
 {
   protected:
