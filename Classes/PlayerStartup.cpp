@@ -42,6 +42,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PlatformIdentity.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -233,6 +234,8 @@ bool InitializeEngineNoGraphics()
     StartDeletionWorker();
     RegisterEngineClassLists();
     AssignRuntimeTypeIndices(*GetTypeRegistry());
+    // Loaded objects wake by class group and script execution order from here on.
+    InitializeExecutionOrderTable();
     GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
     InitializeManagerContextTypes();
     // The statically linked modules register (and complete their classes), then start up.
@@ -460,6 +463,7 @@ bool PlayerCleanup(bool forced)
         CleanupAllObjects();
         CallTypeCleanupCallbacks(*GetTypeRegistry());
         GetModuleRegistry().moduleShutdown.Invoke(GetModuleRegistry());
+        CleanupExecutionOrderTable();
         UninstallPlayerLoopSteps();
         delete g_Player.sceneManager;
         g_Player.sceneManager = nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -69,6 +70,7 @@ int GetAwakeQueueIndex(const TypeRecord* type)
 void SetAwakeQueueIndexOverride(int (*perClassQueue)(const TypeRecord* type))
 {
     g_AwakeQueueOverride = perClassQueue;
+    NoteSeamInstalled("SetAwakeQueueIndexOverride", perClassQueue != nullptr);
 }
 
 int32_t GetAwakeExecutionOrder(int32_t instanceID)
@@ -79,6 +81,7 @@ int32_t GetAwakeExecutionOrder(int32_t instanceID)
 void SetAwakeExecutionOrderOverride(int32_t (*orderOfObject)(int32_t instanceID))
 {
     g_AwakeExecutionOrderOverride = orderOfObject;
+    NoteSeamInstalled("SetAwakeExecutionOrderOverride", orderOfObject != nullptr);
 }
 
 // Objects that became active wait here until the pass is over, then receive OnAfterLoad(8)

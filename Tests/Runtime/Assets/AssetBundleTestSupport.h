@@ -4,11 +4,11 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
 #include "Runtime/Core/Hashes/Checksums.h"
-#include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ArchiveFiles.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 
@@ -93,22 +93,7 @@ inline Bytes MakeBundleFileBytes(const BundleRecipe& recipe)
     return bytes;
 }
 
-// One LZ4-chunked block holding the node; the block info after the header when asked.
-inline void WriteArchiveFile(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& nodes,
-                             uint32_t nodeFlags = kNodeFlagSerializedFile, bool infoAfterHeader = false)
-{
-    ArchiveStorageWriter writer;
-    ASSERT_TRUE(writer.Open(path.c_str(), infoAfterHeader));
-    ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 0x10000));
-    uint64_t offset = 0;
-    for (const auto& n : nodes)
-    {
-        ASSERT_TRUE(writer.AddData(n.second.data(), n.second.size()));
-        ASSERT_TRUE(writer.AddNode(n.first.c_str(), nodeFlags, offset, n.second.size()));
-        offset += n.second.size();
-    }
-    ASSERT_TRUE(writer.Finalize(nullptr));
-}
+using ::WriteArchiveFile;
 
 inline uint32_t Crc32Of(const std::vector<Bytes>& parts)
 {

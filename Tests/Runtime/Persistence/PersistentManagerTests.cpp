@@ -4,6 +4,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ArchiveFiles.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/ScopedPersistentManager.h"
@@ -255,21 +256,31 @@ TEST(PersistentManager, HomeFolderNamesAndLinksOutOfTheDataFolderAreRefused)
 
 TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
 {
-    // Wherever the file system finds the file: a plain folder or a mounted handler ("mem:").
+    // Wherever the file system finds the file: a plain folder, a mounted handler ("mem:") or a
+    // mounted archive.
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     const ScopedMemoryFileSystem memoryFiles;
-    for (const std::string& path : {folder.Path("level0"), std::string("mem:/resource-image-level0")})
+    SerializedFileWriter writer;
+    TestInner inner;
+    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+    LabelVector<uint8_t> bytes;
+    ASSERT_TRUE(writer.WriteToBuffer(bytes));
+    const std::string image = "image bytes";
+    WriteArchiveFile(folder.Path("archive"), {{"level0", std::vector<uint8_t>(bytes.begin(), bytes.end())},
+                                              {"level0.resG", std::vector<uint8_t>(image.begin(), image.end())}});
+    const ScopedMountedArchive archive(folder.Path("archive"), "CAB-images/");
+    ASSERT_TRUE(archive.Mounted());
+    for (const std::string& path :
+         {folder.Path("level0"), std::string("mem:/resource-image-level0"), std::string("archive:/CAB-images/level0")})
     {
         SCOPED_TRACE(path);
-        SerializedFileWriter writer;
-        TestInner inner;
-        ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
-        LabelVector<uint8_t> bytes;
-        ASSERT_TRUE(writer.WriteToBuffer(bytes));
-        ASSERT_TRUE(WriteBufferToFile(bytes.data(), bytes.size(), path.c_str()));
-        const std::string image = "image bytes";
-        ASSERT_TRUE(WriteBufferToFile(image.data(), image.size(), (path + ".resG").c_str()));
+        const bool inArchive = path.rfind("archive:", 0) == 0, inMemory = path.rfind("mem:", 0) == 0;
+        if (!inArchive)
+        {
+            ASSERT_TRUE(WriteBufferToFile(bytes.data(), bytes.size(), path.c_str()));
+            ASSERT_TRUE(WriteBufferToFile(image.data(), image.size(), (path + ".resG").c_str()));
+        }
         {
             PathNamePersistentManager pm;
             const ScopedPersistentManager installed(pm);
@@ -281,7 +292,7 @@ TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
             EXPECT_EQ(file->GetResourceImage(1), nullptr);
             EXPECT_EQ(file->GetResourceImage(2), nullptr);
         }
-        if (path.rfind("mem:", 0) == 0)
+        if (inMemory)
             for (const std::string& made : {path, path + ".resG"})
                 DeleteExistingPath(made.c_str(), false);
     }

@@ -14,10 +14,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
@@ -176,6 +180,28 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutD
             CHILD_CHECK(GetAudioModule() == nullptr);
             CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] == nullptr);
             CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpMakesTheExecutionOrderTableAndItsCleanUpFreesIt)
+{
+    // The awake queue orders loaded script behaviours through this table's rules.
+    EXPECT_EXIT(
+        {
+            InstallEngineRegistrations();
+            CHILD_CHECK(InitializeEngineNoGraphics());
+            uint32_t count = 0;
+            CHILD_CHECK(GetExecutionOrderTable(&count) != nullptr);
+            CHILD_CHECK(count == GetRuntimeTypes().count);
+            // The table leaves the class rules in charge of the queues: scripts still wake last.
+            CHILD_CHECK(GetAwakeQueueIndex(TypeOf<GameBehaviour>()) == 15);
+            CHILD_CHECK(GetAwakeQueueIndex(TypeOf<GameObject>()) == 1);
+            CHILD_CHECK(IsSeamInstalled("SetAwakeExecutionOrderOverride"));
+            CHILD_CHECK(PlayerCleanup(true));
+            CHILD_CHECK(GetExecutionOrderTable(&count) == nullptr && count == 0);
+            CHILD_CHECK(!IsSeamInstalled("SetAwakeExecutionOrderOverride"));
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
