@@ -123,6 +123,37 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
          {"TarvoEngine.SphereCollider::INTERNAL_get_center(TarvoEngine.Vector3&)",
           "TarvoEngine.SphereCollider::get_radius()"}},
         {"CapsuleCollider", {"TarvoEngine.CapsuleCollider::get_height()"}},
+        {"Vector3",
+         {"TarvoEngine.Vector3::INTERNAL_CALL_Slerp(TarvoEngine.Vector3&,TarvoEngine.Vector3&,System.Single,"
+          "TarvoEngine.Vector3&)",
+          "TarvoEngine.Vector3::INTERNAL_CALL_RotateTowards(TarvoEngine.Vector3&,TarvoEngine.Vector3&,System.Single,"
+          "System.Single,TarvoEngine.Vector3&)"}},
+        {"Quaternion",
+         {"TarvoEngine.Quaternion::INTERNAL_CALL_AngleAxis(System.Single,TarvoEngine.Vector3&,TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_FromToRotation(TarvoEngine.Vector3&,TarvoEngine.Vector3&,"
+          "TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_LookRotation(TarvoEngine.Vector3&,TarvoEngine.Vector3&,"
+          "TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Slerp(TarvoEngine.Quaternion&,TarvoEngine.Quaternion&,System.Single,"
+          "TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Lerp(TarvoEngine.Quaternion&,TarvoEngine.Quaternion&,System.Single,"
+          "TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Inverse(TarvoEngine.Quaternion&,TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(TarvoEngine.Quaternion&,TarvoEngine.Vector3&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(TarvoEngine.Vector3&,TarvoEngine.Quaternion&)",
+          "TarvoEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad(TarvoEngine.Quaternion&,TarvoEngine.Vector3&,"
+          "System.Single&)"}},
+        {"Matrix4x4",
+         {"TarvoEngine.Matrix4x4::INTERNAL_CALL_Inverse(TarvoEngine.Matrix4x4&,TarvoEngine.Matrix4x4&)",
+          "TarvoEngine.Matrix4x4::INTERNAL_CALL_TRS(TarvoEngine.Vector3&,TarvoEngine.Quaternion&,TarvoEngine.Vector3&,"
+          "TarvoEngine.Matrix4x4&)"}},
+        {"Mathf",
+         {"TarvoEngine.Mathf::IsPowerOfTwo(System.Int32)", "TarvoEngine.Mathf::PerlinNoise(System.Single,System.Single)"}},
+        {"Random",
+         {"TarvoEngine.Random::InitState(System.Int32)", "TarvoEngine.Random::Range(System.Single,System.Single)",
+          "TarvoEngine.Random::RandomRangeInt(System.Int32,System.Int32)", "TarvoEngine.Random::get_value()",
+          "TarvoEngine.Random::INTERNAL_get_rotationUniform(TarvoEngine.Quaternion&)"}},
+        {"LayerMask", {"TarvoEngine.LayerMask::NameToLayer(System.String)"}},
         {"CharacterController",
          {"TarvoEngine.CharacterController::INTERNAL_CALL_Move(TarvoEngine.CharacterController,TarvoEngine.Vector3&)"}},
     };

@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <array>
@@ -124,6 +125,9 @@ QV_DEFINE_TYPE(QueryTest::EngineTransform, "TarvoEngine", "Transform")
 
 namespace
 {
+// Tags and layers by name.
+const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
@@ -168,6 +172,8 @@ ScriptRuntimeManager* CreateQueryWorld()
     manager->GetAssemblyNames().push_back(core::string("QueryTest.dll"));
     ConsoleCapture quiet;
     manager->OnAfterLoad(0);
+    if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+        SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
