@@ -11,6 +11,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -26,6 +27,13 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GameBehaviour::s_Type,
         &TarvoEngine::ScriptableObject::s_Type,
         &TarvoEngine::GameObject::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::HideFlags>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::PrimitiveType>::s_Type,
+        &TarvoEngine::Transform::s_Type,
+        &TarvoEngine::TransformEnumerator::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Space>::s_Type,
+        &TarvoEngine::Mathf::s_Type,
+        &TarvoEngine::Random::s_Type,
         &TarvoEngine::TarvoException::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,

@@ -1,5 +1,7 @@
 // The natives of the math value types, Mathf, Random and LayerMask: thin adapters over the engine's
 // math library; the generator is the engine's one global generator.
+#include "Runtime/Bindings/MathBindings.h"
+
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -42,11 +44,17 @@ float MathClamp01(float t)
     return t < 0.0f ? 0.0f : std::fmin(t, 1.0f);
 }
 
+} // namespace
+
 // The look rotation of the engine, then the rotation turning z into the direction, else nothing.
-bool MathLookRotation(const Vector3f& forward, const Vector3f& up, Quaternionf& out)
+bool LookRotationOrTurnFromZ(const Vector3f& forward, const Vector3f& up, Quaternionf& out)
 {
-    if (LookRotationToQuaternion(forward, up, &out))
+    Quaternionf look;
+    if (LookRotationToQuaternion(forward, up, &look))
+    {
+        out = look;
         return true;
+    }
     const float m = Magnitude(forward);
     if (m > 1e-5f)
     {
@@ -57,7 +65,6 @@ bool MathLookRotation(const Vector3f& forward, const Vector3f& up, Quaternionf& 
     }
     return false;
 }
-} // namespace
 
 // ---- Vector3 ------------------------------------------------------------------------------------
 
@@ -95,7 +102,7 @@ void Quaternion_INTERNAL_CALL_FromToRotation(Vector3& fromDirection, Vector3& to
 void Quaternion_INTERNAL_CALL_LookRotation(Vector3& forward, Vector3& upwards, Quaternion& value)
 {
     Quaternionf q = Quaternionf::identity();
-    if (!MathLookRotation(ToNative(forward), ToNative(upwards), q))
+    if (!LookRotationOrTurnFromZ(ToNative(forward), ToNative(upwards), q))
         LogString("Look rotation viewing vector is zero");
     value = ManagedValueOf(q);
 }

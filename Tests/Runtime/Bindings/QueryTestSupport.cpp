@@ -128,10 +128,15 @@ namespace
 // Tags and layers by name.
 const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 
+// The test's Transform goes in first, so that the lookup by name finds it.
+qv::Assembly* RegisterEngineAssemblyWithTestTransform()
+{
+    qv::RegisterType(qv::GetOrCreateAssembly("TarvoEngine.dll"), EngineTransform::s_Type);
+    return RegisterTarvoEngineAssembly();
+}
+
 qv::Assembly* RegisterQueryTestAssembly()
 {
-    qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
-    qv::RegisterType(engine, EngineTransform::s_Type);
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
     for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &Target::s_Type,
                             &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
@@ -141,7 +146,7 @@ qv::Assembly* RegisterQueryTestAssembly()
 
 const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
-    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoEngine.dll", &RegisterEngineAssemblyWithTestTransform},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
 // Every table of the member lists.
