@@ -443,10 +443,9 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b)
 }
 Vector4 operator*(const Matrix4x4& m, Vector4 v)
 {
-    return Vector4{m.m00 * v.x + m.m01 * v.y + m.m02 * v.z + m.m03 * v.w,
-                   m.m10 * v.x + m.m11 * v.y + m.m12 * v.z + m.m13 * v.w,
-                   m.m20 * v.x + m.m21 * v.y + m.m22 * v.z + m.m23 * v.w,
-                   m.m30 * v.x + m.m31 * v.y + m.m32 * v.z + m.m33 * v.w};
+    return Vector4{
+        m.m00 * v.x + m.m01 * v.y + m.m02 * v.z + m.m03 * v.w, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z + m.m13 * v.w,
+        m.m20 * v.x + m.m21 * v.y + m.m22 * v.z + m.m23 * v.w, m.m30 * v.x + m.m31 * v.y + m.m32 * v.z + m.m33 * v.w};
 }
 
 // ---- Mathf --------------------------------------------------------------------------------------

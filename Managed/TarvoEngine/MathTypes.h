@@ -75,7 +75,11 @@ struct Vector3
     float x, y, z;
     QV_API_TarvoEngine_Vector3
 
-    static Vector3 get_zero() { return Vector3{0, 0, 0}; }
+        static Vector3
+        get_zero()
+    {
+        return Vector3{0, 0, 0};
+    }
     static Vector3 get_one() { return Vector3{1, 1, 1}; }
     static Vector3 get_forward() { return Vector3{0, 0, 1}; }
     static Vector3 get_back() { return Vector3{0, 0, -1}; }
@@ -115,10 +119,7 @@ struct Vector3
     static Vector3 Max(Vector3 a, Vector3 b);
 
     bool Equals(qv::Ref<System::Object> other) const;
-    bool Equals(const Vector3& o) const
-    {
-        return SingleEquals(x, o.x) && SingleEquals(y, o.y) && SingleEquals(z, o.z);
-    }
+    bool Equals(const Vector3& o) const { return SingleEquals(x, o.x) && SingleEquals(y, o.y) && SingleEquals(z, o.z); }
     int32_t GetHashCode() const { return CombineHash4(FloatBitsHash(x), FloatBitsHash(y), FloatBitsHash(z), 0); }
     qv::Ref<System::String> ToString() const;
 };
@@ -156,34 +157,106 @@ struct Vector4
 };
 
 // Component-wise operators; == within the vector tolerance (false when either side holds NaN).
-inline Vector2 operator+(Vector2 a, Vector2 b) { return Vector2{a.x + b.x, a.y + b.y}; }
-inline Vector2 operator-(Vector2 a, Vector2 b) { return Vector2{a.x - b.x, a.y - b.y}; }
-inline Vector2 operator-(Vector2 a) { return Vector2{-a.x, -a.y}; }
-inline Vector2 operator*(Vector2 a, float d) { return Vector2{a.x * d, a.y * d}; }
-inline Vector2 operator*(float d, Vector2 a) { return Vector2{a.x * d, a.y * d}; }
-inline Vector2 operator/(Vector2 a, float d) { return Vector2{a.x / d, a.y / d}; }
-inline bool operator==(Vector2 a, Vector2 b) { return (a - b).get_sqrMagnitude() < kVectorEqualitySqr; }
+inline Vector2 operator+(Vector2 a, Vector2 b)
+{
+    return Vector2{a.x + b.x, a.y + b.y};
+}
+inline Vector2 operator-(Vector2 a, Vector2 b)
+{
+    return Vector2{a.x - b.x, a.y - b.y};
+}
+inline Vector2 operator-(Vector2 a)
+{
+    return Vector2{-a.x, -a.y};
+}
+inline Vector2 operator*(Vector2 a, float d)
+{
+    return Vector2{a.x * d, a.y * d};
+}
+inline Vector2 operator*(float d, Vector2 a)
+{
+    return Vector2{a.x * d, a.y * d};
+}
+inline Vector2 operator/(Vector2 a, float d)
+{
+    return Vector2{a.x / d, a.y / d};
+}
+inline bool operator==(Vector2 a, Vector2 b)
+{
+    return (a - b).get_sqrMagnitude() < kVectorEqualitySqr;
+}
 
-inline Vector3 operator+(Vector3 a, Vector3 b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector3 operator-(Vector3 a, Vector3 b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector3 operator-(Vector3 a) { return Vector3{-a.x, -a.y, -a.z}; }
-inline Vector3 operator*(Vector3 a, float d) { return Vector3{a.x * d, a.y * d, a.z * d}; }
-inline Vector3 operator*(float d, Vector3 a) { return Vector3{a.x * d, a.y * d, a.z * d}; }
-inline Vector3 operator/(Vector3 a, float d) { return Vector3{a.x / d, a.y / d, a.z / d}; }
-inline bool operator==(Vector3 a, Vector3 b) { return Vector3::SqrMagnitude(a - b) < kVectorEqualitySqr; }
+inline Vector3 operator+(Vector3 a, Vector3 b)
+{
+    return Vector3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 operator-(Vector3 a, Vector3 b)
+{
+    return Vector3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 operator-(Vector3 a)
+{
+    return Vector3{-a.x, -a.y, -a.z};
+}
+inline Vector3 operator*(Vector3 a, float d)
+{
+    return Vector3{a.x * d, a.y * d, a.z * d};
+}
+inline Vector3 operator*(float d, Vector3 a)
+{
+    return Vector3{a.x * d, a.y * d, a.z * d};
+}
+inline Vector3 operator/(Vector3 a, float d)
+{
+    return Vector3{a.x / d, a.y / d, a.z / d};
+}
+inline bool operator==(Vector3 a, Vector3 b)
+{
+    return Vector3::SqrMagnitude(a - b) < kVectorEqualitySqr;
+}
 
-inline Vector4 operator+(Vector4 a, Vector4 b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline Vector4 operator-(Vector4 a, Vector4 b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline Vector4 operator*(Vector4 a, float d) { return Vector4{a.x * d, a.y * d, a.z * d, a.w * d}; }
-inline Vector4 operator/(Vector4 a, float d) { return Vector4{a.x / d, a.y / d, a.z / d, a.w / d}; }
-inline bool operator==(Vector4 a, Vector4 b) { return Vector4::SqrMagnitude(a - b) < kVectorEqualitySqr; }
+inline Vector4 operator+(Vector4 a, Vector4 b)
+{
+    return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline Vector4 operator-(Vector4 a, Vector4 b)
+{
+    return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline Vector4 operator*(Vector4 a, float d)
+{
+    return Vector4{a.x * d, a.y * d, a.z * d, a.w * d};
+}
+inline Vector4 operator/(Vector4 a, float d)
+{
+    return Vector4{a.x / d, a.y / d, a.z / d, a.w / d};
+}
+inline bool operator==(Vector4 a, Vector4 b)
+{
+    return Vector4::SqrMagnitude(a - b) < kVectorEqualitySqr;
+}
 
 // The conversions between the vector types.
-inline Vector2 ToVector2(Vector3 v) { return Vector2{v.x, v.y}; }
-inline Vector3 ToVector3(Vector2 v) { return Vector3{v.x, v.y, 0}; }
-inline Vector3 ToVector3(Vector4 v) { return Vector3{v.x, v.y, v.z}; }
-inline Vector4 ToVector4(Vector3 v) { return Vector4{v.x, v.y, v.z, 0}; }
-inline Vector4 ToVector4(Vector2 v) { return Vector4{v.x, v.y, 0, 0}; }
+inline Vector2 ToVector2(Vector3 v)
+{
+    return Vector2{v.x, v.y};
+}
+inline Vector3 ToVector3(Vector2 v)
+{
+    return Vector3{v.x, v.y, 0};
+}
+inline Vector3 ToVector3(Vector4 v)
+{
+    return Vector3{v.x, v.y, v.z};
+}
+inline Vector4 ToVector4(Vector3 v)
+{
+    return Vector4{v.x, v.y, v.z, 0};
+}
+inline Vector4 ToVector4(Vector2 v)
+{
+    return Vector4{v.x, v.y, 0, 0};
+}
 
 struct Quaternion
 {
@@ -191,7 +264,11 @@ struct Quaternion
     float x, y, z, w;
     QV_API_TarvoEngine_Quaternion
 
-    static Quaternion get_identity() { return Quaternion{0, 0, 0, 1}; }
+        static Quaternion
+        get_identity()
+    {
+        return Quaternion{0, 0, 0, 1};
+    }
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static float Angle(Quaternion a, Quaternion b);
     static Quaternion Euler(float x, float y, float z) { return Euler(Vector3{x, y, z}); }
@@ -219,7 +296,10 @@ Quaternion operator*(Quaternion a, Quaternion b);
 // Rotates (and, for a quaternion that is not of unit length, scales) the point.
 Vector3 operator*(Quaternion q, Vector3 p);
 // The same rotation when the dot product is above 0.999999 (q and -q differ).
-inline bool operator==(Quaternion a, Quaternion b) { return Quaternion::Dot(a, b) > 0.999999f; }
+inline bool operator==(Quaternion a, Quaternion b)
+{
+    return Quaternion::Dot(a, b) > 0.999999f;
+}
 
 // Column-major: element (row r, column c) is m[c * 4 + r].
 struct Matrix4x4
@@ -228,7 +308,11 @@ struct Matrix4x4
     float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     QV_API_TarvoEngine_Matrix4x4
 
-    static Matrix4x4 get_zero() { return Matrix4x4{}; }
+        static Matrix4x4
+        get_zero()
+    {
+        return Matrix4x4{};
+    }
     static Matrix4x4 get_identity();
     static Matrix4x4 Scale(Vector3 v);
     float get_Item(int32_t index) const;
@@ -258,8 +342,8 @@ class Mathf final : public System::Object
     QV_CLASS(Mathf, System::Object)
   public:
     QV_API_TarvoEngine_Mathf
-    // The smallest positive normal float: the runtime flushes denormals to zero.
-    static constexpr float Epsilon = 1.17549435e-38f;
+        // The smallest positive normal float: the runtime flushes denormals to zero.
+        static constexpr float Epsilon = 1.17549435e-38f;
     static constexpr float PI = 3.14159274f;
     static constexpr float Infinity = __builtin_huge_valf();
     static constexpr float Deg2Rad = kDeg2Rad;
@@ -339,12 +423,30 @@ struct Color
     qv::Ref<System::String> ToString() const;
 };
 
-inline Color operator+(Color x, Color y) { return Color{x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-inline Color operator-(Color x, Color y) { return Color{x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
-inline Color operator*(Color x, float d) { return Color{x.r * d, x.g * d, x.b * d, x.a * d}; }
-inline Color operator*(float d, Color x) { return x * d; }
-inline Color operator/(Color x, float d) { return Color{x.r / d, x.g / d, x.b / d, x.a / d}; }
-inline bool operator==(Color x, Color y) { return x.ToVector4() == y.ToVector4(); }
+inline Color operator+(Color x, Color y)
+{
+    return Color{x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+}
+inline Color operator-(Color x, Color y)
+{
+    return Color{x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+}
+inline Color operator*(Color x, float d)
+{
+    return Color{x.r * d, x.g * d, x.b * d, x.a * d};
+}
+inline Color operator*(float d, Color x)
+{
+    return x * d;
+}
+inline Color operator/(Color x, float d)
+{
+    return Color{x.r / d, x.g / d, x.b / d, x.a / d};
+}
+inline bool operator==(Color x, Color y)
+{
+    return x.ToVector4() == y.ToVector4();
+}
 
 struct Color32
 {
@@ -456,7 +558,11 @@ struct LayerMask
     int32_t m_Mask;
     QV_API_TarvoEngine_LayerMask
 
-    int32_t get_value() const { return m_Mask; }
+        int32_t
+        get_value() const
+    {
+        return m_Mask;
+    }
     void set_value(int32_t value) { m_Mask = value; }
     static LayerMask FromInt(int32_t mask) { return LayerMask{mask}; }
 };
@@ -467,7 +573,11 @@ class Random final : public System::Object
     QV_CLASS(Random, System::Object)
   public:
     QV_API_TarvoEngine_Random
-    // min <= result < max (max < result <= min when max is smaller); min when equal.
-    static int32_t Range(int32_t min, int32_t max) { return RandomRangeInt(min, max); }
+        // min <= result < max (max < result <= min when max is smaller); min when equal.
+        static int32_t
+        Range(int32_t min, int32_t max)
+    {
+        return RandomRangeInt(min, max);
+    }
 };
 } // namespace TarvoEngine

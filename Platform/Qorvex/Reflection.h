@@ -446,10 +446,17 @@ extern const ValueOps g_BytewiseValueOps;
 // `Ref<String> ToString() const` is compared, hashed and printed through them when boxed; any other
 // byte by byte.
 template <class T>
-concept StructWithValueMembers = requires(const T& v) {
-    { v.Equals(v) } -> std::same_as<bool>;
-    { v.GetHashCode() } -> std::same_as<int32_t>;
-    { v.ToString() } -> std::same_as<Ref<System::String>>;
+concept StructWithValueMembers = requires(const T& v)
+{
+    {
+        v.Equals(v)
+        } -> std::same_as<bool>;
+    {
+        v.GetHashCode()
+        } -> std::same_as<int32_t>;
+    {
+        v.ToString()
+        } -> std::same_as<Ref<System::String>>;
 };
 template <class T> const ValueOps* StructValueOpsOf()
 {

@@ -66,9 +66,15 @@ float PerlinNoise2D(float x, float y)
     const float u = PerlinFade(x), v = PerlinFade(y), w = PerlinFade(z);
     const int A = PerlinPermuted(X) + Y, AA = PerlinPermuted(A) + Z, AB = PerlinPermuted(A + 1) + Z;
     const int B = PerlinPermuted(X + 1) + Y, BA = PerlinPermuted(B) + Z, BB = PerlinPermuted(B + 1) + Z;
-    return PerlinLerp(w,
-                PerlinLerp(v, PerlinLerp(u, PerlinGrad(PerlinPermuted(AA), x, y, z), PerlinGrad(PerlinPermuted(BA), x - 1, y, z)),
-                     PerlinLerp(u, PerlinGrad(PerlinPermuted(AB), x, y - 1, z), PerlinGrad(PerlinPermuted(BB), x - 1, y - 1, z))),
-                PerlinLerp(v, PerlinLerp(u, PerlinGrad(PerlinPermuted(AA + 1), x, y, z - 1), PerlinGrad(PerlinPermuted(BA + 1), x - 1, y, z - 1)),
-                     PerlinLerp(u, PerlinGrad(PerlinPermuted(AB + 1), x, y - 1, z - 1), PerlinGrad(PerlinPermuted(BB + 1), x - 1, y - 1, z - 1))));
+    return PerlinLerp(
+        w,
+        PerlinLerp(v,
+                   PerlinLerp(u, PerlinGrad(PerlinPermuted(AA), x, y, z), PerlinGrad(PerlinPermuted(BA), x - 1, y, z)),
+                   PerlinLerp(u, PerlinGrad(PerlinPermuted(AB), x, y - 1, z),
+                              PerlinGrad(PerlinPermuted(BB), x - 1, y - 1, z))),
+        PerlinLerp(v,
+                   PerlinLerp(u, PerlinGrad(PerlinPermuted(AA + 1), x, y, z - 1),
+                              PerlinGrad(PerlinPermuted(BA + 1), x - 1, y, z - 1)),
+                   PerlinLerp(u, PerlinGrad(PerlinPermuted(AB + 1), x, y - 1, z - 1),
+                              PerlinGrad(PerlinPermuted(BB + 1), x - 1, y - 1, z - 1))));
 }

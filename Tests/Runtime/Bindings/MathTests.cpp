@@ -66,8 +66,7 @@ TEST_F(ManagedMath, VectorEqualityNormalisationAndClamping)
     EXPECT_TRUE((v == Vector2{1, 2}));
 
     // Hashes: h(x) ^ h(y) << 2 ^ h(z) >> 2 over the bit patterns.
-    EXPECT_EQ((Vector3{1, 2, 3}.GetHashCode()),
-              0x3f800000 ^ int32_t(uint32_t(0x40000000) << 2) ^ (0x40400000 >> 2));
+    EXPECT_EQ((Vector3{1, 2, 3}.GetHashCode()), 0x3f800000 ^ int32_t(uint32_t(0x40000000) << 2) ^ (0x40400000 >> 2));
     EXPECT_EQ(qv::BoxOf(Vector3{1, 2, 3})->GetHashCode(), (Vector3{1, 2, 3}.GetHashCode()));
     EXPECT_EQ(qv::BoxOf(Vector3{1, 2, 3})->ToString()->ToUtf8(), "(1.0, 2.0, 3.0)");
 }
@@ -126,7 +125,8 @@ TEST_F(ManagedMath, MatricesMathfAndRounding)
     EXPECT_TRUE(Matrix4x4::Inverse(singular).Equals(Matrix4x4::get_zero()));
     EXPECT_TRUE(Raises<System::IndexOutOfRangeException>([&] { (void)identity.get_Item(16); }));
     EXPECT_TRUE(Raises<System::IndexOutOfRangeException>([&] { (void)identity.GetColumn(4); }));
-    const Matrix4x4 trs = Matrix4x4::TRS(Vector3{1, 2, 3}, Quaternion::AngleAxis(90, Vector3::get_up()), Vector3{2, 2, 2});
+    const Matrix4x4 trs =
+        Matrix4x4::TRS(Vector3{1, 2, 3}, Quaternion::AngleAxis(90, Vector3::get_up()), Vector3{2, 2, 2});
     ExpectNear(trs.MultiplyPoint3x4(Vector3::get_forward()), Vector3{3, 2, 3});
     ExpectNear(trs.get_inverse().MultiplyPoint(trs.MultiplyPoint(Vector3{4, 5, 6})), Vector3{4, 5, 6}, 1e-4f);
     ExpectNear(trs.MultiplyVector(Vector3::get_forward()), Vector3{2, 0, 0});
