@@ -87,15 +87,17 @@ std::string DescribeStackFrames(void* const* frames, int count, int skip)
     // Reading line records takes far more stack than a small worker thread has (the loading
     // thread's 128 KB, say): the work runs on a thread of its own with the default stack.
     std::string text;
-    std::thread worker([&] {
-        for (int i = skip < 0 ? 0 : skip; i < count; ++i)
+    std::thread worker(
+        [&]
         {
-            // A return address points after the call; one byte back lies inside the calling line.
-            const uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
-            text += GetSymbolizer().Describe(address > 0 ? address - 1 : address);
-            text += '\n';
-        }
-    });
+            for (int i = skip < 0 ? 0 : skip; i < count; ++i)
+            {
+                // A return address points after the call; one byte back lies inside the calling line.
+                const uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
+                text += GetSymbolizer().Describe(address > 0 ? address - 1 : address);
+                text += '\n';
+            }
+        });
     worker.join();
     return text;
 }

@@ -5,11 +5,15 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace QueryTest;
 using TarvoEngine::Vector3;
@@ -285,4 +289,64 @@ TEST_F(ManagedObjects, ManyObjectsComeAndGo)
         EXPECT_FALSE(copy == nullptr);
     }
     EXPECT_EQ(holder->get_childCount(), kRounds * 3 / 2);
+}
+
+// The engine's own assembly has every required class and method of the core table, and the
+// optional value types.
+TEST_F(ManagedObjects, TheCoreClassTableFindsEverythingItRequires)
+{
+    ConsoleCapture console;
+    BuildCoreScriptingClasses();
+    EXPECT_EQ(console.Text().find("Unable to find"), std::string::npos) << console.Text();
+    const CoreScriptingClasses& table = GetCoreScriptingClasses();
+    EXPECT_EQ(table.vector3, &TarvoEngine::Vector3::s_Type);
+    EXPECT_EQ(table.quaternion, &TarvoEngine::Quaternion::s_Type);
+    EXPECT_EQ(table.layerMask, &TarvoEngine::LayerMask::s_Type);
+    EXPECT_EQ(table.behaviour, &TarvoEngine::Behaviour::s_Type);
+}
+
+// The calls allowed off the main thread: stubs resolve concurrently (each thread may be the first),
+// the instance-ID lookup takes the map's lock, the pure math keeps no state, and the main-thread
+// check refuses from the side.
+TEST_F(ManagedObjects, InternalCallsFromSeveralThreads)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 16; ++i)
+        ids.push_back(Make("Shared")->GetInstanceID());
+    TarvoEngine::icall::Object_DoesObjectWithInstanceIDExist.Forget();
+    TarvoEngine::icall::Mathf_IsPowerOfTwo.Forget();
+    TarvoEngine::icall::Quaternion_INTERNAL_CALL_AngleAxis.Forget();
+    TarvoEngine::icall::Object_EnsureRunningOnMainThread.Forget();
+
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 2000;
+    std::atomic<int> failures{0};
+    std::atomic<int> refusals{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                qv::AttachCurrentThread();
+                for (int i = 0; i < kCalls; ++i)
+                {
+                    if (!TarvoEngine::Object::DoesObjectWithInstanceIDExist(ids[size_t(i + t) % ids.size()]))
+                        failures++;
+                    if (TarvoEngine::Mathf::IsPowerOfTwo(1 << (i % 31)) != true)
+                        failures++;
+                    if (!(TarvoEngine::Quaternion::AngleAxis(float(i), Vector3::get_up()).w <= 1.0f))
+                        failures++;
+                }
+                if (!qv::Catch([] { TarvoEngine::Object::EnsureRunningOnMainThread(); }).IsNull())
+                    refusals++;
+                qv::DetachCurrentThread();
+            });
+    // Meanwhile the main thread makes and destroys other objects.
+    for (int i = 0; i < 200; ++i)
+        TarvoEngine::Object::DestroyImmediate(TarvoEngine::GameObject::Create(Text("Churn")));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(refusals.load(), kThreads);
+    EXPECT_EQ(Raised([] { TarvoEngine::Object::EnsureRunningOnMainThread(); }), "<none>");
 }
