@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -40,6 +41,13 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::AttributeHelperEngine::s_Type,
         &TarvoEngine::SerializeField::s_Type,
         &TarvoEngine::SerializePrivateVariables::s_Type,
+        &TarvoEngine::ComponentMenuAttribute::s_Type,
+        &TarvoEngine::PropertyAttribute::s_Type,
+        &TarvoEngine::TooltipAttribute::s_Type,
+        &TarvoEngine::DefaultValueAttribute::s_Type,
+        &TarvoEngine::Serialization::FormerlySerializedAsAttribute::s_Type,
+        &TarvoEngine::TrackedReference::s_Type,
+        &TarvoEngine::CustomYieldInstruction::s_Type,
         &TarvoEngine::YieldInstruction::s_Type,
         &TarvoEngine::WaitForSeconds::s_Type,
         &TarvoEngine::WaitForFixedUpdate::s_Type,

@@ -1,5 +1,6 @@
 // Objects, game objects and transforms as scripts use them: engine null, names, tags, layers,
 // activity, cloning, components and the hierarchy.
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -349,4 +350,41 @@ TEST_F(ManagedObjects, InternalCallsFromSeveralThreads)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(refusals.load(), kThreads);
     EXPECT_EQ(Raised([] { TarvoEngine::Object::EnsureRunningOnMainThread(); }), "<none>");
+}
+
+// A call no table registers raises MissingMethodException with its whole signature text, every time.
+TEST_F(ManagedObjects, AnUnregisteredCallRaisesWithItsSignatureText)
+{
+    static qv::InternalCallStub<TarvoEngine::Transform, qv::IcallForm::Instance,
+                                void(qv::Ref<TarvoEngine::Transform>, Vector3&, int32_t)>
+        unregistered{"INTERNAL_get_nothing"};
+    qv::Ref<TarvoEngine::Transform> t = Create("Lonely")->get_transform();
+    Vector3 v{};
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(Raised([&] { unregistered(t, v, 1); }),
+                  "MissingMethodException: TarvoEngine.Transform::INTERNAL_get_nothing(TarvoEngine.Vector3&,System.Int32)");
+}
+
+TEST_F(ManagedObjects, SmallAttributesAndTrackedReferences)
+{
+    EXPECT_EQ(TarvoEngine::ComponentMenuAttribute::Create(Text("Cutscene/Curve"))->get_componentOrder(), 0);
+    EXPECT_EQ(TarvoEngine::ComponentMenuAttribute::Create(Text("UI/Button"), 30)->get_componentOrder(), 30);
+    auto a = TarvoEngine::DefaultValueAttribute::Create(Text("-1"));
+    auto b = TarvoEngine::DefaultValueAttribute::Create(Text("-1"));
+    auto none = TarvoEngine::DefaultValueAttribute::Create(nullptr);
+    EXPECT_TRUE(a->Equals(b));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    EXPECT_FALSE(a->Equals(none));
+    EXPECT_TRUE(none->Equals(TarvoEngine::DefaultValueAttribute::Create(nullptr)));
+    EXPECT_FALSE(a->Equals(Text("-1")));
+
+    auto gone = qv::New<TarvoEngine::TrackedReference>();
+    EXPECT_TRUE(TarvoEngine::TrackedReference::op_Equality(gone, nullptr));
+    EXPECT_TRUE(gone->Equals(Text("not a tracked reference")));
+    EXPECT_FALSE(TarvoEngine::TrackedReference::op_Implicit(gone));
+    auto x = qv::New<TarvoEngine::TrackedReference>();
+    auto y = qv::New<TarvoEngine::TrackedReference>();
+    x->m_Ptr = y->m_Ptr = 0x1000;
+    EXPECT_TRUE(TarvoEngine::TrackedReference::op_Equality(x, y));
+    EXPECT_FALSE(TarvoEngine::TrackedReference::op_Equality(x, nullptr));
 }
