@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-QV_DEFINE_ENUM(TarvoEngine::Space, "TarvoEngine", "Space", qv::g_Int32Type, {{0, "World"}, {1, "Self"}})
 QV_DEFINE_TYPE(TarvoEngine::Transform, "TarvoEngine", "Transform") {}
 QV_DEFINE_TYPE(TarvoEngine::TransformEnumerator, "TarvoEngine", "TransformEnumerator")
 {

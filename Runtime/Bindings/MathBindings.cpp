@@ -17,24 +17,20 @@
 #include <cmath>
 #include <cstring>
 
-using TarvoEngine::Matrix4x4;
-using TarvoEngine::Quaternion;
-using TarvoEngine::Vector3;
-
 namespace
 {
-static_assert(sizeof(Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
+static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
 
-Matrix4x4f MathNativeMatrix(const Matrix4x4& m)
+Matrix4x4f MathNativeMatrix(const TarvoEngine::Matrix4x4& m)
 {
     Matrix4x4f native;
     std::memcpy(native.GetPtr(), &m, sizeof m);
     return native;
 }
 
-Matrix4x4 MathManagedMatrix(const Matrix4x4f& native)
+TarvoEngine::Matrix4x4 MathManagedMatrix(const Matrix4x4f& native)
 {
-    Matrix4x4 m;
+    TarvoEngine::Matrix4x4 m;
     std::memcpy(&m, native.GetPtr(), sizeof m);
     return m;
 }
@@ -66,40 +62,42 @@ bool LookRotationOrTurnFromZ(const Vector3f& forward, const Vector3f& up, Quater
     return false;
 }
 
-// ---- Vector3 ------------------------------------------------------------------------------------
+// ---- Vector3 -----------------------------------------------------------------------------------
 
-void Vector3_INTERNAL_CALL_Slerp(Vector3& a, Vector3& b, float t, Vector3& value)
+void Vector3_INTERNAL_CALL_Slerp(TarvoEngine::Vector3& a, TarvoEngine::Vector3& b, float t, TarvoEngine::Vector3& value)
 {
     value = ManagedValueOf(SlerpVector(ToNative(a), ToNative(b), MathClamp01(t)));
 }
 
-void Vector3_INTERNAL_CALL_RotateTowards(Vector3& current, Vector3& target, float maxRadiansDelta,
-                                         float maxMagnitudeDelta, Vector3& value)
+void Vector3_INTERNAL_CALL_RotateTowards(TarvoEngine::Vector3& current, TarvoEngine::Vector3& target,
+                                         float maxRadiansDelta, float maxMagnitudeDelta, TarvoEngine::Vector3& value)
 {
     value = ManagedValueOf(RotateTowards(ToNative(current), ToNative(target), maxRadiansDelta, maxMagnitudeDelta));
 }
 
-// ---- Quaternion ---------------------------------------------------------------------------------
+// ---- Quaternion -----------------------------------------------------------------------------------
 
-void Quaternion_INTERNAL_CALL_AngleAxis(float angle, Vector3& axis, Quaternion& value)
+void Quaternion_INTERNAL_CALL_AngleAxis(float angle, TarvoEngine::Vector3& axis, TarvoEngine::Quaternion& value)
 {
     const float m = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     if (!(m > 1e-6f))
     {
-        value = Quaternion{0, 0, 0, 1};
+        value = TarvoEngine::Quaternion{0, 0, 0, 1};
         return;
     }
     const float half = angle / 360.0f * 2.0f * 3.1415927f * 0.5f;
     const float s = std::sin(half);
-    value = Quaternion{axis.x * s / m, axis.y * s / m, axis.z * s / m, std::cos(half)};
+    value = TarvoEngine::Quaternion{axis.x * s / m, axis.y * s / m, axis.z * s / m, std::cos(half)};
 }
 
-void Quaternion_INTERNAL_CALL_FromToRotation(Vector3& fromDirection, Vector3& toDirection, Quaternion& value)
+void Quaternion_INTERNAL_CALL_FromToRotation(TarvoEngine::Vector3& fromDirection, TarvoEngine::Vector3& toDirection,
+                                             TarvoEngine::Quaternion& value)
 {
     value = ManagedValueOf(FromToRotationChecked(ToNative(fromDirection), ToNative(toDirection)));
 }
 
-void Quaternion_INTERNAL_CALL_LookRotation(Vector3& forward, Vector3& upwards, Quaternion& value)
+void Quaternion_INTERNAL_CALL_LookRotation(TarvoEngine::Vector3& forward, TarvoEngine::Vector3& upwards,
+                                           TarvoEngine::Quaternion& value)
 {
     Quaternionf q = Quaternionf::identity();
     if (!LookRotationOrTurnFromZ(ToNative(forward), ToNative(upwards), q))
@@ -107,12 +105,14 @@ void Quaternion_INTERNAL_CALL_LookRotation(Vector3& forward, Vector3& upwards, Q
     value = ManagedValueOf(q);
 }
 
-void Quaternion_INTERNAL_CALL_Slerp(Quaternion& a, Quaternion& b, float t, Quaternion& value)
+void Quaternion_INTERNAL_CALL_Slerp(TarvoEngine::Quaternion& a, TarvoEngine::Quaternion& b, float t,
+                                    TarvoEngine::Quaternion& value)
 {
     value = ManagedValueOf(Slerp(ToNative(a), ToNative(b), MathClamp01(t)));
 }
 
-void Quaternion_INTERNAL_CALL_Lerp(Quaternion& a, Quaternion& b, float t, Quaternion& value)
+void Quaternion_INTERNAL_CALL_Lerp(TarvoEngine::Quaternion& a, TarvoEngine::Quaternion& b, float t,
+                                   TarvoEngine::Quaternion& value)
 {
     t = MathClamp01(t);
     Quaternionf from = ToNative(a);
@@ -124,12 +124,12 @@ void Quaternion_INTERNAL_CALL_Lerp(Quaternion& a, Quaternion& b, float t, Quater
     value = ManagedValueOf(r / Magnitude(r));
 }
 
-void Quaternion_INTERNAL_CALL_Inverse(Quaternion& rotation, Quaternion& value)
+void Quaternion_INTERNAL_CALL_Inverse(TarvoEngine::Quaternion& rotation, TarvoEngine::Quaternion& value)
 {
-    value = Quaternion{-rotation.x, -rotation.y, -rotation.z, rotation.w};
+    value = TarvoEngine::Quaternion{-rotation.x, -rotation.y, -rotation.z, rotation.w};
 }
 
-void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternion& rotation, Vector3& value)
+void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(TarvoEngine::Quaternion& rotation, TarvoEngine::Vector3& value)
 {
     Quaternionf q = ToNative(rotation);
     const float m = Magnitude(q);
@@ -137,39 +137,41 @@ void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternion& rotation, Vector3&
     value = ManagedValueOf(QuaternionToEuler(q, kRotationOrderZXY));
 }
 
-void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3& euler, Quaternion& value)
+void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(TarvoEngine::Vector3& euler, TarvoEngine::Quaternion& value)
 {
     value = ManagedValueOf(EulerToQuaternion(ToNative(euler), kRotationOrderZXY));
 }
 
-void Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(Quaternion& q, Vector3& axis, float& angle)
+void Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(TarvoEngine::Quaternion& q, TarvoEngine::Vector3& axis,
+                                                      float& angle)
 {
     const float m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     const float w = m >= 1e-5f ? q.w / m : 1.0f;
     angle = 2.0f * std::acos(w);
     if (std::fabs(angle) <= 1e-6f)
     {
-        axis = Vector3{1, 0, 0};
+        axis = TarvoEngine::Vector3{1, 0, 0};
         return;
     }
     const float k = 1.0f / std::sqrt(1.0f - w * w);
-    axis = m < 1e-5f ? Vector3{0, 0, 0} : Vector3{q.x / m * k, q.y / m * k, q.z / m * k};
+    axis = m < 1e-5f ? TarvoEngine::Vector3{0, 0, 0} : TarvoEngine::Vector3{q.x / m * k, q.y / m * k, q.z / m * k};
 }
 
-// ---- Matrix4x4 ----------------------------------------------------------------------------------
+// ---- Matrix4x4 -----------------------------------------------------------------------------------
 
-void Matrix4x4_INTERNAL_CALL_Inverse(Matrix4x4& m, Matrix4x4& value)
+void Matrix4x4_INTERNAL_CALL_Inverse(TarvoEngine::Matrix4x4& m, TarvoEngine::Matrix4x4& value)
 {
     Matrix4x4f inverse = MathNativeMatrix(m);
     if (!inverse.Invert_Full())
     {
-        value = Matrix4x4{};
+        value = TarvoEngine::Matrix4x4{};
         return;
     }
     value = MathManagedMatrix(inverse);
 }
 
-void Matrix4x4_INTERNAL_CALL_TRS(Vector3& pos, Quaternion& q, Vector3& s, Matrix4x4& value)
+void Matrix4x4_INTERNAL_CALL_TRS(TarvoEngine::Vector3& pos, TarvoEngine::Quaternion& q, TarvoEngine::Vector3& s,
+                                 TarvoEngine::Matrix4x4& value)
 {
     Matrix4x4f m;
     m.SetTRS(ToNative(pos), ToNative(q), ToNative(s));
@@ -210,7 +212,7 @@ float Random_get_value()
     return GetGlobalRandomGenerator().NextFloat();
 }
 
-void Random_INTERNAL_get_rotationUniform(Quaternion& value)
+void Random_INTERNAL_get_rotationUniform(TarvoEngine::Quaternion& value)
 {
     value = ManagedValueOf(GetGlobalRandomGenerator().UniformRotation());
 }
