@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+// In a namespace of its own: the unity batch goes on with other files.
+namespace ManagedMathTest
+{
 using namespace TarvoEngine;
 
 namespace
@@ -269,3 +272,4 @@ TEST_F(ManagedMath, ColoursBoundsRectsAndMasks)
     EXPECT_EQ(LayerMask::NameToLayer(System::String::FromUtf8("Default")), 0);
     EXPECT_EQ(LayerMask::NameToLayer(System::String::FromUtf8("No Such Layer")), -1);
 }
+} // namespace ManagedMathTest

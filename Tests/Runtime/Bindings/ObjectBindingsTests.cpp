@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// In a namespace of its own: the unity batch goes on with other files.
+namespace ManagedObjectTest
+{
 using namespace QueryTest;
 using TarvoEngine::Vector3;
 
@@ -361,8 +364,9 @@ TEST_F(ManagedObjects, AnUnregisteredCallRaisesWithItsSignatureText)
     qv::Ref<TarvoEngine::Transform> t = Create("Lonely")->get_transform();
     Vector3 v{};
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_EQ(Raised([&] { unregistered(t, v, 1); }),
-                  "MissingMethodException: TarvoEngine.Transform::INTERNAL_get_nothing(TarvoEngine.Vector3&,System.Int32)");
+        EXPECT_EQ(
+            Raised([&] { unregistered(t, v, 1); }),
+            "MissingMethodException: TarvoEngine.Transform::INTERNAL_get_nothing(TarvoEngine.Vector3&,System.Int32)");
 }
 
 TEST_F(ManagedObjects, SmallAttributesAndTrackedReferences)
@@ -388,3 +392,4 @@ TEST_F(ManagedObjects, SmallAttributesAndTrackedReferences)
     EXPECT_TRUE(TarvoEngine::TrackedReference::op_Equality(x, y));
     EXPECT_FALSE(TarvoEngine::TrackedReference::op_Equality(x, nullptr));
 }
+} // namespace ManagedObjectTest
