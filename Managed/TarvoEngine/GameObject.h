@@ -8,7 +8,20 @@ namespace TarvoEngine
 class GameObject : public Object
 {
     QV_CLASS(GameObject, Object)
+    // transform: the first component; layer: 0..31 (anything else is logged and ignored); tag: a
+    // defined tag ("Tag: X is not defined." otherwise); Find: the first active game object of that
+    // name or path; FindGameObjectsWithTag: the active ones with the tag.
     QV_API_TarvoEngine_GameObject TARVO_MESSAGE_SHORTCUTS GameObject() = default;
+
+    // new GameObject(name): a game object with a Transform ("New Game Object" for null).
+    static qv::Ref<GameObject> Create(qv::Ref<System::String> name = nullptr);
+    // Then each type added in order (null types raise NullReferenceException after the creation).
+    static qv::Ref<GameObject> Create(qv::Ref<System::String> name, qv::Ref<qv::Array<qv::Ref<System::Type>>> types);
+    qv::Ref<Component> AddComponent(qv::Ref<System::Type> componentType)
+    {
+        return Internal_AddComponentWithType(componentType);
+    }
+    template <class T> qv::Ref<T> AddComponent() { return qv::Cast<T>(AddComponent(TypeObjectOf<T>())); }
 
     qv::Ref<GameObject> get_gameObject() { return this; }
     template <class T> qv::Ref<T> GetComponent() { return GetComponentThroughSlot<T>(this, TypeObjectOf<T>()); }

@@ -1,9 +1,11 @@
 #include "Managed/TarvoEngine/Object.h"
 
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Transform.h"
 
-QV_DEFINE_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions", qv::g_Int32Type,
-               {{0, "RequireReceiver"}, {1, "DontRequireReceiver"}})
+#include <atomic>
+#include <cstring>
+
 QV_DEFINE_TYPE(TarvoEngine::Object, "TarvoEngine", "Object") {}
 QV_DEFINE_TYPE(TarvoEngine::Component, "TarvoEngine", "Component") {}
 QV_DEFINE_TYPE(TarvoEngine::Behaviour, "TarvoEngine", "Behaviour") {}
@@ -11,10 +13,31 @@ QV_DEFINE_TYPE(TarvoEngine::GameBehaviour, "TarvoEngine", "GameBehaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::ScriptableObject, "TarvoEngine", "ScriptableObject") {}
 QV_DEFINE_TYPE(TarvoEngine::GameObject, "TarvoEngine", "GameObject") {}
 
+// The folder's enums other than physics and scene management (their helpers are named by line, so
+// they stay below the others' lines in a unity batch).
+QV_DEFINE_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions", qv::g_Int32Type,
+               {{0, "RequireReceiver"}, {1, "DontRequireReceiver"}})
+QV_DEFINE_ENUM(TarvoEngine::HideFlags, "TarvoEngine", "HideFlags", qv::g_Int32Type,
+               {{0, "None"},
+                {1, "HideInHierarchy"},
+                {2, "HideInInspector"},
+                {4, "DontSaveInEditor"},
+                {8, "NotEditable"},
+                {16, "DontSaveInBuild"},
+                {32, "DontUnloadUnusedAsset"},
+                {52, "DontSave"},
+                {61, "HideAndDontSave"}})
+QV_DEFINE_ENUM(TarvoEngine::PrimitiveType, "TarvoEngine", "PrimitiveType", qv::g_Int32Type,
+               {{0, "Sphere"}, {1, "Capsule"}, {2, "Cylinder"}, {3, "Cube"}, {4, "Plane"}, {5, "Quad"}})
+QV_DEFINE_ENUM(TarvoEngine::Space, "TarvoEngine", "Space", qv::g_Int32Type, {{0, "World"}, {1, "Self"}})
+
 namespace TarvoEngine
 {
 namespace
 {
+// Where a native object keeps its instance ID; -1 until the first object with one asks.
+std::atomic<int32_t> g_OffsetOfInstanceIDInCPlusPlusObject{-1};
+
 // The game object a component forwards to: a component without one raises NullReferenceException.
 qv::Ref<GameObject> ForwardTarget(Component* self)
 {
@@ -24,6 +47,77 @@ qv::Ref<GameObject> ForwardTarget(Component* self)
     return go;
 }
 } // namespace
+
+// ---- Object ----------------------------------------------------------------------------------
+
+int32_t Object::GetInstanceID()
+{
+    if (m_NativeObjectPtr == nullptr)
+        return 0;
+    int32_t offset = g_OffsetOfInstanceIDInCPlusPlusObject.load(std::memory_order_relaxed);
+    if (offset == -1)
+    {
+        offset = GetOffsetOfInstanceIDInCPlusPlusObject();
+        g_OffsetOfInstanceIDInCPlusPlusObject.store(offset, std::memory_order_relaxed);
+    }
+    int32_t id;
+    std::memcpy(&id, static_cast<const char*>(m_NativeObjectPtr) + offset, sizeof id);
+    return id;
+}
+
+bool Object::Equals(qv::Ref<System::Object> other)
+{
+    qv::Ref<Object> engineObject = qv::As<Object>(other);
+    if (!other.IsNull() && engineObject.IsNull())
+        return false;
+    return CompareBaseObjects(this, engineObject);
+}
+
+void Object::CheckNullArgument(qv::Ref<System::Object> argument, const char* message)
+{
+    if (argument.IsNull())
+        qv::Raise(qv::New<System::ArgumentException>(System::String::FromUtf8(message)));
+}
+
+qv::Ref<Object> Object::Instantiate(qv::Ref<Object> original)
+{
+    CheckNullArgument(original, kInstantiateNullMessage);
+    return Internal_CloneSingle(original);
+}
+
+qv::Ref<Object> Object::Instantiate(qv::Ref<Object> original, Vector3 position, Quaternion rotation)
+{
+    CheckNullArgument(original, kInstantiateNullMessage);
+    if (qv::Is<ScriptableObject>(original))
+        qv::Raise(qv::New<System::ArgumentException>(
+            System::String::FromUtf8("Cannot instantiate a ScriptableObject with a position and rotation")));
+    return Internal_InstantiateSingle(original, position, rotation);
+}
+
+qv::Ref<Object> Object::Instantiate(qv::Ref<Object> original, Vector3 position, Quaternion rotation,
+                                    qv::Ref<Transform> parent)
+{
+    if (parent == nullptr)
+        return Internal_InstantiateSingle(original, position, rotation);
+    CheckNullArgument(original, kInstantiateNullMessage);
+    return Internal_InstantiateSingleWithParent(original, parent, position, rotation);
+}
+
+qv::Ref<Object> Object::Instantiate(qv::Ref<Object> original, qv::Ref<Transform> parent, bool instantiateInWorldSpace)
+{
+    if (parent == nullptr)
+        return Internal_CloneSingle(original);
+    CheckNullArgument(original, kInstantiateNullMessage);
+    return Internal_CloneSingleWithParent(original, parent, instantiateInWorldSpace);
+}
+
+qv::Ref<Object> Object::FindObjectOfType(qv::Ref<System::Type> type)
+{
+    qv::Ref<System::Array> all = FindObjectsOfType(type);
+    if (all->Length() == 0)
+        return nullptr;
+    return *static_cast<Object**>(all->ElementAddress(0, sizeof(void*)));
+}
 
 // ---- Component: searches on the component's game object ---------------------------------------
 
@@ -52,6 +146,33 @@ qv::Ref<qv::Array<qv::Ref<Component>>> Component::GetComponentsInParent(qv::Ref<
                                                                         bool includeInactive)
 {
     return ForwardTarget(this)->GetComponentsInParent(type, includeInactive);
+}
+
+qv::Ref<System::String> Component::get_tag()
+{
+    return ForwardTarget(this)->get_tag();
+}
+void Component::set_tag(qv::Ref<System::String> value)
+{
+    ForwardTarget(this)->set_tag(value);
+}
+
+// ---- GameObject -------------------------------------------------------------------------------
+
+qv::Ref<GameObject> GameObject::Create(qv::Ref<System::String> name)
+{
+    qv::Ref<GameObject> go = qv::New<GameObject>();
+    Internal_CreateGameObject(go, name);
+    return go;
+}
+
+qv::Ref<GameObject> GameObject::Create(qv::Ref<System::String> name, qv::Ref<qv::Array<qv::Ref<System::Type>>> types)
+{
+    qv::Ref<GameObject> go = Create(name);
+    const int32_t n = types->Length();
+    for (int32_t i = 0; i < n; ++i)
+        go->Internal_AddComponentWithType((*types)[i]);
+    return go;
 }
 
 // ---- GameObject: arrays with the Component element class --------------------------------------

@@ -2,6 +2,7 @@
 // The engine's managed object classes: the wrappers of native engine objects. The native pointer
 // sits at byte 16 (qv::EngineObject); managed code treats it as opaque, only Runtime/Bindings
 // reads it.
+#include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <type_traits>
@@ -13,6 +14,9 @@ class Object;
 class Component;
 class GameObject;
 class ScriptableObject;
+class Transform;
+struct Vector3;
+struct Quaternion;
 
 // How a message by name treats an object none of whose behaviours has the method. The engine
 // accepts the value and reports nothing either way.
@@ -21,9 +25,35 @@ enum class SendMessageOptions : int32_t
     RequireReceiver = 0,
     DontRequireReceiver = 1,
 };
+
+// Bit mask of what tools and saving do with an object (7 bits in the native header).
+enum class HideFlags : int32_t
+{
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+
+enum class PrimitiveType : int32_t
+{
+    Sphere = 0,
+    Capsule = 1,
+    Cylinder = 2,
+    Cube = 3,
+    Plane = 4,
+    Quad = 5,
+};
 } // namespace TarvoEngine
 
 QV_ENUM(TarvoEngine::SendMessageOptions, "TarvoEngine", "SendMessageOptions")
+QV_ENUM(TarvoEngine::HideFlags, "TarvoEngine", "HideFlags")
+QV_ENUM(TarvoEngine::PrimitiveType, "TarvoEngine", "PrimitiveType")
 
 // The members of the classes below, from Object.api.
 #include "Managed/TarvoEngine/Object.api.h"
@@ -80,13 +110,50 @@ class Object : public qv::EngineObject
     QV_CLASS(Object, qv::EngineObject)
     // FindObjectsOfType, FindSceneObjectsOfType: every loaded object of the type that lives in the
     // scenes (active, not an asset, not hidden); FindObjectsOfTypeIncludingAssets: with assets.
+    // Destroy and DestroyObject: after the delay (at the end of the frame for none); DestroyImmediate
+    // at once; neither raises for null or destroyed objects. name, hideFlags and ToString ("Cube
+    // (TarvoEngine.GameObject)", "null" once destroyed) are the native object's.
     QV_API_TarvoEngine_Object Object() = default;
     // Whether the native object still exists (the managed truth test of an engine object).
     bool IsNativeObjectAlive() const { return m_NativeObjectPtr != nullptr; }
+    intptr_t GetCachedPtr() const { return reinterpret_cast<intptr_t>(m_NativeObjectPtr); }
+    // 0 without a native object; else read from the native object (no internal call after the first).
+    int32_t GetInstanceID();
+    // Both null, the same object, or one null and the other destroyed.
+    static bool CompareBaseObjects(qv::Ref<Object> a, qv::Ref<Object> b) { return a == b; }
+    // A destroyed object equals null; anything that is not an engine object is unequal.
+    bool Equals(qv::Ref<System::Object> other) override;
+    int32_t GetHashCode() override { return System::Object::GetHashCode(); }
+
+    // Copies of the object (a game object or component with its whole hierarchy), named
+    // "<name>(Clone)". A null original raises ArgumentException where the API checks it.
+    static qv::Ref<Object> Instantiate(qv::Ref<Object> original);
+    static qv::Ref<Object> Instantiate(qv::Ref<Object> original, Vector3 position, Quaternion rotation);
+    static qv::Ref<Object> Instantiate(qv::Ref<Object> original, Vector3 position, Quaternion rotation,
+                                       qv::Ref<Transform> parent);
+    static qv::Ref<Object> Instantiate(qv::Ref<Object> original, qv::Ref<Transform> parent,
+                                       bool instantiateInWorldSpace = false);
+    template <class T> static qv::Ref<T> Instantiate(qv::Ref<T> original)
+    {
+        CheckNullArgument(original, kInstantiateNullMessage);
+        return qv::Cast<T>(Internal_CloneSingle(original));
+    }
+    template <class T, class... A> static qv::Ref<T> Instantiate(qv::Ref<T> original, A... args)
+    {
+        return qv::Cast<T>(Instantiate(qv::Ref<Object>(original), args...));
+    }
+    // Element 0 of FindObjectsOfType, null when there is none.
+    static qv::Ref<Object> FindObjectOfType(qv::Ref<System::Type> type);
+    template <class T> static qv::Ref<T> FindObjectOfType() { return qv::Cast<T>(FindObjectOfType(TypeObjectOf<T>())); }
     template <class T> static qv::Ref<qv::Array<qv::Ref<T>>> FindObjectsOfType()
     {
         return ArrayOfClass<T>(FindObjectsOfType(TypeObjectOf<T>()));
     }
+
+  protected:
+    static constexpr const char* kInstantiateNullMessage = "The Object you want to instantiate is null.";
+    // ArgumentException with the message for a null reference (a destroyed object passes).
+    static void CheckNullArgument(qv::Ref<System::Object> argument, const char* message);
 };
 
 class Component : public Object
@@ -106,6 +173,9 @@ class Component : public Object
                                                                    bool includeInactive = false);
     qv::Ref<qv::Array<qv::Ref<Component>>> GetComponentsInParent(qv::Ref<System::Type> type,
                                                                  bool includeInactive = false);
+    // The game object's tag.
+    qv::Ref<System::String> get_tag();
+    void set_tag(qv::Ref<System::String> value);
 
     template <class T, class Self> friend qv::Ref<T> GetComponentThroughSlot(Self*, qv::Ref<System::Type>);
 };
@@ -113,8 +183,8 @@ class Component : public Object
 class Behaviour : public Component
 {
     QV_CLASS(Behaviour, Component)
-  public:
-    Behaviour() = default;
+    // enabled: in the update lists while the game object is active; isActiveAndEnabled: it is.
+    QV_API_TarvoEngine_Behaviour Behaviour() = default;
 };
 
 // Base class of every script.

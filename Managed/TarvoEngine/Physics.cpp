@@ -62,31 +62,6 @@ namespace
 {
 constexpr float kPhysicsInfinity = std::numeric_limits<float>::infinity();
 
-Vector3 PhysicsVectorSub(Vector3 a, Vector3 b)
-{
-    return Vector3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float PhysicsVectorDot(Vector3 a, Vector3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float PhysicsVectorMagnitude(Vector3 v)
-{
-    return std::sqrt(PhysicsVectorDot(v, v));
-}
-// The vector rule: zero when the magnitude is not above 1e-5.
-Vector3 PhysicsVectorNormalized(Vector3 v)
-{
-    const float m = PhysicsVectorMagnitude(v);
-    if (m > 1e-5f)
-        return Vector3{v.x / m, v.y / m, v.z / m};
-    return Vector3{0, 0, 0};
-}
-bool PhysicsApproximately(float a, float b)
-{
-    constexpr float kSmallestNormal = 1.17549435e-38f;
-    return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), kSmallestNormal * 8.0f);
-}
 template <class T> bool PhysicsIsAlive(const qv::Ref<T>& o)
 {
     return !o.IsNull() && o->IsNativeObjectAlive();
@@ -97,7 +72,7 @@ template <class T> bool PhysicsIsAlive(const qv::Ref<T>& o)
 
 Ray Ray::Make(Vector3 origin, Vector3 direction)
 {
-    return Ray{origin, PhysicsVectorNormalized(direction)};
+    return Ray{origin, Vector3::Normalize(direction)};
 }
 Vector3 Ray::GetPoint(float distance) const
 {
@@ -121,18 +96,18 @@ qv::Ref<Collider> ContactPoint::get_otherCollider() const
 
 Plane Plane::Make(Vector3 inNormal, Vector3 inPoint)
 {
-    const Vector3 n = PhysicsVectorNormalized(inNormal);
-    return Plane{n, -PhysicsVectorDot(n, inPoint)};
+    const Vector3 n = Vector3::Normalize(inNormal);
+    return Plane{n, -Vector3::Dot(n, inPoint)};
 }
 float Plane::GetDistanceToPoint(Vector3 point) const
 {
-    return PhysicsVectorDot(m_Normal, point) + m_Distance;
+    return Vector3::Dot(m_Normal, point) + m_Distance;
 }
 bool Plane::Raycast(Ray ray, float& enter) const
 {
-    const float vdot = PhysicsVectorDot(ray.m_Direction, m_Normal);
-    const float ndot = -PhysicsVectorDot(ray.m_Origin, m_Normal) - m_Distance;
-    if (PhysicsApproximately(vdot, 0.0f))
+    const float vdot = Vector3::Dot(ray.m_Direction, m_Normal);
+    const float ndot = -Vector3::Dot(ray.m_Origin, m_Normal) - m_Distance;
+    if (Mathf::Approximately(vdot, 0.0f))
     {
         enter = 0.0f;
         return false;
@@ -253,8 +228,8 @@ bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hitInfo, int32_t 
 bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hitInfo, int32_t layerMask,
                        QueryTriggerInteraction queryTriggerInteraction)
 {
-    const Vector3 d = PhysicsVectorSub(end, start);
-    return Raycast(start, d, hitInfo, PhysicsVectorMagnitude(d), layerMask, queryTriggerInteraction);
+    const Vector3 d = (end - start);
+    return Raycast(start, d, hitInfo, Vector3::Magnitude(d), layerMask, queryTriggerInteraction);
 }
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance)

@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -11,6 +12,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
 qv::Assembly* RegisterTarvoEngineAssembly()
@@ -26,12 +28,26 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::GameBehaviour::s_Type,
         &TarvoEngine::ScriptableObject::s_Type,
         &TarvoEngine::GameObject::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::HideFlags>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::PrimitiveType>::s_Type,
+        &TarvoEngine::Transform::s_Type,
+        &TarvoEngine::TransformEnumerator::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Space>::s_Type,
+        &TarvoEngine::Mathf::s_Type,
+        &TarvoEngine::Random::s_Type,
         &TarvoEngine::TarvoException::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,
         &TarvoEngine::AttributeHelperEngine::s_Type,
         &TarvoEngine::SerializeField::s_Type,
         &TarvoEngine::SerializePrivateVariables::s_Type,
+        &TarvoEngine::ComponentMenuAttribute::s_Type,
+        &TarvoEngine::PropertyAttribute::s_Type,
+        &TarvoEngine::TooltipAttribute::s_Type,
+        &TarvoEngine::DefaultValueAttribute::s_Type,
+        &TarvoEngine::Serialization::FormerlySerializedAsAttribute::s_Type,
+        &TarvoEngine::TrackedReference::s_Type,
+        &TarvoEngine::CustomYieldInstruction::s_Type,
         &TarvoEngine::YieldInstruction::s_Type,
         &TarvoEngine::WaitForSeconds::s_Type,
         &TarvoEngine::WaitForFixedUpdate::s_Type,

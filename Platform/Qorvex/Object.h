@@ -214,17 +214,16 @@ template <class T> inline bool IsLive(const T* p)
         return p != nullptr;
 }
 
-// Equality of two references as the managed == would see it: engine objects whose native side is
-// gone equal null; everything else is identity.
+// Equality of two references as the managed == would see it: an engine object whose native side is
+// gone equals null; two objects (destroyed or not) are equal only when they are the same object.
 template <class A, class B> inline bool CompareRefs(const A* a, const B* b)
 {
     if constexpr (kIsEngineType<A> || kIsEngineType<B>)
     {
-        bool aLive = IsLive(a), bLive = IsLive(b);
-        if (!aLive && !bLive)
-            return true;
-        if (!aLive || !bLive)
-            return false;
+        if (a == nullptr && b != nullptr)
+            return !IsLive(b);
+        if (b == nullptr && a != nullptr)
+            return !IsLive(a);
     }
     return static_cast<const void*>(a) == static_cast<const void*>(b);
 }

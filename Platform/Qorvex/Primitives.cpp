@@ -166,6 +166,15 @@ qv::Ref<System::Object> BoxValue(const TypeInfo* type, const void* value)
     return box;
 }
 
+namespace
+{
+// A struct with its own Equals and GetHashCode (StructValueOpsOf).
+bool HasOwnValueOps(const TypeInfo* t)
+{
+    return t->valueOps != nullptr && t->valueOps != &g_BytewiseValueOps && t->valueOps != &g_EnumValueOps;
+}
+} // namespace
+
 qv::Ref<System::String> Box::ToString()
 {
     const ValueOps* ops = GetClass()->valueOps;
@@ -179,7 +188,7 @@ bool Box::Equals(qv::Ref<System::Object> other)
     if (other == nullptr || other->GetClass() != GetClass())
         return false;
     const TypeInfo* t = GetClass();
-    if (t->valueOps == &kPrimOps<float> || t->valueOps == &kPrimOps<double> || (t->flags & kTypePrimitive))
+    if ((t->flags & kTypePrimitive) || HasOwnValueOps(t))
         return t->valueOps->equals(Value(), static_cast<Box*>(other.get())->Value());
     size_t size = t->instanceSize - 16;
     return std::memcmp(Value(), static_cast<Box*>(other.get())->Value(), size) == 0;
@@ -188,7 +197,7 @@ bool Box::Equals(qv::Ref<System::Object> other)
 int32_t Box::GetHashCode()
 {
     const TypeInfo* t = GetClass();
-    if (t->flags & kTypePrimitive)
+    if ((t->flags & kTypePrimitive) || HasOwnValueOps(t))
         return t->valueOps->hash(Value());
     uint32_t h = 2166136261u;
     const auto* bytes = static_cast<const uint8_t*>(Value());

@@ -441,11 +441,41 @@ void ForEachUnregisteredDefinedType(void (*fn)(const TypeInfo*, void*), void* us
 namespace qv
 {
 extern const ValueOps g_BytewiseValueOps;
+
+// A struct that defines `bool Equals(const T&) const`, `int32_t GetHashCode() const` and
+// `Ref<String> ToString() const` is compared, hashed and printed through them when boxed; any other
+// byte by byte.
+template <class T>
+concept StructWithValueMembers = requires(const T& v)
+{
+    {
+        v.Equals(v)
+        } -> std::same_as<bool>;
+    {
+        v.GetHashCode()
+        } -> std::same_as<int32_t>;
+    {
+        v.ToString()
+        } -> std::same_as<Ref<System::String>>;
+};
+template <class T> const ValueOps* StructValueOpsOf()
+{
+    if constexpr (StructWithValueMembers<T>)
+    {
+        static constexpr ValueOps ops{
+            [](const void* a, const void* b) { return static_cast<const T*>(a)->Equals(*static_cast<const T*>(b)); },
+            [](const void* v) { return static_cast<const T*>(v)->GetHashCode(); },
+            [](const TypeInfo*, const void* v) { return static_cast<const T*>(v)->ToString(); }};
+        return &ops;
+    }
+    else
+        return &g_BytewiseValueOps;
 }
+} // namespace qv
 #define QV_DEFINE_STRUCT(Cls, Ns, Name, Attrs)                                                                         \
     ::qv::TypeInfo Cls::s_Type(Name, Ns, &::qv::g_ValueTypeType, 16 + sizeof(Cls), ::qv::kTypeValueType,               \
                                (Attrs) | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, nullptr,                \
                                &::qv::DescribeThunk<Cls, &Cls::QvDescribe>, nullptr, nullptr, nullptr,                 \
-                               &::qv::g_BytewiseValueOps);                                                             \
+                               ::qv::StructValueOpsOf<Cls>());                                                         \
     QV_LINK_DEFINED_TYPE(Cls)                                                                                          \
     void Cls::QvDescribe([[maybe_unused]] ::qv::TypeBuilder<Cls>& t)

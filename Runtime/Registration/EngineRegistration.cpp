@@ -43,12 +43,20 @@ const std::array<StaticModuleEntry, 2> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 19> kInternalCallTables = {{
+const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
     {"Component", &ComponentInternalCalls},
     {"GameObject", &GameObjectInternalCalls},
+    {"Behaviour", &BehaviourInternalCalls},
+    {"Transform", &TransformInternalCalls},
+    {"Vector3", &Vector3InternalCalls},
+    {"Quaternion", &QuaternionInternalCalls},
+    {"Matrix4x4", &Matrix4x4InternalCalls},
+    {"Mathf", &MathfInternalCalls},
+    {"Random", &RandomInternalCalls},
+    {"LayerMask", &LayerMaskInternalCalls},
     {"ScriptableObject", &ScriptableObjectInternalCalls},
     {"Resources", &ResourcesInternalCalls},
     {"AsyncOperation", &AsyncOperationInternalCalls},

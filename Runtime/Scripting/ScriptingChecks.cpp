@@ -67,11 +67,26 @@ void DisableBehavioursOf(GameObject& go)
 
 // ---- raisers -------------------------------------------------------------------------------------
 
+size_t Utf8PrefixLength(const char* text, size_t length)
+{
+    // The start of the last code point, and whether all of its bytes are in.
+    size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return length;
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    const size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return start - 1 + size <= length ? length : start - 1;
+}
+
 ScriptingExceptionPtr CreateScriptingExceptionFormatted(ScriptingImagePtr image, const char* ns, const char* className,
                                                         const char* format, va_list args)
 {
     char message[kScriptingExceptionMessageCapacity];
-    vsnprintf(message, sizeof(message), format, args);
+    const int needed = vsnprintf(message, sizeof(message), format, args);
+    if (needed >= static_cast<int>(sizeof(message)))
+        message[Utf8PrefixLength(message, sizeof(message) - 1)] = '\0';
     return ScriptingCreateException(image, ns, className, message);
 }
 

@@ -10,8 +10,11 @@
 
 class Object;
 
-// Messages are formatted into 5120 bytes: longer text is cut to 5119 characters.
+// Messages are formatted into 5120 bytes: longer text is cut to at most 5119 bytes, never inside a
+// UTF-8 sequence. Text from scripts or data is always an argument of the format, never the format.
 constexpr size_t kScriptingExceptionMessageCapacity = 5120;
+// The longest prefix of the first `length` bytes of UTF-8 text that ends on a code-point boundary.
+size_t Utf8PrefixLength(const char* text, size_t length);
 
 // The named class-library exception.
 [[noreturn]] void RaiseScriptingException(const char* ns, const char* className, const char* format, ...)

@@ -2,6 +2,7 @@
 // called straight from C++, a call by name with one argument, and coroutine start and finish.
 // Internal calls through the member lists' generated path against the same calls written by hand.
 #include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -84,9 +85,10 @@ qv::Assembly* RegisterBenchAssembly()
     return a;
 }
 
-const std::array<InternalCallTable, 2> kBenchCalls = {{
+const std::array<InternalCallTable, 3> kBenchCalls = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
+    {"GameObject", &GameObjectInternalCalls},
 }};
 const std::array<ManagedAssemblyEntry, 3> kBenchAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
@@ -323,4 +325,50 @@ void BM_HandWrittenStaticCall3(benchmark::State& state)
     StaticCall3<&HandWrittenIgnoreLayerCollision>(state);
 }
 BENCHMARK(BM_HandWrittenStaticCall3);
+
+// ---- GetComponent<T> of a native component -------------------------------------------------------------
+
+// A game object of eight components (its Transform and seven scripts); the search is for the
+// native Behaviour class, so the fast path's native query answers it.
+qv::Ref<TarvoEngine::GameObject> EightComponentObject()
+{
+    static TarvoEngine::GameObject* go = []
+    {
+        GameObject& native = CreateGameObject("eight");
+        for (int i = 0; i < 7; ++i)
+        {
+            auto* b = static_cast<GameBehaviour*>(
+                Object::Produce(TypeOf<GameBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+            native.AddComponentInternal(b);
+            b->CreateScriptInstanceOfClass(&Mover::s_Type);
+        }
+        return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&native)).get();
+    }();
+    return go;
+}
+
+void BM_ManagedGetComponentOfNativeType(benchmark::State& state)
+{
+    GetWorld();
+    qv::Ref<TarvoEngine::GameObject> go = EightComponentObject();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(go->GetComponent<TarvoEngine::Behaviour>().get());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ManagedGetComponentOfNativeType);
+
+// Baseline: the native query and the read of the cached wrapper.
+void BM_NativeQueryAndCachedWrapper(benchmark::State& state)
+{
+    GetWorld();
+    GameObject* go = static_cast<GameObject*>(GetCachedNativePointer(EightComponentObject().get()));
+    const TypeRecord* type = TypeOf<Behaviour>();
+    for (auto _ : state)
+    {
+        Component* c = go->QueryComponentByType(type);
+        benchmark::DoNotOptimize(ScriptingGCHandleRecordTarget(c->GetManagedWrapper()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NativeQueryAndCachedWrapper);
 } // namespace

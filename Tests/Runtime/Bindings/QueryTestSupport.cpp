@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <array>
@@ -124,10 +125,18 @@ QV_DEFINE_TYPE(QueryTest::EngineTransform, "TarvoEngine", "Transform")
 
 namespace
 {
+// Tags and layers by name.
+const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+
+// The test's Transform goes in first, so that the lookup by name finds it.
+qv::Assembly* RegisterEngineAssemblyWithTestTransform()
+{
+    qv::RegisterType(qv::GetOrCreateAssembly("TarvoEngine.dll"), EngineTransform::s_Type);
+    return RegisterTarvoEngineAssembly();
+}
+
 qv::Assembly* RegisterQueryTestAssembly()
 {
-    qv::Assembly* engine = qv::GetOrCreateAssembly("TarvoEngine.dll");
-    qv::RegisterType(engine, EngineTransform::s_Type);
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
     for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &Target::s_Type,
                             &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
@@ -137,7 +146,7 @@ qv::Assembly* RegisterQueryTestAssembly()
 
 const std::array<ManagedAssemblyEntry, 3> kQueryAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
-    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoEngine.dll", &RegisterEngineAssemblyWithTestTransform},
     {"QueryTest.dll", &RegisterQueryTestAssembly},
 }};
 // Every table of the member lists.
@@ -168,6 +177,8 @@ ScriptRuntimeManager* CreateQueryWorld()
     manager->GetAssemblyNames().push_back(core::string("QueryTest.dll"));
     ConsoleCapture quiet;
     manager->OnAfterLoad(0);
+    if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+        SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -5,6 +5,7 @@
 // objects with script behaviours and destroys them afterwards.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
@@ -94,11 +95,11 @@ class AbstractSettings : public TarvoEngine::ScriptableObject
     AbstractSettings() = default;
 };
 
-// The engine's managed Transform in this world: implements the test interface, so that an engine
-// component answers an interface search.
-class EngineTransform final : public TarvoEngine::Component, public IHittable
+// The engine's managed Transform in this world (found by name before the engine's own): implements
+// the test interface, so that an engine component answers an interface search.
+class EngineTransform final : public TarvoEngine::Transform, public IHittable
 {
-    QV_CLASS(EngineTransform, TarvoEngine::Component)
+    QV_CLASS(EngineTransform, TarvoEngine::Transform)
   public:
     EngineTransform() = default;
     void Hit() override {}

@@ -148,6 +148,17 @@ TEST(ScriptingChecks, RaisersCarryTheirClassAndCutMessages)
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(ScriptingExceptionGetClassName(e), "ArgumentException");
     EXPECT_EQ(ExceptionMessage(e).size(), kScriptingExceptionMessageCapacity - 1);
+    // A cut never splits a code point: each case ends a three-byte character at byte 5118, 5119
+    // or 5120 (one byte is an ASCII filler each time).
+    for (size_t filler : {5116u, 5117u, 5118u})
+    {
+        SCOPED_TRACE(filler);
+        const std::string text = std::string(filler, 'x') + "\u20ac\u20ac";
+        e = qv::Catch([&] { RaiseArgumentException("%s", text.c_str()); }).get();
+        const std::string message = ExceptionMessage(e);
+        const size_t kept = ((kScriptingExceptionMessageCapacity - 1) - filler) / 3 * 3;
+        EXPECT_EQ(message, text.substr(0, filler + kept));
+    }
 
     e = qv::Catch([] { RaiseTarvoException("bad %d", 3); }).get();
     EXPECT_STREQ(ScriptingExceptionGetClassName(e), "TarvoException");
