@@ -41,23 +41,11 @@ struct StoredBlockTexture
 
     LabelVector<uint8_t> Bytes() const
     {
-        LabelVector<uint8_t> out;
-        auto u32 = [&](uint32_t v)
-        {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-            out.insert(out.end(), p, p + 4);
-        };
-        auto align = [&]()
-        {
-            while (out.size() % 4 != 0)
-                out.push_back(0);
-        };
-        auto text = [&](const std::string& s)
-        {
-            u32(static_cast<uint32_t>(s.size()));
-            out.insert(out.end(), s.begin(), s.end());
-            align();
-        };
+        StoredBytes bytes;
+        LabelVector<uint8_t>& out = bytes.out;
+        auto u32 = [&](uint32_t v) { bytes.U32(v); };
+        auto align = [&]() { bytes.Align(); };
+        auto text = [&](const std::string& s) { bytes.Text(s); };
         text("stored");
         u32(static_cast<uint32_t>(width));
         if (kind != kCubeArray)
