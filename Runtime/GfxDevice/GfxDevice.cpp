@@ -180,9 +180,21 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, int& str
     return slot;
 }
 
+namespace
+{
+ReloadTexturesFunc g_ReloadTextures = nullptr;
+} // namespace
+
+void SetReloadTexturesHook(ReloadTexturesFunc reload)
+{
+    g_ReloadTextures = reload;
+}
+
 void GfxDevice::ReloadDeviceResources(uint32_t flags)
 {
-    // Textures and render textures reload through the callback lists their owners install.
+    // Render textures (bit 0) reload through the hook their owner installs when it exists.
+    if ((flags & 4) && g_ReloadTextures != nullptr)
+        g_ReloadTextures();
     if (flags & 2)
         ErrorString("Cannot reload shaders on this platform");
 }

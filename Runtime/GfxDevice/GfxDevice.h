@@ -194,6 +194,10 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();
 // The global shader state's job flag: GetRenderJobCount answers the worker count while it is set.
 void SetGfxRenderJobsEnabled(bool enabled);
+// What ReloadDeviceResources runs for bit 2: the texture system (above this layer) installs its
+// reload of every texture at start-up and removes it at shut-down.
+using ReloadTexturesFunc = void (*)();
+void SetReloadTexturesHook(ReloadTexturesFunc reload);
 
 // Converts a rectangle between top-left and bottom-left origins of a target of the given height.
 void FlipRectInTarget(RectInt& rect, int targetHeight);

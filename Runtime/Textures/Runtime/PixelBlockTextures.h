@@ -58,11 +58,30 @@ class PixelBlockTexture : public Texture
     // The common tail of an upload: map entry, sampler settings, name, uploaded flag, and the block
     // is dropped when the texture is not readable.
     void FinishUpload();
-    // Stored form from `image data` on: checks the stored description (`problem` null when it
-    // agrees), takes the blob (`extra` tail bytes added) or skips it, then the stream reference.
+  public:
+    // The stored description of the block.
+    struct StoredBlock
+    {
+        int32_t width = 0, height = 0, depth = 0, format = 5, mipCount = 1;
+        uint32_t dataSize = 0;
+
+        bool IsEmpty() const { return width == 0 && height == 0 && depth == 0 && dataSize == 0; }
+    };
+    using StoredBlockCheck = const char* (*)(const StoredBlock& stored);
+
+  protected:
+    StoredBlock GetStoredBlock() const
+    {
+        return {m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
+    }
+    // Format to the readable flag, as 2D arrays and cube arrays store them.
+    template <typename TransferFunction> void TransferArrayFields(TransferFunction& transfer, StoredBlock& stored);
+    // Stored form from `image data` on. Reading takes the description (sizes to 0 when `check`
+    // finds a problem with it) and the blob only when it is exactly the described block (`extra`
+    // tail bytes added; the element size is the data size over `elementCount`), else no pixels.
     template <typename TransferFunction>
-    void TransferPixelBlob(TransferFunction& transfer, const char* className, const char* problem,
-                           uint64_t storedDataSize, uint64_t elementSize, uint64_t extra);
+    void TransferPixelBlob(TransferFunction& transfer, const char* className, const StoredBlock& stored,
+                           StoredBlockCheck check, uint64_t elementCount, uint64_t extra);
     // The request fields every class fills the same way (path, offset, format, mip flag).
     void FillCommonRequestFields(struct AsyncUploadRequest& request);
 

@@ -21,13 +21,7 @@ int LimitOr(int deviceLimit, int fallback)
     return deviceLimit > 0 ? deviceLimit : fallback;
 }
 
-struct StoredBlock
-{
-    int32_t width = 0, height = 0, depth = 0, format = 5, mipCount = 1;
-    uint32_t dataSize = 0;
-
-    bool IsEmpty() const { return width == 0 && height == 0 && depth == 0 && dataSize == 0; }
-};
+using StoredBlock = PixelBlockTexture::StoredBlock;
 
 // The size check shared by the three: valid format, the mip count within the chain, the expected
 // block below 2 GB and equal to the stored data size.
@@ -83,8 +77,20 @@ const char* CheckCubeArray(const StoredBlock& s)
 } // namespace
 
 template <typename TransferFunction>
-void PixelBlockTexture::TransferPixelBlob(TransferFunction& transfer, const char* className, const char* problem,
-                                          uint64_t storedDataSize, uint64_t elementSize, uint64_t extra)
+void PixelBlockTexture::TransferArrayFields(TransferFunction& transfer, StoredBlock& stored)
+{
+    transfer.Transfer(stored.format, "m_Format");
+    transfer.Transfer(stored.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
+    transfer.Transfer(stored.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+}
+
+template <typename TransferFunction>
+void PixelBlockTexture::TransferPixelBlob(TransferFunction& transfer, const char* className, const StoredBlock& stored,
+                                          StoredBlockCheck check, uint64_t elementCount, uint64_t extra)
 {
     if constexpr (!TransferFunction::IsReading())
     {
@@ -94,12 +100,18 @@ void PixelBlockTexture::TransferPixelBlob(TransferFunction& transfer, const char
     }
     else
     {
+        const char* problem = stored.IsEmpty() ? nullptr : check(stored);
+        m_Width = stored.width;
+        m_Height = stored.height;
+        m_Depth = stored.depth;
+        m_Format = stored.format;
+        m_MipCount = std::max(stored.mipCount, 1);
         uint32_t byteCount = 0;
         transfer.TransferTypeless(&byteCount, "image data", kNotEditableMetaFlag);
         FreePixels();
         DeleteGfxTexture();
         m_ElementSize = 0;
-        if (problem == nullptr && byteCount != 0 && byteCount != storedDataSize)
+        if (problem == nullptr && byteCount != 0 && byteCount != stored.dataSize)
             problem = "pixel byte count does not match m_DataSize";
         if (problem != nullptr)
         {
@@ -113,7 +125,7 @@ void PixelBlockTexture::TransferPixelBlob(TransferFunction& transfer, const char
         }
         else
         {
-            m_ElementSize = elementSize;
+            m_ElementSize = elementCount != 0 ? stored.dataSize / elementCount : 0;
             uint8_t* data = byteCount != 0 ? AllocatePixels(byteCount, extra, -1) : nullptr;
             if (data != nullptr)
             {
@@ -132,35 +144,14 @@ template <typename TransferFunction> void Texture2DArray::Transfer(TransferFunct
 {
     transfer.SetVersion(1);
     Texture::Transfer(transfer);
-    if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    else
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        StoredBlock s{m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
+        StoredBlock s = GetStoredBlock();
         transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
         transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
         transfer.Transfer(s.depth, "m_Depth", kTextureHiddenMetaFlag);
-        transfer.Transfer(s.format, "m_Format");
-        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
-        transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
-        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-        transfer.Transfer(m_IsReadable, "m_IsReadable");
-        transfer.Align();
-        const char* problem = nullptr;
-        uint64_t sliceSize = 0;
-        if constexpr (TransferFunction::IsReading())
-        {
-            problem = s.IsEmpty() ? nullptr : CheckArray(s);
-            m_Width = s.width;
-            m_Height = s.height;
-            m_Depth = s.depth;
-            m_Format = s.format;
-            m_MipCount = s.mipCount;
-            if (problem == nullptr && s.depth > 0)
-                sliceSize = s.dataSize / static_cast<uint32_t>(s.depth);
-        }
-        TransferPixelBlob(transfer, "Texture2DArray", problem, s.dataSize, sliceSize, 0);
+        TransferArrayFields(transfer, s);
+        TransferPixelBlob(transfer, "Texture2DArray", s, &CheckArray, static_cast<uint64_t>(std::max(s.depth, 0)), 0);
     }
 }
 
@@ -168,11 +159,9 @@ template <typename TransferFunction> void Texture3D::Transfer(TransferFunction& 
 {
     transfer.SetVersion(2);
     Texture::Transfer(transfer);
-    if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    else
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        StoredBlock s{m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
+        StoredBlock s = GetStoredBlock();
         transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
         transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
         transfer.Transfer(s.depth, "m_Depth", kTextureHiddenMetaFlag);
@@ -188,24 +177,14 @@ template <typename TransferFunction> void Texture3D::Transfer(TransferFunction& 
         }
         if (!legacy)
             transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
+        else
+            s.mipCount = legacyMipMap ? GetMipChainLength(s.width, s.height, s.depth) : 1;
         transfer.Align();
         transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
-        const char* problem = nullptr;
-        if constexpr (TransferFunction::IsReading())
-        {
-            if (legacy)
-                s.mipCount = legacyMipMap ? GetMipChainLength(s.width, s.height, s.depth) : 1;
-            problem = s.IsEmpty() ? nullptr : CheckVolume(s);
-            m_Width = s.width;
-            m_Height = s.height;
-            m_Depth = s.depth;
-            m_Format = s.format;
-            m_MipCount = std::max(s.mipCount, 1);
-        }
-        TransferPixelBlob(transfer, "Texture3D", problem, s.dataSize, 0,
+        TransferPixelBlob(transfer, "Texture3D", s, &CheckVolume, 0,
                           static_cast<uint64_t>(GetExtraAllocationBytes(s.format)));
     }
 }
@@ -213,34 +192,15 @@ template <typename TransferFunction> void Texture3D::Transfer(TransferFunction& 
 template <typename TransferFunction> void CubemapArray::Transfer(TransferFunction& transfer)
 {
     Texture::Transfer(transfer);
-    if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    else
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        StoredBlock s{m_Width, m_Width, m_Depth, m_Format, m_MipCount, static_cast<uint32_t>(m_DataSize)};
+        StoredBlock s = GetStoredBlock();
         transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
         transfer.Transfer(s.depth, "m_CubemapCount", kTextureHiddenMetaFlag);
-        transfer.Transfer(s.format, "m_Format");
-        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
-        transfer.Transfer(s.dataSize, "m_DataSize", kTextureHiddenMetaFlag);
-        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-        transfer.Transfer(m_IsReadable, "m_IsReadable");
-        transfer.Align();
-        const char* problem = nullptr;
-        uint64_t faceSize = 0;
-        if constexpr (TransferFunction::IsReading())
-        {
-            s.height = s.width;
-            problem = s.IsEmpty() ? nullptr : CheckCubeArray(s);
-            m_Width = m_Height = s.width;
-            m_Depth = s.depth;
-            m_Format = s.format;
-            m_MipCount = s.mipCount;
-            if (problem == nullptr && s.depth > 0)
-                faceSize = s.dataSize / (static_cast<uint64_t>(s.depth) * kCubeFaceCount);
-        }
-        TransferPixelBlob(transfer, "TextureCubeArray", problem, s.dataSize, faceSize, 0);
+        TransferArrayFields(transfer, s);
+        s.height = s.width;
+        TransferPixelBlob(transfer, "TextureCubeArray", s, &CheckCubeArray,
+                          static_cast<uint64_t>(std::max(s.depth, 0)) * kCubeFaceCount, 0);
     }
 }
 

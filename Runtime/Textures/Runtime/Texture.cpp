@@ -240,10 +240,13 @@ void Texture::InitializeClass()
     if (g_TextureMap == nullptr)
         g_TextureMap = TARVO_NEW(TextureMap, kMemTexture)();
     CreateAsyncUploadManager();
+    // After a lost context the device asks for every texture again.
+    SetReloadTexturesHook([]() { ReloadAllTextures(true, true, false); });
 }
 
 void Texture::CleanupClass()
 {
+    SetReloadTexturesHook(nullptr);
     DestroyBuiltinTextures();
     DestroyAsyncUploadManager();
     TARVO_DELETE(g_TextureMap, kMemTexture);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -41,23 +42,11 @@ struct StoredBlockTexture
 
     LabelVector<uint8_t> Bytes() const
     {
-        LabelVector<uint8_t> out;
-        auto u32 = [&](uint32_t v)
-        {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-            out.insert(out.end(), p, p + 4);
-        };
-        auto align = [&]()
-        {
-            while (out.size() % 4 != 0)
-                out.push_back(0);
-        };
-        auto text = [&](const std::string& s)
-        {
-            u32(static_cast<uint32_t>(s.size()));
-            out.insert(out.end(), s.begin(), s.end());
-            align();
-        };
+        StoredBytes bytes;
+        LabelVector<uint8_t>& out = bytes.out;
+        auto u32 = [&](uint32_t v) { bytes.U32(v); };
+        auto align = [&]() { bytes.Align(); };
+        auto text = [&](const std::string& s) { bytes.Text(s); };
         text("stored");
         u32(static_cast<uint32_t>(width));
         if (kind != kCubeArray)
@@ -393,4 +382,22 @@ TEST_F(PixelBlockTextureTest, HostileStoredFormsKeepNoPixels)
         for (const TextureUploadCall& upload : m_Device.uploads)
             EXPECT_TRUE(upload.bytes.empty()) << c.what;
     }
+}
+
+TEST_F(PixelBlockTextureTest, ALostContextUploadsEveryTextureAgain)
+{
+    Texture2D* flat = NewPatterned(4, 4, false);
+    flat->UploadTexture();
+    Texture2DArray* array = New<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    array->Apply(false);
+    m_Device.uploads.clear();
+    ConsoleCapture log;
+    m_Device.ReloadDeviceResources(7);
+    EXPECT_NE(log.Text().find("Cannot reload shaders on this platform"), std::string::npos);
+    std::set<int32_t> uploaded;
+    for (const TextureUploadCall& call : m_Device.uploads)
+        uploaded.insert(call.id);
+    EXPECT_EQ(uploaded, (std::set<int32_t>{flat->GetTextureID().m_ID, array->GetTextureID().m_ID}));
+    EXPECT_TRUE(flat->IsUploaded() && array->IsUploaded());
 }

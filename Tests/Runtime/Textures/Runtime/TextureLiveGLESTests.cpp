@@ -63,6 +63,19 @@ class TextureLiveGLESTest : public EngineGLESDeviceTest
         return texture;
     }
 
+    // A readable 4 x 4 RGBA32 texture of Texel(x, y).
+    Texture2D* NewTexelTexture()
+    {
+        Texture2D* texture = New();
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+        std::vector<ColorRGBA32> texels;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texels.push_back(Texel(x, y));
+        texture->SetPixels32(0, texels.data(), 16);
+        return texture;
+    }
+
     // Draws the texture over the whole target with point filtering and reads the target back into
     // a new readable RGBA32 texture through ReadPixels.
     Texture2D* DrawAndReadBack(Texture2D& texture)
@@ -190,13 +203,7 @@ TEST_F(TextureLiveGLESTest, ES3UploadsOtherSizesOnce)
 TEST_F(TextureLiveGLESTest, StoredTextureDrawsEachTexel)
 {
     // The stored form of a 4 x 4 RGBA32 texture, as a data file holds it, read and uploaded on load.
-    Texture2D* source = New();
-    ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
-    std::vector<ColorRGBA32> texels;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            texels.push_back(Texel(x, y));
-    source->SetPixels32(0, texels.data(), 16);
+    Texture2D* source = NewTexelTexture();
     const LabelVector<uint8_t> bytes = WriteObject(*source);
 
     Texture2D* loaded = New();
@@ -232,13 +239,7 @@ TEST_F(TextureLiveGLESTest, PngLoadedAtRunTimeDrawsEachTexel)
 TEST_F(TextureLiveGLESTest, CopiesMoveTheDevicePixels)
 {
     // Whole texture: the destination (never given pixels of its own) draws the source's texels.
-    Texture2D* source = New();
-    ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
-    std::vector<ColorRGBA32> texels;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            texels.push_back(Texel(x, y));
-    source->SetPixels32(0, texels.data(), 16);
+    Texture2D* source = NewTexelTexture();
     source->Apply(false, false);
     Texture2D* destination = New();
     ASSERT_TRUE(destination->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));

@@ -209,6 +209,37 @@ class TextureTest : public ::testing::Test
     std::vector<Object*> m_Objects;
 };
 
+// Stored fields written by hand, to break one at a time: 32-bit words in either byte order, padding
+// to 4 bytes, strings as length and characters (padded).
+class StoredBytes
+{
+  public:
+    explicit StoredBytes(bool bigEndian = false) : m_BigEndian(bigEndian) {}
+    void U32(uint32_t v)
+    {
+        if (m_BigEndian)
+            v = __builtin_bswap32(v);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), p, p + 4);
+    }
+    void Align()
+    {
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    }
+    void Text(const std::string& s)
+    {
+        U32(static_cast<uint32_t>(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+        Align();
+    }
+
+    LabelVector<uint8_t> out;
+
+  private:
+    bool m_BigEndian;
+};
+
 // Serialized bytes of one object and the readers that take them back.
 inline LabelVector<uint8_t> WriteObject(Object& object)
 {

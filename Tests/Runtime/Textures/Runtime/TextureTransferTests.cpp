@@ -24,25 +24,11 @@ struct StoredTexture
 
     LabelVector<uint8_t> Bytes(bool bigEndian) const
     {
-        LabelVector<uint8_t> out;
-        auto u32 = [&](uint32_t v)
-        {
-            if (bigEndian)
-                v = __builtin_bswap32(v);
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-            out.insert(out.end(), p, p + 4);
-        };
-        auto align = [&]()
-        {
-            while (out.size() % 4 != 0)
-                out.push_back(0);
-        };
-        auto text = [&](const std::string& s)
-        {
-            u32(static_cast<uint32_t>(s.size()));
-            out.insert(out.end(), s.begin(), s.end());
-            align();
-        };
+        StoredBytes bytes(bigEndian);
+        LabelVector<uint8_t>& out = bytes.out;
+        auto u32 = [&](uint32_t v) { bytes.U32(v); };
+        auto align = [&]() { bytes.Align(); };
+        auto text = [&](const std::string& s) { bytes.Text(s); };
         uint32_t bias;
         memcpy(&bias, &mipBias, 4);
         text(name);
