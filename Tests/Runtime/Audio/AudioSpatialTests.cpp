@@ -157,6 +157,18 @@ struct StoredSourceV2
     }
 };
 
+// A version-3 record: no curve scaling, but still converted.
+struct StoredSourceV3
+{
+    float minDistance = 1.0f;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(minDistance, "MinDistance");
+    }
+};
+
 struct StoredSourceV1
 {
     float volume = 1.0f, pitch = 1.0f, minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 0.1f;
@@ -215,7 +227,7 @@ TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
 {
     AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 480);
     clip->m_Legacy3D = false;
-    StoredSourceV2 stored;
+    StoredSourceV3 stored;
     AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
     ReadInto(*source, stored);
     source->CheckConsistency();
