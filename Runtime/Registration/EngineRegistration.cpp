@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -63,7 +64,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 14> kClassLists = {{
+const std::array<ClassListEntry, 15> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -77,6 +78,7 @@ const std::array<ClassListEntry, 14> kClassLists = {{
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
     {"TextureClasses", &RegisterTextureClasses},
+    {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
 }};
 

@@ -1,19 +1,13 @@
 // Textures on the machine's OpenGL ES driver: a texture from stored bytes and one from a PNG are
 // uploaded, drawn point filtered on a quad into a render target, and read back with ReadPixels.
-#include "Platform/OpenGLES/EAGLContext.h"
-#include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Core/Math/Color.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxStateDescs.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
 #include "TextureTestSupport.h"
@@ -33,44 +27,22 @@ ColorRGBA32 Texel(int x, int y)
                        static_cast<uint8_t>(x * 16 + y * 40), 255};
 }
 
-class TextureLiveGLESTest : public ::testing::Test
+class TextureLiveGLESTest : public EngineGLESDeviceTest
 {
   protected:
     void SetUp() override
     {
-        const char* reason = nullptr;
-        if (!EAGLContext::IsAvailable(&reason))
-            GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
-        SetGfxBackendFactory(Renderer(), &CreateGfxDeviceGLES);
-        m_FactoryInstalled = true;
-        ConsoleCapture quiet;
-        m_Device = InitializeGfxDevice(0, Renderer() == kGfxRendererOpenGLES2 ? 2 : 3, true);
-        ASSERT_NE(m_Device, nullptr);
+        EngineGLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Texture::InitializeClass();
     }
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DestroySingleObject(object);
-        if (m_Device != nullptr)
-        {
-            ConsoleCapture quiet;
-            if (m_Program != nullptr)
-                m_Device->DestroyGpuProgram(m_Program);
-            if (m_Params != nullptr)
-                TARVO_DELETE(m_Params, kMemGfxDevice);
-            for (GfxBuffer* buffer : m_Buffers)
-                m_Device->DeleteBuffer(buffer);
-            for (RenderSurfaceHandle& surface : m_Surfaces)
-                m_Device->DestroyRenderSurface(surface);
-            DestroyGfxDevice();
-        }
-        if (m_FactoryInstalled)
-            SetGfxBackendFactory(Renderer(), nullptr);
-        GetGLESFrameSink().Reset();
+        EngineGLESDeviceTest::TearDown();
     }
-
-    virtual int Renderer() const { return kGfxRendererOpenGLES3; }
 
     Texture2D* New()
     {
@@ -85,7 +57,7 @@ class TextureLiveGLESTest : public ::testing::Test
     // a new readable RGBA32 texture through ReadPixels.
     Texture2D* DrawAndReadBack(Texture2D& texture)
     {
-        GfxDevice& device = *m_Device;
+        GfxDeviceGLES& device = D();
         texture.SetFilterMode(0);
         texture.SetWrapMode(1);
         m_Surfaces.push_back(
@@ -99,29 +71,15 @@ class TextureLiveGLESTest : public ::testing::Test
 
         const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        GfxBufferDesc desc;
-        desc.size = sizeof(vertices);
-        desc.target = 1;
-        desc.stride = 20;
-        m_Buffers.push_back(device.CreateBuffer(desc, vertices));
-        desc.size = sizeof(indices);
-        desc.target = 2;
-        desc.stride = 2;
-        m_Buffers.push_back(device.CreateBuffer(desc, indices));
+        GfxBuffer* vertexBuffer = Buffer(1, vertices, sizeof(vertices), 20);
+        GfxBuffer* indexBuffer = Buffer(2, indices, sizeof(indices), 2);
         VertexChannelLayout layout;
         memset(&layout, 0, sizeof(layout));
         layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
         layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
         VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
         if (m_Program == nullptr)
-        {
-            GpuProgramOutput output;
-            output.shaderName = "TextureLive";
-            ConsoleCapture log;
-            m_Program = device.CreateGpuProgram(4, kTintedTextureGLSL, &output);
-            m_Params = output.parameters;
-            EXPECT_TRUE(m_Program != nullptr && m_Program->IsSupported()) << log.Text();
-        }
+            m_Program = Program(kTintedTextureGLSL, m_Params, "TextureLive");
 
         ShaderPropertySheet sheet;
         sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
@@ -130,17 +88,11 @@ class TextureLiveGLESTest : public ::testing::Test
         device.BeginFrame();
         device.SetViewport(RectInt{0, 0, kTarget, kTarget});
         device.Clear(kGfxClearColor, black, 1.0f, 0);
-        device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
-        device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 8}));
-        device.SetStencilState(device.CreateStencilState(GfxStencilDesc{0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0}), 0);
-        device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_Program, nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* lists[kShaderTypeCount] = {nullptr, m_Params, nullptr, nullptr, nullptr, nullptr};
-        GraphicsHelper::SetShaders(device, programs, lists, &sheet);
+        SetPlainStates();
+        SetPass(m_Program, m_Params, &sheet);
         const int strides[] = {20};
         const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
-        GfxBuffer* vertexBuffer = m_Buffers[m_Buffers.size() - 2];
-        device.DrawBuffers(m_Buffers.back(), &vertexBuffer, strides, 1, &range, 1, declaration);
+        device.DrawBuffers(indexBuffer, &vertexBuffer, strides, 1, &range, 1, declaration);
 
         Texture2D* readBack = New();
         EXPECT_TRUE(readBack->InitTexture(kTarget, kTarget, kTexFormatRGBA32, 0, 1, -1, 0));
@@ -168,12 +120,8 @@ class TextureLiveGLESTest : public ::testing::Test
             }
     }
 
-    GfxDevice* m_Device = nullptr;
-    bool m_FactoryInstalled = false;
-    GpuProgram* m_Program = nullptr;
-    GpuProgramParameters* m_Params = nullptr;
-    std::vector<GfxBuffer*> m_Buffers;
-    std::vector<RenderSurfaceHandle> m_Surfaces;
+    GpuProgram* m_Program = nullptr; // made at the first draw
+    const GpuProgramParameters* m_Params = nullptr;
     std::vector<Object*> m_Objects;
 };
 
