@@ -1,9 +1,11 @@
 // The source's 3D update: roll-off (checked as output level too), reverb send, Doppler and the
 // listener's velocity; and the stored form with its older versions and clamps.
 #include "AudioSourceTestSupport.h"
+#include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -300,4 +302,20 @@ TEST_F(AudioSourceTest, TheStoredFormRoundTripsUnderEveryKind)
                             EXPECT_TRUE(copy->m_BypassReverbZones) << kind;
                             EXPECT_EQ(copy->m_SpreadCustomCurve.GetKeyCount(), 2) << kind;
                         });
+}
+
+TEST_F(AudioSourceTest, MixerGroupsMadeFromCodeGetAFreshIdentityAndLoadedOnesKeepTheirs)
+{
+    auto* made = static_cast<AudioMixerGroup*>(
+        Object::Produce(TypeOf<AudioMixerGroup>(), 0, kMemBaseObject, kCreateObjectDefault));
+    made->OnAfterLoad(4);
+    const AudioMixerGroupID zero;
+    EXPECT_NE(std::memcmp(made->m_GroupID.data, zero.data, sizeof zero.data), 0);
+    auto* loaded = static_cast<AudioMixerGroup*>(
+        Object::Produce(TypeOf<AudioMixerGroup>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RoundTripObject(*made, *loaded);
+    loaded->OnAfterLoad(0);
+    EXPECT_EQ(std::memcmp(made->m_GroupID.data, loaded->m_GroupID.data, sizeof zero.data), 0);
+    DestroySingleObject(made);
+    DestroySingleObject(loaded);
 }
