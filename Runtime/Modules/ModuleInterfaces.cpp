@@ -1,5 +1,6 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 
 namespace module_interfaces_detail
@@ -27,6 +28,7 @@ using namespace module_interfaces_detail;
     Type* Setter(Type* module)                                                                                         \
     {                                                                                                                  \
         Slot = module;                                                                                                 \
+        NoteSeamInstalled(#Setter, module != nullptr);                                                                 \
         return Slot;                                                                                                   \
     }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
+#include "Tests/Common/ObjectScopes.h"
 
 #include <cstring>
 #include <limits>
@@ -95,13 +96,12 @@ TEST_F(AudioSourceTest, DopplerFollowsTheApproachSpeedAndTheBlend)
 
 TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
 {
-    Object* previousTime = GetManagerByIndex(kTimeManager);
     TimeManager* time =
         static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     g_SpatialClockNow = 0.0;
     time->SetPlatformClock(&SpatialTestClock);
     time->ResetTime(true);
-    SetManagerByIndex(kTimeManager, time);
+    ScopedManager installed(kTimeManager, time);
     time->Update();
     g_SpatialClockNow = 0.02;
     time->Update();
@@ -128,7 +128,6 @@ TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
     EXPECT_EQ(source->GetLastPosition(), Vector3f(0, 0, 0.68f));
     (void)oneShotVelocity;
 
-    SetManagerByIndex(kTimeManager, previousTime);
     DestroySingleObject(time);
 }
 
