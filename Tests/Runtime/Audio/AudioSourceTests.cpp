@@ -4,6 +4,7 @@
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Tests/Common/ObjectScopes.h"
 
 #include <atomic>
 #include <limits>
@@ -404,13 +405,11 @@ TEST_F(AudioSourceTest, TheModuleAnswersWithoutAManagerAndForwardsWithOne)
     module.StopAllSounds();
     EXPECT_FALSE(source->IsPlaying());
 
-    Object* saved = GetManagerByIndex(kAudioManager);
-    SetManagerByIndex(kAudioManager, nullptr);
+    ScopedManager none(kAudioManager, nullptr);
     EXPECT_TRUE(module.IsAudioDisabled());
     EXPECT_EQ(module.GetNumOutputDevices(), 0);
     const uint8_t identifier[16] = {1};
     module.SelectOutputDevice(identifier);
     module.SetPreferredDevice(identifier);
     module.Update();
-    SetManagerByIndex(kAudioManager, saved);
 }

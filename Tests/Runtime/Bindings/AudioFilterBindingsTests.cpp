@@ -17,9 +17,12 @@
 #include "Tests/Common/AudioKitTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
+#include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <optional>
 #include <sndfile.h>
 
 using namespace QueryTest;
@@ -31,15 +34,14 @@ TEST_F(QueryFixture, AScriptFilterDoublesWhatTheListenerHears)
     const FMOD::StandIn::Driver driver = MakeTestDriver("Test output");
     const std::string wav = folder.Path("mix.wav");
     ScopedAudioKitConfiguration kit({&driver, 1, FMOD::StandIn::Sink::WavFile, wav.c_str(), true});
-    const AudioScriptHooks previousHooks = GetAudioScriptHooks();
+    ScopedGlobal<AudioScriptHooks> hooks(&SetAudioScriptHooks, AudioScriptHooks(), GetAudioScriptHooks());
     InstallAudioScriptingHooks();
     AudioModule module;
-    IAudio* previousModule = SetAudioModule(&module);
-    Object* previousManager = GetManagerByIndex(kAudioManager);
+    ScopedGlobal<IAudio*> installed(&SetAudioModule, &module, GetAudioModule());
     auto* manager =
         static_cast<AudioManager*>(Object::Produce(::TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     manager->ResetDefaults();
-    SetManagerByIndex(kAudioManager, manager);
+    std::optional<ScopedManager> slot(std::in_place, kAudioManager, manager);
     manager->OnAfterLoad(0);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
 
@@ -88,8 +90,6 @@ TEST_F(QueryFixture, AScriptFilterDoublesWhatTheListenerHears)
 
     DestroyGameObjectTree(speaker);
     DestroyGameObjectTree(ear);
-    SetManagerByIndex(kAudioManager, previousManager);
+    slot.reset();
     DestroySingleObject(manager);
-    SetAudioModule(previousModule);
-    SetAudioScriptHooks(previousHooks);
 }
