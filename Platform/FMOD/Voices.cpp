@@ -736,6 +736,15 @@ using namespace Internal;
 
 namespace
 {
+// The first voice not in use, or null (graph lock held).
+ChannelObject* UnusedVoice(SystemObject& system)
+{
+    for (size_t i = 0; i < system.voices.Size(); ++i)
+        if (!system.voices[i]->inUse)
+            return system.voices[i];
+    return nullptr;
+}
+
 // A voice taken for a new sound or unit, with every setting at its start value.
 void StartVoice(ChannelObject& voice, GroupObject* group, FMOD_MODE mode, float frequency, bool paused,
                 Decoder* decoder)
@@ -789,10 +798,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
     if (object->openState.load() != FMOD_OPENSTATE_READY)
         return FMOD_ERR_NOTREADY;
     std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
-    ChannelObject* voice = nullptr;
-    for (size_t i = 0; i < system->voices.Size() && voice == nullptr; ++i)
-        if (!system->voices[i]->inUse)
-            voice = system->voices[i];
+    ChannelObject* voice = UnusedVoice(*system);
     if (voice == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
     const bool needsChunk = object->kind != SoundKind::Sample;
@@ -857,10 +863,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Chan
     if (unit->system != system || unit->ownedByKit)
         return FMOD_ERR_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
-    ChannelObject* voice = nullptr;
-    for (size_t i = 0; i < system->voices.Size() && voice == nullptr; ++i)
-        if (!system->voices[i]->inUse)
-            voice = system->voices[i];
+    ChannelObject* voice = UnusedVoice(*system);
     if (voice == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
     GroupObject* master = system->master;

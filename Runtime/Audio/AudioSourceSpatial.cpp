@@ -248,7 +248,8 @@ void AudioSource::UpdateAllChannels3D()
     if (any && GetGameObjectPtr() != nullptr)
         if (Transform* transform = GetGameObject().QueryTransform())
             m_LastPosition = transform->GetPosition();
-    if (any)
+    // Only the spatializer's attenuation changes the volume from frame to frame.
+    if (any && m_SpatializerDSP != nullptr)
         SetVolume(m_Volume);
 }
 
@@ -314,26 +315,28 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         const TimeManager* time = GetTimeManagerPtr();
         velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInverseDeltaTime() : 0.0f);
     }
+    // A bound channel that has had every value gets only the ones that changed (each kit call
+    // takes the kit's lock).
+    const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
+    const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     const FMOD_VECTOR kitPosition = Kit(position);
     const FMOD_VECTOR kitVelocity = Kit(velocity);
-    channel.set3DAttributes(&kitPosition, &kitVelocity);
+    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
+        channel.set3DAttributes(&kitPosition, &kitVelocity);
 
     const float distance = GetDistanceToListener(position);
     const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
-    if (m_SpatializerDSP != nullptr)
-    {
-        channel.set3DPanLevel(0.0f);
+    const float panLevel = m_SpatializerDSP != nullptr ? 0.0f : blend;
+    const float stereoPan = m_SpatializerDSP != nullptr ? 0.0f : pan;
+    if (!incremental || current.panLevel != panLevel)
+        channel.set3DPanLevel(panLevel);
+    if (!incremental || current.spread != spread * 360.0f)
         channel.set3DSpread(spread * 360.0f);
-        channel.setPan(0.0f);
-    }
-    else
-    {
-        channel.set3DPanLevel(blend);
-        channel.set3DSpread(spread * 360.0f);
-        channel.setPan(pan);
-    }
+    if (!incremental || current.pan != stereoPan)
+        channel.setPan(stereoPan);
     if (m_SpatializerData != nullptr)
     {
         m_SpatializerData->reserved[0] = blend;
@@ -341,15 +344,25 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         m_SpatializerData->reserved[3] = pan;
     }
 
-    FMOD_REVERB_CHANNELPROPERTIES props = {};
-    channel.getReverbProperties(&props);
-    props.Room = -10000;
+    FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
+    if (!incremental)
+        channel.getReverbProperties(&props);
+    int room = -10000;
     if (m_SpatializerData == nullptr && !m_BypassReverbZones)
-        props.Room = ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance));
-    channel.setReverbProperties(&props);
+        room = ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance));
+    if (!incremental || props.Room != room)
+    {
+        props.Room = room;
+        channel.setReverbProperties(&props);
+    }
 
-    channel.m_DopplerPitch = ComputeDopplerPitch(position, velocity, distance);
-    channel.UpdatePitch();
+    const float doppler = ComputeDopplerPitch(position, velocity, distance);
+    if (!incremental || channel.m_DopplerPitch != doppler)
+    {
+        channel.m_DopplerPitch = doppler;
+        channel.UpdatePitch();
+    }
+    channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {

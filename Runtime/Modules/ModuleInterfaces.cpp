@@ -65,6 +65,7 @@ AudioScriptHooks g_AudioScriptHooks;
 void SetAudioScriptHooks(const AudioScriptHooks& hooks)
 {
     g_AudioScriptHooks = hooks;
+    NoteSeamInstalled("SetAudioScriptHooks", hooks.invokeFilterRead != nullptr);
 }
 
 const AudioScriptHooks& GetAudioScriptHooks()

@@ -154,6 +154,9 @@ class SoundChannelInstance
     bool m_StoppedWhilePending = false;
     AudioSource* m_Source = nullptr;
     bool m_UseVolumeScale = false;
+    // Set by the owner's 3D update once it has handed the bound channel every 3D value: later
+    // updates may then pass on only what changed.
+    bool m_3DApplied = false;
     AudioWeakShared<SoundChannelInstance>* m_WeakPtr;
 
   private:

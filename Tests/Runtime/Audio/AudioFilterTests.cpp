@@ -323,7 +323,7 @@ TEST_F(AudioFilterTest, ScriptArraysAreCachedForTheirLengthOnly)
 }
 
 // Stress (run it under the thread checker): the mixer thread runs the filters while the main
-// thread toggles scripts, bypasses, modes, reallocates the arrays and resets the kit.
+// thread toggles scripts, bypasses and modes and reallocates the arrays; resets in between.
 TEST_F(AudioFilterTest, FiltersRunOnTheMixerThreadWhileTheMainThreadChangesThem)
 {
     AudioListener* listener = MakeListener();
@@ -341,32 +341,35 @@ TEST_F(AudioFilterTest, FiltersRunOnTheMixerThreadWhileTheMainThreadChangesThem)
     source->Play();
     Step();
 
-    std::atomic<bool> done{false};
+    // Four phases of the mixer thread running blocks while the main thread changes the filters; the
+    // kit is reset between phases (a reset is the main thread's alone: no block is asked for then).
     FMOD::System* system = manager->GetFMODSystem();
-    std::thread mixer(
-        [&]
-        {
-            while (!done.load())
-                FMOD::StandIn::MixBlocks(system, 1);
-        });
-    for (int round = 0; round < 200; ++round)
+    for (int phase = 0; phase < 4; ++phase)
     {
-        ScriptedComponent* script = scripts[round % scripts.size()];
-        SetEnabled(*script, round % 2 == 0);
-        if (FMOD::DSP* dsp = FakeFilterDSP(*script, false))
-            dsp->setBypass(round % 3 == 0);
-        SetMode(*script, round % 5 == 0 ? ScriptMode::Throw : ScriptMode::Double);
-        if (round % 20 == 0)
-            manager->GetScriptBufferManager().ReallocateArrays();
-        if (round % 50 == 25)
+        std::atomic<bool> done{false};
+        std::thread mixer(
+            [&]
+            {
+                while (!done.load())
+                    FMOD::StandIn::MixBlocks(system, 1);
+            });
+        for (int round = 0; round < 50; ++round)
         {
-            manager->ReloadFMODSounds();
-            sounds = manager->GetSoundManager();
-            source->Play();
+            ScriptedComponent* script = scripts[round % scripts.size()];
+            SetEnabled(*script, round % 2 == 0);
+            if (FMOD::DSP* dsp = FakeFilterDSP(*script, false))
+                dsp->setBypass(round % 3 == 0);
+            SetMode(*script, round % 5 == 0 ? ScriptMode::Throw : ScriptMode::Double);
+            if (round % 20 == 0)
+                manager->GetScriptBufferManager().ReallocateArrays();
+            Step();
         }
+        done = true;
+        mixer.join();
+        manager->ReloadFMODSounds();
+        sounds = manager->GetSoundManager();
+        source->Play();
         Step();
     }
-    done = true;
-    mixer.join();
     EXPECT_GT(m_Scripting.calls.load(), 0);
 }

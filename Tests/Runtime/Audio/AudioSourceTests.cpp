@@ -2,7 +2,9 @@
 // scheduled starts land on their exact output frame, pause time is accounted on the DSP clock,
 // and script pauses, one-shots and disabled sources behave as scripts expect.
 #include "AudioSourceTestSupport.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Tests/Common/ObjectScopes.h"
 
 #include <atomic>
 #include <limits>
@@ -275,11 +277,12 @@ TEST_F(AudioSourceTest, ANewSampleRateResetsOnceAndNotifiesOnce)
     FMOD::StandIn::SetCallObserver([](FMOD::StandIn::Call call, const char*, void* count)
                                    { *static_cast<int*>(count) += call == FMOD::StandIn::Call::Init; },
                                    &resets);
+    AudioModule module;
     manager->m_SampleRate = 44100;
-    manager->OnAfterLoad(0);
+    module.ApplySettings(0);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(g_Notices, 1);
-    manager->OnAfterLoad(0);
+    module.ApplySettings(0);
     EXPECT_EQ(resets, 1) << "the same settings again change nothing";
     EXPECT_EQ(g_Notices, 1);
     FMOD::StandIn::SetCallObserver(nullptr, nullptr);
@@ -382,4 +385,31 @@ TEST_F(AudioSourceTest, QuittingTheGameReturnsClipsChangedByScriptsToTheirAssetS
     EXPECT_TRUE(preloaded->m_ModifiedNode.IsInList()) << "a script unloaded a preloaded clip";
     GetGlobalCallbacks().playerQuit.Invoke();
     EXPECT_FALSE(preloaded->m_ModifiedNode.IsInList()) << "quitting returned it to its asset state";
+}
+
+TEST_F(AudioSourceTest, TheModuleAnswersWithoutAManagerAndForwardsWithOne)
+{
+    AudioModule module;
+    EXPECT_FALSE(module.IsAudioDisabled());
+    EXPECT_EQ(module.GetNumOutputDevices(), 1);
+    EXPECT_TRUE(module.IsSupportedStreamURL("http://host/music.ogg"));
+    EXPECT_FALSE(module.IsSupportedStreamURL("http://host/readme"));
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    source->SetLoop(true);
+    source->Play();
+    module.Update();
+    EXPECT_TRUE(source->IsPlaying());
+    module.SetPausedByPlayer(true);
+    EXPECT_TRUE(manager->IsPaused(true));
+    module.SetPausedByPlayer(false);
+    module.StopAllSounds();
+    EXPECT_FALSE(source->IsPlaying());
+
+    ScopedManager none(kAudioManager, nullptr);
+    EXPECT_TRUE(module.IsAudioDisabled());
+    EXPECT_EQ(module.GetNumOutputDevices(), 0);
+    const uint8_t identifier[16] = {1};
+    module.SelectOutputDevice(identifier);
+    module.SetPreferredDevice(identifier);
+    module.Update();
 }

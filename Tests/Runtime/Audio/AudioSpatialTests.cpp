@@ -1,10 +1,12 @@
 // The source's 3D update: roll-off (checked as output level too), reverb send, Doppler and the
 // listener's velocity; and the stored form with its older versions and clamps.
 #include "AudioSourceTestSupport.h"
+#include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Tests/Common/ObjectScopes.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -156,6 +158,18 @@ struct StoredSourceV2
     }
 };
 
+// A version-3 record: no curve scaling, but still converted.
+struct StoredSourceV3
+{
+    float minDistance = 1.0f;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(minDistance, "MinDistance");
+    }
+};
+
 struct StoredSourceV1
 {
     float volume = 1.0f, pitch = 1.0f, minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 0.1f;
@@ -214,7 +228,7 @@ TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
 {
     AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 480);
     clip->m_Legacy3D = false;
-    StoredSourceV2 stored;
+    StoredSourceV3 stored;
     AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
     ReadInto(*source, stored);
     source->CheckConsistency();
@@ -287,4 +301,20 @@ TEST_F(AudioSourceTest, TheStoredFormRoundTripsUnderEveryKind)
                             EXPECT_TRUE(copy->m_BypassReverbZones) << kind;
                             EXPECT_EQ(copy->m_SpreadCustomCurve.GetKeyCount(), 2) << kind;
                         });
+}
+
+TEST_F(AudioSourceTest, MixerGroupsMadeFromCodeGetAFreshIdentityAndLoadedOnesKeepTheirs)
+{
+    auto* made = static_cast<AudioMixerGroup*>(
+        Object::Produce(TypeOf<AudioMixerGroup>(), 0, kMemBaseObject, kCreateObjectDefault));
+    made->OnAfterLoad(4);
+    const AudioMixerGroupID zero;
+    EXPECT_NE(std::memcmp(made->m_GroupID.data, zero.data, sizeof zero.data), 0);
+    auto* loaded = static_cast<AudioMixerGroup*>(
+        Object::Produce(TypeOf<AudioMixerGroup>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RoundTripObject(*made, *loaded);
+    loaded->OnAfterLoad(0);
+    EXPECT_EQ(std::memcmp(made->m_GroupID.data, loaded->m_GroupID.data, sizeof zero.data), 0);
+    DestroySingleObject(made);
+    DestroySingleObject(loaded);
 }

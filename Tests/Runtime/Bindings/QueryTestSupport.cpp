@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/ResourceBindings.h"
@@ -82,6 +83,14 @@ void Bumper::OnControllerColliderHit(qv::Ref<TarvoEngine::ControllerColliderHit>
                       (ownController ? ", own controller" : ", other controller"));
 }
 
+void AudioDoubler::OnAudioFilterRead(qv::Ref<qv::Array<float>> data, int32_t channels)
+{
+    for (int32_t i = 0; i < data->Length(); ++i)
+        (*data)[i] *= 2.0f;
+    lastChannels = channels;
+    ++reads;
+}
+
 void Target::Ping(int32_t v)
 {
     Calls().push_back("Target:" + std::to_string(v));
@@ -101,6 +110,10 @@ QV_DEFINE_TYPE(QueryTest::Bumper, "QueryTest", "Bumper")
 {
     t.Method<&Bumper::OnCollisionEnter>("OnCollisionEnter", qv::kMethodAttrPrivate);
     t.Method<&Bumper::OnControllerColliderHit>("OnControllerColliderHit", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(QueryTest::AudioDoubler, "QueryTest", "AudioDoubler")
+{
+    t.Method<&AudioDoubler::OnAudioFilterRead>("OnAudioFilterRead", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
 {
@@ -138,8 +151,9 @@ qv::Assembly* RegisterEngineAssemblyWithTestTransform()
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &Target::s_Type,
-                            &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t :
+         {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
+          &Target::s_Type, &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }
@@ -166,6 +180,7 @@ ScriptRuntimeManager* CreateQueryWorld()
     // The physics classes and their components' message handlers; the kit itself starts per test,
     // with its manager (PhysicsEndToEndTests.cpp).
     RegisterPhysicsClasses();
+    RegisterAudioClasses();
     Collider::RegisterMessages();
     RegisterRigidbodyMessages();
     AssignRuntimeTypeIndices(*GetTypeRegistry());

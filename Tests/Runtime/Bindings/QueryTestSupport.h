@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -76,6 +77,17 @@ class Bumper : public TarvoEngine::GameBehaviour
     Bumper() = default;
     void OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision);
     void OnControllerColliderHit(qv::Ref<TarvoEngine::ControllerColliderHit> hit);
+};
+
+// Doubles every sample handed to it (a script filter).
+class AudioDoubler : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(AudioDoubler, TarvoEngine::GameBehaviour)
+  public:
+    AudioDoubler() = default;
+    void OnAudioFilterRead(qv::Ref<qv::Array<float>> data, int32_t channels);
+    std::atomic<int32_t> reads{0};
+    std::atomic<int32_t> lastChannels{0};
 };
 
 class Settings : public TarvoEngine::ScriptableObject
