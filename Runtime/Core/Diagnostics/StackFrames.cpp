@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
@@ -22,9 +23,42 @@ const char* BaseName(const char* path)
 class Symbolizer
 {
   public:
+    // Every frame from the names already made, on the caller's stack; false when one is new.
+    bool DescribeKnown(void* const* frames, int begin, int count, std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (int i = begin; i < count; ++i)
+        {
+            const auto known = m_Names.find(CallSite(frames[i]));
+            if (known == m_Names.end())
+                return false;
+            text += known->second;
+            text += '\n';
+        }
+        return true;
+    }
+
+    // The same code is named again and again (every report from one place): each address is
+    // looked up in the modules once.
     std::string Describe(uintptr_t address)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto known = m_Names.find(address);
+        if (known != m_Names.end())
+            return known->second;
+        return m_Names.emplace(address, Lookup(address)).first->second;
+    }
+
+    // A return address points after the call; one byte back lies inside the calling line.
+    static uintptr_t CallSite(void* frame)
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(frame);
+        return address > 0 ? address - 1 : address;
+    }
+
+  private:
+    std::string Lookup(uintptr_t address)
+    {
         Dwfl* session = Session();
         Dwfl_Module* module = session != nullptr ? dwfl_addrmodule(session, address) : nullptr;
         if (module == nullptr)
@@ -51,7 +85,6 @@ class Symbolizer
         return text;
     }
 
-  private:
     Dwfl* Session()
     {
         if (m_Tried)
@@ -70,6 +103,7 @@ class Symbolizer
     }
 
     std::mutex m_Mutex;
+    std::unordered_map<uintptr_t, std::string> m_Names;
     Dwfl* m_Session = nullptr;
     bool m_Tried = false;
 };
@@ -84,17 +118,19 @@ Symbolizer& GetSymbolizer()
 
 std::string DescribeStackFrames(void* const* frames, int count, int skip)
 {
+    const int begin = skip < 0 ? 0 : skip;
+    std::string text;
+    if (GetSymbolizer().DescribeKnown(frames, begin, count, text))
+        return text;
     // Reading line records takes far more stack than a small worker thread has (the loading
     // thread's 128 KB, say): the work runs on a thread of its own with the default stack.
-    std::string text;
+    text.clear();
     std::thread worker(
         [&]
         {
-            for (int i = skip < 0 ? 0 : skip; i < count; ++i)
+            for (int i = begin; i < count; ++i)
             {
-                // A return address points after the call; one byte back lies inside the calling line.
-                const uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
-                text += GetSymbolizer().Describe(address > 0 ? address - 1 : address);
+                text += GetSymbolizer().Describe(Symbolizer::CallSite(frames[i]));
                 text += '\n';
             }
         });

@@ -220,6 +220,7 @@ void Pass::AttachProgram(int stage, Program* program)
     if (state.programs[stage] != nullptr)
         state.programs[stage]->Release(kMemShader);
     state.programs[stage] = program;
+    AdvanceVariantGeneration(); // a remembered selection of this pass is stale now
     program->hasShadowVariants = ProgramUsesShadowKeywords(program);
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -199,6 +200,23 @@ class Pass
 
     // Through Release only.
     ~Pass();
+
+  private:
+    // The last selection that stood without retries, for one keyword set, read without locks
+    // (a sequence lock: odd while a writer fills it). Draws repeat the same keywords, so most
+    // selections end here instead of in every stage's locked variant cache.
+    struct SelectionMemo
+    {
+        std::atomic<uint32_t> sequence{0}; // 0: never written
+        std::atomic<uint64_t> keywords[4] = {};
+        std::atomic<uint32_t> generation{0};
+        std::atomic<SubProgram*> variants[kShaderProgramStageCount] = {};
+    };
+    bool RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kShaderProgramStageCount]) const;
+    void RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
+                           SubProgram* const out[kShaderProgramStageCount]);
+
+    SelectionMemo m_Selection;
 };
 
 class SubShader

@@ -320,6 +320,7 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& sets) const
 
 void Program::RemoveSubPrograms(const dynamic_array<ShaderKeywordSet>& sets)
 {
+    AdvanceVariantGeneration();
     {
         ReadWriteLock::AutoWriteLock write(m_CacheLock);
         m_Cache.Clear();
@@ -360,4 +361,19 @@ void InstallSubProgramDeleter()
 {
     SetSubProgramDeleter(&DeleteSubProgramObject);
 }
+namespace
+{
+std::atomic<uint32_t> g_VariantGeneration{0};
+}
+
+uint32_t GetVariantGeneration()
+{
+    return g_VariantGeneration.load(std::memory_order_acquire);
+}
+
+void AdvanceVariantGeneration()
+{
+    g_VariantGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 } // namespace Pallastre

@@ -116,7 +116,8 @@ class Program : public ThreadSharedObject
     int FindBestSubProgram(const ShaderKeywordSet& keywords);
     void AddUnsupportedKeywords(const ShaderKeywordSet& keywords);
     bool HasVariantIn(const dynamic_array<ShaderKeywordSet>& sets) const;
-    // Destroys every variant whose keyword set is listed (order not kept) and clears the cache.
+    // Destroys every variant whose keyword set is listed (order not kept), clears the cache and
+    // moves the variant generation on.
     void RemoveSubPrograms(const dynamic_array<ShaderKeywordSet>& sets);
     // Copies the unsupported list (under its lock).
     void CopyUnsupportedKeywords(dynamic_array<ShaderKeywordSet>& out) const;
@@ -150,4 +151,9 @@ class Program : public ThreadSharedObject
 void DestroySubProgram(SubProgram* subProgram);
 // Installs the deleter above in the device layer.
 void InstallSubProgramDeleter();
+// Moves on whenever a cached variant choice may no longer hold (variants removed, programs
+// attached); a remembered selection made in an older generation is not used.
+uint32_t GetVariantGeneration();
+void AdvanceVariantGeneration();
+
 } // namespace Pallastre

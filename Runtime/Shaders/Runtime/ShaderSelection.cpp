@@ -67,9 +67,47 @@ bool FinalCheck(Shader* shader, SubProgram* out[kShaderProgramStageCount], Shade
 }
 } // namespace
 
+bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kShaderProgramStageCount]) const
+{
+    const uint32_t sequence = m_Selection.sequence.load(std::memory_order_acquire);
+    if (sequence == 0 || (sequence & 1) != 0)
+        return false;
+    // Acquire loads of the fields (release stores below) keep the second sequence read after them:
+    // seeing any field a writer stored means seeing its odd sequence too.
+    bool same = m_Selection.generation.load(std::memory_order_acquire) == GetVariantGeneration();
+    for (int w = 0; w < 4; ++w)
+        same = same && m_Selection.keywords[w].load(std::memory_order_acquire) == keywords.words[w];
+    for (int s = 0; s < kShaderProgramStageCount; ++s)
+        out[s] = m_Selection.variants[s].load(std::memory_order_acquire);
+    if (same && m_Selection.sequence.load(std::memory_order_relaxed) == sequence)
+        return true;
+    ClearOutputs(out);
+    return false;
+}
+
+void Pass::RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
+                             SubProgram* const out[kShaderProgramStageCount])
+{
+    uint32_t sequence = m_Selection.sequence.load(std::memory_order_relaxed);
+    // Another thread filling it wins; this selection is simply not remembered.
+    if ((sequence & 1) != 0 ||
+        !m_Selection.sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire))
+        return;
+    for (int w = 0; w < 4; ++w)
+        m_Selection.keywords[w].store(keywords.words[w], std::memory_order_release);
+    m_Selection.generation.store(generation, std::memory_order_release);
+    for (int s = 0; s < kShaderProgramStageCount; ++s)
+        m_Selection.variants[s].store(out[s], std::memory_order_release);
+    m_Selection.sequence.store(sequence + 2, std::memory_order_release);
+}
+
 bool Pass::SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context)
 {
     const ShaderKeywordSet& keywords = context.keywords;
+    if (RecallSelection(keywords, out))
+        return true;
+    // Read before choosing: a removal while choosing leaves the memo stale, never wrong.
+    const uint32_t generation = GetVariantGeneration();
     ShaderKeywordSet fallback;
     int retries = 0;
     bool failed = false, unsupportedSeen = false;
@@ -101,7 +139,17 @@ bool Pass::SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCou
                 failed = true;
         }
         if (!unsupportedSeen)
-            return failed ? UseErrorShader(shader, out, kQueueRelease) : FinalCheck(shader, out, kQueueRelease);
+        {
+            if (failed)
+                return UseErrorShader(shader, out, kQueueRelease);
+            // With a vertex variant, or no fragment one, the final check cannot turn to the error shader.
+            if (out[1] != nullptr || out[2] == nullptr)
+            {
+                RememberSelection(keywords, generation, out);
+                return true;
+            }
+            return FinalCheck(shader, out, kQueueRelease);
+        }
         for (Program* program : state.programs)
             if (program != nullptr)
                 CollectUnsupported(*program);

@@ -33,6 +33,16 @@ TEST(StackFrames, NameFunctionsWithTheirFileAndLineAndNoAddresses)
     EXPECT_EQ(DescribeStackFrames(nullptr, 0, 0), "");
 }
 
+TEST(StackFrames, AStackNamedAgainReadsTheSame)
+{
+    void* frames[16];
+    const int count = backtrace(frames, 16);
+    const std::string first = DescribeStackFrames(frames, count, 0);
+    // Named from the names already made, on this thread: the same text, skip included.
+    EXPECT_EQ(first, DescribeStackFrames(frames, count, 0));
+    EXPECT_EQ(first.substr(first.find('\n') + 1), DescribeStackFrames(frames, count, 1));
+}
+
 TEST(StackFrames, ManyThreadsAtOnceGetWholeTraces)
 {
     std::vector<std::thread> threads;

@@ -1,6 +1,7 @@
 // The OpenGL ES device end to end, made as the player makes it and driven through GfxDevice
 // operations only: buffers and declarations, a program from GLSL text, a target, clears, states,
 // a set-pass and DrawBuffers; pixels read back with glReadPixels and through the frame sink.
+#include "EngineDeviceFixture.h"
 #include "GLESDeviceTestSupport.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -36,101 +37,17 @@ struct ExpectedRgbaGLES
     int r, g, b, a;
 };
 
-// The device as start-up makes it (renderer 11 from API 3), made the engine's device.
-class GLESEndToEndTest : public ::testing::Test
+// The engine's device at the size the frame sink starts with.
+class GLESEndToEndTest : public EngineGLESDeviceTest
 {
   protected:
     void SetUp() override
     {
-        const char* reason = nullptr;
-        if (!EAGLContext::IsAvailable(&reason))
-            GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
-        SetGfxBackendFactory(11, &CreateGfxDeviceGLES);
-        m_FactoryInstalled = true;
-        ConsoleCapture quiet;
-        GfxDevice* device = InitializeGfxDevice(0, 3, true);
-        ASSERT_NE(device, nullptr);
-        ASSERT_EQ(device->GetRenderer(), 11);
-        m_Device = static_cast<GfxDeviceGLES*>(device);
+        EngineGLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(m_Device->GetBackBufferWidthGLES(), 64);
         ASSERT_EQ(m_Device->GetBackBufferHeightGLES(), 64);
-    }
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            ConsoleCapture quiet;
-            for (GfxBuffer* buffer : m_Buffers)
-                m_Device->DeleteBuffer(buffer);
-            for (GpuProgram* program : m_Programs)
-                m_Device->DestroyGpuProgram(program);
-            for (GpuProgramParameters* params : m_Params)
-                TARVO_DELETE(params, kMemGfxDevice);
-            for (RenderSurfaceHandle& surface : m_Surfaces)
-                m_Device->DestroyRenderSurface(surface);
-            for (TextureID texture : m_Textures)
-                m_Device->DeleteTexture(texture);
-            DestroyGfxDevice();
-        }
-        if (m_FactoryInstalled)
-            SetGfxBackendFactory(11, nullptr);
-        GetGLESFrameSink().Reset();
-    }
-
-    GfxDeviceGLES& D() { return *m_Device; }
-
-    GfxBuffer* Buffer(uint32_t target, const void* data, uint32_t size, uint32_t stride)
-    {
-        GfxBufferDesc desc;
-        desc.size = size;
-        desc.target = target;
-        desc.usage = 0;
-        desc.stride = stride;
-        m_Buffers.push_back(D().CreateBuffer(desc, data));
-        EXPECT_NE(m_Buffers.back(), nullptr);
-        return m_Buffers.back();
-    }
-
-    GpuProgram* Program(const char* source, const GpuProgramParameters*& params)
-    {
-        GpuProgramOutput output;
-        output.shaderName = "EndToEnd";
-        GpuProgram* program = D().CreateGpuProgram(4, source, &output);
-        EXPECT_NE(program, nullptr);
-        if (program != nullptr)
-            m_Programs.push_back(program);
-        if (output.parameters != nullptr)
-            m_Params.push_back(output.parameters);
-        params = output.parameters;
-        EXPECT_TRUE(program != nullptr && program->IsSupported());
-        return program;
-    }
-
-    // Opaque, no depth test or writes, no culling: the engine's states for a plain draw.
-    void SetPlainStates()
-    {
-        D().SetBlendState(D().CreateBlendState(MakeOpaqueBlendDesc()));
-        D().SetDepthState(D().CreateDepthState(GfxDepthDesc{0, 8}));
-        D().SetStencilState(D().CreateStencilState(GfxStencilDesc{0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0}), 0);
-        D().SetRasterState(D().CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
-    }
-
-    void SetPass(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
-    {
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* lists[kShaderTypeCount] = {nullptr, params, nullptr, nullptr, nullptr, nullptr};
-        GraphicsHelper::SetShaders(D(), programs, lists, sheet);
-    }
-
-    // The whole bound target, bottom row first, through glReadPixels.
-    std::vector<uint8_t> ReadTarget(int width, int height)
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        D().PrepareForDraw(); // binds the pending framebuffer for drawing; read from the same
-        GLWrapperGLES& gl = D().GetApi();
-        gl.BindFramebuffer(1, gl.GetBoundFramebuffer(0));
-        gl.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
     }
 
     static void ExpectPixel(const std::vector<uint8_t>& rgba, int width, int x, int y, ExpectedRgbaGLES expected)
@@ -142,14 +59,6 @@ class GLESEndToEndTest : public ::testing::Test
             EXPECT_LE(std::abs(got[c] - want[c]), 2)
                 << "pixel (" << x << ", " << y << ") channel " << c << ": " << got[c] << " for " << want[c];
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    bool m_FactoryInstalled = false;
-    std::vector<GfxBuffer*> m_Buffers;
-    std::vector<GpuProgram*> m_Programs;
-    std::vector<GpuProgramParameters*> m_Params;
-    std::vector<RenderSurfaceHandle> m_Surfaces;
-    std::vector<TextureID> m_Textures;
 };
 
 VertexChannelLayout EndToEndLayoutGLES(int stride, bool texCoord)

@@ -265,3 +265,73 @@ TEST_F(ProgramVariantTest, JobifiedRenderingKeepsUnsupportedVariants)
     ASSERT_NE(nullptr, out[1]);
     EXPECT_TRUE(out[1]->GetKeywords().IsEmpty());
 }
+
+TEST_F(ProgramVariantTest, RepeatedSelectionsFollowTheKeywordsAndNeverHandOutARemovedVariant)
+{
+    TestShaderBuilder b("Test/Remembered");
+    SerializedPass p = MakeTestPass("P", "ForwardBase");
+    b.AddVariant(p, 1, kGood);
+    b.AddVariant(p, 1, kGood, {"VA"});
+    b.AddVariant(p, 1, kGood, {"VB"});
+    b.AddVariant(p, 2, kGood);
+    b.AddSubShader({p});
+    Shader* shader = Load(b);
+    Pallastre::Pass* pass = FirstPass(shader);
+    ASSERT_NE(nullptr, pass);
+
+    Pallastre::SubProgram* out[kShaderProgramStageCount];
+    PassContext context;
+    const char* const sequence[] = {"VA", "VA", "VB", "VA", "VB", "VB"};
+    for (const char* name : sequence)
+    {
+        context.keywords = Keywords({name});
+        ASSERT_TRUE(pass->SelectPrograms(shader, out, context));
+        EXPECT_EQ("{" + std::string(name) + "}", NamesOf(out[1]));
+        EXPECT_NE(nullptr, out[2]);
+    }
+
+    // VB was chosen last; once its variant is gone the same request gets the plain one.
+    dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+    removed.push_back(Keywords({"VB"}));
+    pass->state.programs[1]->RemoveSubPrograms(removed);
+    ASSERT_TRUE(pass->SelectPrograms(shader, out, context));
+    EXPECT_EQ("{}", NamesOf(out[1]));
+}
+
+TEST_F(ProgramVariantTest, ManyThreadsSelectingAlternateKeywordsAlwaysGetTheirOwnVariant)
+{
+    TestShaderBuilder b("Test/RememberedThreads");
+    SerializedPass p = MakeTestPass("P", "ForwardBase");
+    const char* const names[] = {"VA", "VB", "VC", "VD"};
+    b.AddVariant(p, 1, kGood);
+    for (const char* name : names)
+        b.AddVariant(p, 1, kGood, {name});
+    b.AddVariant(p, 2, kGood);
+    b.AddSubShader({p});
+    Shader* shader = Load(b);
+    Pallastre::Pass* pass = FirstPass(shader);
+    ASSERT_NE(nullptr, pass);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                PassContext context;
+                Pallastre::SubProgram* out[kShaderProgramStageCount];
+                for (int i = 0; i < 3000; ++i)
+                {
+                    // Each thread mostly repeats its own set, sometimes another's: memo hits and
+                    // replacements race.
+                    const char* name = names[(i % 7 == 0 ? t + i : t) % 4];
+                    context.keywords = Keywords({name});
+                    if (!pass->SelectPrograms(shader, out, context) || out[1] == nullptr ||
+                        out[1]->GetKeywords() != Keywords({name}) || out[2] == nullptr)
+                        ++wrong;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrong.load());
+}

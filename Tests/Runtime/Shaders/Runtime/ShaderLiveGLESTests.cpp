@@ -89,10 +89,7 @@ TEST_F(ShaderLiveGLESTest, AShaderThatDoesNotCompileDrawsInMagenta)
     D().SetProjectionMatrix(identity); // before the view: that computes the view-projection
     D().SetViewMatrix(identity);
     D().SetWorldMatrix(identity);
-    D().SetBlendState(D().CreateBlendState(MakeOpaqueBlendDesc()));
-    D().SetDepthState(D().CreateDepthState(GfxDepthDesc{0, 8}));
-    D().SetStencilState(D().CreateStencilState(GfxStencilDesc{0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0}), 0);
-    D().SetRasterState(D().CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
+    SetPlainStates();
     GraphicsHelper::SetShaders(D(), programs, params, nullptr);
     const int strides[] = {12};
     const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
