@@ -8,6 +8,9 @@
 void RenderFrameStep();
 // Position kStepPresentFrame: ends an open device frame, then presents.
 void PresentFrameStep();
+// Position kStepQualitySettingsToDevice: one pass of the streamed texture uploads, with the default
+// quality level's time slice and staging buffer (no quality settings are stored yet).
+void AsyncTextureUploadStep();
 // Position kStepGraphicsDeviceUpdateEnd: resets the device's frame statistics.
 void GraphicsDeviceUpdateEndStep();
 // Renders one frame; presents it too when presentAfter is set.

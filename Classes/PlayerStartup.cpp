@@ -22,9 +22,13 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameManager.h"
@@ -326,6 +330,13 @@ void SetPlayerPause(int state, bool notify)
     if (auto* time = static_cast<TimeManager*>(GetManagerByIndex(kTimeManager)))
         time->SetPause();
     SetPlayerPauseState(state);
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && state == kPlayerPausedByApplication)
+    {
+        screen->SetIsFocused(false);
+        screen->SetAllowCursorLock(false);
+    }
+    if (IAudio* audio = GetAudioModule())
+        audio->SetPausedByPlayer(state != kPlayerRunning);
     if (notify && state != kPlayerPausedByEngine)
         GetGlobalCallbacks().applicationPause.Invoke(state == kPlayerPausedByApplication);
 }
@@ -344,6 +355,9 @@ void HandleLowMemory()
 
 void AfterSceneLoadCleanup()
 {
+    // Temporary render textures of the previous scene go at once.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(0);
     GetGlobalCallbacks().afterSceneLoadCleanup.Invoke();
     if (IsScriptingRuntimeInitialized())
     {
@@ -379,6 +393,8 @@ bool NotifyPlayerQuit(bool forced)
     const bool quit = forced || input == nullptr || input->GetShouldQuit();
     if (!quit)
         return false;
+    if (IAudio* audio = GetAudioModule())
+        audio->StopAllSounds();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     if (g_Player.sceneManager != nullptr)
         g_Player.sceneManager->UnloadLoadingScenes();
@@ -481,9 +497,12 @@ void InstallPlayerLoopSteps()
     NoteSeamInstalled("InstallPlayerLoopSteps", true);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
+    steps[kStepQualitySettingsToDevice] = &AsyncTextureUploadStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
+    steps[kStepScreenFrameUpdate] = &ScreenFrameUpdateStep;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
+    steps[kStepRenderTextureCleanup] = &RenderTextureCleanupStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
     steps[kStepDeferredPlatformEvents] = &DeferredPlatformEventsStep;
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;

@@ -10,7 +10,7 @@ packages=(
   nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
 )
 # One query for every package: a run with nothing to install costs a fraction of a second.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}')

@@ -11,10 +11,11 @@ class AsyncTextureUploadHooks
 {
   public:
     virtual ~AsyncTextureUploadHooks() {}
-    // Runs pending uploads for the device for at most the time slice.
+    // One processing pass: uploads for at most the time slice (staging buffer size in megabytes;
+    // flags: the texture ID after whose upload the pass stops, 0 for none).
     virtual void Run(GfxDevice& device, int timeSliceMs, int bufferSize, int flags) = 0;
-    // Hands uploads that finished to their textures.
-    virtual void IntegrateFinished(GfxDevice& device) = 0;
+    // Blocks until the oldest read in flight has finished.
+    virtual void WaitForCurrentReadToFinish() = 0;
     // Whether the request (the manager's record and the tag it was issued with) is done.
     virtual bool IsRequestFinished(const void* request, uint64_t requestTag) = 0;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
@@ -504,13 +505,14 @@ void GfxDevice::WaitForAsyncTextureUpload(int flags, const void* request, uint64
     while (!hooks->IsRequestFinished(request, requestTag))
     {
         hooks->Run(*this, 2, bufferSize, flags);
-        hooks->IntegrateFinished(*this);
+        hooks->WaitForCurrentReadToFinish();
     }
 }
 
 void SetAsyncTextureUploadHooks(AsyncTextureUploadHooks* hooks)
 {
     __atomic_store_n(&g_AsyncTextureUploadHooks, hooks, __ATOMIC_RELEASE);
+    NoteSeamInstalled("SetAsyncTextureUploadHooks", hooks != nullptr);
 }
 
 AsyncTextureUploadHooks* GetAsyncTextureUploadHooks()

@@ -1,6 +1,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 
 namespace module_interfaces_detail
 {
@@ -52,4 +53,21 @@ void SetNetworkTransportInterface(void* transport)
 IVRModule* GetVRModule()
 {
     return nullptr;
+}
+
+namespace
+{
+// Installed during start-up on the main thread; read afterwards (the mixer thread reads the
+// invocation entries, which never change while audio runs).
+AudioScriptHooks g_AudioScriptHooks;
+} // namespace
+
+void SetAudioScriptHooks(const AudioScriptHooks& hooks)
+{
+    g_AudioScriptHooks = hooks;
+}
+
+const AudioScriptHooks& GetAudioScriptHooks()
+{
+    return g_AudioScriptHooks;
 }

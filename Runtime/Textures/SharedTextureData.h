@@ -30,6 +30,9 @@ class SharedTextureData : public ThreadSharedObject
     // bytes, the format is block-compressed, or the image or level lies outside the data.
     bool GetImageReference(int image, int mip, ImageReference& result);
 
+    // Makes the record a view of memory someone else owns (staging memory of a streamed upload).
+    void AssignExternalData(uint8_t* data, size_t size) { m_Data.assign_external(data, data + size); }
+
     uint8_t* GetData() { return m_Data.data(); }
     const uint8_t* GetData() const { return m_Data.data(); }
     size_t GetDataSize() const { return m_Data.size(); }

@@ -5,18 +5,13 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
 
-namespace
-{
-constexpr int kCubeFaces = 6;
-
-} // namespace
-
 Cubemap::Cubemap(MemLabel label) : Texture2D(label), m_SourceTextures(label)
 {
-    m_SourceTextures.resize(kCubeFaces);
+    m_SourceTextures.resize(kCubeFaceCount);
 }
 
 Cubemap::~Cubemap() = default;
@@ -35,12 +30,12 @@ bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int
         ErrorStringObject("Cubemap faces must be square", GetInstanceID());
         return false;
     }
-    return Texture2D::InitTexture(width, width, format, flags, kCubeFaces, mipCount, nativeTexture);
+    return Texture2D::InitTexture(width, width, format, flags, kCubeFaceCount, mipCount, nativeTexture);
 }
 
 void Cubemap::UploadTexture()
 {
-    if (m_GPUWidth != m_GPUHeight || m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaces)
+    if (m_GPUWidth != m_GPUHeight || m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaceCount)
     {
         ErrorString("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6");
         return;
@@ -48,11 +43,11 @@ void Cubemap::UploadTexture()
     UnshareTextureData();
     const uint64_t faceSize = m_TexData->GetImageSize();
     // A streamed cubemap without its pixels has nothing to upload here.
-    if (m_TexData->GetDataSize() < faceSize * kCubeFaces || faceSize > 0x7FFFFFFFu)
+    if (m_TexData->GetDataSize() < faceSize * kCubeFaceCount || faceSize > 0x7FFFFFFFu)
         return;
     GfxDevice& device = GetGfxDevice();
     m_TexData->Retain();
-    device.UploadTextureCube(m_TexID, m_TexData->GetData(), faceSize * kCubeFaces, static_cast<int>(faceSize),
+    device.UploadTextureCube(m_TexID, m_TexData->GetData(), faceSize * kCubeFaceCount, static_cast<int>(faceSize),
                              m_GPUWidth, m_TexData->GetFormat(), m_MipCount, 1u, GetActiveTextureColorSpace());
     device.ReleaseSharedTextureData(m_TexData);
     MapTextureID(m_TexID, this);
@@ -64,6 +59,21 @@ void Cubemap::UploadTexture()
         ReleaseCPUImage();
 }
 
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
+{
+    request.format = m_TextureFormat;
+    request.imageSize = static_cast<uint64_t>(std::max(m_CompleteImageSize, 0));
+    request.totalSize = request.imageSize * kCubeFaceCount;
+    request.imageCount = 1;
+    request.width = request.fullWidth = m_Width;
+    request.height = request.fullHeight = m_Height;
+    m_TextureSettings.m_WrapMode = 1;
+    request.packed = (request.packed &
+                      ~((0x3u << kAsyncWrapShift) | kAsyncPrepareOnCPU | kAsyncUploadSecondary | kAsyncHasMipMaps)) |
+                     (1u << kAsyncWrapShift) | (HasMipMap() ? kAsyncHasMipMaps : 0u);
+    m_Uploaded = true;
+}
+
 void Cubemap::RebuildMipMap()
 {
     if (!HasMipMap())
@@ -73,15 +83,15 @@ void Cubemap::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
     }
-    if (m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaces)
+    if (m_TexData == nullptr || m_TexData->GetImageCount() != kCubeFaceCount)
     {
         ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
         return;
     }
     UnshareTextureData();
-    if (m_TexData->GetDataSize() < m_TexData->GetImageSize() * kCubeFaces)
+    if (m_TexData->GetDataSize() < m_TexData->GetImageSize() * kCubeFaceCount)
         return;
-    for (int face = 0; face < kCubeFaces; ++face)
+    for (int face = 0; face < kCubeFaceCount; ++face)
         CreateMipMap(m_TexData->GetData() + static_cast<uint64_t>(face) * m_TexData->GetImageSize(),
                      m_TexData->GetWidth(), m_TexData->GetWidth(), 1, m_TexData->GetFormat());
 }

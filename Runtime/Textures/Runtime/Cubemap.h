@@ -17,6 +17,7 @@ class Cubemap : public Texture2D
     int GetImageCount() const override { return 6; }
     TextureDimension GetDimension() const override { return kTexDimCube; }
     void UploadTexture() override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int skip) override;
     // The caller's image count is ignored: a cubemap always has six faces.
     bool InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                      intptr_t nativeTexture) override;

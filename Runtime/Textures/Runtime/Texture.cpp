@@ -2,10 +2,14 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -48,6 +52,11 @@ Texture::~Texture() = default;
 
 void Texture::ReleaseBeforeDestroy()
 {
+    // A streamed upload still in flight must not land under the freed ID.
+    if (m_AsyncRequest != nullptr)
+        AsyncUploadManager::CancelUploadRequest(static_cast<const AsyncUploadRequest*>(m_AsyncRequest),
+                                                static_cast<uint32_t>(m_AsyncSequence));
+    m_AsyncRequest = nullptr;
     UnmapTextureID(m_TexID);
     if (PassContext* context = GetGlobalPassContextPtr())
         context->properties.ClearTextureReferences(m_TexID.m_ID);
@@ -102,9 +111,89 @@ bool Texture::CompleteAsyncUpload()
                           GetInstanceID());
         return true;
     }
-    // The device returns at once when the upload already finished.
-    GetGfxDevice().WaitForAsyncTextureUpload(m_TexID.m_ID, m_AsyncRequest, m_AsyncSequence, 0);
+    if (!AsyncUploadManager::IsUploadDone(static_cast<const AsyncUploadRequest*>(m_AsyncRequest),
+                                          static_cast<uint32_t>(m_AsyncSequence)))
+        GetGfxDevice().WaitForAsyncTextureUpload(m_TexID.m_ID, m_AsyncRequest, m_AsyncSequence,
+                                                 AsyncUploadManager::kDefaultBufferSizeMB);
     return true;
+}
+
+void Texture::RecordStreamFolder()
+{
+    m_StreamFolder.clear();
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr || manager->GetActiveStream() < 0)
+        return;
+    m_StreamFolder = DeleteLastPathNameComponent(core::string(manager->GetPathName(manager->GetActiveStream())));
+}
+
+bool Texture::ResolveStreamPath(core::string& resolved) const
+{
+    const core::string& stored = m_StreamData.path;
+    if (stored.empty() || stored[0] == '/' || stored[0] == '~')
+        return false;
+    // No ".." component anywhere, whoever handles the path.
+    for (size_t start = 0; start <= stored.size();)
+    {
+        size_t end = stored.find('/', start);
+        if (end == core::string::npos)
+            end = stored.size();
+        if (end - start == 2 && stored[start] == '.' && stored[start + 1] == '.')
+            return false;
+        start = end + 1;
+    }
+    if (HasFileSystem() && GetFileSystem().IsMountedPath(stored.c_str()))
+    {
+        resolved = stored;
+        return true;
+    }
+    if (stored.find(':') != core::string::npos)
+        return false;
+    resolved = m_StreamFolder.empty() ? stored : AppendPathName(m_StreamFolder, stored);
+    if (HasFileSystem())
+        resolved = GetFileSystem().ResolvePath(resolved.c_str());
+    return true;
+}
+
+void Texture::QueueAsyncUpload(uint32_t uploadFlags, int skip)
+{
+    if (m_StreamData.path.empty())
+        return;
+    AsyncUploadManager* manager = GetAsyncUploadManagerPtr();
+    if (manager == nullptr)
+        return;
+    AsyncUploadRequest& r = *manager->GetFreeRequest();
+    r.textureID = m_TexID;
+    r.secondaryID = TextureID();
+    r.padded = r.converted = AsyncImageDescriptor();
+    r.name = GetName();
+    r.totalSize = r.imageSize = r.elementSize = 0;
+    r.staging = r.uploadData = nullptr;
+    r.imageCount = 1;
+    r.cubeCount = 0;
+    r.depth = 0;
+    r.width = r.fullWidth = GetDataWidth();
+    r.height = r.fullHeight = GetDataHeight();
+    r.uploadFlags = uploadFlags;
+    r.mipBias = m_TextureSettings.m_MipBias;
+    r.packed = (static_cast<uint32_t>(GetMipCount()) & kAsyncMipCountMask) |
+               ((static_cast<uint32_t>(m_TextureSettings.m_Aniso) & 0x3Fu) << kAsyncAnisoShift) |
+               ((static_cast<uint32_t>(GetDimension()) & 0xFu) << kAsyncDimensionShift) |
+               ((static_cast<uint32_t>(m_UsageMode) & 0xFu) << kAsyncUsageShift) |
+               ((static_cast<uint32_t>(m_TextureSettings.m_FilterMode) & 0x7u) << kAsyncFilterShift) |
+               ((static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & 0x3u) << kAsyncWrapShift) |
+               ((static_cast<uint32_t>(GetActiveTextureColorSpace()) & 0x3u) << kAsyncColorSpaceShift);
+    r.skip = static_cast<uint32_t>(skip);
+    r.owner = this;
+    r.prepareScheduled = false;
+    r.fileOffset = m_StreamData.offset;
+    r.streamSize = m_StreamData.size;
+    r.pathRefused = !ResolveStreamPath(r.path);
+    if (r.pathRefused)
+        r.path = m_StreamData.path;
+    FillAsyncUploadRequest(r, skip);
+    const uint32_t sequence = manager->QueueUploadRequest(&r);
+    SetPendingAsyncUpload(&r, sequence);
 }
 
 #define TARVO_TEXTURE_SETTER(Name, field)                                                                              \
@@ -150,10 +239,13 @@ void Texture::InitializeClass()
 {
     if (g_TextureMap == nullptr)
         g_TextureMap = TARVO_NEW(TextureMap, kMemTexture)();
+    CreateAsyncUploadManager();
 }
 
 void Texture::CleanupClass()
 {
+    DestroyBuiltinTextures();
+    DestroyAsyncUploadManager();
     TARVO_DELETE(g_TextureMap, kMemTexture);
     g_TextureMap = nullptr;
 }

@@ -12,6 +12,7 @@
 
 class GfxDevice;
 class ImageReference;
+struct AsyncUploadRequest;
 
 // Sampler settings as stored ("GLTextureSettings", 16 bytes).
 struct GLTextureSettings
@@ -33,6 +34,10 @@ struct GLTextureSettings
 };
 
 using TextureStreamingInfo = StreamingInfoOf<core::string>;
+
+constexpr int kCubeFaceCount = 6;
+// Stored sizes and counts are hidden from the inspector.
+constexpr uint32_t kTextureHiddenMetaFlag = 0x10;
 
 class Texture : public NamedObject
 {
@@ -72,6 +77,12 @@ class Texture : public NamedObject
     virtual int GetVRTextureUsage() const { return 0; }
     // True when the texture's data is streamed (the upload was queued or is being waited for).
     virtual bool CompleteAsyncUpload();
+    // The class's part of a streamed upload request (the base filled the common fields).
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request, int skip)
+    {
+        (void)request;
+        (void)skip;
+    }
     virtual bool IsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool force) = 0;
     virtual void UploadToGfxDevice() = 0;
@@ -106,6 +117,12 @@ class Texture : public NamedObject
         m_AsyncSequence = sequence;
     }
     const void* GetPendingAsyncUpload() const { return m_AsyncRequest; }
+    uint64_t GetPendingAsyncSequence() const { return m_AsyncSequence; }
+    // Hands a streamed texture's pixels to the upload manager (from the loading thread too).
+    void QueueAsyncUpload(uint32_t uploadFlags, int skip);
+    // The stream path the player may read for this texture: a mounted archive entry, or a relative
+    // path without ".." under the folder of the file the texture was read from. False otherwise.
+    bool ResolveStreamPath(core::string& resolved) const;
 
     // The engine-wide texture-ID -> texture map (created by the class's init callback). Entering
     // an ID that is present keeps the existing entry.
@@ -127,6 +144,15 @@ class Texture : public NamedObject
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { NamedObject::Transfer(transfer); }
 
   protected:
+    // The stream reference; reading also notes the folder of the file being read.
+    template <typename TransferFunction> void TransferStreamData(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_StreamData, "m_StreamData");
+        if constexpr (TransferFunction::IsReading())
+            RecordStreamFolder();
+    }
+    void RecordStreamFolder();
+
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;
     int32_t m_UsageMode = 0;
@@ -135,6 +161,7 @@ class Texture : public NamedObject
     float m_TexelSizeY = 1.0f;
     int32_t m_MipCount = 1;
     TextureStreamingInfo m_StreamData;
+    core::string m_StreamFolder;
     const void* m_AsyncRequest = nullptr;
     uint64_t m_AsyncSequence = 0;
 };

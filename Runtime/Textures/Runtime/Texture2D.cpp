@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/ImageBlit.h"
 #include "Runtime/Textures/ImageBuffer.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -16,8 +17,7 @@
 namespace
 {
 constexpr int kMaxTextureDimension = 16384;
-// Usage code of textures uploaded at their own size, never rescaled.
-constexpr int kUsageNoRescale = 6;
+constexpr int kUsageNoRescale = kTextureUsageNoRescale;
 
 TextureSizeCaps DeviceSizeCaps()
 {
@@ -48,16 +48,44 @@ const uint8_t* LevelAddress(const SharedTextureData& data, int image, int mip, i
            GetMipChainSize(data.GetWidth(), data.GetHeight(), data.GetFormat(), mip);
 }
 
+// The GPU size of a data size in a format, its level count and the bytes of one image.
+struct ResizedLayout
+{
+    int width, height, mipCount;
+    uint64_t bytes;
+};
+
+ResizedLayout GetResizedLayout(int dataWidth, int dataHeight, bool mips, int format)
+{
+    const int width = GetGPUTextureSizeForDevice(dataWidth, mips, format);
+    const int height = GetGPUTextureSizeForDevice(dataHeight, mips, format);
+    return {width, height, mips ? GetMipChainLength(width, height, 1) : 1,
+            mips ? GetFullMipChainSize(width, height, format) : GetImageSize(width, height, format)};
+}
+
 SharedTextureData* MakeResizedImage(const Texture2D& texture, int format)
 {
-    const bool mips = texture.HasMipMap();
-    const int width = GetGPUTextureSizeForDevice(texture.GetDataWidth(), mips, format);
-    const int height = GetGPUTextureSizeForDevice(texture.GetDataHeight(), mips, format);
-    const int mipCount = mips ? GetMipChainLength(width, height, 1) : 1;
-    const uint64_t bytes = mips ? GetFullMipChainSize(width, height, format) : GetImageSize(width, height, format);
-    return TARVO_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, bytes,
-                                                     texture.GetCPUImage()->GetImageCount(), mipCount,
+    const ResizedLayout layout =
+        GetResizedLayout(texture.GetDataWidth(), texture.GetDataHeight(), texture.HasMipMap(), format);
+    return TARVO_NEW(SharedTextureData, kMemTexture)(kMemTexture, layout.width, layout.height, format, layout.bytes,
+                                                     texture.GetCPUImage()->GetImageCount(), layout.mipCount,
                                                      SharedTextureData::kAllocateData | 1);
+}
+
+// A record over staging memory that describes one image set of a streamed upload.
+SharedTextureData* ViewOf(uint8_t* data, int width, int height, int format, uint64_t imageSize, int imageCount,
+                          int mipCount)
+{
+    SharedTextureData* view = TARVO_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize,
+                                                                        imageCount, mipCount, 0u);
+    view->AssignExternalData(data, static_cast<size_t>(imageSize * static_cast<uint64_t>(std::max(imageCount, 0))));
+    return view;
+}
+
+SharedTextureData* ViewOf(const AsyncImageDescriptor& image)
+{
+    return ViewOf(image.data, image.width, image.height, image.format, image.imageSize, image.imageCount,
+                  image.mipCount);
 }
 
 // Converts (and with mode 2 scales) one level of a CPU image into a destination; mode 0 copies into
@@ -122,6 +150,34 @@ void CopyIntoResized(const SharedTextureData& source, SharedTextureData& destina
         ConvertImageInto(source, target, scale ? kBlitBilinear : kBlitCopy, true, image);
 }
 } // namespace
+
+void FillResizedImages(const SharedTextureData& source, SharedTextureData* scaled, SharedTextureData& padded,
+                       int mipCount)
+{
+    for (int image = 0; image < source.GetImageCount(); ++image)
+        for (int mip = 0; mip < std::min(mipCount, padded.GetMipCount()); ++mip)
+        {
+            if (scaled != nullptr)
+                CopyIntoResized(source, *scaled, image, mip, false, true);
+            CopyIntoResized(source, padded, image, mip, true, false);
+        }
+}
+
+void PrepareStreamedTexture2D(AsyncUploadRequest& request)
+{
+    if (request.width == 0 || request.height == 0)
+        return;
+    const int mipCount = request.MipCount();
+    SharedTextureData* source =
+        ViewOf(request.staging, request.width, request.height, request.format,
+               GetMipChainSize(request.width, request.height, request.format, mipCount), request.imageCount, mipCount);
+    SharedTextureData* padded = ViewOf(request.padded);
+    SharedTextureData* converted = request.Usage() != kUsageNoRescale ? ViewOf(request.converted) : nullptr;
+    FillResizedImages(*source, converted, *padded, mipCount);
+    for (SharedTextureData* view : {source, padded, converted})
+        if (view != nullptr)
+            view->Release(kMemTexture);
+}
 
 int GetGPUTextureSizeForDevice(int size, bool hasMipMaps, int format)
 {
@@ -271,6 +327,81 @@ bool Texture2D::ExtractImage(const ImageReference& destination, int blitMode, bo
     if (image < 0 || image >= m_TexData->GetImageCount() || m_TexData->GetDataSize() == 0)
         return false;
     return ConvertImageInto(*m_TexData, destination, blitMode, bestMip, image);
+}
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int skip)
+{
+    int mipCount = m_MipCount, width = m_Width, height = m_Height;
+    uint64_t offset = m_StreamData.offset;
+    const int format = m_TextureFormat;
+    if (skip != 0 && GetDimension() != kTexDimCube)
+    {
+        const MipSkip skipped = ComputeMipSkip(skip, format, mipCount, width, height);
+        offset += skipped.skippedBytes;
+        mipCount -= skipped.skipped;
+    }
+    request.format = format;
+    request.fileOffset = offset;
+    request.fullWidth = request.width = width;
+    request.fullHeight = request.height = height;
+    request.skip = static_cast<uint32_t>(skip);
+    request.imageCount = std::max(m_ImageCount, 1);
+    request.totalSize = GetMipChainSize(width, height, format, mipCount) * static_cast<uint64_t>(request.imageCount);
+    request.packed =
+        (request.packed & ~(kAsyncMipCountMask | kAsyncPrepareOnCPU | kAsyncUploadSecondary | kAsyncHasMipMaps)) |
+        (static_cast<uint32_t>(mipCount) & kAsyncMipCountMask) | (HasMipMap() ? kAsyncHasMipMaps : 0u);
+
+    const int block = GetBlockDimension(format);
+    bool prepare = true;
+    if (width % block == 0 && height % block == 0)
+        prepare = !m_PowerOfTwo && !IsNonPowerOfTwoSupported();
+    if (!prepare)
+    {
+        m_TexelSizeX = 1.0f / static_cast<float>(std::max(width, 1));
+        m_TexelSizeY = 1.0f / static_cast<float>(std::max(height, 1));
+    }
+    else
+    {
+        request.packed |= kAsyncPrepareOnCPU;
+        auto describe = [&](AsyncImageDescriptor& image, int imageFormat)
+        {
+            const ResizedLayout layout = GetResizedLayout(width, height, HasMipMap(), imageFormat);
+            image = {nullptr,
+                     layout.bytes,
+                     layout.width,
+                     layout.height,
+                     request.imageCount,
+                     imageFormat,
+                     std::min(mipCount, layout.mipCount)};
+        };
+        describe(request.converted, IsCompressedFormat(format) ? kTexFormatRGBA32 : format);
+        describe(request.padded, format);
+        if (m_UsageMode == kUsageNoRescale)
+        {
+            m_GPUWidth = request.padded.width;
+            m_GPUHeight = request.padded.height;
+        }
+    }
+    const bool mips = HasMipMap();
+    if (GetGPUTextureSizeForDevice(width, mips, format) == width &&
+        GetGPUTextureSizeForDevice(height, mips, format) == height)
+    {
+        if (m_UsageMode != kUsageNoRescale)
+            m_Uploaded = true;
+    }
+    else if (m_UsageMode != kUsageNoRescale)
+    {
+        request.packed |= kAsyncUploadSecondary;
+        m_UnscaledUploaded = true;
+        request.secondaryID = GetUnscaledTextureID();
+        m_Uploaded = true;
+    }
+    if (m_UsageMode == kUsageNoRescale)
+    {
+        m_TexelSizeX = 1.0f / static_cast<float>(std::max(m_GPUWidth, 1));
+        m_TexelSizeY = 1.0f / static_cast<float>(std::max(m_GPUHeight, 1));
+        m_Uploaded = true;
+    }
 }
 
 bool Texture2D::CompleteAsyncUpload()
@@ -502,13 +633,7 @@ void Texture2D::UploadTexture()
         if (m_UsageMode != kUsageNoRescale)
             main = MakeResizedImage(*this, IsCompressedFormat(format) ? kTexFormatRGBA32 : format);
         secondary = MakeResizedImage(*this, format);
-        for (int image = 0; image < m_TexData->GetImageCount(); ++image)
-            for (int mip = 0; mip < std::min(m_MipCount, secondary->GetMipCount()); ++mip)
-            {
-                if (main != nullptr)
-                    CopyIntoResized(*m_TexData, *main, image, mip, false, true);
-                CopyIntoResized(*m_TexData, *secondary, image, mip, true, false);
-            }
+        FillResizedImages(*m_TexData, main, *secondary, m_MipCount);
         if (m_UsageMode == kUsageNoRescale)
         {
             main = secondary;

@@ -13,6 +13,9 @@ class SharedTextureData;
 struct ColorRGBAf;
 struct ColorRGBA32;
 
+// Usage code of textures uploaded at their own size, never rescaled.
+constexpr int kTextureUsageNoRescale = 6;
+
 class Texture2D : public Texture
 {
     TARVO_DECLARE_OBJECT_CLASS(Texture2D, Texture)
@@ -31,9 +34,11 @@ class Texture2D : public Texture
     ~Texture2D() override;
 
     void ReleaseBeforeDestroy() override;
+    void PrepareLoadedData() override { QueueAsyncUpload(1, 0); }
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;
     size_t GetMemoryUsage() const override { return sizeof(*this); }
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int skip) override;
 
     void ApplySettings() override;
     TextureID GetUnscaledTextureID() const override;
@@ -138,6 +143,13 @@ struct MipSkip
     bool fits = true;
 };
 MipSkip ComputeMipSkip(int limit, int format, int mipCount, int& width, int& height);
+// Fills the GPU-size copies of every image and level of a CPU image: the bilinear-scaled one (when
+// given) and the padded one at the data's own scale.
+void FillResizedImages(const SharedTextureData& source, SharedTextureData* scaled, SharedTextureData& padded,
+                       int mipCount);
+// The preparation job of a streamed texture whose size the device cannot take: both copies from the
+// staging bytes into the request's converted and padded images.
+void PrepareStreamedTexture2D(AsyncUploadRequest& request);
 // Uploads a 2D level chain with the global mip limit (a 1 x 1 placeholder when even the smallest
 // allowed level is too large for the device).
 void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int width, int height, int format,

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kHiddenMetaFlag = 0x10;
 constexpr int kMaxStoredDimension = 16384;
 
 // The largest mip chain any device could give the size (power-of-two GPU sizes).
@@ -89,12 +88,14 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
                  m_TexData->GetMipCount(),
                  m_TexData->GetImageCount(),
                  0};
+        else if (!m_StreamData.path.empty())
+            s = {m_Width, m_Height, m_CompleteImageSize, m_TextureFormat, m_MipCount, m_ImageCount, 0};
         else
             s = {0, 0, 0, 0, 1, 0, 0};
     }
-    transfer.Transfer(s.width, "m_Width", kHiddenMetaFlag);
-    transfer.Transfer(s.height, "m_Height", kHiddenMetaFlag);
-    transfer.Transfer(s.imageSize, "m_CompleteImageSize", kHiddenMetaFlag);
+    transfer.Transfer(s.width, "m_Width", kTextureHiddenMetaFlag);
+    transfer.Transfer(s.height, "m_Height", kTextureHiddenMetaFlag);
+    transfer.Transfer(s.imageSize, "m_CompleteImageSize", kTextureHiddenMetaFlag);
     transfer.Transfer(s.format, "m_TextureFormat", kNotEditableMetaFlag);
     bool legacyMipMap = false;
     bool legacy = false;
@@ -107,10 +108,10 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
         }
     }
     if (!legacy)
-        transfer.Transfer(s.mipCount, "m_MipCount", kHiddenMetaFlag);
+        transfer.Transfer(s.mipCount, "m_MipCount", kTextureHiddenMetaFlag);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    transfer.Transfer(s.imageCount, "m_ImageCount", kHiddenMetaFlag);
+    transfer.Transfer(s.imageCount, "m_ImageCount", kTextureHiddenMetaFlag);
     transfer.Transfer(m_Dimension, "m_TextureDimension", kNotEditableMetaFlag);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");
@@ -179,7 +180,7 @@ template <typename TransferFunction> void Texture2D::TransferImageData(TransferF
                 SwapStoredWords(m_TextureFormat, m_TexData->GetData(), s.byteCount);
         }
     }
-    transfer.Transfer(m_StreamData, "m_StreamData");
+    TransferStreamData(transfer);
 }
 
 TARVO_IMPLEMENT_TRANSFERS(Texture2D)

@@ -145,10 +145,9 @@ class FakeUploadManager : public AsyncTextureUploadHooks
         runs.push_back({timeSliceMs, bufferSize, flags});
         order.push_back('R');
     }
-    void IntegrateFinished(GfxDevice& device) override
+    void WaitForCurrentReadToFinish() override
     {
-        EXPECT_EQ(&device, expectedDevice);
-        order.push_back('I');
+        order.push_back('W');
         if (remaining > 0)
             --remaining;
     }
@@ -190,10 +189,10 @@ TEST(GfxDeviceBase, AsyncTextureUploadsGoToTheInstalledManager)
     device.WaitForAsyncTextureUpload(6, &request, 42, 2048);
     EXPECT_TRUE(manager.runs.empty());
 
-    // An unfinished one runs 2 ms slices, each followed by integration, until it is done.
+    // An unfinished one runs 2 ms slices, each followed by waiting for the oldest read, until it is done.
     manager.remaining = 3;
     device.WaitForAsyncTextureUpload(6, &request, 42, 2048);
-    EXPECT_EQ(manager.order, "RIRIRI");
+    EXPECT_EQ(manager.order, "RWRWRW");
     ASSERT_EQ(manager.runs.size(), 3u);
     for (const auto& run : manager.runs)
         EXPECT_EQ(run, (std::vector<int>{2, 2048, 6}));

@@ -2,13 +2,17 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/ShellWiring.h"
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRecord.h"
@@ -20,6 +24,7 @@
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
 
 #include <cstdio>
@@ -143,7 +148,7 @@ TEST(EngineRegistration, NamesTheAudioModuleBeforePhysicsAsTheFixedOrderSays)
     EXPECT_LT(audio, physics);
 }
 
-TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndItsShutDownFreesIt)
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutDownFreesThem)
 {
     // The player's own start-up and clean-up, which cannot be undone: in a child.
     EXPECT_EXIT(
@@ -151,14 +156,29 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             InstallEngineRegistrations();
             CHILD_CHECK(InitializeEngineNoGraphics());
             CHILD_CHECK(GetPhysicsModule() != nullptr);
+            CHILD_CHECK(GetAudioModule() != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioFixedUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioLateFrame] != nullptr);
+            CHILD_CHECK(GetAudioScriptHooks().invokeFilterRead != nullptr);
+            CHILD_CHECK(TypeOf<AudioSource>()->factory != nullptr);
+            CHILD_CHECK(TypeOf<AudioListener>()->factory != nullptr);
             CHILD_CHECK(TypeOf<PhysicsManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->size == sizeof(AudioManager));
             CHILD_CHECK(GetPhysicsSDK().physics != nullptr);
             CHILD_CHECK(GetPhysicsSDK().initialised);
             CHILD_CHECK(GetRaycastInterface() != nullptr);
+            // The texture classes' start-up makes the streamed-upload manager for the device, and
+            // a frame step drives it.
+            CHILD_CHECK(GetAsyncTextureUploadHooks() != nullptr);
+            CHILD_CHECK(GetAsyncTextureUploadHooks() == GetAsyncUploadManagerPtr());
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepQualitySettingsToDevice] != nullptr);
             CHILD_CHECK(PlayerCleanup(true));
+            CHILD_CHECK(GetAsyncTextureUploadHooks() == nullptr);
             CHILD_CHECK(GetPhysicsModule() == nullptr);
+            CHILD_CHECK(GetAudioModule() == nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] == nullptr);
             CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
             _exit(0);
         },

@@ -2,6 +2,7 @@
 // A live GfxDeviceGLES on this machine's driver for the buffer, declaration and texture tests, with
 // a 16 x 16 RGBA8 render target and helpers that read GL objects back. The capability record the
 // device fills is put back afterwards.
+#include "GLESReadback.h"
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -65,19 +66,7 @@ class GLESBufferTextureTest : public ::testing::Test
     // The RGBA8 texels of one level (and layer of an array) of a texture, read through a framebuffer.
     std::vector<uint8_t> ReadTexture(uint32_t texture, int width, int height, int level = 0, int layer = -1)
     {
-        GLWrapperGLES& gl = GL();
-        GLObjectHandle framebuffer = gl.GenFramebuffer();
-        gl.BindFramebuffer(0, framebuffer);
-        gl.BindFramebuffer(1, framebuffer);
-        if (layer < 0)
-            gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
-        else
-            gl.gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, level, layer);
-        std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
-        if (gl.CheckFramebufferStatus(framebuffer))
-            gl.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        gl.DeleteFramebuffer(framebuffer, GLObjectHandle{0, gl.GetContext()});
-        return texels;
+        return ReadGLTextureTexels(GL(), texture, width, height, level, layer);
     }
 
     std::vector<uint8_t> ReadTarget(int x, int y, int width = 1, int height = 1)

@@ -3,17 +3,26 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/ImageFileLoading.h"
+#include "Runtime/Textures/Runtime/TextureCopy.h"
 #include "Tests/Common/ScopedCommandLine.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/GfxDevice/GLES/EngineDeviceFixture.h"
+#include "Tests/Runtime/GfxDevice/GLES/GLESReadback.h"
 #include "Tests/Runtime/GfxDevice/GLES/TintedTextureProgram.h"
 #include "Tests/Runtime/Textures/ImageFileTestSupport.h"
 #include "TextureTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <utility>
 
 namespace
@@ -39,6 +48,7 @@ class TextureLiveGLESTest : public EngineGLESDeviceTest
     }
     void TearDown() override
     {
+        DestroyBuiltinTextures();
         for (Object* object : m_Objects)
             DestroySingleObject(object);
         EngineGLESDeviceTest::TearDown();
@@ -57,9 +67,16 @@ class TextureLiveGLESTest : public EngineGLESDeviceTest
     // a new readable RGBA32 texture through ReadPixels.
     Texture2D* DrawAndReadBack(Texture2D& texture)
     {
-        GfxDeviceGLES& device = D();
         texture.SetFilterMode(0);
         texture.SetWrapMode(1);
+        return DrawAndReadBack([&](ShaderPropertySheet& sheet)
+                               { sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture); });
+    }
+
+    // The same with "_MainTex" as the sheet filler leaves it.
+    Texture2D* DrawAndReadBack(const std::function<void(ShaderPropertySheet&)>& fillSheet)
+    {
+        GfxDeviceGLES& device = D();
         m_Surfaces.push_back(
             device.CreateRenderColorSurface(device.AllocateTextureID(), kTarget, kTarget, 1, 1, kTexDim2D, 0, 0));
         RenderTargetSetup setup;
@@ -82,7 +99,7 @@ class TextureLiveGLESTest : public EngineGLESDeviceTest
             m_Program = Program(kTintedTextureGLSL, m_Params, "TextureLive");
 
         ShaderPropertySheet sheet;
-        sheet.SetTexture(PropertyIDFromName("_MainTex"), &texture);
+        fillSheet(sheet);
         sheet.SetVector(PropertyIDFromName("_Color"), Vector4f(1, 1, 1, 1), 0);
         const float black[4] = {0, 0, 0, 1};
         device.BeginFrame();
@@ -210,4 +227,99 @@ TEST_F(TextureLiveGLESTest, PngLoadedAtRunTimeDrawsEachTexel)
     ASSERT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
     Texture2D* readBack = DrawAndReadBack(*texture);
     ExpectTexels(*readBack, 4, &Texel);
+}
+
+TEST_F(TextureLiveGLESTest, CopiesMoveTheDevicePixels)
+{
+    // Whole texture: the destination (never given pixels of its own) draws the source's texels.
+    Texture2D* source = New();
+    ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(Texel(x, y));
+    source->SetPixels32(0, texels.data(), 16);
+    source->Apply(false, false);
+    Texture2D* destination = New();
+    ASSERT_TRUE(destination->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    destination->Apply(false, true); // the device holds the only copy
+    ConsoleCapture log;
+    ASSERT_TRUE(CopyTextureChecked(source, destination));
+    EXPECT_EQ(log.Text(), "");
+    ExpectTexels(*DrawAndReadBack(*destination), 4, &Texel);
+
+    // A region: the top-right 2 x 2 of the source into the bottom-left of a black texture.
+    Texture2D* black = New();
+    ASSERT_TRUE(black->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> zeros(16, ColorRGBA32{0, 0, 0, 255});
+    black->SetPixels32(0, zeros.data(), 16);
+    black->Apply(false, false);
+    ASSERT_TRUE(CopyTextureRegionChecked(source, 0, 0, 2, 2, 2, 2, black, 0, 0, 0, 0));
+    static ColorRGBA32 (*const regionTexel)(int, int) = [](int x, int y) {
+        return x < 2 && y < 2 ? Texel(x + 2, y + 2) : ColorRGBA32{0, 0, 0, 255};
+    };
+    ExpectTexels(*DrawAndReadBack(*black), 4, regionTexel);
+    // The readable copy followed the device.
+    ColorRGBA32 cpu;
+    ASSERT_TRUE(black->GetPixels32(1, 1, 1, 1, 0, &cpu, 0));
+    EXPECT_EQ(cpu.r, Texel(3, 3).r);
+}
+
+TEST_F(TextureLiveGLESTest, UnsetTexturePropertiesSampleTheBuiltinTextures)
+{
+    CreateBuiltinTextures();
+    ASSERT_NE(GetWhiteTexture(), nullptr);
+    const int32_t mainTex = PropertyIDFromName("_MainTex");
+    const TexturePropertyDefault white = {"white", kTexDim2D};
+    const TexturePropertyDefault none = {"", kTexDim2D};
+    static ColorRGBA32 (*const whiteTexel)(int, int) = [](int, int) { return ColorRGBA32{255, 255, 255, 255}; };
+    static ColorRGBA32 (*const greyTexel)(int, int) = [](int, int) { return ColorRGBA32{128, 128, 128, 128}; };
+    ExpectTexels(*DrawAndReadBack([&](ShaderPropertySheet& sheet) { sheet.AddTextureProperty(mainTex, &white); }), 4,
+                 whiteTexel);
+    ExpectTexels(*DrawAndReadBack([&](ShaderPropertySheet& sheet) { sheet.AddTextureProperty(mainTex, &none); }), 4,
+                 greyTexel);
+}
+
+TEST_F(TextureLiveGLESTest, StreamedTexturesUploadTheTexelsOfTheirInlineTwins)
+{
+    // The data generator's stream-file variant: 40 textures read from sharedassets0.assets.resS
+    // (path IDs 2..41) and the same pixels stored inline (42..81).
+    TemporaryFolder folder;
+    const std::string generate =
+        std::string(TARVO_DATAGEN_PATH) + " --variant streamed-textures --out '" + folder.Path() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    const core::string path = (folder.Path() + "/Data/sharedassets0.assets").c_str();
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    {
+        ConsoleCapture log;
+        ASSERT_TRUE(manager.LoadFileCompletely(path.c_str()));
+        EXPECT_EQ(log.Text().find("async texture load"), std::string::npos) << log.Text();
+    }
+    std::map<std::string, Texture2D*> byName;
+    for (int64_t pathID = 2; pathID < 82; ++pathID)
+        if (Object* object = InstanceIDToObjectNoLoad(manager.GetInstanceIDFromPath(path.c_str(), pathID)))
+        {
+            m_Objects.push_back(object);
+            if (object->IsDerivedFrom<Texture2D>())
+                byName[static_cast<Texture2D*>(object)->GetName()] = static_cast<Texture2D*>(object);
+        }
+    ASSERT_EQ(byName.size(), 80u);
+    GLWrapperGLES& gl = D().GetApi();
+    for (int i = 0; i < 40; ++i)
+    {
+        Texture2D* streamed = byName["streamed" + std::to_string(i)];
+        Texture2D* twin = byName["inline" + std::to_string(i)];
+        ASSERT_TRUE(streamed != nullptr && twin != nullptr) << i;
+        EXPECT_FALSE(streamed->GetStreamData().path.empty());
+        EXPECT_EQ(streamed->GetCPUImage(), nullptr) << "streamed pixels never reach the CPU image";
+        const TextureRecordGLES* a = FindTextureRecordGLES(streamed->GetTextureID());
+        const TextureRecordGLES* b = FindTextureRecordGLES(twin->GetTextureID());
+        ASSERT_TRUE(a != nullptr && b != nullptr) << i;
+        EXPECT_EQ(std::make_pair(a->width, a->height), std::make_pair(b->width, b->height)) << i;
+        const std::vector<uint8_t> texels = ReadGLTextureTexels(gl, a->name, a->width, a->height);
+        EXPECT_NE(texels, std::vector<uint8_t>(texels.size(), 0)) << i;
+        EXPECT_EQ(texels, ReadGLTextureTexels(gl, b->name, b->width, b->height)) << i;
+    }
+    EXPECT_FALSE(GetAsyncUploadManagerPtr()->HasStagingBuffer());
 }

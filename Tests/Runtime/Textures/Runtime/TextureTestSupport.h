@@ -27,6 +27,7 @@ struct TextureUploadCall
     int width, height, format, mipCount;
     uint32_t flags;
     int faceSize = 0;
+    int depth = 0; // volume depth, slices or cubes
 };
 
 struct TextureParamsCall
@@ -52,11 +53,45 @@ class TextureCaptureDevice : public GfxDeviceNull
         uploads.push_back({texture.m_ID, kTexDimCube, std::vector<uint8_t>(data, data + dataSize), width, width, format,
                            mipCount, uploadFlags, faceDataSize});
     }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override
+    {
+        uploads.push_back(
+            {texture.m_ID, kTexDim3D, Bytes(data, dataSize), width, height, format, mipCount, uploadFlags, 0, depth});
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height,
+                              int sliceCount, int format, int mipCount, uint32_t uploadFlags) override
+    {
+        uploads.push_back({texture.m_ID, kTexDim2DArray, Bytes(data, sliceSize * sliceCount), width, height, format,
+                           mipCount, uploadFlags, static_cast<int>(sliceSize), sliceCount});
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override
+    {
+        uploads.push_back({texture.m_ID, kTexDimCubeArray, Bytes(data, faceSize * cubeCount * 6), width, width, format,
+                           mipCount, uploadFlags, static_cast<int>(faceSize), cubeCount});
+    }
     void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override
     {
         sampling.push_back({texture.m_ID, dimension, params});
     }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    void CopyTexture(TextureID source, TextureID destination) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, -1, -1});
+    }
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination,
+                            int destinationElement, int destinationMip, int) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, sourceElement * 100 + sourceMip,
+                          destinationElement * 100 + destinationMip});
+    }
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int, int, int, int,
+                           TextureID destination, int destinationElement, int destinationMip, int, int) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID, sourceElement * 100 + sourceMip,
+                          destinationElement * 100 + destinationMip});
+    }
 
     // The last sampler call for an ID; fails the test when there was none.
     GfxTextureParams LastParams(TextureID id) const
@@ -68,8 +103,20 @@ class TextureCaptureDevice : public GfxDeviceNull
         return GfxTextureParams();
     }
 
+    static std::vector<uint8_t> Bytes(const uint8_t* data, size_t size)
+    {
+        return data != nullptr ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+    }
+
+    // (source, destination, element x 100 + mip of each; -1 for whole textures)
+    struct CopyCall
+    {
+        int32_t source, destination, sourceAt, destinationAt;
+    };
+
     std::vector<TextureUploadCall> uploads;
     std::vector<TextureParamsCall> sampling;
+    std::vector<CopyCall> copies;
     std::vector<int32_t> deleted;
 };
 
@@ -114,6 +161,9 @@ class TextureTest : public ::testing::Test
         caps.npotTextures = 2;
         caps.maxTextureSize = 16384;
         caps.hasMipMaxLevel = true;
+        caps.maxCubeMapSize = 16384;
+        caps.maxTextureArraySlices = 2048;
+        caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubeArrayTextures = true;
         for (bool& supported : caps.supportsTextureFormat)
             supported = true;
     }
