@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
@@ -66,6 +67,7 @@ void InstallAudioPlayerLoopSteps()
     steps[kStepAudioFixedUpdate] = &AudioFixedUpdateStep;
     steps[kStepAudioUpdate] = &AudioUpdateStep;
     steps[kStepAudioLateFrame] = &AudioLateFrameStep;
+    NoteSeamInstalled("InstallAudioPlayerLoopSteps", true);
 }
 
 void UninstallAudioPlayerLoopSteps()
@@ -77,6 +79,7 @@ void UninstallAudioPlayerLoopSteps()
         steps[kStepAudioUpdate] = nullptr;
     if (steps[kStepAudioLateFrame] == &AudioLateFrameStep)
         steps[kStepAudioLateFrame] = nullptr;
+    NoteSeamInstalled("InstallAudioPlayerLoopSteps", false);
 }
 
 void RegisterAudioModuleCallbacks(ModuleRegistry& registry)
