@@ -13,9 +13,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -35,39 +32,15 @@ struct EntryState
     bool inputResetDone = false;
     bool cleanedUp = false;
     bool firstSceneLoaded = false;
-    // The entry API's own queued pause message while no screen manager is installed: -1 none.
-    int pendingPauseMessage = -1;
     int selectedRenderingApi = 0;
     void (*quitHandler)() = nullptr;
 };
 EntryState g_Entry;
-ShellServiceHooks g_ShellHooks{};
 
 void CheckPauseCallOnMainThread()
 {
     if (!IsMainThread())
         PrintErrorToConsole("Warning: Calling TarvoPause functions should be done on the main thread!\n");
-}
-
-bool IsPauseMessagePending(bool paused)
-{
-    if (g_ShellHooks.isPauseMessagePending != nullptr)
-        return g_ShellHooks.isPauseMessagePending(paused);
-    return g_Entry.pendingPauseMessage == (paused ? 1 : 0);
-}
-
-void QueuePauseMessage(bool paused)
-{
-    if (g_ShellHooks.queuePauseMessage != nullptr)
-        g_ShellHooks.queuePauseMessage(paused);
-    else
-        g_Entry.pendingPauseMessage = paused ? 1 : 0;
-}
-
-void SendPauseMessage(bool paused)
-{
-    MessageData data = MessageData::FromBool(paused);
-    SendMessageToEveryone(kOnApplicationPause, data);
 }
 
 int SystemLogConsoleHook(int consoleType, const char* format, va_list args)
@@ -86,16 +59,6 @@ void QuitApplication()
 }
 } // namespace
 
-const ShellServiceHooks& GetShellServiceHooks()
-{
-    return g_ShellHooks;
-}
-
-void SetShellServiceHooks(const ShellServiceHooks& hooks)
-{
-    g_ShellHooks = hooks;
-}
-
 void TarvoFatalStartupError(const char* text)
 {
     PrintErrorToConsole("   %s\n", text);
@@ -111,20 +74,6 @@ int TarvoStartupOrientationRequest(int defaultScreenOrientation)
 {
     static const int kRequests[] = {1, 2, 4, 3, 5};
     return defaultScreenOrientation >= 0 && defaultScreenOrientation < 5 ? kRequests[defaultScreenOrientation] : 0;
-}
-
-void TarvoDeferredPlatformEventsStep()
-{
-    if (g_ShellHooks.screenEventsStep != nullptr)
-    {
-        g_ShellHooks.screenEventsStep();
-        return;
-    }
-    if (g_Entry.pendingPauseMessage < 0)
-        return;
-    const bool paused = g_Entry.pendingPauseMessage == 1;
-    g_Entry.pendingPauseMessage = -1;
-    SendPauseMessage(paused);
 }
 
 // The entry points keep the C linkage of their declarations in EngineEntry.h.
@@ -160,13 +109,13 @@ void TarvoInitApplicationNoGraphics(const char* bundlePath)
         TarvoFatalStartupError("engine intialization failed");
     if (const PlayerSettings* settings = GetPlayerSettings())
     {
-        if (g_ShellHooks.setAutorotationMask != nullptr)
-            g_ShellHooks.setAutorotationMask(TarvoAutorotationMask(
+        if (GetShellServiceHooks().setAutorotationMask != nullptr)
+            GetShellServiceHooks().setAutorotationMask(TarvoAutorotationMask(
                 settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
                 settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft));
         const int request = TarvoStartupOrientationRequest(settings->defaultScreenOrientation);
-        if (request != 0 && g_ShellHooks.requestOrientation != nullptr)
-            g_ShellHooks.requestOrientation(request);
+        if (request != 0 && GetShellServiceHooks().requestOrientation != nullptr)
+            GetShellServiceHooks().requestOrientation(request);
     }
 }
 
@@ -207,10 +156,10 @@ void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
         TarvoFatalStartupError("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         TarvoFatalStartupError("gfx intialization failed");
-    if (g_ShellHooks.startMotionUpdates != nullptr)
-        g_ShellHooks.startMotionUpdates();
-    if (g_ShellHooks.resetInputState != nullptr)
-        g_ShellHooks.resetInputState();
+    if (GetShellServiceHooks().startMotionUpdates != nullptr)
+        GetShellServiceHooks().startMotionUpdates();
+    if (GetShellServiceHooks().resetInputState != nullptr)
+        GetShellServiceHooks().resetInputState();
 }
 
 void TarvoLoadApplication()
@@ -235,13 +184,13 @@ void TarvoUpdateInput()
     if (!g_Entry.inputResetDone)
     {
         g_Entry.inputResetDone = true;
-        if (g_ShellHooks.resetInputState != nullptr)
-            g_ShellHooks.resetInputState();
+        if (GetShellServiceHooks().resetInputState != nullptr)
+            GetShellServiceHooks().resetInputState();
     }
-    if (g_ShellHooks.sampleGyroscope != nullptr)
-        g_ShellHooks.sampleGyroscope();
-    if (g_ShellHooks.processTouchFrame != nullptr)
-        g_ShellHooks.processTouchFrame();
+    if (GetShellServiceHooks().sampleGyroscope != nullptr)
+        GetShellServiceHooks().sampleGyroscope();
+    if (GetShellServiceHooks().processTouchFrame != nullptr)
+        GetShellServiceHooks().processTouchFrame();
 }
 
 void TarvoPlayerLoop()
@@ -266,11 +215,11 @@ void TarvoPause(bool pause)
 {
     CheckPauseCallOnMainThread();
     if (!g_Entry.pauseNotified)
-        SendPauseMessage(pause);
+        SendApplicationPauseMessage(pause);
     g_Entry.pauseNotified = false;
     SetPlayerPause(pause ? kPlayerPausedByApplication : kPlayerRunning, true);
-    if (g_ShellHooks.syncPreferences != nullptr)
-        g_ShellHooks.syncPreferences();
+    if (GetShellServiceHooks().syncPreferences != nullptr)
+        GetShellServiceHooks().syncPreferences();
 }
 
 bool TarvoIsPaused()
@@ -281,20 +230,20 @@ bool TarvoIsPaused()
 void TarvoWillResignActive()
 {
     CheckPauseCallOnMainThread();
-    if (GetPlayerPause() != kPlayerPausedByApplication && !IsPauseMessagePending(false))
+    if (GetPlayerPause() != kPlayerPausedByApplication && !IsShellPauseMessagePending(false))
     {
         g_Entry.pauseNotified = true;
-        QueuePauseMessage(true);
+        QueueShellPauseMessage(true);
     }
 }
 
 void TarvoDidBecomeActive()
 {
     CheckPauseCallOnMainThread();
-    if (GetPlayerPause() == kPlayerPausedByApplication && !IsPauseMessagePending(true))
+    if (GetPlayerPause() == kPlayerPausedByApplication && !IsShellPauseMessagePending(true))
     {
         g_Entry.pauseNotified = true;
-        QueuePauseMessage(false);
+        QueueShellPauseMessage(false);
     }
 }
 
@@ -320,8 +269,8 @@ bool TarvoIsCleanedUp()
 
 void TarvoRepaint()
 {
-    if (g_ShellHooks.runQueuedKeyboardUpdate != nullptr)
-        g_ShellHooks.runQueuedKeyboardUpdate();
+    if (GetShellServiceHooks().runQueuedKeyboardUpdate != nullptr)
+        GetShellServiceHooks().runQueuedKeyboardUpdate();
 }
 
 void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args))

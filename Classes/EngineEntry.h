@@ -65,8 +65,5 @@ extern "C"
 int TarvoAutorotationMask(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft);
 int TarvoStartupOrientationRequest(int defaultScreenOrientation);
 
-// The step at kStepDeferredPlatformEvents: the screen manager's step when installed, else the
-// entry API's own queued pause message.
-void TarvoDeferredPlatformEventsStep();
 // Prints "   <text>\n" and exits with status 1.
 [[noreturn]] void TarvoFatalStartupError(const char* text);

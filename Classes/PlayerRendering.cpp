@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/ScreenManager.h"
 
 namespace
 {
@@ -43,8 +44,11 @@ void RenderFrame(bool presentAfter)
     ActivateBackBuffer(device);
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kDisplayCount; ++display)
     {
+        if (screen != nullptr)
+            screen->BeforeDisplayRender(display);
         RunCanvasDisplayHook(display);
         RenderDisplayOverlay(device, display);
     }

@@ -1,6 +1,5 @@
 #include "Classes/PlayerStartup.h"
 
-#include "Classes/EngineEntry.h"
 #include "Classes/PlayerRendering.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/ShellServices.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -22,9 +22,13 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameManager.h"
@@ -323,6 +327,13 @@ void SetPlayerPause(int state, bool notify)
     if (auto* time = static_cast<TimeManager*>(GetManagerByIndex(kTimeManager)))
         time->SetPause();
     SetPlayerPauseState(state);
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && state == kPlayerPausedByApplication)
+    {
+        screen->SetIsFocused(false);
+        screen->SetAllowCursorLock(false);
+    }
+    if (IAudio* audio = GetAudioModule())
+        audio->SetPausedByPlayer(state != kPlayerRunning);
     if (notify && state != kPlayerPausedByEngine)
         GetGlobalCallbacks().applicationPause.Invoke(state == kPlayerPausedByApplication);
 }
@@ -341,6 +352,9 @@ void HandleLowMemory()
 
 void AfterSceneLoadCleanup()
 {
+    // Temporary render textures of the previous scene go at once.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(0);
     GetGlobalCallbacks().afterSceneLoadCleanup.Invoke();
     if (IsScriptingRuntimeInitialized())
     {
@@ -376,6 +390,8 @@ bool NotifyPlayerQuit(bool forced)
     const bool quit = forced || input == nullptr || input->GetShouldQuit();
     if (!quit)
         return false;
+    if (IAudio* audio = GetAudioModule())
+        audio->StopAllSounds();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     if (g_Player.sceneManager != nullptr)
         g_Player.sceneManager->UnloadLoadingScenes();
@@ -474,14 +490,17 @@ bool PlayerCleanup(bool forced)
 
 void InstallPlayerLoopSteps()
 {
+    NoteSeamInstalled("InstallPlayerLoopSteps", true);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepTimeUpdate] = &TimeUpdateStep;
     steps[kStepQualitySettingsToDevice] = &AsyncTextureUploadStep;
     steps[kStepMainThreadCallbacks] = &ExecuteMainThreadCallbacks;
     steps[kStepWebRequestsUpdate] = &UpdateStreamedBundleRequests;
+    steps[kStepScreenFrameUpdate] = &ScreenFrameUpdateStep;
     steps[kStepPreloadUpdate] = &PreloadUpdateStep;
+    steps[kStepRenderTextureCleanup] = &RenderTextureCleanupStep;
     steps[kStepDelayedCallsFrameStart] = &DelayedCallsFrameStartStep;
-    steps[kStepDeferredPlatformEvents] = &TarvoDeferredPlatformEventsStep;
+    steps[kStepDeferredPlatformEvents] = &DeferredPlatformEventsStep;
     steps[kStepDelayedCallsFixed] = &DelayedCallsFixedStep;
     steps[kStepDelayedCallsAfterUpdate] = &DelayedCallsAfterUpdateStep;
     steps[kStepDelayedCallsEndOfFrame] = &DelayedCallsEndOfFrameStep;
@@ -494,6 +513,9 @@ void InstallPlayerLoopSteps()
 
 void UninstallPlayerLoopSteps()
 {
+    for (const char* installer : {"InstallPlayerLoopSteps", "InstallScreenCaptureStep",
+                                  "InstallScriptingPlayerLoopSteps", "InstallPhysicsPlayerLoopSteps"})
+        NoteSeamInstalled(installer, false);
     PlayerLoopStepTable& table = GetPlayerLoopStepTable();
     for (PlayerLoopStep& step : table.steps)
         step = nullptr;

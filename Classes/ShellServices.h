@@ -38,3 +38,12 @@ struct ShellServiceHooks
 // The installed set (all null until set). Install replaces the whole set.
 const ShellServiceHooks& GetShellServiceHooks();
 void SetShellServiceHooks(const ShellServiceHooks& hooks);
+
+// OnApplicationPause(paused) to every object, at once.
+void SendApplicationPauseMessage(bool paused);
+// The pause message for the next frame: through the screen manager when installed, else queued here.
+bool IsShellPauseMessagePending(bool paused);
+void QueueShellPauseMessage(bool paused);
+// The step at kStepDeferredPlatformEvents: the screen manager's step when installed, else the
+// pause message queued here.
+void DeferredPlatformEventsStep();

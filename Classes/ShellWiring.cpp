@@ -1,5 +1,6 @@
 #include "Classes/ShellWiring.h"
 
+#include "Classes/PlatformScreenManager.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
 #include "Classes/Shell/TouchInput.h"
@@ -11,6 +12,8 @@ void InstallLinuxShellServices()
     hooks.queuePauseMessage = &QueueApplicationPauseMessage;
     hooks.isPauseMessagePending = &IsApplicationPauseMessagePending;
     hooks.screenEventsStep = &RunShellScreenEventsStep;
+    hooks.createScreenManager = &CreatePlatformScreenManager;
+    hooks.destroyScreenManager = &DestroyPlatformScreenManager;
     hooks.setAutorotationMask = &SetShellAutorotationMask;
     hooks.requestOrientation = &RequestShellOrientation;
     hooks.runQueuedKeyboardUpdate = &RunShellQueuedKeyboardUpdate;

@@ -7,9 +7,10 @@ packages=(
   libgc-dev libmimalloc-dev libxxhash-dev libicu-dev rapidjson-dev
   liblz4-dev lzma-dev liblzma-dev lz4 libpng-dev libjpeg62-turbo-dev libdw-dev libstb-dev libsndfile1-dev libbullet-dev
   libvorbis-dev libmpg123-dev libopenmpt-dev libmp3lame-dev libopenal-dev
+  nettle-dev zlib1g-dev uuid-dev
   libfontconfig-dev fonts-dejavu-core
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
 )
 # One query for every package: a run with nothing to install costs a fraction of a second.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}')

@@ -18,6 +18,8 @@ namespace
 DisplayManager* g_DisplayManager = nullptr;
 int g_SelectedApi = kShellApiNone;
 EAGLContext* g_MainContext = nullptr;
+DisplayEngineQueries g_EngineQueries = {};
+RenderPluginDelegate* g_RenderDelegate = nullptr;
 
 void OnScreenConnected(UIScreen* screen)
 {
@@ -409,18 +411,34 @@ void TarvoRecreateMainSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth
 
 void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    (void)color;
-    (void)depth;
-    // Work queued for the display's buffers ends first. Cameras rendering into them would be
-    // pointed back at the back buffer here; there are none yet.
+    // Work queued for the display's buffers ends first.
     if (GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent())
         device->FinishRendering();
+    if (g_EngineQueries.retargetCameras != nullptr)
+        g_EngineQueries.retargetCameras(color, depth);
 }
 
 int TarvoGetSurfaceSampleCount()
 {
-    // The quality level's anti-aliasing is not known here yet: no multisampling by default.
-    return 0;
+    int samples = 0;
+    if (g_EngineQueries.qualityAntiAliasing == nullptr || !g_EngineQueries.qualityAntiAliasing(&samples))
+        return 0;
+    return std::clamp(samples, 0, 4);
+}
+
+void SetDisplayEngineQueries(const DisplayEngineQueries& queries)
+{
+    g_EngineQueries = queries;
+}
+
+void SetShellRenderDelegate(RenderPluginDelegate* delegate)
+{
+    g_RenderDelegate = delegate;
+}
+
+RenderPluginDelegate* GetShellRenderDelegate()
+{
+    return g_RenderDelegate;
 }
 
 bool TarvoGetDisableDepthAndStencil()

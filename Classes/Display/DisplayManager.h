@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 
 class EAGLContext;
+class RenderPluginDelegate;
 class UIScreen;
 struct UIView;
 struct UIWindow;
@@ -113,7 +114,26 @@ EAGLContext* TarvoGetMainDisplayContext();
 void TarvoDestroyDisplaySurfaces();
 // The back buffer of the device becomes the main display's engine surfaces (after a rebuild).
 void TarvoRecreateMainSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-// Before a display's engine surfaces go with its screen: pending rendering finishes.
+// Before a display's engine surfaces go with its screen: pending rendering finishes, then every
+// camera that renders into one of them is pointed back at the back buffer.
 void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// The main display's sample count: the current quality level's anti-aliasing when quality settings
+// exist, else 0; clamped to 0-4.
 int TarvoGetSurfaceSampleCount();
 bool TarvoGetDisableDepthAndStencil();
+
+// What the displays ask of engine parts above them, installed by the shell's wiring (none: no
+// cameras, no quality settings). `retargetCameras` points every camera whose target colour or
+// depth surface is one of the two at the back buffer; `qualityAntiAliasing` answers the current
+// quality level's anti-aliasing and false when there are no quality settings.
+struct DisplayEngineQueries
+{
+    void (*retargetCameras)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    bool (*qualityAntiAliasing)(int* samples);
+};
+void SetDisplayEngineQueries(const DisplayEngineQueries& queries);
+
+// The application controller's render delegate (none by default); told after each frame of the
+// main display's surface is resolved.
+void SetShellRenderDelegate(RenderPluginDelegate* delegate);
+RenderPluginDelegate* GetShellRenderDelegate();

@@ -1,5 +1,7 @@
 #include "Classes/Display/DisplaySurfaceGLES.h"
 
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
@@ -363,6 +365,9 @@ void PreparePresentGLES(DisplaySurfaceGLES& s)
             CaptureScreenshot();
         }
     }
+    RenderPluginDelegate* delegate = GetShellRenderDelegate();
+    if (delegate != nullptr && (delegate->ImplementedRenderPluginMethods() & kFrameResolved) != 0)
+        delegate->OnFrameResolved();
     if (s.targetColorTexture != 0)
     {
         if (s.systemColorBuffer == nullptr || s.systemDepthBuffer == nullptr)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 namespace
 {
@@ -99,6 +100,8 @@ const char* GetHostUsageText()
            "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME); frames then run\n"
            "                     back to back, replay ticks count frames and the same replay gives the\n"
            "                     same frames, log and images on any machine\n"
+           "  --audio-wav FILE   mix the audio into FILE (32-bit float WAV, TARVO_AUDIO_WAV) in step with\n"
+           "                     the frames instead of the paced null output\n"
            "  --version          print the engine version\n"
            "  -h, --help         show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
@@ -161,6 +164,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.extraDisplays;
         else if (std::strcmp(arg, "--fixed-frame-time") == 0)
             text = &out.fixedFrameTime;
+        else if (std::strcmp(arg, "--audio-wav") == 0)
+            text = &out.audioWav;
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
@@ -211,6 +216,15 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         ParseExtraDisplaysSetting(options.extraDisplays.c_str(), settings);
     if (!options.fixedFrameTime.empty())
         ParseFixedFrameTimeSetting(options.fixedFrameTime.c_str(), settings.fixedFrameTime);
+    if (!options.audioWav.empty())
+        settings.audioWavPath = options.audioWav;
+    // The player works in its Data folder: a relative name means the caller's folder.
+    if (!settings.audioWavPath.empty() && settings.audioWavPath[0] != '/')
+    {
+        char folder[4096];
+        if (getcwd(folder, sizeof folder) != nullptr)
+            settings.audioWavPath = std::string(folder) + "/" + settings.audioWavPath;
+    }
     out = settings;
     return true;
 }

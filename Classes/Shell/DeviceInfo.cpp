@@ -11,11 +11,11 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <sys/random.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <uuid/uuid.h>
 
 namespace
 {
@@ -77,36 +77,20 @@ int ModelNumberAfter(const char* model, const char* prefix)
     return std::atoi(model + std::strlen(prefix));
 }
 
+// Exactly the 36-character text form (`text` is NUL-terminated after `length` characters).
 bool IsUuidText(const char* text, size_t length)
 {
-    if (length != 36)
-        return false;
-    for (size_t i = 0; i < 36; ++i)
-    {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
+    uuid_t parsed;
+    return length == 36 && uuid_parse(text, parsed) == 0;
 }
 
-// A random version-4 UUID in upper-case text; false when the system has no randomness to give.
-bool MakeRandomUuid(char (&out)[37])
+// A random version-4 UUID in upper-case text (libuuid; it falls back to its own generator when the
+// system has no randomness to give).
+void MakeRandomUuid(char (&out)[37])
 {
-    unsigned char b[16];
-    size_t got = 0;
-    while (got < sizeof(b))
-    {
-        const ssize_t n = getrandom(b + got, sizeof(b) - got, 0);
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    std::snprintf(out, sizeof(out), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return true;
+    uuid_t id;
+    uuid_generate_random(id);
+    uuid_unparse_upper(id, out);
 }
 
 std::terminate_handler g_PreviousTerminateHandler = nullptr;
@@ -211,12 +195,7 @@ const char* TarvoVendorIdentifier()
                            }
                            WarningFormat("The vendor identifier in '%s' is damaged; a new one is made.", path.c_str());
                        }
-                       if (!MakeRandomUuid(identifier))
-                       {
-                           ErrorString("No randomness for the vendor identifier; the all-zero identifier is used.");
-                           std::strcpy(identifier, "00000000-0000-0000-0000-000000000000");
-                           return;
-                       }
+                       MakeRandomUuid(identifier);
                        if (!EnsurePreferencesFolder(folder.c_str()) ||
                            !WriteFileAtomically(path.c_str(), identifier, 36))
                            WarningFormat("The vendor identifier could not be kept in '%s'.", path.c_str());

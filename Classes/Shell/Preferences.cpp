@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/Serialization/JsonAllocator.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +10,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+// The first, line-based format (read, then written back as JSON).
 constexpr const char kPreferencesHeader[] = "tarvo-prefs 1\n";
+constexpr const char kPreferencesFormat[] = "tarvo-prefs";
+constexpr int kPreferencesVersion = 2;
+
+using PrefsJsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonTempAllocator, JsonTempAllocator>;
+
+bool IsLinePreferencesText(const char* data, size_t size)
+{
+    const size_t headerLength = sizeof(kPreferencesHeader) - 1;
+    return size >= headerLength && std::memcmp(data, kPreferencesHeader, headerLength) == 0;
+}
+
+// Eight lower-case hex digits: a float's bits.
+bool ParseFloatBits(const char* p, float* out)
+{
+    uint32_t bits = 0;
+    for (int digit = 0; digit < 8; ++digit)
+    {
+        const char c = p[digit];
+        const int nibble = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        if (nibble < 0)
+            return false;
+        bits = (bits << 4) | uint32_t(nibble);
+    }
+    std::memcpy(out, &bits, sizeof(bits));
+    return true;
+}
 // A preferences file is small; anything larger is not ours.
 constexpr size_t kMaxPreferencesFileSize = 64u << 20;
 
@@ -55,14 +86,6 @@ bool ParsePrefsSizedText(const char*& p, const char* end, const char** text, siz
     *length = size_t(n);
     p += n;
     return true;
-}
-
-void AppendPrefsSizedText(core::string& out, const core::string& text)
-{
-    char number[24];
-    std::snprintf(number, sizeof(number), "%zu ", text.size());
-    out += number;
-    out.append(text.c_str(), text.size());
 }
 
 bool SyncFolderOf(const char* path)
@@ -191,40 +214,32 @@ void PreferencesStore::EnsureLoaded()
     close(fd);
     const char* error = nullptr;
     if (!Parse(data.c_str(), got, &error))
+    {
         ErrorFormat("The preferences file '%s' is damaged (%s); starting with empty preferences.", m_Path.c_str(),
                     error);
+        return;
+    }
+    // A file of the first format is rewritten as JSON once it has been read.
+    if (IsLinePreferencesText(data.c_str(), got))
+    {
+        m_Dirty = true;
+        Sync();
+    }
 }
 
-bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
+const char* PreferencesStore::ReadLineEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed)
 {
-    // Entries are collected, then sorted once: inserting each into the sorted map would cost
-    // quadratic time on a large file in reverse order.
-    struct ParsedEntry
-    {
-        core::string key;
-        Value value;
-        size_t order;
-    };
-    dynamic_array<ParsedEntry> parsed(kMemTempAlloc);
-    const char* p = data;
+    // The first format: a header line, then "<kind> <sized key> <value>\n" per entry.
+    const char* p = data + (sizeof(kPreferencesHeader) - 1);
     const char* end = data + size;
-    const size_t headerLength = sizeof(kPreferencesHeader) - 1;
-    const char* problem = nullptr;
-    if (size < headerLength || std::memcmp(data, kPreferencesHeader, headerLength) != 0)
-        problem = "unknown header";
-    else
-        p += headerLength;
-    while (problem == nullptr && p < end)
+    while (p < end)
     {
         const char kind = *p++;
         const char* key = nullptr;
         size_t keyLength = 0;
         if (!ExpectPrefsChar(p, end, ' ') || !ParsePrefsSizedText(p, end, &key, &keyLength) ||
             !ExpectPrefsChar(p, end, ' '))
-        {
-            problem = "bad entry";
-            break;
-        }
+            return "bad entry";
         Value v;
         uint64_t n = 0;
         switch (kind)
@@ -235,34 +250,23 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
             if (negative)
                 ++p;
             if (!ParsePrefsDecimal(p, end, &n, 10) || n > (negative ? 2147483648ull : 2147483647ull))
-                problem = "bad integer";
+                return "bad integer";
             v.kind = kInt;
             v.intValue = negative ? int32_t(-int64_t(n)) : int32_t(n);
             break;
         }
         case kBool:
             if (!ParsePrefsDecimal(p, end, &n, 1) || n > 1)
-                problem = "bad boolean";
+                return "bad boolean";
             v.kind = kBool;
             v.intValue = int32_t(n);
             break;
         case kFloat:
         {
-            // The float's bits as 8 hex digits: exact in both directions.
-            uint32_t bits = 0;
-            int digits = 0;
-            for (; digits < 8 && p < end; ++digits, ++p)
-            {
-                const char c = *p;
-                const int nibble = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-                if (nibble < 0)
-                    break;
-                bits = (bits << 4) | uint32_t(nibble);
-            }
-            if (digits != 8)
-                problem = "bad float";
+            if (end - p < 8 || !ParseFloatBits(p, &v.floatValue))
+                return "bad float";
+            p += 8;
             v.kind = kFloat;
-            std::memcpy(&v.floatValue, &bits, sizeof(bits));
             break;
         }
         case kString:
@@ -270,28 +274,95 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
             const char* text = nullptr;
             size_t length = 0;
             if (!ParsePrefsSizedText(p, end, &text, &length))
-                problem = "bad string";
-            else
-                v.text.assign(text, length);
+                return "bad string";
+            v.text.assign(text, length);
             v.kind = kString;
             break;
         }
         default:
-            problem = "unknown value kind";
-            break;
+            return "unknown value kind";
         }
-        if (problem == nullptr && !ExpectPrefsChar(p, end, '\n'))
-            problem = "bad entry end";
-        if (problem == nullptr)
-            parsed.push_back(ParsedEntry{core::string(key, keyLength, kMemString), v, parsed.size()});
+        if (!ExpectPrefsChar(p, end, '\n'))
+            return "bad entry end";
+        parsed.push_back(ParsedEntry{core::string(key, keyLength, kMemString), v, parsed.size()});
     }
+    return nullptr;
+}
+
+const char* PreferencesStore::ReadJsonEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed)
+{
+    PrefsJsonDocument document;
+    document.Parse(data, size);
+    if (document.HasParseError() || !document.IsObject())
+        return "unknown header";
+    const auto format = document.FindMember("format");
+    const auto version = document.FindMember("version");
+    const auto values = document.FindMember("values");
+    if (format == document.MemberEnd() || !format->value.IsString() ||
+        std::strcmp(format->value.GetString(), kPreferencesFormat) != 0 || version == document.MemberEnd() ||
+        !version->value.IsInt() || version->value.GetInt() != kPreferencesVersion)
+        return "unknown header";
+    if (values == document.MemberEnd() || !values->value.IsArray())
+        return "bad entry";
+    for (const auto& entry : values->value.GetArray())
+    {
+        const auto key = entry.IsObject() ? entry.FindMember("key") : entry.MemberEnd();
+        if (!entry.IsObject() || key == entry.MemberEnd() || !key->value.IsString() || entry.MemberCount() != 2)
+            return "bad entry";
+        // The one member beside the key names the kind of the value.
+        const auto member = entry.MemberBegin() == key ? entry.MemberBegin() + 1 : entry.MemberBegin();
+        const char* kind = member->name.GetString();
+        const auto& value = member->value;
+        Value v;
+        if (std::strcmp(kind, "int") == 0)
+        {
+            if (!value.IsInt())
+                return "bad integer";
+            v.kind = kInt;
+            v.intValue = value.GetInt();
+        }
+        else if (std::strcmp(kind, "bool") == 0)
+        {
+            if (!value.IsBool())
+                return "bad boolean";
+            v.kind = kBool;
+            v.intValue = value.GetBool() ? 1 : 0;
+        }
+        else if (std::strcmp(kind, "float") == 0)
+        {
+            if (!value.IsString() || value.GetStringLength() != 8 || !ParseFloatBits(value.GetString(), &v.floatValue))
+                return "bad float";
+            v.kind = kFloat;
+        }
+        else if (std::strcmp(kind, "string") == 0)
+        {
+            if (!value.IsString())
+                return "bad string";
+            v.kind = kString;
+            v.text.assign(value.GetString(), value.GetStringLength());
+        }
+        else
+            return "unknown value kind";
+        parsed.push_back(ParsedEntry{core::string(key->value.GetString(), key->value.GetStringLength(), kMemString), v,
+                                     parsed.size()});
+    }
+    return nullptr;
+}
+
+bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
+{
+    // Entries are collected, then sorted once: inserting each into the sorted map would cost
+    // quadratic time on a large file in reverse order.
+    dynamic_array<ParsedEntry> parsed(kMemTempAlloc);
+    const char* problem =
+        IsLinePreferencesText(data, size) ? ReadLineEntries(data, size, parsed) : ReadJsonEntries(data, size, parsed);
     if (problem != nullptr)
     {
         if (error != nullptr)
             *error = problem;
         return false;
     }
-    // Equal keys: the later line wins.
+    // Equal keys: the later entry wins.
     std::sort(parsed.begin(), parsed.end(),
               [](const ParsedEntry& a, const ParsedEntry& b)
               { return a.key < b.key || (!(b.key < a.key) && a.order < b.order); });
@@ -307,37 +378,53 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
 core::string PreferencesStore::Serialize()
 {
     EnsureLoaded();
-    core::string out(kMemString);
-    out += kPreferencesHeader;
+    rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonTempAllocator> buffer;
+    rapidjson::Writer<decltype(buffer), rapidjson::UTF8<>, rapidjson::UTF8<>, JsonTempAllocator> writer(buffer);
+    writer.StartObject();
+    writer.Key("format");
+    writer.String(kPreferencesFormat);
+    writer.Key("version");
+    writer.Int(kPreferencesVersion);
+    writer.Key("values");
+    writer.StartArray();
     for (const auto& entry : m_Values)
     {
         const Value& v = entry.second;
-        out.push_back(char(v.kind));
-        out += " ";
-        AppendPrefsSizedText(out, entry.first);
-        out += " ";
-        char number[24];
+        writer.StartObject();
+        writer.Key("key");
+        writer.String(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()));
         switch (v.kind)
         {
         case kInt:
+            writer.Key("int");
+            writer.Int(v.intValue);
+            break;
         case kBool:
-            std::snprintf(number, sizeof(number), "%d", v.intValue);
-            out += number;
+            writer.Key("bool");
+            writer.Bool(v.intValue != 0);
             break;
         case kFloat:
         {
+            // The float's bits as 8 hex digits: exact in both directions, NaN included.
             uint32_t bits;
             std::memcpy(&bits, &v.floatValue, sizeof(bits));
-            std::snprintf(number, sizeof(number), "%08x", bits);
-            out += number;
+            char hex[9];
+            std::snprintf(hex, sizeof(hex), "%08x", bits);
+            writer.Key("float");
+            writer.String(hex, 8);
             break;
         }
         case kString:
-            AppendPrefsSizedText(out, v.text);
+            writer.Key("string");
+            writer.String(v.text.c_str(), static_cast<rapidjson::SizeType>(v.text.size()));
             break;
         }
-        out += "\n";
+        writer.EndObject();
     }
+    writer.EndArray();
+    writer.EndObject();
+    core::string out(buffer.GetString(), buffer.GetSize(), kMemString);
+    out += "\n";
     return out;
 }
 

@@ -5,6 +5,7 @@
 // folder ("Preferences/player.prefs"), read on first use and written on Sync: a temporary file,
 // fsync, then rename, so a crash mid-write leaves the previous file. A damaged file reads as empty
 // (logged). Main thread only.
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/VectorMap.h"
 #include "Runtime/Core/Strings/String.h"
 
@@ -49,8 +50,9 @@ class PreferencesStore
 
     // "@" → "_".
     static core::string MapKey(const char* key);
-    // File text of the values, and the reverse. Parse answers false for damaged text (nothing is
-    // changed then); `error` names what is wrong.
+    // File text of the values (JSON), and the reverse. Parse also reads the first, line-based
+    // format (a store that loads one writes it back as JSON at once). Parse answers false for damaged
+    // text (nothing is changed then); `error` names what is wrong.
     core::string Serialize();
     bool Parse(const char* data, size_t size, const char** error);
 
@@ -62,6 +64,15 @@ class PreferencesStore
         float floatValue = 0.0f;
         core::string text;
     };
+    // An entry as read, before equal keys are settled (the later one wins).
+    struct ParsedEntry
+    {
+        core::string key;
+        Value value;
+        size_t order;
+    };
+    static const char* ReadLineEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
+    static const char* ReadJsonEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
     void EnsureLoaded();
     void Put(const char* key, const Value& value);
     const Value* Find(const char* key);

@@ -13,6 +13,8 @@ class DSP
     // and frees it.
     FMOD_RESULT release();
     FMOD_RESULT getSystemObject(System** system);
+    // Takes the unit out of the graph (a unit of a group's chain is spliced out) and keeps it.
+    FMOD_RESULT remove();
     // Connects `input` to this unit; FMOD_ERR_DSP_CONNECTION when that would make a loop.
     FMOD_RESULT addInput(DSP* input, DSPConnection** connection);
     FMOD_RESULT disconnectFrom(DSP* target);

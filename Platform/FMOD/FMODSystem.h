@@ -88,6 +88,9 @@ class System
     // every voice of init's count plays; FMOD_ERR_NOTREADY for a sound still opening. A stream
     // plays on one voice at a time: a new voice ends the old one.
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    // A voice that plays a unit's output (the unit is taken out of the graph first by the caller);
+    // it plays at the mix rate until stopped or until the unit is released.
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     // The one listener: 3D voices are attenuated (the roll-off callback, else the inverse law)
     // and panned from it at each update.
     FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,

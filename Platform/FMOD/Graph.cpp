@@ -246,6 +246,7 @@ FMOD_RESULT DSP::release()
             return FMOD_ERR_UNSUPPORTED;
         SpliceOutOfChain(*unit);
         DisconnectUnit(*unit, true, true);
+        EndUnitVoices(system, *unit);
         system.units.Remove(unit);
     }
     // Out of the graph: the mixer cannot reach the unit any more.
@@ -310,6 +311,17 @@ FMOD_RESULT DSP::disconnectFrom(DSP* target)
             return FMOD_OK;
         }
     return FMOD_ERR_DSP_CONNECTION;
+}
+
+FMOD_RESULT DSP::remove()
+{
+    UnitObject* unit = Impl(this);
+    std::lock_guard<std::recursive_mutex> lock(unit->system->graphMutex);
+    if (unit->ownedByKit)
+        return FMOD_ERR_UNSUPPORTED;
+    SpliceOutOfChain(*unit);
+    DisconnectUnit(*unit, true, true);
+    return FMOD_OK;
 }
 
 FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)

@@ -96,6 +96,11 @@ const float* ProcessUnit(SystemObject& system, UnitObject& unit, size_t floats)
 constexpr uint64_t kPacingRebaseFrames = 1u << 24;
 } // namespace
 
+const float* ProcessUnitBlock(SystemObject& system, UnitObject& unit)
+{
+    return ProcessUnit(system, unit, static_cast<size_t>(system.blockLength) * system.mixChannels);
+}
+
 void MixOneBlock(SystemObject& system)
 {
     const size_t floats = static_cast<size_t>(system.blockLength) * system.mixChannels;

@@ -128,7 +128,8 @@ void ComputeGains(const ChannelObject& voice, int sourceChannels, int outChannel
     float pan = voice.pan;
     if (positional)
     {
-        level *= voice.gain3D;
+        // The pan level also blends the distance gain: 0 plays the voice as 2D.
+        level *= 1.0f - voice.panLevel + voice.panLevel * voice.gain3D;
         pan = (1.0f - voice.panLevel) * voice.pan + voice.panLevel * voice.pan3D;
     }
     const float left = level * std::min(1.0f, 1.0f - pan);
@@ -355,6 +356,8 @@ uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t sto
 // The source frame the voice plays next.
 uint64_t PlayFrame(const ChannelObject& voice)
 {
+    if (voice.unit != nullptr)
+        return 0;
     if (voice.primed)
         return voice.currentFrame;
     if (voice.sound->kind != SoundKind::Sample && voice.chunkIndex < voice.chunkCount)
@@ -396,10 +399,33 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
         }
     }
 
-    SoundObject& sound = *voice.sound;
-    const int sourceChannels = sound.channels;
     const int outChannels = system.mixChannels;
     float gains[kMaxSoundChannels][kMaxSoundChannels];
+    if (voice.unit != nullptr)
+    {
+        // A played unit makes a block of the mix format each block; its rate is the mix rate.
+        const float* block = ProcessUnitBlock(system, *voice.unit);
+        ComputeGains(voice, outChannels, outChannels, gains);
+        if (!voice.isVirtual)
+            for (uint32_t f = first; f < stop; ++f)
+            {
+                const float* in = block + static_cast<size_t>(f) * outChannels;
+                float* out = mix + static_cast<size_t>(f) * outChannels;
+                for (int o = 0; o < outChannels; ++o)
+                    for (int c = 0; c < outChannels; ++c)
+                        out[o] += in[c] * gains[c][o];
+            }
+        if (endsHere)
+            voice.ended = true;
+        if (pausesHere && !voice.ended)
+        {
+            voice.paused = true;
+            voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
+        }
+        return;
+    }
+    SoundObject& sound = *voice.sound;
+    const int sourceChannels = sound.channels;
     ComputeGains(voice, sourceChannels, outChannels, gains);
     const bool silent = voice.isVirtual;
     const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
@@ -590,9 +616,20 @@ void FreeVoice(ChannelObject& voice)
     voice.decoder = nullptr;
     voice.group = nullptr;
     voice.sound = nullptr;
+    voice.unit = nullptr;
     voice.callback = nullptr;
     voice.userData = nullptr;
     voice.inUse = false;
+}
+
+void EndUnitVoices(SystemObject& system, UnitObject& unit)
+{
+    for (size_t i = 0; i < system.voices.Size(); ++i)
+        if (system.voices[i]->inUse && system.voices[i]->unit == &unit)
+        {
+            EndVoice(*system.voices[i]);
+            system.voices[i]->unit = nullptr;
+        }
 }
 
 void MixVoices(SystemObject& system, GroupObject& group, float* mix)
@@ -697,6 +734,46 @@ using namespace Internal;
 // ---------------------------------------------------------------------------------------------
 // System: voices
 
+namespace
+{
+// A voice taken for a new sound or unit, with every setting at its start value.
+void StartVoice(ChannelObject& voice, GroupObject* group, FMOD_MODE mode, float frequency, bool paused,
+                Decoder* decoder)
+{
+    ChannelObject fresh;
+    voice.inUse = true;
+    voice.ended = false;
+    voice.sound = nullptr;
+    voice.unit = nullptr;
+    voice.group = group;
+    voice.mode = mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D);
+    voice.volume = 1.0f;
+    voice.frequency = frequency;
+    voice.pan = 0.0f;
+    voice.paused = paused;
+    voice.mute = false;
+    voice.priority = 128;
+    voice.reverb = fresh.reverb;
+    std::memset(voice.delays, 0, sizeof voice.delays);
+    voice.position = fresh.position;
+    voice.velocity = fresh.velocity;
+    voice.cone = fresh.cone;
+    voice.minDistance = fresh.minDistance;
+    voice.maxDistance = fresh.maxDistance;
+    voice.dopplerLevel = fresh.dopplerLevel;
+    voice.panLevel = fresh.panLevel;
+    voice.spread = 0.0f;
+    voice.gain3D = 1.0f;
+    voice.pan3D = 0.0f;
+    voice.isVirtual = false;
+    voice.callback = nullptr;
+    voice.userData = nullptr;
+    voice.decoder = decoder;
+    voice.readFrame = 0;
+    Restart(voice);
+}
+} // namespace
+
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel)
 {
     SystemObject* system = Impl(this);
@@ -760,36 +837,37 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
             SeekStream(*object, 0);
         object->played = true;
     }
-    ChannelObject fresh;
-    voice->inUse = true;
-    voice->ended = false;
+    StartVoice(*voice, master, object->mode, object->frequency, paused, decoder);
     voice->sound = object;
-    voice->group = master;
-    voice->mode = object->mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D);
-    voice->volume = 1.0f;
-    voice->frequency = object->frequency;
-    voice->pan = 0.0f;
-    voice->paused = paused;
-    voice->mute = false;
-    voice->priority = 128;
-    voice->reverb = fresh.reverb;
-    std::memset(voice->delays, 0, sizeof voice->delays);
-    voice->position = fresh.position;
-    voice->velocity = fresh.velocity;
-    voice->cone = fresh.cone;
-    voice->minDistance = fresh.minDistance;
-    voice->maxDistance = fresh.maxDistance;
-    voice->dopplerLevel = fresh.dopplerLevel;
-    voice->panLevel = fresh.panLevel;
-    voice->spread = 0.0f;
-    voice->gain3D = 1.0f;
-    voice->pan3D = 0.0f;
-    voice->isVirtual = false;
-    voice->callback = nullptr;
-    voice->userData = nullptr;
-    voice->decoder = decoder;
-    voice->readFrame = 0;
-    Restart(*voice);
+    if (channel != nullptr)
+        *channel = voice;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel)
+{
+    SystemObject* system = Impl(this);
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (dsp == nullptr || index != FMOD_CHANNEL_FREE)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!system->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    UnitObject* unit = Impl(dsp);
+    if (unit->system != system || unit->ownedByKit)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> lock(system->graphMutex);
+    ChannelObject* voice = nullptr;
+    for (size_t i = 0; i < system->voices.Size() && voice == nullptr; ++i)
+        if (!system->voices[i]->inUse)
+            voice = system->voices[i];
+    if (voice == nullptr)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    GroupObject* master = system->master;
+    if (master == nullptr || !master->channels.PushBack(voice))
+        return FMOD_ERR_MEMORY;
+    StartVoice(*voice, master, FMOD_LOOP_NORMAL | FMOD_2D, static_cast<float>(system->mixRate), paused, nullptr);
+    voice->unit = unit;
     if (channel != nullptr)
         *channel = voice;
     return FMOD_OK;
@@ -1007,7 +1085,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
                              v.mode = (v.mode & ~loopBits) | (mode & loopBits);
                          if ((mode & (FMOD_2D | FMOD_3D)) != 0)
                              v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
-                         if (v.sound->kind == SoundKind::Stream && v.sound->streamVoice == &v)
+                         if (v.sound != nullptr && v.sound->kind == SoundKind::Stream && v.sound->streamVoice == &v)
                          {
                              std::lock_guard<std::mutex> ring(v.sound->ringMutex);
                              v.sound->streamLoop = (v.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
@@ -1028,6 +1106,8 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
     return WithVoice(this,
                      [&](ChannelObject& v)
                      {
+                         if (v.sound == nullptr)
+                             return position == 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
                          SoundObject& sound = *v.sound;
                          uint64_t frame = position;
                          if (unit == FMOD_TIMEUNIT_MS)
@@ -1061,8 +1141,9 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
                          if (unit == FMOD_TIMEUNIT_PCM)
                              *position = static_cast<unsigned int>(frame);
                          else if (unit == FMOD_TIMEUNIT_MS)
-                             *position =
-                                 static_cast<unsigned int>(static_cast<double>(frame) * 1000.0 / v.sound->frequency);
+                             *position = v.sound == nullptr ? 0
+                                                            : static_cast<unsigned int>(static_cast<double>(frame) *
+                                                                                        1000.0 / v.sound->frequency);
                          else
                              return FMOD_ERR_INVALID_PARAM;
                          return FMOD_OK;

@@ -11,6 +11,7 @@ const char* const kSettingScreenSize = "TARVO_SCREEN_SIZE";
 const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
+const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 
 namespace
 {
@@ -147,6 +148,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingScreenScale, v);
     if (const char* v = lookup(kSettingExtraDisplays); v != nullptr && !ParseExtraDisplaysSetting(v, settings))
         refuse(kSettingExtraDisplays, v);
+    if (const char* v = lookup(kSettingAudioWav); v != nullptr)
+        settings.audioWavPath = v;
     if (const char* v = lookup(kSettingFixedFrameTime);
         v != nullptr && !ParseFixedFrameTimeSetting(v, settings.fixedFrameTime))
         refuse(kSettingFixedFrameTime, v);

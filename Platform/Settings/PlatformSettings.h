@@ -25,6 +25,9 @@ struct PlatformSettings
     int extraDisplayCount = 0;
     // Seconds per frame of the engine clock for automated runs; 0 keeps the monotonic clock.
     double fixedFrameTime = 0.0;
+    // The audio kit's mix goes into this WAV file (on demand, paced by the frames); empty: the
+    // paced null output.
+    std::string audioWavPath;
 };
 
 // Names of the environment settings.
@@ -32,6 +35,7 @@ extern const char* const kSettingScreenSize;     // "WxH" in points, 1..8192 eac
 extern const char* const kSettingScreenScale;    // 0.25..8
 extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
 extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
+extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);

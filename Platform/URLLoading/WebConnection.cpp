@@ -11,15 +11,11 @@
 #include <curl/curl.h>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
-
-struct WebHeaders
-{
-    std::vector<std::pair<std::string, std::string>> fields;
-};
 
 struct WebConnection
 {
@@ -27,6 +23,8 @@ struct WebConnection
     std::string method;
     WebURLParts url;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::unique_ptr<WebConnectionDelegate> delegate;
+    bool misconfigured = false; // no delegate or no provider: fails at start
     std::string body;
     bool manualRedirect = false;
     uint64_t timeoutSeconds = ~0ull;
@@ -43,13 +41,84 @@ struct WebConnection
     int64_t status = 200;
     uint64_t estimatedLength = 0;
     int challenges = 0;
-    bool redirectReported = false;
+    bool endedInHeader = false; // by a reported redirect or a refused challenge
     int64_t lastSent = -1;
 };
 
 namespace
 {
 WebConnectionCallbacks g_Callbacks = {};
+std::mutex g_SettingsMutex;
+std::string g_CertificateAuthorities;
+
+// ---- delegate classes and request providers (under the settings mutex) ----
+
+// Server trust is checked before any delegate hears of the connection: nothing to override.
+class SelfSignedCertWebConnectionDelegate : public WebConnectionDelegate
+{
+};
+
+WebConnectionDelegate* MakeDefaultDelegate()
+{
+    return new WebConnectionDelegate();
+}
+
+WebConnectionDelegate* MakeSelfSignedCertDelegate()
+{
+    return new SelfSignedCertWebConnectionDelegate();
+}
+
+void DefaultRequestProvider(const char* method, const char* url, const WebHeaders* headers, WebRequestFields& out)
+{
+    out.method = method;
+    out.url = url;
+    if (headers != nullptr)
+        out.headers = headers->fields;
+}
+
+// One name is one class: a delegate class or a request provider.
+struct WebClassEntry
+{
+    std::string name;
+    WebConnectionDelegateFactory delegate;
+    WebRequestProvider provider;
+};
+
+std::vector<WebClassEntry>& WebClasses()
+{
+    static std::vector<WebClassEntry> s_Classes = {
+        {kDefaultWebConnectionDelegateClass, &MakeDefaultDelegate, nullptr},
+        {kSelfSignedCertWebConnectionDelegateClass, &MakeSelfSignedCertDelegate, nullptr},
+        {kDefaultWebRequestProviderClass, nullptr, &DefaultRequestProvider},
+    };
+    return s_Classes;
+}
+
+const WebClassEntry* FindWebClass(const std::string& name)
+{
+    for (const WebClassEntry& entry : WebClasses())
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+void RegisterWebClass(const char* name, WebConnectionDelegateFactory delegate, WebRequestProvider provider)
+{
+    if (name == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    std::vector<WebClassEntry>& classes = WebClasses();
+    for (WebClassEntry& entry : classes)
+        if (entry.name == name)
+        {
+            entry = {name, delegate, provider};
+            return;
+        }
+    classes.push_back({name, delegate, provider});
+}
+
+std::string g_DelegateClassName = kDefaultWebConnectionDelegateClass;
+std::string g_ProviderClassName = kDefaultWebRequestProviderClass;
 
 // Threads made on demand up to a limit; idle ones wait for the next transfer.
 class WorkerPool
@@ -335,6 +404,14 @@ std::string RedirectTarget(CURL* handle, const std::vector<std::pair<std::string
     return target;
 }
 
+std::string ChallengeScheme(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    for (const auto& field : fields)
+        if (Lower(field.first) == "www-authenticate")
+            return field.second.substr(0, field.second.find(' '));
+    return std::string();
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     CurlTransfer& t = *static_cast<CurlTransfer*>(user);
@@ -371,8 +448,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     const bool redirect = status >= 300 && status <= 399 && !location.empty();
     if (redirect && !c.manualRedirect)
         return bytes; // followed
-    if (status == 401 && t.credentialsOffered && c.challenges++ == 0)
-        return bytes; // answered once with the URL's credentials
+    if (status == 401)
+    {
+        const int previousFailures = c.challenges++;
+        if (c.delegate->HandleAuthenticationChallenge(
+                {ChallengeScheme(c.responseHeaders), c.url.withoutUserInfo, previousFailures}))
+        {
+            c.endedInHeader = true;
+            Fail(c, kWebErrorUserCancelledAuthentication, "the authentication was cancelled");
+            return 0;
+        }
+        if (t.credentialsOffered && previousFailures == 0)
+            return bytes; // answered once with the URL's credentials
+    }
     curl_off_t length = -1;
     curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (redirect)
@@ -380,7 +468,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         // Reported, not followed: the transfer ends here.
         SetHeaderField(c.responseHeaders, "Location", location);
         HandleResponse(c, status, length);
-        c.redirectReported = true;
+        c.endedInHeader = true;
         FinishSignal(c);
         return 0;
     }
@@ -460,6 +548,13 @@ void RunCurl(WebConnection& c)
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::string authorities;
+    {
+        std::lock_guard<std::mutex> lock(g_SettingsMutex);
+        authorities = g_CertificateAuthorities;
+    }
+    if (!authorities.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, c.manualRedirect ? 0L : 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
@@ -504,8 +599,8 @@ void RunCurl(WebConnection& c)
     const CURLcode result = curl_easy_perform(handle);
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
-    if (!Live(c) || c.redirectReported)
-        return; // cancelled, or ended by the reported redirect (its finish signal given)
+    if (!Live(c) || c.endedInHeader)
+        return; // cancelled, or ended in a header (its finish signal given)
     if (result != CURLE_OK)
     {
         Fail(c, ErrorCodeFor(result), errors[0] != '\0' ? errors : curl_easy_strerror(result));
@@ -518,7 +613,9 @@ void RunCurl(WebConnection& c)
 
 void RunTransfer(WebConnection* c)
 {
-    if (c->url.scheme == "file")
+    if (c->misconfigured)
+        Fail(*c, kWebErrorUnknown, "no connection delegate or request provider");
+    else if (c->url.scheme == "file")
         RunFile(*c);
     else if (c->url.scheme == "http" || c->url.scheme == "https")
         RunCurl(*c);
@@ -533,6 +630,46 @@ void RunTransfer(WebConnection* c)
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks)
 {
     g_Callbacks = callbacks;
+}
+
+void SetWebConnectionCertificateAuthorities(const char* pemFile)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_CertificateAuthorities = pemFile != nullptr ? pemFile : "";
+}
+
+void RegisterWebConnectionDelegateClass(const char* name, WebConnectionDelegateFactory create)
+{
+    RegisterWebClass(name, create, nullptr);
+}
+
+void RegisterWebRequestProvider(const char* name, WebRequestProvider provider)
+{
+    RegisterWebClass(name, nullptr, provider);
+}
+
+void SetWebConnectionDelegateClassName(const char* name)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_DelegateClassName = name != nullptr ? name : kDefaultWebConnectionDelegateClass;
+}
+
+void SetWebRequestProviderClassName(const char* name)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_ProviderClassName = name != nullptr ? name : kDefaultWebRequestProviderClass;
+}
+
+std::string GetWebConnectionDelegateClassName()
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    return g_DelegateClassName;
+}
+
+std::string GetWebRequestProviderClassName()
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    return g_ProviderClassName;
 }
 
 WebHeaders* TarvoWebHeadersCreate(int capacity)
@@ -587,10 +724,35 @@ WebConnection* TarvoWebConnectionCreate(void* udata, const char* method, const W
 {
     WebConnection* c = new WebConnection();
     c->udata = udata;
-    c->method = method != nullptr ? method : "GET";
     SplitWebURL(url, c->url);
-    if (headers != nullptr)
-        c->headers = headers->fields;
+    WebConnectionDelegateFactory makeDelegate = nullptr;
+    WebRequestProvider provider = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_SettingsMutex);
+        if (const WebClassEntry* entry = FindWebClass(g_DelegateClassName))
+            makeDelegate = entry->delegate;
+        if (const WebClassEntry* entry = FindWebClass(g_ProviderClassName))
+            provider = entry->provider;
+    }
+    if (makeDelegate != nullptr)
+        c->delegate.reset(makeDelegate());
+    if (c->delegate == nullptr)
+        ErrorString("You MUST subclass TarvoWWWConnectionDelegate");
+    if (provider == nullptr)
+        ErrorString("You MUST implement TarvoWWWRequestProvider protocol");
+    c->misconfigured = c->delegate == nullptr || provider == nullptr;
+    if (provider != nullptr)
+    {
+        WebRequestFields request;
+        provider(method != nullptr ? method : "GET", c->url.withoutUserInfo.c_str(), headers, request);
+        c->method = request.method.empty() ? "GET" : request.method;
+        c->headers = std::move(request.headers);
+        // The provider's URL is requested; credentials only ever come from the transport's.
+        WebURLParts provided;
+        SplitWebURL(request.url.c_str(), provided);
+        c->url.scheme = provided.scheme;
+        c->url.withoutUserInfo = provided.withoutUserInfo;
+    }
     if (c->url.scheme == "http")
         WarningString("You are using download over http. Please consider updating to https.");
     return c;

@@ -7,6 +7,8 @@
 // different connections' at once). Create, start, wait, abort and destroy come from engine threads.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct WebConnectionCallbacks
 {
@@ -18,9 +20,15 @@ struct WebConnectionCallbacks
 };
 // Installed once by the transport, before the first transfer.
 void SetWebConnectionCallbacks(const WebConnectionCallbacks& callbacks);
+// The certificate authorities https servers are checked against: a PEM file, or empty for the
+// system's (the default). Certificates are always checked; this only says against what.
+void SetWebConnectionCertificateAuthorities(const char* pemFile);
 
 // Header fields of a request, in insertion order (a later value of a name replaces the earlier).
-struct WebHeaders;
+struct WebHeaders
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+};
 WebHeaders* TarvoWebHeadersCreate(int capacity);
 void TarvoWebHeadersSet(WebHeaders* headers, const char* name, const char* value);
 void TarvoWebHeadersDestroy(WebHeaders* headers);
@@ -36,14 +44,63 @@ enum WebConnectionError : int64_t
     kWebErrorCannotFindHost = -1003,
     kWebErrorCannotConnectToHost = -1004,
     kWebErrorNetworkConnectionLost = -1005,
+    kWebErrorUserCancelledAuthentication = -1012,
     kWebErrorUserAuthenticationRequired = -1013,
     kWebErrorFileDoesNotExist = -1100,
     kWebErrorSecureConnectionFailed = -1200,
     kWebErrorServerCertificateUntrusted = -1202,
 };
 
+// ---- Connection delegates and request providers ----
+// Every connection gets a delegate of the class the delegate setting names, and its request is made
+// by the provider the provider setting names. An application registers its own and points the
+// settings at them before the first transfer; a name that is not a registered class of the right
+// kind is reported and makes the transfer fail at once.
+constexpr const char* kDefaultWebConnectionDelegateClass = "TarvoWWWConnectionDelegate";
+// Leaves server trust to the standard check, as the default class does.
+constexpr const char* kSelfSignedCertWebConnectionDelegateClass = "TarvoWWWConnectionSelfSignedCertDelegate";
+constexpr const char* kDefaultWebRequestProviderClass = "TarvoWWWRequestDefaultProvider";
+
+// A server's request for credentials (certificates never reach delegates: they are always checked).
+struct WebAuthenticationChallenge
+{
+    std::string scheme; // the first word of WWW-Authenticate ("Basic", "Digest", ...), empty without one
+    std::string url;    // without user information
+    int previousFailureCount;
+};
+
+class WebConnectionDelegate
+{
+  public:
+    virtual ~WebConnectionDelegate() = default;
+    // Asked first for every challenge, on the transfer's worker. True: handled here by refusing it
+    // (no credentials go; the transfer fails with kWebErrorUserCancelledAuthentication). False: the
+    // base answers the first challenge with the URL's credentials, over https only.
+    virtual bool HandleAuthenticationChallenge(const WebAuthenticationChallenge&) { return false; }
+};
+typedef WebConnectionDelegate* (*WebConnectionDelegateFactory)();
+
+struct WebRequestFields
+{
+    std::string method;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+// Makes the request for a method, a URL without user information and the transport's fields.
+typedef void (*WebRequestProvider)(const char* method, const char* url, const WebHeaders* headers,
+                                   WebRequestFields& out);
+
+// A later registration of a name replaces the earlier.
+void RegisterWebConnectionDelegateClass(const char* name, WebConnectionDelegateFactory create);
+void RegisterWebRequestProvider(const char* name, WebRequestProvider provider);
+// Null restores the default.
+void SetWebConnectionDelegateClassName(const char* name);
+void SetWebRequestProviderClassName(const char* name);
+std::string GetWebConnectionDelegateClassName();
+std::string GetWebRequestProviderClassName();
+
 struct WebConnection;
-// The request is copied (headers included); `url` is UTF-8.
+// The request is made by the provider (headers copied); `url` is UTF-8.
 WebConnection* TarvoWebConnectionCreate(void* udata, const char* method, const WebHeaders* headers, const char* url);
 // Starts the transfer with a copy of the body (a length of 0 sends none). Time-out in whole
 // seconds; all ones: none. With manual redirects a redirect response is reported, not followed, and

@@ -88,9 +88,7 @@ void LoadSceneOperation::Perform()
         if (!loaded)
             ErrorString(manager->GetLoadErrorMessage(m_FilePath.c_str()).c_str());
         m_FileLoaded.store(loaded, std::memory_order_release);
-        LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
-        manager->ListLoadedObjects(ids);
-        manager->TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), m_AwakeQueue);
+        manager->TakeAllLoadedObjects(m_AwakeQueue);
         manager->Unlock();
     }
     // The objects stay in memory; the files are opened again when needed.

@@ -1,5 +1,6 @@
 #include "Runtime/Assets/PreloadManager.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -38,6 +39,7 @@ void PreloadManagerOperation::SetPriority(int priority)
 
 void SetPreloadManagerHooks(const PreloadManagerHooks& hooks)
 {
+    NoteSeamInstalled("SetPreloadManagerHooks", hooks.attachThread != nullptr);
     g_PreloadManagerHooks = hooks;
 }
 
@@ -317,6 +319,7 @@ void ReleasePreloadManager()
 
 void SetUnusedAssetCollector(UnusedAssetCollector collector)
 {
+    NoteSeamInstalled("SetUnusedAssetCollector", collector != nullptr);
     g_UnusedAssetCollector = collector;
 }
 

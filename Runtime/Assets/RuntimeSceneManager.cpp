@@ -3,6 +3,7 @@
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -76,6 +77,8 @@ void DestroyKeptWorldObjects(const dynamic_array<int32_t>& ids, bool rootsOnly)
 
 void SetSceneManagerHooks(const SceneManagerHooks& hooks)
 {
+    // Installed when both halves are: the engine's housekeeping and the scripts' notifications.
+    NoteSeamInstalled("SetSceneManagerHooks", hooks.afterLoadHousekeeping != nullptr && hooks.sceneLoaded != nullptr);
     g_SceneManagerHooks = hooks;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Assets/ScreenCapture.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
@@ -195,5 +196,6 @@ void ScreenCaptureStep()
 
 void InstallScreenCaptureStep()
 {
+    NoteSeamInstalled("InstallScreenCaptureStep", true);
     GetPlayerLoopStepTable().steps[kStepScreenCapture] = &ScreenCaptureStep;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Assets/DownloadCache.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 #include <chrono>
 #include <thread>
@@ -12,7 +13,7 @@ namespace
 {
 Mutex g_RegistryMutex;
 // The sentinel: previous and next point to itself when the registry is empty.
-StreamedBundleRequest g_Sentinel{&g_Sentinel, &g_Sentinel, 0, {}, {}, {}, {}, {}, nullptr, 0};
+StreamedBundleRequest g_Sentinel{&g_Sentinel, &g_Sentinel, 0, {}, {}, {}, {}, {}, nullptr, nullptr, 0};
 
 bool IsLinked(const StreamedBundleRequest* r)
 {
@@ -31,6 +32,8 @@ void Destroy(StreamedBundleRequest* r)
     if (r->operation != nullptr)
         r->operation->Release();
     r->operation = nullptr;
+    if (r->owner != nullptr)
+        r->owner->ReleaseVirtual();
     TARVO_DELETE(r, kMemFile);
 }
 
@@ -47,6 +50,7 @@ StreamedBundleRequest* CreateStreamedBundleRequest(const char* url, uint64_t cac
     StreamedBundleRequest* r = TARVO_NEW(StreamedBundleRequest, kMemFile)();
     r->previous = r->next = nullptr;
     r->referenceCount = 0;
+    r->owner = nullptr;
     r->operation = new AssetBundleLoadFromStreamAsyncOperation(url != nullptr ? url : "");
     if (useCache)
     {
@@ -72,6 +76,15 @@ void RetainStreamedBundleRequest(StreamedBundleRequest* r)
 {
     Mutex::AutoLock lock(g_RegistryMutex);
     ++r->referenceCount;
+}
+
+void SetStreamedBundleRequestOwner(StreamedBundleRequest* r, ThreadSharedObject* owner)
+{
+    if (owner != nullptr)
+        owner->Retain();
+    if (r->owner != nullptr)
+        r->owner->ReleaseVirtual();
+    r->owner = owner;
 }
 
 void ReleaseStreamedBundleRequest(StreamedBundleRequest* r)
@@ -188,7 +201,7 @@ size_t CountStreamedBundleRequests()
 
 void CleanupStreamedBundleRequests()
 {
-    StreamedBundleRequest detached{&detached, &detached, 0, {}, {}, {}, {}, {}, nullptr, 0};
+    StreamedBundleRequest detached{&detached, &detached, 0, {}, {}, {}, {}, {}, nullptr, nullptr, 0};
     {
         Mutex::AutoLock lock(g_RegistryMutex);
         if (g_Sentinel.next == &g_Sentinel)

@@ -12,6 +12,7 @@
 
 class AssetBundle;
 class AssetBundleLoadFromStreamAsyncOperation;
+class ThreadSharedObject;
 
 struct StreamedBundleRequest
 {
@@ -25,6 +26,7 @@ struct StreamedBundleRequest
     std::atomic<bool> failed;
     std::atomic<bool> hasBundle;
     core::string error;
+    ThreadSharedObject* owner; // the web request it was made for (a reference), or null
     AssetBundleLoadFromStreamAsyncOperation* operation;
     uint64_t bytesFed;
 };
@@ -35,6 +37,9 @@ struct StreamedBundleRequest
 StreamedBundleRequest* CreateStreamedBundleRequest(const char* url, uint64_t cacheHashLow, uint64_t cacheHashHigh,
                                                    uint32_t expectedCRC, bool useCache);
 void RetainStreamedBundleRequest(StreamedBundleRequest* request);
+// Keeps a reference to the owner (made with a plain new-expression) until the record is destroyed;
+// a previous owner is released.
+void SetStreamedBundleRequestOwner(StreamedBundleRequest* request, ThreadSharedObject* owner);
 // The last release unlinks and destroys the record (the load operation with it).
 void ReleaseStreamedBundleRequest(StreamedBundleRequest* request);
 // One thread feeds a record, in order; `last` marks the end of the download.

@@ -4,6 +4,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -328,6 +329,7 @@ void RunUnusedAssetCollector(bool includeScripts)
 
 void SetUnusedAssetScriptingHooks(const UnusedAssetScriptingHooks& hooks)
 {
+    NoteSeamInstalled("SetUnusedAssetScriptingHooks", hooks.beginLiveness != nullptr);
     g_UnusedAssetScriptingHooks = hooks;
 }
 

@@ -3,12 +3,19 @@
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODSystem.h"
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectUnits.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioPluginRegistry.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -95,14 +102,47 @@ AudioManager& GetAudioManager()
     return *GetAudioManagerPtr();
 }
 
+AudioManager* GetAudioManagerIfEnabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && !manager->IsAudioDisabled() ? manager : nullptr;
+}
+
+namespace
+{
+// The global configuration callback: the script arrays follow the kit's format.
+void ReallocateScriptArrays()
+{
+    if (AudioManager* manager = GetAudioManagerIfEnabled())
+        manager->GetScriptBufferManager().ReallocateArrays();
+}
+
+// Every live object of a class (the walks of a reset and a shut-down).
+template <typename T> dynamic_array<T*> LiveObjectsOf()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<T>(), found, false);
+    dynamic_array<T*> objects(kMemTempAlloc);
+    objects.reserve(found.size());
+    for (Object* object : found)
+        objects.push_back(static_cast<T*>(object));
+    return objects;
+}
+} // namespace
+
 AudioManager::AudioManager(MemLabel label)
     : GlobalGameManager(label), m_Volume(kResetVolume), m_RolloffScale(kResetRolloffScale),
       m_DopplerFactor(kResetDopplerFactor), m_SpeakerMode(2), m_SampleRate(0), m_DSPBufferSize(0),
       m_VirtualVoiceCount(512), m_RealVoiceCount(32), m_DisableAudio(false), m_VirtualizeEffects(true)
 {
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&ReallocateScriptArrays);
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&ReallocateScriptArrays);
+    TARVO_DELETE(m_ScriptBufferManager, kMemAudio);
+}
 
 void AudioManager::ResetDefaults()
 {
@@ -231,8 +271,36 @@ void AudioManager::ReloadFMODSounds()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // A pause in progress is counted up to the old clock and goes on from the new one.
+    const bool pauseRunning = m_PauseActive;
+    if (pauseRunning)
+    {
+        const uint64_t now = GetDSPClock();
+        m_PausedDSPTicks += now >= m_PauseStartTick ? now - m_PauseStartTick : 0;
+    }
     CloseFMOD();
     InitFMOD();
+    const uint64_t restart = GetDSPClock();
+    if (pauseRunning)
+        m_PauseStartTick = restart;
+    if (m_FMODSystem == nullptr)
+        return;
+    for (AudioClip* clip : LiveObjectsOf<AudioClip>())
+        clip->ReloadAfterReset();
+    for (AudioSource* source : LiveObjectsOf<AudioSource>())
+    {
+        source->RestartPauseAccounting(restart);
+        source->OnAfterLoad(0);
+    }
+    for (SoundListNode<AudioListener>* node = m_Listeners.First(); node != nullptr;)
+    {
+        SoundListNode<AudioListener>* next = m_Listeners.After(*node);
+        node->GetData()->ApplyFilters();
+        node = next;
+    }
+    RestoreScriptFilterBypass();
+    m_ConfigurationChangedPending = true;
+    DispatchConfigurationChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,9 +356,11 @@ bool AudioManager::InitFMOD()
     if (!CheckFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES),
                          "FMOD failed to initialize ... "))
         return AbandonStart();
-    if (!CheckFMODResult(m_FMODSystem->setCallback(nullptr), "FMOD failed to setup system callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback),
+                         "FMOD failed to setup system callbacks ... "))
         return AbandonStart();
-    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                         "FMOD failed to setup channel callbacks ... "))
         return AbandonStart();
 
     // An output that cannot start leaves the process without audio from now on.
@@ -343,6 +413,8 @@ bool AudioManager::InitFMOD()
     m_ActiveConfig = {m_SpeakerMode,       m_SampleRate,     m_DSPBufferSize,
                       m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
     m_SoundManager = TARVO_NEW(SoundManager, kMemAudio)();
+    // Made here on the main thread, so that the mixer thread's filters only ever find it.
+    GetScriptBufferManager().ReallocateArrays();
     return true;
 }
 
@@ -498,6 +570,11 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    SaveScriptFilterBypass();
+    for (AudioSource* source : LiveObjectsOf<AudioSource>())
+        source->ReleaseFMODObjects();
+    for (AudioListener* listener : LiveObjectsOf<AudioListener>())
+        listener->ReleaseFilters();
     ReleaseGroup(m_ChannelGroup_FX_IgnoreVol);
     ReleaseGroup(m_ChannelGroup_NoFX_IgnoreVol);
     ReleaseGroup(m_ChannelGroup_FX_UseVol);
@@ -513,6 +590,9 @@ void AudioManager::CloseFMOD()
 
 void AudioManager::ReleaseBeforeDestroy()
 {
+    m_Sources.Clear();
+    m_Listeners.Clear();
+    m_ScheduledSources.Clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -607,4 +687,367 @@ void RegisterAudioManagerClass()
 {
     CompleteNativeClass({&TypeContainer<AudioManager>::rtti, TypeOf<GlobalGameManager>(), "AudioManager", "", 11,
                          sizeof(AudioManager), &ProduceAudioManager, false, false, nullptr, nullptr, nullptr});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sources, listeners and scheduled starts
+
+void AudioManager::AddAudioSource(AudioSource& source)
+{
+    m_Sources.PushBack(source.m_SourceNode);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource& source)
+{
+    source.m_ScheduleNode.RemoveFromList();
+    source.m_SourceNode.RemoveFromList();
+}
+
+void AudioManager::ScheduleSource(AudioSource& source, double time)
+{
+    source.m_ScheduleNode.RemoveFromList();
+    source.SetScheduledTime(time);
+    m_ScheduledSources.PushBack(source.m_ScheduleNode);
+}
+
+void AudioManager::UnscheduleSource(AudioSource& source)
+{
+    source.m_ScheduleNode.RemoveFromList();
+}
+
+bool AudioManager::IsScheduled(const AudioSource& source) const
+{
+    return source.m_ScheduleNode.IsInList();
+}
+
+void AudioManager::AddAudioListener(AudioListener& listener)
+{
+    m_Listeners.PushBack(listener.m_ListenerNode);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener& listener)
+{
+    listener.m_ListenerNode.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetFirstAudioListener() const
+{
+    SoundListNode<AudioListener>* first = m_Listeners.First();
+    return first != nullptr ? first->GetData() : nullptr;
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    const uint64_t now = GetDSPClock();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    while (SoundListNode<AudioSource>* node = m_ScheduledSources.First())
+    {
+        AudioSource& source = *node->GetData();
+        node->RemoveFromList();
+        const double time = source.GetScheduledTime();
+        if (time != 0.0 && !std::isnan(time))
+        {
+            const uint64_t start = time > 0.0 ? AudioSecondsToTicks(time, rate) + m_PausedDSPTicks
+                                              : now + AudioSecondsToTicks(-time, rate);
+            if (SoundChannelInstance* channel = source.GetMainChannel().Get())
+                channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(start >> 32),
+                                  static_cast<unsigned int>(start));
+            source.SetHasScheduledStart(true);
+        }
+        m_Sources.PushBack(source.m_SourceNode);
+        source.UpdateAllChannels3D();
+        source.UpdatePauseState();
+    }
+}
+
+void AudioManager::Update()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    ProcessScheduledSources();
+    for (SoundListNode<AudioListener>* node = m_Listeners.First(); node != nullptr;)
+    {
+        SoundListNode<AudioListener>* next = m_Listeners.After(*node);
+        node->GetData()->Update();
+        node = next;
+    }
+    for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
+    {
+        SoundListNode<AudioSource>* next = m_Sources.After(*node);
+        node->GetData()->Update();
+        node = next;
+    }
+    AudioHostInformation& host = GetAudioHostInformation();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    host.sampleRate.store(static_cast<uint32_t>(rate), std::memory_order_relaxed);
+    const uint32_t flags = (host.flags.load(std::memory_order_relaxed) & ~3u) | 1u | (GetPlayerPause() != 0 ? 2u : 0u);
+    host.flags.store(flags, std::memory_order_relaxed);
+    TARVO_AUDIO_KIT_CALL(kAudioManagerSource, m_FMODSystem->update());
+    if (m_ResetRequested)
+    {
+        m_ResetRequested = false;
+        ReloadFMODSounds();
+    }
+    DispatchConfigurationChanged();
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    for (SoundListNode<AudioListener>* node = m_Listeners.First(); node != nullptr;)
+    {
+        SoundListNode<AudioListener>* next = m_Listeners.After(*node);
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+    for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
+    {
+        SoundListNode<AudioSource>* next = m_Sources.After(*node);
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+}
+
+void AudioManager::StopAllSources()
+{
+    for (AudioSource* source : LiveObjectsOf<AudioSource>())
+        source->Stop(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause
+
+void AudioManager::SetPause(bool pause)
+{
+    if (m_IsPaused == pause)
+        return;
+    m_IsPaused = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetPausedByPlayer(bool pause)
+{
+    if (m_IsPausedByPlayer == pause)
+        return;
+    m_IsPausedByPlayer = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const uint64_t now = GetDSPClock();
+    const bool paused = m_IsPaused || m_IsPausedByPlayer;
+    if (paused && !m_PauseActive)
+    {
+        m_PauseActive = true;
+        m_PauseStartTick = now;
+    }
+    else if (!paused && m_PauseActive)
+    {
+        m_PausedDSPTicks += now >= m_PauseStartTick ? now - m_PauseStartTick : 0;
+        m_PauseActive = false;
+    }
+    for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
+    {
+        SoundListNode<AudioSource>* next = m_Sources.After(*node);
+        node->GetData()->UpdatePauseState();
+        node = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script filters across a reset
+
+namespace
+{
+void ForEachScriptFilterOwner(void (*visit)(Component&, void*), void* context)
+{
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    if (hooks.forEachScriptFilterOwner != nullptr)
+        hooks.forEachScriptFilterOwner(visit, context);
+}
+
+void SaveBypass(Component& component, void*)
+{
+    FMOD::DSP* dsp = GetAudioScriptHooks().getComponentFilterDSP(component, false);
+    if (dsp == nullptr)
+        return;
+    AudioCustomFilter* customFilter = nullptr;
+    FMOD_RESULT result = dsp->getUserData((void**)&customFilter);
+    LogFailedAudioKitCall(kAudioManagerSource, __LINE__, "result = dsp->getUserData((void**)&customFilter)", result);
+    if (result == FMOD_OK && customFilter != nullptr)
+        TARVO_AUDIO_KIT_CALL(kAudioManagerSource, result = dsp->getBypass(&customFilter->m_SavedBypassState));
+}
+
+void RestoreBypass(Component& component, void*)
+{
+    FMOD::DSP* dsp = GetAudioScriptHooks().getComponentFilterDSP(component, true);
+    if (dsp == nullptr)
+        return;
+    AudioCustomFilter* customFilter = nullptr;
+    const FMOD_RESULT result = dsp->getUserData((void**)&customFilter);
+    if (result == FMOD_OK && customFilter != nullptr)
+        TARVO_AUDIO_KIT_CALL(kAudioManagerSource, dsp->setBypass(customFilter->m_SavedBypassState));
+    else
+    {
+        LogFailedAudioKitCall(kAudioManagerSource, __LINE__, "dsp->getUserData((void**)&customFilter)",
+                              result != FMOD_OK ? result : FMOD_ERR_INVALID_HANDLE);
+        TARVO_AUDIO_KIT_CALL(kAudioManagerSource, dsp->setBypass(!component.GetEnabled()));
+    }
+}
+} // namespace
+
+void AudioManager::SaveScriptFilterBypass()
+{
+    if (GetAudioScriptHooks().getComponentFilterDSP != nullptr)
+        ForEachScriptFilterOwner(&SaveBypass, nullptr);
+}
+
+void AudioManager::RestoreScriptFilterBypass()
+{
+    if (GetAudioScriptHooks().getComponentFilterDSP != nullptr)
+        ForEachScriptFilterOwner(&RestoreBypass, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration notices and output devices
+
+void AudioManager::DispatchConfigurationChanged()
+{
+    if (!m_ConfigurationChangedPending)
+        return;
+    const bool deviceWasChanged = m_DeviceWasChanged;
+    m_ConfigurationChangedPending = false;
+    m_DeviceWasChanged = false;
+    if (m_ConfigurationChangedDepth++ < 2)
+    {
+        GetGlobalCallbacks().audioConfigurationChanged.Invoke();
+        if (GetAudioScriptHooks().invokeConfigurationChanged != nullptr)
+            GetAudioScriptHooks().invokeConfigurationChanged(deviceWasChanged);
+    }
+    else
+        ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls "
+                    "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                    "AudioSettings.SetConfiguration in response to device changes.");
+    --m_ConfigurationChangedDepth;
+}
+
+FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
+{
+    (void)data1;
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_SOUNDCREATING)
+        return data2 != nullptr ? FMOD_ERR_INVALID_PARAM : FMOD_OK;
+    if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD_OK;
+    int numDrivers = 0;
+    const FMOD_RESULT result = system->getNumDrivers(&numDrivers);
+    if (result != FMOD_OK)
+        return result;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (numDrivers == 0 || manager == nullptr)
+        return FMOD_OK;
+    FMOD_GUID current;
+    std::memcpy(&current, manager->m_CurrentDevice, sizeof current);
+    if (manager->SelectOutputDriver(&current))
+    {
+        manager->m_ConfigurationChangedPending = true;
+        manager->m_DeviceWasChanged = true;
+    }
+    else
+    {
+        WarningString("Default audio device was changed, but the audio system failed to initialize it (No errors.). "
+                      "Attempting to reset sound system.");
+        manager->m_ResetRequested = true;
+    }
+    return FMOD_OK;
+}
+
+int AudioManager::GetNumOutputDrivers() const
+{
+    int numDrivers = 0;
+    if (m_FMODSystem == nullptr)
+        return 0;
+    TARVO_AUDIO_KIT_CALL(kAudioManagerSource, m_FMODSystem->getNumDrivers(&numDrivers));
+    return numDrivers;
+}
+
+bool AudioManager::SelectOutputDriver(const FMOD_GUID* guid)
+{
+    if (m_FMODSystem == nullptr)
+        return false;
+    static const uint8_t kZero[16] = {};
+    if (guid == nullptr || std::memcmp(guid, kZero, sizeof kZero) == 0)
+    {
+        std::memset(m_CurrentDevice, 0, sizeof m_CurrentDevice);
+        return m_FMODSystem->setDriver(0) == FMOD_OK;
+    }
+    int count = 0;
+    int previous = 0;
+    if (m_FMODSystem->getNumDrivers(&count) != FMOD_OK || m_FMODSystem->getDriver(&previous) != FMOD_OK)
+        return false;
+    char name[64] = {};
+    FMOD_GUID found;
+    if (m_FMODSystem->getDriverInfo(previous, name, sizeof name, &found) == FMOD_OK &&
+        std::memcmp(&found, guid, sizeof found) == 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_FMODSystem->getDriverInfo(i, name, sizeof name, &found) != FMOD_OK ||
+            std::memcmp(&found, guid, sizeof found) != 0)
+            continue;
+        const FMOD_RESULT result = m_FMODSystem->setDriver(i);
+        if (result == FMOD_OK)
+        {
+            m_ConfigurationChangedPending = true;
+            m_DeviceWasChanged = true;
+            std::memcpy(m_CurrentDevice, guid, sizeof m_CurrentDevice);
+            return true;
+        }
+        if (result == FMOD_ERR_OUTPUT_INIT)
+        {
+            m_FMODSystem->setDriver(previous);
+            return false;
+        }
+    }
+    return false;
+}
+
+void AudioManager::SetPreferredDevice(const uint8_t* identifier)
+{
+    if (identifier == nullptr)
+        std::memset(m_PreferredDevice, 0, sizeof m_PreferredDevice);
+    else
+        std::memcpy(m_PreferredDevice, identifier, sizeof m_PreferredDevice);
+}
+
+EffectDefinitionHandle* AudioManager::FindSpatializerEffect()
+{
+    if (m_SpatializerPlugin.empty())
+        return nullptr;
+    dynamic_array<EffectDefinitionHandle*> spatializers(kMemTempAlloc);
+    GetSpatializerEffects(spatializers);
+    for (EffectDefinitionHandle* handle : spatializers)
+        if (std::strcmp(handle->GetName(), m_SpatializerPlugin.c_str()) == 0)
+            return handle;
+    return nullptr;
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBufferManager == nullptr)
+        m_ScriptBufferManager = TARVO_NEW(AudioScriptBufferManager, kMemAudio)();
+    return *m_ScriptBufferManager;
+}
+
+uint64_t AudioSecondsToTicks(double seconds, int rate)
+{
+    const double ticks = seconds * rate;
+    if (!(ticks > 0.0))
+        return 0;
+    return ticks >= 18446744073709551615.0 ? ~uint64_t(0) : static_cast<uint64_t>(ticks);
 }

@@ -3,6 +3,7 @@
 // the process with its fixed channel-group tree and master clock unit, the kit's start-up and
 // shut-down, and the registry of plug-in effects. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
@@ -11,6 +12,9 @@
 #include <cstdint>
 
 class AudioDownloadStream;
+class AudioListener;
+class AudioScriptBufferManager;
+class AudioSource;
 class EffectDefinitionHandle;
 class SampleClip;
 class SoundManager;
@@ -67,6 +71,41 @@ class AudioManager : public GlobalGameManager
     // Closes and starts the kit again.
     void ReloadFMODSounds();
 
+    // Update-list membership of sources and listeners, and the scheduled starts (Play).
+    void AddAudioSource(AudioSource& source);
+    void RemoveAudioSource(AudioSource& source);
+    void ScheduleSource(AudioSource& source, double time);
+    void UnscheduleSource(AudioSource& source);
+    bool IsScheduled(const AudioSource& source) const;
+    void AddAudioListener(AudioListener& listener);
+    void RemoveAudioListener(AudioListener& listener);
+    AudioListener* GetFirstAudioListener() const;
+    int GetSourceCount() const { return m_Sources.Size(); }
+
+    // The per-frame step: scheduled starts, listeners then sources, the host record, the kit's
+    // update, a requested reset and the configuration notice. Nothing without a kit system.
+    void Update();
+    void FixedUpdate();
+    void SetPause(bool pause);
+    void SetPausedByPlayer(bool pause);
+    // DSP ticks spent paused so far (a running pause not yet counted).
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    // Every source stops, one-shots included.
+    void StopAllSources();
+
+    // The notice to native callbacks and scripts after a reset or device change (two levels deep
+    // at most).
+    void DispatchConfigurationChanged();
+    static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+    int GetNumOutputDrivers() const;
+    bool SelectOutputDriver(const FMOD_GUID* guid);
+    void SetPreferredDevice(const uint8_t* identifier);
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
+    EffectDefinitionHandle* FindSpatializerEffect();
+    // Made on first use (main thread); the mixer thread only finds the one that exists.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    AudioScriptBufferManager* FindScriptBufferManager() const { return m_ScriptBufferManager; }
+
     bool IsPaused(bool ignoreListenerPause) const { return m_IsPausedByPlayer || (m_IsPaused && !ignoreListenerPause); }
     // The kit's DSP clock; 0 without a kit system.
     uint64_t GetDSPClock() const;
@@ -109,6 +148,10 @@ class AudioManager : public GlobalGameManager
     bool AbandonStart();
     void SanitizeFloatSettings();
     void ApplyListenerVolume(float volume);
+    void UpdatePauseState();
+    void ProcessScheduledSources();
+    void SaveScriptFilterBypass();
+    void RestoreScriptFilterBypass();
 
     float m_ListenerVolume = 1.0f;
     bool m_IsPaused = false;
@@ -128,12 +171,29 @@ class AudioManager : public GlobalGameManager
     int m_DefaultDSPBufferLength = 0;
     SoundManager* m_SoundManager = nullptr;
     dynamic_array<EffectDefinitionHandle*> m_EffectHandles{kMemDynamicArray};
+    SoundList<AudioSource> m_Sources;
+    SoundList<AudioListener> m_Listeners;
+    SoundList<AudioSource> m_ScheduledSources;
+    // Pause accounting on the DSP clock: a flag, so that a pause from clock 0 counts.
+    bool m_PauseActive = false;
+    uint64_t m_PauseStartTick = 0;
+    uint64_t m_PausedDSPTicks = 0;
+    bool m_ConfigurationChangedPending = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetRequested = false;
+    int m_ConfigurationChangedDepth = 0;
+    AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
     uint8_t m_PreferredDevice[16] = {};
     uint8_t m_CurrentDevice[16] = {};
 };
 
 // The manager in slot 3, or null.
 AudioManager* GetAudioManagerPtr();
+// Script seconds at a rate as DSP ticks: NaN and negative give 0, products past the clock's
+// range the largest tick.
+uint64_t AudioSecondsToTicks(double seconds, int rate);
+// The manager when audio is not disabled, else null.
+AudioManager* GetAudioManagerIfEnabled();
 AudioManager& GetAudioManager();
 
 // Completes the AudioManager class (factory and size).

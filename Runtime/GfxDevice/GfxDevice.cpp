@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
@@ -523,6 +524,7 @@ void GfxDevice::WaitForAsyncTextureUpload(int flags, const void* request, uint64
 void SetAsyncTextureUploadHooks(AsyncTextureUploadHooks* hooks)
 {
     __atomic_store_n(&g_AsyncTextureUploadHooks, hooks, __ATOMIC_RELEASE);
+    NoteSeamInstalled("SetAsyncTextureUploadHooks", hooks != nullptr);
 }
 
 AsyncTextureUploadHooks* GetAsyncTextureUploadHooks()

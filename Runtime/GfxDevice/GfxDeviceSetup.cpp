@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
@@ -88,6 +89,7 @@ void ReadGfxThreadingSwitches()
 
 void SetGfxBackendFactory(int renderer, GfxBackendFactory factory)
 {
+    NoteSeamInstalled("SetGfxBackendFactory", factory != nullptr);
     for (BackendFactorySlot& slot : g_BackendFactories)
         if (slot.renderer == renderer)
             slot.factory = factory;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 namespace
@@ -35,6 +36,7 @@ uint32_t GetPluginRenderEventCallbacks(PluginRenderCallback* out)
 
 void SetGfxDeviceEventHook(GfxDeviceEventHook hook)
 {
+    NoteSeamInstalled("SetGfxDeviceEventHook", hook != nullptr);
     s_DeviceEventHook = hook;
 }
 

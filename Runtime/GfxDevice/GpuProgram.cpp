@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
@@ -212,6 +213,7 @@ GlslGpuProgramFactory GetGlslGpuProgramFactory()
 
 void SetSubProgramDeleter(SubProgramDeleter deleter)
 {
+    NoteSeamInstalled("SetSubProgramDeleter", deleter != nullptr);
     g_SubProgramDeleter = deleter;
 }
 

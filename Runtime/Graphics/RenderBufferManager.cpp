@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Runtime/GrabPass.h"
 
 #include <cstdint>
 
@@ -44,6 +45,38 @@ RenderTexture* LiveTexture(int32_t instanceID)
 {
     Object* object = InstanceIDToObjectNoLoad(instanceID);
     return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr;
+}
+
+// Grab passes copy into temporary textures of the pool: no depth, named for the grab, bilinear.
+bool AcquireGrabTexture(int width, int height, int format, GrabTexture& out)
+{
+    if (g_RenderBufferManager == nullptr)
+        return false;
+    RenderTexture* texture = g_RenderBufferManager->GetTempBuffer(width, height, kDepthFormatNone, format, 0, 0, 0, 1);
+    if (texture == nullptr)
+        return false;
+    if (!texture->CreateIfNeeded())
+    {
+        g_RenderBufferManager->ReleaseTempBuffer(texture);
+        return false;
+    }
+    texture->SetName("GrabPass Temp");
+    texture->SetFilterMode(1);
+    out.texture = texture->GetTextureID();
+    out.color = texture->GetResolvedColorSurfaceHandle() != nullptr ? texture->GetResolvedColorSurfaceHandle()
+                                                                    : texture->GetColorSurfaceHandle();
+    out.width = texture->GetWidth();
+    out.height = texture->GetHeight();
+    out.format = format;
+    out.pooled = texture;
+    return true;
+}
+
+void ReleaseGrabTexture(GrabTexture& texture)
+{
+    if (g_RenderBufferManager != nullptr)
+        g_RenderBufferManager->ReleaseTempBuffer(static_cast<RenderTexture*>(texture.pooled));
+    texture.pooled = nullptr;
 }
 
 // A size below 1 is relative to the current camera's pixel size: 0 takes it whole, -n divides it.
@@ -153,12 +186,15 @@ RenderTexture* RenderBufferManager::GetTempBuffer(const RenderTextureDesc& reque
             continue;
         m_Taken[entry->instanceID] = entry->desc;
         Unlink(entry);
+        // Sampling back to the pool's defaults; the device hears of it only when something changed.
         GLTextureSettings& settings = texture->GetSettingsForEdit();
-        settings.m_FilterMode = 1;
-        settings.m_Aniso = 0;
-        settings.m_MipBias = 0.0f;
-        settings.m_WrapMode = 1;
-        texture->ApplySettings();
+        const GLTextureSettings defaults{1, 0, 0.0f, 1};
+        if (settings.m_FilterMode != defaults.m_FilterMode || settings.m_Aniso != defaults.m_Aniso ||
+            settings.m_MipBias != defaults.m_MipBias || settings.m_WrapMode != defaults.m_WrapMode)
+        {
+            settings = defaults;
+            texture->ApplySettings();
+        }
         const bool fromScript = (desc.flags & kRTFlagCreatedFromScript) != 0;
         texture->SetFlagBits(kRTFlagCreatedFromScript, fromScript);
         if (fromScript)
@@ -254,6 +290,7 @@ void InitRenderBufferManager()
 {
     if (g_RenderBufferManager == nullptr)
         g_RenderBufferManager = TARVO_NEW(RenderBufferManager, kMemGfxDevice)();
+    SetGrabTextureSource(GrabTextureSource{&AcquireGrabTexture, &ReleaseGrabTexture});
 }
 
 void CleanupRenderBufferManager()
@@ -261,6 +298,9 @@ void CleanupRenderBufferManager()
     if (g_RenderBufferManager != nullptr)
         TARVO_DELETE(g_RenderBufferManager, kMemGfxDevice);
     g_RenderBufferManager = nullptr;
+    // The grab textures went with the pool: forgotten, not given back.
+    ForgetGrabTextures();
+    SetGrabTextureSource(GrabTextureSource{});
 }
 
 void RenderTextureCleanupStep()

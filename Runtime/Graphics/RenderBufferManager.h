@@ -87,6 +87,7 @@ class RenderBufferManager
 // The one pool (null outside start-up .. shutdown).
 RenderBufferManager& GetRenderBufferManager();
 RenderBufferManager* GetRenderBufferManagerPtr();
+// Making the pool also makes it the source of grab-pass textures; clean-up forgets those.
 void InitRenderBufferManager();
 void CleanupRenderBufferManager();
 

@@ -216,50 +216,34 @@ void RenderTexture::Unlink()
 
 void RenderTexture::OnAfterLoad(uint32_t)
 {
-    m_Width = std::max(m_Width, 1);
-    m_Height = std::max(m_Height, 1);
-    m_VolumeDepth = std::max(m_VolumeDepth, 1);
-    m_AntiAliasing = std::clamp(m_AntiAliasing, 1, 8);
+    m_Desc.width = std::max(m_Desc.width, 1);
+    m_Desc.height = std::max(m_Desc.height, 1);
+    m_Desc.volumeDepth = std::max(m_Desc.volumeDepth, 1);
+    m_Desc.samples = std::clamp(m_Desc.samples, 1, 8);
     if (IsDepthTexture())
-        m_Flags &= ~kRTFlagMipMap;
-    if (m_Dimension == kTexDimCube)
-        m_Height = m_Width;
-    if ((!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height)) && m_TextureSettings.m_WrapMode == 0)
+        m_Desc.flags &= ~kRTFlagMipMap;
+    if (m_Desc.dimension == kTexDimCube)
+        m_Desc.height = m_Desc.width;
+    if ((!IsPowerOfTwo(m_Desc.width) || !IsPowerOfTwo(m_Desc.height)) && m_TextureSettings.m_WrapMode == 0)
         m_TextureSettings.m_WrapMode = 1;
     if (IsDepthTexture())
         m_TextureSettings.m_WrapMode = 1;
     Link();
-    UpdateTexelSize((m_Flags & kRTFlagMipMap) != 0);
+    UpdateTexelSize((m_Desc.flags & kRTFlagMipMap) != 0);
 }
 
 size_t RenderTexture::GetMemoryUsage() const
 {
     const uint64_t bytes = GetRenderTextureMemorySize(GetRenderTextureDesc(), CanUseMipMaps()) *
-                           static_cast<uint64_t>(std::max(m_AntiAliasing, 1));
+                           static_cast<uint64_t>(std::max(m_Desc.samples, 1));
     return static_cast<size_t>(bytes);
 }
 
 int RenderTexture::GetImageCount() const
 {
-    if (IsVolumeDimension(m_Dimension))
-        return m_VolumeDepth;
-    return m_Dimension == kTexDimCube ? 6 : 1;
-}
-
-RenderTextureDesc RenderTexture::GetRenderTextureDesc() const
-{
-    RenderTextureDesc desc;
-    desc.width = m_Width;
-    desc.height = m_Height;
-    desc.samples = m_AntiAliasing;
-    desc.volumeDepth = m_VolumeDepth;
-    desc.colorFormat = m_ColorFormat;
-    desc.depthFormat = m_DepthFormat;
-    desc.dimension = m_Dimension;
-    desc.shadowSamplingMode = m_ShadowSamplingMode;
-    desc.vrUsage = m_VRUsage;
-    desc.flags = m_Flags;
-    return desc;
+    if (IsVolumeDimension(m_Desc.dimension))
+        return m_Desc.volumeDepth;
+    return m_Desc.dimension == kTexDimCube ? 6 : 1;
 }
 
 bool RenderTexture::CanUseMipMaps() const
@@ -271,29 +255,29 @@ bool RenderTexture::CanUseMipMaps() const
 void RenderTexture::UpdateTexelSize(bool useMips)
 {
     m_MipCount = 1;
-    if (m_Width <= 0 || m_Height <= 0)
+    if (m_Desc.width <= 0 || m_Desc.height <= 0)
         return;
-    m_TexelSizeX = 1.0f / static_cast<float>(m_Width);
-    m_TexelSizeY = 1.0f / static_cast<float>(m_Height);
+    m_TexelSizeX = 1.0f / static_cast<float>(m_Desc.width);
+    m_TexelSizeY = 1.0f / static_cast<float>(m_Desc.height);
     if (useMips)
-        m_MipCount = MipCountForSize(m_Width, m_Height);
+        m_MipCount = MipCountForSize(m_Desc.width, m_Desc.height);
 }
 
 void RenderTexture::ApplySettings()
 {
-    if (IsDepthTexture() || m_DepthSampled || (m_Flags & kRTFlagNoAniso))
+    if (IsDepthTexture() || m_DepthSampled || (m_Desc.flags & kRTFlagNoAniso))
         m_TextureSettings.m_Aniso = 0;
     if (!IsCreated())
         return;
     GLTextureSettings settings = m_TextureSettings;
-    if (m_ColorFormat >= 0 && m_ColorFormat < kRTFormatCount)
-        CorrectFilterForRenderTextureFormat(settings, m_ColorFormat);
+    if (m_Desc.colorFormat >= 0 && m_Desc.colorFormat < kRTFormatCount)
+        CorrectFilterForRenderTextureFormat(settings, m_Desc.colorFormat);
     GfxDevice& device = GetGfxDevice();
-    const bool npot = !IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height);
+    const bool npot = !IsPowerOfTwo(m_Desc.width) || !IsPowerOfTwo(m_Desc.height);
     ApplyTextureSettings(settings, device, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
-                         m_ShadowSamplingMode, npot);
+                         m_Desc.shadowSamplingMode, npot);
     if (m_DepthSampled)
-        ApplyTextureSettings(settings, device, m_DepthTexID, GetDimension(), false, 0, m_ShadowSamplingMode, npot);
+        ApplyTextureSettings(settings, device, m_DepthTexID, GetDimension(), false, 0, m_Desc.shadowSamplingMode, npot);
 }
 
 // ---- Creation ----
@@ -305,20 +289,21 @@ bool RenderTexture::Create()
     const int id = GetInstanceID();
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (m_Width <= 0 || m_Height <= 0)
+    if (m_Desc.width <= 0 || m_Desc.height <= 0)
     {
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", id);
         return false;
     }
-    if (m_Dimension == kTexDimCube && (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height) || m_Width != m_Height))
+    if (m_Desc.dimension == kTexDimCube &&
+        (!IsPowerOfTwo(m_Desc.width) || !IsPowerOfTwo(m_Desc.height) || m_Desc.width != m_Desc.height))
     {
         ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height",
                           id);
         return false;
     }
-    if (!IsRenderTargetSizeSupported(m_Width, m_Height))
+    if (!IsRenderTargetSizeSupported(m_Desc.width, m_Desc.height))
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
+        if (!IsPowerOfTwo(m_Desc.width) || !IsPowerOfTwo(m_Desc.height))
         {
             ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
             return false;
@@ -329,78 +314,78 @@ bool RenderTexture::Create()
                               caps.maxRenderTextureSize);
             return false;
         }
-        int width = m_Width, height = m_Height;
+        int width = m_Desc.width, height = m_Desc.height;
         while (!IsRenderTargetSizeSupported(width, height))
         {
             width = std::max(width / 2, 4);
             height = std::max(height / 2, 4);
         }
-        m_Width = width;
-        m_Height = height;
+        m_Desc.width = width;
+        m_Desc.height = height;
     }
     // Slices beyond the device's limit cannot be made either (the size check covers only two sides).
-    if (IsVolumeDimension(m_Dimension) &&
-        (m_VolumeDepth < 1 || m_VolumeDepth > std::max(caps.maxTextureArraySlices, 1)))
+    if (IsVolumeDimension(m_Desc.dimension) &&
+        (m_Desc.volumeDepth < 1 || m_Desc.volumeDepth > std::max(caps.maxTextureArraySlices, 1)))
     {
         ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
         return false;
     }
-    const int format = ResolveColorFormat(device, m_ColorFormat);
+    const int format = ResolveColorFormat(device, m_Desc.colorFormat);
     if (format < 0 || format >= kRTFormatCount || !caps.supportsRenderTextureFormat[format])
     {
         ErrorFormatObject(id, "RenderTexture.Create failed: format unsupported - %d.", format);
         return false;
     }
-    if ((m_Flags & kRTFlagRandomWrite) && !caps.supportsRandomWriteFormat[format])
+    if ((m_Desc.flags & kRTFlagRandomWrite) && !caps.supportsRandomWriteFormat[format])
     {
         ErrorFormatObject(id, "RenderTexture.Create failed: format unsupported for random writes - %d.", format);
         return false;
     }
-    const bool powerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    const bool powerOfTwo = IsPowerOfTwo(m_Desc.width) && IsPowerOfTwo(m_Desc.height);
     if (!powerOfTwo && caps.npotRenderTextures == 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
     }
-    if (m_Dimension == kTexDimCube && (format == kRTFormatDepth || format == kRTFormatShadowMap))
+    if (m_Desc.dimension == kTexDimCube && (format == kRTFormatDepth || format == kRTFormatShadowMap))
     {
         ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", id);
         return false;
     }
-    if (m_Dimension == kTexDim3D &&
-        !(caps.has3DTextures && (caps.hasRenderTo3DTextures || (m_Flags & kRTFlagRandomWrite))))
+    if (m_Desc.dimension == kTexDim3D &&
+        !(caps.has3DTextures && (caps.hasRenderTo3DTextures || (m_Desc.flags & kRTFlagRandomWrite))))
     {
         ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", id);
         return false;
     }
-    if (m_Dimension == kTexDim2DArray && !caps.has2DArrayTextures)
+    if (m_Desc.dimension == kTexDim2DArray && !caps.has2DArrayTextures)
     {
         ErrorStringObject("RenderTexture.Create failed: 2DArray textures are not supported.", id);
         return false;
     }
-    if (m_Dimension == kTexDimCubeArray && !caps.hasCubeArrayTextures)
+    if (m_Desc.dimension == kTexDimCubeArray && !caps.hasCubeArrayTextures)
     {
         ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", id);
         return false;
     }
     const bool depthAsTexture = IsDepthAsTextureFormat(format);
-    if (depthAsTexture && m_DepthFormat == kDepthFormatNone)
+    if (depthAsTexture && m_Desc.depthFormat == kDepthFormatNone)
     {
         WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
                             "Changing to a 16 bit depth buffer.",
                             id);
-        m_DepthFormat = kDepthFormat16;
+        m_Desc.depthFormat = kDepthFormat16;
     }
-    bool mips = (m_Flags & kRTFlagMipMap) && CanUseMipMaps() && (powerOfTwo || caps.npotRenderTextures >= 2);
+    bool mips = (m_Desc.flags & kRTFlagMipMap) && CanUseMipMaps() && (powerOfTwo || caps.npotRenderTextures >= 2);
 
     // Samples: the largest count both the colour and the depth format take. No device here samples
     // multisampled textures directly, so a multisampled texture always resolves.
-    int samples = SampleCountToPowerOfTwo(m_AntiAliasing);
-    if (caps.hasMultiSample && m_Dimension == kTexDim2D && samples >= 2)
+    int samples = SampleCountToPowerOfTwo(m_Desc.samples);
+    if (caps.hasMultiSample && m_Desc.dimension == kTexDim2D && samples >= 2)
     {
         const int32_t colorMask =
-            (m_Flags & kRTFlagSRGB) ? caps.msaaSampleCountMaskSRGB[format] : caps.msaaSampleCountMask[format];
-        const int32_t depthMask = caps.msaaDepthSampleCountMask[std::clamp(m_DepthFormat, 0, 2)];
+            (m_Desc.flags & kRTFlagSRGB) ? caps.msaaSampleCountMaskSRGB[format] : caps.msaaSampleCountMask[format];
+        const int32_t depthMask = caps.msaaDepthSampleCountMask[std::clamp(m_Desc.depthFormat, 0, 2)];
         while (samples > 1 && !((colorMask & samples) && (depthMask & samples)))
             samples /= 2;
     }
@@ -414,16 +399,16 @@ bool RenderTexture::Create()
     TextureID colorTexture, resolveTexture, depthTexture;
     m_DepthSampled = false;
     if (depthAsTexture)
-        depthTexture = !multisampled || (m_Flags & kRTFlagKeepMSAADepthTextureID) ? m_TexID : TextureID();
+        depthTexture = !multisampled || (m_Desc.flags & kRTFlagKeepMSAADepthTextureID) ? m_TexID : TextureID();
     else
     {
         if (multisampled && !bindable)
             resolveTexture = m_TexID;
         else
             colorTexture = m_TexID;
-        m_DepthSampled = m_DepthFormat != kDepthFormatNone && caps.hasDepthBufferAsTexture &&
-                         ((m_Dimension == kTexDim2D && !multisampled) ||
-                          (m_Dimension == kTexDim2DArray && (!multisampled || (bindable && m_VRUsage != 0))));
+        m_DepthSampled = m_Desc.depthFormat != kDepthFormatNone && caps.hasDepthBufferAsTexture &&
+                         ((m_Desc.dimension == kTexDim2D && !multisampled) ||
+                          (m_Desc.dimension == kTexDim2DArray && (!multisampled || (bindable && m_Desc.vrUsage != 0))));
         if (m_DepthSampled)
             depthTexture = m_DepthTexID;
     }
@@ -431,41 +416,41 @@ bool RenderTexture::Create()
     uint32_t colorFlags = 0;
     if (mips)
         colorFlags |= 0x2;
-    if (m_Flags & kRTFlagSRGB)
+    if (m_Desc.flags & kRTFlagSRGB)
         colorFlags |= 0x4;
-    if (m_Flags & kRTFlagRandomWrite)
+    if (m_Desc.flags & kRTFlagRandomWrite)
         colorFlags |= 0x10;
-    if (m_Flags & kRTFlagGenerateMips)
+    if (m_Desc.flags & kRTFlagGenerateMips)
         colorFlags |= 0x80;
     if (depthAsTexture || (!colorTexture.IsValid() && !multisampled))
         colorFlags |= 0x40;
     if (m_ExtraSurfaceFlag)
         colorFlags |= 0x400;
-    if (m_VRUsage != 0)
+    if (m_Desc.vrUsage != 0)
         colorFlags |= 0x200;
     const TextureDimension dimension = GetDimension();
-    m_ColorHandle = device.CreateRenderColorSurface(colorTexture, m_Width, m_Height, samples, m_VolumeDepth, dimension,
-                                                    format, colorFlags);
-    if (multisampled && !bindable && !(m_Flags & kRTFlagNoResolve))
-        m_ResolvedColorHandle = device.CreateRenderColorSurface(resolveTexture, m_Width, m_Height, 1, m_VolumeDepth,
-                                                                dimension, format, colorFlags);
+    m_ColorHandle = device.CreateRenderColorSurface(colorTexture, m_Desc.width, m_Desc.height, samples,
+                                                    m_Desc.volumeDepth, dimension, format, colorFlags);
+    if (multisampled && !bindable && !(m_Desc.flags & kRTFlagNoResolve))
+        m_ResolvedColorHandle = device.CreateRenderColorSurface(resolveTexture, m_Desc.width, m_Desc.height, 1,
+                                                                m_Desc.volumeDepth, dimension, format, colorFlags);
 
     uint32_t depthFlags = 0;
     if (format == kRTFormatShadowMap)
     {
         depthFlags |= 0x8;
-        m_ShadowSamplingMode = 0;
+        m_Desc.shadowSamplingMode = 0;
     }
-    if (m_Flags & kRTFlagDepthSurfaceFlag)
+    if (m_Desc.flags & kRTFlagDepthSurfaceFlag)
         depthFlags |= 0x20;
     if (depthTexture.IsValid())
-        depthFlags |= m_DepthFormat == kDepthFormatNone ? 0x1000u : 0u;
+        depthFlags |= m_Desc.depthFormat == kDepthFormatNone ? 0x1000u : 0u;
     else
-        depthFlags |= 0x40u | (m_DepthFormat == kDepthFormatNone ? 0x1000u : 0u);
-    if (m_VRUsage != 0)
+        depthFlags |= 0x40u | (m_Desc.depthFormat == kDepthFormatNone ? 0x1000u : 0u);
+    if (m_Desc.vrUsage != 0)
         depthFlags |= 0x200;
-    m_DepthHandle = device.CreateRenderDepthSurface(depthTexture, m_Width, m_Height, samples, m_VolumeDepth, dimension,
-                                                    m_DepthFormat, depthFlags);
+    m_DepthHandle = device.CreateRenderDepthSurface(depthTexture, m_Desc.width, m_Desc.height, samples,
+                                                    m_Desc.volumeDepth, dimension, m_Desc.depthFormat, depthFlags);
 
     if (m_ColorHandle == nullptr || m_DepthHandle == nullptr)
     {
@@ -486,7 +471,7 @@ bool RenderTexture::Create()
     device.SetRenderSurfaceName(m_DepthHandle, GetName());
     AddToSurfaceMap(m_ColorHandle, this);
     AddToSurfaceMap(m_DepthHandle, this);
-    SetStoredColorSpace((m_Flags & kRTFlagSRGB) ? 1 : 0);
+    SetStoredColorSpace((m_Desc.flags & kRTFlagSRGB) ? 1 : 0);
     UpdateTexelSize(mips);
     ApplySettings();
     return true;
@@ -565,15 +550,15 @@ void RenderTexture::ClampRectToSize(int& x, int& y, int& width, int& height) con
         height += y;
         y = 0;
     }
-    width = std::min(width, m_Width);
-    height = std::min(height, m_Height);
+    width = std::min(width, m_Desc.width);
+    height = std::min(height, m_Desc.height);
 }
 
 void RenderTexture::GrabPixels(int x, int y, int width, int height)
 {
     if (!CreateIfNeeded())
         return;
-    RenderSurfaceHandle surface = m_AntiAliasing > 1 ? m_ResolvedColorHandle : m_ColorHandle;
+    RenderSurfaceHandle surface = m_Desc.samples > 1 ? m_ResolvedColorHandle : m_ColorHandle;
     if (surface == nullptr)
         return;
     ClampRectToSize(x, y, width, height);
@@ -598,7 +583,7 @@ void RenderTexture::CorrectVerticalTexelSize(bool positive)
 
 bool RenderTexture::NeedsProjectionFlip() const
 {
-    return (m_Flags & kRTFlagFlipProjection) && !GetGraphicsCaps().usesOpenGLConventions;
+    return (m_Desc.flags & kRTFlagFlipProjection) && !GetGraphicsCaps().usesOpenGLConventions;
 }
 
 void RenderTexture::BindToPropertySheet(ShaderPropertySheet& sheet, int32_t propertyID) const
@@ -622,16 +607,16 @@ void RenderTexture::SetWidth(int width)
 {
     if (RefuseWhenCreated("Setting width of already created render texture is not supported!"))
         return;
-    m_Width = width;
-    UpdateTexelSize((m_Flags & kRTFlagMipMap) != 0);
+    m_Desc.width = width;
+    UpdateTexelSize((m_Desc.flags & kRTFlagMipMap) != 0);
 }
 
 void RenderTexture::SetHeight(int height)
 {
     if (RefuseWhenCreated("Setting height of already created render texture is not supported!"))
         return;
-    m_Height = height;
-    UpdateTexelSize((m_Flags & kRTFlagMipMap) != 0);
+    m_Desc.height = height;
+    UpdateTexelSize((m_Desc.flags & kRTFlagMipMap) != 0);
 }
 
 void RenderTexture::SetColorFormat(int format)
@@ -645,8 +630,8 @@ void RenderTexture::SetColorFormat(int format)
     }
     if (RefuseWhenCreated("Setting color format of already created render texture is not supported!"))
         return;
-    m_ColorFormat = format;
-    if (IsDepthTexture() || (m_Flags & kRTFlagNoAniso))
+    m_Desc.colorFormat = format;
+    if (IsDepthTexture() || (m_Desc.flags & kRTFlagNoAniso))
         m_TextureSettings.m_Aniso = 0;
 }
 
@@ -657,10 +642,10 @@ void RenderTexture::SetDepthFormat(int format)
         ErrorString("Invalid DepthBufferFormat!");
         return;
     }
-    if (format == m_DepthFormat ||
+    if (format == m_Desc.depthFormat ||
         RefuseWhenCreated("Setting depth format of already created render texture is not supported!"))
         return;
-    m_DepthFormat = format;
+    m_Desc.depthFormat = format;
 }
 
 void RenderTexture::SetDimension(int dimension)
@@ -672,18 +657,18 @@ void RenderTexture::SetDimension(int dimension)
                     dimension);
         return;
     }
-    if (dimension == m_Dimension ||
+    if (dimension == m_Desc.dimension ||
         RefuseWhenCreated("Setting dimension of already created render texture is not supported!"))
         return;
-    m_Dimension = dimension;
+    m_Desc.dimension = dimension;
 }
 
 void RenderTexture::SetVolumeDepth(int depth)
 {
-    if (depth == m_VolumeDepth ||
+    if (depth == m_Desc.volumeDepth ||
         RefuseWhenCreated("Setting volume depth of already created render texture is not supported!"))
         return;
-    m_VolumeDepth = depth;
+    m_Desc.volumeDepth = depth;
 }
 
 void RenderTexture::SetAntiAliasing(int samples)
@@ -693,10 +678,10 @@ void RenderTexture::SetAntiAliasing(int samples)
         ErrorString("Invalid antiAliasing value (must be 1, 2, 4 or 8)");
         return;
     }
-    if (samples == m_AntiAliasing ||
+    if (samples == m_Desc.samples ||
         RefuseWhenCreated("Setting anti-aliasing of already created render texture is not supported!"))
         return;
-    m_AntiAliasing = samples;
+    m_Desc.samples = samples;
 }
 
 void RenderTexture::SetMipMap(bool on)
@@ -704,7 +689,7 @@ void RenderTexture::SetMipMap(bool on)
     if (RefuseWhenCreated("Setting mipmap mode of already created render texture is not supported!"))
         return;
     SetFlagBits(kRTFlagMipMap, on && CanUseMipMaps());
-    UpdateTexelSize((m_Flags & kRTFlagMipMap) != 0);
+    UpdateTexelSize((m_Desc.flags & kRTFlagMipMap) != 0);
 }
 
 void RenderTexture::SetAutoGenerateMips(bool on)
@@ -717,8 +702,9 @@ void RenderTexture::SetAutoGenerateMips(bool on)
 
 void RenderTexture::SetSRGBReadWrite(bool on)
 {
-    const bool wanted = on && GetActiveColorSpace() == 1 &&
-                        (!IsGfxDeviceCreated() || m_ColorFormat != GetGfxDevice().GetDefaultHDRRenderTextureFormat());
+    const bool wanted =
+        on && GetActiveColorSpace() == 1 &&
+        (!IsGfxDeviceCreated() || m_Desc.colorFormat != GetGfxDevice().GetDefaultHDRRenderTextureFormat());
     if (wanted == GetSRGBReadWrite() ||
         RefuseWhenCreated("Setting sRGB mode of already created render texture is not supported!"))
         return;
@@ -727,9 +713,9 @@ void RenderTexture::SetSRGBReadWrite(bool on)
 
 void RenderTexture::SetShadowSamplingMode(int mode)
 {
-    if (mode == m_ShadowSamplingMode || m_ColorFormat != kRTFormatShadowMap)
+    if (mode == m_Desc.shadowSamplingMode || m_Desc.colorFormat != kRTFormatShadowMap)
         return;
-    m_ShadowSamplingMode = mode;
+    m_Desc.shadowSamplingMode = mode;
     ApplySettings();
 }
 
@@ -737,14 +723,15 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
 {
     if (RefuseWhenCreated("Setting render texture desc of already created render texture is not supported!"))
         return;
-    m_Width = desc.width;
-    m_Height = desc.height;
-    m_VolumeDepth = desc.volumeDepth;
-    m_ColorFormat = desc.colorFormat;
-    m_DepthFormat = desc.depthFormat;
-    m_Dimension = desc.dimension;
-    m_VRUsage = desc.vrUsage;
-    m_Flags = desc.flags;
+    // Copied whole first, except the values whose setters below check them: a value they refuse
+    // leaves the previous one, never an invalid one.
+    RenderTextureDesc copy = desc;
+    copy.samples = m_Desc.samples;
+    copy.colorFormat = m_Desc.colorFormat;
+    copy.depthFormat = m_Desc.depthFormat;
+    copy.dimension = m_Desc.dimension;
+    copy.shadowSamplingMode = m_Desc.shadowSamplingMode;
+    m_Desc = copy;
     SetWidth(desc.width);
     SetHeight(desc.height);
     SetColorFormat(desc.colorFormat);
@@ -753,8 +740,8 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
     SetSRGBReadWrite((desc.flags & kRTFlagSRGB) != 0);
     SetFlagBits(kRTFlagKeepMSAADepthTextureID, (desc.flags & kRTFlagKeepMSAADepthTextureID) != 0);
     SetAntiAliasing(desc.samples);
-    if (m_ColorFormat == kRTFormatShadowMap)
-        m_ShadowSamplingMode = desc.shadowSamplingMode;
+    if (m_Desc.colorFormat == kRTFormatShadowMap)
+        m_Desc.shadowSamplingMode = desc.shadowSamplingMode;
     SetDimension(desc.dimension);
 }
 
@@ -816,7 +803,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mip, int face, int sli
             if (active[i] == nullptr || (!(setup.flags & 8u) && active[i] == color))
                 continue;
             RenderTexture* owner = FindFromSurface(active[i]);
-            if (owner != nullptr && owner->m_AntiAliasing > 1 && !(owner->m_Flags & kRTFlagNoResolve))
+            if (owner != nullptr && owner->m_Desc.samples > 1 && !(owner->m_Desc.flags & kRTFlagNoResolve))
                 owner->ResolveAntiAliasedSurface();
         }
     }

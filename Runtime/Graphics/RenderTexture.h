@@ -78,16 +78,16 @@ class RenderTexture : public Texture
     size_t GetMemoryUsage() const override;
     void ApplySettings() override;
 
-    int GetDataWidth() const override { return m_Width; }
-    int GetDataHeight() const override { return m_Height; }
-    TextureDimension GetDimension() const override { return static_cast<TextureDimension>(m_Dimension); }
+    int GetDataWidth() const override { return m_Desc.width; }
+    int GetDataHeight() const override { return m_Desc.height; }
+    TextureDimension GetDimension() const override { return static_cast<TextureDimension>(m_Desc.dimension); }
     int GetImageCount() const override;
-    int GetShadowSamplingMode() const override { return m_ShadowSamplingMode; }
+    int GetShadowSamplingMode() const override { return m_Desc.shadowSamplingMode; }
     bool IsDepthTexture() const override
     {
-        return m_ColorFormat == kRTFormatDepth || m_ColorFormat == kRTFormatShadowMap;
+        return m_Desc.colorFormat == kRTFormatDepth || m_Desc.colorFormat == kRTFormatShadowMap;
     }
-    int GetVRTextureUsage() const override { return m_VRUsage; }
+    int GetVRTextureUsage() const override { return m_Desc.vrUsage; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
 
@@ -123,24 +123,24 @@ class RenderTexture : public Texture
     void SetSRGBReadWrite(bool on);
     void SetShadowSamplingMode(int mode);
     void SetRenderTextureDesc(const RenderTextureDesc& desc);
-    void SetVRUsage(int usage) { m_VRUsage = usage; }
+    void SetVRUsage(int usage) { m_Desc.vrUsage = usage; }
     void SetExtraSurfaceFlag(bool on) { m_ExtraSurfaceFlag = on; }
     // Flag bits the pool sets without the description rules (bit 5 on reuse).
-    void SetFlagBits(uint32_t bits, bool on) { m_Flags = on ? (m_Flags | bits) : (m_Flags & ~bits); }
+    void SetFlagBits(uint32_t bits, bool on) { m_Desc.flags = on ? (m_Desc.flags | bits) : (m_Desc.flags & ~bits); }
     bool CanUseMipMaps() const;
 
-    int GetWidth() const { return m_Width; }
-    int GetHeight() const { return m_Height; }
-    int GetAntiAliasing() const { return m_AntiAliasing; }
-    int GetVolumeDepth() const { return m_VolumeDepth; }
-    int GetColorFormat() const { return m_ColorFormat; }
-    int GetDepthFormat() const { return m_DepthFormat; }
-    uint32_t GetFlags() const { return m_Flags; }
-    bool GetMipMap() const { return (m_Flags & kRTFlagMipMap) != 0; }
-    bool GetAutoGenerateMips() const { return (m_Flags & kRTFlagGenerateMips) != 0; }
-    bool GetSRGBReadWrite() const { return (m_Flags & kRTFlagSRGB) != 0; }
+    int GetWidth() const { return m_Desc.width; }
+    int GetHeight() const { return m_Desc.height; }
+    int GetAntiAliasing() const { return m_Desc.samples; }
+    int GetVolumeDepth() const { return m_Desc.volumeDepth; }
+    int GetColorFormat() const { return m_Desc.colorFormat; }
+    int GetDepthFormat() const { return m_Desc.depthFormat; }
+    uint32_t GetFlags() const { return m_Desc.flags; }
+    bool GetMipMap() const { return (m_Desc.flags & kRTFlagMipMap) != 0; }
+    bool GetAutoGenerateMips() const { return (m_Desc.flags & kRTFlagGenerateMips) != 0; }
+    bool GetSRGBReadWrite() const { return (m_Desc.flags & kRTFlagSRGB) != 0; }
     bool IsDepthSampled() const { return m_DepthSampled; }
-    RenderTextureDesc GetRenderTextureDesc() const;
+    const RenderTextureDesc& GetRenderTextureDesc() const { return m_Desc; }
     TextureID GetDepthTextureID() const { return m_DepthTexID; }
     RenderSurfaceHandle GetColorSurfaceHandle() const { return m_ColorHandle; }
     RenderSurfaceHandle GetResolvedColorSurfaceHandle() const { return m_ResolvedColorHandle; }
@@ -183,16 +183,7 @@ class RenderTexture : public Texture
     void Link();
     void Unlink();
 
-    int32_t m_Width = 256;
-    int32_t m_Height = 256;
-    int32_t m_AntiAliasing = 1;
-    int32_t m_VolumeDepth = 1;
-    int32_t m_ColorFormat = kRTFormatARGB32;
-    int32_t m_DepthFormat = kDepthFormat24;
-    int32_t m_Dimension = kTexDim2D;
-    int32_t m_ShadowSamplingMode = 2;
-    int32_t m_VRUsage = 0;
-    uint32_t m_Flags = kRTDefaultFlags;
+    RenderTextureDesc m_Desc;
     TextureID m_DepthTexID;
     RenderSurfaceHandle m_ColorHandle = nullptr;
     RenderSurfaceHandle m_ResolvedColorHandle = nullptr;

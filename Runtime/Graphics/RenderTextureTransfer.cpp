@@ -15,47 +15,48 @@ void RenderTexture::SanitizeLoadedDescription()
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int maximumSize = caps.maxRenderTextureSize > 0 ? caps.maxRenderTextureSize : 16384;
     const int maximumSlices = std::max(caps.maxTextureArraySlices, 1);
-    const bool validSamples = m_AntiAliasing == 1 || m_AntiAliasing == 2 || m_AntiAliasing == 4 || m_AntiAliasing == 8;
-    const bool valid = m_Width > 0 && m_Height > 0 && m_Width <= maximumSize && m_Height <= maximumSize &&
-                       m_ColorFormat >= 0 && m_ColorFormat < kRTFormatCount && m_DepthFormat >= kDepthFormatNone &&
-                       m_DepthFormat <= kDepthFormat24 && m_Dimension >= kTexDim2D && m_Dimension <= kTexDimCubeArray &&
-                       validSamples && m_VolumeDepth >= 1 && m_VolumeDepth <= maximumSlices;
+    const bool validSamples = m_Desc.samples == 1 || m_Desc.samples == 2 || m_Desc.samples == 4 || m_Desc.samples == 8;
+    const bool valid = m_Desc.width > 0 && m_Desc.height > 0 && m_Desc.width <= maximumSize &&
+                       m_Desc.height <= maximumSize && m_Desc.colorFormat >= 0 && m_Desc.colorFormat < kRTFormatCount &&
+                       m_Desc.depthFormat >= kDepthFormatNone && m_Desc.depthFormat <= kDepthFormat24 &&
+                       m_Desc.dimension >= kTexDim2D && m_Desc.dimension <= kTexDimCubeArray && validSamples &&
+                       m_Desc.volumeDepth >= 1 && m_Desc.volumeDepth <= maximumSlices;
     if (valid)
         return;
     ErrorStringObject(Format("RenderTexture '%s' has an invalid description (%dx%d, %d samples, depth %d, format %d, "
                              "depth format %d, dimension %d); using the default 256x256",
-                             GetName(), m_Width, m_Height, m_AntiAliasing, m_VolumeDepth, m_ColorFormat, m_DepthFormat,
-                             m_Dimension)
+                             GetName(), m_Desc.width, m_Desc.height, m_Desc.samples, m_Desc.volumeDepth,
+                             m_Desc.colorFormat, m_Desc.depthFormat, m_Desc.dimension)
                           .c_str(),
                       GetInstanceID());
     const RenderTextureDesc defaults;
-    m_Width = defaults.width;
-    m_Height = defaults.height;
-    m_AntiAliasing = defaults.samples;
-    m_VolumeDepth = defaults.volumeDepth;
-    m_ColorFormat = defaults.colorFormat;
-    m_DepthFormat = defaults.depthFormat;
-    m_Dimension = defaults.dimension;
+    m_Desc.width = defaults.width;
+    m_Desc.height = defaults.height;
+    m_Desc.samples = defaults.samples;
+    m_Desc.volumeDepth = defaults.volumeDepth;
+    m_Desc.colorFormat = defaults.colorFormat;
+    m_Desc.depthFormat = defaults.depthFormat;
+    m_Desc.dimension = defaults.dimension;
 }
 
 template <typename TransferFunction> void RenderTexture::Transfer(TransferFunction& transfer)
 {
     Texture::Transfer(transfer);
-    transfer.Transfer(m_Width, "m_Width");
-    transfer.Transfer(m_Height, "m_Height");
-    transfer.Transfer(m_AntiAliasing, "m_AntiAliasing");
-    transfer.Transfer(m_DepthFormat, "m_DepthFormat");
-    transfer.Transfer(m_ColorFormat, "m_ColorFormat");
-    bool mipMap = (m_Flags & kRTFlagMipMap) != 0;
-    bool generateMips = (m_Flags & kRTFlagGenerateMips) != 0;
-    bool srgb = (m_Flags & kRTFlagSRGB) != 0;
+    transfer.Transfer(m_Desc.width, "m_Width");
+    transfer.Transfer(m_Desc.height, "m_Height");
+    transfer.Transfer(m_Desc.samples, "m_AntiAliasing");
+    transfer.Transfer(m_Desc.depthFormat, "m_DepthFormat");
+    transfer.Transfer(m_Desc.colorFormat, "m_ColorFormat");
+    bool mipMap = (m_Desc.flags & kRTFlagMipMap) != 0;
+    bool generateMips = (m_Desc.flags & kRTFlagGenerateMips) != 0;
+    bool srgb = (m_Desc.flags & kRTFlagSRGB) != 0;
     transfer.Transfer(mipMap, "m_MipMap");
     transfer.Transfer(generateMips, "m_GenerateMips");
     transfer.Transfer(srgb, "m_SRGB");
     transfer.Align();
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_Dimension, "m_Dimension");
-    transfer.Transfer(m_VolumeDepth, "m_VolumeDepth");
+    transfer.Transfer(m_Desc.dimension, "m_Dimension");
+    transfer.Transfer(m_Desc.volumeDepth, "m_VolumeDepth");
     if constexpr (TransferFunction::IsReading() && !TransferFunction::IsRemapPPtrTransfer())
     {
         SetFlagBits(kRTFlagMipMap, mipMap);

@@ -25,10 +25,14 @@ void RunForEachAtOnce(JobForEachFunc function, void* data, unsigned count, JobFu
 
 void CreateJobSystem()
 {
+    CreateJobSystemWithWorkers(ComputeJobWorkerCount(GetProcessorCount()));
+}
+
+void CreateJobSystemWithWorkers(unsigned workerCount)
+{
     if (g_JobQueue != nullptr)
         return;
-    g_JobQueue = TARVO_NEW(JobQueue, kMemThread)(ComputeJobWorkerCount(GetProcessorCount()), 0x40000u, -1, 0,
-                                                 "Tarvo Job System", "Worker Thread");
+    g_JobQueue = TARVO_NEW(JobQueue, kMemThread)(workerCount, 0x40000u, -1, 0, "Tarvo Job System", "Worker Thread");
     CreateMainThreadCallbacks();
 }
 

@@ -9,6 +9,8 @@
 class JobQueue;
 
 void CreateJobSystem();
+// With a given number of workers (scaling measurements and tests that compare worker counts).
+void CreateJobSystemWithWorkers(unsigned workerCount);
 void DestroyJobSystem();
 JobQueue* GetJobQueue();
 unsigned GetJobWorkerCount();

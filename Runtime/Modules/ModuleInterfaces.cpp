@@ -1,5 +1,8 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+
 namespace module_interfaces_detail
 {
 IAnimation* g_Animation = nullptr;
@@ -25,6 +28,7 @@ using namespace module_interfaces_detail;
     Type* Setter(Type* module)                                                                                         \
     {                                                                                                                  \
         Slot = module;                                                                                                 \
+        NoteSeamInstalled(#Setter, module != nullptr);                                                                 \
         return Slot;                                                                                                   \
     }
 
@@ -49,4 +53,21 @@ void SetNetworkTransportInterface(void* transport)
 IVRModule* GetVRModule()
 {
     return nullptr;
+}
+
+namespace
+{
+// Installed during start-up on the main thread; read afterwards (the mixer thread reads the
+// invocation entries, which never change while audio runs).
+AudioScriptHooks g_AudioScriptHooks;
+} // namespace
+
+void SetAudioScriptHooks(const AudioScriptHooks& hooks)
+{
+    g_AudioScriptHooks = hooks;
+}
+
+const AudioScriptHooks& GetAudioScriptHooks()
+{
+    return g_AudioScriptHooks;
 }

@@ -3,6 +3,8 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 
+#include <algorithm>
+
 BehaviourListRunPosition* g_BehaviourListRunPositions = nullptr;
 
 namespace
@@ -133,16 +135,9 @@ BaseBehaviourManager::~BaseBehaviourManager()
 
 size_t BaseBehaviourManager::LowerBound(int order) const
 {
-    size_t lo = 0, hi = m_Groups.size();
-    while (lo < hi)
-    {
-        const size_t mid = (lo + hi) / 2;
-        if (m_Groups[mid].order < order)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return static_cast<size_t>(
+        std::partition_point(m_Groups.begin(), m_Groups.end(), [order](const auto& g) { return g.order < order; }) -
+        m_Groups.begin());
 }
 
 BaseBehaviourManager::Group* BaseBehaviourManager::FindOrCreateGroup(int executionOrder)

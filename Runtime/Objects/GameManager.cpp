@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameManager.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -103,6 +104,7 @@ void SetManagerByIndex(int index, Object* manager)
 
 void SetManagerLoaderHooks(ManagerLoaderHooks* hooks)
 {
+    NoteSeamInstalled("SetManagerLoaderHooks", hooks != nullptr);
     g_LoaderHooks = hooks;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/FileUtilities.h"
@@ -317,6 +318,7 @@ Component* AddComponent(GameObject& go, const TypeRecord* type, core::string* er
 
 void SetScriptComponentRules(const ScriptComponentRules* rules)
 {
+    NoteSeamInstalled("SetScriptComponentRules", rules != nullptr);
     g_ScriptComponentRules = rules;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/MessageHandler.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -218,6 +219,7 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const Messa
 void MessageHandler::SetScriptCallbacks(const TypeRecord* type, MessageCallback dispatch,
                                         MessageCanHandleCallback canHandle)
 {
+    NoteSeamInstalled("MessageHandler::SetScriptCallbacks", dispatch != nullptr);
     if (type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
         return;
     ClassEntry& entry = GrowTo(type);

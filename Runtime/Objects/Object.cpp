@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Core/Callbacks/EventManager.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -74,6 +75,7 @@ void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label)
 
 void SetObjectPersistenceHooks(ObjectPersistenceHooks* hooks)
 {
+    NoteSeamInstalled("SetObjectPersistenceHooks", hooks != nullptr);
     g_PersistenceHooks = hooks;
 }
 
@@ -84,6 +86,7 @@ ObjectPersistenceHooks* GetObjectPersistenceHooks()
 
 void SetObjectScriptingHooks(ObjectScriptingHooks* hooks)
 {
+    NoteSeamInstalled("SetObjectScriptingHooks", hooks != nullptr);
     g_ScriptingHooks = hooks;
 }
 

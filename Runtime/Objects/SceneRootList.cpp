@@ -1,5 +1,6 @@
 #include "Runtime/Objects/SceneRootList.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace
@@ -71,6 +72,7 @@ Transform* SceneRootList::Next(const Transform& root) const
 
 void SetSceneRootHooks(SceneRootLookup loadingScene, SceneRootLookup activeScene)
 {
+    NoteSeamInstalled("SetSceneRootHooks", loadingScene != nullptr && activeScene != nullptr);
     g_LoadingSceneLookup = loadingScene;
     g_ActiveSceneLookup = activeScene;
 }

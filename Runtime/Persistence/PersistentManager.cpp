@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/PersistentManager.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -159,6 +159,7 @@ const TransferIDTranslation kPersistentManagerTranslation = {TranslateToInstance
 
 void SetPersistentManager(PersistentManager* manager)
 {
+    NoteSeamInstalled("SetPersistentManager", manager != nullptr);
     g_PersistentManager = manager;
     SetObjectPersistenceHooks(manager);
     SetTransferIDTranslation(manager ? &kPersistentManagerTranslation : nullptr);
@@ -397,8 +398,8 @@ StreamEntry* PersistentManager::GetStreamData(int stream)
     {
         LabelString imagePath = resolved;
         imagePath += extensions[i];
-        struct stat st;
-        if (stat(imagePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        // Through the file system, so that images inside mounted archives and "mem:" files attach.
+        if (FileExists(imagePath.c_str()))
             file->SetResourceImage(i, LoadResourceImage(imagePath.c_str()));
     }
     entry.loadError = file->OpenForReading(resolved.c_str(), options);

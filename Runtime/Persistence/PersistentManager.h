@@ -136,6 +136,8 @@ class PersistentManager : public ObjectPersistenceHooks
     // awakens them on the main thread), or lists every entry grouped by awake queue.
     void TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue);
     void ListLoadedObjects(LabelVector<int32_t>& list);
+    // Both: every loaded entry into the queue.
+    void TakeAllLoadedObjects(AwakeFromLoadQueue& queue);
     size_t GetLoadedObjectCount();
 
     virtual int InsertPathName(const char* path, bool create) = 0;

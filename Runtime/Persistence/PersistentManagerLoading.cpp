@@ -565,6 +565,13 @@ void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count,
     queue.RequireConsistencyCheck();
 }
 
+void PersistentManager::TakeAllLoadedObjects(AwakeFromLoadQueue& queue)
+{
+    LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
+    ListLoadedObjects(ids);
+    TakeLoadedObjects(ids.data(), static_cast<int>(ids.size()), queue);
+}
+
 void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
 {
     Mutex::AutoLock loaded(m_LoadedMutex);

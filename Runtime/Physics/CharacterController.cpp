@@ -4,6 +4,7 @@
 #include "Platform/PhysX/PxController.h"
 #include "Platform/PhysX/PxScene.h"
 #include "Platform/PhysX/PxShape.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -111,9 +112,15 @@ void CharacterControllerClassInit()
 
 ManagedControllerHitFactory SetManagedControllerHitFactory(ManagedControllerHitFactory factory)
 {
+    NoteSeamInstalled("SetManagedControllerHitFactory", factory != nullptr);
     ManagedControllerHitFactory previous = character_controller_detail::g_HitFactory;
     character_controller_detail::g_HitFactory = factory;
     return previous;
+}
+
+ManagedControllerHitFactory GetManagedControllerHitFactory()
+{
+    return character_controller_detail::g_HitFactory;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ struct ControllerColliderHitRecord
 using ManagedControllerHitFactory = qv::Object* (*)(CharacterController& controller,
                                                     const ControllerColliderHitRecord& record);
 ManagedControllerHitFactory SetManagedControllerHitFactory(ManagedControllerHitFactory factory);
+ManagedControllerHitFactory GetManagedControllerHitFactory();
 
 class CharacterController : public Collider
 {

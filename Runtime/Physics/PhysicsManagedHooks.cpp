@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
+
 namespace
 {
 // Set during start-up on the main thread, read by the report step on the main thread.
@@ -8,6 +10,7 @@ ManagedCollisionFactory g_ManagedCollisionFactory = nullptr;
 
 ManagedCollisionFactory SetManagedCollisionFactory(ManagedCollisionFactory factory)
 {
+    NoteSeamInstalled("SetManagedCollisionFactory", factory != nullptr);
     ManagedCollisionFactory previous = g_ManagedCollisionFactory;
     g_ManagedCollisionFactory = factory;
     return previous;

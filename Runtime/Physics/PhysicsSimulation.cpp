@@ -2,6 +2,7 @@
 
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -358,6 +359,7 @@ void PhysicsInterpolationStep()
 
 void InstallPhysicsPlayerLoopSteps()
 {
+    NoteSeamInstalled("InstallPhysicsPlayerLoopSteps", true);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     steps[kStepPhysicsRestoreInterpolatedPoses] = &PhysicsRestoreInterpolatedPosesStep;
     steps[kStepPhysicsFixedUpdate] = &PhysicsFixedUpdateStep;
@@ -366,6 +368,7 @@ void InstallPhysicsPlayerLoopSteps()
 
 void UninstallPhysicsPlayerLoopSteps()
 {
+    NoteSeamInstalled("InstallPhysicsPlayerLoopSteps", false);
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     if (steps[kStepPhysicsRestoreInterpolatedPoses] == &PhysicsRestoreInterpolatedPosesStep)
         steps[kStepPhysicsRestoreInterpolatedPoses] = nullptr;

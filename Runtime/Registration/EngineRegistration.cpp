@@ -8,6 +8,7 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -63,7 +65,7 @@ const std::array<InternalCallTable, 19> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 15> kClassLists = {{
+const std::array<ClassListEntry, 16> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -79,6 +81,7 @@ const std::array<ClassListEntry, 15> kClassLists = {{
     {"TextureClasses", &RegisterTextureClasses},
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
+    {"RenderingClasses", &RegisterRenderingClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
@@ -117,6 +120,7 @@ void InstallEngineRegistrations()
     // The physics module makes the managed collisions and controller hits of its messages through
     // the bindings.
     InstallPhysicsScriptingHooks();
+    InstallAudioScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -68,6 +70,12 @@ void GameBehaviour::ReleaseBeforeDestroy()
     // must not call back into a freed owner.
     StopAllCoroutines();
     Behaviour::ReleaseBeforeDestroy();
+    if (m_AudioFilter != nullptr)
+    {
+        if (IAudio* audio = GetAudioModule())
+            audio->DestroyScriptFilter(m_AudioFilter);
+        m_AudioFilter = nullptr;
+    }
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -331,6 +339,7 @@ void GameBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    SetAudioFilterBypass(false);
 }
 
 void GameBehaviour::RemoveFromManager()
@@ -347,6 +356,48 @@ void GameBehaviour::RemoveFromManager()
     if (IsInstanceAlive() && HasStartOrMain())
         if (DelayedCallManager* dcm = GetDelayedCallManagerPtr())
             dcm->CancelCallDelayed(GetInstanceID(), &GameBehaviourDelayedStart, nullptr, nullptr);
+    if (IsInstanceAlive())
+        SetAudioFilterBypass(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio filter
+
+FMOD::DSP* GameBehaviour::GetOrCreateAudioFilterDSP()
+{
+    IAudio* audio = GetAudioModule();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioFilter == nullptr && HasMethod(kScriptOnAudioFilterRead) && IsActive())
+        m_AudioFilter = audio->CreateScriptFilter(*this);
+    return m_AudioFilter != nullptr ? audio->GetOrCreateScriptFilterDSP(m_AudioFilter) : nullptr;
+}
+
+FMOD::DSP* GameBehaviour::GetAudioFilterDSP() const
+{
+    IAudio* audio = GetAudioModule();
+    return audio != nullptr && m_AudioFilter != nullptr ? audio->GetScriptFilterDSP(m_AudioFilter) : nullptr;
+}
+
+void GameBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (FMOD::DSP* dsp = GetOrCreateAudioFilterDSP())
+        GetAudioModule()->SetDSPBypass(dsp, bypass);
+}
+
+bool GameBehaviour::CallAudioFilterRead(ScriptingObjectPtr data, int channels)
+{
+    ScriptingMethodPtr method = GetMethod(kScriptOnAudioFilterRead);
+    ScriptingObjectPtr instance = GetInstance();
+    if (method.IsNull() || instance == nullptr || data == nullptr)
+        return false;
+    void* arguments[2] = {data, &channels};
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(method, instance, arguments, &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, GetInstanceID(), nullptr);
+    return false;
 }
 
 void GameBehaviour::Deactivate(int mode)

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
 class GameScript;
 class GameBehaviour;
 struct GameScriptCache;
@@ -105,6 +110,16 @@ class GameBehaviour : public Behaviour
     // ResetDefaults, ResetWithContext, then OnAfterLoad(4) when `afterLoad`.
     void SmartReset(bool afterLoad);
 
+    // ---- audio ------------------------------------------------------------------------------------
+    // The kit unit of the script's OnAudioFilterRead through the audio module: made on demand while
+    // the behaviour is active and its class reads audio; null without an audio module.
+    FMOD::DSP* GetOrCreateAudioFilterDSP();
+    FMOD::DSP* GetAudioFilterDSP() const;
+    void SetAudioFilterBypass(bool bypass);
+    // Mixer thread: OnAudioFilterRead(data, channels) with a managed float array; false when there
+    // is no instance or the call threw (logged).
+    bool CallAudioFilterRead(ScriptingObjectPtr data, int channels);
+
     // ---- messages and calls by name (MessageInvocation.cpp) -------------------------------------
     ScriptingMethodPtr FindMethod(const char* name) const;
     // Calls `method` with at most one argument, converting it to the parameter; the exception
@@ -156,6 +171,7 @@ class GameBehaviour : public Behaviour
     uint8_t m_DidStart = 0;
     uint8_t m_IsDestroying = 0;
     uint8_t m_UseGUILayout = 1;
+    AudioCustomFilter* m_AudioFilter = nullptr; // owned through the audio module
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

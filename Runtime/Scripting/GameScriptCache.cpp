@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/GameScriptCache.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -435,6 +436,7 @@ bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr kla
 
 void SetScriptCommandListRelease(ScriptCommandListRelease release)
 {
+    NoteSeamInstalled("SetScriptCommandListRelease", release != nullptr);
     g_CommandListRelease = release;
 }
 

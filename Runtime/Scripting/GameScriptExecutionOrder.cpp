@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/GameScriptExecutionOrder.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -73,5 +74,6 @@ bool CompareExecutionOrder(int32_t instanceIDA, int32_t instanceIDB)
 
 void SetScriptBehaviourExecutionOrder(ScriptBehaviourExecutionOrder getter)
 {
+    NoteSeamInstalled("SetScriptBehaviourExecutionOrder", getter != nullptr);
     g_ScriptBehaviourExecutionOrder = getter;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -15,6 +16,7 @@ std::atomic<const EngineRegistrationLists*> g_Lists{nullptr};
 
 void SetEngineRegistrationLists(const EngineRegistrationLists* lists)
 {
+    NoteSeamInstalled("SetEngineRegistrationLists", lists != nullptr);
     g_Lists.store(lists, std::memory_order_release);
 }
 

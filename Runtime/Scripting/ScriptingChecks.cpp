@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingChecks.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -155,6 +156,7 @@ ScriptingClassPtr CheckArgumentNotNull(ScriptingClassPtr argument)
 
 void SetInvokeByNameHandler(InvokeByNameHandler handler)
 {
+    NoteSeamInstalled("SetInvokeByNameHandler", handler != nullptr);
     g_InvokeByNameHandler = handler;
 }
 

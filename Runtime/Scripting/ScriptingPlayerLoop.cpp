@@ -2,6 +2,7 @@
 
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -43,6 +44,7 @@ void LateUpdateScriptsStep()
 
 void InstallScriptingPlayerLoopSteps()
 {
+    NoteSeamInstalled("InstallScriptingPlayerLoopSteps", true);
     PlayerLoopStepTable& table = GetPlayerLoopStepTable();
     table.steps[kStepFixedUpdateScripts] = &FixedUpdateScriptsStep;
     table.steps[kStepUpdateScripts] = &UpdateScriptsStep;

@@ -1,6 +1,7 @@
 // Conversions between stored and expected basic types for the version-tolerant reader.
 #include "Runtime/Serialization/BuiltinConversions.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <cstdint>
@@ -77,6 +78,7 @@ template <typename Stored> void RegisterIntegerFamily(const char* stored)
 
 void SetClassIDLookup(ClassIDLookupFunction lookup)
 {
+    NoteSeamInstalled("SetClassIDLookup", lookup != nullptr);
     g_ClassLookup = lookup;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Serialization/JsonAllocator.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
 #include <climits>
@@ -17,28 +18,6 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-// RapidJSON's allocator: no state, every block from the temporary label (documents are short-lived).
-class JsonTempAllocator
-{
-  public:
-    static const bool kNeedFree = true;
-    void* Malloc(size_t size) { return size ? TARVO_MALLOC_ALIGNED(kMemTempAlloc, size, 16) : nullptr; }
-    void* Realloc(void* block, size_t, size_t newSize)
-    {
-        if (newSize == 0)
-        {
-            Free(block);
-            return nullptr;
-        }
-        return TARVO_REALLOC_ALIGNED(kMemTempAlloc, block, newSize, 16);
-    }
-    static void Free(void* block)
-    {
-        if (block)
-            TARVO_FREE(kMemTempAlloc, block);
-    }
-};
 
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonTempAllocator, JsonTempAllocator>;
 using JsonValue = JsonDocument::ValueType;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Serialization/TransferStream.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@ std::atomic<const TransferIDTranslation*> g_Translation{nullptr};
 
 void SetTransferIDTranslation(const TransferIDTranslation* translation)
 {
+    NoteSeamInstalled("SetTransferIDTranslation", translation != nullptr);
     g_Translation.store(translation, std::memory_order_release);
 }
 

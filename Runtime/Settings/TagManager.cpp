@@ -4,6 +4,8 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 
+#include <algorithm>
+
 namespace
 {
 const core::string& EmptyString()
@@ -29,30 +31,16 @@ TagManager::~TagManager() = default;
 
 size_t TagManager::LowerBoundByName(const dynamic_array<NameValue>& map, const core::string& name)
 {
-    size_t lo = 0, hi = map.size();
-    while (lo < hi)
-    {
-        const size_t mid = (lo + hi) / 2;
-        if (map[mid].name < name)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return static_cast<size_t>(
+        std::partition_point(map.begin(), map.end(), [&name](const NameValue& e) { return e.name < name; }) -
+        map.begin());
 }
 
 size_t TagManager::LowerBoundByValue(const dynamic_array<NameValue>& map, uint32_t value)
 {
-    size_t lo = 0, hi = map.size();
-    while (lo < hi)
-    {
-        const size_t mid = (lo + hi) / 2;
-        if (map[mid].value < value)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return static_cast<size_t>(
+        std::partition_point(map.begin(), map.end(), [value](const NameValue& e) { return e.value < value; }) -
+        map.begin());
 }
 
 namespace

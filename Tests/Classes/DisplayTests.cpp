@@ -1,20 +1,27 @@
 #include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/NativeDisplayList.h"
+#include "Classes/PlayerRendering.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/OpenGLES/GLEntryPoints.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GLES/GLESIncludes.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -95,6 +102,9 @@ class DisplayTest : public ::testing::Test
     void TearDown() override
     {
         m_Device.reset();
+        SetDisplayEngineQueries({});
+        SetShellRenderDelegate(nullptr);
+        SetActiveColorSpaceSource(nullptr);
         SetShellHooksGLES(nullptr);
         SetGLEntryPointResolver(nullptr, nullptr);
         if (m_SettingsSet)
@@ -360,5 +370,184 @@ TEST_F(DisplayTest, EveryDisplayWithASurfaceIsPresentedIntoItsOwnSink)
     EXPECT_EQ(w, 16);
     ASSERT_TRUE(GetGLESFrameSink().GetLastFrame(frame, w, h));
     EXPECT_EQ(w, 64);
+}
+
+// Records each frame-resolved call with what the resolved frame holds at its lower-left corner.
+class ResolvedFrameDelegate : public RenderPluginDelegate
+{
+  public:
+    explicit ResolvedFrameDelegate(uint32_t methods, DisplaySurfaceGLES* surface)
+        : m_Methods(methods), m_Surface(surface)
+    {
+    }
+    uint32_t ImplementedRenderPluginMethods() const override { return m_Methods; }
+    void OnFrameResolved() override
+    {
+        uint8_t pixel[4] = {};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Surface->targetFB != 0 ? m_Surface->targetFB : m_Surface->systemFB);
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        greenAtCorner.push_back(pixel[1]);
+    }
+    std::vector<int> greenAtCorner;
+
+  private:
+    uint32_t m_Methods;
+    DisplaySurfaceGLES* m_Surface;
+};
+
+TEST_F(DisplayTest, TheRenderDelegateHearsOfEachResolvedFrameWhenItAsksTo)
+{
+    Start({320, 240});
+    Rebuild(4, -1, -1);
+    for (const uint32_t methods : {0u, static_cast<uint32_t>(kFrameResolved)})
+    {
+        ResolvedFrameDelegate delegate(methods, &Surface());
+        ScopedGlobal<RenderPluginDelegate*> installed(&SetShellRenderDelegate, &delegate, nullptr);
+        DrawQuarters();
+        dynamic_array<uint8_t> frame(kMemTempAlloc);
+        int w = 0, h = 0;
+        PresentAndRead(frame, w, h);
+        if (methods == 0)
+        {
+            EXPECT_TRUE(delegate.greenAtCorner.empty()) << "not asked for, not called";
+            continue;
+        }
+        ASSERT_EQ(delegate.greenAtCorner.size(), 1u) << "once per frame";
+        EXPECT_EQ(delegate.greenAtCorner[0], 255) << "called after the samples were resolved";
+    }
+}
+
+TEST_F(DisplayTest, InLinearColourSpaceTheCopyIntoTheSystemBufferConvertsToSRGB)
+{
+    struct Case
+    {
+        int colorSpace;
+        int expected; // of a 0.5 clear
+    };
+    for (const Case c : {Case{0, 128}, Case{1, 188}})
+    {
+        static int s_Space = 0;
+        s_Space = c.colorSpace;
+        SetActiveColorSpaceSource([] { return s_Space; });
+        Start({320, 240});
+        Rebuild(0, 160, 120);
+        m_Device->BeginFrame();
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_Device->EndFrame();
+        dynamic_array<uint8_t> frame(kMemTempAlloc);
+        int w = 0, h = 0;
+        PresentAndRead(frame, w, h);
+        EXPECT_NEAR(Pixel(frame, w, h, 100, 100)[0], c.expected, 2) << "colour space " << c.colorSpace;
+        TearDown();
+    }
+}
+
+std::vector<std::pair<RenderSurfaceBase*, RenderSurfaceBase*>> g_Retargeted;
+
+TEST_F(DisplayTest, ALostDisplayHasItsCamerasPointedBackAtTheBackBuffer)
+{
+    DisplayEngineQueries queries = {};
+    queries.retargetCameras = [](RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    { g_Retargeted.emplace_back(color, depth); };
+    SetDisplayEngineQueries(queries);
+    g_Retargeted.clear();
+    Start({320, 240}, {{200, 100}, {100, 50}});
+    NativeDisplayRecord record{};
+    ASSERT_TRUE(GetDisplayRecord(1, record)); // builds the second display's surface
+    UIScreen* withSurface = UIScreen::Screens()[1];
+    UIScreen* withoutSurface = UIScreen::Screens()[2];
+    const DisplaySurfaceGLES* s = DisplayManager::Instance().Display(withSurface)->SurfaceGLES();
+    ASSERT_NE(s, nullptr);
+    const auto lost = std::make_pair(s->engineColorBuffer, s->engineDepthBuffer);
+    ASSERT_EQ(DisplayManager::Instance().Display(withoutSurface)->SurfaceGLES(), nullptr);
+
+    ASSERT_TRUE(UIScreen::Disconnect(withoutSurface));
+    EXPECT_TRUE(g_Retargeted.empty()) << "a display that never rendered has no cameras to move";
+    ASSERT_TRUE(UIScreen::Disconnect(withSurface));
+    ASSERT_EQ(g_Retargeted.size(), 1u);
+    EXPECT_EQ(g_Retargeted[0], lost);
+    EXPECT_EQ(DisplayManager::Instance().DisplayCount(), 1u);
+}
+
+TEST(DisplaySampleCount, TheQualityLevelsAntiAliasingClampedToFour)
+{
+    static int s_Quality = 0;
+    struct Case
+    {
+        bool qualitySettings;
+        int antiAliasing;
+        int expected;
+    };
+    const Case cases[] = {{false, 8, 0}, {true, 0, 0}, {true, 2, 2}, {true, 4, 4}, {true, 8, 4}, {true, -3, 0}};
+    for (const Case& c : cases)
+    {
+        s_Quality = c.antiAliasing;
+        DisplayEngineQueries queries = {};
+        if (c.qualitySettings)
+            queries.qualityAntiAliasing = [](int* samples)
+            {
+                *samples = s_Quality;
+                return true;
+            };
+        else
+            queries.qualityAntiAliasing = [](int*) { return false; };
+        ScopedGlobal<DisplayEngineQueries> installed(&SetDisplayEngineQueries, queries, DisplayEngineQueries{});
+        EXPECT_EQ(TarvoGetSurfaceSampleCount(), c.expected) << c.qualitySettings << " " << c.antiAliasing;
+    }
+    EXPECT_EQ(TarvoGetSurfaceSampleCount(), 0) << "nothing installed";
+}
+
+TEST_F(DisplayTest, TheMainDisplayIsBuiltWithTheQualityLevelsSamples)
+{
+    DisplayEngineQueries queries = {};
+    queries.qualityAntiAliasing = [](int* samples)
+    {
+        *samples = 8;
+        return true;
+    };
+    ScopedGlobal<DisplayEngineQueries> installed(&SetDisplayEngineQueries, queries, DisplayEngineQueries{});
+    Start({320, 240});
+    EXPECT_EQ(Surface().msaaSamples, 4);
+    EXPECT_NE(Surface().msaaFB, 0u);
+}
+
+TEST_F(DisplayTest, ThePlayersStepsPresentAScreenSizedFrameAndItsScreenshotHoldsIt)
+{
+    Start({320, 240});
+    {
+        GfxDevice* previous = GetGfxDevicePtr();
+        ScopedGlobal<GfxDevice*> device(&SetGfxDevice, m_Device.get(), previous);
+        ScopedGlobal<GfxDevice*> realDevice(&SetRealGfxDevice, m_Device.get(), previous);
+        // A step of the frame clears the screen to a colour.
+        PlayerLoopHooks& hooks = GetPlayerLoopStepTable().hooks;
+        const auto savedHook = hooks.guiDisplay;
+        hooks.guiDisplay = [](int, bool)
+        {
+            const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+            GetGfxDevice().Clear(kGfxClearColor, colour, 1.0f, 0);
+        };
+        RenderFrameStep();
+        PresentFrameStep();
+        hooks.guiDisplay = savedHook;
+    }
+
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/out.png";
+    ASSERT_TRUE(GetGLESFrameSink().WriteLastFramePNG(path.c_str()));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 240u);
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
+    for (const size_t at : {size_t{0}, pixels.size() / 2 + 8, pixels.size() - 4})
+    {
+        EXPECT_NEAR(pixels[at + 0], 51, 1) << at;
+        EXPECT_NEAR(pixels[at + 1], 102, 1) << at;
+        EXPECT_NEAR(pixels[at + 2], 153, 1) << at;
+    }
 }
 } // namespace

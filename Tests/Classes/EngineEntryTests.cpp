@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -121,7 +122,7 @@ TEST_F(ShellSeam, PauseHandShakeQueuesThroughTheScreenManagerAndSyncsPreferences
     // Resigning queues OnApplicationPause(true) for the next frame's screen step...
     TarvoWillResignActive();
     EXPECT_EQ(FakeShell::Queued(), std::vector<int>{1});
-    TarvoDeferredPlatformEventsStep();
+    DeferredPlatformEventsStep();
     EXPECT_EQ(FakeShell::Steps(), 1) << "the screen manager's step runs in the deferred-events position";
     // ...and the pause that follows sends no second message (nothing else is queued or sent) and
     // writes the preferences.
@@ -130,13 +131,14 @@ TEST_F(ShellSeam, PauseHandShakeQueuesThroughTheScreenManagerAndSyncsPreferences
     EXPECT_EQ(FakeShell::Syncs(), 1);
 
     // Becoming active while paused by the application queues OnApplicationPause(false).
-    SetPlayerPauseState(kPlayerPausedByApplication);
-    TarvoDidBecomeActive();
-    EXPECT_EQ(FakeShell::Queued(), (std::vector<int>{1, 0}));
-    TarvoPause(false);
-    EXPECT_EQ(FakeShell::Syncs(), 2);
+    {
+        const ScopedGlobal<int32_t> paused(&SetPlayerPauseState, kPlayerPausedByApplication, kPlayerRunning);
+        TarvoDidBecomeActive();
+        EXPECT_EQ(FakeShell::Queued(), (std::vector<int>{1, 0}));
+        TarvoPause(false);
+        EXPECT_EQ(FakeShell::Syncs(), 2);
+    }
     // Resigning while the resume message still waits queues nothing either.
-    SetPlayerPauseState(kPlayerRunning);
     TarvoWillResignActive();
     EXPECT_EQ(FakeShell::Queued(), (std::vector<int>{1, 0}));
 }

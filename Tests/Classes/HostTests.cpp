@@ -5,6 +5,7 @@
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
@@ -144,18 +145,18 @@ TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)
 {
     auto* time =
         static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    Object* previous = GetManagerByIndex(kTimeManager);
-    SetManagerByIndex(kTimeManager, time);
-    InstallFixedFrameClock(1.0 / 30.0);
-    for (int frame = 0; frame < 30; ++frame)
     {
-        AdvanceFixedFrameClock();
-        time->Update();
+        const ScopedManager installed(kTimeManager, time);
+        InstallFixedFrameClock(1.0 / 30.0);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            AdvanceFixedFrameClock();
+            time->Update();
+        }
+        EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.0);
+        EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.0);
+        EXPECT_EQ(time->GetFrameCount(), 30);
     }
-    EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.0);
-    EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.0);
-    EXPECT_EQ(time->GetFrameCount(), 30);
-    SetManagerByIndex(kTimeManager, previous);
     DestroySingleObject(time);
 }
 

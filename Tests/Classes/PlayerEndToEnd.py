@@ -316,6 +316,61 @@ def case_options(args):
     check(result.returncode == 0 and "FrameCounter: Start" in output, "a relative --data folder", output)
 
 
+def read_float_wav(path):
+    # The kit's WAV sink: 32-bit float samples (format 3), interleaved.
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file", repr(data[:16]))
+    position, rate, channels, samples = 12, 0, 0, None
+    while position + 8 <= len(data):
+        kind, length = struct.unpack("<4sI", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"fmt ":
+            form, channels, rate = struct.unpack("<HHI", body[:8])
+            check(form in (3, 0xFFFE), "not a float WAV (format %d)" % form)
+        elif kind == b"data":
+            samples = struct.unpack("<%df" % (len(body) // 4), body[:len(body) // 4 * 4])
+        position += 8 + length + (length & 1)
+    check(samples is not None and channels > 0, "no samples in the WAV file")
+    return rate, [samples[c::channels] for c in range(channels)]
+
+
+def tone_frequency(signal, rate):
+    # Rising zero crossings, interpolated between samples.
+    crossings = [i + signal[i] / (signal[i] - signal[i + 1]) for i in range(len(signal) - 1)
+                 if signal[i] < 0.0 <= signal[i + 1]]
+    check(len(crossings) > 2, "no tone in the output")
+    return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
+
+
+def case_audio(args):
+    target = os.path.join(args.work, "tone.wav")
+    if os.path.exists(target):
+        os.remove(target)
+    code, output = run_player(args, generate(args, "audio"), "--frames", "120", "--fixed-frame-time", "1/60",
+                              "--audio-wav", target)
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 120)
+    rate, channels = read_float_wav(target)
+    check(rate == 48000 and len(channels) == 2, "output format %d Hz, %d channels" % (rate, len(channels)))
+    seconds = len(channels[0]) / rate
+    check(1.9 <= seconds <= 2.1, "%.3f s of output for 120 frames at 60 per second" % seconds)
+    # The tone starts at the first audio update; measure it once it plays.
+    left = channels[0]
+    start = next((i for i, x in enumerate(left) if abs(x) > 1e-4), None)
+    check(start is not None and start < rate // 10, "the tone did not start in the first frames")
+    body = left[start + 480:]
+    frequency = tone_frequency(body, rate)
+    check(abs(frequency - 440.0) <= 1.0, "tone at %.2f Hz" % frequency)
+    # Half scale at 2 units with logarithmic roll-off from 1 unit: a quarter of full scale, centred.
+    rms = (sum(x * x for x in body) / len(body)) ** 0.5
+    expected = 0.5 * 0.5 / 2 ** 0.5
+    level = 20.0 * __import__("math").log10(rms / expected)
+    check(abs(level) <= 1.0, "tone level %.2f dB from the roll-off's" % level)
+    right = channels[1][start + 480:]
+    check(max(abs(a - b) for a, b in zip(body, right)) < 1e-3, "a source straight ahead plays on both sides alike")
+
+
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))

@@ -110,9 +110,16 @@ TEST_F(PlayerRendering, ALostDeviceSkipsTheFrame)
 TEST_F(PlayerRendering, StepsDoNothingWithoutADevice)
 {
     ScopedEngineDevice scope(nullptr);
+    SetBatchMode(false);
+    // With a device, rendering marks the frame as waiting and presenting clears both flags.
+    SetFrameAwaitingPresent(false);
+    SetFramePresentRequested(true);
+    ConsoleCapture console;
     RenderFrameStep();
     PresentFrameStep();
     GraphicsDeviceUpdateEndStep();
-    SUCCEED();
+    EXPECT_FALSE(IsFrameAwaitingPresent());
+    EXPECT_TRUE(IsFramePresentRequested());
+    EXPECT_TRUE(console.Text().empty()) << console.Text();
 }
 } // namespace

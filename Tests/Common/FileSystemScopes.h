@@ -56,6 +56,16 @@ class ScopedMount
 };
 
 // The bundle (data) folder alone; the end of the scope restores the default.
+// The file system's "mem:" files, mounted for one scope.
+class ScopedMemoryFileSystem
+{
+  public:
+    ScopedMemoryFileSystem() { GetFileSystem().AcquireMemoryFileSystem(); }
+    ~ScopedMemoryFileSystem() { GetFileSystem().ReleaseMemoryFileSystem(); }
+    ScopedMemoryFileSystem(const ScopedMemoryFileSystem&) = delete;
+    ScopedMemoryFileSystem& operator=(const ScopedMemoryFileSystem&) = delete;
+};
+
 class ScopedPlatformBundlePath
 {
   public:

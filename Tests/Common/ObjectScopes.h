@@ -1,6 +1,7 @@
 #pragma once
 // Scoped install of the object layer's process-wide hooks and flags; each puts the earlier value
 // back at the end of its scope.
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -21,6 +22,16 @@ class ScopedObjectScriptingHooks : ScopedGlobal<ObjectScriptingHooks*>
   public:
     explicit ScopedObjectScriptingHooks(ObjectScriptingHooks* hooks)
         : ScopedGlobal(&SetObjectScriptingHooks, hooks, GetObjectScriptingHooks())
+    {
+    }
+};
+
+// One slot of the manager table for one scope.
+class ScopedManager : ScopedGlobal<Object*>
+{
+  public:
+    ScopedManager(int slot, Object* manager)
+        : ScopedGlobal([slot](Object* m) { SetManagerByIndex(slot, m); }, manager, GetManagerByIndexUnchecked(slot))
     {
     }
 };

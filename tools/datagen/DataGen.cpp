@@ -7,6 +7,9 @@
 #include "Classes/PlayerStartup.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Runtime/Assets/PreloadData.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
@@ -33,6 +36,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,6 +63,7 @@ const Variant kVariants[] = {
     {"truncated-level", "level0 cut short"},
     {"foreign-version", "files without type trees from another engine version"},
     {"streamed-textures", "sharedassets0.assets with 40 textures streamed from its .resS file and their inline twins"},
+    {"audio", "the default data plus a listener and a looping 440 Hz source 2 units ahead"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -234,6 +239,46 @@ bool AddStreamedTextures(FileToWrite& shared, const std::string& dataFolder)
     return std::fclose(f) == 0 && written;
 }
 
+// One second of a 440 Hz sine at half scale, 16-bit mono 48000 Hz WAV (whole periods: it loops
+// without a seam). Answers the file's size, 0 on failure.
+uint64_t WriteToneResource(const char* name)
+{
+    constexpr uint32_t kRate = 48000;
+    std::vector<uint8_t> bytes;
+    auto put32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put32(36 + kRate * 2);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(kRate);
+    put32(kRate * 2);
+    put16(2);
+    put16(16);
+    tag("data");
+    put32(kRate * 2);
+    for (uint32_t i = 0; i < kRate; ++i)
+        put16(static_cast<uint16_t>(
+            static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate)))));
+    FILE* f = std::fopen(name, "wb");
+    if (f == nullptr)
+        return 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok ? bytes.size() : 0;
+}
+
 bool MakeFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -250,7 +295,7 @@ int Generate(const Options& options)
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
     for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             kStreamFileName, "tarvo default resources"})
+                             kStreamFileName, "sharedassets0.resource", "tarvo default resources"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
@@ -361,6 +406,40 @@ int Generate(const Options& options)
     {
         std::fprintf(stderr, "tarvo-datagen: the streamed textures cannot be written\n");
         return 1;
+    }
+    if (v == "audio")
+    {
+        // The ear at the origin, a looping tone 2 units ahead: logarithmic roll-off gives half level.
+        const uint64_t size = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
+        auto* clip = Make<AudioClip>();
+        if (size == 0 || clip == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the audio clip cannot be made\n");
+            return 1;
+        }
+        clip->SetName("Tone440");
+        clip->m_Channels = 1;
+        clip->m_Frequency = 48000;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = 1.0f;
+        clip->m_Resource.m_Source = "sharedassets0.resource";
+        clip->m_Resource.m_Size = size;
+        GameObject& ear = CreateGameObject("PlayerCheck.Ear", {"Transform", "AudioListener"});
+        GameObject& tone = CreateGameObject("PlayerCheck.Tone", {"Transform", "AudioSource"});
+        tone.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 2.0f));
+        AudioSource* source = tone.QueryComponent<AudioSource>();
+        source->m_AudioClip = clip;
+        source->m_Loop = true;
+        source->m_PlayOnAwake = true;
+        source->SetSpatialBlend(1.0f);
+        shared.objects.push_back({2, clip});
+        level.objects.push_back({9, &ear});
+        level.objects.push_back({10, ear.QueryTransform()});
+        level.objects.push_back({11, ear.QueryComponent<AudioListener>()});
+        level.objects.push_back({12, &tone});
+        level.objects.push_back({13, tone.QueryTransform()});
+        level.objects.push_back({14, source});
+        level.externals.push_back(shared.stream);
     }
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})

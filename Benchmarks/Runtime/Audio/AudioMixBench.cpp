@@ -3,23 +3,36 @@
 // asked for at once), against a plain loop calling the same 13 process callbacks on buffers of the
 // same size in the same order (each group's chain, the two sides summed, then "MasterDSP").
 // Figures: release preset, `tarvo_audio_bench --benchmark_filter=BM_AudioMix`.
+// Also one frame of the audio module's update with 200 playing 3D sources (logarithmic roll-off,
+// Doppler; the listener moves each frame) against a plain loop computing the same gains, blends,
+// reverb sends and Doppler pitches from arrays: `--benchmark_filter=BM_AudioUpdate`.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODDSP.h"
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/FMOD/FMODSystem.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectUnits.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -206,4 +219,162 @@ void BM_AudioMixBlocks_PlainLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlocksPerIteration);
 }
 BENCHMARK(BM_AudioMixBlocks_PlainLoop)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// The per-frame update of playing sources
+
+constexpr int kSources = 200;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+double g_BenchNow = 0.0;
+double BenchClock()
+{
+    return g_BenchNow;
+}
+
+Vector3f SourcePosition(int i)
+{
+    return Vector3f(static_cast<float>(i % 20) * 3.0f - 30.0f, 0.0f, static_cast<float>(i / 20) * 4.0f + 2.0f);
+}
+
+struct AudioUpdateModel
+{
+    AudioUpdateModel()
+    {
+        AudioMixModel& mix = Model();
+        if (mix.system == nullptr)
+            return;
+        // A one-second looping clip in a folder of its own (the kit opens files of the current folder).
+        char folder[] = "/tmp/tarvo-audio-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        SetCurrentDirectoryPath(folder);
+        const std::string path = std::string(folder) + "/tone.wav";
+        if (!WriteTone(path.c_str()))
+            return;
+        time =
+            static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        time->SetPlatformClock(&BenchClock);
+        time->ResetTime(true);
+        SetManagerByIndex(kTimeManager, time);
+        clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->m_Channels = 1;
+        clip->m_Frequency = 48000;
+        clip->m_Length = 1.0f;
+        clip->m_Resource.m_Source = "tone.wav";
+        GameObject& ear = CreateGameObject("Ear", {"Transform", "AudioListener"});
+        listener = ear.QueryTransform();
+        for (int i = 0; i < kSources; ++i)
+        {
+            GameObject& go = CreateGameObject("Source", {"Transform", "AudioSource"});
+            go.QueryTransform()->SetLocalPosition(SourcePosition(i));
+            AudioSource* source = go.QueryComponent<AudioSource>();
+            source->ResetDefaults();
+            source->m_AudioClip = clip;
+            source->m_PlayOnAwake = false;
+            source->SetLoop(true);
+            source->SetSpatialBlend(1.0f);
+            source->Play();
+        }
+        module.Update();
+        ready = true;
+    }
+
+    static bool WriteTone(const char* path)
+    {
+        FILE* f = std::fopen(path, "wb");
+        if (f == nullptr)
+            return false;
+        const uint32_t rate = 48000;
+        const uint32_t header[] = {0x46464952u, 36 + rate * 2, 0x45564157u, 0x20746d66u, 16,      0x00010001u,
+                                   rate,        rate * 2,      0x00100002u, 0x61746164u, rate * 2};
+        std::fwrite(header, sizeof header, 1, f);
+        for (uint32_t i = 0; i < rate; ++i)
+        {
+            const int16_t sample = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate));
+            std::fwrite(&sample, sizeof sample, 1, f);
+        }
+        return std::fclose(f) == 0;
+    }
+
+    // One frame: the clock, then the listener moves a little.
+    void AdvanceFrame()
+    {
+        g_BenchNow += kFrameSeconds;
+        time->Update();
+        listenerX = listenerX > 10.0f ? -10.0f : listenerX + 0.25f;
+        listener->SetLocalPosition(Vector3f(listenerX, 0.0f, 0.0f));
+    }
+
+    bool ready = false;
+    AudioModule module;
+    TimeManager* time = nullptr;
+    AudioClip* clip = nullptr;
+    Transform* listener = nullptr;
+    float listenerX = 0.0f;
+};
+
+AudioUpdateModel& UpdateModel()
+{
+    static AudioUpdateModel model;
+    return model;
+}
+
+void BM_AudioUpdate200Sources(benchmark::State& state)
+{
+    AudioUpdateModel& model = UpdateModel();
+    if (!model.ready)
+    {
+        state.SkipWithError("the audio kit or the sources did not start");
+        return;
+    }
+    for (auto _ : state)
+    {
+        model.AdvanceFrame();
+        model.module.Update();
+    }
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+BENCHMARK(BM_AudioUpdate200Sources);
+
+// The same quantities from plain arrays: distance, logarithmic gain, blend, spread and reverb send
+// of single-key curves, the Doppler pitch from the listener's motion.
+void BM_AudioUpdate200Sources_PlainLoop(benchmark::State& state)
+{
+    std::vector<Vector3f, bench::SystemAllocator<Vector3f>> positions(kSources);
+    for (int i = 0; i < kSources; ++i)
+        positions[i] = SourcePosition(i);
+    std::vector<float, bench::SystemAllocator<float>> gains(kSources), pitches(kSources), blends(kSources),
+        spreads(kSources);
+    std::vector<int, bench::SystemAllocator<int>> rooms(kSources);
+    float listenerX = 0.0f;
+    const float minDistance = 1.0f, blendKey = 1.0f, spreadKey = 0.0f, reverbKey = 1.0f, dopplerLevel = 1.0f;
+    for (auto _ : state)
+    {
+        const float previousX = listenerX;
+        listenerX = listenerX > 10.0f ? -10.0f : listenerX + 0.25f;
+        const Vector3f listener(listenerX, 0.0f, 0.0f);
+        const Vector3f listenerVelocity((listenerX - previousX) * 60.0f, 0.0f, 0.0f);
+        for (int i = 0; i < kSources; ++i)
+        {
+            const Vector3f offset = positions[i] - listener;
+            const float distance = Magnitude(offset);
+            gains[i] = std::clamp(minDistance / std::max(distance, 0.000001f), 0.0f, 1.0f);
+            blends[i] = std::clamp(blendKey, 0.0f, 1.0f);
+            spreads[i] = std::clamp(spreadKey, 0.0f, 1.0f) * 360.0f;
+            rooms[i] = reverbKey > 1.0f ? static_cast<int>((std::min(reverbKey, 1.1f) - 1.0f) * 10000.0f)
+                                        : static_cast<int>(std::log10(reverbKey) * 2000.0f);
+            const Vector3f dv = Vector3f(0.0f, 0.0f, 0.0f) - listenerVelocity;
+            const float approach = distance > 0.0f ? Dot(dv, offset) / distance : 0.0f;
+            const float r = (340.0f - dopplerLevel * approach) / 340.0f;
+            pitches[i] = 1.0f - blends[i] + blends[i] * std::max(r, 0.000001f);
+        }
+        benchmark::DoNotOptimize(gains.data());
+        benchmark::DoNotOptimize(pitches.data());
+        benchmark::DoNotOptimize(rooms.data());
+        benchmark::DoNotOptimize(spreads.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+BENCHMARK(BM_AudioUpdate200Sources_PlainLoop);
 } // namespace

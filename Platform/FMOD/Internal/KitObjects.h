@@ -225,6 +225,7 @@ struct ChannelObject final : Channel
     bool inUse = false;
     bool ended = false; // no longer mixed; the end callback is due
     SoundObject* sound = nullptr;
+    UnitObject* unit = nullptr; // a played unit instead of a sound (playDSP)
     GroupObject* group = nullptr;
     FMOD_MODE mode = 0;
     float volume = 1.0f;
@@ -278,6 +279,10 @@ void DestroyVoices(SystemObject& system);
 // Ends the voice now (no callback); the caller holds the graph lock.
 void EndVoice(ChannelObject& voice);
 void FreeVoice(ChannelObject& voice);
+// A unit's block result (mixer thread, graph lock held).
+const float* ProcessUnitBlock(SystemObject& system, UnitObject& unit);
+// Ends the voices that play `unit` (the caller holds the graph lock).
+void EndUnitVoices(SystemObject& system, UnitObject& unit);
 // Adds the group's voices into `mix` (block x channels floats); mixer thread, graph lock held.
 void MixVoices(SystemObject& system, GroupObject& group, float* mix);
 // Restarts a stream at `frame` and fills its ring again (main thread; waits for the stream thread).

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ constexpr uint16_t DelayBits(int type)
 void SetSoundChannelSourceHooks(const SoundChannelSourceHooks& hooks)
 {
     g_SourceHooks = hooks;
+    NoteSeamInstalled("SetSoundChannelSourceHooks", hooks.forgetChannel != nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -231,7 +232,9 @@ SoundHandle::Instance::Instance(FMOD_MODE mode)
 
 SoundHandle::Instance::~Instance()
 {
-    TARVO_SOUND_MAIN_THREAD("SoundHandle::Instance::~Instance()");
+    // One whose sound was never made (a failed open on the loading thread) was never shared.
+    if (m_FSB != nullptr || !m_Channels.Empty())
+        TARVO_SOUND_MAIN_THREAD("SoundHandle::Instance::~Instance()");
     while (!m_Channels.Empty())
     {
         SoundChannelInstance* channel = m_Channels.First()->GetData();
@@ -387,10 +390,24 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 // ---------------------------------------------------------------------------------------------
 // SoundManager
 
-SoundManager::SoundManager() = default;
+namespace
+{
+// The player's play mode ends when it quits: clips changed by scripts go back to their asset state.
+void SoundManagerExitPlayMode()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->OnExitPlayMode();
+}
+} // namespace
+
+SoundManager::SoundManager()
+{
+    GetGlobalCallbacks().playerQuit.Register(&SoundManagerExitPlayMode);
+}
 
 SoundManager::~SoundManager()
 {
+    GetGlobalCallbacks().playerQuit.Unregister(&SoundManagerExitPlayMode);
     WaitForSounds(
         m_LoadingSounds, [&] { return m_LoadingSounds.Empty(); }, "loading");
     for (SoundList<SoundHandle::Instance>* list : {&m_LoadedSounds, &m_PendingSounds, &m_LoadingSounds})

@@ -1,16 +1,16 @@
 #pragma once
-// SHA-1 digests and the standard CRC-32 (reflected polynomial 0xEDB88320, as zlib).
+// SHA-1 digests (through nettle) and the standard CRC-32 (reflected polynomial 0xEDB88320, through
+// zlib); the reference vectors are the tests.
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <nettle/sha1.h>
 
+// Nettle's SHA-1 underneath; after SHA1Final the context starts over.
 struct SHA1Context
 {
-    uint32_t state[5];
-    uint64_t length;
-    unsigned char buffer[64];
-    size_t buffered;
+    sha1_ctx state;
 };
 
 void SHA1Init(SHA1Context& context);

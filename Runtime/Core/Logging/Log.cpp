@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Containers/StlAllocator.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -93,6 +94,7 @@ ConsoleHook GetConsoleHook()
 
 void SetStackTraceProvider(StackTraceProvider provider)
 {
+    NoteSeamInstalled("SetStackTraceProvider", provider != nullptr);
     s_StackTraceProvider = provider;
 }
 

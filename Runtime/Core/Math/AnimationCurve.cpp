@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,16 +13,8 @@ const float kCurveInfinity = std::numeric_limits<float>::infinity();
 // First key whose time is not below t (keys are sorted by time).
 template <typename KeyArray> size_t LowerBoundByTime(const KeyArray& keys, float t)
 {
-    size_t lo = 0, hi = keys.size();
-    while (lo < hi)
-    {
-        const size_t mid = (lo + hi) / 2;
-        if (keys[mid].time < t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return static_cast<size_t>(
+        std::partition_point(keys.begin(), keys.end(), [t](const auto& key) { return key.time < t; }) - keys.begin());
 }
 
 // Component access shared by the three value types.

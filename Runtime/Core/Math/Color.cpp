@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Color.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 
 #include <cstring>
@@ -142,4 +143,5 @@ int GetActiveColorSpace()
 void SetActiveColorSpaceSource(int (*source)())
 {
     g_ActiveColorSpaceSource = source;
+    NoteSeamInstalled("SetActiveColorSpaceSource", source != nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 void ThreadSharedObject::Release(MemLabel label)
@@ -26,6 +27,7 @@ AsyncOperation::ObjectLookup g_AsyncOperationObjectLookup = nullptr;
 
 void AsyncOperation::SetObjectLookup(ObjectLookup lookup)
 {
+    NoteSeamInstalled("AsyncOperation::SetObjectLookup", lookup != nullptr);
     g_AsyncOperationObjectLookup = lookup;
 }
 

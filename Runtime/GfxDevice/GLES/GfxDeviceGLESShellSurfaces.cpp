@@ -1,11 +1,13 @@
 // Render surfaces over the platform shell's display buffers, the shell's framebuffers and the copy
 // of an off-screen target into the system buffer.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureRegistryGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cstring>
 
@@ -138,7 +140,10 @@ void GfxDeviceGLES::BlitToShellSurfaceGLES(RenderSurfaceBase* source, RenderSurf
     if (m_ShellBlit == nullptr)
     {
         m_ShellBlit = TARVO_NEW(TextureBlitProgramGLES, kMemGfxDevice)();
-        m_ShellBlit->Create(m_TextureUnits, 0, false);
+        // A linear-space target holds linear colour in a plain RGBA8 texture; the system buffer
+        // shows sRGB, so the copy converts (built once: the colour space is fixed per device).
+        const bool toSRGB = GetActiveColorSpace() == 1 && GetGraphicsCaps().hasSRGBReadWrite;
+        m_ShellBlit->Create(m_TextureUnits, 0, toSRGB);
     }
     FramebufferCacheGLES& cache = GetFramebufferCacheGLES();
     RenderTargetSetup setup = MakePairSetupGLES(systemColor, systemDepth);

@@ -321,7 +321,8 @@ void FillGraphicsCapsGLES(GLWrapperGLES& gl, GraphicsCaps& caps, int& level)
     caps.maxTextureUnits = std::min(gl.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), kGLMaxTextureUnits);
     caps.maxTextureSize = gl.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = gl.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    caps.maxRenderTextureSize = gl.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    // Render textures are textures or renderbuffers: both limits hold.
+    caps.maxRenderTextureSize = std::min(caps.maxTextureSize, gl.GetInteger(GL_MAX_RENDERBUFFER_SIZE));
     caps.has3DTextures = !es2 || ext("GL_OES_texture_3D");
     caps.has2DArrayTextures = inRange(2, 12) && !caps.glesIsVivante;
     caps.maxTextureArraySlices = caps.has2DArrayTextures ? gl.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
@@ -532,6 +533,58 @@ bool CanAttachRenderTextureFormat(GLWrapperGLES& gl, int renderTextureFormat)
     return complete;
 }
 
+namespace
+{
+// The sample counts (bit value = count: 1, 2, 4, 8) a renderbuffer of the internal format takes,
+// as the driver lists them; every count up to the maximum where it cannot be asked.
+int32_t QuerySampleCountMaskGLES(GLWrapperGLES& gl, const GraphicsCaps& caps, uint32_t internalFormat)
+{
+    int32_t mask = 1;
+    if (!caps.hasMultiSample || internalFormat == 0)
+        return mask;
+    const int maximum = caps.glesMaxSamples;
+    if (gl.gl.glGetInternalformativ == nullptr || gl.GetLevel() == kGLContextLevelES2)
+    {
+        for (int samples = 2; samples <= 8 && samples <= maximum; samples *= 2)
+            mask |= samples;
+        return mask;
+    }
+    GLint count = 0;
+    gl.gl.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    GLint counts[16] = {};
+    count = std::clamp(count, 0, 16);
+    if (count > 0)
+        gl.gl.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, counts);
+    for (int i = 0; i < count; ++i)
+        if ((counts[i] == 2 || counts[i] == 4 || counts[i] == 8) && counts[i] <= maximum)
+            mask |= counts[i];
+    return mask;
+}
+
+void FillSampleCountMasksGLES(GLWrapperGLES& gl, GraphicsCaps& caps)
+{
+    const GLEnumTablesGLES& tables = gl.Tables();
+    for (int format = 0; format < kRenderTextureFormatSlotCount; ++format)
+    {
+        const bool supported = caps.supportsRenderTextureFormat[format];
+        const int row = supported ? tables.GetRenderTextureFormatRow(format, false) : 0;
+        const int srgbRow = supported ? tables.GetRenderTextureFormatRow(format, true) : 0;
+        caps.msaaSampleCountMask[format] =
+            QuerySampleCountMaskGLES(gl, caps, row > 0 ? tables.GetFormatDesc(row).internalFormat : 0);
+        caps.msaaSampleCountMaskSRGB[format] =
+            QuerySampleCountMaskGLES(gl, caps, srgbRow > 0 ? tables.GetFormatDesc(srgbRow).internalFormat : 0);
+    }
+    // No depth buffer takes any count.
+    caps.msaaDepthSampleCountMask[0] = -1;
+    for (int depth = 1; depth < kDepthBufferKindCount; ++depth)
+    {
+        const int row = tables.GetDepthFormatRow(depth);
+        caps.msaaDepthSampleCountMask[depth] =
+            QuerySampleCountMaskGLES(gl, caps, row > 0 ? tables.GetFormatDesc(row).internalFormat : 0);
+    }
+}
+} // namespace
+
 void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GraphicsCaps& caps)
 {
     const int level = gl.GetLevel();
@@ -561,6 +614,7 @@ void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GraphicsCaps& caps)
     f[24] = level != kGLContextLevelES2;
     // Format 25 follows the attach test of format 19.
     f[25] = support.rg && (level != kGLContextLevelES2 ? f[19] : probe(19));
+    FillSampleCountMasksGLES(gl, caps);
     // Storage calls for formats the context cannot take leave errors behind; they belong to the
     // probe, not to whatever checks the queue next (a native plug-in's report).
     if (gl.gl.glGetError != nullptr)

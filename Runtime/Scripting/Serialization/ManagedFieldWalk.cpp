@@ -2,6 +2,7 @@
 // them; the class's cached lists; running a list; the shared object and collection helpers.
 #include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/TypeInfo.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -355,6 +356,7 @@ ManagedCommandListCache* CreateManagedCommandListCache(ScriptingClassPtr klass)
 
 void SetManagedTransferCommandTable(int slot, ManagedTransferCommandTable* table)
 {
+    NoteSeamInstalled("SetManagedTransferCommandTable", table != nullptr);
     if (slot >= 0 && slot < kManagedSlotCount)
         g_ManagedTables[slot] = table;
 }

@@ -19,6 +19,7 @@ struct NamedGrabTexture
 };
 
 GrabCameraSource g_GrabCameraSource = nullptr;
+GrabTextureSource g_GrabTextureSource = {};
 GrabTexture* g_DefaultGrabTexture = nullptr;
 dynamic_array<NamedGrabTexture> g_NamedGrabTextures(kMemDynamicArray);
 
@@ -26,7 +27,12 @@ void DestroyGrabTexture(GrabTexture* texture)
 {
     if (texture == nullptr)
         return;
-    if (GfxDevice* device = GetGfxDevicePtr())
+    if (texture->pooled != nullptr)
+    {
+        if (g_GrabTextureSource.release != nullptr)
+            g_GrabTextureSource.release(*texture);
+    }
+    else if (GfxDevice* device = GetGfxDevicePtr())
     {
         device->DestroyRenderSurface(texture->color);
         device->FreeTextureID(texture->texture);
@@ -61,6 +67,13 @@ void GetGrabSize(GfxDevice& device, const GrabCameraInfo& camera, int& width, in
 GrabTexture* CreateGrabTexture(GfxDevice& device, int width, int height, int format)
 {
     GrabTexture* texture = TARVO_NEW(GrabTexture, kMemShader)();
+    if (g_GrabTextureSource.acquire != nullptr)
+    {
+        if (g_GrabTextureSource.acquire(width, height, format, *texture))
+            return texture;
+        TARVO_DELETE(texture, kMemShader);
+        return nullptr;
+    }
     texture->texture = device.AllocateTextureID();
     texture->width = width;
     texture->height = height;
@@ -115,6 +128,16 @@ GrabCameraSource GetGrabCameraSource()
     return g_GrabCameraSource;
 }
 
+void SetGrabTextureSource(const GrabTextureSource& source)
+{
+    g_GrabTextureSource = source;
+}
+
+const GrabTextureSource& GetGrabTextureSource()
+{
+    return g_GrabTextureSource;
+}
+
 int32_t GetDefaultGrabTextureName()
 {
     static const int32_t name = PropertyIDFromName("_GrabTexture");
@@ -145,12 +168,17 @@ GrabTexture* GetGrabTexture(const GrabCameraInfo& camera, int32_t nameID, bool i
         return nullptr;
     const int format =
         camera.allowHDR ? device.GetDefaultHDRRenderTextureFormat() : device.GetDefaultRenderTextureFormat();
-    GrabTexture* texture = CreateGrabTexture(device, width, height, format);
+    // The previous default grab goes back before the new one is taken.
     if (isDefault)
     {
         DestroyGrabTexture(g_DefaultGrabTexture);
-        g_DefaultGrabTexture = texture;
+        g_DefaultGrabTexture = nullptr;
     }
+    GrabTexture* texture = CreateGrabTexture(device, width, height, format);
+    if (texture == nullptr)
+        return nullptr;
+    if (isDefault)
+        g_DefaultGrabTexture = texture;
     else
         g_NamedGrabTextures.push_back(NamedGrabTexture{nameID, texture});
     if (copyNow)

@@ -30,13 +30,27 @@ typedef bool (*GrabCameraSource)(GrabCameraInfo& out);
 void SetGrabCameraSource(GrabCameraSource source);
 GrabCameraSource GetGrabCameraSource();
 
-// A temporary texture a grab copies into: its texture and colour surface on the current device.
+// A temporary texture a grab copies into: its texture and colour surface on the current device;
+// pooled is the source's own texture when a source made it.
 struct GrabTexture
 {
     TextureID texture;
     RenderSurfaceHandle color;
     int width, height, format;
+    void* pooled = nullptr;
 };
+
+// Where grab textures come from. The temporary render-texture pool lives above this library and
+// installs itself as the source; without one the textures are made and destroyed here.
+struct GrabTextureSource
+{
+    // Fills a texture of (at least) the size in the format; false when none can be had.
+    bool (*acquire)(int width, int height, int format, GrabTexture& out);
+    // Gives a texture of acquire back.
+    void (*release)(GrabTexture& texture);
+};
+void SetGrabTextureSource(const GrabTextureSource& source);
+const GrabTextureSource& GetGrabTextureSource();
 
 namespace Pallastre
 {

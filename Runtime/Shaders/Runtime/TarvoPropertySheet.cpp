@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -16,6 +17,7 @@ template <typename Map> void AddMissing(Map& to, const Map& from)
 void SetSavedTextureResolver(SavedTextureResolver resolver)
 {
     g_SavedTextureResolver = resolver;
+    NoteSeamInstalled("SetSavedTextureResolver", resolver != nullptr);
 }
 
 SavedTextureResolver GetSavedTextureResolver()

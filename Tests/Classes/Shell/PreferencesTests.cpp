@@ -138,6 +138,50 @@ TEST_F(Preferences, ADamagedFileReadsAsEmptyWithAClearError)
     EXPECT_EQ(store.GetInt("d", 0), 1);
 }
 
+TEST_F(Preferences, TheFileIsJsonAndAFileOfTheFirstFormatIsRewrittenOnceRead)
+{
+    ASSERT_TRUE(EnsurePreferencesFolder(Path("Library/Preferences").c_str()));
+    WriteText(PrefsPath(), "tarvo-prefs 1\ni 1 a -5\nf 1 b 3fc00000\ns 1 c 2 hi\nb 1 d 1\n");
+    {
+        PreferencesStore store(PrefsPath().c_str());
+        EXPECT_EQ(store.GetInt("a", 0), -5);
+    }
+    EXPECT_EQ(ReadText(PrefsPath()),
+              "{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"int\":-5},{\"key\":\"b\","
+              "\"float\":\"3fc00000\"},{\"key\":\"c\",\"string\":\"hi\"},{\"key\":\"d\",\"bool\":true}]}\n");
+    PreferencesStore store(PrefsPath().c_str());
+    EXPECT_EQ(store.GetInt("a", 0), -5);
+    EXPECT_EQ(store.GetFloat("b", 0.0f), 1.5f);
+    EXPECT_EQ(store.GetString("c", ""), "hi");
+    EXPECT_EQ(store.GetInt("d", 0), 1);
+
+    // Damaged JSON documents read as empty with the reason.
+    struct Case
+    {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"format\":\"tarvo-prefs\",\"version\":3,\"values\":[]}", "unknown header"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2}", "bad entry"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"int\":\"1\"}]}", "bad integer"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"int\":4294967296}]}", "bad integer"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"float\":\"3f80\"}]}", "bad float"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"long\":1}]}", "unknown value kind"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"key\":\"a\",\"int\":1,\"bool\":true}]}",
+         "bad entry"},
+        {"{\"format\":\"tarvo-prefs\",\"version\":2,\"values\":[{\"int\":1}]}", "bad entry"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteText(PrefsPath(), c.text);
+        PreferencesStore damaged(PrefsPath().c_str());
+        ConsoleCapture console;
+        EXPECT_EQ(damaged.GetCount(), 0u) << c.text;
+        EXPECT_TRUE(console.Contains(c.reason)) << c.text << " / " << console.Text();
+    }
+}
+
 // In a forked child: the file size limit stops the write of a large value part way.
 void WriteBigValueUnderFileSizeLimit(const char* path, bool ignoreSignal)
 {
@@ -169,10 +213,24 @@ TEST_F(Preferences, KilledOrFailingMidWriteLeavesThePreviousFile)
     EXPECT_FALSE(store.HasKey("big"));
 }
 
+// A store installed for one scope; putting the earlier one back answers this one.
+class ScopedPreferencesStore
+{
+  public:
+    explicit ScopedPreferencesStore(PreferencesStore* store) : m_Store(store), m_Previous(SetPreferencesStore(store)) {}
+    ~ScopedPreferencesStore() { EXPECT_EQ(SetPreferencesStore(m_Previous), m_Store); }
+    ScopedPreferencesStore(const ScopedPreferencesStore&) = delete;
+    ScopedPreferencesStore& operator=(const ScopedPreferencesStore&) = delete;
+
+  private:
+    PreferencesStore* m_Store;
+    PreferencesStore* m_Previous;
+};
+
 TEST_F(Preferences, ThePlayerPrefsCallsUseTheInstalledStore)
 {
     PreferencesStore store(PrefsPath().c_str());
-    PreferencesStore* previous = SetPreferencesStore(&store);
+    const ScopedPreferencesStore installed(&store);
     EXPECT_TRUE(PlayerPrefs::SetInt("a", 1));
     EXPECT_TRUE(PlayerPrefs::SetFloat("b", 2.0f));
     EXPECT_TRUE(PlayerPrefs::SetString("c", "3"));
@@ -182,6 +240,5 @@ TEST_F(Preferences, ThePlayerPrefsCallsUseTheInstalledStore)
     EXPECT_TRUE(PlayerPrefs::Sync());
     PlayerPrefs::DeleteAll();
     EXPECT_FALSE(PlayerPrefs::HasKey("a"));
-    EXPECT_EQ(SetPreferencesStore(previous), &store);
 }
 } // namespace

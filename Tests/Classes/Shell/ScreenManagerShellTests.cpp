@@ -3,6 +3,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Tests/Classes/Shell/ShellTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -137,8 +138,7 @@ TEST(ShellScreenState, DensityComesFromTheDeviceModel)
     EXPECT_FLOAT_EQ(s.GetDPI(), 326.0f);
     SetDeviceModel(nullptr);
     EXPECT_FLOAT_EQ(s.GetDPI(), 0.0f);
-    SetScreenDPIOverride(96.0f);
+    const ScopedGlobal<float> dpi(&SetScreenDPIOverride, 96.0f, 0.0f);
     EXPECT_FLOAT_EQ(s.GetDPI(), 96.0f);
-    SetScreenDPIOverride(0.0f);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Runtime/Input/InputManager.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <cmath>
@@ -129,7 +130,7 @@ TEST(AccelerometerHost, StressSamplesFromAWorkerThreadWhileFramesStep)
 {
     TouchInput& touches = GetTouchInput();
     const uint32_t savedFrame = touches.GetFrame();
-    const int32_t savedOrientation = GetContentOrientation();
+    const ScopedGlobal<int32_t> orientation(&SetContentOrientation, GetContentOrientation(), GetContentOrientation());
     StartMotionUpdates();
     std::atomic<bool> stop{false};
     std::thread worker(
@@ -154,20 +155,18 @@ TEST(AccelerometerHost, StressSamplesFromAWorkerThreadWhileFramesStep)
     worker.join();
     StopMotionUpdates();
     GetAccelerationEvents().Clear();
-    SetContentOrientation(savedOrientation);
     touches.SetFrame(savedFrame);
 }
 
 TEST(AccelerometerHost, SamplesAreCompensatedAndDroppedWhileTheAccelerometerIsOff)
 {
-    const int32_t savedOrientation = GetContentOrientation();
     GetAccelerationEvents().Clear();
     TarvoAccelerometerSample(0.1f, 0.2f, -0.9f, 1.0);
     EXPECT_EQ(GetAccelerationEvents().GetCount(), 0u);
 
     StartMotionUpdates(); // the default player settings ask for 60 Hz
     ASSERT_TRUE(IsAccelerometerRunning());
-    SetContentOrientation(3);
+    const ScopedGlobal<int32_t> orientation(&SetContentOrientation, 3, GetContentOrientation());
     TarvoAccelerometerSample(0.1f, 0.2f, -0.9f, 1.0);
     AccelerationEvent e;
     ASSERT_TRUE(GetAccelerationEvents().GetEvent(0, &e));
@@ -178,40 +177,37 @@ TEST(AccelerometerHost, SamplesAreCompensatedAndDroppedWhileTheAccelerometerIsOf
     StopMotionUpdates();
     EXPECT_FALSE(IsAccelerometerRunning());
     GetAccelerationEvents().Clear();
-    SetContentOrientation(savedOrientation);
 }
 
 TEST(Gyroscope, ZeroAndIdentityWithoutASampleAndCompensatedWithOne)
 {
-    const int32_t savedOrientation = GetContentOrientation();
-    SetContentOrientation(1);
+    const ScopedGlobal<int32_t> orientation(&SetContentOrientation, 1, GetContentOrientation());
     StartMotionUpdates();
     SampleGyroscope();
     EXPECT_FALSE(IsGyroAvailable());
     EXPECT_FLOAT_EQ(GetGyroscopeState().attitude.w, 1.0f);
     EXPECT_FLOAT_EQ(GetGyroscopeState().gravity.z, 0.0f);
 
-    HostMotionSample s = {};
-    s.gravity = {0.0f, -1.0f, 0.0f};
-    s.rotationRate = {1.0f, 2.0f, 3.0f};
-    s.attitude = {0, 0, 0, 1};
-    SetHostMotionSample(&s);
-    SetContentOrientation(2);
-    SampleGyroscope();
-    EXPECT_TRUE(IsGyroAvailable());
-    EXPECT_FLOAT_EQ(GetGyroscopeState().gravity.y, 1.0f);
-    EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.x, -1.0f);
-    EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.z, 3.0f);
-    EXPECT_FLOAT_EQ(GetGyroscopeState().attitude.z, 1.0f);
+    {
+        HostMotionSample s = {};
+        s.gravity = {0.0f, -1.0f, 0.0f};
+        s.rotationRate = {1.0f, 2.0f, 3.0f};
+        s.attitude = {0, 0, 0, 1};
+        const ScopedGlobal<const HostMotionSample*> sample(&SetHostMotionSample, &s, nullptr);
+        SetContentOrientation(2);
+        SampleGyroscope();
+        EXPECT_TRUE(IsGyroAvailable());
+        EXPECT_FLOAT_EQ(GetGyroscopeState().gravity.y, 1.0f);
+        EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.x, -1.0f);
+        EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.z, 3.0f);
+        EXPECT_FLOAT_EQ(GetGyroscopeState().attitude.z, 1.0f);
 
-    SetGyroEnabled(false);
-    SampleGyroscope();
-    EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.z, 0.0f);
-
-    SetHostMotionSample(nullptr);
+        SetGyroEnabled(false);
+        SampleGyroscope();
+        EXPECT_FLOAT_EQ(GetGyroscopeState().rotationRate.z, 0.0f);
+    }
     StopMotionUpdates();
     SampleGyroscope();
-    SetContentOrientation(savedOrientation);
 }
 
 struct RecordingSink : ControllerInputSink

@@ -105,7 +105,7 @@ TEST_F(HostCommands, AccelerometerLinesAndTheLifecycleShapes)
     EXPECT_TRUE(GetShellScreen().IsOrientationEnabled(1));
     EXPECT_TRUE(GetShellScreen().IsOrientationEnabled(3));
     EXPECT_FALSE(GetShellScreen().IsOrientationEnabled(2));
-    SetShellAutorotationMask(2);
+    SetShellAutorotationMask(2); // NOLINT(scoped-global): a second case; the scoped screen goes with the test
     EXPECT_FALSE(GetShellScreen().IsOrientationEnabled(1));
     RequestShellOrientation(5);
     EXPECT_TRUE(GetShellScreen().autorotationRequested);

@@ -37,6 +37,23 @@ const GLubyte* GL_APIENTRY FakeGetString(GLenum)
 {
     return reinterpret_cast<const GLubyte*>("Fake Driver");
 }
+
+// An entry-point resolver for one scope; the earlier one comes back after.
+class ScopedResolver
+{
+  public:
+    ScopedResolver(GLEntryPointResolver resolver, void* user)
+    {
+        SetGLEntryPointResolver(resolver, user, &m_Previous, &m_PreviousUser);
+    }
+    ~ScopedResolver() { SetGLEntryPointResolver(m_Previous, m_PreviousUser); }
+    ScopedResolver(const ScopedResolver&) = delete;
+    ScopedResolver& operator=(const ScopedResolver&) = delete;
+
+  private:
+    GLEntryPointResolver m_Previous = nullptr;
+    void* m_PreviousUser = nullptr;
+};
 } // namespace
 
 TEST_F(EAGLContextTest, BothAPIsMakeContextsThatBecomeCurrent)
@@ -144,13 +161,12 @@ TEST(GLEntryPoints, DriverNamesAndTheOverride)
     // null entry points, before calling an extension.)
     EXPECT_EQ(ResolveGLEntryPointFromDriver(nullptr), nullptr);
 
-    GLEntryPointResolver previous = nullptr;
-    void* previousUser = nullptr;
-    SetGLEntryPointResolver(&ResolveOnlyGetString, reinterpret_cast<void*>(&FakeGetString), &previous, &previousUser);
-    auto getString = Resolve<const GLubyte*(GL_APIENTRY*)(GLenum)>("glGetString");
-    ASSERT_NE(getString, nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(getString(GL_RENDERER)), "Fake Driver");
-    EXPECT_EQ(ResolveGLEntryPoint("glDrawElementsInstanced"), nullptr);
-    SetGLEntryPointResolver(previous, previousUser);
+    {
+        const ScopedResolver resolver(&ResolveOnlyGetString, reinterpret_cast<void*>(&FakeGetString));
+        auto getString = Resolve<const GLubyte*(GL_APIENTRY*)(GLenum)>("glGetString");
+        ASSERT_NE(getString, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(getString(GL_RENDERER)), "Fake Driver");
+        EXPECT_EQ(ResolveGLEntryPoint("glDrawElementsInstanced"), nullptr);
+    }
     EXPECT_EQ(ResolveGLEntryPoint("glDrawElementsInstanced"), ResolveGLEntryPointFromDriver("glDrawElementsInstanced"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small managed classes the runtime tests work on.
 #include "Platform/Qorvex/Runtime.h"
+#include "Tests/Common/NestedTestTypes.h"
 
 namespace QvTest
 {
@@ -68,18 +69,7 @@ class Finalized : public System::Object
     static int s_Finalized;
 };
 
-class Outer : public System::Object
-{
-    QV_CLASS(Outer, System::Object)
-  public:
-    Outer() = default;
-    class Inner : public System::Object
-    {
-        QV_CLASS(Inner, System::Object)
-      public:
-        Inner() = default;
-    };
-};
+TARVO_TEST_OUTER_AND_INNER_CLASSES
 
 class Engineish : public qv::EngineObject
 {

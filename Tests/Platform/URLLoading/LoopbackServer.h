@@ -1,9 +1,11 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for one test: each connection gets one response, made by the
-// test's handler from the request, then the connection closes. Requests are recorded.
+// test's handler from the request, then the connection closes. Requests are recorded. A stream
+// layer (LoopbackTls.h) may wrap each accepted socket.
 #include <arpa/inet.h>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
@@ -20,11 +22,24 @@ struct LoopbackRequest
     std::string body;
 };
 
+// How bytes move over an accepted socket: plain by default.
+struct LoopbackStream
+{
+    virtual ~LoopbackStream() = default;
+    // False when the connection cannot be used (a failed handshake).
+    virtual bool Open(int) { return true; }
+    virtual ssize_t Receive(int socket, char* buffer, size_t size) { return recv(socket, buffer, size, 0); }
+    virtual ssize_t Send(int socket, const char* data, size_t size) { return send(socket, data, size, MSG_NOSIGNAL); }
+    virtual void Close(int socket) { close(socket); }
+};
+using LoopbackStreamFactory = std::function<std::unique_ptr<LoopbackStream>()>;
+
 class LoopbackServer
 {
   public:
     using Handler = std::function<std::string(const LoopbackRequest&)>;
-    explicit LoopbackServer(Handler handler) : m_Handler(std::move(handler))
+    explicit LoopbackServer(Handler handler, LoopbackStreamFactory streams = nullptr)
+        : m_Handler(std::move(handler)), m_Streams(std::move(streams))
     {
         m_Socket = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -48,7 +63,10 @@ class LoopbackServer
         for (std::thread& t : m_Workers)
             t.join();
     }
-    std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    std::string URL(const std::string& path, const char* scheme = "http") const
+    {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_Port) + path;
+    }
     int Port() const { return m_Port; }
     std::vector<LoopbackRequest> Requests()
     {
@@ -70,15 +88,21 @@ class LoopbackServer
     }
     void Serve(int client)
     {
+        std::unique_ptr<LoopbackStream> stream = m_Streams ? m_Streams() : std::make_unique<LoopbackStream>();
+        if (!stream->Open(client))
+        {
+            stream->Close(client);
+            return;
+        }
         std::string data;
         char buffer[65536];
         size_t headEnd = std::string::npos;
         while ((headEnd = data.find("\r\n\r\n")) == std::string::npos)
         {
-            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            const ssize_t n = stream->Receive(client, buffer, sizeof buffer);
             if (n <= 0)
             {
-                close(client);
+                stream->Close(client);
                 return;
             }
             data.append(buffer, static_cast<size_t>(n));
@@ -95,7 +119,7 @@ class LoopbackServer
         request.body = data.substr(headEnd + 4);
         while (request.body.size() < length)
         {
-            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            const ssize_t n = stream->Receive(client, buffer, sizeof buffer);
             if (n <= 0)
                 break;
             request.body.append(buffer, static_cast<size_t>(n));
@@ -108,15 +132,16 @@ class LoopbackServer
         size_t sent = 0;
         while (sent < response.size())
         {
-            const ssize_t n = send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n = stream->Send(client, response.data() + sent, response.size() - sent);
             if (n <= 0)
                 break;
             sent += static_cast<size_t>(n);
         }
-        close(client);
+        stream->Close(client);
     }
 
     Handler m_Handler;
+    LoopbackStreamFactory m_Streams;
     int m_Socket = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};

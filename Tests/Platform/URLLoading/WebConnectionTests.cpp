@@ -2,6 +2,7 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
+#include "Tests/Platform/URLLoading/LoopbackTls.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -77,7 +78,13 @@ class WebConnectionTest : public ::testing::Test
 {
   protected:
     void SetUp() override { SetWebConnectionCallbacks({&OnResponse, &OnData, &OnSent, &OnFailed, &OnFinished}); }
-    void TearDown() override { SetWebConnectionCallbacks({}); }
+    void TearDown() override
+    {
+        SetWebConnectionCallbacks({});
+        SetWebConnectionCertificateAuthorities(nullptr);
+        SetWebConnectionDelegateClassName(nullptr);
+        SetWebRequestProviderClassName(nullptr);
+    }
     // One transfer to its end.
     void Run(Recorder& r, const std::string& url, bool manualRedirect = false, const char* method = "GET",
              const std::string& body = "")
@@ -88,7 +95,16 @@ class WebConnectionTest : public ::testing::Test
         EXPECT_TRUE(TarvoWebConnectionIsDone(c));
         TarvoWebConnectionDestroy(c);
     }
+    // A TLS identity for loopback servers, trusted by the connections of this test.
+    bool TrustLoopbackAuthority()
+    {
+        m_Tls = std::make_unique<LoopbackTls>(m_TlsFolder.Path() + "/authority.pem");
+        SetWebConnectionCertificateAuthorities(m_Tls->CertificateFile().c_str());
+        return m_Tls->Ready();
+    }
     ConsoleCapture m_Console;
+    TemporaryFolder m_TlsFolder;
+    std::unique_ptr<LoopbackTls> m_Tls;
 };
 
 std::string Routes(const LoopbackRequest& request)
@@ -160,6 +176,9 @@ TEST_F(WebConnectionTest, StatusesAndLengthsAreReportedAsTheTransportExpects)
     Recorder posted;
     Run(posted, server.URL("/echo"), false, "PUT", "payload");
     EXPECT_EQ(posted.body, "PUT:payload");
+    const Event sent = posted.Find("sent");
+    EXPECT_EQ(sent.status, 7) << "the body's progress: bytes written";
+    EXPECT_EQ(sent.estimated, 7u) << "of the body's length";
     EXPECT_EQ(server.Requests().back().head.find("Content-Length: 7") != std::string::npos, true);
     Recorder empty;
     Run(empty, server.URL("/echo"), false, "GET", "");
@@ -180,6 +199,65 @@ TEST_F(WebConnectionTest, URLCredentialsAreNeverSentOverHttpNorLogged)
     EXPECT_NE(m_Console.Text().find("not sent over http"), std::string::npos) << m_Console.Text();
 }
 
+// Basic authentication for "someone:secret".
+std::string AuthRoutes(const LoopbackRequest& request)
+{
+    if (request.head.find("Authorization: Basic c29tZW9uZTpzZWNyZXQ=\r\n") != std::string::npos)
+        return HttpResponse(200, "OK", "welcome");
+    return HttpResponse(401, "Unauthorized", "denied", "WWW-Authenticate: Basic realm=\"r\"\r\n");
+}
+
+size_t CountAuthorizations(const std::vector<LoopbackRequest>& requests)
+{
+    size_t count = 0;
+    for (const LoopbackRequest& r : requests)
+        count += r.head.find("Authorization:") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST_F(WebConnectionTest, OverHttpsURLCredentialsAnswerOneChallengeOnly)
+{
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
+    struct Case
+    {
+        const char* what;
+        const char* userInfo;
+        int64_t status;
+        const char* body;
+        size_t requests;
+        size_t authorizations;
+    };
+    const Case cases[] = {
+        {"right credentials", "someone:secret@", 200, "welcome", 2, 1},
+        {"wrong credentials", "someone:wrong@", 401, "denied", 2, 1},
+        {"no credentials", "", 401, "denied", 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LoopbackServer server(&AuthRoutes, tls.Streams());
+        Recorder r;
+        Run(r, "https://" + std::string(c.userInfo) + "127.0.0.1:" + std::to_string(server.Port()) + "/auth?k=v");
+        EXPECT_EQ(r.Find("response").status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.body) << c.what << ": only the answered response's body";
+        EXPECT_EQ(r.Kinds().back(), "finished") << c.what;
+        const std::vector<LoopbackRequest> requests = server.Requests();
+        EXPECT_EQ(requests.size(), c.requests) << c.what;
+        EXPECT_EQ(CountAuthorizations(requests), c.authorizations) << c.what;
+        for (const LoopbackRequest& request : requests)
+            EXPECT_EQ(request.path, "/auth?k=v") << c.what << ": the query stays";
+    }
+    EXPECT_EQ(m_Console.Text().find("secret"), std::string::npos) << m_Console.Text();
+
+    // The same server without its authority trusted: refused before any request.
+    SetWebConnectionCertificateAuthorities(nullptr);
+    LoopbackServer server(&AuthRoutes, tls.Streams());
+    Recorder untrusted;
+    Run(untrusted, server.URL("/auth", "https"));
+    EXPECT_EQ(untrusted.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
 {
     LoopbackServer server(&Routes);
@@ -195,6 +273,30 @@ TEST_F(WebConnectionTest, AnAbortBeforeTheFirstResponseWakesTheWaiter)
     EXPECT_TRUE(TarvoWebConnectionIsDone(c));
     TarvoWebConnectionDestroy(c);
     EXPECT_TRUE(r.Kinds().empty()) << "a cancelled transfer calls nothing";
+
+    // Aborted before its start: never started, done, and a later start does nothing.
+    Recorder early;
+    c = TarvoWebConnectionCreate(&early, "GET", nullptr, server.URL("/early").c_str());
+    TarvoWebConnectionAbort(c);
+    EXPECT_TRUE(TarvoWebConnectionIsDone(c));
+    TarvoWebConnectionStart(c, nullptr, 0, true, ~0ull); // a manual-redirect start would wait: it returns
+    TarvoWebConnectionWait(c);
+    TarvoWebConnectionDestroy(c);
+    EXPECT_TRUE(early.Kinds().empty());
+    for (const LoopbackRequest& request : server.Requests())
+        EXPECT_NE(request.path, "/early");
+}
+
+TEST_F(WebConnectionTest, ATransferPastItsTimeOutFailsAsTimedOut)
+{
+    LoopbackServer server(&Routes);
+    Recorder r;
+    WebConnection* c = TarvoWebConnectionCreate(&r, "GET", nullptr, server.URL("/slow").c_str());
+    TarvoWebConnectionStart(c, nullptr, 0, false, 1);
+    TarvoWebConnectionWait(c);
+    TarvoWebConnectionDestroy(c);
+    EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+    EXPECT_EQ(r.Find("failed").status, kWebErrorTimedOut);
 }
 
 TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
@@ -204,27 +306,128 @@ TEST_F(WebConnectionTest, OtherSchemesAndUntrustedCertificatesFailAtOnce)
     EXPECT_EQ(ftp.Kinds(), (std::vector<std::string>{"failed", "finished"}));
     EXPECT_EQ(ftp.Find("failed").status, kWebErrorUnsupportedURL);
 
-    // A self-signed server on loopback.
+    // A self-signed server on loopback whose certificate nobody was told to trust.
     TemporaryFolder folder;
-    const std::string key = folder.Path() + "/key.pem", cert = folder.Path() + "/cert.pem";
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
-                             " -out " + cert + " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "no openssl tool to make a certificate";
-    LoopbackServer probe([](const LoopbackRequest&) { return std::string(); });
-    const int port = probe.Port() + 1;
-    const std::string serve = "openssl s_server -quiet -www -accept " + std::to_string(port) + " -cert " + cert +
-                              " -key " + key + " >/dev/null 2>&1 & echo $! > " + folder.Path() + "/pid";
-    ASSERT_EQ(std::system(serve.c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Recorder tls;
-    const auto before = std::chrono::steady_clock::now();
-    Run(tls, "https://127.0.0.1:" + std::to_string(port) + "/");
-    std::system(("kill $(cat " + folder.Path() + "/pid)").c_str());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
-    EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"}));
-    const int64_t code = tls.Find("failed").status;
-    EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
+    LoopbackTls selfSigned(folder.Path() + "/self-signed.pem");
+    ASSERT_TRUE(selfSigned.Ready());
+    LoopbackServer server(&Routes, selfSigned.Streams());
+    // The self-signed-certificate delegate class checks certificates just as the default one does.
+    for (const char* delegateClass : {kDefaultWebConnectionDelegateClass, kSelfSignedCertWebConnectionDelegateClass})
+    {
+        SetWebConnectionDelegateClassName(delegateClass);
+        Recorder tls;
+        const auto before = std::chrono::steady_clock::now();
+        Run(tls, server.URL("/", "https"));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        EXPECT_TRUE(server.Requests().empty()) << "no request reaches it";
+        EXPECT_EQ(tls.Kinds(), (std::vector<std::string>{"failed", "finished"})) << delegateClass;
+        const int64_t code = tls.Find("failed").status;
+        EXPECT_TRUE(code == kWebErrorServerCertificateUntrusted || code == kWebErrorSecureConnectionFailed) << code;
+    }
+}
+
+// An application's delegate class: records the challenges it hears of, refuses them when told to.
+std::mutex g_ChallengeMutex;
+std::vector<WebAuthenticationChallenge> g_Challenges;
+bool g_RefuseChallenges = false;
+
+class RecordingDelegate : public WebConnectionDelegate
+{
+  public:
+    bool HandleAuthenticationChallenge(const WebAuthenticationChallenge& challenge) override
+    {
+        std::lock_guard<std::mutex> lock(g_ChallengeMutex);
+        g_Challenges.push_back(challenge);
+        return g_RefuseChallenges;
+    }
+};
+
+// An application's provider: marks the URL and adds a header field.
+void MarkingProvider(const char* method, const char* url, const WebHeaders* headers, WebRequestFields& out)
+{
+    out.method = method;
+    out.url = std::string(url) + "&provided=1";
+    if (headers != nullptr)
+        out.headers = headers->fields;
+    out.headers.emplace_back("X-Provider", "app");
+}
+
+TEST_F(WebConnectionTest, TheClassNameSettingsPickTheDelegateAndTheRequestProvider)
+{
+    EXPECT_EQ(GetWebConnectionDelegateClassName(), "TarvoWWWConnectionDelegate");
+    EXPECT_EQ(GetWebRequestProviderClassName(), "TarvoWWWRequestDefaultProvider");
+    RegisterWebConnectionDelegateClass("AppDelegate",
+                                       []() -> WebConnectionDelegate* { return new RecordingDelegate(); });
+    RegisterWebRequestProvider("AppProvider", &MarkingProvider);
+    SetWebConnectionDelegateClassName("AppDelegate");
+    SetWebRequestProviderClassName("AppProvider");
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
+    const std::string userInfo = "someone:secret@";
+
+    for (const bool refuse : {false, true})
+    {
+        LoopbackServer server(&AuthRoutes, tls.Streams());
+        g_Challenges.clear();
+        g_RefuseChallenges = refuse;
+        WebHeaders* headers = TarvoWebHeadersCreate(1);
+        TarvoWebHeadersSet(headers, "X-Transport", "yes");
+        Recorder r;
+        WebConnection* c = TarvoWebConnectionCreate(
+            &r, "GET", headers,
+            ("https://" + userInfo + "127.0.0.1:" + std::to_string(server.Port()) + "/auth?k=v").c_str());
+        TarvoWebHeadersDestroy(headers);
+        TarvoWebConnectionStart(c, nullptr, 0, false, ~0ull);
+        TarvoWebConnectionWait(c);
+        TarvoWebConnectionDestroy(c);
+
+        const std::vector<LoopbackRequest> requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].path, "/auth?k=v&provided=1") << "the provider made the request";
+        EXPECT_NE(requests[0].head.find("\r\nX-Transport: yes"), std::string::npos);
+        EXPECT_NE(requests[0].head.find("\r\nX-Provider: app"), std::string::npos);
+        ASSERT_EQ(g_Challenges.size(), 1u) << "asked first, for the first challenge";
+        EXPECT_EQ(g_Challenges[0].scheme, "Basic");
+        EXPECT_EQ(g_Challenges[0].url, server.URL("/auth?k=v&provided=1", "https")) << "never the user information";
+        EXPECT_EQ(g_Challenges[0].previousFailureCount, 0);
+        if (!refuse)
+        {
+            EXPECT_EQ(r.Find("response").status, 200) << "left to the base: the URL's credentials";
+            EXPECT_EQ(CountAuthorizations(requests), 1u);
+            continue;
+        }
+        EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"}));
+        EXPECT_EQ(r.Find("failed").status, kWebErrorUserCancelledAuthentication);
+        EXPECT_EQ(CountAuthorizations(requests), 0u) << "a refused challenge sends nothing";
+        EXPECT_EQ(requests.size(), 1u);
+    }
+}
+
+TEST_F(WebConnectionTest, AClassNameOfTheWrongKindIsReportedAndTheTransferFailsAtOnce)
+{
+    LoopbackServer server(&Routes);
+    struct Case
+    {
+        const char* delegateClass;
+        const char* providerClass;
+        const char* report;
+    };
+    const Case cases[] = {
+        {kDefaultWebRequestProviderClass, nullptr, "You MUST subclass TarvoWWWConnectionDelegate"},
+        {"NoSuchClass", nullptr, "You MUST subclass TarvoWWWConnectionDelegate"},
+        {nullptr, kDefaultWebConnectionDelegateClass, "You MUST implement TarvoWWWRequestProvider protocol"},
+    };
+    for (const Case& c : cases)
+    {
+        SetWebConnectionDelegateClassName(c.delegateClass);
+        SetWebRequestProviderClassName(c.providerClass);
+        ConsoleCapture console;
+        Recorder r;
+        Run(r, server.URL("/"));
+        EXPECT_NE(console.Text().find(c.report), std::string::npos) << console.Text();
+        EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"failed", "finished"})) << c.report;
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(WebConnectionTest, FileURLsAreReadAndMissingFilesFail)
@@ -278,6 +481,15 @@ TEST(WebURL, UserInformationGoesAndEverythingElseStays)
 TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
 {
     LoopbackServer server(&Routes);
+    // Every fifth goes over https with credentials, its challenges heard by an application delegate.
+    ASSERT_TRUE(TrustLoopbackAuthority());
+    const LoopbackTls& tls = *m_Tls;
+    LoopbackServer secure(&AuthRoutes, tls.Streams());
+    RegisterWebConnectionDelegateClass("AppDelegate",
+                                       []() -> WebConnectionDelegate* { return new RecordingDelegate(); });
+    SetWebConnectionDelegateClassName("AppDelegate");
+    g_RefuseChallenges = false;
+    const std::string secureURL = "https://someone:secret@127.0.0.1:" + std::to_string(secure.Port()) + "/auth";
     constexpr int kCount = 40;
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::vector<WebConnection*> connections;
@@ -285,8 +497,8 @@ TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
     {
         recorders.push_back(std::make_unique<Recorder>());
         const std::string path = i % 4 == 0 ? "/missing" : i % 4 == 1 ? "/redirect" : "/x" + std::to_string(i);
-        connections.push_back(
-            TarvoWebConnectionCreate(recorders.back().get(), "GET", nullptr, server.URL(path).c_str()));
+        const std::string url = i % 5 == 2 ? secureURL : server.URL(path);
+        connections.push_back(TarvoWebConnectionCreate(recorders.back().get(), "GET", nullptr, url.c_str()));
         TarvoWebConnectionStart(connections.back(), nullptr, 0, false, 30);
     }
     for (int i = 0; i < kCount; ++i)
@@ -300,6 +512,10 @@ TEST_F(WebConnectionTest, StressManyTransfersAtOnce)
         const std::vector<std::string> kinds = recorders[i]->Kinds();
         ASSERT_FALSE(kinds.empty()) << i;
         EXPECT_EQ(kinds.back(), "finished") << i;
+        if (i % 5 == 2)
+        {
+            EXPECT_EQ(recorders[i]->body, "welcome") << i;
+        }
     }
 }
 } // namespace

@@ -334,7 +334,7 @@ TEST(PlayerState, DefaultsAndPlainAccessors)
     // Each setter only stores; the values come back as they were.
     SetTargetFrameRateValue(30);
     EXPECT_EQ(GetTargetFrameRate(), 30);
-    SetTargetFrameRateValue(-1);
+    SetTargetFrameRateValue(-1); // NOLINT(scoped-global): the setters' own round trip
     for (int32_t state : {kPlayerPausedByEngine, kPlayerPausedByApplication, kPlayerRunning})
     {
         SetPlayerPauseState(state);
@@ -344,8 +344,8 @@ TEST(PlayerState, DefaultsAndPlainAccessors)
     SetFrameAwaitingPresent(false);
     EXPECT_FALSE(IsFramePresentRequested());
     EXPECT_FALSE(IsFrameAwaitingPresent());
-    SetFramePresentRequested(true);
-    SetFrameAwaitingPresent(true);
+    SetFramePresentRequested(true); // NOLINT(scoped-global): the setters' own round trip
+    SetFrameAwaitingPresent(true);  // NOLINT(scoped-global)
 }
 
 TEST(PlayerStateDeathTest, TheDebuggerRequestIsReadOnce)

@@ -3,10 +3,12 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -304,13 +306,14 @@ TEST_F(PreloadManagerTest, StopCompletesWhatTheThreadTookAndCancelsThePending)
         manager.AddToQueue(running);
         ASSERT_TRUE(RunFramesUntil(manager, [&] { return running->m_Started.load(); }));
         manager.AddToQueue(waiting);
-        PreloadManagerHooks hooks = {};
-        hooks.mainThreadWork = &OpenStopGate;
-        SetPreloadManagerHooks(hooks);
-        g_StopGate = &gate;
-        manager.Stop();
-        g_StopGate = nullptr;
-        SetPreloadManagerHooks(savedHooks);
+        {
+            PreloadManagerHooks hooks = {};
+            hooks.mainThreadWork = &OpenStopGate;
+            const ScopedGlobal<PreloadManagerHooks> installed(&SetPreloadManagerHooks, hooks, savedHooks);
+            g_StopGate = &gate;
+            manager.Stop();
+            g_StopGate = nullptr;
+        }
         EXPECT_FALSE(manager.IsThreadRunning());
         EXPECT_FALSE(manager.IsLoadingOrQueued());
     }
@@ -365,7 +368,8 @@ void RecordCollect(bool includeScripts)
 TEST_F(PreloadManagerTest, UnloadUnusedAssetsRunsTheInstalledCollectorOnTheMainThread)
 {
     g_CollectCalls.clear();
-    SetUnusedAssetCollector(&RecordCollect);
+    std::optional<ScopedGlobal<UnusedAssetCollector>> collector(std::in_place, &SetUnusedAssetCollector, &RecordCollect,
+                                                                nullptr);
     UnloadUnusedAssetsOperation* op = CreateUnloadUnusedAssetsOperation(true);
     EXPECT_FALSE(op->AllowsParallelLoading());
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
@@ -374,7 +378,7 @@ TEST_F(PreloadManagerTest, UnloadUnusedAssetsRunsTheInstalledCollectorOnTheMainT
     EXPECT_EQ(g_CollectCalls, std::vector<bool>{true});
     op->Release();
     ReleasePreloadManager();
-    SetUnusedAssetCollector(nullptr);
+    collector.reset();
     g_CollectCalls.clear();
 }
 
@@ -419,17 +423,16 @@ TEST(LoadOperationHandOver, RecordsCrossFromThePreloadThreadWholeAndInOrder)
     LoadOperationHooks hooks = {};
     hooks.isUploadComplete = &UploadDoneMostOfTheTime;
     hooks.tryIntegrateObject = &RecordIntegration;
-    SetLoadOperationHooks(hooks);
     g_IntegratedIDs.clear();
     g_UploadChecks = 0;
     {
+        const ScopedGlobal<LoadOperationHooks> installed(&SetLoadOperationHooks, hooks, saved);
         PreloadManager manager;
         StreamingLoadOperation* op = new StreamingLoadOperation;
         manager.AddToQueue(op);
         ASSERT_TRUE(RunFramesUntil(manager, [&] { return op->IsDone(); }));
         op->Release();
     }
-    SetLoadOperationHooks(saved);
 
     ASSERT_EQ(g_IntegratedIDs.size(), size_t(kHandOverRecords));
     // Each queue keeps its own order.
@@ -453,7 +456,7 @@ TEST(LoadOperationHandOver, QueuesGrowByDoublingAndFreeWhatWasRead)
     const LoadOperationHooks saved = GetLoadOperationHooks();
     LoadOperationHooks hooks = {};
     hooks.tryIntegrateObject = &RecordIntegration;
-    SetLoadOperationHooks(hooks);
+    std::optional<ScopedGlobal<LoadOperationHooks>> installed(std::in_place, &SetLoadOperationHooks, hooks, saved);
     g_IntegratedIDs.clear();
 
     EXPECT_TRUE(op->IntegrateTimeSliced(4)) << "nothing queued: finished";
@@ -468,7 +471,7 @@ TEST(LoadOperationHandOver, QueuesGrowByDoublingAndFreeWhatWasRead)
     EXPECT_EQ(g_IntegratedIDs.back(), 19999);
     op->IntegrateMainThread();
     EXPECT_FALSE(op->HasPendingIntegration());
-    SetLoadOperationHooks(saved);
+    installed.reset();
     g_IntegratedIDs.clear();
     op->Release();
 }
@@ -531,7 +534,7 @@ TEST(LoadOperationHandOver, OnlyObjectsThatNeedTheMainThreadAreHandedOver)
     LoadOperationHooks hooks = {};
     hooks.takePendingUpload = &TakeUploadOf;
     hooks.tryIntegrateObject = &RecordIntegration;
-    SetLoadOperationHooks(hooks);
+    std::optional<ScopedGlobal<LoadOperationHooks>> installed(std::in_place, &SetLoadOperationHooks, hooks, saved);
     g_UploadingID = uploading->GetInstanceID();
     g_IntegratedIDs.clear();
 
@@ -542,7 +545,7 @@ TEST(LoadOperationHandOver, OnlyObjectsThatNeedTheMainThreadAreHandedOver)
     EXPECT_TRUE(op->IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
     EXPECT_EQ(g_IntegratedIDs, std::vector<int32_t>{uploading->GetInstanceID()});
 
-    SetLoadOperationHooks(saved);
+    installed.reset();
     g_IntegratedIDs.clear();
     DestroySingleObject(uploading);
     DestroySingleObject(plain);

@@ -5,6 +5,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -88,11 +89,9 @@ TEST_F(ResourceManagerTest, ClassIsCompletedInItsPlace)
     EXPECT_EQ(type->runtimeTypeIndex, m_Saved.runtimeTypeIndex);
     ResourceManager* m = Make<ResourceManager>();
     ASSERT_NE(nullptr, m);
-    Object* previous = GetManagerByIndexUnchecked(kResourceManager);
-    SetManagerByIndex(kResourceManager, m);
+    const ScopedManager installed(kResourceManager, m);
     EXPECT_EQ(m, GetResourceManagerPtr());
     EXPECT_EQ(m, &GetResourceManager());
-    SetManagerByIndex(kResourceManager, previous);
 }
 
 TEST_F(ResourceManagerTest, FindLowerCasesOnlyTheQueryAndKeepsEqualKeysInInsertionOrder)

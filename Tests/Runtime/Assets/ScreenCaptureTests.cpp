@@ -170,7 +170,8 @@ TEST_F(ScreenCaptureTest, TheNullDeviceGivesAClearedImageAndFailuresAreReported)
     EXPECT_EQ(png.rgb, std::vector<uint8_t>(8 * 6 * 3, 0));
 
     // Two requests in one frame: only the second is written.
-    SetScreenCaptureHooks({&ScreenSize, &ReadPattern, nullptr, nullptr, nullptr});
+    // NOLINT(scoped-global): a second case; the fixture puts the hooks back.
+    SetScreenCaptureHooks({&ScreenSize, &ReadPattern, nullptr, nullptr, nullptr}); // NOLINT(scoped-global)
     RequestScreenCapture("first.png", 0);
     RequestScreenCapture("second.png", 0);
     CaptureScreenshot();

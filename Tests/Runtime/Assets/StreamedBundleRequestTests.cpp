@@ -2,6 +2,7 @@
 #include "Runtime/Assets/DownloadCache.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/StreamedBundleRequest.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -10,6 +11,7 @@
 #include "Tests/Runtime/Assets/AssetBundleTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -85,6 +87,27 @@ TEST_F(StreamedBundleRequestTest, FedWholeOrByteByByteTheBundleLoadsAfterTheNext
     }
 }
 
+TEST_F(StreamedBundleRequestTest, AWaitingCallerFinishesTheRecordOnceTheLastBytesArrive)
+{
+    StreamedBundleRequest* r = Create();
+    std::thread feeder(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Feed(r, m_Archive, 97);
+        });
+    WaitStreamedBundleRequest(r);
+    EXPECT_TRUE(StreamedBundleRequestIsDone(r)) << "done without a step: the waiter finished it";
+    feeder.join();
+    EXPECT_TRUE(StreamedBundleRequestHasBundle(r)) << GetStreamedBundleRequestError(r).c_str();
+    EXPECT_EQ(CountStreamedBundleRequests(), 0u);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    AssetBundle* bundle = GetStreamedBundle(r);
+    ReleaseStreamedBundleRequest(r);
+    ASSERT_NE(bundle, nullptr);
+    bundle->Unload(true);
+}
+
 TEST_F(StreamedBundleRequestTest, BadBytesFailWithTheLoadOperationsTextAndAreDone)
 {
     struct Case
@@ -118,15 +141,36 @@ TEST_F(StreamedBundleRequestTest, BadBytesFailWithTheLoadOperationsTextAndAreDon
     UpdateStreamedBundleRequests(); // an empty registry: nothing happens
 }
 
-TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntilTeardown)
+// A web request's stand-in: it notes when its last reference goes.
+struct OwnerStandIn : ThreadSharedObject
+{
+    explicit OwnerStandIn(bool* destroyed) : destroyed(destroyed) {}
+    ~OwnerStandIn() override { *destroyed = true; }
+    bool* destroyed;
+};
+
+TEST_F(StreamedBundleRequestTest, ARecordReleasedBeforeItsDownloadEndsStaysUntilTeardownWithItsOwner)
 {
     StreamedBundleRequest* r = Create();
+    EXPECT_EQ(r->owner, nullptr);
+    bool ownerDestroyed = false, replacedDestroyed = false;
+    OwnerStandIn* replaced = new OwnerStandIn(&replacedDestroyed);
+    SetStreamedBundleRequestOwner(r, replaced);
+    replaced->ReleaseVirtual();
+    OwnerStandIn* owner = new OwnerStandIn(&ownerDestroyed);
+    SetStreamedBundleRequestOwner(r, owner); // NOLINT(scoped-global): one record's field, replacing is the case
+    EXPECT_TRUE(replacedDestroyed) << "a replaced owner is released";
+    owner->ReleaseVirtual(); // the web request drops its own reference
+    EXPECT_FALSE(ownerDestroyed) << "the record keeps its owner";
+
     FeedStreamedBundleRequest(r, m_Archive.data(), m_Archive.size() / 3, false);
     ReleaseStreamedBundleRequest(r);
     UpdateStreamedBundleRequests();
     EXPECT_EQ(CountStreamedBundleRequests(), 1u);
+    EXPECT_FALSE(ownerDestroyed);
     CleanupStreamedBundleRequests();
     EXPECT_EQ(CountStreamedBundleRequests(), 0u);
+    EXPECT_TRUE(ownerDestroyed) << "released with the record";
 }
 
 TEST_F(StreamedBundleRequestTest, StressFeedersHoldersAndTheStepAtOnce)

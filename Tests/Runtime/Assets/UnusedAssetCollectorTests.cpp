@@ -5,10 +5,12 @@
 #include "Runtime/Assets/UnusedAssetCollector.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace
@@ -133,9 +135,8 @@ TEST_F(UnusedAssetCollectorTest, TheResourceManagerStaysButDoesNotKeepWhatItList
 {
     const TypeRecord saved = TypeContainer<ResourceManager>::rtti;
     RegisterClass_ResourceManager();
-    Object* previous = GetManagerByIndexUnchecked(kResourceManager);
     ResourceManager* resources = Make<ResourceManager>();
-    SetManagerByIndex(kResourceManager, resources);
+    std::optional<ScopedManager> installed(std::in_place, kResourceManager, resources);
     TestAsset* listed = Make<TestAsset>();
     resources->GetContainer().insert({core::string("textures/a"), PPtr<Object>(listed)});
     const int32_t listedID = listed->GetInstanceID();
@@ -143,7 +144,7 @@ TEST_F(UnusedAssetCollectorTest, TheResourceManagerStaysButDoesNotKeepWhatItList
     Collect(false);
     const bool managerAlive = IsAlive(resources->GetInstanceID());
     const bool listedAlive = IsAlive(listedID);
-    SetManagerByIndex(kResourceManager, previous);
+    installed.reset();
     TypeContainer<ResourceManager>::rtti = saved;
     EXPECT_TRUE(managerAlive) << "managers are roots";
     EXPECT_FALSE(listedAlive) << "a resource is loaded again by path when asked for";

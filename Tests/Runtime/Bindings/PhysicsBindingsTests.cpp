@@ -11,6 +11,7 @@
 #include "Runtime/Physics/PhysicsManagedHooks.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <cmath>
@@ -519,15 +520,15 @@ TEST_F(PhysicsBindings, CollisionMessagesReachScriptsAsManagedCollisions)
     record.contacts.push_back({nullptr, nullptr, Vector3f(1, 0, 0), Vector3f(0, 1, 0), 0.0f});
     {
         CollisionOnlyPhysics physics;
-        IPhysics* previous = SetPhysicsModule(&physics);
+        const ScopedGlobal<IPhysics*> module(&SetPhysicsModule, &physics, GetPhysicsModule());
         MessageData data = MessageData::FromObject(::TypeOf<Collision>(), &record);
         go->SendMessage(kOnCollisionEnter, data);
-        SetPhysicsModule(previous);
     }
-    // Without a physics module the argument is null.
-    IPhysics* previous = SetPhysicsModule(nullptr);
-    MessageData data = MessageData::FromObject(::TypeOf<Collision>(), &record);
-    go->SendMessage(kOnCollisionEnter, data);
-    SetPhysicsModule(previous);
+    {
+        // Without a physics module the argument is null.
+        const ScopedGlobal<IPhysics*> module(&SetPhysicsModule, nullptr, GetPhysicsModule());
+        MessageData data = MessageData::FromObject(::TypeOf<Collision>(), &record);
+        go->SendMessage(kOnCollisionEnter, data);
+    }
     EXPECT_EQ(CallsText(), "collision: other null, no body, contacts 2, own collision: null");
 }

@@ -17,9 +17,11 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace QueryTest;
 using TarvoEngine::Vector3;
@@ -211,8 +213,9 @@ TEST_F(PhysicsWorld, GravityAndTheLayerMatrix)
 TEST_F(PhysicsWorld, ScriptsReceiveTheManagedCollisionOfAStep)
 {
     PhysicsModule module;
-    IPhysics* previous = SetPhysicsModule(&module);
-    ManagedCollisionFactory previousFactory = SetManagedCollisionFactory(&ConvertCollisionToManaged);
+    std::optional<ScopedGlobal<IPhysics*>> installed(std::in_place, &SetPhysicsModule, &module, GetPhysicsModule());
+    std::optional<ScopedGlobal<ManagedCollisionFactory>> factory(
+        std::in_place, &SetManagedCollisionFactory, &ConvertCollisionToManaged, GetManagedCollisionFactory());
 
     GameObject* ground = Make("ground");
     Add<BoxCollider>(ground)->SetSize(Vector3f(10, 1, 10));
@@ -226,8 +229,8 @@ TEST_F(PhysicsWorld, ScriptsReceiveTheManagedCollisionOfAStep)
     for (int i = 0; i < 50 && Calls().empty(); ++i)
         GetPhysicsManager().Simulate(0.02f);
 
-    SetManagedCollisionFactory(previousFactory);
-    SetPhysicsModule(previous);
+    factory.reset();
+    installed.reset();
     ASSERT_FALSE(Calls().empty());
     // The ground has no body: its collider is the other side, and the ball's own collider is each
     // contact's "this". A script's OnCollisionEnter(Collision) is a valid message method.
@@ -237,7 +240,10 @@ TEST_F(PhysicsWorld, ScriptsReceiveTheManagedCollisionOfAStep)
 
 TEST_F(PhysicsWorld, ControllerMoveFromManagedCodeLandsAndTellsTheScript)
 {
-    ManagedControllerHitFactory previousFactory = SetManagedControllerHitFactory(nullptr);
+    // The bindings' factory for this test; the earlier one comes back after.
+    const ManagedControllerHitFactory previous = GetManagedControllerHitFactory();
+    std::optional<ScopedGlobal<ManagedControllerHitFactory>> factory(std::in_place, &SetManagedControllerHitFactory,
+                                                                     previous, previous);
     InstallPhysicsScriptingHooks();
 
     GameObject* ground = Make("ground");
@@ -253,7 +259,7 @@ TEST_F(PhysicsWorld, ControllerMoveFromManagedCodeLandsAndTellsTheScript)
 
     const TarvoEngine::CollisionFlags flags = managed->Move(Vector3{1, -1, 0});
     const TarvoEngine::CollisionFlags flying = managed->Move(Vector3{0, 2, 0});
-    SetManagedControllerHitFactory(previousFactory);
+    factory.reset();
 
     EXPECT_EQ(static_cast<int32_t>(flags), 4) << "below";
     EXPECT_EQ(static_cast<int32_t>(flying), 0);

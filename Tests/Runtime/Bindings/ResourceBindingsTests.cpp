@@ -15,11 +15,14 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Assets/SceneTestSupport.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,9 +151,8 @@ TEST_F(ResourceLoads, RefusalsRaiseTheirExceptions)
     EXPECT_TRUE(TarvoEngine::Resources::GetBuiltinResource<TarvoEngine::Object>(QV_STR(u"nothing.mat")).IsNull());
 
     // Without a resource manager nothing is found.
-    SetManagerByIndex(kResourceManager, nullptr);
+    const ScopedManager none(kResourceManager, nullptr);
     EXPECT_TRUE(Load(u"level/thing", TarvoEngine::Object::s_Type).IsNull());
-    SetManagerByIndex(kResourceManager, m_Manager);
 }
 
 TEST_F(ResourceLoads, FindObjectsOfTypeAllAndUnloadAssetOfAnObjectThatIsNoAsset)
@@ -224,8 +226,8 @@ void RecordCollection(bool includeScripts)
 TEST_F(ManagedOperations, UnloadUnusedAssetsQueuesACollectionThatKeepsWhatScriptsHold)
 {
     g_Collections.clear();
-    const UnusedAssetCollector saved = GetUnusedAssetCollector();
-    SetUnusedAssetCollector(&RecordCollection);
+    std::optional<ScopedGlobal<UnusedAssetCollector>> collector(std::in_place, &SetUnusedAssetCollector,
+                                                                &RecordCollection, GetUnusedAssetCollector());
     qv::Ref<TarvoEngine::AsyncOperation> op = TarvoEngine::Resources::UnloadUnusedAssets();
     ASSERT_FALSE(op.IsNull());
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
@@ -233,7 +235,7 @@ TEST_F(ManagedOperations, UnloadUnusedAssetsQueuesACollectionThatKeepsWhatScript
     EXPECT_FLOAT_EQ(1.0f, op->get_progress());
     EXPECT_EQ(std::vector<bool>{true}, g_Collections);
     TarvoEngine::icall::AsyncOperation_InternalDestroy(op);
-    SetUnusedAssetCollector(saved);
+    collector.reset();
     ReleasePreloadManager();
 }
 

@@ -110,7 +110,7 @@ TEST(MeshVertexFormatStatics, RegisterAndResolveInAChild)
     EXPECT_EXIT(
         {
             GfxDeviceNull device;
-            SetGfxDevice(&device);
+            const ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, nullptr);
             StaticVertexFormat records[21];
             for (int i = 0; i < 20; ++i)
                 CHILD_CHECK(RegisterStaticVertexFormat(records[i], 0xd));
@@ -119,7 +119,6 @@ TEST(MeshVertexFormatStatics, RegisterAndResolveInAChild)
             CHILD_CHECK(records[0].format != nullptr);
             CHILD_CHECK(records[0].format == records[19].format);
             CHILD_CHECK(records[0].format->GetAvailableChannels() == 0xdu);
-            SetGfxDevice(nullptr);
             exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -70,7 +70,7 @@ TEST_F(ShaderPropertyLookupTest, BuffersHoldingZeroFallThrough)
 
 TEST_F(ShaderPropertyLookupTest, TexturesMatchTheirDimension)
 {
-    SetDefaultTextureID(kTexDim2D, 501);
+    const ScopedGlobal<int32_t> defaultTexture([](int32_t id) { SetDefaultTextureID(kTexDim2D, id); }, 501, 0);
     m_Draw.SetTextureID(ID("_Tex"), 77, kTexDimCube, 0);
     // A cube texture asked as 2D is not taken; without a global value the 2D default is.
     PropertyLookup found = LookupTexture(&m_Draw, &m_Global, ID("_Tex"), kTexDim2D);
@@ -82,7 +82,6 @@ TEST_F(ShaderPropertyLookupTest, TexturesMatchTheirDimension)
     found = LookupTexture(&m_Draw, &m_Global, ID("_Tex"), kTexDim2D);
     EXPECT_EQ(kLookupGlobalSheet, found.source);
     EXPECT_EQ(88, static_cast<const TexturePropertyValue*>(found.value)->textureID);
-    SetDefaultTextureID(kTexDim2D, 0);
 }
 
 TEST_F(ShaderPropertyLookupTest, EmptyTextureStandsForItsBuiltinDefault)
@@ -98,10 +97,11 @@ TEST_F(ShaderPropertyLookupTest, EmptyTextureStandsForItsBuiltinDefault)
     EXPECT_EQ(kLookupBuiltin, found.source);
     EXPECT_EQ(900, static_cast<const int32_t*>(found.value)[0]);
     // A binding of a value without texture binds its dimension's default.
-    SetDefaultTextureID(kTexDimCube, 55);
-    const GfxTextureBinding binding =
-        MakeTextureBinding(TexturePropertyValue{0, kTexDimCube, 1, 0, -1, -1, -1, -1}, 3, 4);
-    SetDefaultTextureID(kTexDimCube, 0);
+    GfxTextureBinding binding{};
+    {
+        const ScopedGlobal<int32_t> defaultTexture([](int32_t id) { SetDefaultTextureID(kTexDimCube, id); }, 55, 0);
+        binding = MakeTextureBinding(TexturePropertyValue{0, kTexDimCube, 1, 0, -1, -1, -1, -1}, 3, 4);
+    }
     EXPECT_EQ(55, binding.textureID);
     EXPECT_EQ(3, binding.unit);
     EXPECT_EQ(4, binding.sampler);

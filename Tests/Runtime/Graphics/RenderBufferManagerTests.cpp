@@ -2,6 +2,8 @@
 // camera-relative sizes, refused descriptions, ageing; and the stereo eye textures over it.
 #include "GraphicsTestSupport.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/GrabPass.h"
 
 namespace
 {
@@ -214,4 +216,50 @@ TEST_F(RenderBufferManagerTest, StereoTexturesComeFromThePool)
     }
     EXPECT_EQ(Pool().GetTakenCount(), 0u);
     EXPECT_EQ(Pool().GetFreeCount(), 3u);
+}
+
+TEST_F(RenderBufferManagerTest, GrabTexturesAreTemporaryTexturesOfThePool)
+{
+    const GrabCameraInfo camera{RectInt{0, 0, 64, 32}, false, 0, 0, false, false};
+    const int32_t name = PropertyIDFromName("_Refraction");
+    bool found = true;
+    GrabTexture* grab = GetGrabTexture(camera, name, false, false, found);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_FALSE(found);
+    RenderTexture* texture = static_cast<RenderTexture*>(grab->pooled);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "GrabPass Temp");
+    EXPECT_EQ(texture->GetDepthFormat(), 0);
+    EXPECT_EQ(grab->color, texture->GetColorSurfaceHandle());
+    EXPECT_EQ(grab->texture, texture->GetTextureID());
+    EXPECT_EQ(grab->width, 64);
+    EXPECT_EQ(grab->height, 32);
+    // The frame's named grab is shared; the next frame takes the same texture from the pool.
+    EXPECT_EQ(GetGrabTexture(camera, name, false, false, found), grab);
+    EXPECT_TRUE(found);
+    ReleaseGrabTextures();
+    EXPECT_EQ(Pool().GetFreeCount(), 1u);
+    grab = GetGrabTexture(camera, name, false, false, found);
+    EXPECT_EQ(grab->pooled, texture);
+    EXPECT_EQ(Pool().GetCreatedCount(), 1);
+
+    // Each default grab gives the previous one back first, so two in a row reuse one texture.
+    m_Device.ClearCalls();
+    GrabTexture* first = GetGrabTexture(camera, GetDefaultGrabTextureName(), true, true, found);
+    ASSERT_NE(first, nullptr);
+    void* firstTexture = first->pooled;
+    GrabTexture* second = GetGrabTexture(camera, GetDefaultGrabTextureName(), true, true, found);
+    EXPECT_EQ(second->pooled, firstTexture);
+    EXPECT_EQ(Pool().GetCreatedCount(), 2);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_GrabIntoRenderTexture), 2u);
+    ReleaseGrabTextures();
+    EXPECT_EQ(Pool().GetTakenCount(), 0u);
+    EXPECT_EQ(Pool().GetFreeCount(), 2u);
+
+    // Emptying the pool forgets a grab texture still held.
+    GetGrabTexture(camera, name, false, false, found);
+    CleanupRenderBufferManager();
+    EXPECT_EQ(GetGrabTextureSource().acquire, nullptr);
+    ReleaseGrabTextures();
+    InitRenderBufferManager();
 }

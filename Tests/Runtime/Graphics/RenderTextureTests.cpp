@@ -2,6 +2,7 @@
 // description and its setters, the refusals of creation, sample fallback, memory figures,
 // activation (resolve of outgoing targets, viewport, back-buffer fallback) and the stored form.
 #include "GraphicsTestSupport.h"
+#include "Runtime/Graphics/GraphicsScriptNatives.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <algorithm>
@@ -158,11 +159,30 @@ TEST_F(RenderTextureTest, SettersCheckValuesAndRefuseOnceCreated)
     EXPECT_EQ(texture->GetHeight(), 64);
 }
 
-TEST_F(RenderTextureTest, ScriptDepthBitsMapToDepthFormats)
+TEST_F(RenderTextureTest, ScriptCallsMapDepthBitsAndUseThePool)
 {
+    RenderTexture* texture = CreateScriptRenderTexture();
+    m_Objects.push_back(texture);
+    EXPECT_TRUE(texture->GetFlags() & kRTFlagCreatedFromScript);
+    EXPECT_FALSE(texture->IsCreated());
     const std::pair<int, int> cases[] = {{24, 2}, {32, 2}, {17, 2}, {16, 1}, {1, 1}, {0, 0}, {-5, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(DepthFormatFromBits(c.first), c.second) << c.first;
+    {
+        SetRenderTextureDepthBits(*texture, c.first);
+        EXPECT_EQ(texture->GetDepthFormat(), c.second) << c.first;
+    }
+    SetActiveRenderTextureFromScript(texture);
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+    SetActiveRenderTextureFromScript(nullptr); // NOLINT(scoped-global): the setter's own case, null ends it
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+
+    RenderTexture* temporary = GetTemporaryRenderTexture(32, 32, 24, 0, 0, 1, 0);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(temporary->GetDepthFormat(), 2);
+    EXPECT_FALSE(temporary->IsCreated()) << "made on first use";
+    EXPECT_EQ(GetTemporaryRenderTexture(32, 32, 0, 0, 0, 3, 0), nullptr);
+    ReleaseTemporaryRenderTexture(temporary);
+    EXPECT_EQ(GetRenderBufferManager().GetFreeCount(), 1u);
 }
 
 TEST_F(RenderTextureTest, DepthTextureWithoutDepthBitsGetsSixteenBits)
@@ -396,4 +416,27 @@ TEST_F(RenderTextureTest, HostileStoredDescriptionsLoadAsTheDefault)
         EXPECT_FALSE(read->IsCreated());
     }
     EXPECT_EQ(m_Device.CountCalls(kGfxOp_CreateRenderColorSurface), 0u);
+}
+
+TEST_F(RenderTextureTest, DescriptionValuesTheSettersRefuseKeepThePreviousOnes)
+{
+    RenderTexture* texture = NewTexture(64, 64);
+    RenderTextureDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    desc.samples = 3;
+    desc.colorFormat = 40;
+    desc.depthFormat = 9;
+    desc.dimension = 1;
+    ConsoleCapture console;
+    texture->SetRenderTextureDesc(desc);
+    EXPECT_EQ(console.Count("Invalid"), 3u);
+    EXPECT_TRUE(console.Contains("Setting unsupported RenderTexture dimension 1"));
+    const RenderTextureDesc& now = texture->GetRenderTextureDesc();
+    EXPECT_EQ(now.width, 32);
+    EXPECT_EQ(now.height, 16);
+    EXPECT_EQ(now.samples, 1);
+    EXPECT_EQ(now.colorFormat, 0);
+    EXPECT_EQ(now.depthFormat, 2);
+    EXPECT_EQ(now.dimension, kTexDim2D);
 }

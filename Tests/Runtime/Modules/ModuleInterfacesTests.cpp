@@ -1,4 +1,5 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ TEST(ModuleInterfaces, SlotsAreEmptyUntilAModuleInstallsItself)
     EXPECT_EQ(nullptr, GetAnimationModule());
     EXPECT_EQ(nullptr, GetVRModule());
     IPhysics* fake = reinterpret_cast<IPhysics*>(uintptr_t(0x1000));
-    EXPECT_EQ(fake, SetPhysicsModule(fake));
+    // The setter answers the slot's new occupant.
+    const ScopedGlobal<IPhysics*> installed([](IPhysics* m) { EXPECT_EQ(m, SetPhysicsModule(m)); }, fake, nullptr);
     EXPECT_EQ(fake, GetPhysicsModule());
-    SetPhysicsModule(nullptr);
 }

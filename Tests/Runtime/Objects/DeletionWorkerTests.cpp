@@ -2,9 +2,11 @@
 #include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectHooks.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Runtime/Objects/ComponentStandIns.h"
 
 #include <atomic>
+#include <optional>
 
 class Camera;
 
@@ -117,8 +119,7 @@ class DetachRecordingPersistence : public ObjectPersistenceHooks
 TEST_F(DeletionWorkerTest, PersistentObjectsAreDetachedAsDestroyedWhenAppended)
 {
     DetachRecordingPersistence hooks;
-    ObjectPersistenceHooks* previous = GetObjectPersistenceHooks();
-    SetObjectPersistenceHooks(&hooks);
+    std::optional<ScopedObjectPersistenceHooks> installed(std::in_place, &hooks);
     Object* persistent = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
     persistent->SetIsPersistent(true);
     Object* plain = Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
@@ -129,7 +130,7 @@ TEST_F(DeletionWorkerTest, PersistentObjectsAreDetachedAsDestroyedWhenAppended)
     AppendToDeleteBatch(plain, batch);
     FlushDeleteBatch(batch);
     WaitForDeletionWorkerIdle();
-    SetObjectPersistenceHooks(previous);
+    installed.reset();
     // Mode 1: the file also records the object as destroyed, so it is never produced again.
     EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{id, 1}}), hooks.calls);
 }

@@ -330,7 +330,9 @@ TEST(Object, DisallowedOperationFlagsSwapAndRestore)
 {
     const uint32_t previous = SetDisallowedOperationFlags(kDisallowSendMessage);
     EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), GetDisallowedOperationFlags());
-    EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage), SetDisallowedOperationFlags(previous));
+    // NOLINT(scoped-global): the swap itself is under test.
+    EXPECT_EQ(static_cast<uint32_t>(kDisallowSendMessage),
+              SetDisallowedOperationFlags(previous)); // NOLINT(scoped-global)
     EXPECT_TRUE(IsGamePlaying());
 }
 

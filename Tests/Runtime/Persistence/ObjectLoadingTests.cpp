@@ -457,10 +457,8 @@ TEST_F(ObjectLoadingTest, GameObjectWithComponentsLoadsWithResolvedLinksAndRepai
     const ScopedPersistentManager installed(pm);
     LabelVector<int32_t> ids;
     ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
-    LabelVector<int32_t> listed;
-    pm.ListLoadedObjects(listed);
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+    pm.TakeAllLoadedObjects(queue);
     queue.RegisterObjects();
     ConsoleCapture console;
     queue.AwakeAllOrdered(3, true);
@@ -540,10 +538,8 @@ TEST_F(ObjectLoadingTest, DamagedComponentListsAreRepairedAfterLoading)
         const ScopedPersistentManager installed(pm);
         LabelVector<int32_t> ids;
         ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), false, &ids));
-        LabelVector<int32_t> listed;
-        pm.ListLoadedObjects(listed);
         AwakeFromLoadQueue queue(kMemTempAlloc);
-        pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+        pm.TakeAllLoadedObjects(queue);
         queue.RegisterObjects();
         ConsoleCapture console;
         queue.AwakeAllOrdered(3, true);
@@ -711,10 +707,8 @@ TEST_F(ObjectLoadingTest, EveryIntegrationPathRepairsGameObjects)
             EXPECT_NE(LoadObjectByInstanceID(ids[0]), nullptr);
         else if (way == kTakenIntoQueue)
         {
-            LabelVector<int32_t> listed;
-            pm.ListLoadedObjects(listed);
             AwakeFromLoadQueue queue(kMemTempAlloc);
-            pm.TakeLoadedObjects(listed.data(), static_cast<int>(listed.size()), queue);
+            pm.TakeAllLoadedObjects(queue);
             queue.RegisterObjects();
             queue.AwakeAll(3); // the caller does not ask for the repair: it runs all the same
         }

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -15,34 +16,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-constexpr int32_t kTestClassID = 1001;
-
-LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
-{
-    SerializedFileWriter writer(bigEndian, typeTrees);
-    if (version)
-        writer.SetVersionString(version);
-    for (int i = objects - 1; i >= 0; --i)
-    {
-        TestSample s = MakeFilledSample(i);
-        EXPECT_TRUE(writer.AddObject(10 + 5 * i, kTestClassID, s, "TestSample", 0));
-    }
-    LabelVector<uint8_t> bytes;
-    EXPECT_TRUE(writer.WriteToBuffer(bytes));
-    return bytes;
-}
-
-void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
-}
-} // namespace
 
 TEST(PersistentManager, InstanceIDsAndFileIDTables)
 {
@@ -282,26 +255,36 @@ TEST(PersistentManager, HomeFolderNamesAndLinksOutOfTheDataFolderAreRefused)
 
 TEST(PersistentManager, ResourceImagesNextToTheFileAreAttached)
 {
+    // Wherever the file system finds the file: a plain folder or a mounted handler ("mem:").
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    const std::string path = folder.Path("level0");
-    SerializedFileWriter writer;
-    TestInner inner;
-    ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
-    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-    FILE* f = fopen((path + ".resG").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("image bytes", f);
-    fclose(f);
-    PathNamePersistentManager pm;
-    const ScopedPersistentManager installed(pm);
-    SerializedFile* file = pm.GetSerializedFile(path.c_str());
-    ASSERT_NE(file, nullptr);
-    ASSERT_NE(file->GetResourceImage(0), nullptr);
-    EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()),
-              "image bytes");
-    EXPECT_EQ(file->GetResourceImage(1), nullptr);
-    EXPECT_EQ(file->GetResourceImage(2), nullptr);
+    const ScopedMemoryFileSystem memoryFiles;
+    for (const std::string& path : {folder.Path("level0"), std::string("mem:/resource-image-level0")})
+    {
+        SCOPED_TRACE(path);
+        SerializedFileWriter writer;
+        TestInner inner;
+        ASSERT_TRUE(writer.AddObject(1, kTestClassID, inner, "TestInner", 0));
+        LabelVector<uint8_t> bytes;
+        ASSERT_TRUE(writer.WriteToBuffer(bytes));
+        ASSERT_TRUE(WriteBufferToFile(bytes.data(), bytes.size(), path.c_str()));
+        const std::string image = "image bytes";
+        ASSERT_TRUE(WriteBufferToFile(image.data(), image.size(), (path + ".resG").c_str()));
+        {
+            PathNamePersistentManager pm;
+            const ScopedPersistentManager installed(pm);
+            SerializedFile* file = pm.GetSerializedFile(path.c_str());
+            ASSERT_NE(file, nullptr);
+            ASSERT_NE(file->GetResourceImage(0), nullptr);
+            EXPECT_EQ(std::string(file->GetResourceImage(0)->data.begin(), file->GetResourceImage(0)->data.end()),
+                      image);
+            EXPECT_EQ(file->GetResourceImage(1), nullptr);
+            EXPECT_EQ(file->GetResourceImage(2), nullptr);
+        }
+        if (path.rfind("mem:", 0) == 0)
+            for (const std::string& made : {path, path + ".resG"})
+                DeleteExistingPath(made.c_str(), false);
+    }
 }
 
 TEST(PersistentManager, LoadErrorMessages)

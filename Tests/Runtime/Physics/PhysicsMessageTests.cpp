@@ -16,10 +16,12 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -430,13 +432,12 @@ double PhysicsFakeClock()
 
 TEST_F(PhysicsMessages, PosesBetweenFixedStepsAreBlendedOrExtrapolatedByTheTimeSinceTheLastStep)
 {
-    Object* previousTime = GetManagerByIndex(kTimeManager);
     auto* time =
         static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     g_PhysicsFakeNow = 50.0;
     time->SetPlatformClock(&PhysicsFakeClock);
     time->ResetTime(true);
-    SetManagerByIndex(kTimeManager, time);
+    std::optional<ScopedManager> installed(std::in_place, kTimeManager, time);
 
     for (uint8_t mode : {uint8_t(1), uint8_t(2)})
     {
@@ -485,7 +486,7 @@ TEST_F(PhysicsMessages, PosesBetweenFixedStepsAreBlendedOrExtrapolatedByTheTimeS
         }
         DestroyComponent(body);
     }
-    SetManagerByIndex(kTimeManager, previousTime);
+    installed.reset();
     DestroySingleObject(time);
 }
 } // namespace

@@ -118,10 +118,11 @@ TEST(PhysicsModuleInterface, ManagedCollisionsComeFromTheInstalledFactoryOnly)
     Collision collision;
     const ManagedCollisionFactory previous = SetManagedCollisionFactory(nullptr);
     EXPECT_EQ(module.CreateManagedCollision(collision), nullptr);
-    SetManagedCollisionFactory(&RecordingCollisionFactory);
+    // What the setter answers is under test here.
+    SetManagedCollisionFactory(&RecordingCollisionFactory); // NOLINT(scoped-global)
     EXPECT_EQ(module.CreateManagedCollision(collision), s_FactoryResult);
     EXPECT_EQ(s_FactoryArgument, &collision);
-    EXPECT_EQ(SetManagedCollisionFactory(previous), &RecordingCollisionFactory);
+    EXPECT_EQ(SetManagedCollisionFactory(previous), &RecordingCollisionFactory); // NOLINT(scoped-global)
 }
 
 TEST_F(PhysicsManagerTest, TheInterfaceReadsTheManagersGravityAndAnswersNothingForMeshes)

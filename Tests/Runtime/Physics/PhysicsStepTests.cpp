@@ -6,12 +6,14 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Physics/PhysicsSimulation.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <cstdint>
@@ -184,13 +186,36 @@ TEST_F(PhysicsStep, TheLevelUnloadCallbackReachesTheInstalledManager)
 
 TEST_F(PhysicsStep, TheStepsDoNothingWithoutAManagerOrBeforeAStepIsDue)
 {
-    SetManagerByIndex(kPhysicsManager, nullptr);
-    PhysicsRestoreInterpolatedPosesStep();
-    PhysicsFixedUpdateStep();
-    PhysicsInterpolationStep();
-    SetManagerByIndex(kPhysicsManager, manager);
-    PhysicsInterpolationStep();
-    PhysicsRestoreInterpolatedPosesStep();
+    // A fixed clock, so that only the missing manager keeps the fixed step from running; a queued
+    // collider warning shows whether a step ran (every step logs and unlinks it).
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose.push_back(time);
+    const ScopedManager clock(kTimeManager, time);
+    ColliderWarning warning;
+    warning.message = "Queued before the step.";
+    manager->QueueColliderWarning(warning.node);
+    {
+        ConsoleCapture console;
+        const ScopedManager none(kPhysicsManager, nullptr);
+        PhysicsRestoreInterpolatedPosesStep();
+        PhysicsFixedUpdateStep();
+        PhysicsInterpolationStep();
+        EXPECT_TRUE(console.Text().empty()) << console.Text();
+    }
+    EXPECT_TRUE(warning.node.IsLinked()) << "no step ran without a manager";
+    {
+        // With the manager, the steps that are not the fixed step still leave the scene alone.
+        ConsoleCapture console;
+        PhysicsInterpolationStep();
+        PhysicsRestoreInterpolatedPosesStep();
+        EXPECT_TRUE(warning.node.IsLinked());
+        // The fixed step is what runs a step.
+        PhysicsFixedUpdateStep();
+        EXPECT_TRUE(console.Contains("Queued before the step."));
+    }
+    EXPECT_FALSE(warning.node.IsLinked());
+    ClearLogMessageOnceHistory();
 }
 
 TEST_F(PhysicsStep, ContactReportsBecomeCollisionRecordsWithImpulseAndRelativeVelocity)

@@ -1,12 +1,18 @@
+#include "Classes/EngineEntry.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/ShellWiring.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -17,8 +23,11 @@
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,7 +144,7 @@ TEST(EngineRegistration, NamesTheAudioModuleBeforePhysicsAsTheFixedOrderSays)
     EXPECT_LT(audio, physics);
 }
 
-TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndItsShutDownFreesIt)
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsTheModulesAndItsShutDownFreesThem)
 {
     // The player's own start-up and clean-up, which cannot be undone: in a child.
     EXPECT_EXIT(
@@ -143,6 +152,13 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             InstallEngineRegistrations();
             CHILD_CHECK(InitializeEngineNoGraphics());
             CHILD_CHECK(GetPhysicsModule() != nullptr);
+            CHILD_CHECK(GetAudioModule() != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioFixedUpdate] != nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioLateFrame] != nullptr);
+            CHILD_CHECK(GetAudioScriptHooks().invokeFilterRead != nullptr);
+            CHILD_CHECK(TypeOf<AudioSource>()->factory != nullptr);
+            CHILD_CHECK(TypeOf<AudioListener>()->factory != nullptr);
             CHILD_CHECK(TypeOf<PhysicsManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->factory != nullptr);
             CHILD_CHECK(TypeOf<AudioManager>()->size == sizeof(AudioManager));
@@ -157,8 +173,63 @@ TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsThePhysicsModuleAndIt
             CHILD_CHECK(PlayerCleanup(true));
             CHILD_CHECK(GetAsyncTextureUploadHooks() == nullptr);
             CHILD_CHECK(GetPhysicsModule() == nullptr);
+            CHILD_CHECK(GetAudioModule() == nullptr);
+            CHILD_CHECK(GetPlayerLoopStepTable().steps[kStepAudioUpdate] == nullptr);
             CHILD_CHECK(GetPhysicsSDK().physics == nullptr);
             _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The hooks of the map's seam table that the player's start-up installs: rows whose step names an
+// entry point of the start-up (static init, `main`, `TarvoInit...`).
+std::vector<std::string> StartUpSeamsOfTheMap()
+{
+    std::ifstream map(TARVO_SOURCE_ROOT "/docs/ARCHITECTURE.md");
+    std::vector<std::string> seams;
+    bool inside = false;
+    for (std::string line; std::getline(map, line);)
+    {
+        if (line.find("<!-- seam-table:begin -->") != std::string::npos)
+            inside = true;
+        else if (line.find("<!-- seam-table:end -->") != std::string::npos)
+            break;
+        else if (inside && line.rfind("| `", 0) == 0)
+        {
+            const size_t nameEnd = line.find('`', 3);
+            const std::string step = line.substr(line.rfind('|', line.size() - 2) + 1);
+            const bool atStartUp =
+                step.find(" static init") == 0 || step.find(" `main`") == 0 || step.find(" `TarvoInit") == 0;
+            if (nameEnd != std::string::npos && atStartUp)
+                seams.push_back(line.substr(3, nameEnd - 3));
+        }
+    }
+    return seams;
+}
+
+TEST(EngineRegistrationDeathTest, ThePlayersStartUpInstallsEveryHookOfTheSeamTable)
+{
+    const std::vector<std::string> seams = StartUpSeamsOfTheMap();
+    ASSERT_GE(seams.size(), 30u) << "the seam table of docs/ARCHITECTURE.md was not found or lost rows";
+    // The player's start-up as its main runs it, on the default Data folder; no undo: in a child.
+    EXPECT_EXIT(
+        {
+            const char* const argv[] = {"tarvo-player"};
+            TarvoInitRuntime(1, argv);
+            InstallLinuxShellServices();
+            TarvoInitApplicationNoGraphics(TARVO_DEFAULT_BUNDLE);
+            TarvoSetSelectedRenderingAPI(0);
+            TarvoInitApplicationGraphics(false);
+            TarvoLoadApplication();
+            TarvoPlayerLoopImpl(true);
+            bool all = true;
+            for (const std::string& seam : seams)
+                if (!IsSeamInstalled(seam.c_str()))
+                {
+                    std::fprintf(stderr, "not installed after start-up: %s\n", seam.c_str());
+                    all = false;
+                }
+            _exit(all ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

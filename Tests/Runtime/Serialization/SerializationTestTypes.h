@@ -138,3 +138,34 @@ template <typename T> class TestTarget : public SerializedObjectTarget
     T& m_Object;
     const char* m_ClassName;
 };
+
+#include "Runtime/Serialization/SerializedFileWriter.h"
+
+#include <gtest/gtest.h>
+
+// The class ID the serialized-file suites store their samples under.
+constexpr int32_t kTestClassID = 1001;
+
+// A serialized file of `objects` filled samples (path IDs 10, 15, 20, ... written in reverse).
+inline LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
+{
+    SerializedFileWriter writer(bigEndian, typeTrees);
+    if (version)
+        writer.SetVersionString(version);
+    for (int i = objects - 1; i >= 0; --i)
+    {
+        TestSample s = MakeFilledSample(i);
+        EXPECT_TRUE(writer.AddObject(10 + 5 * i, kTestClassID, s, "TestSample", 0));
+    }
+    LabelVector<uint8_t> bytes;
+    EXPECT_TRUE(writer.WriteToBuffer(bytes));
+    return bytes;
+}
+
+inline void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 24);
+    b[at + 1] = uint8_t(v >> 16);
+    b[at + 2] = uint8_t(v >> 8);
+    b[at + 3] = uint8_t(v);
+}

@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr int32_t kTestClassID = 1001;
-
 struct OpenedFile
 {
     SerializedFile* file = nullptr;
@@ -40,31 +38,9 @@ void Open(OpenedFile& out, const LabelVector<uint8_t>& bytes, uint32_t options =
     out.log = console.Text();
 }
 
-LabelVector<uint8_t> MakeFile(bool bigEndian, bool typeTrees, int objects = 3, const char* version = nullptr)
-{
-    SerializedFileWriter writer(bigEndian, typeTrees);
-    if (version)
-        writer.SetVersionString(version);
-    for (int i = objects - 1; i >= 0; --i)
-    {
-        TestSample s = MakeFilledSample(i);
-        EXPECT_TRUE(writer.AddObject(10 + 5 * i, kTestClassID, s, "TestSample", 0));
-    }
-    LabelVector<uint8_t> bytes;
-    EXPECT_TRUE(writer.WriteToBuffer(bytes));
-    return bytes;
-}
-
 uint32_t BE32(const LabelVector<uint8_t>& b, size_t at)
 {
     return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-void SetBE32(LabelVector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
 }
 } // namespace
 

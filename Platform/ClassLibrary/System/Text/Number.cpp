@@ -1008,6 +1008,14 @@ bool TryParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData
     return true;
 }
 
+// A Parse call that failed: a value too large or too small for the type, else a format error.
+template <size_t N> [[noreturn]] void ThrowParseFailure(bool overflow, const char16_t (&message)[N])
+{
+    if (overflow)
+        Raise(New<System::OverflowException>(qv::InternLiteral(message, N - 1)));
+    ThrowFormat();
+}
+
 int64_t ParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData& culture)
 {
     if (s == nullptr)
@@ -1015,11 +1023,7 @@ int64_t ParseInt64(qv::Ref<System::String> s, int32_t styles, const CultureData&
     int64_t r;
     bool overflow;
     if (!TryParseInt64(s, styles, culture, r, overflow))
-    {
-        if (overflow)
-            Raise(New<System::OverflowException>(QV_STR(u"Value was either too large or too small for an Int64.")));
-        ThrowFormat();
-    }
+        ThrowParseFailure(overflow, u"Value was either too large or too small for an Int64.");
     return r;
 }
 
@@ -1046,11 +1050,7 @@ int32_t ParseInt32(qv::Ref<System::String> s, int32_t styles, const CultureData&
         overflow = true;
     }
     if (!ok)
-    {
-        if (overflow)
-            Raise(New<System::OverflowException>(QV_STR(u"Value was either too large or too small for an Int32.")));
-        ThrowFormat();
-    }
+        ThrowParseFailure(overflow, u"Value was either too large or too small for an Int32.");
     return int32_t(r);
 }
 
@@ -1061,11 +1061,7 @@ double ParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData&
     double r;
     bool overflow;
     if (!TryParseDouble(s, styles, culture, r, overflow))
-    {
-        if (overflow)
-            Raise(New<System::OverflowException>(QV_STR(u"Value was either too large or too small for a Double.")));
-        ThrowFormat();
-    }
+        ThrowParseFailure(overflow, u"Value was either too large or too small for a Double.");
     return r;
 }
 
@@ -1074,7 +1070,7 @@ float ParseSingle(qv::Ref<System::String> s, int32_t styles, const CultureData& 
     double d = ParseDouble(s, styles, culture);
     float f = float(d);
     if (std::isinf(f) && !std::isinf(d))
-        Raise(New<System::OverflowException>(QV_STR(u"Value was either too large or too small for a Single.")));
+        ThrowParseFailure(true, u"Value was either too large or too small for a Single.");
     return f;
 }
 

@@ -40,7 +40,7 @@ bool IntersectAABBPlanesSIMD(const AABB& box, const Vector4f* preparedPlanes, in
 bool IntersectSpherePlanesSIMD(const Sphere& sphere, const Vector4f* preparedPlanes, int preparedCount);
 
 // Flags: bit 0 uniform scale, bit 1 the matrix may scale non-uniformly.
-enum TransformScaleFlags
+enum IntersectionScaleFlags
 {
     kTransformUniformScale = 1,
     kTransformNonUniformScale = 2,

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -605,12 +606,14 @@ TEST(GlslProgramDevice, DestroySubProgramGoesToTheInstalledDeleter)
 {
     static std::vector<Pallastre::SubProgram*> deleted;
     deleted.clear();
-    SetSubProgramDeleter([](Pallastre::SubProgram* subProgram) { deleted.push_back(subProgram); });
     GfxDeviceGLES device;
     Pallastre::SubProgram* fake = reinterpret_cast<Pallastre::SubProgram*>(&deleted);
-    device.DestroySubProgram(nullptr);
-    device.DestroySubProgram(fake);
-    SetSubProgramDeleter(nullptr);
+    {
+        const ScopedGlobal<SubProgramDeleter> deleter(
+            &SetSubProgramDeleter, [](Pallastre::SubProgram* subProgram) { deleted.push_back(subProgram); }, nullptr);
+        device.DestroySubProgram(nullptr);
+        device.DestroySubProgram(fake);
+    }
     device.DestroySubProgram(fake);
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0], fake);

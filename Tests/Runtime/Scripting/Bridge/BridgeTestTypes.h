@@ -2,21 +2,11 @@
 // Managed classes of the test assembly ("BridgeTest.dll").
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/Qorvex/Runtime.h"
+#include "Tests/Common/NestedTestTypes.h"
 
 namespace BridgeTest
 {
-class Outer : public System::Object
-{
-    QV_CLASS(Outer, System::Object)
-  public:
-    Outer() = default;
-    class Inner : public System::Object
-    {
-        QV_CLASS(Inner, System::Object)
-      public:
-        Inner() = default;
-    };
-};
+TARVO_TEST_OUTER_AND_INNER_CLASSES
 
 class Base : public System::Object
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Assets/SceneTestSupport.h"
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestSupport.h"
@@ -211,7 +212,7 @@ TEST_F(RuntimeInitializeOnLoadTest, SceneHooksRunOnlyAroundTheFirstScene)
     RuntimeInitializeOnLoadManager::BeforeSceneLoadHook(1, nullptr, kRuntimeInitializeFirstSceneLoadMode);
     EXPECT_TRUE(InitOnLoadCalls().empty());
 
-    SetManagerByIndex(kRuntimeInitializeOnLoadManager, m);
+    const ScopedManager installed(kRuntimeInitializeOnLoadManager, m);
     EXPECT_EQ(m, GetRuntimeInitializeOnLoadManagerPtr());
     for (int mode : {0, 1, 3}) // single, additive and other loads run nothing
     {
@@ -223,7 +224,6 @@ TEST_F(RuntimeInitializeOnLoadTest, SceneHooksRunOnlyAroundTheFirstScene)
     EXPECT_EQ((CallList{"EngineA"}), InitOnLoadCalls());
     RuntimeInitializeOnLoadManager::AfterSceneLoadHook(1, nullptr, kRuntimeInitializeFirstSceneLoadMode);
     EXPECT_EQ((CallList{"EngineA", "Late"}), InitOnLoadCalls());
-    SetManagerByIndex(kRuntimeInitializeOnLoadManager, nullptr);
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, RecordRoundTripsThroughEveryTransferKind)
@@ -298,7 +298,7 @@ TEST_F(RuntimeInitializeOnLoadTest, TheFirstSceneLoadRunsTheBeforePhaseBeforeIts
     RuntimeInitializeOnLoadManager* m = MakeWithMethods({"SeesScene"});
     SetOrder(m->GetBeforeMethodOrder(), {0});
     SetOrder(m->GetAfterMethodOrder(), {0});
-    SetManagerByIndex(kRuntimeInitializeOnLoadManager, m);
+    const ScopedManager installed(kRuntimeInitializeOnLoadManager, m);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     const bool registered = callbacks.sceneLoaded.IsRegistered(&RuntimeInitializeOnLoadManager::BeforeSceneLoadHook);
     if (!registered)
@@ -337,5 +337,4 @@ TEST_F(RuntimeInitializeOnLoadTest, TheFirstSceneLoadRunsTheBeforePhaseBeforeIts
         callbacks.sceneLoaded.Unregister(&RuntimeInitializeOnLoadManager::BeforeSceneLoadHook);
         callbacks.sceneLoadedProcessed.Unregister(&RuntimeInitializeOnLoadManager::AfterSceneLoadHook);
     }
-    SetManagerByIndex(kRuntimeInitializeOnLoadManager, nullptr);
 }

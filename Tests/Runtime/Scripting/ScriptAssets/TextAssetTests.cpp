@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Scripting/ScriptAssets/ScriptAssetTestTypes.h"
 
 #include <cstring>
@@ -214,18 +215,20 @@ TEST_F(TextAssetTest, EnabledBindingIsRegisteredOnlyWithAnAnimationModule)
     InitializeGameBehaviourPropertyBinding();
     EXPECT_EQ(nullptr, GetAnimationBinding(kGameBehaviourBindingKind)) << "no animation module";
 
-    int stand = 0;
-    IAnimation* previous = SetAnimationModule(reinterpret_cast<IAnimation*>(&stand));
-    InitializeGameBehaviourPropertyBinding();
-    IAnimationBinding* registered = GetAnimationBinding(kGameBehaviourBindingKind);
-    ASSERT_NE(nullptr, registered);
-    EXPECT_EQ(TypeOf<GameBehaviour>(), GetAnimationBindingType(kGameBehaviourBindingKind));
-    uint32_t attribute = 0;
-    EXPECT_TRUE(registered->GenerateBinding("m_Enabled", false, attribute));
-    InitializeGameBehaviourPropertyBinding();
-    EXPECT_EQ(registered, GetAnimationBinding(kGameBehaviourBindingKind)) << "created once";
-    CleanupGameBehaviourPropertyBinding();
-    SetAnimationModule(previous);
+    {
+        int stand = 0;
+        const ScopedGlobal<IAnimation*> module([](IAnimation* m) { SetAnimationModule(m); },
+                                               reinterpret_cast<IAnimation*>(&stand), GetAnimationModule());
+        InitializeGameBehaviourPropertyBinding();
+        IAnimationBinding* registered = GetAnimationBinding(kGameBehaviourBindingKind);
+        ASSERT_NE(nullptr, registered);
+        EXPECT_EQ(TypeOf<GameBehaviour>(), GetAnimationBindingType(kGameBehaviourBindingKind));
+        uint32_t attribute = 0;
+        EXPECT_TRUE(registered->GenerateBinding("m_Enabled", false, attribute));
+        InitializeGameBehaviourPropertyBinding();
+        EXPECT_EQ(registered, GetAnimationBinding(kGameBehaviourBindingKind)) << "created once";
+        CleanupGameBehaviourPropertyBinding();
+    }
     EXPECT_EQ(nullptr, GetAnimationBinding(kGameBehaviourBindingKind));
     EXPECT_EQ(nullptr, GetAnimationBindingType(kGameBehaviourBindingKind));
 }

@@ -3,6 +3,7 @@
 #include "MaterialTestSupport.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -184,10 +185,11 @@ TEST_F(MaterialTest, RendererInstanceIsNamedAndReused)
     rock->SetFloat(PropID("_Shininess"), 0.8f);
     rock->EnableKeyword("FOG_LINEAR");
     ConsoleCapture console;
-    const bool playing = IsGamePlaying();
-    SetGamePlaying(false);
-    Material* instance = Track(Material::GetInstanceForRenderer(rock, 777, false));
-    SetGamePlaying(playing);
+    Material* instance = nullptr;
+    {
+        const ScopedGlobal<bool> notPlaying(&SetGamePlaying, false, IsGamePlaying());
+        instance = Track(Material::GetInstanceForRenderer(rock, 777, false));
+    }
     ASSERT_NE(nullptr, instance);
     EXPECT_STREQ("Rock (Instance)", instance->GetName());
     EXPECT_EQ(777, instance->GetOwnerRendererID());

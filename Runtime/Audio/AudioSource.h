@@ -1,0 +1,231 @@
+#pragma once
+// The audio source (class 82): plays its clip on a main channel, one-shots on channels of their
+// own and video audio on outputs, all through its two channel groups ("ASrcDryGroup" under
+// "ASrcWetGroup", which carries the script filters of its game object). Starts go through the
+// audio manager's scheduled list; every frame (or fixed step) the spatial update places each
+// channel (AudioSourceSpatial.cpp). Main thread, except the video outputs' read callback.
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundList.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <atomic>
+#include <cstdint>
+
+class AudioClip;
+class AudioMixerGroup;
+struct AudioEffectSpatialData;
+namespace FMOD
+{
+class ChannelGroup;
+class DSP;
+class Channel;
+} // namespace FMOD
+
+// What video playback writes into and a source plays: a sample ring (single writer, single
+// reader on the mixer thread) played by a "Video Audio" unit on a channel of the source.
+struct AudioVideoOutput
+{
+    SoundListNode<AudioVideoOutput> node{this};
+    FMOD::DSP* dsp = nullptr;
+    SoundChannel channel;
+    float* ring = nullptr;
+    uint32_t capacityBytes = 0;
+    std::atomic<uint32_t> readPosition{0};  // bytes, advanced by the reader
+    std::atomic<uint32_t> writePosition{0}; // bytes, advanced by the writer
+    int channels = 0;
+    int sampleRate = 0;
+    bool removed = false;
+};
+
+// The ring's capacity: the largest power of two not above channels x rate x 8 - 1 bytes; 0 for a
+// format outside 1-8 channels or 1-192000 Hz (such an output is refused).
+uint32_t GetVideoOutputRingCapacity(int channels, int sampleRate);
+
+class AudioSource : public AudioBehaviour
+{
+    TARVO_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    enum RolloffMode
+    {
+        kRolloffLogarithmic = 0,
+        kRolloffLinear = 1,
+        kRolloffCustom = 2,
+    };
+
+    explicit AudioSource(MemLabel label);
+    ~AudioSource() override;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void ReleaseBeforeDestroy() override;
+    void OnAfterLoad(uint32_t mode) override;
+    void CheckConsistency() override;
+    void ResetDefaults() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Seconds: 0 now, negative a delay from now, positive an absolute DSP time without paused time.
+    void Play(double time = 0.0);
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    void Stop(bool stopOneShots);
+    void Pause();
+    void UpdatePauseState();
+    bool IsPlaying() const;
+    bool IsPausedByScript() const { return m_PausedByScript; }
+    void ApplyAllParameters();
+    void CreateGroups();
+    void SetupGroups();
+    void ApplyFilters();
+    void RemoveFiltersIfIdle(bool ignoreVideo);
+    void ReleaseFMODObjects();
+    void RemoveChannel(SoundChannelInstance* channel);
+    void UpdateSpatializerActivity(bool force);
+    // Null when the format is refused or the kit cannot play the unit.
+    AudioVideoOutput* CreateVideoOutput(int channels, int sampleRate);
+
+    void SetDopplerLevel(float level);
+    void SetPitch(float pitch);
+    void SetPriority(int priority);
+    void SetMinDistance(float distance);
+    void SetMaxDistance(float distance);
+    void SetVolume(float volume);
+    void SetLoop(bool loop);
+    void SetMute(bool mute);
+    void SetSpatialize(bool spatialize);
+    void SetPan(float pan);
+    void SetRolloffMode(int mode) { m_RolloffMode = mode; }
+    void SetSpatialBlend(float blend);
+    double GetTime() const;
+    void SetTime(double seconds);
+    void SetClip(AudioClip* clip);
+    AudioClip* GetClip() const;
+
+    // Spatial update (AudioSourceSpatial.cpp).
+    void UpdateAllChannels3D();
+    void UpdateChannel3D(SoundChannelInstance& channel);
+    float CalculateRolloff(float distance) const;
+    float GetAttenuation() const;
+    // The curve's value at a distance (the one value of a single-key curve).
+    float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const;
+    // The reverb send of a mix level, in millibels.
+    static int ComputeReverbRoom(float mix);
+    // The engine's Doppler factor of a channel from the source and listener motion.
+    float ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float distance) const;
+    static float RolloffCallback(FMOD::Channel* channel, float distance);
+    float GetDistanceToListener(const Vector3f& position) const;
+
+    // The manager's scheduled start (seconds, as for Play).
+    double GetScheduledTime() const { return m_ScheduledTime; }
+    void SetScheduledTime(double time) { m_ScheduledTime = time; }
+    void SetHasScheduledStart(bool scheduled) { m_HasScheduledStart = scheduled; }
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    // The pause accounting after a kit reset: a running pause restarts at the new clock.
+    void RestartPauseAccounting(uint64_t now);
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
+    int GetOneShotCount() const { return m_OneShots.Size(); }
+    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    unsigned int GetStartSample() const { return m_StartSample; }
+    bool IsConvertedFromOldVersion() const { return m_ConvertedFromOldVersion; }
+    const Vector3f& GetLastPosition() const { return m_LastPosition; }
+
+    // Serialized settings, in transfer order.
+    PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
+    PPtr<AudioClip> m_AudioClip;
+    bool m_PlayOnAwake = true;
+    float m_Volume = 1.0f;
+    float m_Pitch = 1.0f;
+    bool m_Loop = false;
+    bool m_Mute = false;
+    bool m_Spatialize = false;
+    bool m_SpatializePostEffects = false;
+    int32_t m_Priority = 128;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan2D = 0.0f;
+    int32_t m_RolloffMode = kRolloffLogarithmic;
+    bool m_BypassEffects = false;
+    bool m_BypassListenerEffects = false;
+    bool m_BypassReverbZones = false;
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
+    AnimationCurve m_ReverbZoneMixCustomCurve;
+
+    bool m_IgnoreListenerPause = false;
+    bool m_IgnoreListenerVolume = false;
+
+    SoundListNode<AudioSource> m_SourceNode{this};
+    SoundListNode<AudioSource> m_ScheduleNode{this};
+
+  private:
+    struct OneShot
+    {
+        SoundListNode<OneShot> node{this};
+        SoundChannel channel;
+    };
+
+    template <typename Visit> void ForEachLiveChannel(Visit visit);
+    // The filter units of the game object's script components in component order.
+    template <typename Array> void CollectFilterUnits(Array& out, bool create) const;
+    bool PlayScriptFilterUnit();
+    void ShiftScheduledStart(uint64_t pausedTicks);
+    FMOD::ChannelGroup* ChooseParentGroup() const;
+    void ReleaseSpatializer();
+    void ApplyVolumeToChannels(float volume);
+    void ConvertVersion1(float minVolume, float maxVolume, float rolloffFactor);
+    void ReleaseVideoOutput(AudioVideoOutput& output);
+    static FMOD_RESULT VideoOutputRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
+                                       int inChannels, int outChannels);
+
+    SoundList<OneShot> m_OneShots;
+    SoundList<AudioVideoOutput> m_VideoOutputs;
+    SoundChannel m_Channel;
+    double m_ScheduledTime = 0.0;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    bool m_HasScheduledStart = false;
+    int m_VelocityUpdateMode = 0;
+    Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // A pause of the manager in progress and the DSP clock when it began (a flag, so that a pause
+    // from clock 0 counts).
+    bool m_PauseActive = false;
+    uint64_t m_PauseStartTick = 0;
+    unsigned int m_StartSample = 0;
+    bool m_PausedByScript = true;
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioEffectSpatialData* m_SpatializerData = nullptr;
+    bool m_ConvertedFromOldVersion = false;
+};
+
+template <typename Visit> inline void AudioSource::ForEachLiveChannel(Visit visit)
+{
+    for (SoundListNode<OneShot>* node = m_OneShots.First(); node != nullptr;)
+    {
+        SoundListNode<OneShot>* next = m_OneShots.After(*node);
+        if (SoundChannelInstance* channel = node->GetData()->channel.Get())
+            visit(*channel, true);
+        node = next;
+    }
+    for (SoundListNode<AudioVideoOutput>* node = m_VideoOutputs.First(); node != nullptr;)
+    {
+        SoundListNode<AudioVideoOutput>* next = m_VideoOutputs.After(*node);
+        if (SoundChannelInstance* channel = node->GetData()->channel.Get())
+            visit(*channel, false);
+        node = next;
+    }
+    if (SoundChannelInstance* channel = m_Channel.Get())
+        visit(*channel, false);
+}
+
+// Installs the source's channel hooks and its message handler (class init).
+void RegisterAudioSourceClass();

@@ -1,0 +1,424 @@
+// The audio source's stored form (version 4 and the conversions of older data), its defaults and
+// clamps, and its per-frame 3D update: position, velocity, roll-off, spatial blend, spread, pan,
+// reverb send and the engine's own Doppler.
+#include "Platform/FMOD/FMODDSP.h"
+#include "Platform/FMOD/FMODSound.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectDefinition.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/AnimationCurveTransfers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+class Rigidbody;
+
+namespace
+{
+constexpr float kSpeedOfSound = 340.0f;
+
+// A stored float that is not a number takes its reset value.
+void Sanitize(float& value, float resetValue)
+{
+    if (!std::isfinite(value))
+        value = resetValue;
+}
+
+// No keys: the default key; one key: its value clamped.
+void RepairCurve(AnimationCurve& curve, float defaultValue, float upper)
+{
+    if (curve.GetKeyCount() == 0)
+    {
+        const Keyframe key(0.0f, defaultValue);
+        curve.AddKey(key);
+    }
+    else if (curve.GetKeyCount() == 1)
+    {
+        curve.GetKeys()[0].value = std::clamp(curve.GetKeys()[0].value, 0.0f, upper);
+        curve.InitCache();
+    }
+}
+
+// The distance gain's function of the oldest stored form.
+struct Version1Rolloff
+{
+    float volume, minVolume, maxVolume, rolloffFactor;
+    float operator()(float x) const
+    {
+        const float denominator = (x - 1.0f) * rolloffFactor + 1.0f;
+        const float w = denominator > 0.0f ? 1.0f / denominator : 1.0f;
+        return std::max(minVolume, std::min(maxVolume, volume * w));
+    }
+};
+
+FMOD_VECTOR Kit(const Vector3f& v)
+{
+    return {v.x, v.y, v.z};
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stored form
+
+template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(4);
+    AudioBehaviour::Transfer(transfer);
+    if (transfer.IsOldVersion(1))
+    {
+        float minVolume = 0.0f;
+        float maxVolume = 1.0f;
+        float rolloffFactor = 0.1f;
+        transfer.Transfer(m_AudioClip, "m_audioClip");
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_Pitch, "m_Pitch");
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        transfer.Transfer(m_Loop, "Loop");
+        transfer.Align();
+        m_ConvertedFromOldVersion = true;
+        ConvertVersion1(minVolume, maxVolume, rolloffFactor);
+        return;
+    }
+    transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(m_Mute, "Mute");
+    transfer.Transfer(m_Spatialize, "Spatialize");
+    transfer.Transfer(m_SpatializePostEffects, "SpatializePostEffects");
+    transfer.Align();
+    transfer.Transfer(m_Priority, "Priority");
+    transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+    transfer.Transfer(m_MinDistance, "MinDistance");
+    transfer.Transfer(m_MaxDistance, "MaxDistance");
+    transfer.Transfer(m_Pan2D, "Pan2D");
+    transfer.Transfer(m_RolloffMode, "rolloffMode");
+    transfer.Transfer(m_BypassEffects, "BypassEffects");
+    transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    if constexpr (TransferFunction::IsVersionTolerant())
+    {
+        if (!transfer.IsCurrentVersion())
+            m_ConvertedFromOldVersion = true;
+        // Version 2 stored the curves over distances; only a usable maximum distance rescales.
+        if (transfer.IsOldVersion(2) && std::isfinite(m_MaxDistance) && m_MaxDistance > 0.0f)
+        {
+            const float factor = 1.0f / m_MaxDistance;
+            m_RolloffCustomCurve.ScaleTimes(factor);
+            m_PanLevelCustomCurve.ScaleTimes(factor);
+            m_SpreadCustomCurve.ScaleTimes(factor);
+        }
+    }
+}
+
+TARVO_IMPLEMENT_TRANSFERS(AudioSource)
+
+void AudioSource::ConvertVersion1(float minVolume, float maxVolume, float rolloffFactor)
+{
+    const Version1Rolloff g{m_Volume, minVolume, maxVolume, rolloffFactor};
+    m_RolloffCustomCurve.EraseKeys(0, m_RolloffCustomCurve.GetKeyCount());
+    m_RolloffCustomCurve.AddKey(Keyframe(0.0f, g(0.0f)));
+    for (float d = 0.1f; d < m_MaxDistance; d *= 2.0f)
+    {
+        Keyframe key(d, g(d));
+        const float step = d / 10.0f;
+        key.inSlope = (g(d) - g(d - step)) / step;
+        key.outSlope = (g(d + step) - g(d)) / step;
+        m_RolloffCustomCurve.AddKey(key);
+    }
+    m_RolloffCustomCurve.AddKey(Keyframe(m_MaxDistance, g(m_MaxDistance)));
+    m_RolloffMode = kRolloffCustom;
+}
+
+void AudioSource::ResetDefaults()
+{
+    AudioBehaviour::ResetDefaults();
+    m_Pitch = 1.0f;
+    m_Volume = 1.0f;
+    m_Priority = 128;
+    m_Loop = false;
+    m_DopplerLevel = 1.0f;
+    m_MinDistance = 1.0f;
+    m_MaxDistance = 500.0f;
+    m_Pan2D = 0.0f;
+    m_RolloffMode = kRolloffLogarithmic;
+    m_Mute = false;
+    m_Spatialize = false;
+    m_SpatializePostEffects = false;
+    m_BypassEffects = false;
+    m_BypassListenerEffects = false;
+    m_BypassReverbZones = false;
+    m_IgnoreListenerPause = false;
+    m_PlayOnAwake = true;
+    for (AnimationCurve* curve :
+         {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
+        curve->EraseKeys(0, curve->GetKeyCount());
+    CheckConsistency();
+}
+
+void AudioSource::CheckConsistency()
+{
+    AudioBehaviour::CheckConsistency();
+    Sanitize(m_Volume, 1.0f);
+    Sanitize(m_Pitch, 1.0f);
+    Sanitize(m_DopplerLevel, 1.0f);
+    Sanitize(m_MinDistance, 1.0f);
+    Sanitize(m_MaxDistance, 500.0f);
+    Sanitize(m_Pan2D, 0.0f);
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    m_Priority = std::clamp(m_Priority, 0, 256);
+    m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);
+    m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
+    m_MinDistance = std::max(m_MinDistance, 0.0f);
+    if (m_MaxDistance < m_MinDistance + 0.000001f)
+        m_MaxDistance = m_MinDistance + 0.000001f;
+
+    if (m_RolloffCustomCurve.GetKeyCount() == 0)
+    {
+        m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+        m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
+    }
+    else
+        RepairCurve(m_RolloffCustomCurve, 1.0f, 1.0f);
+    RepairCurve(m_PanLevelCustomCurve, 0.0f, 1.0f);
+    RepairCurve(m_SpreadCustomCurve, 0.0f, 1.0f);
+    RepairCurve(m_ReverbZoneMixCustomCurve, 1.0f, 1.1f);
+
+    if (m_ConvertedFromOldVersion && m_PanLevelCustomCurve.GetKeyCount() == 1)
+    {
+        AudioClip* clip = GetClip();
+        if (clip != nullptr && !clip->m_Legacy3D)
+        {
+            m_PanLevelCustomCurve.GetKeys()[0].value = 0.0f;
+            m_PanLevelCustomCurve.InitCache();
+            if (m_ReverbZoneMixCustomCurve.GetKeyCount() > 0)
+            {
+                m_ReverbZoneMixCustomCurve.GetKeys()[0].value = 0.0f;
+                m_ReverbZoneMixCustomCurve.InitCache();
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spatial update
+
+void AudioSource::Update()
+{
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
+        UpdateAllChannels3D();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 1 && IsInUpdateLists())
+        UpdateAllChannels3D();
+}
+
+void AudioSource::UpdateAllChannels3D()
+{
+    bool any = false;
+    ForEachLiveChannel(
+        [&](SoundChannelInstance& channel, bool)
+        {
+            UpdateChannel3D(channel);
+            any = true;
+        });
+    // Once for the source, so that every channel sees the same velocity.
+    if (any && GetGameObjectPtr() != nullptr)
+        if (Transform* transform = GetGameObject().QueryTransform())
+            m_LastPosition = transform->GetPosition();
+    if (any)
+        SetVolume(m_Volume);
+}
+
+float AudioSource::GetDistanceToListener(const Vector3f& position) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+    return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
+}
+
+float AudioSource::EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    if (m_MaxDistance > 0.0f && curve.GetKeyCount() != 1)
+        return curve.Evaluate(distance / m_MaxDistance);
+    return curve.GetKey(0).value;
+}
+
+int AudioSource::ComputeReverbRoom(float mix)
+{
+    float room = -10000.0f;
+    if (mix > 1.1f)
+        room = (1.1f - 1.0f) * 10000.0f;
+    else if (mix > 1.0f)
+        room = (mix - 1.0f) * 10000.0f;
+    else if (mix > 0.0f)
+        room = std::log10(mix) * 2000.0f;
+    return static_cast<int>(room);
+}
+
+float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float distance) const
+{
+    const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+    if (listener == nullptr || !(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
+        return 1.0f;
+    const Vector3f dp = position - listener->GetLastPosition();
+    const Vector3f dv = velocity - listener->GetVelocity();
+    const float length = Magnitude(dp);
+    const float approach = length > 0.0f ? Dot(dv, dp) / length : 0.0f;
+    const float r = (kSpeedOfSound - manager->m_DopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
+    return 1.0f - blend + blend * std::max(r, 0.000001f);
+}
+
+void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
+{
+    bool playing = false;
+    if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+        return;
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    Vector3f velocity;
+    Component* body = GetGameObject().QueryComponentByType(TypeOf<Rigidbody>());
+    if (body != nullptr && GetPhysicsModule() != nullptr)
+        // The class lives in the physics module: a component of its record is one (single base).
+        velocity = GetPhysicsModule()->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
+    else
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInverseDeltaTime() : 0.0f);
+    }
+    const FMOD_VECTOR kitPosition = Kit(position);
+    const FMOD_VECTOR kitVelocity = Kit(velocity);
+    channel.set3DAttributes(&kitPosition, &kitVelocity);
+
+    const float distance = GetDistanceToListener(position);
+    const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
+    const float spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
+    const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
+    if (m_SpatializerDSP != nullptr)
+    {
+        channel.set3DPanLevel(0.0f);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(0.0f);
+    }
+    else
+    {
+        channel.set3DPanLevel(blend);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(pan);
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->reserved[0] = blend;
+        m_SpatializerData->reserved[2] = spread * 360.0f;
+        m_SpatializerData->reserved[3] = pan;
+    }
+
+    FMOD_REVERB_CHANNELPROPERTIES props = {};
+    channel.getReverbProperties(&props);
+    props.Room = -10000;
+    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
+        props.Room = ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance));
+    channel.setReverbProperties(&props);
+
+    channel.m_DopplerPitch = ComputeDopplerPitch(position, velocity, distance);
+    channel.UpdatePitch();
+
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        Matrix4x4f source;
+        transform->GetLocalToWorldMatrix(source);
+        AudioManager* manager = GetAudioManagerPtr();
+        AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+        const Matrix4x4f& ear = listener != nullptr ? listener->GetLastWorldMatrix() : source;
+        std::memcpy(m_SpatializerData->matrices[0], ear.GetPtr(), sizeof(float) * 16);
+        std::memcpy(m_SpatializerData->matrices[1], source.GetPtr(), sizeof(float) * 16);
+    }
+}
+
+float AudioSource::CalculateRolloff(float distance) const
+{
+    float result = 1.0f;
+    switch (m_RolloffMode)
+    {
+    case kRolloffLogarithmic:
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
+        if (scale != 1.0f && m_MinDistance < distance)
+            distance = m_MinDistance + scale * (distance - m_MinDistance);
+        result = m_MinDistance / std::max(distance, 0.000001f);
+        break;
+    }
+    case kRolloffLinear:
+        if (m_MaxDistance - m_MinDistance > 0.0f)
+            result = (m_MaxDistance - distance) / (m_MaxDistance - m_MinDistance);
+        break;
+    case kRolloffCustom:
+        if (m_MaxDistance > 0.0f)
+            result = m_RolloffCustomCurve.Evaluate(distance / m_MaxDistance);
+        break;
+    default:
+        break;
+    }
+    return std::clamp(result, 0.0f, 1.0f);
+}
+
+float AudioSource::GetAttenuation() const
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    const float distance = transform != nullptr ? GetDistanceToListener(transform->GetPosition()) : 0.0f;
+    float attenuation = CalculateRolloff(distance);
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        using AttenuationCallback = int (*)(void* state, float distance, float attenuation, float* out);
+        AttenuationCallback callback = nullptr;
+        std::memcpy(&callback, &m_SpatializerData->reserved[4], sizeof callback);
+        void* state = nullptr;
+        if (callback != nullptr && m_SpatializerDSP->getUserData(&state) == FMOD_OK && state != nullptr)
+        {
+            float out = attenuation;
+            if (callback(state, distance, attenuation, &out) == 0)
+                attenuation = out;
+        }
+    }
+    return attenuation;
+}
+
+float AudioSource::RolloffCallback(FMOD::Channel* channel, float)
+{
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
+        return 1.0f;
+    SoundChannelInstance* instance = SoundUserDataGeneric::OwnerOf<SoundChannelInstance>(userData);
+    if (instance == nullptr || instance->m_Source == nullptr || instance->m_Source->m_SpatializerDSP != nullptr)
+        return 1.0f;
+    return instance->m_Source->GetAttenuation();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The renderer record that culling, the render-node queue and the render loops read, whatever kind
+// of renderer stands behind it: component renderers embed one as their second base, intermediate
+// renderers derive from it directly. It holds a copy of what rendering needs of the renderer's
+// transform, bounds, lighting and batching settings (the transform info) and a small interface.
+#include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cstdint>
+
+class GameObject;
+class ShaderPropertySheet;
+class Transform;
+
+// The 24 bits of TransformInfo::rendererFlags.
+enum RendererFlags : uint32_t
+{
+    kRendererTypeField = 0x3F,
+    kShadowCastingShift = 6,
+    kShadowCastingField = 3u << kShadowCastingShift,
+    kReceiveShadowsFlag = 1u << 8,
+    kMotionVectorPassFlag = 1u << 9,
+    kMotionVectorShift = 10,
+    kMotionVectorField = 3u << kMotionVectorShift,
+    kRendererVisibleFlag = 1u << 12,
+    kOwnProbeCoefficientsFlag = 1u << 13,
+    kReflectionProbeUsageShift = 14,
+    kReflectionProbeUsageField = 3u << kReflectionProbeUsageShift,
+    kLightProbeUsageShift = 16,
+    kLightProbeUsageField = 3u << kLightProbeUsageShift,
+    kRendererFlagsField = 0xFFFFFF,
+};
+
+// Sorting key of layer 0, order 0: layer in the high half, order in the low half, both offset by
+// 0x8000 so that unsigned comparison orders them.
+constexpr uint32_t kDefaultSortingKey = 0x80008000u;
+// High 20 bits of the sorting-group word: the group's index, all ones for none.
+constexpr uint32_t kNoSortingGroupWord = 0xFFFFF000u;
+constexpr uint32_t kSortingGroupIndexField = 0xFFFFF000u;
+constexpr uint16_t kNoLightmapIndex = 0xFFFF;
+
+struct TransformInfo
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f prevWorldMatrix; // of the previous frame (motion vectors)
+    AABB worldAABB;
+    AABB localAABB;
+    int32_t transformType = 0; // TransformScaleFlags of the transform
+    uint16_t firstSubMesh = 0; // static batch
+    uint16_t subMeshCount = 0; // 0: not statically batched
+    uint32_t sortingKey = kDefaultSortingKey;
+    uint32_t sortingGroupWord = kNoSortingGroupWord;
+    ShaderPropertySheet* customProperties = nullptr; // one reference held
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f dynamicLightmapST = Vector4f(1, 1, 0, 0);
+    uint16_t lightmapIndex = kNoLightmapIndex;
+    uint16_t dynamicLightmapIndex = kNoLightmapIndex;
+    int32_t lightProbeHint = -1; // tetrahedron found last time, the next search's start
+    uint32_t rendererFlags = 0;
+};
+
+class BaseRenderer
+{
+  public:
+    // Flags = type | shadows on | receive shadows | motion vectors 1; light-probe usage 0.
+    explicit BaseRenderer(int rendererType);
+    virtual ~BaseRenderer() = default;
+    BaseRenderer(const BaseRenderer&) = delete;
+    BaseRenderer& operator=(const BaseRenderer&) = delete;
+
+    // Sets the visible flag; component renderers also tell their game object.
+    virtual void RendererBecameVisible();
+    virtual void RendererBecameInvisible();
+    virtual uint32_t GetLayer() const = 0;
+    virtual int GetMaterialCount() const = 0;
+    virtual int32_t GetMaterialID(int index) const = 0;
+    // Sub-mesh drawn for a material slot.
+    virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
+    // Answers 0 for every kind of renderer.
+    virtual int QueryReserved() const { return 0; }
+    virtual void UpdatePreviousFrameData() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
+    // The renderer scene queued this renderer's joining while it was locked and applies it now:
+    // the renderer registers again (now unlocked).
+    virtual void RegisterAfterDeferral();
+
+    int GetRendererType() const { return static_cast<int>(m_TransformInfo.rendererFlags & kRendererTypeField); }
+    uint32_t GetRendererFlags() const { return m_TransformInfo.rendererFlags; }
+    bool IsRendererVisible() const { return (m_TransformInfo.rendererFlags & kRendererVisibleFlag) != 0; }
+    int GetShadowCastingMode() const
+    {
+        return static_cast<int>((m_TransformInfo.rendererFlags & kShadowCastingField) >> kShadowCastingShift);
+    }
+    const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
+    TransformInfo& GetTransformInfo() { return m_TransformInfo; }
+
+    // Index of the renderer's entry in the renderer scene, -1 outside it. Only the scene sets it.
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    // The frame of the last update of the cached transform data; -1 after joining the scene.
+    int32_t GetTransformUpdateFrame() const { return m_TransformUpdateFrame; }
+    void SetTransformUpdateFrame(int32_t frame) { m_TransformUpdateFrame = frame; }
+    int32_t GetProbeAnchorID() const { return m_ProbeAnchor.GetInstanceID(); }
+
+  protected:
+    void SetFlagField(uint32_t field, uint32_t shift, uint32_t value)
+    {
+        m_TransformInfo.rendererFlags = (m_TransformInfo.rendererFlags & ~field) | ((value << shift) & field);
+    }
+
+    TransformInfo m_TransformInfo;
+    int32_t m_TransformUpdateFrame = -1;
+    PPtr<Transform> m_ProbeAnchor;
+    PPtr<GameObject> m_LightProbeVolumeOverride;
+
+  private:
+    friend class RenderableScene;
+    int32_t m_SceneHandle = -1;
+};

@@ -1,0 +1,385 @@
+// The audio source and the manager's running services, checked on what the WAV sink wrote:
+// scheduled starts land on their exact output frame, pause time is accounted on the DSP clock,
+// and script pauses, one-shots and disabled sources behave as scripts expect.
+#include "AudioSourceTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+TEST_F(AudioSourceTest, ADelayedPlayWaitsForTheNextUpdateAndStartsOnItsFrame)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    source->SetLoop(true);
+    Mix(3);
+    source->Play(-0.5);
+    Mix(2);
+    ASSERT_EQ(FirstSound(Output()[0]), -1) << "nothing plays before the manager's update";
+    EXPECT_TRUE(source->IsPlaying());
+
+    const uint64_t now = manager->GetDSPClock();
+    Step();
+    MixUntil(now + 24000 + 4 * BlockLength());
+    const std::vector<std::vector<float>> out = Output();
+    EXPECT_EQ(FirstSound(out[0]), static_cast<int64_t>(now + 24000));
+    EXPECT_FLOAT_EQ(out[0][now + 24000], kTestLevel);
+    EXPECT_FLOAT_EQ(out[1][now + 24000], kTestLevel);
+}
+
+TEST_F(AudioSourceTest, AbsoluteStartsAddThePausedTimeAndAPauseFromClockZeroCounts)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
+    source->SetLoop(true);
+    // Paused from DSP clock 0 for 0.5 s.
+    manager->SetPause(true);
+    MixUntil(24000);
+    const uint64_t resumed = manager->GetDSPClock();
+    manager->SetPause(false);
+    EXPECT_EQ(manager->GetPausedDSPTicks(), resumed);
+
+    const uint64_t paused = manager->GetPausedDSPTicks();
+    source->Play(2.0);
+    Step();
+    MixUntil(96000 + paused + 2 * BlockLength());
+    EXPECT_EQ(FirstSound(Output()[0]), static_cast<int64_t>(96000 + paused));
+}
+
+TEST_F(AudioSourceTest, ANegativeTimeIsADelayFromNowAtTheOutputRate)
+{
+    manager->m_SampleRate = 44100;
+    ASSERT_TRUE(Start());
+    int rate = 0;
+    manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(rate, 44100);
+    sounds = manager->GetSoundManager();
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 44100, 1, 44100));
+    Mix(2);
+    source->Play(-0.25);
+    const uint64_t now = manager->GetDSPClock();
+    Step();
+    MixUntil(now + 11025 + 2 * BlockLength());
+    EXPECT_EQ(FirstSound(Output()[0]), static_cast<int64_t>(now + 11025));
+}
+
+TEST_F(AudioSourceTest, ScriptTimesGiveStartSamplesWithinTheClip)
+{
+    AudioClip* clip = MakeLevelClip("long.wav", kTestLevel, 44100 * 3, 1, 44100);
+    AudioSource* source = MakeSource(clip);
+    const struct
+    {
+        double seconds;
+        unsigned int sample;
+    } cases[] = {{1.5, 66150},
+                 {-1.0, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {1e30, 44100 * 3},
+                 {std::numeric_limits<double>::infinity(), 44100 * 3}};
+    for (const auto& c : cases)
+    {
+        source->SetTime(c.seconds);
+        EXPECT_EQ(source->GetStartSample(), c.sample) << c.seconds;
+    }
+    source->SetTime(1.5);
+    EXPECT_DOUBLE_EQ(source->GetTime(), 1.5);
+    EXPECT_EQ(AudioSecondsToTicks(std::numeric_limits<double>::quiet_NaN(), 48000), 0u);
+    EXPECT_EQ(AudioSecondsToTicks(-2.0, 48000), 0u);
+    EXPECT_EQ(AudioSecondsToTicks(1e300, 48000), std::numeric_limits<uint64_t>::max());
+}
+
+TEST_F(AudioSourceTest, ThePlayStartsAtTheStartSample)
+{
+    // A ramp: the first sample played names the position.
+    SF_INFO info = {};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(FolderPath("ramp.wav").c_str(), SFM_WRITE, &info);
+    std::vector<float> ramp(48000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i + 1) / 65536.0f;
+    sf_writef_float(file, ramp.data(), static_cast<sf_count_t>(ramp.size()));
+    sf_close(file);
+    AudioSource* source = MakeSource(MakeClip("ramp.wav", 1, 48000, 1.0f));
+    source->SetTime(0.25);
+    source->Play();
+    Step();
+    Mix(2);
+    const std::vector<float> left = Output()[0];
+    const int64_t first = FirstSound(left);
+    ASSERT_GE(first, 0);
+    EXPECT_FLOAT_EQ(left[first], static_cast<float>(12000 + 1) / 65536.0f);
+}
+
+TEST_F(AudioSourceTest, AScriptPausedSourceResumesWithoutRestarting)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    source->Play();
+    Step();
+    Mix(4);
+    SoundChannelInstance* channel = source->GetMainChannel().Get();
+    ASSERT_NE(channel, nullptr);
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    Mix(2);
+    const size_t pausedAt = Output()[0].size();
+    source->Play();
+    EXPECT_EQ(source->GetMainChannel().Get(), channel) << "the same channel goes on";
+    Step();
+    Mix(2);
+    unsigned int position = 0;
+    channel->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(position, 6 * BlockLength()) << "it went on from where it paused";
+    const std::vector<float> left = Output()[0];
+    EXPECT_FLOAT_EQ(left[pausedAt - 1], 0.0f);
+    EXPECT_FLOAT_EQ(left[pausedAt], kTestLevel);
+}
+
+TEST_F(AudioSourceTest, AOneShotNeverLoopsAndResumesAScriptPause)
+{
+    AudioClip* clip = MakeLevelClip("short.wav", kTestLevel, 1000);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    source->SetLoop(true);
+    source->Play();
+    Step();
+    source->Pause();
+    source->PlayOneShot(*clip, 0.5f);
+    EXPECT_FALSE(source->IsPausedByScript()) << "a one-shot clears the script pause";
+    EXPECT_EQ(source->GetOneShotCount(), 1);
+    source->SetLoop(true);
+    Step();
+    Mix(8);
+    Step();
+    EXPECT_EQ(source->GetOneShotCount(), 0) << "the one-shot ended instead of looping";
+    EXPECT_TRUE(source->GetMainChannel().IsAlive());
+    // The main channel plays on at full level; the one-shot added a quarter for 1000 frames.
+    const std::vector<float> left = Output()[0];
+    const int64_t first = FirstSound(left);
+    ASSERT_GE(first, 0);
+    EXPECT_FLOAT_EQ(left[first], kTestLevel + kTestLevel * 0.5f);
+    EXPECT_FLOAT_EQ(left[first + 1000], kTestLevel);
+}
+
+TEST_F(AudioSourceTest, ADisabledSourceWarnsAndPlaysNothing)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
+    source->SetEnabled(false);
+    source->Play();
+    source->PlayOneShot(*source->GetClip(), 1.0f);
+    EXPECT_NE(console.Text().find("Can not play a disabled audio source"), std::string::npos);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_FALSE(source->GetMainChannel().IsAlive());
+}
+
+TEST_F(AudioSourceTest, StoppingAndLeavingTheListsReleaseChannelsAndGroups)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    source->Play();
+    Step();
+    EXPECT_NE(source->GetDryGroup(), nullptr);
+    EXPECT_EQ(manager->GetSourceCount(), 1);
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(manager->GetSourceCount(), 0);
+    source->Play();
+    source->SetEnabled(false);
+    EXPECT_EQ(source->GetDryGroup(), nullptr);
+    EXPECT_EQ(source->GetWetGroup(), nullptr);
+    source->SetEnabled(true);
+    source->Play();
+    EXPECT_NE(source->GetDryGroup(), nullptr) << "the next play makes them again";
+}
+
+TEST_F(AudioSourceTest, PlayOnAwakeStartsWhileTheGameIsPlaying)
+{
+    SetGamePlaying(true);
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800), Vector3f(0, 0, 0), 0.0f, true);
+    EXPECT_TRUE(source->IsPlaying());
+    Step();
+    Mix(1);
+    EXPECT_EQ(FirstSound(Output()[0]), 0);
+}
+
+TEST_F(AudioSourceTest, PitchChecksIgnoreValuesThatAreNotNumbers)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
+    source->SetPitch(std::numeric_limits<float>::infinity());
+    source->SetPitch(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(source->m_Pitch, 1.0f);
+    EXPECT_NE(console.Text().find("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"),
+              std::string::npos);
+    EXPECT_NE(console.Text().find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager's pause, resets and notices
+
+TEST_F(AudioSourceTest, APlayerPauseSilencesEverySourceAndAResetKeepsThePauseCount)
+{
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 4800));
+    source->SetLoop(true);
+    source->Play();
+    Step();
+    Mix(2);
+    manager->SetPausedByPlayer(true);
+    const uint64_t pausedAt = manager->GetDSPClock();
+    Mix(3);
+    const std::vector<float> left = Output()[0];
+    EXPECT_FLOAT_EQ(left[pausedAt - 1], kTestLevel);
+    for (size_t i = pausedAt; i < left.size(); ++i)
+        ASSERT_FLOAT_EQ(left[i], 0.0f) << i;
+
+    // A reset while paused: the old clock's part is counted, the new clock's part goes on.
+    const uint64_t before = manager->GetDSPClock() - pausedAt;
+    manager->ReloadFMODSounds();
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    sounds = manager->GetSoundManager();
+    Mix(2);
+    const uint64_t after = manager->GetDSPClock();
+    manager->SetPausedByPlayer(false);
+    EXPECT_EQ(manager->GetPausedDSPTicks(), before + after);
+}
+
+namespace
+{
+int g_Notices = 0;
+AudioManager* g_ReconfiguredManager = nullptr;
+int g_RateChanges = 0;
+
+void CountNotice(bool deviceWasChanged)
+{
+    EXPECT_FALSE(deviceWasChanged);
+    ++g_Notices;
+}
+
+// A handler that changes the configuration again from inside the notice.
+void ChangeAgain(bool)
+{
+    ++g_Notices;
+    if (g_RateChanges-- > 0)
+    {
+        g_ReconfiguredManager->m_SampleRate = g_ReconfiguredManager->m_SampleRate == 44100 ? 32000 : 44100;
+        g_ReconfiguredManager->OnAfterLoad(0);
+    }
+}
+} // namespace
+
+TEST_F(AudioSourceTest, ANewSampleRateResetsOnceAndNotifiesOnce)
+{
+    AudioScriptHooks hooks;
+    hooks.invokeConfigurationChanged = &CountNotice;
+    ScopedAudioScriptHooks scope(hooks);
+    g_Notices = 0;
+    int resets = 0;
+    FMOD::StandIn::SetCallObserver([](FMOD::StandIn::Call call, const char*, void* count)
+                                   { *static_cast<int*>(count) += call == FMOD::StandIn::Call::Init; },
+                                   &resets);
+    manager->m_SampleRate = 44100;
+    manager->OnAfterLoad(0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(g_Notices, 1);
+    manager->OnAfterLoad(0);
+    EXPECT_EQ(resets, 1) << "the same settings again change nothing";
+    EXPECT_EQ(g_Notices, 1);
+    FMOD::StandIn::SetCallObserver(nullptr, nullptr);
+}
+
+TEST_F(AudioSourceTest, ARecursiveConfigurationChangeStopsAfterTwoLevels)
+{
+    AudioScriptHooks hooks;
+    hooks.invokeConfigurationChanged = &ChangeAgain;
+    ScopedAudioScriptHooks scope(hooks);
+    g_Notices = 0;
+    g_RateChanges = 5;
+    g_ReconfiguredManager = manager;
+    manager->m_SampleRate = 44100;
+    manager->OnAfterLoad(0);
+    EXPECT_EQ(g_Notices, 2) << "depths 0 and 1 run";
+    EXPECT_NE(console.Text().find("It appears that OnAudioConfigurationChanged is being called recursively and "
+                                  "therefore the calls have been aborted after two recursions. Use the "
+                                  "deviceWasChanged argument to only call AudioSettings.SetConfiguration in response "
+                                  "to device changes."),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video audio outputs
+
+TEST_F(AudioSourceTest, VideoOutputRingsAreSizedFromTheirFormatAndRefuseOthers)
+{
+    EXPECT_EQ(GetVideoOutputRingCapacity(2, 44100), 524288u);
+    EXPECT_EQ(GetVideoOutputRingCapacity(1, 1), 4u);
+    const struct
+    {
+        int channels, rate;
+    } refused[] = {{0, 48000}, {9, 48000}, {-1, 48000}, {2, 0}, {2, -5}, {2, 192001}};
+    AudioSource* source = MakeSource(nullptr);
+    for (const auto& r : refused)
+    {
+        EXPECT_EQ(GetVideoOutputRingCapacity(r.channels, r.rate), 0u) << r.channels << " " << r.rate;
+        EXPECT_EQ(source->CreateVideoOutput(r.channels, r.rate), nullptr) << r.channels << " " << r.rate;
+    }
+}
+
+// Stress (run it under the thread checker): video playback writes the ring while the mixer thread
+// reads it; what comes out is the written sequence, in whole frames, with silence when it runs dry.
+TEST_F(AudioSourceTest, AVideoOutputPlaysWhatAWriterThreadPutsInItsRing)
+{
+    AudioSource* source = MakeSource(nullptr);
+    AudioVideoOutput* output = source->CreateVideoOutput(2, 48000);
+    ASSERT_NE(output, nullptr);
+    Step();
+    constexpr uint32_t kFrames = 48000;
+    std::atomic<bool> written{false};
+    std::thread writer(
+        [&]
+        {
+            const uint32_t capacity = output->capacityBytes;
+            uint32_t frame = 0;
+            while (frame < kFrames)
+            {
+                const uint32_t write = output->writePosition.load(std::memory_order_relaxed);
+                const uint32_t read = output->readPosition.load(std::memory_order_acquire);
+                if (capacity - (write - read) < 8)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const uint32_t offset = write & (capacity - 1);
+                const float value = static_cast<float>(frame + 1) / 65536.0f;
+                output->ring[offset / 4] = value;
+                output->ring[offset / 4 + 1] = -value;
+                output->writePosition.store(write + 8, std::memory_order_release);
+                ++frame;
+            }
+            written = true;
+        });
+    FMOD::System* system = manager->GetFMODSystem();
+    while (!written.load())
+        FMOD::StandIn::MixBlocks(system, 1);
+    writer.join();
+    Mix(static_cast<unsigned int>(kFrames / BlockLength() + 2));
+    const std::vector<std::vector<float>> out = Output();
+    // The samples that came out (skipping the silence of dry blocks) are the frames in order.
+    uint32_t next = 1;
+    for (size_t i = 0; i < out[0].size(); ++i)
+    {
+        if (out[0][i] == 0.0f)
+            continue;
+        ASSERT_FLOAT_EQ(out[0][i], static_cast<float>(next) / 65536.0f) << i;
+        ASSERT_FLOAT_EQ(out[1][i], -static_cast<float>(next) / 65536.0f) << i;
+        ++next;
+    }
+    EXPECT_EQ(next, kFrames + 1);
+}
+
+TEST_F(AudioSourceTest, QuittingTheGameReturnsClipsChangedByScriptsToTheirAssetState)
+{
+    AudioClip* preloaded = MakeLevelClip("preloaded.wav", kTestLevel, 480);
+    ASSERT_TRUE(preloaded->LoadAudioData());
+    preloaded->UnloadAudioData();
+    EXPECT_TRUE(preloaded->m_ModifiedNode.IsInList()) << "a script unloaded a preloaded clip";
+    GetGlobalCallbacks().playerQuit.Invoke();
+    EXPECT_FALSE(preloaded->m_ModifiedNode.IsInList()) << "quitting returned it to its asset state";
+}

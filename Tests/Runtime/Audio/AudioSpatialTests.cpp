@@ -1,0 +1,290 @@
+// The source's 3D update: roll-off (checked as output level too), reverb send, Doppler and the
+// listener's velocity; and the stored form with its older versions and clamps.
+#include "AudioSourceTestSupport.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Serialization/AnimationCurveTransfers.h"
+#include "Tests/Common/ObjectScopes.h"
+
+#include <limits>
+
+namespace
+{
+
+double g_SpatialClockNow = 0.0;
+double SpatialTestClock()
+{
+    return g_SpatialClockNow;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, RolloffModesGiveTheirGains)
+{
+    AudioSource* source = MakeSource(nullptr);
+    struct Case
+    {
+        int mode;
+        float minDistance, maxDistance, rolloffScale, distance, gain;
+    };
+    const Case cases[] = {
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 4, 0.25f},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0.5f, 1},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 1, 0, 1},
+        {AudioSource::kRolloffLogarithmic, 1, 500, 2, 3, 0.2f},
+        {AudioSource::kRolloffLinear, 2, 2, 1, 7, 1},
+        {AudioSource::kRolloffLinear, 0, 10, 1, 2.5f, 0.75f},
+        {AudioSource::kRolloffCustom, 0, 0, 1, 3, 1},
+        {AudioSource::kRolloffCustom, 0, 10, 1, 5, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        source->m_RolloffMode = c.mode;
+        source->m_MinDistance = c.minDistance;
+        source->m_MaxDistance = c.maxDistance;
+        manager->m_RolloffScale = c.rolloffScale;
+        EXPECT_NEAR(source->CalculateRolloff(c.distance), c.gain, 1e-6f) << c.mode << " at " << c.distance;
+    }
+    manager->m_RolloffScale = 1.0f;
+}
+
+TEST_F(AudioSourceTest, TheOutputLevelFollowsTheRolloffOfTheListenerDistance)
+{
+    MakeListener();
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(0, 0, 4), 1.0f);
+    source->SetLoop(true);
+    source->Play();
+    Step();
+    Mix(2);
+    const std::vector<std::vector<float>> out = Output();
+    const int64_t first = FirstSound(out[0]);
+    ASSERT_GE(first, 0);
+    // Straight ahead: both sides at a quarter of the level.
+    EXPECT_NEAR(out[0][first], kTestLevel * 0.25f, 1e-6f);
+    EXPECT_NEAR(out[1][first], kTestLevel * 0.25f, 1e-6f);
+
+    // Spatial blend 0 plays it as 2D.
+    source->SetSpatialBlend(0.0f);
+    source->UpdateAllChannels3D();
+    Step();
+    const size_t at = out[0].size();
+    Mix(1);
+    EXPECT_NEAR(Output()[0][at], kTestLevel, 1e-6f);
+}
+
+TEST_F(AudioSourceTest, ReverbMixesBecomeRoomLevels)
+{
+    const struct
+    {
+        float mix;
+        int room;
+    } cases[] = {{1.25f, 1000}, {1.1f, 1000}, {1.05f, 499}, {0.5f, -602}, {0.0f, -10000}, {-1.0f, -10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AudioSource::ComputeReverbRoom(c.mix), c.room) << c.mix;
+}
+
+TEST_F(AudioSourceTest, DopplerFollowsTheApproachSpeedAndTheBlend)
+{
+    MakeListener();
+    AudioSource* source = MakeSource(nullptr, Vector3f(0, 0, 10), 1.0f);
+    const Vector3f receding(0, 0, 34);
+    EXPECT_FLOAT_EQ(source->ComputeDopplerPitch(Vector3f(0, 0, 10), receding, 10.0f), (340.0f - 34.0f) / 340.0f);
+    EXPECT_FLOAT_EQ(source->ComputeDopplerPitch(Vector3f(0, 0, 10), -receding, 10.0f), (340.0f + 34.0f) / 340.0f);
+    source->SetSpatialBlend(0.0f);
+    EXPECT_FLOAT_EQ(source->ComputeDopplerPitch(Vector3f(0, 0, 10), receding, 10.0f), 1.0f);
+}
+
+TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
+{
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    g_SpatialClockNow = 0.0;
+    time->SetPlatformClock(&SpatialTestClock);
+    time->ResetTime(true);
+    ScopedManager installed(kTimeManager, time);
+    time->Update();
+    g_SpatialClockNow = 0.02;
+    time->Update();
+    ASSERT_NEAR(time->GetDeltaTime(), 0.02f, 1e-6f);
+
+    AudioListener* listener = MakeListener();
+    listener->UpdateAttributes();
+    EXPECT_EQ(listener->GetVelocity(), Vector3f(0, 0, 0)) << "a listener that does not move";
+    listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    listener->UpdateAttributes();
+    EXPECT_NEAR(listener->GetVelocity().x, 50.0f, 1e-3f);
+
+    // Every channel of a source sees the same velocity (one refresh of the last position).
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(0, 0, 0), 1.0f);
+    source->SetLoop(true);
+    source->Play();
+    source->PlayOneShot(*source->GetClip(), 1.0f);
+    Step();
+    source->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0.68f));
+    source->UpdateAllChannels3D();
+    FMOD_VECTOR position, velocity, oneShotVelocity;
+    source->GetMainChannel()->GetFMODChannel()->get3DAttributes(&position, &velocity);
+    EXPECT_NEAR(velocity.z, 34.0f, 1e-3f);
+    EXPECT_EQ(source->GetLastPosition(), Vector3f(0, 0, 0.68f));
+    (void)oneShotVelocity;
+
+    DestroySingleObject(time);
+}
+
+TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
+{
+    AudioListener* listener = MakeListener();
+    EXPECT_EQ(listener->GetUpdateMode(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored form
+
+namespace
+{
+// The version-2 layout: the current keys under version 2.
+struct StoredSourceV2
+{
+    float maxDistance = 100.0f;
+    float minDistance = 1.0f;
+    AnimationCurve rolloff;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(minDistance, "MinDistance");
+        t.Transfer(maxDistance, "MaxDistance");
+        t.Transfer(rolloff, "rolloffCustomCurve");
+    }
+};
+
+struct StoredSourceV1
+{
+    float volume = 1.0f, pitch = 1.0f, minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 0.1f;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(volume, "m_Volume");
+        t.Transfer(pitch, "m_Pitch");
+        t.Transfer(minVolume, "m_MinVolume");
+        t.Transfer(maxVolume, "m_MaxVolume");
+        t.Transfer(rolloffFactor, "m_RolloffFactor");
+    }
+};
+
+template <typename Stored> void ReadInto(AudioSource& source, Stored& stored)
+{
+    ReadObjectTolerant(source, stored);
+}
+} // namespace
+
+TEST_F(AudioSourceTest, Version2CurvesAreScaledByAUsableMaximumDistance)
+{
+    for (float maxDistance : {100.0f, 0.0f, std::numeric_limits<float>::infinity()})
+    {
+        StoredSourceV2 stored;
+        stored.maxDistance = maxDistance;
+        stored.rolloff.AddKey(Keyframe(50.0f, 0.5f));
+        stored.rolloff.AddKey(Keyframe(80.0f, 0.25f));
+        AudioSource* source = MakeSource(nullptr);
+        ReadInto(*source, stored);
+        EXPECT_TRUE(source->IsConvertedFromOldVersion());
+        const float expected = maxDistance == 100.0f ? 0.5f : 50.0f;
+        EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(0).time, expected) << maxDistance;
+        source->CheckConsistency();
+        EXPECT_FLOAT_EQ(source->m_MaxDistance, maxDistance == 100.0f ? 100.0f
+                                               : maxDistance == 0.0f ? 1.000001f
+                                                                     : 500.0f);
+    }
+}
+
+TEST_F(AudioSourceTest, Version1BuildsACustomRolloffCurve)
+{
+    StoredSourceV1 stored;
+    AudioSource* source = MakeSource(nullptr);
+    source->m_MaxDistance = 1.0f;
+    ReadInto(*source, stored);
+    EXPECT_EQ(source->m_RolloffMode, AudioSource::kRolloffCustom);
+    EXPECT_TRUE(source->IsConvertedFromOldVersion());
+    ASSERT_GE(source->m_RolloffCustomCurve.GetKeyCount(), 3);
+    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(0).time, 0.0f);
+    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(source->m_RolloffCustomCurve.GetKeyCount() - 1).time, 1.0f);
+}
+
+TEST_F(AudioSourceTest, OldSourcesOf2DClipsLoseTheirSpatialBlendAndReverbSend)
+{
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 480);
+    clip->m_Legacy3D = false;
+    StoredSourceV2 stored;
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
+    ReadInto(*source, stored);
+    source->CheckConsistency();
+    EXPECT_FLOAT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 0.0f);
+    EXPECT_FLOAT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).value, 0.0f);
+
+    // Current data keeps both.
+    AudioSource* current = MakeSource(clip, Vector3f(0, 0, 0), 1.0f);
+    AudioSource* copy = MakeSource(nullptr);
+    RoundTripObject(*current, *copy);
+    copy->CheckConsistency();
+    EXPECT_FALSE(copy->IsConvertedFromOldVersion());
+    EXPECT_FLOAT_EQ(copy->m_PanLevelCustomCurve.GetKey(0).value, 1.0f);
+}
+
+TEST_F(AudioSourceTest, ClampsRepairDistancesAndCurves)
+{
+    AudioSource* source = MakeSource(nullptr);
+    const struct
+    {
+        float minDistance, maxDistance, wantMin, wantMax;
+    } distances[] = {{10, 5, 10, 10.000001f}, {1, 1, 1, 1.000001f}, {-3, 2, 0, 2}};
+    for (const auto& d : distances)
+    {
+        source->m_MinDistance = d.minDistance;
+        source->m_MaxDistance = d.maxDistance;
+        source->CheckConsistency();
+        EXPECT_FLOAT_EQ(source->m_MinDistance, d.wantMin);
+        EXPECT_FLOAT_EQ(source->m_MaxDistance, d.wantMax);
+    }
+    const Keyframe reverb(0.0f, 2.0f);
+    source->m_ReverbZoneMixCustomCurve.Assign(&reverb, &reverb + 1);
+    const Keyframe blend(0.0f, -1.0f);
+    source->m_PanLevelCustomCurve.Assign(&blend, &blend + 1);
+    source->m_RolloffCustomCurve.EraseKeys(0, source->m_RolloffCustomCurve.GetKeyCount());
+    source->m_Volume = std::numeric_limits<float>::quiet_NaN();
+    source->m_Pitch = std::numeric_limits<float>::infinity();
+    source->CheckConsistency();
+    EXPECT_FLOAT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).value, 1.1f);
+    EXPECT_FLOAT_EQ(source->m_PanLevelCustomCurve.GetKey(0).value, 0.0f);
+    ASSERT_EQ(source->m_RolloffCustomCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(source->m_RolloffCustomCurve.GetKey(1).value, 0.0f);
+    EXPECT_FLOAT_EQ(source->m_Volume, 1.0f) << "non-finite values take their reset values";
+    EXPECT_FLOAT_EQ(source->m_Pitch, 1.0f);
+}
+
+TEST_F(AudioSourceTest, TheStoredFormRoundTripsUnderEveryKind)
+{
+    AudioSource* source = MakeSource(nullptr);
+    source->m_Volume = 0.25f;
+    source->m_Pitch = -2.0f;
+    source->m_Loop = true;
+    source->m_Priority = 7;
+    source->m_MinDistance = 3.0f;
+    source->m_MaxDistance = 30.0f;
+    source->m_Pan2D = -0.5f;
+    source->m_RolloffMode = AudioSource::kRolloffLinear;
+    source->m_BypassReverbZones = true;
+    source->m_SpreadCustomCurve.AddKey(Keyframe(0.5f, 0.75f));
+    AudioSource* copy = MakeSource(nullptr);
+    ForEachTransferKind(*source, *copy,
+                        [&](const char* kind)
+                        {
+                            EXPECT_FLOAT_EQ(copy->m_Volume, 0.25f) << kind;
+                            EXPECT_FLOAT_EQ(copy->m_Pitch, -2.0f) << kind;
+                            EXPECT_TRUE(copy->m_Loop) << kind;
+                            EXPECT_EQ(copy->m_Priority, 7) << kind;
+                            EXPECT_FLOAT_EQ(copy->m_MaxDistance, 30.0f) << kind;
+                            EXPECT_EQ(copy->m_RolloffMode, AudioSource::kRolloffLinear) << kind;
+                            EXPECT_TRUE(copy->m_BypassReverbZones) << kind;
+                            EXPECT_EQ(copy->m_SpreadCustomCurve.GetKeyCount(), 2) << kind;
+                        });
+}

@@ -1,0 +1,262 @@
+#include "RenderingTestSupport.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Random.h"
+#include "Runtime/Jobs/Jobs.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// The default job, counting the transforms it receives.
+std::atomic<int> g_JobTransforms{0};
+void CountingJob(RendererJobData* data, unsigned firstIndex, const TransformAccess* transforms, unsigned count)
+{
+    g_JobTransforms += static_cast<int>(count);
+    UpdateRendererTransformsJob(data, firstIndex, transforms, count);
+}
+
+class ScopedJobSystem
+{
+  public:
+    explicit ScopedJobSystem(unsigned workers) { CreateJobSystemWithWorkers(workers); }
+    ~ScopedJobSystem() { DestroyJobSystem(); }
+};
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
+
+Matrix4x4f WorldOf(Transform* t)
+{
+    Matrix4x4f m;
+    t->GetHierarchy()->GetLocalToWorldMatrix(static_cast<uint32_t>(t->GetHierarchyIndex()), m);
+    return m;
+}
+
+class RendererUpdateManagerTest : public RendererTest
+{
+  protected:
+    RendererUpdateManagerTest() { g_JobTransforms = 0; }
+    void RegisterCountingTypes()
+    {
+        manager.RegisterRendererType(TestRenderer::kType, &CountingJob, &BeginRendererJobData,
+                                     &BeginSingleRendererJobData, &EndRendererJobData);
+        manager.RegisterRendererType(OtherTestRenderer::kType, &CountingJob, &BeginRendererJobData,
+                                     &BeginSingleRendererJobData, &EndRendererJobData);
+    }
+    static void Move(Renderer* r, const Vector3f& position)
+    {
+        r->GetGameObject().QueryTransform()->SetLocalPosition(position);
+    }
+};
+
+TEST_F(RendererUpdateManagerTest, TypesWithTheSameCallbacksShareOneSystem)
+{
+    RegisterCountingTypes();
+    const int system = manager.GetSystemForType(TestRenderer::kType);
+    ASSERT_NE(system, -1);
+    EXPECT_EQ(manager.GetSystemForType(OtherTestRenderer::kType), system);
+    EXPECT_TRUE(manager.OwnsSystem(TestRenderer::kType));
+    EXPECT_FALSE(manager.OwnsSystem(OtherTestRenderer::kType));
+    EXPECT_EQ(manager.GetDirtyMask(), 1u << system);
+    // A type with callbacks of its own gets a system of its own.
+    manager.RegisterRendererType(5, &UpdateRendererTransformsJob, &BeginRendererJobData, &BeginSingleRendererJobData,
+                                 &EndRendererJobData);
+    EXPECT_NE(manager.GetSystemForType(5), system);
+    EXPECT_EQ(manager.GetSystemForType(7), -1);
+
+    TestRenderer* a = MakeRenderer();
+    OtherTestRenderer* b = MakeRenderer<OtherTestRenderer>();
+    manager.UpdateAll(scene);
+    EXPECT_EQ(g_JobTransforms, 2); // joining marks the transforms changed
+    Move(a, Vector3f(1, 2, 3));
+    Move(b, Vector3f(4, 5, 6));
+    g_JobTransforms = 0;
+    manager.UpdateAll(scene);
+    EXPECT_EQ(g_JobTransforms, 2);
+    EXPECT_EQ(b->GetTransformInfo().worldMatrix.Get(0, 3), 4.0f);
+    EXPECT_EQ(a->GetTransformInfo().worldMatrix.Get(2, 3), 3.0f);
+}
+
+TEST_F(RendererUpdateManagerTest, RepeatedUpdatesInAFrameUpdateOnceAndRollOnce)
+{
+    RegisterCountingTypes();
+    TestRenderer* a = MakeRenderer("A");
+    TestRenderer* b = MakeRenderer("B");
+    b->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    Move(a, Vector3f(1, 0, 0));
+    Move(b, Vector3f(0, 1, 0));
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    const Matrix4x4f aFrame1 = WorldOf(a->GetGameObject().QueryTransform());
+    EXPECT_TRUE(SameMatrix(a->GetTransformInfo().worldMatrix, aFrame1));
+    EXPECT_TRUE(SameMatrix(a->GetTransformInfo().prevWorldMatrix, aFrame1)); // first update after joining
+    EXPECT_EQ(scene.GetBounds()[b->GetSceneHandle()].m_Center, Vector3f(0, 1, 0));
+
+    // Frame 2: B stays, A moves between the second and third call.
+    manager.AdvanceFrame();
+    g_JobTransforms = 0;
+    a->previousFrameRolls = b->previousFrameRolls = 0;
+    manager.UpdateAll(scene);
+    manager.UpdateAll(scene);
+    EXPECT_EQ(g_JobTransforms, 0);
+    Move(a, Vector3f(2, 0, 0));
+    manager.UpdateAll(scene);
+    EXPECT_EQ(g_JobTransforms, 1);
+    EXPECT_EQ(a->previousFrameRolls, 1);
+    EXPECT_EQ(b->previousFrameRolls, 1);
+    EXPECT_TRUE(SameMatrix(a->GetTransformInfo().prevWorldMatrix, aFrame1));
+    EXPECT_EQ(a->GetTransformInfo().worldMatrix.Get(0, 3), 2.0f);
+    EXPECT_EQ(a->GetTransformUpdateFrame(), 2);
+
+    // Frame 3: A did not move: its previous matrix catches up with the one of frame 2.
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    EXPECT_TRUE(SameMatrix(a->GetTransformInfo().prevWorldMatrix, a->GetTransformInfo().worldMatrix));
+    EXPECT_EQ(a->previousFrameRolls, 2);
+}
+
+TEST_F(RendererUpdateManagerTest, SingleUpdatesRunOnlyWhenNeededAndWriteNoNodeOutsideTheScene)
+{
+    RegisterCountingTypes();
+    TestRenderer* member = MakeRenderer("Member");
+    member->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3)));
+    Move(member, Vector3f(5, 0, 0));
+    EXPECT_FALSE(manager.IsUpToDate(*member));
+    EXPECT_EQ(member->GetWorldAABB().m_Center, Vector3f(5, 0, 0));
+    EXPECT_EQ(g_JobTransforms, 1);
+    EXPECT_EQ(scene.GetBounds()[0].m_Extent, Vector3f(1, 2, 3));
+    // The changed bit stays for the batch.
+    manager.UpdateAll(scene);
+    EXPECT_EQ(g_JobTransforms, 2);
+    EXPECT_TRUE(manager.IsUpToDate(*member));
+    member->GetWorldAABB();
+    EXPECT_EQ(g_JobTransforms, 2);
+
+    TestRenderer* outside = MakeRenderer("Outside", false);
+    outside->SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 1, 1)));
+    const AABB before = scene.GetBounds()[0];
+    EXPECT_EQ(outside->GetWorldAABB().m_Center, Vector3f(1, 0, 0));
+    EXPECT_EQ(g_JobTransforms, 3);
+    EXPECT_EQ(memcmp(&before, &scene.GetBounds()[0], sizeof(AABB)), 0);
+}
+
+TEST_F(RendererUpdateManagerTest, BoundsChangesReachTheNextBatch)
+{
+    RegisterDefaultTypes();
+    TestRenderer* r = MakeRenderer();
+    manager.UpdateAll(scene);
+    r->SetLocalAABB(AABB(Vector3f(0, 0, 2), Vector3f(1, 1, 1)));
+    EXPECT_FALSE(manager.IsUpToDate(*r));
+    manager.UpdateAll(scene);
+    EXPECT_EQ(scene.GetBounds()[0].m_Center, Vector3f(0, 0, 2));
+    r->SetEnabled(false);
+    EXPECT_FALSE(manager.IsUpToDate(*r)); // no interest outside the scene
+}
+
+std::vector<int> g_Prepared;
+void PrepareType3(RenderableScene&, int32_t frame)
+{
+    g_Prepared.push_back(300 + frame);
+}
+void PrepareType1(RenderableScene&, int32_t frame)
+{
+    g_Prepared.push_back(100 + frame);
+}
+
+TEST_F(RendererUpdateManagerTest, PrepareCallbacksRunInTypeOrderWithTheFrame)
+{
+    g_Prepared.clear();
+    manager.SetPrepareCallback(3, &PrepareType3);
+    manager.SetPrepareCallback(1, &PrepareType1);
+    manager.SetPrepareCallback(12, &PrepareType1); // no such entry
+    manager.AdvanceFrame();
+    manager.PrepareAll(scene);
+    EXPECT_EQ(g_Prepared, (std::vector<int>{101, 301}));
+}
+
+// A scene of renderers in hierarchies, a tenth of them moved per frame; the cached data of every
+// renderer after each frame, as bytes.
+std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, const std::function<Renderer*()>& make,
+                               RendererUpdateManager& manager, RenderableScene& scene)
+{
+    ScopedJobSystem jobs(workers);
+    RandomGenerator random(7);
+    std::vector<Renderer*> all;
+    for (int i = 0; i < renderers; ++i)
+    {
+        Renderer* r = make();
+        r->SetLocalAABB(AABB(Vector3f(random.NextFloat(), 0, 0), Vector3f(1, random.NextFloat(), 1)));
+        Transform* t = r->GetGameObject().QueryTransform();
+        if (i % 4 != 0)
+            t->SetParent(all[static_cast<size_t>(i - i % 4)]->GetGameObject().QueryTransform());
+        t->SetLocalScale(Vector3f(1 + random.NextFloat(), 1, 1 + (i % 3 == 0 ? -2.0f : 0.0f)));
+        all.push_back(r);
+    }
+    std::vector<uint8_t> out;
+    for (int f = 0; f < frames; ++f)
+    {
+        for (int k = 0; k < renderers / 10; ++k)
+        {
+            Renderer* r = all[static_cast<size_t>(random.Next() % static_cast<uint32_t>(renderers))];
+            Transform* t = r->GetGameObject().QueryTransform();
+            t->SetLocalPosition(Vector3f(random.NextFloat() * 10, random.NextFloat(), -random.NextFloat()));
+            t->SetLocalRotation(
+                NormalizeSafeRotation(Quaternionf(random.NextFloat(), random.NextFloat(), random.NextFloat(), 1)));
+        }
+        manager.AdvanceFrame();
+        manager.PrepareAll(scene);
+        manager.UpdateAll(scene);
+        for (Renderer* r : all)
+        {
+            const TransformInfo& info = r->GetTransformInfo();
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&info);
+            out.insert(out.end(), p, p + offsetof(TransformInfo, transformType) + sizeof(int32_t));
+            const AABB& node = scene.GetBounds()[r->GetSceneHandle()];
+            const uint8_t* n = reinterpret_cast<const uint8_t*>(&node);
+            out.insert(out.end(), n, n + sizeof(AABB));
+            // The batch matches a direct computation.
+            EXPECT_TRUE(SameMatrix(info.worldMatrix, WorldOf(r->GetGameObject().QueryTransform())));
+        }
+    }
+    return out;
+}
+
+TEST_F(RendererUpdateManagerTest, ResultsAreTheSameWithOneAndFourWorkers)
+{
+    std::vector<uint8_t> results[2];
+    const unsigned workers[2] = {1, 4};
+    for (int run = 0; run < 2; ++run)
+    {
+        RenderableScene runScene;
+        RendererUpdateManager runManager;
+        ScopedGlobal<RenderableScene*> sceneScope(&SetRenderableScene, &runScene, &scene);
+        ScopedGlobal<RendererUpdateManager*> managerScope(&SetRendererUpdateManager, &runManager, &manager);
+        runManager.RegisterRendererType(TestRenderer::kType, &UpdateRendererTransformsJob, &BeginRendererJobData,
+                                        &BeginSingleRendererJobData, &EndRendererJobData);
+        results[run] = RunFrames(
+            workers[run], 2000, 6, [&] { return MakeRenderer("S"); }, runManager, runScene);
+        // Leave the run's scene before it goes away.
+        while (runScene.GetEntryCount() > 0)
+            static_cast<TestRenderer*>(runScene.GetEntry(0).renderer)->SetEnabled(false);
+    }
+    ASSERT_FALSE(results[0].empty());
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_TRUE(results[0] == results[1]);
+}
+// Many frames of batched updates on four workers (the ThreadSanitizer preset runs it too).
+TEST_F(RendererUpdateManagerTest, UpdateAllStressOnFourWorkers)
+{
+    RegisterDefaultTypes();
+    const std::vector<uint8_t> result = RunFrames(
+        4, 3000, 20, [&] { return MakeRenderer("Stress"); }, manager, scene);
+    EXPECT_FALSE(result.empty());
+}
+} // namespace
