@@ -188,6 +188,7 @@ ReloadTexturesFunc g_ReloadTextures = nullptr;
 void SetReloadTexturesHook(ReloadTexturesFunc reload)
 {
     g_ReloadTextures = reload;
+    NoteSeamInstalled("SetReloadTexturesHook", reload != nullptr);
 }
 
 void GfxDevice::ReloadDeviceResources(uint32_t flags)
