@@ -221,7 +221,7 @@ const RendererUpdateManager::TypeEntry* RendererUpdateManager::EntryOf(const Ren
     return type < kTypeCount ? &m_Types[type] : nullptr;
 }
 
-void RendererUpdateManager::RegisterSystemForType(Renderer& renderer)
+void RendererUpdateManager::SetSystemInterest(Renderer& renderer, bool interested)
 {
     const TypeEntry* entry = EntryOf(renderer);
     Transform* transform = TransformOf(renderer);
@@ -230,20 +230,19 @@ void RendererUpdateManager::RegisterSystemForType(Renderer& renderer)
         dispatch == nullptr)
         return;
     dispatch->SetSystemInterested(*transform->GetHierarchy(), static_cast<uint32_t>(transform->GetHierarchyIndex()),
-                                  entry->system, true);
-    MarkTransformChanged(*transform, m_DirtyMask);
+                                  entry->system, interested);
+    if (interested)
+        MarkTransformChanged(*transform, m_DirtyMask);
+}
+
+void RendererUpdateManager::RegisterSystemForType(Renderer& renderer)
+{
+    SetSystemInterest(renderer, true);
 }
 
 void RendererUpdateManager::UnregisterSystemForType(Renderer& renderer)
 {
-    const TypeEntry* entry = EntryOf(renderer);
-    Transform* transform = TransformOf(renderer);
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (entry == nullptr || entry->system == -1 || transform == nullptr || transform->GetHierarchy() == nullptr ||
-        dispatch == nullptr)
-        return;
-    dispatch->SetSystemInterested(*transform->GetHierarchy(), static_cast<uint32_t>(transform->GetHierarchyIndex()),
-                                  entry->system, false);
+    SetSystemInterest(renderer, false);
 }
 
 void RendererUpdateManager::MarkDirty(Renderer& renderer)

@@ -93,6 +93,8 @@ class RendererUpdateManager
         bool ownsSystem = false;
     };
     const TypeEntry* EntryOf(const Renderer& renderer) const;
+    // Registers or drops the type's system on the renderer's transform; registering marks it moved.
+    void SetSystemInterest(Renderer& renderer, bool interested);
 
     TypeEntry m_Types[kTypeCount];
     uint32_t m_DirtyMask = 0;
