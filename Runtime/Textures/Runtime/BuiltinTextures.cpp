@@ -125,8 +125,8 @@ void NHxRoughnessPixel(Texture2D& texture, uint8_t* pixel, int x, int y, int wid
 {
     const float a = std::pow(static_cast<float>(x) / static_cast<float>(width - 1), 0.25f);
     const float r = static_cast<float>(y) / (static_cast<float>(height) - 0.5f);
-    const float spec = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
-    const float n = spec * spec * 0.25f;
+    const float specularPower = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
+    const float n = specularPower * specularPower * 0.25f;
     float v = std::pow(a, n) * (n + 2.0f) / 6.2831855f / 445.72195f;
     v = LinearToSRGB(std::clamp(v, 0.0f, 1.0f));
     if (x >= width - 1 && r <= 0.05f)
