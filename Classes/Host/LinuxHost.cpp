@@ -409,7 +409,8 @@ int RunLinuxHost(const HostOptions& options)
         }
     }
     if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
-        (!options.framesOutFolder.empty() && !CheckOutputFolder("--frames-out", options.framesOutFolder)))
+        (!options.framesOutFolder.empty() && !CheckOutputFolder("--frames-out", options.framesOutFolder)) ||
+        (!settings.audioWavPath.empty() && !CheckOutputFolder("--audio-wav", FolderOf(settings.audioWavPath))))
         return 1;
     sigset_t set;
     sigemptyset(&set);

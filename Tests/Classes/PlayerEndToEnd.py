@@ -494,6 +494,8 @@ def case_failed_outputs(args):
     check("FrameCounter" not in out, "the engine started although its output cannot be written", out)
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", os.path.dirname(missing))
     check(code == 1 and "--frames-out: cannot write into" in err, "--frames-out into a missing folder", out + err)
+    code, out, err = run_player_streams(args, folder, "--frames", "2", "--audio-wav", missing + ".wav")
+    check(code == 1 and "--audio-wav: cannot write into" in err, "--audio-wav into a missing folder", out + err)
     target = os.path.join(args.work, "shot.png")
     for extra in (["--frames", "0"], ["--frames", "3", "-batchmode"]):
         if os.path.exists(target):
