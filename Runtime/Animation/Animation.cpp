@@ -349,8 +349,8 @@ void Animation::AddClip(AnimationClip* source, const char* newName, int firstFra
     const bool ranged = firstFrame != INT_MIN || lastFrame != INT_MAX || addLoopFrame;
     if (ranged || strcmp(clip->GetName(), newName) != 0)
     {
-        AnimationClip* copy =
-            static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        AnimationClip* copy = static_cast<AnimationClip*>(
+            Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
         CopySerializedObject(*source, *copy);
         copy->SetName(newName);
         if (ranged)
@@ -561,7 +561,8 @@ void Animation::UpdateQueuedAnimations(bool& needsSample)
     float allLayers = -1.0f;
     float layerValue = -1.0f;
     int cachedLayer = -1;
-    auto compute = [&](int layer) {
+    auto compute = [&](int layer)
+    {
         allLayers = 0.0f;
         layerValue = 0.0f;
         cachedLayer = layer;
@@ -652,7 +653,8 @@ bool Animation::IsPlaying(const char* name)
     {
         if (!s->IsEnabled())
             continue;
-        if (s->HasFlag(AnimationState::kIsClone) ? NamesEqual(s->GetParentName(), name) : NamesEqual(s->GetName(), name))
+        if (s->HasFlag(AnimationState::kIsClone) ? NamesEqual(s->GetParentName(), name)
+                                                 : NamesEqual(s->GetName(), name))
             return true;
     }
     return false;
@@ -815,6 +817,6 @@ void Animation::SetVisible(bool visible)
 void RegisterAnimationComponentClass()
 {
     CompleteNativeClass({&TypeContainer<Animation>::rtti, TypeOf<Behaviour>(), "Animation", "", 111, sizeof(Animation),
-                         &ProduceObjectOfClass<Animation>, false, false, &AnimationClassInit, &AnimationClassCleanup,
-                         nullptr});
+                         &ProduceObjectOfClass<Animation>, false, false, &AnimationClassInit, nullptr,
+                         &AnimationClassCleanup});
 }

@@ -141,7 +141,8 @@ CurveKey FloatKey(FloatCurve& record)
     key.path = record.path.c_str();
     key.type = record.classID.type;
     key.attribute = record.attribute.c_str();
-    key.script = record.script.GetInstanceID() != 0 ? ResolvePPtrForRead(record.script.GetInstanceID(), false) : nullptr;
+    key.script =
+        record.script.GetInstanceID() != 0 ? ResolvePPtrForRead(record.script.GetInstanceID(), false) : nullptr;
     if (record.hash == 0)
         record.hash = ComputeCurveKeyHash(key.path, key.attribute);
     key.hash = record.hash;
@@ -152,7 +153,8 @@ CurveKey FloatKey(FloatCurve& record)
 template <typename Visit> void ForEachCurve(AnimationClip& clip, Visit&& visit)
 {
     for (QuaternionCurve& c : clip.m_RotationCurves)
-        visit(TransformKey(c, kListRotation), &c, kListRotation, IsUsable(c.curve.GetTimeRange(), c.curve.GetKeyCount()));
+        visit(TransformKey(c, kListRotation), &c, kListRotation,
+              IsUsable(c.curve.GetTimeRange(), c.curve.GetKeyCount()));
     for (Vector3Curve& c : clip.m_EulerCurves)
         visit(TransformKey(c, kListEuler), &c, kListEuler, IsUsable(c.curve.GetTimeRange(), c.curve.GetKeyCount()));
     for (Vector3Curve& c : clip.m_PositionCurves)
@@ -318,7 +320,6 @@ bool HasEntry(const AnimationState& s, size_t index)
 }
 } // namespace
 
-
 // ---- binding --------------------------------------------------------------------------------------
 
 void Animation::ValidateCurveTargets()
@@ -395,18 +396,20 @@ void Animation::RebuildBindings()
             memset(curves, 0, count * sizeof(void*));
         }
         if (AnimationClip* clip = s->GetClip(); clip != nullptr && curves != nullptr)
-            ForEachCurve(*clip, [&](const CurveKey& key, void* curve, int list, bool usable) {
-                if (!usable)
-                    return;
-                const int i = table.Find(key);
-                const CurveTarget& target = m_CurveTargets[i];
-                const int kind = target.BaseKind();
-                if (kind == kBindNone || !ListMatchesKind(list, kind))
-                    return;
-                if (kind <= kBindEuler && !s->ShouldMixTransform(*static_cast<Transform*>(target.target)))
-                    return;
-                curves[i] = curve;
-            });
+            ForEachCurve(*clip,
+                         [&](const CurveKey& key, void* curve, int list, bool usable)
+                         {
+                             if (!usable)
+                                 return;
+                             const int i = table.Find(key);
+                             const CurveTarget& target = m_CurveTargets[i];
+                             const int kind = target.BaseKind();
+                             if (kind == kBindNone || !ListMatchesKind(list, kind))
+                                 return;
+                             if (kind <= kBindEuler && !s->ShouldMixTransform(*static_cast<Transform*>(target.target)))
+                                 return;
+                             curves[i] = curve;
+                         });
         s->SetOwnedCurves(curves);
     }
     m_ActiveStateCount = 0;
@@ -418,11 +421,13 @@ void Animation::RebuildBindings()
 void Animation::SortStates()
 {
     // Layers descending, then names descending (bytes unsigned; a longer name after its prefix).
-    std::sort(m_States.begin(), m_States.end(), [](const AnimationState* a, const AnimationState* b) {
-        if (a->GetLayer() != b->GetLayer())
-            return a->GetLayer() > b->GetLayer();
-        return strcmp(a->GetName().c_str(), b->GetName().c_str()) > 0;
-    });
+    std::sort(m_States.begin(), m_States.end(),
+              [](const AnimationState* a, const AnimationState* b)
+              {
+                  if (a->GetLayer() != b->GetLayer())
+                      return a->GetLayer() > b->GetLayer();
+                  return strcmp(a->GetName().c_str(), b->GetName().c_str()) > 0;
+              });
 }
 
 bool Animation::BuildActiveStates()
@@ -460,7 +465,8 @@ void Animation::BlendActiveStates()
     const int n = m_ActiveStateCount;
     float weights[kMaxActiveStates];
     bool selected[kMaxActiveStates];
-    auto select = [&](uint32_t mask) {
+    auto select = [&](uint32_t mask)
+    {
         for (int k = 0; k < n; ++k)
             selected[k] = (mask & (1u << k)) != 0;
         CalculateStateWeights(m_ActiveStates, n, selected, weights);

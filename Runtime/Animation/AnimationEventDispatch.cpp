@@ -19,8 +19,8 @@ constexpr int kEventElementString = 14;
 struct DisallowDestroyImmediateScope
 {
     uint32_t previous;
-    DisallowDestroyImmediateScope() : previous(SetDisallowedOperationFlags(GetDisallowedOperationFlags() |
-                                                                            kDisallowDestroyImmediate))
+    DisallowDestroyImmediateScope()
+        : previous(SetDisallowedOperationFlags(GetDisallowedOperationFlags() | kDisallowDestroyImmediate))
     {
     }
     ~DisallowDestroyImmediateScope() { SetDisallowedOperationFlags(previous); }
@@ -38,7 +38,8 @@ bool PrepareEventArgument(const AnimationEvent& event, ScriptingMethodPtr method
     if (kind == kEventElementI4 || (klass != nullptr && ScriptingClassIsEnum(klass)))
         return i4 = event.intParameter, args[0] = &i4, true;
     if (kind == kEventElementString)
-        return reference = reinterpret_cast<ScriptingObjectPtr>(CreateScriptingString(event.data.c_str())), args[0] = reference, true;
+        return reference = reinterpret_cast<ScriptingObjectPtr>(CreateScriptingString(event.data.c_str())),
+               args[0] = reference, true;
     ScriptingClassPtr engineObject = GetCoreScriptingClasses().engineObject;
     if (klass != nullptr && engineObject != nullptr &&
         (klass == engineObject || ScriptingClassIsSubclassOf(klass, engineObject)))
@@ -54,17 +55,31 @@ bool PrepareEventArgument(const AnimationEvent& event, ScriptingMethodPtr method
     }
     return false;
 }
+
+AnimationEventDispatcher g_AnimationEventDispatcher = &FireAnimationEventOnScripts;
 } // namespace
+
+AnimationEventDispatcher SetAnimationEventDispatcher(AnimationEventDispatcher dispatcher)
+{
+    const AnimationEventDispatcher previous = g_AnimationEventDispatcher;
+    g_AnimationEventDispatcher = dispatcher != nullptr ? dispatcher : &FireAnimationEventOnScripts;
+    return previous;
+}
+
+void DispatchAnimationEvent(GameObject* gameObject, AnimationEvent& event, AnimationState* state)
+{
+    // An inactive game object fires nothing.
+    if (gameObject != nullptr && gameObject->IsActive())
+        g_AnimationEventDispatcher(gameObject, event, state);
+}
 
 void Animation::FireAnimationEvent(AnimationEvent& event, AnimationState* state)
 {
-    FireAnimationEventOnScripts(GetGameObjectPtr(), event, state);
+    DispatchAnimationEvent(GetGameObjectPtr(), event, state);
 }
 
 void FireAnimationEventOnScripts(GameObject* go, AnimationEvent& event, AnimationState* state)
 {
-    if (go == nullptr || !go->IsActive())
-        return;
     // Handlers may add or remove components: walk by instance ID, not by a live list.
     dynamic_array<int32_t> scripts(kMemTempAlloc);
     for (size_t i = 0; i < go->GetComponentCount(); ++i)

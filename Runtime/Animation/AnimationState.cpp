@@ -113,8 +113,7 @@ void AnimationState::UnlinkFromClip()
     m_ClipPrev = m_ClipNext = nullptr;
 }
 
-void AnimationState::Init(const core::string& name, AnimationClip* clip, int wrapMode, bool isClone,
-                          double globalTime)
+void AnimationState::Init(const core::string& name, AnimationClip* clip, int wrapMode, bool isClone, double globalTime)
 {
     LinkToClip(clip);
     SetFlag(kIsClone, isClone);
@@ -222,8 +221,8 @@ void AnimationState::SetupFade(float target, float length, bool stopWhenFaded)
 {
     const float speed =
         static_cast<double>(length) > 0.001 ? (target - m_Weight) / length : (target - m_Weight) * 100000.0f;
-    const bool keepRunning = HasFlag(kFading) && std::fabs(m_FadeTarget - target) < 0.0001f &&
-                             std::fabs(m_FadeSpeed) > std::fabs(speed);
+    const bool keepRunning =
+        HasFlag(kFading) && std::fabs(m_FadeTarget - target) < 0.0001f && std::fabs(m_FadeSpeed) > std::fabs(speed);
     if (!keepRunning)
         m_FadeSpeed = speed;
     if (std::fabs(m_FadeSpeed) <= 0.0001f)

@@ -166,6 +166,6 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventInfo& in
         if (static_cast<size_t>(index) >= clip.m_Events.size())
             break;
         AnimationEvent event = clip.m_Events[index];
-        FireAnimationEventOnScripts(animator.GetGameObjectPtr(), event, nullptr);
+        DispatchAnimationEvent(animator.GetGameObjectPtr(), event, nullptr);
     }
 }

@@ -44,3 +44,9 @@ void FireAnimatorClipEvents(AnimationClip& clip, const AnimatorClipEventInfo& in
 
 // Calls the event's method on every script of the game object (state: the firing legacy state).
 void FireAnimationEventOnScripts(GameObject* gameObject, AnimationEvent& event, AnimationState* state);
+// Every event fired (legacy states and the Animator) goes through the dispatcher when its game object
+// is active. The dispatcher is FireAnimationEventOnScripts unless replaced (tests watch the events
+// this way); null restores it. Answers the previous one. Main thread.
+using AnimationEventDispatcher = void (*)(GameObject* gameObject, AnimationEvent& event, AnimationState* state);
+AnimationEventDispatcher SetAnimationEventDispatcher(AnimationEventDispatcher dispatcher);
+void DispatchAnimationEvent(GameObject* gameObject, AnimationEvent& event, AnimationState* state);

@@ -118,12 +118,12 @@ bool ParseMaterialAttribute(const char* attribute, int32_t& outSlot, int32_t& ou
         // Only decimal digits that fit in 31 bits: a negative or huge slot would index before or
         // past the renderer's materials.
         const char* p = attribute + 1;
-        uint32_t value = 0;
+        uint64_t value = 0;
         if (*p < '0' || *p > '9')
             return false;
         for (; *p >= '0' && *p <= '9'; ++p)
         {
-            value = value * 10 + static_cast<uint32_t>(*p - '0');
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
             if (value > 0x7FFFFFFFu)
                 return false;
         }
@@ -240,8 +240,8 @@ bool BindCurveKey(const CurveKey& key, Transform& root, CurveTarget& out)
     else if (key.type == TypeOf<Transform>())
         target = transform;
     else if (key.type == TypeOf<Material>())
-        target = transform->GetGameObjectPtr() != nullptr ? transform->GetGameObject().QueryComponent<Renderer>()
-                                                          : nullptr;
+        target =
+            transform->GetGameObjectPtr() != nullptr ? transform->GetGameObject().QueryComponent<Renderer>() : nullptr;
     else if (GameObject* go = transform->GetGameObjectPtr())
     {
         // Components by class; a script field binds on the behaviour that runs that script.
@@ -250,9 +250,9 @@ bool BindCurveKey(const CurveKey& key, Transform& root, CurveTarget& out)
             Component& c = go->GetComponentAtIndex(i);
             if (!c.IsDerivedFrom(key.type))
                 continue;
-            if (key.script != nullptr && (!c.IsDerivedFrom<GameBehaviour>() ||
-                                          static_cast<GameBehaviour&>(c).GetScriptInstanceID() !=
-                                              key.script->GetInstanceID()))
+            if (key.script != nullptr &&
+                (!c.IsDerivedFrom<GameBehaviour>() ||
+                 static_cast<GameBehaviour&>(c).GetScriptInstanceID() != key.script->GetInstanceID()))
                 continue;
             target = &c;
         }
