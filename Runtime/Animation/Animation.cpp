@@ -20,8 +20,13 @@
 
 namespace
 {
-// Two heads, frame list then physics list; made by the class's init callback.
-AnimationListNode* g_AnimationLists = nullptr;
+// Frame list, then physics list; made by the class's init callback.
+struct AnimationUpdateLists
+{
+    IntrusiveList<Animation> lists[2];
+};
+AnimationUpdateLists* g_AnimationUpdateLists = nullptr;
+IntrusiveList<Animation>* g_AnimationLists = nullptr;
 
 const char* const kStateNotFound =
     "The animation state %s could not be played because it couldn't be found!\nPlease attach an animation clip with "
@@ -47,14 +52,10 @@ void AnimationClassInit()
 {
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
-    if (g_AnimationLists == nullptr)
+    if (g_AnimationUpdateLists == nullptr)
     {
-        g_AnimationLists = static_cast<AnimationListNode*>(TARVO_MALLOC(kMemAnimation, 2 * sizeof(AnimationListNode)));
-        for (int i = 0; i < 2; ++i)
-        {
-            new (&g_AnimationLists[i]) AnimationListNode();
-            g_AnimationLists[i].MakeEmptyHead();
-        }
+        g_AnimationUpdateLists = TARVO_NEW(AnimationUpdateLists, kMemAnimation)();
+        g_AnimationLists = g_AnimationUpdateLists->lists;
     }
     InstallAnimationPlayerLoopSteps();
 }
@@ -66,17 +67,15 @@ void AnimationClassCleanup()
         steps[kStepAnimationFixedUpdate] = nullptr;
     if (steps[kStepAnimationUpdate] == &AnimationUpdateListStep)
         steps[kStepAnimationUpdate] = nullptr;
-    if (g_AnimationLists == nullptr)
+    if (g_AnimationUpdateLists == nullptr)
         return;
-    for (int i = 0; i < 2; ++i)
-        while (!g_AnimationLists[i].IsEmptyHead())
-            g_AnimationLists[i].next->Unlink();
-    TARVO_FREE(kMemAnimation, g_AnimationLists);
+    TARVO_DELETE(g_AnimationUpdateLists, kMemAnimation);
+    g_AnimationUpdateLists = nullptr;
     g_AnimationLists = nullptr;
 }
 } // namespace
 
-AnimationListNode* GetAnimationUpdateList(bool physics)
+IntrusiveList<Animation>* GetAnimationUpdateList(bool physics)
 {
     return g_AnimationLists != nullptr ? &g_AnimationLists[physics ? 1 : 0] : nullptr;
 }
@@ -95,30 +94,21 @@ void AnimationUpdateListStep()
         return;
     TimeManager* time = GetTimeManagerPtr();
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
-    AnimationListNode& list = g_AnimationLists[time != nullptr && time->IsInFixedStep() ? 1 : 0];
-    if (list.IsEmptyHead())
-        return;
-    // Members move to a private head and back one by one: a component that leaves during the walk
+    IntrusiveList<Animation>& list = g_AnimationLists[time != nullptr && time->IsInFixedStep() ? 1 : 0];
+    // Members move to a private list and back one by one: a component that leaves during the walk
     // is not updated again, one that joins is first updated in the next walk.
-    AnimationListNode pending;
-    pending.next = list.next;
-    pending.prev = list.prev;
-    pending.next->prev = &pending;
-    pending.prev->next = &pending;
-    list.MakeEmptyHead();
-    while (!pending.IsEmptyHead())
+    IntrusiveList<Animation> pending;
+    while (!list.IsEmpty())
+        pending.PushBack(*list.head.next);
+    while (!pending.IsEmpty())
     {
-        AnimationListNode* node = pending.next;
-        node->Unlink();
-        node->InsertBefore(list);
-        node->owner->UpdateAnimation(now);
+        IntrusiveListNode<Animation>& node = *pending.head.next;
+        list.PushBack(node);
+        node.owner->UpdateAnimation(now);
     }
 }
 
-Animation::Animation(MemLabel label) : Behaviour(label)
-{
-    m_ListNode.owner = this;
-}
+Animation::Animation(MemLabel label) : Behaviour(label) {}
 
 Animation::~Animation()
 {
@@ -200,10 +190,10 @@ void Animation::AddToManager()
     {
         if (!GetEnabled() || (!m_Visible && m_CullingType != kCullAlwaysAnimate) || !active || m_States.empty())
             return;
-        m_ListNode.InsertBefore(g_AnimationLists[m_AnimatePhysics ? 1 : 0]);
+        g_AnimationLists[m_AnimatePhysics ? 1 : 0].PushBack(m_ListNode);
     }
     else if (active)
-        m_ListNode.InsertBefore(g_AnimationLists[0]);
+        g_AnimationLists[0].PushBack(m_ListNode);
 }
 
 void Animation::RemoveFromManager()

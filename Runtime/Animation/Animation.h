@@ -7,41 +7,16 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/CurveBinding.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 
 class AnimationClip;
+class Animation;
 class Renderer;
 struct AnimationEvent;
-
-// A node of the module's two update lists (frame and physics).
-struct AnimationListNode
-{
-    AnimationListNode* prev = nullptr;
-    AnimationListNode* next = nullptr;
-    Animation* owner = nullptr;
-
-    bool IsLinked() const { return prev != nullptr; }
-    void Unlink()
-    {
-        if (prev == nullptr)
-            return;
-        prev->next = next;
-        next->prev = prev;
-        prev = next = nullptr;
-    }
-    void InsertBefore(AnimationListNode& head)
-    {
-        next = &head;
-        prev = head.prev;
-        head.prev->next = this;
-        head.prev = this;
-    }
-    void MakeEmptyHead() { prev = next = this; }
-    bool IsEmptyHead() const { return next == this; }
-};
 
 class Animation : public Behaviour
 {
@@ -144,7 +119,8 @@ class Animation : public Behaviour
     const dynamic_array<Renderer*>& GetWatchedRenderers() const { return m_WatchedRenderers; }
     bool IsInUpdateList() const { return m_ListNode.IsLinked(); }
 
-    AnimationListNode m_ListNode;
+    // Membership in one of the module's two update lists (frame, physics).
+    IntrusiveListNode<Animation> m_ListNode{this};
 
   private:
     struct QueuedAnimation
@@ -181,7 +157,7 @@ class Animation : public Behaviour
 };
 
 // The module-wide update lists (frame and physics), made by the class's init callback.
-AnimationListNode* GetAnimationUpdateList(bool physics);
+IntrusiveList<Animation>* GetAnimationUpdateList(bool physics);
 // The two player-loop steps: walk the physics list inside the fixed step, the frame list otherwise.
 void AnimationUpdateListStep();
 // Fills both positions with AnimationUpdateListStep (the class's init callback).
