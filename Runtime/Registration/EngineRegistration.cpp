@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -37,7 +38,8 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 2> kModules = {{
+const std::array<StaticModuleEntry, 3> kModules = {{
+    {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
 }};
