@@ -61,8 +61,8 @@ const EnlightenSystemInformation* EnlightenSceneMapping::GetSystemInformation(co
     return index >= 0 ? &m_Systems[index] : nullptr;
 }
 
-const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlas(
-    const EnlightenSystemInformation* system) const
+const EnlightenSystemAtlasInformation*
+EnlightenSceneMapping::GetSystemAtlas(const EnlightenSystemInformation* system) const
 {
     return system != nullptr ? &m_SystemAtlases[system->atlasIndex] : nullptr;
 }
@@ -217,8 +217,7 @@ LightmapIndexShift EnlightenSceneMapping::RemoveSceneRange(int rangeIndex)
         m_Systems[i].rendererIndex -= g;
         m_Systems[i].atlasIndex -= atlasCount;
     }
-    for (size_t i = static_cast<size_t>(std::min<int64_t>(a0, m_SystemAtlases.size())); i < m_SystemAtlases.size();
-         ++i)
+    for (size_t i = static_cast<size_t>(std::min<int64_t>(a0, m_SystemAtlases.size())); i < m_SystemAtlases.size(); ++i)
         m_SystemAtlases[i].firstSystemId -= static_cast<int32_t>(k);
     size_t kept = 0;
     for (size_t i = 0; i < m_TerrainChunks.size(); ++i)
@@ -273,7 +272,8 @@ bool EnlightenSceneMapping::IsValid() const
     {
         if (terrain.numChunksInX < 1 || terrain.numChunksInY < 1 || terrain.firstSystemId < 0)
             return false;
-        const uint64_t chunks = static_cast<uint64_t>(terrain.numChunksInX) * static_cast<uint64_t>(terrain.numChunksInY);
+        const uint64_t chunks =
+            static_cast<uint64_t>(terrain.numChunksInX) * static_cast<uint64_t>(terrain.numChunksInY);
         if (static_cast<uint64_t>(terrain.firstSystemId) + chunks > systems)
             return false;
     }

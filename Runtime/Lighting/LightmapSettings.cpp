@@ -158,8 +158,8 @@ bool LightmapSettings::AppendLightmaps(int32_t sceneHandle, const dynamic_array<
     const size_t c = m_Lightmaps.size();
     if (n + c >= kLightmapIndexReserved)
     {
-        ErrorFormat("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ",
-                    static_cast<int>(n), kMaxLightmapCount);
+        ErrorFormat("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ", static_cast<int>(n),
+                    kMaxLightmapCount);
         return false;
     }
     m_Lightmaps.reserve(n + c);
@@ -370,7 +370,7 @@ LightmapSettings* LightmapSettingsOfScene(TarvoScene* scene)
         return nullptr;
     Object* object = InstanceIDToObjectNoLoad(scene->GetLevelManager(kLightmapSettings - kOcclusionCullingSettings));
     return object != nullptr && object->IsDerivedFrom<LightmapSettings>() ? static_cast<LightmapSettings*>(object)
-                                                                           : nullptr;
+                                                                          : nullptr;
 }
 } // namespace
 

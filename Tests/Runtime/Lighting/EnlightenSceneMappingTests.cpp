@@ -179,13 +179,17 @@ TEST(EnlightenSceneMapping, AMappingThatBreaksAnInvariantIsEmptied)
         {"atlas index past the list", [](EnlightenSceneMapping& m) { m.m_Systems[0].atlasIndex = 2; }},
         {"renderers of another system", [](EnlightenSceneMapping& m) { m.m_Systems[1].rendererIndex = 0; }},
         {"terrain with nx 0",
-         [](EnlightenSceneMapping& m) { m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 0, 1}); }},
+         [](EnlightenSceneMapping& m) {
+             m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 0, 1});
+         }},
         {"terrain count 0x7fffffff",
          [](EnlightenSceneMapping& m) {
              m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{1, 0x7fffffff, 0x7fffffff});
          }},
         {"terrain past the systems",
-         [](EnlightenSceneMapping& m) { m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{1, 2, 1}); }},
+         [](EnlightenSceneMapping& m) {
+             m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{1, 2, 1});
+         }},
     };
     for (const Case& c : cases)
     {

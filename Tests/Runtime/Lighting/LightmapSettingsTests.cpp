@@ -142,19 +142,21 @@ TEST_F(LightmapSettingsTest, StressJobsReadSnapshotsWhileTheMainThreadChangesThe
     std::atomic<int> inconsistent{0};
     std::vector<SharedLightmapSettingsData*> handed;
     std::atomic<SharedLightmapSettingsData*> slot{nullptr};
-    std::thread worker([&] {
-        while (!stop.load())
+    std::thread worker(
+        [&]
         {
-            SharedLightmapSettingsData* data = slot.exchange(nullptr);
-            if (data == nullptr)
-                continue;
-            // Every entry of one snapshot names the same texture (each set uses one texture).
-            const uint32_t first = data->GetLightmap(0)->lightmap;
-            for (int i = 0; i < data->GetLightmapCount(); ++i)
-                inconsistent += data->GetLightmap(static_cast<uint32_t>(i))->lightmap != first;
-            data->Release(kMemDefault);
-        }
-    });
+            while (!stop.load())
+            {
+                SharedLightmapSettingsData* data = slot.exchange(nullptr);
+                if (data == nullptr)
+                    continue;
+                // Every entry of one snapshot names the same texture (each set uses one texture).
+                const uint32_t first = data->GetLightmap(0)->lightmap;
+                for (int i = 0; i < data->GetLightmapCount(); ++i)
+                    inconsistent += data->GetLightmap(static_cast<uint32_t>(i))->lightmap != first;
+                data->Release(kMemDefault);
+            }
+        });
     for (int round = 0; round < 2000; ++round)
     {
         SharedLightmapSettingsData* data = &current->AcquireSharedData();
@@ -328,8 +330,10 @@ TEST_F(LightmapSettingsTest, TheNextActiveSceneTakesTheMergedState)
     next->SetLightmapsMode(kNonDirectionalLightmapsMode);
     next->GetGISettings().m_AlbedoBoost = 3.0f;
 
-    TarvoScene* previousScene = TARVO_NEW(TarvoScene, kMemDefault)(core::string("Assets/A.scene"), core::string(), 0, kMemDefault);
-    TarvoScene* nextScene = TARVO_NEW(TarvoScene, kMemDefault)(core::string("Assets/B.scene"), core::string(), 1, kMemDefault);
+    TarvoScene* previousScene =
+        TARVO_NEW(TarvoScene, kMemDefault)(core::string("Assets/A.scene"), core::string(), 0, kMemDefault);
+    TarvoScene* nextScene =
+        TARVO_NEW(TarvoScene, kMemDefault)(core::string("Assets/B.scene"), core::string(), 1, kMemDefault);
     previousScene->SetLevelManager(kLightmapSettings - kOcclusionCullingSettings, current->GetInstanceID());
     nextScene->SetLevelManager(kLightmapSettings - kOcclusionCullingSettings, next->GetInstanceID());
     LightmapSettings::OnActiveSceneChanged(previousScene, nullptr);
@@ -359,7 +363,7 @@ TEST_F(LightmapSettingsTest, DecodeValues)
     {
         int format, flag;
         float x, y, z, w;
-    } cases[] = {{1, 0, 2.0f, 1.0f, 0, 0},        {7, 1, 4.5947938f, 1.0f, 0, 0}, {2, 0, 5.0f, 1.0f, 0, 1.0f},
+    } cases[] = {{1, 0, 2.0f, 1.0f, 0, 0},          {7, 1, 4.5947938f, 1.0f, 0, 0}, {2, 0, 5.0f, 1.0f, 0, 1.0f},
                  {5, 1, 34.493244f, 2.2f, 0, 1.0f}, {4, 1, 2.0f, 1.0f, -1.0f, 0},   {3, 1, 1.0f, 1.0f, 0, 0}};
     for (const Case& c : cases)
     {

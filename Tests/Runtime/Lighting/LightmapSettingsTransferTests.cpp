@@ -322,8 +322,7 @@ TEST_F(LightmapSettingsTransferTest, DamagedListsFailTheLoadAndBrokenMappingsAre
         {"system ID past the list", 4 + 12 + 16, 5, "realtime GI is off"},
         {"renderer range past the end", 4 + 2 * 48 + 4 + 4, 3, "realtime GI is off"},
         {"terrain nx 0", 4 + 2 * 48 + 4 + 52 + 4 + 16 + 4 + 24 + 4 + 4, 0, "realtime GI is off"},
-        {"terrain count 0x7fffffff", 4 + 2 * 48 + 4 + 52 + 4 + 16 + 4 + 24 + 4 + 4, 0x7fffffff,
-         "realtime GI is off"},
+        {"terrain count 0x7fffffff", 4 + 2 * 48 + 4 + 52 + 4 + 16 + 4 + 24 + 4 + 4, 0x7fffffff, "realtime GI is off"},
     };
     ASSERT_EQ(WordAt(good, lightmapCount), 2u);
     for (const Case& c : cases)
