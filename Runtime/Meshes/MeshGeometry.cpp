@@ -364,24 +364,24 @@ bool AppendSubMeshTriangles(const SharedMeshData& data, const SubMesh& sub, dyna
     const uint16_t* indices = SubMeshIndices(data, sub, count);
     switch (sub.topology)
     {
-        case kMeshTopologyTriangles:
-            for (uint32_t i = 0; i < count; ++i)
-                out.push_back(indices[i]);
-            return true;
-        case kMeshTopologyQuads:
-            for (uint32_t q = 0; q + 4 <= count; q += 4)
-            {
-                const int32_t a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
-                const int32_t six[6] = {a, b, c, a, c, d};
-                out.insert(out.end(), six, six + 6);
-            }
-            return true;
-        case kMeshTopologyTriangleStrip:
-            AppendStripTriangles(indices, static_cast<int>(count), out);
-            return true;
-        default:
-            ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", context);
-            return false;
+    case kMeshTopologyTriangles:
+        for (uint32_t i = 0; i < count; ++i)
+            out.push_back(indices[i]);
+        return true;
+    case kMeshTopologyQuads:
+        for (uint32_t q = 0; q + 4 <= count; q += 4)
+        {
+            const int32_t a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
+            const int32_t six[6] = {a, b, c, a, c, d};
+            out.insert(out.end(), six, six + 6);
+        }
+        return true;
+    case kMeshTopologyTriangleStrip:
+        AppendStripTriangles(indices, static_cast<int>(count), out);
+        return true;
+    default:
+        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", context);
+        return false;
     }
 }
 } // namespace
@@ -441,9 +441,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         return false;
     }
     const auto indexAt = [&](uint32_t i) -> uint32_t
-    {
-        return wide ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i];
-    };
+    { return wide ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i]; };
     if (!resizeOnly)
     {
         const uint32_t vertexCount = GetVertexCount();
@@ -469,7 +467,8 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     uint8_t* bytes = nullptr;
     if (newBytes < oldBytes)
     {
-        data.indexBuffer.erase(data.indexBuffer.begin() + begin + newBytes, data.indexBuffer.begin() + begin + oldBytes);
+        data.indexBuffer.erase(data.indexBuffer.begin() + begin + newBytes,
+                               data.indexBuffer.begin() + begin + oldBytes);
     }
     else if (newBytes > oldBytes)
     {
@@ -702,13 +701,26 @@ int MeshGeometry::GetPrimitiveCount() const
         const int count = static_cast<int>(sub.indexCount);
         switch (sub.topology)
         {
-            case kMeshTopologyTriangles: total += count / 3; break;
-            case kMeshTopologyTriangleStrip: total += count - 2; break;
-            case kMeshTopologyQuads: total += (count / 4) * 2; break;
-            case kMeshTopologyLines: total += count / 2; break;
-            case kMeshTopologyLineStrip: total += count - 1; break;
-            case kMeshTopologyPoints: total += count; break;
-            default: break;
+        case kMeshTopologyTriangles:
+            total += count / 3;
+            break;
+        case kMeshTopologyTriangleStrip:
+            total += count - 2;
+            break;
+        case kMeshTopologyQuads:
+            total += (count / 4) * 2;
+            break;
+        case kMeshTopologyLines:
+            total += count / 2;
+            break;
+        case kMeshTopologyLineStrip:
+            total += count - 1;
+            break;
+        case kMeshTopologyPoints:
+            total += count;
+            break;
+        default:
+            break;
         }
     }
     return total;
@@ -786,31 +798,33 @@ const void* MeshGeometry::GetSkinInfluences(int influencesPerVertex)
         return nullptr;
     switch (influencesPerVertex)
     {
-        case 4: return data.skin.data();
-        case 2:
-            if (data.skin2.empty())
+    case 4:
+        return data.skin.data();
+    case 2:
+        if (data.skin2.empty())
+        {
+            data.skin2.resize_uninitialized(data.skin.size());
+            for (size_t v = 0; v < data.skin.size(); ++v)
             {
-                data.skin2.resize_uninitialized(data.skin.size());
-                for (size_t v = 0; v < data.skin.size(); ++v)
-                {
-                    const BoneInfluence& in = data.skin[v];
-                    const float sum = in.weight[0] + in.weight[1];
-                    // Both weights 0: the first bone takes the vertex whole.
-                    const float w0 = sum != 0.0f ? in.weight[0] / sum : 1.0f;
-                    const float w1 = sum != 0.0f ? in.weight[1] / sum : 0.0f;
-                    data.skin2[v] = BoneInfluence2{{w0, w1}, {in.boneIndex[0], in.boneIndex[1]}};
-                }
+                const BoneInfluence& in = data.skin[v];
+                const float sum = in.weight[0] + in.weight[1];
+                // Both weights 0: the first bone takes the vertex whole.
+                const float w0 = sum != 0.0f ? in.weight[0] / sum : 1.0f;
+                const float w1 = sum != 0.0f ? in.weight[1] / sum : 0.0f;
+                data.skin2[v] = BoneInfluence2{{w0, w1}, {in.boneIndex[0], in.boneIndex[1]}};
             }
-            return data.skin2.data();
-        case 1:
-            if (data.skin1.empty())
-            {
-                data.skin1.resize_uninitialized(data.skin.size());
-                for (size_t v = 0; v < data.skin.size(); ++v)
-                    data.skin1[v] = data.skin[v].boneIndex[0];
-            }
-            return data.skin1.data();
-        default: return nullptr;
+        }
+        return data.skin2.data();
+    case 1:
+        if (data.skin1.empty())
+        {
+            data.skin1.resize_uninitialized(data.skin.size());
+            for (size_t v = 0; v < data.skin.size(); ++v)
+                data.skin1[v] = data.skin[v].boneIndex[0];
+        }
+        return data.skin1.data();
+    default:
+        return nullptr;
     }
 }
 
@@ -866,8 +880,7 @@ bool MeshGeometry::CheckLoadedGeometry()
         const uint32_t mask = GetChannelMask();
         // Every channel is re-laid so the skinned channels pack from the start of stream 0.
         UnshareMeshData();
-        m_Shared->vertexData.Resize(GetVertexCount(), mask & kSkinnedStreamChannels, 0, kVertexStreamsSkinned,
-                                    formats);
+        m_Shared->vertexData.Resize(GetVertexCount(), mask & kSkinnedStreamChannels, 0, kVertexStreamsSkinned, formats);
         m_StateFlags |= kMeshVertexDataDirty;
     }
     return true;

@@ -171,8 +171,7 @@ class MeshGeometry
 
     void ReleaseSharedMeshData();
     void ComputeBounds();
-    void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension,
-                              const char* name);
+    void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 
     SharedMeshData* m_Shared;
     BlendShapeData m_Shapes;

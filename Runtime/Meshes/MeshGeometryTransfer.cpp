@@ -168,7 +168,8 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
             if (plain)
             {
                 const uint32_t mask = old.ChannelMask();
-                const uint32_t count = static_cast<uint32_t>(std::min<size_t>(old.vertices.size(), kMeshMaxVertexCount));
+                const uint32_t count =
+                    static_cast<uint32_t>(std::min<size_t>(old.vertices.size(), kMeshMaxVertexCount));
                 if (count != GetVertexCount() || mask != GetChannelMask())
                     ResizeVertices(count, mask, 0, kDefaultVertexChannelsLayout, GetStreamLayout());
                 VertexData& vertices = data.vertexData;

@@ -125,7 +125,8 @@ TEST(MeshGeometry, SetIndicesChecksInOrder)
         {four, 4, 0, kMeshTopologyTriangles, kMeshIndices16Bit,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
         {past, 3, 0, 0, 0,
-         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: "
+         "4"},
     };
     for (const Case& c : cases)
     {

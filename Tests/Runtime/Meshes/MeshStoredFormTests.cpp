@@ -218,7 +218,10 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
         {"integer bit size 33", [](CompressedMesh& m) { m.m_Triangles.m_BitSize = 33; }},
         {"short data", [](CompressedMesh& m) { m.m_UV.m_Data.resize_uninitialized(m.m_UV.m_Data.size() - 1); }},
         {"texture coordinates of the wrong count", [](CompressedMesh& m) { m.m_UVInfo = 0x1; }},
-        {"an index past the vertices", [](CompressedMesh& m) { m.m_Triangles.PackInts(std::vector<uint32_t>{0, 1, 8}.data(), 3); }},
+        {"an index past the vertices",
+         [](CompressedMesh& m) {
+             m.m_Triangles.PackInts(std::vector<uint32_t>{0, 1, 8}.data(), 3);
+         }},
         {"weights past the vertices",
          [](CompressedMesh& m)
          {
@@ -260,7 +263,9 @@ TEST(MeshStoredForm, InvalidCrossFieldDataLoadsWithOneErrorAndAnEmptyMesh)
         {"an odd first byte", [](NamedGeometry& m) { m.GetWritableSharedData().subMeshes[0].firstByte = 1; }},
         {"a range past the indices", [](NamedGeometry& m) { m.GetWritableSharedData().subMeshes[0].indexCount = 13; }},
         {"a skin of the wrong size",
-         [](NamedGeometry& m) { m.GetWritableSharedData().skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}); }},
+         [](NamedGeometry& m) {
+             m.GetWritableSharedData().skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+         }},
     };
     for (const Case& c : cases)
     {
