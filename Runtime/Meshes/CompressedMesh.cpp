@@ -133,6 +133,11 @@ void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
 
 bool CompressedMesh::IsValid() const
 {
+    return HasConsistentCounts() && IndicesBelow(m_Triangles, m_Vertices.m_NumItems / 3);
+}
+
+bool CompressedMesh::HasConsistentCounts() const
+{
     if (!m_Vertices.IsValid() || !m_UV.IsValid() || !m_Normals.IsValid() || !m_NormalSigns.IsValid() ||
         !m_Tangents.IsValid() || !m_TangentSigns.IsValid() || !m_FloatColors.IsValid() || !m_Weights.IsValid() ||
         !m_BoneIndices.IsValid() || !m_Triangles.IsValid())
@@ -149,9 +154,7 @@ bool CompressedMesh::IsValid() const
         return false;
     if (!TexCoordItemsAgree(*this, n64))
         return false;
-    if (m_Triangles.m_NumItems > 0xFFFFFFFFu / 2)
-        return false;
-    return IndicesBelow(m_Triangles, n);
+    return m_Triangles.m_NumItems <= 0xFFFFFFFFu / 2;
 }
 
 // ---- Compression ----
@@ -265,12 +268,22 @@ void CompressMesh(CompressedMesh& out, const SharedMeshData& data, int level)
 
 bool MeshGeometry::Decompress(const CompressedMesh& m)
 {
-    if (!m.IsValid())
+    // The indices are decoded once, here, and checked against the vertex count.
+    const uint32_t n = m.m_Vertices.m_NumItems / 3;
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    bool valid = m.HasConsistentCounts();
+    if (valid)
+    {
+        indices.resize_uninitialized(m.m_Triangles.m_NumItems);
+        valid = m.m_Triangles.UnpackInts(indices.data());
+        for (size_t i = 0; valid && i < indices.size(); ++i)
+            valid = indices[i] < n;
+    }
+    if (!valid)
     {
         ReportCorruptCompressedMesh();
         return false;
     }
-    const uint32_t n = m.m_Vertices.m_NumItems / 3;
 
     // Everything that can still fail is decoded before the mesh changes.
     dynamic_array<BoneInfluence, 16> skin(kMemVertexData);
@@ -289,8 +302,9 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
 
     UnshareMeshData();
     SharedMeshData& data = *m_Shared;
-    data.indexBuffer.resize_uninitialized(static_cast<size_t>(m.m_Triangles.m_NumItems) * 2);
-    m.m_Triangles.UnpackInts(data.GetIndices());
+    data.indexBuffer.resize_uninitialized(indices.size() * 2);
+    if (!indices.empty())
+        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * 2);
     data.skin.swap(skin);
     data.ClearSkinCaches();
 
@@ -389,8 +403,9 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
                 std::memcpy(out + static_cast<size_t>(stride) * v, c, 16);
             else
             {
-                const ColorRGBA32 bytes = ColorRGBAf(c[0], c[1], c[2], c[3]).ToColorRGBA32();
-                std::memcpy(out + static_cast<size_t>(stride) * v, &bytes, 4);
+                uint8_t* bytes = out + static_cast<size_t>(stride) * v;
+                for (int k = 0; k < 4; ++k)
+                    bytes[k] = NormalizedFloatToByte(c[k]);
             }
         }
         if (!floatColors)

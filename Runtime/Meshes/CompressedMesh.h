@@ -58,6 +58,8 @@ class CompressedMesh
     // texture coordinates the sum of the sets' dimensions x n), bit sizes within 24 (floats) and
     // 32 (integers), data long enough for every item, and every index below n.
     bool IsValid() const;
+    // IsValid without decoding the indices.
+    bool HasConsistentCounts() const;
 };
 
 // Fills the record from the geometry at level 1-3.
