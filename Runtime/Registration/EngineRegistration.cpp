@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -73,7 +74,7 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 16> kClassLists = {{
+const std::array<ClassListEntry, 17> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -87,6 +88,7 @@ const std::array<ClassListEntry, 16> kClassLists = {{
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
     {"TextureClasses", &RegisterTextureClasses},
+    {"MeshClasses", &RegisterMeshClasses},
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},
