@@ -60,19 +60,6 @@ uint32_t AvailableChannels(const MeshBatchData& mesh, uint32_t mask)
     return mesh.vertexFormat != nullptr ? mesh.vertexFormat->GetAvailableChannels() & mask : 0;
 }
 
-DrawBuffersRange SubMeshRange(const SubMeshInfo& sub, bool tessellation)
-{
-    DrawBuffersRange range = {};
-    const bool triangulate =
-        (sub.topology == kPrimitiveQuads && !tessellation) || (sub.topology == kPrimitiveTriangleStrip && tessellation);
-    range.topology = triangulate ? static_cast<int32_t>(kPrimitiveTriangles) : sub.topology;
-    range.firstIndexByte = triangulate ? sub.triangulatedFirstByte : sub.firstByte;
-    range.indexCount = triangulate ? sub.triangulatedIndexCount : sub.indexCount;
-    range.firstVertex = sub.firstVertex;
-    range.vertexCount = sub.vertexCount;
-    return range;
-}
-
 // ---- Dynamic batch jobs ----
 
 struct DynamicBatchJobMesh
@@ -229,6 +216,19 @@ bool PreparedMeshBuffers::operator==(const PreparedMeshBuffers& other) const
     return true;
 }
 
+DrawBuffersRange GetSubMeshDrawRange(const SubMeshInfo& sub, bool tessellation)
+{
+    DrawBuffersRange range = {};
+    const bool triangulate =
+        (sub.topology == kPrimitiveQuads && !tessellation) || (sub.topology == kPrimitiveTriangleStrip && tessellation);
+    range.topology = triangulate ? static_cast<int32_t>(kPrimitiveTriangles) : sub.topology;
+    range.firstIndexByte = triangulate ? sub.triangulatedFirstByte : sub.firstByte;
+    range.indexCount = triangulate ? sub.triangulatedIndexCount : sub.indexCount;
+    range.firstVertex = sub.firstVertex;
+    range.vertexCount = sub.vertexCount;
+    return range;
+}
+
 void DrawPreparedMesh(GfxDevice& device, const PreparedMeshBuffers& prepared, const DrawBuffersRange* ranges, int count)
 {
     GfxBuffer* streams[MeshBuffers::kMaxStreams];
@@ -248,7 +248,7 @@ bool PrepareMeshBuffers(const MeshBatchData& mesh, uint32_t channelMask, uint32_
 {
     if (mesh.subMeshCount <= 0 || !PrepareBuffers(mesh, channelMask, buffers))
         return false;
-    range = SubMeshRange(mesh.GetSubMesh(subMeshIndex), false);
+    range = GetSubMeshDrawRange(mesh.GetSubMesh(subMeshIndex), false);
     return true;
 }
 
@@ -401,7 +401,7 @@ void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& matrix, const RenderNo
         const MeshBatchData* mesh = NodeMesh(nodes[items[i].nodeIndex], skinned);
         if (mesh == nullptr || mesh->subMeshCount <= 0)
             continue;
-        const DrawBuffersRange range = SubMeshRange(mesh->GetSubMesh(items[i].subMeshIndex), tessellation);
+        const DrawBuffersRange range = GetSubMeshDrawRange(mesh->GetSubMesh(items[i].subMeshIndex), tessellation);
         // Merged on the ranges actually drawn: a quad sub-mesh is drawn from its triangle form.
         if (rangeCount > 0)
         {

@@ -61,6 +61,9 @@ struct MeshBatchData
 // when the mesh has no sub-meshes or its buffers cannot be prepared.
 bool PrepareMeshBuffers(const MeshBatchData& mesh, uint32_t channelMask, uint32_t subMeshIndex,
                         PreparedMeshBuffers& buffers, DrawBuffersRange& range);
+// The draw range of a sub-mesh: strips drawn with tessellation and quads drawn without use their
+// triangle-list form.
+DrawBuffersRange GetSubMeshDrawRange(const SubMeshInfo& subMesh, bool tessellation);
 // One DrawBuffers call with the prepared buffers.
 void DrawPreparedMesh(GfxDevice& device, const PreparedMeshBuffers& buffers, const DrawBuffersRange* ranges,
                       int rangeCount);

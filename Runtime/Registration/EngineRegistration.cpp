@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -79,7 +80,7 @@ const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"AudioSource", &AudioSourceInternalCalls},
 }};
 
-const std::array<ClassListEntry, 17> kClassLists = {{
+const std::array<ClassListEntry, 18> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -93,6 +94,7 @@ const std::array<ClassListEntry, 17> kClassLists = {{
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"ShaderRuntimeClasses", &RegisterShaderRuntimeClasses},
     {"TextureClasses", &RegisterTextureClasses},
+    {"MeshClasses", &RegisterMeshClasses},
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Runtime/Rendering/SortingGroup.h"
@@ -599,4 +601,10 @@ void RegisterRenderingClasses()
     CompleteNativeClass({&TypeContainer<Renderer>::rtti, TypeOf<Component>(), "Renderer", "", 25, sizeof(Renderer),
                          nullptr, true, false, &Renderer::InitializeClass, &Renderer::InitializeClassGraphics,
                          &Renderer::CleanupClass});
+    CompleteNativeClass({&TypeContainer<MeshFilter>::rtti, TypeOf<Component>(), "MeshFilter", "", 33,
+                         sizeof(MeshFilter), &ProduceObjectOfClass<MeshFilter>, false, false,
+                         &MeshFilter::InitializeClass, nullptr, nullptr});
+    CompleteNativeClass({&TypeContainer<MeshRenderer>::rtti, TypeOf<Renderer>(), "MeshRenderer", "", 23,
+                         sizeof(MeshRenderer), &ProduceObjectOfClass<MeshRenderer>, false, true,
+                         &MeshRenderer::InitializeClass, nullptr, nullptr});
 }

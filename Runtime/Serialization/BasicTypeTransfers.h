@@ -3,6 +3,7 @@
 // bit fields and 128-bit hashes. Field and type names are part of the stored format.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -101,6 +102,20 @@ template <> struct ExternalTransfer<AABB>
     }
 };
 
+// Stored row by row ("e00", "e01", ... "e33": row, then column) although held column-major.
+template <> struct ExternalTransfer<Matrix4x4f>
+{
+    static constexpr bool kEnabled = true;
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <typename TF> static void Transfer(Matrix4x4f& m, TF& t)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                t.Transfer(m.Get(row, column), kNames[row * 4 + column]);
+    }
+};
 template <> struct ExternalTransfer<ColorRGBA32>
 {
     static constexpr bool kEnabled = true;

@@ -5,6 +5,7 @@
 // other element types are constructed, moved and destroyed properly.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -144,15 +145,13 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
         if (n > m_size && !(&value >= m_data && &value < m_data + m_size))
         {
             grow_to(n, exact);
-            for (size_t i = m_size; i < n; ++i)
-                new (m_data + i) T(value);
+            fill_constructed(m_size, n, value);
         }
         else if (n > m_size)
         {
             T copy(value);
             grow_to(n, exact);
-            for (size_t i = m_size; i < n; ++i)
-                new (m_data + i) T(copy);
+            fill_constructed(m_size, n, copy);
         }
         shrink_to(n);
         m_size = n;
@@ -404,6 +403,15 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     // The new element is built first: its arguments may refer into this array.
     // Signed compare: a borrowed buffer (top bit set) always takes the slow path, which still
     // writes into its room when it has some.
+    // Readers size arrays of file bytes with this: trivial elements go through std::fill (a memset).
+    void fill_constructed(size_t from, size_t to, const T& value)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::fill(m_data + from, m_data + to, value);
+        else
+            for (size_t i = from; i < to; ++i)
+                new (m_data + i) T(value);
+    }
     bool has_owned_room() const noexcept { return static_cast<int64_t>(m_capacity) > static_cast<int64_t>(m_size); }
     template <typename... Args> __attribute__((noinline, cold)) T& emplace_back_grow(Args&&... args)
     {

@@ -52,14 +52,6 @@ float Clamp01(float v)
 }
 } // namespace
 
-uint8_t NormalizedFloatToByte(float v)
-{
-    // NaN compares false both ways and would reach the cast; treat it as 0.
-    if (!(v > 0.0f))
-        return 0;
-    return (uint8_t)(int)(Clamp01(v) * 255.0f + 0.5f);
-}
-
 ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
 {
     return ColorRGBA32(NormalizedFloatToByte(r), NormalizedFloatToByte(g), NormalizedFloatToByte(b),

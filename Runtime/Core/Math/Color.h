@@ -31,8 +31,14 @@ struct ColorRGBA32
     uint32_t AsUInt32() const { return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24); }
 };
 
-// The byte conversion used wherever colours become bytes.
-uint8_t NormalizedFloatToByte(float v);
+// The byte conversion used wherever colours become bytes: clamped to 0..1, times 255, plus 0.5,
+// truncated; NaN gives 0. Inline: mesh decoding runs it per colour component.
+inline uint8_t NormalizedFloatToByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(static_cast<int>((v < 1.0f ? v : 1.0f) * 255.0f + 0.5f));
+}
 
 // Colour temperature (clamped to 1000..40000 K) to RGB, alpha 1.
 ColorRGBAf KelvinToColor(float kelvin);

@@ -21,7 +21,7 @@ struct PackedFloatVector
     float m_Range = 0.0f;
     float m_Start = 0.0f;
     uint8_t m_BitSize = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemDynamicArray);
 
     // Packs itemsPerChunk floats from each of chunkCount chunks (chunk i at data + i * chunkStride
     // bytes). With adjustBitSize the bit size grows by ceil(log2(range)).
@@ -40,7 +40,7 @@ struct PackedIntVector
 
     uint32_t m_NumItems = 0;
     uint8_t m_BitSize = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemDynamicArray);
 
     void PackInts(const uint32_t* values, size_t count);
     void PackInts(const uint16_t* values, size_t count);
@@ -55,7 +55,7 @@ struct PackedIntVector
 struct PackedQuatVector
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemDynamicArray);
 
     void PackQuats(const Quaternionf* values, size_t count);
     bool UnpackQuats(Quaternionf* out) const;

@@ -1,5 +1,6 @@
 #include "RenderingTestSupport.h"
 
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -34,6 +35,7 @@ void RegisterRenderingSuiteClasses()
 }
 
 const bool s_ShaderClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
+const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 const bool s_RenderingClasses = AddSuiteClassList(&RegisterRenderingSuiteClasses);
 
 void RenewTransformDispatches()

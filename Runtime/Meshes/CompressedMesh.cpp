@@ -1,0 +1,415 @@
+// Compression of a mesh into packed bit vectors, the record's checks and its decoding.
+#include "Runtime/Meshes/CompressedMesh.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Meshes/MeshGeometry.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+
+#include <cmath>
+#include <cstring>
+
+const MeshCompressionBits kMeshCompressionBits[4] = {{0, 0, 0, 0}, {20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
+
+namespace
+{
+constexpr int kSkinWeightSteps = 31;
+
+int TexCoordSetDimension(uint32_t uvInfo, int set)
+{
+    const uint32_t bits = (uvInfo >> (4 * set)) & 0xF;
+    return (bits & 4) != 0 ? static_cast<int>(bits & 3) + 1 : 0;
+}
+
+// Items m_UV must hold for n vertices.
+bool TexCoordItemsAgree(const CompressedMesh& m, uint64_t n)
+{
+    const uint64_t items = m.m_UV.m_NumItems;
+    if (m.m_UVInfo == 0)
+        return items == 0 || items == 2 * n || items == 4 * n;
+    uint64_t expected = 0;
+    for (int set = 0; set < 4; ++set)
+        expected += static_cast<uint64_t>(TexCoordSetDimension(m.m_UVInfo, set)) * n;
+    return items == expected;
+}
+
+bool IndicesBelow(const PackedIntVector& triangles, uint32_t n)
+{
+    if (triangles.m_NumItems == 0)
+        return true;
+    // Every value the bit size can hold is below n: nothing to decode.
+    if (triangles.m_BitSize < 32 && (uint64_t(1) << triangles.m_BitSize) <= n)
+        return true;
+    dynamic_array<uint32_t> values(kMemTempAlloc);
+    values.resize_uninitialized(triangles.m_NumItems);
+    if (!triangles.UnpackInts(values.data()))
+        return false;
+    for (uint32_t v : values)
+        if (v >= n)
+            return false;
+    return true;
+}
+
+void ReportCorruptCompressedMesh()
+{
+    ErrorString("Corrupt compressed mesh");
+}
+
+// The skin walk: weights in 31sts, a vertex ends when its weights reach 31 or after its third
+// weight (the fourth then takes the rest and the next bone). False at the end of either list
+// before the walk is done.
+bool DecodeSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint32_t>& bones, uint32_t n,
+                dynamic_array<BoneInfluence, 16>& skin)
+{
+    skin.resize_initialized(n, BoneInfluence{{0, 0, 0, 0}, {0, 0, 0, 0}});
+    uint32_t v = 0;
+    int slot = 0;
+    size_t j = 0;
+    uint32_t total = 0;
+    for (size_t k = 0; k < weights.size(); ++k)
+    {
+        if (v >= n || j >= bones.size())
+            return false;
+        BoneInfluence& influence = skin[v];
+        influence.weight[slot] = static_cast<float>(static_cast<double>(weights[k]) / kSkinWeightSteps);
+        influence.boneIndex[slot] = static_cast<int32_t>(bones[j++]);
+        total += weights[k];
+        if (total >= static_cast<uint32_t>(kSkinWeightSteps))
+        {
+            ++v;
+            slot = 0;
+            total = 0;
+        }
+        else if (slot == 2)
+        {
+            if (j >= bones.size())
+                return false;
+            influence.weight[3] = static_cast<float>(static_cast<double>(kSkinWeightSteps - total) / kSkinWeightSteps);
+            influence.boneIndex[3] = static_cast<int32_t>(bones[j++]);
+            ++v;
+            slot = 0;
+            total = 0;
+        }
+        else
+            ++slot;
+    }
+    return true;
+}
+
+template <typename T> T* ChannelPointer(VertexData& data, int channel, int& stride)
+{
+    uint32_t s = 0;
+    T* p = reinterpret_cast<T*>(data.GetChannelDataPointer(channel, 0, s));
+    stride = static_cast<int>(s);
+    return p;
+}
+
+template <typename T> T& StridedAt(void* base, int stride, uint32_t index)
+{
+    return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + static_cast<size_t>(stride) * index);
+}
+
+// x, y and the sign of z of a unit vector; (x, y) normalised with z 0 when it is too long.
+void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
+{
+    float z2 = 1.0f - x * x - y * y;
+    float z;
+    if (z2 >= 0.0f)
+        z = std::sqrt(z2);
+    else
+    {
+        const float length = std::sqrt(x * x + y * y);
+        if (length > 0.0f)
+        {
+            x /= length;
+            y /= length;
+        }
+        z = 0.0f;
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = positiveZ ? z : -z;
+}
+} // namespace
+
+bool CompressedMesh::IsValid() const
+{
+    return HasConsistentCounts() && IndicesBelow(m_Triangles, m_Vertices.m_NumItems / 3);
+}
+
+bool CompressedMesh::HasConsistentCounts() const
+{
+    if (!m_Vertices.IsValid() || !m_UV.IsValid() || !m_Normals.IsValid() || !m_NormalSigns.IsValid() ||
+        !m_Tangents.IsValid() || !m_TangentSigns.IsValid() || !m_FloatColors.IsValid() || !m_Weights.IsValid() ||
+        !m_BoneIndices.IsValid() || !m_Triangles.IsValid())
+        return false;
+    if (m_Vertices.m_NumItems % 3 != 0)
+        return false;
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    const uint64_t n64 = n;
+    if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * n64 || m_NormalSigns.m_NumItems != n64))
+        return false;
+    if (m_Tangents.m_NumItems != 0 && (m_Tangents.m_NumItems != 2 * n64 || m_TangentSigns.m_NumItems != 2 * n64))
+        return false;
+    if (m_FloatColors.m_NumItems != 0 && m_FloatColors.m_NumItems != 4 * n64)
+        return false;
+    if (!TexCoordItemsAgree(*this, n64))
+        return false;
+    return m_Triangles.m_NumItems <= 0xFFFFFFFFu / 2;
+}
+
+// ---- Compression ----
+
+void CompressMesh(CompressedMesh& out, const SharedMeshData& data, int level)
+{
+    out = CompressedMesh();
+    if (level < 1 || level > 3)
+        return;
+    const MeshCompressionBits& bits = kMeshCompressionBits[level];
+    const VertexData& vertices = data.vertexData;
+    const uint32_t n = vertices.GetVertexCount();
+    const uint32_t mask = vertices.GetChannelMask();
+    dynamic_array<float> floats(kMemTempAlloc);
+    const auto extract = [&](int channel, int dimension)
+    {
+        floats.resize_uninitialized(static_cast<size_t>(n) * dimension);
+        VertexData view;
+        view.InitExternal(floats.data(), n, channel, kChannelFormatFloat, dimension);
+        CopyVertexDataChannels(n, 1u << channel, vertices, view);
+    };
+
+    if (mask & (1u << kShaderChannelVertex))
+    {
+        extract(kShaderChannelVertex, 3);
+        out.m_Vertices.PackFloats(floats.data(), 3, 12, static_cast<int>(n), bits.positions, false);
+    }
+    out.m_Triangles.PackInts(data.GetIndices(), data.GetIndexCount());
+
+    dynamic_array<float> uv(kMemTempAlloc);
+    for (int set = 0; set < 4; ++set)
+    {
+        const int channel = kShaderChannelTexCoord0 + set;
+        if (!(mask & (1u << channel)))
+            continue;
+        const int dimension = vertices.GetChannel(channel).dimension;
+        out.m_UVInfo |= static_cast<uint32_t>((dimension - 1) | 4) << (4 * set);
+        extract(channel, dimension);
+        uv.insert(uv.end(), floats.begin(), floats.end());
+    }
+    if (!uv.empty())
+        out.m_UV.PackFloats(uv.data(), 1, 4, static_cast<int>(uv.size()), bits.texCoords, true);
+
+    dynamic_array<uint32_t> signs(kMemTempAlloc);
+    if (mask & (1u << kShaderChannelNormal))
+    {
+        extract(kShaderChannelNormal, 3);
+        out.m_Normals.PackFloats(floats.data(), 2, 12, static_cast<int>(n), bits.normals, false);
+        signs.resize_uninitialized(n);
+        for (uint32_t v = 0; v < n; ++v)
+            signs[v] = floats[v * 3 + 2] > 0.0f ? 1u : 0u;
+        out.m_NormalSigns.PackInts(signs.data(), n);
+    }
+    if (mask & (1u << kShaderChannelTangent))
+    {
+        extract(kShaderChannelTangent, 4);
+        out.m_Tangents.PackFloats(floats.data(), 2, 16, static_cast<int>(n), bits.normals, false);
+        signs.resize_uninitialized(static_cast<size_t>(n) * 2);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            signs[v * 2] = floats[v * 4 + 2] > 0.0f ? 1u : 0u;
+            signs[v * 2 + 1] = floats[v * 4 + 3] > 0.0f ? 1u : 0u;
+        }
+        out.m_TangentSigns.PackInts(signs.data(), signs.size());
+    }
+    if (mask & (1u << kShaderChannelColor))
+    {
+        floats.resize_uninitialized(static_cast<size_t>(n) * 4);
+        const VertexData& vd = vertices;
+        if (vd.GetChannel(kShaderChannelColor).format == kChannelFormatColor &&
+            vd.GetChannel(kShaderChannelColor).dimension >= 4)
+        {
+            uint32_t stride = 0;
+            const uint8_t* p = vd.GetChannelDataPointer(kShaderChannelColor, 0, stride);
+            for (uint32_t v = 0; v < n; ++v, p += stride)
+                for (int c = 0; c < 4; ++c)
+                    floats[v * 4 + c] = p[c] / 255.0f;
+        }
+        else
+            extract(kShaderChannelColor, 4);
+        out.m_FloatColors.PackFloats(floats.data(), 4, 16, static_cast<int>(n), bits.colors, false);
+    }
+    if (!data.skin.empty())
+    {
+        dynamic_array<uint32_t> weights(kMemTempAlloc), bones(kMemTempAlloc);
+        for (const BoneInfluence& influence : data.skin)
+        {
+            int last = 0;
+            for (int i = 1; i < 4; ++i)
+                if (influence.weight[i] != 0.0f)
+                    last = i;
+            uint32_t total = 0;
+            for (int i = 0; i <= last && i < 3 && total <= 30; ++i)
+            {
+                const uint32_t w = static_cast<uint32_t>(influence.weight[i] * kSkinWeightSteps);
+                weights.push_back(w);
+                bones.push_back(static_cast<uint32_t>(influence.boneIndex[i]));
+                total += w;
+            }
+            if (last <= 2 && total <= 30)
+                weights.back() += kSkinWeightSteps - total;
+            else if (last == 3 && total <= 30)
+                bones.push_back(static_cast<uint32_t>(influence.boneIndex[3]));
+        }
+        out.m_Weights.PackInts(weights.data(), weights.size());
+        out.m_BoneIndices.PackInts(bones.data(), bones.size());
+    }
+}
+
+// ---- Decoding ----
+
+bool MeshGeometry::Decompress(const CompressedMesh& m)
+{
+    // The indices are decoded once, here, and checked against the vertex count.
+    const uint32_t n = m.m_Vertices.m_NumItems / 3;
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    bool valid = m.HasConsistentCounts();
+    if (valid)
+    {
+        indices.resize_uninitialized(m.m_Triangles.m_NumItems);
+        valid = m.m_Triangles.UnpackInts(indices.data());
+        for (size_t i = 0; valid && i < indices.size(); ++i)
+            valid = indices[i] < n;
+    }
+    if (!valid)
+    {
+        ReportCorruptCompressedMesh();
+        return false;
+    }
+
+    // Everything that can still fail is decoded before the mesh changes.
+    dynamic_array<BoneInfluence, 16> skin(kMemVertexData);
+    if (m.m_Weights.m_NumItems != 0)
+    {
+        dynamic_array<uint32_t> weights(kMemTempAlloc), bones(kMemTempAlloc);
+        weights.resize_uninitialized(m.m_Weights.m_NumItems);
+        bones.resize_uninitialized(m.m_BoneIndices.m_NumItems);
+        if (!m.m_Weights.UnpackInts(weights.data()) || !m.m_BoneIndices.UnpackInts(bones.data()) ||
+            !DecodeSkin(weights, bones, n, skin))
+        {
+            ReportCorruptCompressedMesh();
+            return false;
+        }
+    }
+
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    data.indexBuffer.resize_uninitialized(indices.size() * 2);
+    if (!indices.empty())
+        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * 2);
+    data.skin.swap(skin);
+    data.ClearSkinCaches();
+
+    VertexChannelsLayout formats = kDefaultVertexChannelsLayout;
+    uint32_t channels = 0;
+    if (n > 0)
+        channels |= 1u << kShaderChannelVertex;
+    if (m.m_Normals.m_NumItems != 0)
+        channels |= 1u << kShaderChannelNormal;
+    int uvDimension[4] = {0, 0, 0, 0};
+    if (m.m_UVInfo != 0)
+    {
+        for (int set = 0; set < 4; ++set)
+            uvDimension[set] = TexCoordSetDimension(m.m_UVInfo, set);
+    }
+    else if (m.m_UV.m_NumItems != 0)
+    {
+        uvDimension[0] = 2;
+        if (m.m_UV.m_NumItems == 4ull * n)
+            uvDimension[1] = 2;
+    }
+    for (int set = 0; set < 4; ++set)
+        if (uvDimension[set] != 0)
+        {
+            channels |= 1u << (kShaderChannelTexCoord0 + set);
+            formats.channels[kShaderChannelTexCoord0 + set] = {kChannelFormatFloat,
+                                                               static_cast<uint8_t>(uvDimension[set])};
+        }
+    if (m.m_Tangents.m_NumItems != 0)
+        channels |= 1u << kShaderChannelTangent;
+    const bool hasColors = m.m_FloatColors.m_NumItems != 0;
+    const bool floatColors =
+        hasColors && (m.m_FloatColors.m_Start < 0.0f || m.m_FloatColors.m_Start + m.m_FloatColors.m_Range > 1.0f);
+    if (hasColors)
+    {
+        channels |= 1u << kShaderChannelColor;
+        if (floatColors)
+            formats.channels[kShaderChannelColor].format = kChannelFormatFloat;
+    }
+    ResizeVertices(n, channels, channels, formats, GetStreamLayout());
+    m_StateFlags &= ~kMeshDeviceColorOrder;
+    VertexData& vertices = data.vertexData;
+    if (vertices.GetVertexCount() != n)
+        return false; // the layout was refused (logged)
+
+    int stride = 0;
+    if (n > 0)
+    {
+        float* positions = ChannelPointer<float>(vertices, kShaderChannelVertex, stride);
+        m.m_Vertices.UnpackFloats(positions, 3, stride);
+    }
+    int first = 0;
+    for (int set = 0; set < 4; ++set)
+    {
+        if (uvDimension[set] == 0)
+            continue;
+        float* out = ChannelPointer<float>(vertices, kShaderChannelTexCoord0 + set, stride);
+        m.m_UV.UnpackFloats(out, uvDimension[set], stride, first, static_cast<int>(n));
+        first += uvDimension[set] * static_cast<int>(n);
+    }
+    dynamic_array<float> floats(kMemTempAlloc);
+    dynamic_array<uint32_t> signs(kMemTempAlloc);
+    if (m.m_Normals.m_NumItems != 0)
+    {
+        floats.resize_uninitialized(static_cast<size_t>(n) * 2);
+        signs.resize_uninitialized(n);
+        m.m_Normals.UnpackFloats(floats.data(), 2, 8);
+        m.m_NormalSigns.UnpackInts(signs.data());
+        float* out = ChannelPointer<float>(vertices, kShaderChannelNormal, stride);
+        for (uint32_t v = 0; v < n; ++v)
+            RebuildUnitVector(floats[v * 2], floats[v * 2 + 1], signs[v] != 0, &StridedAt<float>(out, stride, v));
+    }
+    if (m.m_Tangents.m_NumItems != 0)
+    {
+        floats.resize_uninitialized(static_cast<size_t>(n) * 2);
+        signs.resize_uninitialized(static_cast<size_t>(n) * 2);
+        m.m_Tangents.UnpackFloats(floats.data(), 2, 8);
+        m.m_TangentSigns.UnpackInts(signs.data());
+        float* out = ChannelPointer<float>(vertices, kShaderChannelTangent, stride);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            float* t = &StridedAt<float>(out, stride, v);
+            RebuildUnitVector(floats[v * 2], floats[v * 2 + 1], signs[v * 2] != 0, t);
+            t[3] = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+        }
+    }
+    if (hasColors)
+    {
+        floats.resize_uninitialized(static_cast<size_t>(n) * 4);
+        m.m_FloatColors.UnpackFloats(floats.data(), 4, 16);
+        uint8_t* out = ChannelPointer<uint8_t>(vertices, kShaderChannelColor, stride);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const float* c = &floats[v * 4];
+            if (floatColors)
+                std::memcpy(out + static_cast<size_t>(stride) * v, c, 16);
+            else
+            {
+                uint8_t* bytes = out + static_cast<size_t>(stride) * v;
+                for (int k = 0; k < 4; ++k)
+                    bytes[k] = NormalizedFloatToByte(c[k]);
+            }
+        }
+        if (!floatColors)
+            ApplyDeviceColorOrder(true);
+    }
+    return true;
+}

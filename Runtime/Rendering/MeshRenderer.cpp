@@ -1,0 +1,318 @@
+#include "Runtime/Rendering/MeshRenderer.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+
+static_assert(std::is_standard_layout_v<MeshRenderNodeData> && offsetof(MeshRenderNodeData, batch) == 0,
+              "nodes reach their data through its batch record");
+
+namespace
+{
+constexpr uint32_t kNormalChannelBit = 1u << kShaderChannelNormal;
+
+MeshRenderer& AsMeshRenderer(void* receiver)
+{
+    return *static_cast<MeshRenderer*>(static_cast<Component*>(receiver));
+}
+
+void OnMeshModified(void* receiver, int, MessageData&)
+{
+    AsMeshRenderer(receiver).UpdateLocalAABB();
+}
+
+void OnMeshDeleted(void* receiver, int, MessageData&)
+{
+    AsMeshRenderer(receiver).ForgetDeletedMeshes();
+}
+
+// The previous frame's positions, read as the normal channel.
+StaticVertexFormat g_PreviousPositionsFormat = {0, nullptr};
+const bool g_PreviousPositionsRegistered = RegisterStaticVertexFormat(g_PreviousPositionsFormat, kNormalChannelBit);
+
+template <typename T> void ReleaseShared(T*& record)
+{
+    if (record != nullptr)
+        record->Release(record->GetMemLabel());
+    record = nullptr;
+}
+
+bool PrepareMeshNodeBuffers(const MeshBatchData& batch, uint32_t channelMask, PreparedMeshBuffers& out)
+{
+    return GetMeshNodeDrawBuffers(MeshRenderNodeData::FromBatch(batch), channelMask, out, 0, false);
+}
+
+void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    if (node.rendererData.mesh == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (node.sharedProperties != nullptr)
+        device.ApplySharedShaderProperties(node.sharedProperties);
+    PreparedMeshBuffers buffers;
+    DrawBuffersRange range;
+    if (GetMeshNodeSubMeshDrawParams(MeshRenderNodeData::FromBatch(*node.rendererData.mesh), channelMask, subMeshIndex,
+                                     buffers, range, 0))
+        DrawPreparedMesh(device, buffers, &range, 1);
+}
+} // namespace
+
+// ---- Node data ----
+
+void MeshRenderNodeData::Release()
+{
+    ReleaseShared(meshData);
+    ReleaseShared(additionalMeshData);
+    ReleaseShared(rendering);
+    ReleaseShared(additionalRendering);
+    if (skinnedVertices != nullptr)
+        skinnedVertices->Release(kMemGeometry);
+    if (previousSkinnedVertices != nullptr)
+        previousSkinnedVertices->Release(kMemGeometry);
+    skinnedVertices = previousSkinnedVertices = nullptr;
+}
+
+void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex)
+{
+    RenderNode& node = nodes[nodeIndex];
+    if (node.rendererData.mesh == nullptr)
+        return;
+    MeshRenderNodeData* data = const_cast<MeshRenderNodeData*>(&MeshRenderNodeData::FromBatch(*node.rendererData.mesh));
+    data->Release();
+    TARVO_DELETE(data, kMemTempJobAlloc);
+    node.rendererData.mesh = nullptr;
+}
+
+bool GetMeshNodeDrawBuffers(const MeshRenderNodeData& data, uint32_t required, PreparedMeshBuffers& out, uint32_t flags,
+                            bool withPreviousPositions)
+{
+    if (data.rendering == nullptr || data.rendering->vertexFormat == nullptr || data.rendering->vertexCount == 0)
+    {
+        out = PreparedMeshBuffers();
+        return false;
+    }
+    MeshBuffers& buffers = out.buffers;
+    // Streams, the additional mesh's after them; defaults and the declaration come last.
+    FillMeshBuffers(*data.rendering, data.additionalRendering, required, flags | 1, out);
+    if (flags == 0)
+        buffers.indexBuffer = data.rendering->indexBuffer;
+    if (data.skinnedVertices != nullptr)
+    {
+        buffers.streams[0].buffer = data.skinnedVertices->GetBuffer();
+        buffers.streamCount = std::max(buffers.streamCount, 1);
+    }
+    uint32_t available = data.rendering->vertexFormat->GetAvailableChannels();
+    const MeshVertexFormat* additionalFormat = nullptr;
+    if (data.additionalRendering != nullptr && data.additionalRendering->vertexFormat != nullptr &&
+        data.additionalRendering->streams[0].buffer != nullptr)
+    {
+        available |= data.additionalRendering->vertexFormat->GetAvailableChannels();
+        additionalFormat = data.additionalRendering->vertexFormat;
+    }
+    if (withPreviousPositions && data.previousSkinnedVertices != nullptr && buffers.streamCount < 4)
+    {
+        buffers.streams[buffers.streamCount++] = {data.previousSkinnedVertices->GetBuffer(), buffers.streams[0].stride};
+        required |= kNormalChannelBit;
+        available |= kNormalChannelBit;
+        additionalFormat = g_PreviousPositionsFormat.format;
+    }
+    if ((flags & 1) == 0)
+    {
+        AddDefaultVertexStreams(GetGfxDevice(), buffers, static_cast<int>(data.rendering->vertexCount), required,
+                                available);
+        out.declaration = GetVertexDeclarationForChannels(data.rendering->vertexFormat, required, additionalFormat);
+    }
+    return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
+}
+
+bool GetMeshNodeSubMeshDrawParams(const MeshRenderNodeData& data, uint32_t required, int subMesh,
+                                  PreparedMeshBuffers& buffers, DrawBuffersRange& range, uint32_t flags)
+{
+    if (!GetMeshNodeDrawBuffers(data, required, buffers, flags, false) || data.rendering->subMeshes.empty())
+        return false;
+    const size_t last = data.rendering->subMeshes.size() - 1;
+    const size_t index = subMesh < 0 ? 0 : std::min<size_t>(static_cast<size_t>(subMesh), last);
+    // No hull or domain stage exists on these devices: never tessellated.
+    range = GetSubMeshDrawRange(data.rendering->subMeshes[index], false);
+    return true;
+}
+
+// ---- Renderer ----
+
+MeshRenderer::MeshRenderer(MemLabel label) : Renderer(label, kRendererType)
+{
+    m_MeshNode.owner = this;
+    m_AdditionalNode.owner = this;
+    UpdateLocalAABB();
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshNode.Unlink();
+    m_AdditionalNode.Unlink();
+}
+
+void MeshRenderer::ReleaseBeforeDestroy()
+{
+    m_MeshNode.Unlink();
+    m_AdditionalNode.Unlink();
+    Renderer::ReleaseBeforeDestroy();
+}
+
+void MeshRenderer::OnAfterLoad(uint32_t mode)
+{
+    Renderer::OnAfterLoad(mode);
+    UpdateMeshReferences();
+}
+
+void MeshRenderer::SetSharedMesh(int32_t meshInstanceID)
+{
+    m_MeshID = meshInstanceID;
+    UpdateMeshReferences();
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(int32_t meshInstanceID)
+{
+    m_AdditionalVertexStreams = PPtr<Mesh>(meshInstanceID);
+    UpdateMeshReferences();
+}
+
+void MeshRenderer::UpdateMeshReferences()
+{
+    Mesh* mesh = PPtr<Mesh>(m_MeshID);
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+            ClearStaticBatchInfo();
+        m_CachedMesh = mesh;
+        m_MeshNode.Unlink();
+        if (mesh != nullptr)
+            mesh->AddUser(m_MeshNode);
+    }
+    Mesh* additional = m_AdditionalVertexStreams;
+    if (additional != m_CachedAdditional)
+    {
+        m_CachedAdditional = additional;
+        m_AdditionalNode.Unlink();
+        if (additional != nullptr)
+            additional->AddUser(m_AdditionalNode);
+    }
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::ForgetDeletedMeshes()
+{
+    m_CachedMesh = nullptr;
+    m_CachedAdditional = nullptr;
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    const TransformInfo& info = GetTransformInfo();
+    AABB bounds = AABB::Zero();
+    if (m_CachedMesh != nullptr)
+    {
+        const int count = info.subMeshCount;
+        if (count == 0)
+            bounds = m_CachedMesh->GetLocalAABB();
+        else
+        {
+            const int subs = m_CachedMesh->GetSubMeshCount();
+            Vector3f lo, hi;
+            bool any = false;
+            for (int i = info.firstSubMesh; i < info.firstSubMesh + count && i < subs; ++i)
+            {
+                const AABB& box = m_CachedMesh->GetSubMesh(i).localAABB;
+                lo = any ? Min(lo, box.GetMin()) : box.GetMin();
+                hi = any ? Max(hi, box.GetMax()) : box.GetMax();
+                any = true;
+            }
+            if (any)
+                bounds = AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+        }
+    }
+    SetLocalAABB(bounds);
+}
+
+int32_t MeshRenderer::GetStaticBatchMeshID() const
+{
+    return m_CachedMesh != nullptr && GetTransformInfo().subMeshCount != 0 ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+int MeshRenderer::AddAsRenderNode(dynamic_array<RenderNode>& nodes)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return -1;
+    if (mesh->IsDirty())
+        mesh->UploadMeshData();
+    Mesh* additional = m_CachedAdditional;
+    if (additional != nullptr && additional->IsDirty())
+        additional->UploadMeshData();
+
+    MeshRenderNodeData* data = TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
+    data->meshData = mesh->AcquireSharedMeshData();
+    data->rendering = mesh->AcquireRenderingData();
+    if (additional != nullptr)
+    {
+        data->additionalMeshData = additional->AcquireSharedMeshData();
+        data->additionalRendering = additional->AcquireRenderingData();
+    }
+    data->rendererInstanceID = GetInstanceID();
+    MeshBatchData& batch = data->batch;
+    batch.subMeshes = data->rendering->subMeshes.data();
+    batch.subMeshCount = static_cast<int>(data->rendering->subMeshes.size());
+    batch.vertexCount = data->rendering->vertexCount;
+    batch.hasVertexData = data->meshData->GetVertexCount() > 0;
+    batch.vertexFormat = data->rendering->vertexFormat;
+    batch.indices = data->meshData->GetIndexCount() > 0 ? data->meshData->GetIndices() : nullptr;
+    batch.prepareBuffers = &PrepareMeshNodeBuffers;
+
+    const TransformInfo& info = GetTransformInfo();
+    RenderNode& node = nodes.push_back();
+    node.worldMatrix = GetWorldMatrix();
+    node.transformType = info.transformType;
+    node.meshID = mesh->GetMeshID();
+    node.rendererType = static_cast<uint16_t>(kRendererType);
+    node.staticBatchMarker = info.subMeshCount;
+    node.drawCallback = &DrawMeshNode;
+    node.rendererData.mesh = &data->batch;
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+template <typename TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (HasFailedLoad())
+            return;
+    }
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams");
+}
+
+TARVO_IMPLEMENT_TRANSFERS(MeshRenderer)
+template void MeshRenderer::Transfer<BinaryStreamWriter>(BinaryStreamWriter&);
+template void MeshRenderer::Transfer<BinaryStreamReader>(BinaryStreamReader&);
+template void MeshRenderer::Transfer<PPtrRemapper>(PPtrRemapper&);
+template void MeshRenderer::Transfer<TypeTreeBuilder>(TypeTreeBuilder&);
+template void MeshRenderer::Transfer<SwappedBinaryStreamReader>(SwappedBinaryStreamReader&);
+template void MeshRenderer::Transfer<VersionTolerantReader>(VersionTolerantReader&);
+
+void MeshRenderer::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &OnMeshModified, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &OnMeshModified, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &OnMeshDeleted, nullptr);
+}

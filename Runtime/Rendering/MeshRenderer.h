@@ -1,0 +1,86 @@
+#pragma once
+// The renderer of a MeshFilter's mesh (class 23, renderer type 1). It caches the mesh and an
+// optional second mesh whose vertex streams are appended when drawing ("m_AdditionalVertexStreams"),
+// links itself into both meshes' user lists, keeps its local bounds equal to the mesh's (or to
+// its static batch's sub-meshes) and turns itself into render nodes whose data holds references to
+// the meshes' shared records for the frame. Main thread only, except the node-data draw functions.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/MeshBatchData.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Renderer.h"
+
+#include <cstdint>
+
+class SharedGfxBuffer;
+class SharedMeshData;
+class SharedMeshRenderingData;
+
+// What a mesh render node draws from: a reference on each shared record (taken when the node is
+// made, dropped by Release). `batch` comes first: nodes reach the record through
+// RenderNodeRendererData::mesh.
+struct MeshRenderNodeData
+{
+    MeshBatchData batch;
+    SharedMeshData* meshData = nullptr;
+    SharedMeshData* additionalMeshData = nullptr;
+    SharedMeshRenderingData* rendering = nullptr;
+    SharedMeshRenderingData* additionalRendering = nullptr;
+    int32_t rendererInstanceID = 0;
+    SharedGfxBuffer* skinnedVertices = nullptr;         // replaces stream 0
+    SharedGfxBuffer* previousSkinnedVertices = nullptr; // read as the normal channel
+
+    void Release();
+    static const MeshRenderNodeData& FromBatch(const MeshBatchData& batch)
+    {
+        return *reinterpret_cast<const MeshRenderNodeData*>(&batch);
+    }
+};
+
+// Draw-time buffers and ranges from node data only (never uploads); false when nothing can draw.
+bool GetMeshNodeDrawBuffers(const MeshRenderNodeData& data, uint32_t requiredChannels, PreparedMeshBuffers& out,
+                            uint32_t flags, bool withPreviousPositions);
+bool GetMeshNodeSubMeshDrawParams(const MeshRenderNodeData& data, uint32_t requiredChannels, int subMesh,
+                                  PreparedMeshBuffers& buffers, DrawBuffersRange& range, uint32_t flags);
+// Frees a mesh node's data (the node queue's clean-up for mesh renderer nodes).
+void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex);
+
+class MeshRenderer : public Renderer
+{
+    TARVO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    static constexpr int kRendererType = 1;
+    explicit MeshRenderer(MemLabel label);
+    ~MeshRenderer() override;
+
+    void ReleaseBeforeDestroy() override;
+    void OnAfterLoad(uint32_t mode) override;
+
+    static const char* GetTypeString() { return "MeshRenderer"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void SetSharedMesh(int32_t meshInstanceID);
+    int32_t GetSharedMeshID() const { return m_MeshID; }
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    void SetAdditionalVertexStreams(int32_t meshInstanceID);
+    Mesh* GetAdditionalVertexStreams() const { return m_CachedAdditional; }
+    void UpdateMeshReferences();
+    void UpdateLocalAABB();
+    // The deleted mesh already unlinked the nodes.
+    void ForgetDeletedMeshes();
+
+    // Appends a node (uploading a dirty mesh first) and answers its index, -1 without a mesh.
+    int AddAsRenderNode(dynamic_array<RenderNode>& nodes);
+    int32_t GetStaticBatchMeshID() const;
+
+    static void InitializeClass();
+
+  private:
+    Mesh* m_CachedMesh = nullptr;
+    Mesh* m_CachedAdditional = nullptr;
+    MeshUserNode m_MeshNode;
+    MeshUserNode m_AdditionalNode;
+    int32_t m_MeshID = 0;
+    PPtr<Mesh> m_AdditionalVertexStreams;
+};
