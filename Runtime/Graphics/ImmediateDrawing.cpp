@@ -45,7 +45,7 @@ void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, P
     {
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        device.ImmediateBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
+        device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
         device.ImmediateColor(color.r, color.g, color.b, color.a);
         device.ImmediateVertex(0.0f, 0.0f, -100.0f);
         device.ImmediateVertex(0.0f, 1.0f, -100.0f);
