@@ -173,8 +173,9 @@ class CommandBufferEventLists
   private:
     struct EventList
     {
-        dynamic_array<RenderingCommandBuffer*> buffers{kMemRenderer};
-        dynamic_array<uint32_t> masks{kMemRenderer};
+        // Parentheses: braces would take the label as the masks' first element.
+        dynamic_array<RenderingCommandBuffer*> buffers = dynamic_array<RenderingCommandBuffer*>(kMemRenderer);
+        dynamic_array<uint32_t> masks = dynamic_array<uint32_t>(kMemRenderer);
     };
     int m_EventCount;
     dynamic_array<EventList> m_Events{kMemRenderer};
