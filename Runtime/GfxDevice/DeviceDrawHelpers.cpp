@@ -77,8 +77,8 @@ void DrawProceduralNow(GfxDevice& device, int topology, int vertexCount, int ins
     }
     device.DrawNullGeometry(topology, vertexCount, instanceCount);
     GfxDeviceStats::RenderThreadCounters& counters = device.GetFrameStats().renderThread;
-    const uint32_t vertices = static_cast<uint32_t>(std::max(0, vertexCount)) *
-                              static_cast<uint32_t>(std::max(1, instanceCount));
+    const uint32_t vertices =
+        static_cast<uint32_t>(std::max(0, vertexCount)) * static_cast<uint32_t>(std::max(1, instanceCount));
     counters.drawCalls += 1;
     counters.drawCallsSecond += 1;
     counters.vertices += vertices;
@@ -222,8 +222,7 @@ int GetGLMatrixStackDepth()
 }
 
 void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceHandle const* colors,
-                                  RenderSurfaceHandle depth, int mipLevel, int cubeFace, int depthSlice,
-                                  uint32_t flags)
+                                  RenderSurfaceHandle depth, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
     RenderTargetSetup setup = {};
     setup.colorCount = std::clamp(colorCount, 0, int(kMaxSupportedRenderTargets));

@@ -77,7 +77,8 @@ void MeshNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask
 
 const VertexChannelLayout& GetLineVertexLayout()
 {
-    static const VertexChannelLayout layout = [] {
+    static const VertexChannelLayout layout = []
+    {
         VertexChannelLayout l;
         std::memset(&l, 0, sizeof(l));
         l.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};

@@ -119,7 +119,8 @@ void DrawMeshNow(const MeshBatchData& mesh, int subMeshIndex, const Matrix4x4f& 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix();
     Matrix4x4f worldToCamera;
-    if (g_DrawingCameraHooks.getWorldToCameraMatrix != nullptr && g_DrawingCameraHooks.getWorldToCameraMatrix(worldToCamera))
+    if (g_DrawingCameraHooks.getWorldToCameraMatrix != nullptr &&
+        g_DrawingCameraHooks.getWorldToCameraMatrix(worldToCamera))
         device.SetViewMatrix(worldToCamera);
     DrawMeshWithPass(device, static_cast<uint32_t>(last.channelMask), mesh, subMeshIndex, matrix, 1);
     device.SetViewMatrix(savedView);

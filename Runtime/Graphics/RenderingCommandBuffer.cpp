@@ -167,8 +167,8 @@ static_assert(sizeof(DrawMeshRecord) == 80 && sizeof(DrawProceduralRecord) == 88
               "command records keep the stream layout");
 
 // Parameter bytes per code; the counted records (6, 23-25) add their payload to this.
-const uint32_t kRecordBytes[kRCCommandCount] = {12, 80, 88, 88, 16, 24, 12, 24, 16, 28, 24, 24, 124, 16, 68, 32, 28,
-                                                52, 8,  20, 68, 16, 8,  8,  8,  8,  132, 16, 8,  8,  16, 8,  8};
+const uint32_t kRecordBytes[kRCCommandCount] = {12, 80, 88, 88, 16, 24, 12, 24, 16, 28,  24, 24, 124, 16, 68, 32, 28,
+                                                52, 8,  20, 68, 16, 8,  8,  8,  8,  132, 16, 8,  8,   16, 8,  8};
 
 bool HoldsPointers(int32_t code)
 {
@@ -238,9 +238,8 @@ bool RecordBlockIndex(int32_t code, const uint8_t* bytes, int32_t& block)
     }
 }
 
-const char* const kDrawCommandNames[] = {"DrawRenderer",      "DrawMesh",
-                                         "DrawProcedural",    "DrawProceduralIndirect",
-                                         "DrawMeshInstanced", "DrawMeshInstancedIndirect"};
+const char* const kDrawCommandNames[] = {"DrawRenderer",           "DrawMesh",          "DrawProcedural",
+                                         "DrawProceduralIndirect", "DrawMeshInstanced", "DrawMeshInstancedIndirect"};
 
 CommandBufferObjectHooks g_CommandBufferObjectHooks = {};
 
@@ -318,8 +317,8 @@ struct RenderingCommandBuffer::Execution
 };
 
 RenderingCommandBuffer::RenderingCommandBuffer(MemLabel label, const char* name)
-    : m_Stream(label), m_PropertyBlocks(label), m_MaterialData(label), m_OwnTempRTs(label),
-      m_Name(label), m_Label(label)
+    : m_Stream(label), m_PropertyBlocks(label), m_MaterialData(label), m_OwnTempRTs(label), m_Name(label),
+      m_Label(label)
 {
     if (name != nullptr)
         m_Name = name;
@@ -476,10 +475,11 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(PassContext& context, RenderNo
             intact = block >= -1 && block < static_cast<int32_t>(m_PropertyBlocks.size());
         if (!intact)
         {
-            LogMessageOnce(Format("RenderingCommandBuffer: damaged command %d at byte %llu (previous command: %d) in %s",
-                                  code, static_cast<unsigned long long>(offset), previous, m_Name.c_str())
-                               .c_str(),
-                           kLogModeError, 0);
+            LogMessageOnce(
+                Format("RenderingCommandBuffer: damaged command %d at byte %llu (previous command: %d) in %s", code,
+                       static_cast<unsigned long long>(offset), previous, m_Name.c_str())
+                    .c_str(),
+                kLogModeError, 0);
             break;
         }
         RunCommand(run, code, stream + params);
@@ -509,7 +509,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
     GfxDevice& device = run.device;
     PassContext& context = run.context;
     const CommandBufferObjectHooks& hooks = g_CommandBufferObjectHooks;
-    auto blockAt = [this](int32_t index) { return index >= 0 ? m_PropertyBlocks[static_cast<size_t>(index)] : nullptr; };
+    auto blockAt = [this](int32_t index)
+    { return index >= 0 ? m_PropertyBlocks[static_cast<size_t>(index)] : nullptr; };
     auto findMesh = [&hooks](int32_t id) { return hooks.findMesh != nullptr ? hooks.findMesh(id) : nullptr; };
     switch (code)
     {
@@ -531,7 +532,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
         const int count = node.subMeshCount;
         const int drawn = node.subMeshStart + (count > 0 && subMesh >= count ? count - 1 : subMesh);
         ForEachSelectedPass(*material, pass, code, -1, context, m_MaterialData,
-                            [&](uint32_t channels, Pallastre::SubProgram* const*) {
+                            [&](uint32_t channels, Pallastre::SubProgram* const*)
+                            {
                                 const RenderNode& current = run.queue.GetNode(index);
                                 if (current.drawCallback != nullptr)
                                     current.drawCallback(run.queue.GetNodes(), index, channels, drawn);
@@ -597,15 +599,15 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
             node.sharedProperties = properties;
             device.SetWorldMatrixAndType(matrix, node.transformType);
             ForEachSelectedPass(*material, pass, code, -1, context, m_MaterialData,
-                                [&](uint32_t channels, Pallastre::SubProgram* const*) {
-                                    MeshNodeRender(run.queue.GetNodes(), index, channels, subMesh);
-                                });
+                                [&](uint32_t channels, Pallastre::SubProgram* const*)
+                                { MeshNodeRender(run.queue.GetNodes(), index, channels, subMesh); });
             break;
         }
         const int keyword = code == kRCDrawMeshInstanced ? kKeywordInstancingOn : kKeywordProceduralInstancingOn;
         ForEachSelectedPass(
             *material, pass, code, keyword, context, m_MaterialData,
-            [&](uint32_t channels, Pallastre::SubProgram* const* programs) {
+            [&](uint32_t channels, Pallastre::SubProgram* const* programs)
+            {
                 PreparedMeshBuffers buffers;
                 DrawBuffersRange range;
                 if (!PrepareMeshBuffers(*mesh, channels, static_cast<uint32_t>(subMesh), buffers, range))
@@ -641,17 +643,17 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
             break;
         device.SetWorldMatrixAndType(MatrixFrom(direct.matrix), 1);
         ShaderPropertySheet* properties = blockAt(direct.block);
-        ForEachSelectedPass(*material, direct.pass, code, -1, context, m_MaterialData,
-                            [&](uint32_t, Pallastre::SubProgram* const*) {
-                                if (properties != nullptr)
-                                    device.ApplySharedShaderProperties(properties);
-                                if (indirect)
-                                    DrawProceduralIndirectNow(device, viaBuffer.topology, viaBuffer.args,
-                                                              viaBuffer.argsOffset);
-                                else
-                                    DrawProceduralNow(device, direct.topology, direct.vertexCount,
-                                                      direct.instanceCount);
-                            });
+        ForEachSelectedPass(
+            *material, direct.pass, code, -1, context, m_MaterialData,
+            [&](uint32_t, Pallastre::SubProgram* const*)
+            {
+                if (properties != nullptr)
+                    device.ApplySharedShaderProperties(properties);
+                if (indirect)
+                    DrawProceduralIndirectNow(device, viaBuffer.topology, viaBuffer.args, viaBuffer.argsOffset);
+                else
+                    DrawProceduralNow(device, direct.topology, direct.vertexCount, direct.instanceCount);
+            });
         break;
     }
     case kRCSetComputeValueParam:
@@ -680,8 +682,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
         for (int i = 0; i < r.count; ++i)
         {
             RenderTexture* texture = PPtr<RenderTexture>(r.colorIDs[i]);
-            resolved = resolved && ResolveRenderTarget(r.colorTypes[i], r.colorNames[i], "SetRenderTarget color buffer",
-                                                       texture);
+            resolved = resolved &&
+                       ResolveRenderTarget(r.colorTypes[i], r.colorNames[i], "SetRenderTarget color buffer", texture);
             if (texture != nullptr && (!texture->CreateIfNeeded() || (texture->GetColorSurfaceHandle() == nullptr &&
                                                                       texture->GetDepthSurfaceHandle() == nullptr)))
                 texture = nullptr;
@@ -689,8 +691,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
             colors[i] = texture != nullptr ? texture->GetColorSurfaceHandle() : device.GetBackBufferColorSurface();
         }
         RenderTexture* depthTexture = PPtr<RenderTexture>(r.depth.instanceID);
-        resolved = resolved && ResolveRenderTarget(r.depth.type, r.depth.nameID, "SetRenderTarget depth buffer",
-                                                   depthTexture);
+        resolved =
+            resolved && ResolveRenderTarget(r.depth.type, r.depth.nameID, "SetRenderTarget depth buffer", depthTexture);
         if (depthTexture != nullptr && !depthTexture->CreateIfNeeded())
             depthTexture = nullptr;
         RenderSurfaceHandle depth =
@@ -734,8 +736,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
         else if (r.mode == 2)
             device.CopyTextureElement(from, r.sourceElement, -1, 0, to, r.destinationElement, -1, 0);
         else if (r.mode == 3)
-            device.CopyTextureElement(from, r.sourceElement, r.sourceMip, 0, to, r.destinationElement,
-                                      r.destinationMip, 0);
+            device.CopyTextureElement(from, r.sourceElement, r.sourceMip, 0, to, r.destinationElement, r.destinationMip,
+                                      0);
         else if (r.mode == 4)
             device.CopyTextureRegion(from, r.sourceElement, r.sourceMip, r.sourceX, r.sourceY, r.width, r.height, to,
                                      r.destinationElement, r.destinationMip, r.destinationX, r.destinationY);
@@ -745,8 +747,7 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
     {
         const BlitRecord r = ReadRecord<BlitRecord>(record);
         RenderTexture* source = PPtr<RenderTexture>(r.source.instanceID);
-        if (source == nullptr &&
-            !ResolveRenderTarget(r.source.type, r.source.nameID, "Blit source", source))
+        if (source == nullptr && !ResolveRenderTarget(r.source.type, r.source.nameID, "Blit source", source))
             break;
         RenderTexture* destination = PPtr<RenderTexture>(r.destination.instanceID);
         if (!ResolveRenderTarget(r.destination.type, r.destination.nameID, "Blit destination", destination))
@@ -762,7 +763,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
         GLLoadOrtho(device);
         const int32_t mainTex = FastPropertyName("_MainTex").index;
         ForEachSelectedPass(*material, SixteenBitPass(r.pass), code, -1, context, m_MaterialData,
-                            [&](uint32_t, Pallastre::SubProgram* const*) {
+                            [&](uint32_t, Pallastre::SubProgram* const*)
+                            {
                                 ShaderPropertySheet sheet(kMemTempAlloc);
                                 sheet.SetTexture(mainTex, source);
                                 device.ApplyShaderProperties(sheet);

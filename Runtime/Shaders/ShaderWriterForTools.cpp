@@ -249,6 +249,6 @@ bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
 
 bool WriteClearShaderForTools(std::vector<uint8_t>& out)
 {
-    return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "", kClearShaderPassCount,
-                                     &SetClearPassState, out);
+    return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "",
+                                     kClearShaderPassCount, &SetClearPassState, out);
 }

@@ -111,8 +111,8 @@ TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
     CommandStreamWriter writer(buffer);
     Matrix4x4f identity;
     identity.SetIdentity();
-    writer.DrawMesh(identity.GetPtr(), 1, red->GetInstanceID(), 3, 2, -1); // pass 2 of 1
-    writer.DrawMesh(identity.GetPtr(), 2, red->GetInstanceID(), 1, -1, -1); // no such mesh
+    writer.DrawMesh(identity.GetPtr(), 1, red->GetInstanceID(), 3, 2, -1);   // pass 2 of 1
+    writer.DrawMesh(identity.GetPtr(), 2, red->GetInstanceID(), 1, -1, -1);  // no such mesh
     writer.DrawMesh(identity.GetPtr(), 1, red->GetInstanceID(), -1, -1, -1); // negative sub-mesh
     writer.Words(kRCDrawMeshInstanced, {1, red->GetInstanceID(), 0xFFFF0000u, -1});
     buffer.SetRenderNodeCount(4);
@@ -135,8 +135,9 @@ TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
     CommandStreamWriter(instanced).Words(kRCDrawMeshInstanced, {1, red->GetInstanceID(), 0xFFFF0000u, blockIndex});
     instanced.SetRenderNodeCount(1);
     Execute(instanced);
-    EXPECT_TRUE(console.Contains("CommandBuffer: material 'Test/ImmediateColor' cannot be used with DrawMeshInstanced because it "
-                                 "doesn't enable instancing."))
+    EXPECT_TRUE(console.Contains(
+        "CommandBuffer: material 'Test/ImmediateColor' cannot be used with DrawMeshInstanced because it "
+        "doesn't enable instancing."))
         << console.Text();
 
     RenderingCommandBuffer& drawn = NewBuffer("drawn");
@@ -154,10 +155,10 @@ TEST_F(CommandBufferLiveTest, RendererDrawsMapSubMeshesOntoTheRenderersRange)
     RenderingCommandBuffer& buffer = NewBuffer("renderers");
     CommandStreamWriter writer(buffer);
     writer.DrawRenderer(7, red->GetInstanceID(), 1, 0xFFFF);
-    writer.DrawRenderer(7, red->GetInstanceID(), 5, 0); // past the end: the last
+    writer.DrawRenderer(7, red->GetInstanceID(), 5, 0);       // past the end: the last
     writer.DrawRenderer(7, red->GetInstanceID(), -3, 0xFFFF); // negative: skipped
-    writer.DrawRenderer(8, red->GetInstanceID(), 0, 0xFFFF); // no such renderer
-    writer.DrawRenderer(7, 0, 0, 0xFFFF);                    // no material
+    writer.DrawRenderer(8, red->GetInstanceID(), 0, 0xFFFF);  // no such renderer
+    writer.DrawRenderer(7, 0, 0, 0xFFFF);                     // no material
     buffer.SetRenderNodeCount(5);
     m_Queue.Grow(2); // nodes of the render loop before the buffer's
     Execute(buffer);

@@ -75,7 +75,10 @@ class CommandStreamWriter
         record[129] = 1;
         Record(kRCSetViewProjectionMatrices, record, sizeof(record));
     }
-    void SetShadowSamplingMode(int32_t instanceID, int mode) { Words(kRCSetShadowSamplingMode, {instanceID, 0, -1, mode}); }
+    void SetShadowSamplingMode(int32_t instanceID, int mode)
+    {
+        Words(kRCSetShadowSamplingMode, {instanceID, 0, -1, mode});
+    }
     void DrawRenderer(int32_t renderer, int32_t material, int16_t subMesh, int pass)
     {
         const uint32_t packed = static_cast<uint16_t>(subMesh) | (static_cast<uint32_t>(pass & 0xFFFF) << 16);

@@ -40,8 +40,8 @@ TEST_F(ImmediateDrawingLiveTest, AClearShaderWithoutItsEightPassesClearsNothing)
     // The test's own resource table: a one-pass shader under the clear shader's name.
     m_Builtins.reset();
     std::vector<uint8_t> onePass;
-    ASSERT_TRUE(WriteSimpleGlslShaderForTools("Hidden/InternalClear", GetErrorShaderGlslForTools(true), nullptr, "",
-                                              onePass));
+    ASSERT_TRUE(
+        WriteSimpleGlslShaderForTools("Hidden/InternalClear", GetErrorShaderGlslForTools(true), nullptr, "", onePass));
     const std::string path = m_Folder.Path("one pass resources");
     WriteShaderFile(path, {{68, onePass}});
     static const BuiltinResourceRow rows[] = {{68, "Internal-Clear.shader", TypeOf<Shader>()}};

@@ -21,21 +21,22 @@
 inline const bool s_ImmediateDrawingClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
 
 // The colour, or the texture times the colour; positions through the device's matrices.
-inline const char* const kTransformedColorGLSL = "#ifdef VERTEX\n"
-                                                 "#version 300 es\n"
-                                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                                 "uniform highp mat4 tarvo_MatrixVP;\n"
-                                                 "in highp vec4 _glesVertex;\n"
-                                                 "void main() {\n"
-                                                 "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
-                                                 "}\n"
-                                                 "#endif\n"
-                                                 "#ifdef FRAGMENT\n"
-                                                 "#version 300 es\n"
-                                                 "uniform mediump vec4 _Color;\n"
-                                                 "out mediump vec4 color;\n"
-                                                 "void main() { color = _Color; }\n"
-                                                 "#endif\n";
+inline const char* const kTransformedColorGLSL =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() {\n"
+    "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform mediump vec4 _Color;\n"
+    "out mediump vec4 color;\n"
+    "void main() { color = _Color; }\n"
+    "#endif\n";
 inline const char* const kTransformedTextureGLSL =
     "#ifdef VERTEX\n"
     "#version 300 es\n"
@@ -70,8 +71,8 @@ struct LiveQuadMesh
     VertexDeclaration* declaration = nullptr;
     SubMeshInfo subMeshes[2];
 
-    static constexpr float kVertices[] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0,
-                                          0.5f,  0.5f,  0, 1, 1, -0.5f, 0.5f, 0, 0, 1};
+    static constexpr float kVertices[] = {-0.5f, -0.5f, 0, 0, 0, 0.5f,  -0.5f, 0, 1, 0,
+                                          0.5f,  0.5f,  0, 1, 1, -0.5f, 0.5f,  0, 0, 1};
     static constexpr uint16_t kIndices[] = {0, 1, 1, 0, 1, 2, 0, 2, 3};
 
     LiveQuadMesh(GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer) : vertices(vertexBuffer), indices(indexBuffer)
@@ -161,7 +162,8 @@ class ImmediateDrawingLiveTest : public ShaderLiveGLESTest
         SerializedPass pass = MakeTestPass("P", nullptr);
         pass.m_State.culling.val = 0;
         pass.m_State.zTest.val = 8;
-        for (SerializedStencilOp* op : {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
+        for (SerializedStencilOp* op :
+             {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
             op->comp.val = 8;
         builder.AddProgramPair(pass, glsl);
         builder.AddSubShader({pass});
@@ -186,9 +188,8 @@ class ImmediateDrawingLiveTest : public ShaderLiveGLESTest
 
     std::unique_ptr<LiveQuadMesh> QuadMesh()
     {
-        return std::make_unique<LiveQuadMesh>(
-            Buffer(1, LiveQuadMesh::kVertices, sizeof(LiveQuadMesh::kVertices), 20),
-            Buffer(2, LiveQuadMesh::kIndices, sizeof(LiveQuadMesh::kIndices), 2));
+        return std::make_unique<LiveQuadMesh>(Buffer(1, LiveQuadMesh::kVertices, sizeof(LiveQuadMesh::kVertices), 20),
+                                              Buffer(2, LiveQuadMesh::kIndices, sizeof(LiveQuadMesh::kIndices), 2));
     }
 
     void ClearAll(float r, float g, float b)
@@ -213,4 +214,3 @@ class ImmediateDrawingLiveTest : public ShaderLiveGLESTest
     std::vector<Material*> m_Materials;
     bool m_MadeContext = false;
 };
-

@@ -219,25 +219,35 @@ TEST_F(CommandBufferTest, DamagedStreamsEndTheWalkAndStillRestore)
     };
     const Case cases[] = {
         {"a record cut short",
-         [](CommandStreamWriter& w) {
+         [](CommandStreamWriter& w)
+         {
              const int32_t half[2] = {1, 2}; // of the 68 bytes, with only the next record after it
              w.Record(kRCSetGlobalMatrix, half, sizeof(half));
          }},
-        {"an array longer than the stream", [](CommandStreamWriter& w) { w.Words(kRCSetGlobalFloatArray, {7, 1000, 1.0f}); }},
-        {"a negative array count", [](CommandStreamWriter& w) { w.Words(kRCSetGlobalMatrixArray, {7, -2}); }},
-        {"colour count 9",
+        {"an array longer than the stream",
          [](CommandStreamWriter& w) {
+             w.Words(kRCSetGlobalFloatArray, {7, 1000, 1.0f});
+         }},
+        {"a negative array count",
+         [](CommandStreamWriter& w) {
+             w.Words(kRCSetGlobalMatrixArray, {7, -2});
+         }},
+        {"colour count 9",
+         [](CommandStreamWriter& w)
+         {
              int32_t record[31] = {9};
              w.Record(kRCSetRenderTargetMulti, record, sizeof(record));
          }},
         {"keyword 300", [](CommandStreamWriter& w) { w.SetShaderKeyword(300, true); }},
         {"block index 5 of 2",
-         [](CommandStreamWriter& w) {
+         [](CommandStreamWriter& w)
+         {
              const Matrix4x4f identity = Translation(0.0f);
              w.DrawMesh(identity.GetPtr(), 1, 1, 0, -1, 5);
          }},
         {"block index -2",
-         [](CommandStreamWriter& w) {
+         [](CommandStreamWriter& w)
+         {
              const Matrix4x4f identity = Translation(0.0f);
              w.DrawMesh(identity.GetPtr(), 1, 1, 0, -1, -2);
          }},
