@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Runtime/ShaderProgram.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // Parameter records, byte for byte as the stream holds them (offsets from the record's start).
@@ -238,8 +239,13 @@ bool RecordBlockIndex(int32_t code, const uint8_t* bytes, int32_t& block)
     }
 }
 
-const char* const kDrawCommandNames[] = {"DrawRenderer",           "DrawMesh",          "DrawProcedural",
+// The command's name in messages about its passes.
+const char* DrawCommandName(int32_t code)
+{
+    static const char* const kNames[] = {"DrawRenderer",           "DrawMesh",          "DrawProcedural",
                                          "DrawProceduralIndirect", "DrawMeshInstanced", "DrawMeshInstancedIndirect"};
+    return code >= 0 && code <= kRCDrawMeshInstancedIndirect ? kNames[code] : "Blit";
+}
 
 CommandBufferObjectHooks g_CommandBufferObjectHooks = {};
 
@@ -266,7 +272,7 @@ void ForEachSelectedPass(Material& material, int pass, int32_t command, int extr
     if (pass != -1 && (pass < 0 || pass >= passCount))
     {
         LogMessageOnce(
-            Format("RenderingCommandBuffer: invalid pass index %i in %s", pass, kDrawCommandNames[command]).c_str(),
+            Format("RenderingCommandBuffer: invalid pass index %i in %s", pass, DrawCommandName(command)).c_str(),
             kLogModeError, 0);
         return;
     }
@@ -482,7 +488,10 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(PassContext& context, RenderNo
                 kLogModeError, 0);
             break;
         }
-        RunCommand(run, code, stream + params);
+        if (code <= kRCDrawMeshInstancedIndirect || code == kRCBlit)
+            RunDrawCommand(run, code, stream + params);
+        else
+            RunCommand(run, code, stream + params);
         offset = params + recordBytes;
         previous = code;
     }
@@ -504,7 +513,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(PassContext& context, RenderNo
     }
 }
 
-void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint8_t* record)
+void RenderingCommandBuffer::RunDrawCommand(Execution& run, int32_t code, const uint8_t* record)
 {
     GfxDevice& device = run.device;
     PassContext& context = run.context;
@@ -656,6 +665,50 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
             });
         break;
     }
+    case kRCBlit:
+    {
+        const BlitRecord r = ReadRecord<BlitRecord>(record);
+        RenderTexture* source = PPtr<RenderTexture>(r.source.instanceID);
+        if (source == nullptr && !ResolveRenderTarget(r.source.type, r.source.nameID, "Blit source", source))
+            break;
+        RenderTexture* destination = PPtr<RenderTexture>(r.destination.instanceID);
+        if (!ResolveRenderTarget(r.destination.type, r.destination.nameID, "Blit destination", destination))
+            break;
+        const int slice = r.destination.type == kRTRefActiveTarget ? device.GetActiveDepthSlice() : 0;
+        Material* material = PPtr<Material>(r.material);
+        RenderTexture::SetActive(destination, 0, -1, slice, 0);
+        run.targetsChanged = true;
+        if (material == nullptr)
+            break; // no built-in copy material exists: only material blits draw
+        const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix();
+        const Matrix4x4f projection = device.GetProjectionMatrix();
+        GLLoadOrtho(device);
+        const int32_t mainTex = FastPropertyName("_MainTex").index;
+        ForEachSelectedPass(*material, SixteenBitPass(r.pass), code, -1, context, m_MaterialData,
+                            [&](uint32_t, Pallastre::SubProgram* const*)
+                            {
+                                ShaderPropertySheet sheet(kMemTempAlloc);
+                                sheet.SetTexture(mainTex, source);
+                                device.ApplyShaderProperties(sheet);
+                                const float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+                                DrawBlitQuad(device, false, rect);
+                            });
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint8_t* record)
+{
+    GfxDevice& device = run.device;
+    PassContext& context = run.context;
+    switch (code)
+    {
     case kRCSetComputeValueParam:
     case kRCSetComputeTextureParam:
     case kRCSetComputeBufferParam:
@@ -743,39 +796,6 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
                                      r.destinationElement, r.destinationMip, r.destinationX, r.destinationY);
         break;
     }
-    case kRCBlit:
-    {
-        const BlitRecord r = ReadRecord<BlitRecord>(record);
-        RenderTexture* source = PPtr<RenderTexture>(r.source.instanceID);
-        if (source == nullptr && !ResolveRenderTarget(r.source.type, r.source.nameID, "Blit source", source))
-            break;
-        RenderTexture* destination = PPtr<RenderTexture>(r.destination.instanceID);
-        if (!ResolveRenderTarget(r.destination.type, r.destination.nameID, "Blit destination", destination))
-            break;
-        const int slice = r.destination.type == kRTRefActiveTarget ? device.GetActiveDepthSlice() : 0;
-        Material* material = PPtr<Material>(r.material);
-        RenderTexture::SetActive(destination, 0, -1, slice, 0);
-        run.targetsChanged = true;
-        if (material == nullptr)
-            break; // no built-in copy material exists: only material blits draw
-        const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix();
-        const Matrix4x4f projection = device.GetProjectionMatrix();
-        GLLoadOrtho(device);
-        const int32_t mainTex = FastPropertyName("_MainTex").index;
-        ForEachSelectedPass(*material, SixteenBitPass(r.pass), code, -1, context, m_MaterialData,
-                            [&](uint32_t, Pallastre::SubProgram* const*)
-                            {
-                                ShaderPropertySheet sheet(kMemTempAlloc);
-                                sheet.SetTexture(mainTex, source);
-                                device.ApplyShaderProperties(sheet);
-                                const float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-                                DrawBlitQuad(device, false, rect);
-                            });
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-        break;
-    }
     case kRCClearRenderTarget:
     {
         const ClearRecord r = ReadRecord<ClearRecord>(record);
@@ -804,17 +824,13 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
         break;
     }
     case kRCSetGlobalFloat:
-    {
-        const GlobalFloatRecord r = ReadRecord<GlobalFloatRecord>(record);
-        SetGlobalFloat(context, r.name, r.value);
+        SetGlobalFloat(context, ReadWord(record), ReadRecord<float>(record + offsetof(GlobalFloatRecord, value)));
         break;
-    }
     case kRCSetGlobalVector:
-    {
-        const GlobalVectorRecord r = ReadRecord<GlobalVectorRecord>(record);
-        SetGlobalVector(context, device, r.name, Vector4f(r.value[0], r.value[1], r.value[2], r.value[3]));
+        // The four floats are read in place: replaying globals is the hot path of most buffers.
+        SetGlobalVector(context, device, ReadWord(record),
+                        ReadRecord<Vector4f>(record + offsetof(GlobalVectorRecord, value)));
         break;
-    }
     case kRCSetGlobalMatrix:
     {
         const GlobalMatrixRecord r = ReadRecord<GlobalMatrixRecord>(record);

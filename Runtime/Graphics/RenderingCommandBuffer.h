@@ -129,6 +129,8 @@ class RenderingCommandBuffer : public ThreadSharedObject
 
   private:
     struct Execution;
+    // Draws and blits apart: the other commands stay a small, fast switch.
+    void RunDrawCommand(Execution& run, int32_t code, const uint8_t* record);
     void RunCommand(Execution& run, int32_t code, const uint8_t* record);
 
     dynamic_array<uint8_t, 64> m_Stream;

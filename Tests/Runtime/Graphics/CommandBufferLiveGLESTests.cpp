@@ -97,8 +97,8 @@ TEST_F(CommandBufferLiveTest, ATemporaryClearedGreenAndSetGloballyIsSampledGreen
         D().ImmediateVertex(v[0], v[1], 0.0f);
     }
     D().ImmediateEnd();
-    ExpectNear(Pixel(16, 32), Rgba{0, 255, 0}, "sampled temporary");
-    ExpectNear(Pixel(48, 32), Rgba{0, 0, 255}, "untouched half");
+    ExpectNear(Pixel(16, 32), LivePixel{0, 255, 0}, "sampled temporary");
+    ExpectNear(Pixel(48, 32), LivePixel{0, 0, 255}, "untouched half");
 }
 
 TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
@@ -122,7 +122,7 @@ TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
     ConsoleCapture console;
     Execute(buffer);
     EXPECT_TRUE(console.Contains("RenderingCommandBuffer: invalid pass index 2 in DrawMesh")) << console.Text();
-    ExpectNear(Pixel(32, 32), Rgba{0, 0, 255}, "nothing drawn");
+    ExpectNear(Pixel(32, 32), LivePixel{0, 0, 255}, "nothing drawn");
     ASSERT_EQ(4, m_Queue.GetSize());
     EXPECT_NE(nullptr, m_Queue.GetNode(0).customData) << "the node holds the mesh until the queue is reset";
     for (int i = 1; i < 4; ++i)
@@ -144,8 +144,8 @@ TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
     CommandStreamWriter(drawn).DrawMesh(identity.GetPtr(), 1, red->GetInstanceID(), 7, -1, -1);
     drawn.SetRenderNodeCount(1);
     Execute(drawn);
-    ExpectNear(Pixel(32, 32), Rgba{255, 0, 0}, "the last sub-mesh, every pass");
-    ExpectNear(Pixel(4, 4), Rgba{0, 0, 255}, "outside the quad");
+    ExpectNear(Pixel(32, 32), LivePixel{255, 0, 0}, "the last sub-mesh, every pass");
+    ExpectNear(Pixel(4, 4), LivePixel{0, 0, 255}, "outside the quad");
 }
 
 TEST_F(CommandBufferLiveTest, RendererDrawsMapSubMeshesOntoTheRenderersRange)

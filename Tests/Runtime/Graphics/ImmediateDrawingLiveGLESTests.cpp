@@ -14,8 +14,8 @@ TEST_F(ImmediateDrawingLiveTest, AnOrthoQuadOverTheLeftHalfIsDrawnInTheMaterialC
     for (const float* v : {kLeftHalf[0], kLeftHalf[1], kLeftHalf[2], kLeftHalf[3]})
         D().ImmediateVertex(v[0], v[1], 0.0f);
     D().ImmediateEnd();
-    ExpectNear(Pixel(16, 32), Rgba{255, 0, 0}, "left half");
-    ExpectNear(Pixel(48, 32), Rgba{0, 0, 255}, "right half");
+    ExpectNear(Pixel(16, 32), LivePixel{255, 0, 0}, "left half");
+    ExpectNear(Pixel(48, 32), LivePixel{0, 0, 255}, "right half");
 }
 
 TEST_F(ImmediateDrawingLiveTest, ClearingInsideAHalfViewportChangesOnlyItsPixels)
@@ -26,13 +26,13 @@ TEST_F(ImmediateDrawingLiveTest, ClearingInsideAHalfViewportChangesOnlyItsPixels
     const Matrix4x4f view = D().GetViewMatrix();
     GLClearFromScript(false, true, ColorRGBAf(0, 1, 0, 1), 1.0f);
     D().SetViewport(RectInt{0, 0, 64, 64});
-    ExpectNear(Pixel(16, 32), Rgba{0, 255, 0}, "inside the viewport");
-    ExpectNear(Pixel(48, 32), Rgba{0, 0, 255}, "outside it");
+    ExpectNear(Pixel(16, 32), LivePixel{0, 255, 0}, "inside the viewport");
+    ExpectNear(Pixel(48, 32), LivePixel{0, 0, 255}, "outside it");
     EXPECT_EQ(0, std::memcmp(view.GetPtr(), D().GetViewMatrix().GetPtr(), sizeof(view))) << "matrices restored";
 
     // The whole target clears through the device.
     GLClearFromScript(true, true, ColorRGBAf(1, 0, 0, 1), 1.0f);
-    ExpectNear(Pixel(48, 32), Rgba{255, 0, 0}, "full clear");
+    ExpectNear(Pixel(48, 32), LivePixel{255, 0, 0}, "full clear");
 }
 
 TEST_F(ImmediateDrawingLiveTest, AClearShaderWithoutItsEightPassesClearsNothing)
@@ -50,7 +50,7 @@ TEST_F(ImmediateDrawingLiveTest, AClearShaderWithoutItsEightPassesClearsNothing)
     ClearAll(0, 0, 1);
     D().SetViewport(RectInt{0, 0, 32, 64});
     GLClearFromScript(false, true, ColorRGBAf(0, 1, 0, 1), 1.0f);
-    ExpectNear(Pixel(16, 32), Rgba{0, 0, 255}, "not cleared");
+    ExpectNear(Pixel(16, 32), LivePixel{0, 0, 255}, "not cleared");
 
     GetBuiltinResourceManager().UnloadAllResources();
     GetBuiltinResourceManager().InitializeResources(kBuiltinResourceFilePath, nullptr, 0);
@@ -85,8 +85,8 @@ TEST_F(ImmediateDrawingLiveTest, DrawMeshNowNeedsASuccessfulSetPass)
         ConsoleCapture console;
         DrawMeshNow(quad.data, -2, identity);
         EXPECT_TRUE(console.Contains("submesh index -2")) << console.Text();
-        ExpectNear(Pixel(32, 32), Rgba{0, 0, 255}, "a negative sub-mesh draws nothing");
+        ExpectNear(Pixel(32, 32), LivePixel{0, 0, 255}, "a negative sub-mesh draws nothing");
     }
     DrawMeshNow(quad.data, 5, identity);
-    ExpectNear(Pixel(32, 32), Rgba{255, 0, 0}, "past the end: the last sub-mesh");
+    ExpectNear(Pixel(32, 32), LivePixel{255, 0, 0}, "past the end: the last sub-mesh");
 }

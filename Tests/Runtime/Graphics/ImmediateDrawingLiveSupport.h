@@ -106,7 +106,7 @@ struct LiveQuadMesh
     }
 };
 
-struct Rgba
+struct LivePixel
 {
     int r, g, b;
 };
@@ -197,13 +197,13 @@ class ImmediateDrawingLiveTest : public ShaderLiveGLESTest
         const float color[4] = {r, g, b, 1.0f};
         D().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, color, 1.0f, 0);
     }
-    Rgba Pixel(int x, int y)
+    LivePixel Pixel(int x, int y)
     {
         uint8_t rgba[4] = {};
         EXPECT_TRUE(D().ReadbackScreenPixels(x, y, 1, 1, rgba));
-        return Rgba{rgba[0], rgba[1], rgba[2]};
+        return LivePixel{rgba[0], rgba[1], rgba[2]};
     }
-    static void ExpectNear(const Rgba& got, const Rgba& want, const char* where)
+    static void ExpectNear(const LivePixel& got, const LivePixel& want, const char* where)
     {
         SCOPED_TRACE(testing::Message() << where << ": " << got.r << "," << got.g << "," << got.b);
         EXPECT_LE(std::abs(got.r - want.r), 2);
