@@ -4,10 +4,12 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -294,4 +296,71 @@ TEST_F(DeviceDrawHelpers, LineBatchesDrawOnceWithAStripPerNode)
         ASSERT_EQ(static_cast<size_t>((count + 9) / 10), device.sheets.size());
         EXPECT_EQ(&blocks[((count - 1) / 10) % 2], device.sheets.back().sheet) << "the last block is in force";
     }
+}
+
+namespace
+{
+// Recorded immediate vertices; the pass counts as applied.
+class BlitRecordingDevice : public TestRecordingDevice
+{
+  public:
+    bool IsShaderActive(int stage) override
+    {
+        TestRecordingDevice::IsShaderActive(stage);
+        return true;
+    }
+};
+} // namespace
+
+TEST(DeviceDrawHelpersBlit, TheBlitQuadCoversTheRectangleOnEveryUnit)
+{
+    BlitRecordingDevice device;
+    ScopedGlobal<GfxDevice*> current{&SetGfxDevice, &device, nullptr};
+    const float rect[4] = {0.25f, 0.5f, 0.5f, 0.25f};
+    for (const bool flip : {false, true})
+    {
+        SCOPED_TRACE(flip);
+        device.VBO().draws.clear();
+        DrawBlitQuad(device, flip, rect);
+        ASSERT_EQ(1u, device.VBO().draws.size());
+        const RecordedChunkDraw& draw = device.VBO().draws[0];
+        ASSERT_EQ(4u, draw.vertexCount);
+        const float yA = flip ? 0.75f : 0.5f, yB = flip ? 0.5f : 0.75f;
+        const float expected[4][4] = {{0, 0, 0.25f, yA}, {0, 1, 0.25f, yB}, {1, 1, 0.75f, yB}, {1, 0, 0.75f, yA}};
+        for (int v = 0; v < 4; ++v)
+        {
+            ImmediateVertexData vertex;
+            std::memcpy(&vertex, draw.vertices.data() + v * sizeof(vertex), sizeof(vertex));
+            EXPECT_EQ(expected[v][0], vertex.position[0]);
+            EXPECT_EQ(expected[v][1], vertex.position[1]);
+            EXPECT_FLOAT_EQ(0.1f, vertex.position[2]);
+            EXPECT_EQ(1.0f, vertex.color[3]);
+            for (const float* uv : vertex.texCoords)
+            {
+                EXPECT_EQ(expected[v][2], uv[0]) << "vertex " << v;
+                EXPECT_EQ(expected[v][3], uv[1]) << "vertex " << v;
+            }
+        }
+    }
+}
+
+TEST_F(DeviceDrawHelpers, TargetSetupsTakeThePendingActionsOfTheirSurfaces)
+{
+    RenderSurfaceHandle colors[2] = {device.CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0),
+                                     device.CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0)};
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, 2, 0);
+    colors[0]->loadAction = kSurfaceLoadDontCare;
+    colors[1]->storeAction = 1;
+    depth->loadAction = kSurfaceLoadDontCare;
+    SetRenderTargetsFromSurfaces(device, 2, colors, depth, 0, -1, 0, 0);
+    EXPECT_EQ(2, device.GetActiveRenderTargetCount());
+    EXPECT_EQ(colors[1], device.GetActiveRenderColorSurface(1));
+    EXPECT_EQ(depth, device.GetActiveRenderDepthSurface());
+    EXPECT_EQ(0, colors[0]->loadAction) << "the pending load action is taken";
+    EXPECT_EQ(0, depth->loadAction);
+    EXPECT_EQ(1, colors[1]->storeAction);
+    ConsoleCapture quiet;
+    for (RenderSurfaceHandle& surface : colors)
+        device.DestroyRenderSurface(surface);
+    device.DestroyRenderSurface(depth);
 }

@@ -2,6 +2,7 @@
 // The engine's OpenGL ES device with the built-in shaders (the clear shader's eight passes), the
 // global pass context, the render-texture globals and the pool; materials drawing a colour or a
 // texture through the device matrices; a quad mesh with real buffers; pixels read back (64 x 64).
+#include "GraphicsTestSupport.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
@@ -17,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-inline const bool s_ImmediateDrawingClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses);
 
 // The colour, or the texture times the colour; positions through the device's matrices.
 inline const char* const kTransformedColorGLSL =
