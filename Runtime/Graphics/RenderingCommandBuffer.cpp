@@ -322,6 +322,19 @@ struct RenderingCommandBuffer::Execution
     int shadowFilterMode = 0;
 };
 
+namespace
+{
+// The node of the next node-using command. A stream with more of them than its recorded node count
+// gets further nodes instead of writing past the queue.
+int NextNode(RenderingCommandBuffer::Execution& run)
+{
+    const int index = run.nodeIndex++;
+    if (index >= run.queue.GetSize())
+        run.queue.Grow(index + 1 - run.queue.GetSize());
+    return index;
+}
+} // namespace
+
 RenderingCommandBuffer::RenderingCommandBuffer(MemLabel label, const char* name)
     : m_Stream(label), m_PropertyBlocks(label), m_MaterialData(label), m_OwnTempRTs(label), m_Name(label),
       m_Label(label)
@@ -526,7 +539,7 @@ void RenderingCommandBuffer::RunDrawCommand(Execution& run, int32_t code, const 
     case kRCDrawRenderer:
     {
         const DrawRendererRecord r = ReadRecord<DrawRendererRecord>(record);
-        const int index = run.nodeIndex++;
+        const int index = NextNode(run);
         Material* material = PPtr<Material>(r.material);
         const int subMesh = static_cast<int16_t>(r.packed & 0xFFFFu);
         const int pass = (r.packed >> 16) == 0xFFFFu ? -1 : static_cast<int>(r.packed >> 16);
@@ -578,7 +591,7 @@ void RenderingCommandBuffer::RunDrawCommand(Execution& run, int32_t code, const 
             pass = SixteenBitPass(r.pass);
             args = r.args, argsOffset = r.argsOffset;
         }
-        const int index = run.nodeIndex++;
+        const int index = NextNode(run);
         const MeshBatchData* mesh = findMesh(meshID);
         Material* material = PPtr<Material>(materialID);
         ShaderPropertySheet* properties = blockAt(block);

@@ -127,8 +127,10 @@ class RenderingCommandBuffer : public ThreadSharedObject
     int GetMaterialDataCount() const { return static_cast<int>(m_MaterialData.size()); }
     const CommandBufferTempRTs& GetOwnTempRTs() const { return m_OwnTempRTs; }
 
-  private:
+    // What one execution carries from command to command (defined in the .cpp).
     struct Execution;
+
+  private:
     // Draws and blits apart: the other commands stay a small, fast switch.
     void RunDrawCommand(Execution& run, int32_t code, const uint8_t* record);
     void RunCommand(Execution& run, int32_t code, const uint8_t* record);

@@ -278,3 +278,17 @@ TEST_F(CommandBufferTest, DamagedStreamsEndTheWalkAndStillRestore)
         EXPECT_EQ(0.0f, bias) << "the restore still runs";
     }
 }
+
+TEST_F(CommandBufferTest, MoreNodeCommandsThanTheRecordedCountGetNodesOfTheirOwn)
+{
+    RenderingCommandBuffer& buffer = NewBuffer("nodes");
+    CommandStreamWriter writer(buffer);
+    writer.DrawRenderer(1, 2, 0, 0xFFFF);
+    const Matrix4x4f identity = Translation(0.0f);
+    writer.DrawMesh(identity.GetPtr(), 1, 2, 0, -1, -1);
+    writer.DrawRenderer(1, 2, 0, 0xFFFF);
+    buffer.SetRenderNodeCount(1);
+    m_Queue.Grow(2);
+    Execute(buffer);
+    EXPECT_EQ(5, m_Queue.GetSize());
+}
