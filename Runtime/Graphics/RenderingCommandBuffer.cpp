@@ -335,6 +335,19 @@ int NextNode(RenderingCommandBuffer::Execution& run)
 }
 } // namespace
 
+namespace
+{
+// A copy's texture: the one of the instance ID, else what the reference resolves to (null when it
+// does not).
+Texture* CopyTextureSide(RenderingCommandBuffer& buffer, const RenderTargetRef& ref, const char* label)
+{
+    if (Texture* texture = PPtr<Texture>(ref.instanceID))
+        return texture;
+    RenderTexture* resolved = nullptr;
+    return buffer.ResolveRenderTarget(ref.type, ref.nameID, label, resolved) ? resolved : nullptr;
+}
+} // namespace
+
 RenderingCommandBuffer::RenderingCommandBuffer(MemLabel label, const char* name)
     : m_Stream(label), m_PropertyBlocks(label), m_MaterialData(label), m_OwnTempRTs(label), m_Name(label),
       m_Label(label)
@@ -778,22 +791,8 @@ void RenderingCommandBuffer::RunCommand(Execution& run, int32_t code, const uint
     case kRCCopyTexture:
     {
         const CopyTextureRecord r = ReadRecord<CopyTextureRecord>(record);
-        Texture* source = PPtr<Texture>(r.source.instanceID);
-        if (source == nullptr)
-        {
-            RenderTexture* resolved = nullptr;
-            if (!ResolveRenderTarget(r.source.type, r.source.nameID, "Copy source", resolved))
-                break;
-            source = resolved;
-        }
-        Texture* destination = PPtr<Texture>(r.destination.instanceID);
-        if (destination == nullptr)
-        {
-            RenderTexture* resolved = nullptr;
-            if (!ResolveRenderTarget(r.destination.type, r.destination.nameID, "Copy destination", resolved))
-                break;
-            destination = resolved;
-        }
+        Texture* source = CopyTextureSide(*this, r.source, "Copy source");
+        Texture* destination = CopyTextureSide(*this, r.destination, "Copy destination");
         if (source == nullptr || destination == nullptr)
             break;
         const TextureID from = source->GetTextureID(), to = destination->GetTextureID();
