@@ -13,6 +13,12 @@ struct InstancingLayout;
 
 // Draws one node by itself: (nodes, node index, pass channel mask, sub-mesh index).
 typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+// Draws several nodes that share their geometry source with one pass: (nodes, node indices, count,
+// pass channel mask).
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const int* nodeIndices, int count,
+                                            uint32_t channelMask);
+// Frees what the node's custom data holds when the node is cleared or its queue reset.
+typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
 
 enum
 {
@@ -48,6 +54,14 @@ struct RenderNode
     uint32_t staticBatchID = 0;
     RenderNodeDrawCallback drawCallback = nullptr;
     RenderNodeRendererData rendererData;
+
+    // Nodes drawn from their own data (command-buffer mesh draws, lines): the data, the batched
+    // draw and the cleanup; the renderer's sub-meshes a material slot maps onto.
+    void* customData = nullptr;
+    RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
+    RenderNodeCleanupCallback cleanupCallback = nullptr;
+    int32_t subMeshStart = 0;
+    int32_t subMeshCount = 0;
 };
 
 // (node index, sub-mesh index)

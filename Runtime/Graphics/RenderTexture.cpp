@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -126,6 +127,22 @@ RectInt ActiveViewport(RenderTexture* texture, RenderSurfaceHandle color, int mi
     if (ScreenManager* screen = GetScreenManagerPtr())
         return RectInt{0, 0, screen->GetWidth(), screen->GetHeight()};
     return RectInt{0, 0, color != nullptr ? color->width : 0, color != nullptr ? color->height : 0};
+}
+// Outgoing multisampled targets resolve (every one with setup flag 8), unless setup flag 0x20.
+void ResolveOutgoingTargets(GfxDevice& device, RenderSurfaceHandle incoming, uint32_t setupFlags)
+{
+    if (setupFlags & 0x20u)
+        return;
+    RenderSurfaceHandle active[kMaxSupportedRenderTargets] = {};
+    const int count = std::min(device.GetActiveRenderTargets(active, nullptr), int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < count; ++i)
+    {
+        if (active[i] == nullptr || (!(setupFlags & 8u) && active[i] == incoming))
+            continue;
+        RenderTexture* owner = RenderTexture::FindFromSurface(active[i]);
+        if (owner != nullptr && owner->GetAntiAliasing() > 1 && !(owner->GetFlags() & kRTFlagNoResolve))
+            owner->ResolveAntiAliasedSurface();
+    }
 }
 } // namespace
 
@@ -795,25 +812,27 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mip, int face, int sli
         depth->loadAction = depth->storeAction = 0;
     }
 
-    // Outgoing multisampled targets resolve (every one with setup flag 8), unless flag 0x20.
-    if (!(setup.flags & 0x20u))
-    {
-        RenderSurfaceHandle active[kMaxSupportedRenderTargets] = {};
-        const int count = std::min(device.GetActiveRenderTargets(active, nullptr), int(kMaxSupportedRenderTargets));
-        for (int i = 0; i < count; ++i)
-        {
-            if (active[i] == nullptr || (!(setup.flags & 8u) && active[i] == color))
-                continue;
-            RenderTexture* owner = FindFromSurface(active[i]);
-            if (owner != nullptr && owner->m_Desc.samples > 1 && !(owner->m_Desc.flags & kRTFlagNoResolve))
-                owner->ResolveAntiAliasedSurface();
-        }
-    }
+    ResolveOutgoingTargets(device, color, setup.flags);
     device.SetRenderTargets(setup);
 
     if (!(flags & kSetActiveKeepViewport))
         device.SetViewport(ActiveViewport(texture, color, setup.mipLevel));
     device.SetFlipProjectionY(texture != nullptr && texture->NeedsProjectionFlip());
+    return true;
+}
+
+bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceHandle const* colors, RenderSurfaceHandle depth,
+                                      RenderTexture* const* textures, int mip, int face, int slice, uint32_t flags)
+{
+    GfxDevice& device = GetGfxDevice();
+    count = std::clamp(count, 1, int(kMaxSupportedRenderTargets));
+    const uint32_t setupFlags = (flags & 0x30u) | ((flags >> 2) & 3u) | ((flags & 2u) << 2);
+    ResolveOutgoingTargets(device, colors[0], setupFlags);
+    SetRenderTargetsFromSurfaces(device, count, colors, depth, mip, face, slice, setupFlags);
+    RenderTexture* first = textures != nullptr ? textures[0] : nullptr;
+    if (!(flags & kSetActiveKeepViewport) && colors[0] != nullptr)
+        device.SetViewport(ActiveViewport(first, colors[0], mip));
+    device.SetFlipProjectionY(first != nullptr && first->NeedsProjectionFlip());
     return true;
 }
 

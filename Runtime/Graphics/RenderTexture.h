@@ -160,6 +160,10 @@ class RenderTexture : public Texture
     };
     // Null is the back buffer; a texture that cannot be created counts as null. Face -1 is none.
     static bool SetActive(RenderTexture* texture, int mip = 0, int face = -1, int slice = 0, uint32_t flags = 0);
+    // Several colour surfaces (count 1..8) and a depth surface with their textures (may be null,
+    // or hold nulls for the back buffer); the viewport and projection flip follow the first.
+    static bool SetActiveSurfaces(int count, RenderSurfaceHandle const* colors, RenderSurfaceHandle depth,
+                                  RenderTexture* const* textures, int mip, int face, int slice, uint32_t flags);
     static RenderTexture* GetActive(int index = 0);
     static RenderTexture* FindFromSurface(RenderSurfaceHandle surface);
     // The device is reset: the back buffer becomes active and every render texture is released.

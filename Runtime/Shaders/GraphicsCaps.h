@@ -110,6 +110,11 @@ struct GraphicsCaps
     int32_t copyTextureSupport;
     bool isOpenGLES2;
     float infiniteProjectionEpsilonScale;
+    // How immediate clears treat a viewport smaller than the target: a device that clears it by
+    // itself, or one that must always clear with a quad (no back end sets either: glClear ignores
+    // the viewport).
+    bool clearsPartialViewports;
+    bool forcesQuadClears;
     // Read by mesh code; no back end sets them.
     bool hasNativeQuads;
     bool hasVertexFormatByte;

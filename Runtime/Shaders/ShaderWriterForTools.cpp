@@ -86,8 +86,13 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
     return WriteShaderAssetWithBlobsForTools(record, blobs, out);
 }
 
-bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
-                                   const char* lightMode, std::vector<uint8_t>& out)
+namespace
+{
+// The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
+// render state of each.
+bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
+                               int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
+                               std::vector<uint8_t>& out)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -134,9 +139,42 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
             pass.m_Programs[stage].m_SubPrograms.push_back(sp);
         }
     SerializedSubShader sub;
-    sub.m_Passes.push_back(pass);
+    for (int p = 0; p < passCount; ++p)
+    {
+        sub.m_Passes.push_back(pass);
+        if (adjustState != nullptr)
+            adjustState(sub.m_Passes.back().m_State, p);
+    }
     parsed.m_SubShaders.push_back(sub);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
+}
+
+// Pass n of the clear shader clears what the bits of n say (1 colour, 2 depth, 4 stencil to 0):
+// depth test always, no culling, the other writes off.
+void SetClearPassState(SerializedShaderState& state, int passIndex)
+{
+    state.zTest.val = 8;
+    state.zWrite.val = (passIndex & 2) ? 1.0f : 0.0f;
+    state.culling.val = 0;
+    state.rtBlend[0].colMask.val = (passIndex & 1) ? 15.0f : 0.0f;
+    if (passIndex & 4)
+    {
+        state.stencilRef.val = 0;
+        state.stencilReadMask.val = 255;
+        state.stencilWriteMask.val = 255;
+        for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+        {
+            op->comp.val = 8;
+            op->pass.val = 2; // replace
+        }
+    }
+}
+} // namespace
+
+bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                   const char* lightMode, std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, lightMode, 1, nullptr, out);
 }
 
 namespace
@@ -211,5 +249,6 @@ bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
 
 bool WriteClearShaderForTools(std::vector<uint8_t>& out)
 {
-    return WriteSimpleGlslShaderForTools("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "", out);
+    return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "",
+                                     kClearShaderPassCount, &SetClearPassState, out);
 }

@@ -37,7 +37,13 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 
 // The built-in shaders of the data folder's "tarvo default resources", written as above: the error
 // shader ("Hidden/InternalErrorShader", solid magenta) and the clear shader ("Hidden/InternalClear",
-// the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text.
+// the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text. The clear shader has eight
+// passes: pass n writes colour when bit 0 of n is set, depth (test always) for bit 1 and stencil 0
+// for bit 2, nothing else.
+enum
+{
+    kClearShaderPassCount = 8,
+};
 bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 // The texts of the error shader (for tests that build it in other forms).

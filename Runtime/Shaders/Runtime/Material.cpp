@@ -663,10 +663,26 @@ void Material::ParseKeywordString()
 
 // Rendering
 
+LastSetPassRecord& GetLastSetPass()
+{
+    static LastSetPassRecord record;
+    return record;
+}
+
+void ForgetLastSetPassOf(int32_t shaderInstanceID)
+{
+    LastSetPassRecord& record = GetLastSetPass();
+    if (shaderInstanceID != 0 && record.shaderInstanceID == shaderInstanceID)
+        record.channelMask = -1;
+}
+
 bool Material::SetPass(int passIndex, PassContext& context, int subShaderIndex, int32_t* channelMask)
 {
     Shader* shader = GetShader();
     Pallastre::RuntimeShader* runtime = RuntimeOf(shader);
+    LastSetPassRecord& last = GetLastSetPass();
+    last.shaderInstanceID = shader != nullptr ? shader->GetInstanceID() : 0;
+    last.channelMask = -1;
     if (runtime == nullptr || subShaderIndex < 0 || static_cast<size_t>(subShaderIndex) >= runtime->subShaders.size() ||
         passIndex < 0 ||
         static_cast<size_t>(passIndex) >= runtime->subShaders[static_cast<size_t>(subShaderIndex)]->passes.size())
@@ -679,6 +695,7 @@ bool Material::SetPass(int passIndex, PassContext& context, int subShaderIndex, 
     Pallastre::Pass& pass =
         *runtime->subShaders[static_cast<size_t>(subShaderIndex)]->passes[static_cast<size_t>(passIndex)];
     const int32_t mask = ApplyPass(pass, context, shader, passIndex);
+    last.channelMask = mask;
     if (channelMask != nullptr)
         *channelMask = mask;
     return true;

@@ -186,6 +186,18 @@ int32_t ApplyPassWithSharedData(SharedMaterialData& data, PassContext& context, 
                                 int passIndex, Pallastre::GrabRecords* grabs,
                                 Pallastre::SubProgram* programsOut[kShaderProgramStageCount]);
 
+// What the last Material::SetPass applied: the shader's instance ID and the channels its pass reads
+// (-1 when applying failed or once that shader is destroyed). Immediate mesh draws read it. Main
+// thread.
+struct LastSetPassRecord
+{
+    int32_t shaderInstanceID = 0;
+    int32_t channelMask = -1;
+};
+LastSetPassRecord& GetLastSetPass();
+// The shader goes away: a pass it applied can no longer be drawn with.
+void ForgetLastSetPassOf(int32_t shaderInstanceID);
+
 // Built-in materials, made on first demand with hide flags 61.
 Material* GetDefaultMaterial();
 Material* GetDefaultStandardMaterial();

@@ -135,6 +135,7 @@ void Shader::ReleaseRuntime()
 
 void Shader::ReleaseBeforeDestroy()
 {
+    ForgetLastSetPassOf(GetInstanceID());
     ReleaseRuntime();
     if (m_ParsedForm != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -17,9 +18,10 @@
 #include <string>
 #include <vector>
 
-// The suite's class lists: the texture classes and this library's.
-inline const bool s_GraphicsSuiteClasses =
-    AddSuiteClassList(&RegisterTextureClasses) && AddSuiteClassList(&RegisterGraphicsClasses);
+// The suite's class lists: the texture classes, the shader classes and this library's.
+inline const bool s_GraphicsSuiteClasses = AddSuiteClassList(&RegisterTextureClasses) &&
+                                           AddSuiteClassList(&RegisterShaderRuntimeClasses) &&
+                                           AddSuiteClassList(&RegisterGraphicsClasses);
 
 // The messages of a capture, one a line, without the file-and-line trailers of object messages.
 inline std::string MessagesOf(const ConsoleCapture& console)
