@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
 
 namespace
 {
@@ -44,11 +46,17 @@ void RenderFrame(bool presentAfter)
     ActivateBackBuffer(device);
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->RenderOffscreenCameras();
+    ActivateBackBuffer(device);
     ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kDisplayCount; ++display)
     {
         if (screen != nullptr)
             screen->BeforeDisplayRender(display);
+        if (cameras != nullptr)
+            cameras->RenderCameras(display);
         RunCanvasDisplayHook(display);
         RenderDisplayOverlay(device, display);
     }
@@ -56,6 +64,8 @@ void RenderFrame(bool presentAfter)
     FinishDynamicVBOFrame(device);
     ActivateBackBuffer(device);
     SetFrameAwaitingPresent(true);
+    if (RendererUpdateManager* renderers = GetRendererUpdateManagerPtr())
+        renderers->AdvanceFrame();
     if (presentAfter)
     {
         device.EndFrame();

@@ -18,6 +18,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -73,7 +74,7 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"CharacterController", &CharacterControllerInternalCalls},
 }};
 
-const std::array<ClassListEntry, 16> kClassLists = {{
+const std::array<ClassListEntry, 17> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -90,6 +91,7 @@ const std::array<ClassListEntry, 16> kClassLists = {{
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},
+    {"CameraClasses", &RegisterCameraClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
