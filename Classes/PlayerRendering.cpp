@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Rendering/RendererUpdateManager.h"
 
 namespace
 {
@@ -64,8 +63,7 @@ void RenderFrame(bool presentAfter)
     FinishDynamicVBOFrame(device);
     ActivateBackBuffer(device);
     SetFrameAwaitingPresent(true);
-    if (RendererUpdateManager* renderers = GetRendererUpdateManagerPtr())
-        renderers->AdvanceFrame();
+    AdvanceRendererFrame();
     if (presentAfter)
     {
         device.EndFrame();

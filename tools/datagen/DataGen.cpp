@@ -299,11 +299,10 @@ void AddCameras(FileToWrite& level, bool two)
     };
     const CameraSetup one[] = {{"PlayerCheck.Camera", kCameraClearSolidColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f),
                                 Rectf{0.25f, 0.25f, 0.5f, 0.5f}, 0.0f}};
-    const CameraSetup pair[] = {
-        {"PlayerCheck.Camera", kCameraClearSolidColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), Rectf{0.0f, 0.0f, 1.0f, 1.0f},
-         0.0f},
-        {"PlayerCheck.DepthCamera", kCameraClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f),
-         Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 1.0f}};
+    const CameraSetup pair[] = {{"PlayerCheck.Camera", kCameraClearSolidColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
+                                 Rectf{0.0f, 0.0f, 1.0f, 1.0f}, 0.0f},
+                                {"PlayerCheck.DepthCamera", kCameraClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f),
+                                 Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 1.0f}};
     int64_t pathID = 100;
     for (const CameraSetup& setup : two ? std::span<const CameraSetup>(pair) : std::span<const CameraSetup>(one))
     {

@@ -204,7 +204,8 @@ void Camera::CalculateCullingParameters(CullResults& results) const
     else
     {
         for (int i = 0; i < 32; ++i)
-            p.layerCullDistances[i] = reference + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
+            p.layerCullDistances[i] =
+                reference + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
         p.layerCullMode = kLayerCullPlanar;
     }
 }
@@ -432,7 +433,8 @@ bool Camera::SetActiveTargets()
     RenderTargetSetup setup = {};
     setup.colorCount = m_TargetColorBufferCount;
     for (int i = 0; i < m_TargetColorBufferCount; ++i)
-        setup.color[i] = m_TargetColorBuffers[i] != nullptr ? m_TargetColorBuffers[i] : device.GetBackBufferColorSurface();
+        setup.color[i] =
+            m_TargetColorBuffers[i] != nullptr ? m_TargetColorBuffers[i] : device.GetBackBufferColorSurface();
     setup.depth = m_TargetDepthBuffer != nullptr ? m_TargetDepthBuffer : device.GetBackBufferDepthSurface();
     setup.cubemapFace = -1;
     device.SetRenderTargets(setup);
@@ -443,8 +445,8 @@ bool Camera::SetActiveTargets()
 Rectf Camera::GetCameraViewportInTarget() const
 {
     RenderTexture* target = GetTargetTexture();
-    RenderTexture* owner = m_TargetColorBuffers[0] != nullptr ? RenderTexture::FindFromSurface(m_TargetColorBuffers[0])
-                                                               : nullptr;
+    RenderTexture* owner =
+        m_TargetColorBuffers[0] != nullptr ? RenderTexture::FindFromSurface(m_TargetColorBuffers[0]) : nullptr;
     if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != target && m_CurrentTargetTexture != owner)
         return Rectf{0.0f, 0.0f, static_cast<float>(m_CurrentTargetTexture->GetWidth()),
                      static_cast<float>(m_CurrentTargetTexture->GetHeight())};
@@ -467,7 +469,8 @@ void Camera::SetCameraShaderProps()
     SetVector(values, slots.screenParams, r.width, r.height, 1.0f + 1.0f / r.width, 1.0f + 1.0f / r.height);
     const float ratio = far / (near != 0.0f ? near : 1.0f);
     SetVector(values, slots.zBufferParams, 1.0f - ratio, ratio, (1.0f - ratio) / far, ratio / far);
-    const bool ortho = projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f && projection[15] == 1.0f;
+    const bool ortho =
+        projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f && projection[15] == 1.0f;
     SetVector(values, slots.orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
     Matrix4x4f flip, worldToCamera, inverse;
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));

@@ -178,7 +178,8 @@ const TierGraphicsSettings& GraphicsSettings::GetCurrentTierSettings() const
 
 bool GraphicsSettings::HasCustomRenderPipeline() const
 {
-    return m_CustomRenderPipeline.instanceID != 0 && InstanceIDToObjectNoLoad(m_CustomRenderPipeline.instanceID) != nullptr;
+    return m_CustomRenderPipeline.instanceID != 0 &&
+           InstanceIDToObjectNoLoad(m_CustomRenderPipeline.instanceID) != nullptr;
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()

@@ -219,6 +219,12 @@ void UpdateSceneForCulling()
     manager->UpdateAll(*scene);
 }
 
+void AdvanceRendererFrame()
+{
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->AdvanceFrame();
+}
+
 void UpdateSceneForCullingStep()
 {
     UpdateSceneForCulling();

@@ -62,5 +62,7 @@ void DestroyRenderManager();
 // Brings the scene up to date for culling: the renderer update manager's per-type updates, then
 // the queued transform changes into the renderers' scene bounds.
 void UpdateSceneForCulling();
+// Once per frame that renders cameras: the renderers' transform-update frame moves on.
+void AdvanceRendererFrame();
 // The player-loop step at kStepRenderManagerUpdate.
 void UpdateSceneForCullingStep();

@@ -30,18 +30,17 @@ void RegisterCameraSuiteClasses()
 {
     RegisterRenderingClasses();
     RegisterCameraClasses();
-    RegisterNativeClass({&TypeContainer<CameraTestRenderer>::rtti, TypeOf<Renderer>(), "CameraTestRenderer", "",
-                         990201, sizeof(CameraTestRenderer), &ProduceObjectOfClass<CameraTestRenderer>, false, false,
-                         nullptr, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<CameraTestRenderer>::rtti, TypeOf<Renderer>(), "CameraTestRenderer", "", 990201,
+                         sizeof(CameraTestRenderer), &ProduceObjectOfClass<CameraTestRenderer>, false, false, nullptr,
+                         nullptr, nullptr});
     RegisterNativeClass({&TypeContainer<CameraCallbackRecorder>::rtti, TypeOf<Component>(), "CameraCallbackRecorder",
                          "", 990202, sizeof(CameraCallbackRecorder), &ProduceObjectOfClass<CameraCallbackRecorder>,
                          false, false, &CameraCallbackRecorder::InitializeClass, nullptr, nullptr});
 }
 
-const bool s_CameraSuiteClasses = AddSuiteClassList(&RegisterShaderRuntimeClasses) &&
-                                  AddSuiteClassList(&RegisterTextureClasses) &&
-                                  AddSuiteClassList(&RegisterGraphicsClasses) &&
-                                  AddSuiteClassList(&RegisterCameraSuiteClasses);
+const bool s_CameraSuiteClasses =
+    AddSuiteClassList(&RegisterShaderRuntimeClasses) && AddSuiteClassList(&RegisterTextureClasses) &&
+    AddSuiteClassList(&RegisterGraphicsClasses) && AddSuiteClassList(&RegisterCameraSuiteClasses);
 
 void RenewTransformDispatches()
 {

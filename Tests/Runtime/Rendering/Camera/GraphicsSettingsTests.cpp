@@ -144,7 +144,8 @@ TEST_F(GraphicsSettingsTest, AFeatureShaderWithTooFewPassesIsRefusedWithoutTouch
     {
         ConsoleCapture console;
         EXPECT_EQ(deferred.GetShaderAndMaterial(cached, 2), nullptr);
-        EXPECT_TRUE(console.Contains("This custom render path shader needs to have at least 2 passes.")) << console.Text();
+        EXPECT_TRUE(console.Contains("This custom render path shader needs to have at least 2 passes."))
+            << console.Text();
     }
     EXPECT_EQ(cached, nullptr);
     // Enough passes: the cached material is made once for the shader.

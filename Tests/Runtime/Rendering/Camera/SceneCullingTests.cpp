@@ -81,7 +81,8 @@ std::vector<int32_t> Cull(RandomScene& scene, unsigned workers, int layerMode)
     ScopedJobSystem jobs(workers);
     CullResults results;
     CameraParameters(results.parameters, layerMode);
-    results.parameters.rendererLists[kCullListScene] = {scene.bounds.data(), scene.entries.data(), scene.entries.size()};
+    results.parameters.rendererLists[kCullListScene] = {scene.bounds.data(), scene.entries.data(),
+                                                        scene.entries.size()};
     CullScene(results);
     results.WaitForJobs();
     const VisibleIndexList& list = results.visible[kCullListScene];
