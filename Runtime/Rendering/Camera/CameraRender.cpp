@@ -319,6 +319,8 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
+    if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
+        RenderManager::InvokeOnRenderObject();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     results.WaitForJobs();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
@@ -177,6 +178,26 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
                 if (camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
                     return true;
     return false;
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    BehaviourListNode& head = GetRenderObjectBehaviours();
+    if (head.next == &head)
+        return;
+    BehaviourListNode pending;
+    pending.next = head.next;
+    pending.prev = head.prev;
+    head.next->prev = &pending;
+    head.prev->next = &pending;
+    head.MakeEmptyHead();
+    while (pending.next != &pending)
+    {
+        BehaviourListNode* node = pending.next;
+        node->Unlink();
+        node->InsertBefore(head);
+        node->owner->CallOnRenderObject();
+    }
 }
 
 void RenderManager::UpdateCameraPreviousFrameData()

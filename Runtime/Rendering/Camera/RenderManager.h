@@ -34,6 +34,9 @@ class RenderManager
     // Cameras whose aspect follows their pixel rectangle recompute it (the screen changed size).
     void UpdateAutomaticAspects();
     bool AnyCameraNeedsMotionVectors() const;
+    // "OnRenderObject" to every member of the render-object list in order; members that leave or
+    // join meanwhile are handled (the walk consumes a detached copy of the list).
+    static void InvokeOnRenderObject();
     void UpdateCameraPreviousFrameData();
 
     bool IsRendering() const { return m_Rendering; }

@@ -9,21 +9,20 @@ namespace
 {
 constexpr int kMinimumEntriesPerBatch = 256;
 constexpr uint32_t kShadowsOnlyFlags = 0xC0000000u;
-
-struct CullBatch
-{
-    int list;
-    int32_t start;
-    int32_t count;
-    int32_t kept;
-};
 } // namespace
 
 struct SceneCullJob
 {
+    struct Batch
+    {
+        int list;
+        int32_t start;
+        int32_t count;
+        int32_t kept;
+    };
     CullResults* results;
     int batchCount;
-    CullBatch batches[kCullListCount * kMaxJobsForBlocks];
+    Batch batches[kCullListCount * kMaxJobsForBlocks];
 };
 
 namespace
@@ -31,7 +30,7 @@ namespace
 void CullBatchJob(void* data, unsigned index)
 {
     SceneCullJob& job = *static_cast<SceneCullJob*>(data);
-    CullBatch& batch = job.batches[index];
+    SceneCullJob::Batch& batch = job.batches[index];
     const CullingParameters& parameters = job.results->parameters;
     const RendererCullList& list = parameters.rendererLists[batch.list];
     int32_t* out = job.results->visible[batch.list].indices + batch.start;
@@ -65,7 +64,7 @@ void CombineCullBatches(void* data)
         list.count = 0;
     for (int b = 0; b < job.batchCount; ++b)
     {
-        const CullBatch& batch = job.batches[b];
+        const SceneCullJob::Batch& batch = job.batches[b];
         VisibleIndexList& list = job.results->visible[batch.list];
         if (batch.start != list.count && batch.kept > 0)
             std::memmove(list.indices + list.count, list.indices + batch.start,

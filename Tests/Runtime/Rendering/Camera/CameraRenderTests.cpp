@@ -60,8 +60,30 @@ TEST_F(CameraRenderTest, CallbacksRunInOrderAndOnlyVisibleRenderersHearOnWillRen
     AddRecorder(*camera);
     MakeRenderer("Ahead", Vector3f(0.0f, 0.0f, 10.0f), true);
     MakeRenderer("Behind", Vector3f(0.0f, 0.0f, -10.0f), true);
-    EXPECT_THAT(RenderFrame(),
-                ElementsAre("Cam:OnPreCull", "Ahead:OnWillRenderObject", "Cam:OnPreRender", "Cam:OnPostRender"));
+    AddRenderObjectListener("Listener");
+    EXPECT_THAT(RenderFrame(), ElementsAre("Cam:OnPreCull", "Ahead:OnWillRenderObject", "Cam:OnPreRender",
+                                           "Cam:OnPostRender", "Listener:OnRenderObject"));
+}
+
+TEST_F(CameraRenderTest, OnRenderObjectReachesEveryListenerOnceWhileTheListChanges)
+{
+    MakeCamera("Cam");
+    RenderObjectListener* first = AddRenderObjectListener("First");
+    RenderObjectListener* second = AddRenderObjectListener("Second");
+    RenderObjectListener* third = AddRenderObjectListener("Third");
+    // The first takes the third out and joins again (at the end of the list as it is rebuilt, in
+    // front of the second, not yet moved back): the third is not called, nobody is called twice.
+    first->action = [&]
+    {
+        third->SetEnabled(false);
+        first->SetEnabled(false);
+        first->SetEnabled(true);
+    };
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject", "Second:OnRenderObject"));
+    first->action = nullptr;
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject", "Second:OnRenderObject"));
+    second->SetEnabled(false);
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject"));
 }
 
 TEST_F(CameraRenderTest, ReentryIsRefusedWithItsMessage)

@@ -36,6 +36,9 @@ void RegisterCameraSuiteClasses()
     RegisterNativeClass({&TypeContainer<CameraCallbackRecorder>::rtti, TypeOf<Component>(), "CameraCallbackRecorder",
                          "", 990202, sizeof(CameraCallbackRecorder), &ProduceObjectOfClass<CameraCallbackRecorder>,
                          false, false, &CameraCallbackRecorder::InitializeClass, nullptr, nullptr});
+    RegisterNativeClass({&TypeContainer<RenderObjectListener>::rtti, TypeOf<Behaviour>(), "RenderObjectListener", "",
+                         990203, sizeof(RenderObjectListener), &ProduceObjectOfClass<RenderObjectListener>, false,
+                         false, nullptr, nullptr, nullptr});
 }
 
 const bool s_CameraSuiteClasses =
@@ -65,6 +68,23 @@ void CameraCallbackRecorder::InitializeClass()
 uint32_t CameraCallbackRecorder::GetMessageMask() const
 {
     return 1u << kOnWillRenderObject.GetID();
+}
+
+void RenderObjectListener::CallOnRenderObject()
+{
+    CameraEventLog().push_back(std::string(GetGameObject().GetName()) + ":OnRenderObject");
+    if (action)
+        action();
+}
+
+RenderObjectListener* CameraTest::AddRenderObjectListener(const char* name)
+{
+    GameObject* go = MakeObject(name, false);
+    auto* listener = static_cast<RenderObjectListener*>(
+        Object::Produce(TypeOf<RenderObjectListener>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(listener);
+    go->Activate();
+    return listener;
 }
 
 std::vector<std::string>& CameraEventLog()

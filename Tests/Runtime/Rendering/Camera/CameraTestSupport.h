@@ -3,6 +3,7 @@
 // size (a colour surface the cameras target), cameras and renderers on game objects destroyed
 // afterwards, and a recorder component whose game object logs the camera and renderer callbacks
 // it receives ("<object>:<message>"), with an optional action per message.
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -37,6 +38,23 @@ class CameraCallbackRecorder : public Component
     std::function<void(const char* message)> action;
 };
 
+// A behaviour with "OnRenderObject": in the render-object list while enabled and active; logs
+// "<object>:OnRenderObject" and runs its action.
+class RenderObjectListener : public Behaviour
+{
+    TARVO_DECLARE_OBJECT_CLASS(RenderObjectListener, Behaviour)
+  public:
+    explicit RenderObjectListener(MemLabel label) : Behaviour(label), m_Node(this) {}
+    void AddToManager() override { m_Node.InsertBefore(GetRenderObjectBehaviours()); }
+    void RemoveFromManager() override { m_Node.Unlink(); }
+    void CallOnRenderObject() override;
+
+    std::function<void()> action;
+
+  private:
+    BehaviourListNode m_Node;
+};
+
 std::vector<std::string>& CameraEventLog();
 
 class CameraTest : public ::testing::Test
@@ -50,6 +68,7 @@ class CameraTest : public ::testing::Test
     // An active game object with a renderer whose bounds are a unit box at `position`.
     CameraTestRenderer* MakeRenderer(const char* name, const Vector3f& position, bool willRenderObject = false);
     CameraCallbackRecorder* AddRecorder(Component& component);
+    RenderObjectListener* AddRenderObjectListener(const char* name);
     GameObject* MakeObject(const char* name, bool active = true);
 
     RenderSurfaceBase screen{}; // 1024 x 768, not the back buffer
