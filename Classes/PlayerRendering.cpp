@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 
 namespace
 {
@@ -44,11 +45,17 @@ void RenderFrame(bool presentAfter)
     ActivateBackBuffer(device);
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->RenderOffscreenCameras();
+    ActivateBackBuffer(device);
     ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kDisplayCount; ++display)
     {
         if (screen != nullptr)
             screen->BeforeDisplayRender(display);
+        if (cameras != nullptr)
+            cameras->RenderCameras(display);
         RunCanvasDisplayHook(display);
         RenderDisplayOverlay(device, display);
     }
@@ -56,6 +63,7 @@ void RenderFrame(bool presentAfter)
     FinishDynamicVBOFrame(device);
     ActivateBackBuffer(device);
     SetFrameAwaitingPresent(true);
+    AdvanceRendererFrame();
     if (presentAfter)
     {
         device.EndFrame();

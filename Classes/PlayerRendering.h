@@ -1,8 +1,7 @@
 #pragma once
 // The player's frame rendering: the render step opens the device frame, renders every display and
-// finishes the frame's geometry; the present step ends the frame and presents it. The render
-// manager's cameras join the display loop when they exist; until then a frame is the cleared back
-// buffer with the overlay hooks drawn over it.
+// finishes the frame's geometry; the present step ends the frame and presents it. The off-screen
+// cameras render first, then per display the on-screen cameras and the overlay hooks over them.
 
 // Player-loop position kStepRenderFrame: when not in batch mode, RenderFrame without presenting.
 void RenderFrameStep();

@@ -1,10 +1,12 @@
 #include "Classes/ShellWiring.h"
 
+#include "Classes/Display/DisplayManager.h"
 #include "Classes/PlatformScreenManager.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
 
 void InstallLinuxShellServices()
 {
@@ -25,4 +27,5 @@ void InstallLinuxShellServices()
     hooks.startMotionUpdates = &StartMotionUpdates;
     hooks.handleControlCommand = &HandleShellControlCommand;
     SetShellServiceHooks(hooks);
+    SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, nullptr});
 }

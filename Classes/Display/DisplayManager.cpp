@@ -4,6 +4,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -429,6 +430,7 @@ int TarvoGetSurfaceSampleCount()
 void SetDisplayEngineQueries(const DisplayEngineQueries& queries)
 {
     g_EngineQueries = queries;
+    NoteSeamInstalled("SetDisplayEngineQueries", queries.retargetCameras != nullptr);
 }
 
 void SetShellRenderDelegate(RenderPluginDelegate* delegate)

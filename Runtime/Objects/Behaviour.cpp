@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+BehaviourListRunPosition* g_BehaviourListRunPositions = nullptr;
+
+BehaviourListNode& GetRenderObjectBehaviours()
+{
+    static BehaviourListNode head;
+    if (head.prev == nullptr)
+        head.MakeEmptyHead();
+    return head;
+}
+
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;

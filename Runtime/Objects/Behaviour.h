@@ -85,6 +85,8 @@ class Behaviour : public Component
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+    // Members of the render-object list hear it after each camera's image effects.
+    virtual void CallOnRenderObject() {}
     // Enter / leave this behaviour's update lists. Called only on a change of membership, with
     // the membership flag already written.
     virtual void AddToManager() = 0;
@@ -163,6 +165,10 @@ class UpdateManager final : public BaseBehaviourManager
   public:
     UpdateManager();
 };
+
+// The head of the behaviours with an "OnRenderObject" method, in joining order: members link
+// their own node while in their lists; the cameras walk it (RenderManager::InvokeOnRenderObject).
+BehaviourListNode& GetRenderObjectBehaviours();
 
 // The global lists, created by the Behaviour class's init callback (null before).
 BehaviourManager& GetBehaviourManager();

@@ -21,6 +21,7 @@
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/PluginInterfaceRegistry.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -81,6 +82,7 @@ const std::array<InternalCallTable, 30> kInternalCallTables = {{
 }};
 
 const std::array<ClassListEntry, 18> kClassLists = {{
+const std::array<ClassListEntry, 17> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -99,6 +101,7 @@ const std::array<ClassListEntry, 18> kClassLists = {{
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},
     {"LightingClasses", &RegisterLightingClasses},
+    {"CameraClasses", &RegisterCameraClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

@@ -53,7 +53,7 @@ GameScript* BehaviourLoadedScript(int32_t instanceID)
 // Construction and destruction
 
 GameBehaviour::GameBehaviour(MemLabel label)
-    : Behaviour(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_RenderObjectNode(this)
 {
     m_Coroutines.prev = m_Coroutines.next = &m_Coroutines;
 }
@@ -79,6 +79,7 @@ void GameBehaviour::ReleaseBeforeDestroy()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_RenderObjectNode.Unlink();
     m_Methods = nullptr;
     m_MethodCount = 0;
     if (m_ScriptCache != nullptr)
@@ -359,6 +360,12 @@ void GameBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order, &CallFromList<kScriptFixedUpdate>);
     if (HasMethod(kScriptLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, &CallFromList<kScriptLateUpdate>);
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (HasMethod(kScriptOnRenderObject))
+    {
+        m_RenderObjectNode.Unlink();
+        m_RenderObjectNode.InsertBefore(GetRenderObjectBehaviours());
+    }
     if (!m_DidAwake)
     {
         CallAwake();
@@ -380,6 +387,7 @@ void GameBehaviour::RemoveFromManager()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_RenderObjectNode.Unlink();
     if (IsStateMachineScript() || GetInstance() == nullptr)
         return;
     if (IsInstanceAlive() && m_DidAwake)

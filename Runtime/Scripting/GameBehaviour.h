@@ -100,7 +100,7 @@ class GameBehaviour : public Behaviour
     void CallAwake();
     // The start step (Main, then Start; each may be a coroutine), at most once.
     void CallStartOnce();
-    void CallOnRenderObject();
+    void CallOnRenderObject() override;
     // Backs the script property useGUILayout (read by the GUI module).
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
@@ -179,6 +179,7 @@ class GameBehaviour : public Behaviour
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_RenderObjectNode;
     CoroutineListNode m_Coroutines;
     core::string m_Name;
 };

@@ -427,6 +427,39 @@ def case_screenshot(args):
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
 
 
+def near(pixel, expected, tolerance=2):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, expected))
+
+
+def case_cameras(args):
+    # 320x240 on the real device: a camera clears its rectangle to its background colour.
+    target = os.path.join(args.work, "cameras.png")
+    settings = {"TARVO_SCREEN_SIZE": "320x240"}
+    code, output = run_player(args, generate(args, "camera"), "--frames", "1", "--screenshot", target,
+                              settings=settings)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    for x, y in [(80, 60), (160, 120), (239, 179)]:
+        check(near(pixel(x, y), (0, 255, 0)), "inside the camera's rectangle at (%d, %d): %r" % (x, y, pixel(x, y)))
+    outside = pixel(5, 5)
+    check(not near(outside, (0, 255, 0)), "the clear left the camera's rectangle: %r" % (outside,))
+    for x, y in [(79, 120), (240, 120), (160, 59), (160, 180), (315, 235)]:
+        check(pixel(x, y) == outside, "outside the camera's rectangle at (%d, %d): %r" % (x, y, pixel(x, y)))
+    # A depth-only camera over the right half keeps the first camera's colour on both halves.
+    code, output = run_player(args, generate(args, "two-cameras"), "--frames", "1", "--screenshot", target,
+                              settings=settings)
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    for x, y in [(0, 0), (100, 100), (159, 239), (160, 0), (250, 120), (319, 239)]:
+        check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
+
+
 def case_screen_settings(args):
     target = os.path.join(args.work, "small.png")
     if os.path.exists(target):

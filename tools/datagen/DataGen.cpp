@@ -22,6 +22,8 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Registration/EngineRegistration.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -39,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -64,6 +67,8 @@ const Variant kVariants[] = {
     {"foreign-version", "files without type trees from another engine version"},
     {"streamed-textures", "sharedassets0.assets with 40 textures streamed from its .resS file and their inline twins"},
     {"audio", "the default data plus a listener and a looping 440 Hz source 2 units ahead"},
+    {"camera", "the default data plus a camera clearing the middle of the screen to green"},
+    {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -279,6 +284,40 @@ uint64_t WriteToneResource(const char* name)
     return std::fclose(f) == 0 && ok ? bytes.size() : 0;
 }
 
+// "camera": one camera clearing the middle of the screen (viewport 0.25, 0.25, 0.5, 0.5) to green.
+// "two-cameras": a red solid-colour camera over the whole screen, then (depth 1) one over the right
+// half that clears depth only, so the red stays on both halves.
+void AddCameras(FileToWrite& level, bool two)
+{
+    struct CameraSetup
+    {
+        const char* name;
+        uint32_t clearFlags;
+        ColorRGBAf color;
+        Rectf viewport;
+        float depth;
+    };
+    const CameraSetup one[] = {{"PlayerCheck.Camera", kCameraClearSolidColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f),
+                                Rectf{0.25f, 0.25f, 0.5f, 0.5f}, 0.0f}};
+    const CameraSetup pair[] = {{"PlayerCheck.Camera", kCameraClearSolidColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
+                                 Rectf{0.0f, 0.0f, 1.0f, 1.0f}, 0.0f},
+                                {"PlayerCheck.DepthCamera", kCameraClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f),
+                                 Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 1.0f}};
+    int64_t pathID = 100;
+    for (const CameraSetup& setup : two ? std::span<const CameraSetup>(pair) : std::span<const CameraSetup>(one))
+    {
+        GameObject& go = CreateGameObject(setup.name, {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(setup.clearFlags);
+        camera->SetBackgroundColor(setup.color);
+        camera->SetNormalizedViewportRect(setup.viewport);
+        camera->SetDepth(setup.depth);
+        level.objects.push_back({pathID++, &go});
+        level.objects.push_back({pathID++, go.QueryTransform()});
+        level.objects.push_back({pathID++, camera});
+    }
+}
+
 bool MakeFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -320,11 +359,16 @@ int Generate(const Options& options)
     Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     // The scene's lightmap settings (level manager slot 27) as a scene without baked lighting has them.
     Object* lightmaps = Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    // Cameras whose rendering path is the tier's draw forward (path 0 would be vertex-lit).
+    auto* graphics = Make<GraphicsSettings>();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics->GetTierSettingsForEdit(tier).renderingPath = 1;
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, static_cast<Object*>(graphics)})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -383,6 +427,7 @@ int Generate(const Options& options)
                         {3, wrongManager ? input : tags},
                         {4, audio},
                         {6, scripts},
+                        {7, graphics},
                         {8, time},
                         {9, calls},
                         {10, physics},
@@ -445,6 +490,9 @@ int Generate(const Options& options)
         level.objects.push_back({14, source});
         level.externals.push_back(shared.stream);
     }
+
+    if (v == "camera" || v == "two-cameras")
+        AddCameras(level, v == "two-cameras");
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)

@@ -122,6 +122,7 @@ void SetGrabProperty(ShaderPropertySheet& sheet, int32_t name, const GrabTexture
 void SetGrabCameraSource(GrabCameraSource source)
 {
     g_GrabCameraSource = source;
+    NoteSeamInstalled("SetGrabCameraSource", source != nullptr);
 }
 
 GrabCameraSource GetGrabCameraSource()

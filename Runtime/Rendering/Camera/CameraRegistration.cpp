@@ -1,0 +1,103 @@
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
+
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Shaders/Runtime/GrabPass.h"
+
+namespace
+{
+// The render manager's current camera while it renders.
+Camera* RenderingCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    return camera != nullptr && camera->IsRendering() ? camera : nullptr;
+}
+
+bool CurrentCameraForRenderTextures(RenderTextureCameraInfo& out)
+{
+    Camera* camera = RenderingCamera();
+    if (camera == nullptr)
+        return false;
+    out.screenViewport = camera->GetPixelRect();
+    const Rectf& r = camera->GetNormalizedViewportRect();
+    out.normalizedRect[0] = r.x;
+    out.normalizedRect[1] = r.y;
+    out.normalizedRect[2] = r.width;
+    out.normalizedRect[3] = r.height;
+    out.pixelWidth = out.screenViewport.width;
+    out.pixelHeight = out.screenViewport.height;
+    return true;
+}
+
+void ForgetSurfaceInCameras(RenderSurfaceHandle surface)
+{
+    RetargetCamerasToBackBuffer(surface, surface);
+}
+
+void ForgetTextureInCameras(RenderTexture& texture)
+{
+    for (Camera* camera : GetCameraList())
+    {
+        if (camera->GetCurrentTargetTexture() == &texture)
+            camera->SetCurrentTargetTexture(nullptr);
+        if (camera->GetTargetTexturePPtr().GetInstanceID() == texture.GetInstanceID())
+            camera->SetTargetTexture(nullptr);
+    }
+}
+
+bool CurrentCameraForGrabs(GrabCameraInfo& out)
+{
+    Camera* camera = RenderingCamera();
+    if (camera == nullptr)
+        return false;
+    out.pixelRect = camera->GetPixelRect();
+    RenderTexture* target = camera->GetTargetTexture();
+    out.hasTargetTexture = target != nullptr;
+    out.targetTextureMissing = target == nullptr && !camera->GetTargetTexturePPtr().IsNull();
+    out.targetWidth = target != nullptr ? target->GetWidth() : 0;
+    out.targetHeight = target != nullptr ? target->GetHeight() : 0;
+    out.allowHDR = camera->GetHDR();
+    return true;
+}
+
+void InitializeGraphicsSettingsClass()
+{
+    CreateRenderManager();
+    SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
+    SetGrabCameraSource(&CurrentCameraForGrabs);
+    GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
+}
+
+void CleanupGraphicsSettingsClass()
+{
+    if (GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] == &UpdateSceneForCullingStep)
+        GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = nullptr;
+    SetGrabCameraSource(nullptr);
+    SetRenderTextureCameraHooks({});
+    DestroyRenderManager();
+}
+} // namespace
+
+void RetargetCamerasToBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    for (Camera* camera : GetCameraList())
+        camera->ForgetTargetSurfaces(color, depth);
+}
+
+void RegisterGraphicsSettingsClass()
+{
+    CompleteNativeClass({&TypeContainer<GraphicsSettings>::rtti, TypeOf<GlobalGameManager>(), "GraphicsSettings", "",
+                         30, sizeof(GraphicsSettings), &ProduceObjectOfClass<GraphicsSettings>, false, false,
+                         &InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass});
+}
+
+void RegisterCameraClasses()
+{
+    RegisterCameraComponentClass();
+    RegisterGraphicsSettingsClass();
+}

@@ -1,0 +1,530 @@
+// The camera's culling, render step, render set-up, clears and script-driven rendering.
+#include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Hide-flag bit that refuses destruction while the camera's pre-render callbacks run.
+constexpr uint32_t kDontDestroyWhileRendering = 0x40;
+constexpr uint32_t kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+constexpr uint32_t kGfxClearDepthStencil = kGfxClearDepth | kGfxClearStencil;
+
+class DefaultRenderFunction final : public Camera::PerformRenderFunction
+{
+  public:
+    // The render loops start by clearing the camera's rectangle; until they exist that is all.
+    void operator()(Camera& camera, int, CullResults&) override
+    {
+        camera.Clear(false);
+        camera.RenderSkybox();
+    }
+};
+
+void SendToGameObject(Camera& camera, const MessageDescriptor& message)
+{
+    if (GameObject* go = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        go->SendMessage(message, data);
+    }
+}
+
+// Built-in parameter slots of the camera values, looked up once.
+struct CameraParamSlots
+{
+    int worldSpaceCameraPos = -1, projectionParams = -1, screenParams = -1, zBufferParams = -1, orthoParams = -1,
+        clipPlanes = -1;
+    int worldToCamera = -1, cameraToWorld = -1, cameraProjection = -1, cameraInvProjection = -1;
+    CameraParamSlots()
+    {
+        IsVectorParamName("_WorldSpaceCameraPos", &worldSpaceCameraPos);
+        IsVectorParamName("_ProjectionParams", &projectionParams);
+        IsVectorParamName("_ScreenParams", &screenParams);
+        IsVectorParamName("_ZBufferParams", &zBufferParams);
+        IsVectorParamName("tarvo_OrthoParams", &orthoParams);
+        IsVectorParamName("tarvo_CameraWorldClipPlanes0", &clipPlanes);
+        IsMatrixParamName("tarvo_WorldToCamera", &worldToCamera);
+        IsMatrixParamName("tarvo_CameraToWorld", &cameraToWorld);
+        IsMatrixParamName("tarvo_CameraProjection", &cameraProjection);
+        IsMatrixParamName("tarvo_CameraInvProjection", &cameraInvProjection);
+    }
+};
+
+void SetVector(BuiltinShaderParamValues& values, int slot, float x, float y, float z, float w)
+{
+    if (slot < 0 || slot >= kBuiltinVectorParamCount)
+        return;
+    const float v[4] = {x, y, z, w};
+    std::memcpy(values.vectors[slot], v, sizeof v);
+}
+
+void SetMatrix(BuiltinShaderParamValues& values, int slot, const Matrix4x4f& m)
+{
+    if (slot >= 0 && slot < kBuiltinMatrixParamCount)
+        std::memcpy(values.matrices[slot], m.GetPtr(), sizeof(float) * 16);
+}
+
+// Six normalised planes of a world-to-clip matrix: left, right, bottom, top, near, far.
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        const int row = i / 2;
+        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+        Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
+                   m.Get(3, 2) + sign * m.Get(row, 2));
+        float d = m.Get(3, 3) + sign * m.Get(row, 3);
+        const float length = Magnitude(n);
+        if (length > 0.0f)
+        {
+            n = n / length;
+            d /= length;
+        }
+        planes[i] = Plane(n, d);
+    }
+}
+
+// What a script render restores afterwards.
+struct RenderStateSnapshot
+{
+    RectInt viewport, scissor;
+    bool scissorEnabled = false;
+    int32_t activeTexture = 0;
+    bool sRGBWrite = false;
+    int32_t currentCamera = 0;
+    Matrix4x4f world, view, projection;
+
+    void Save(GfxDevice& device)
+    {
+        viewport = device.GetViewport();
+        scissorEnabled = device.IsScissorEnabled();
+        scissor = device.GetScissorRect();
+        RenderTexture* active = RenderTexture::GetActive();
+        activeTexture = active != nullptr ? active->GetInstanceID() : 0;
+        sRGBWrite = device.GetSRGBWrite();
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* current = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+        currentCamera = current != nullptr ? current->GetInstanceID() : 0;
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+    }
+
+    void Restore(GfxDevice& device) const
+    {
+        Object* o = InstanceIDToObjectNoLoad(currentCamera);
+        Camera* camera = o != nullptr && o->IsDerivedFrom<Camera>() ? static_cast<Camera*>(o) : nullptr;
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetCurrentCamera(camera);
+        if (camera != nullptr)
+            camera->SetupRender(0);
+        Object* texture = InstanceIDToObjectNoLoad(activeTexture);
+        RenderTexture::SetActive(texture != nullptr && texture->IsDerivedFrom<RenderTexture>()
+                                     ? static_cast<RenderTexture*>(texture)
+                                     : nullptr);
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        if (scissorEnabled)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+    }
+};
+} // namespace
+
+Camera::PerformRenderFunction& Camera::GetDefaultPerformRenderFunction()
+{
+    static DefaultRenderFunction function;
+    return function;
+}
+
+// ---- Culling ----
+
+void Camera::Cull(CullResults& results, int extraFlags)
+{
+    CustomCull(extraFlags | kCullFlagLightsAndShadows | (m_OcclusionCulling ? kCullFlagOcclusion : 0), results);
+}
+
+void Camera::CalculateCullingParameters(CullResults& results) const
+{
+    CullingParameters& p = results.parameters;
+    const Matrix4x4f& culling = GetCullingMatrix();
+    p.worldToClip = culling;
+    ExtractFrustumPlanes(culling, p.cullingPlanes);
+    float reference;
+    if (m_ImplicitView)
+    {
+        const Matrix4x4f c = GetCameraToWorldMatrix();
+        const Vector3f position = c.GetPosition();
+        Vector3f f = c.GetAxisZ();
+        const float length = Magnitude(f);
+        f = length >= 0.00001f ? f / length : Vector3f(0.0f, 0.0f, 0.0f);
+        p.cullingPlanes[4] = Plane(-f, Dot(position, f) - m_NearClip);
+        reference = -Dot(position, f);
+        p.cullingPlanes[5] = Plane(f, reference + m_FarClip);
+    }
+    else
+        reference = p.cullingPlanes[5].distance - m_FarClip;
+    const Vector3f position = GetPosition();
+    p.cameraPosition = position;
+    p.position = position;
+    p.isOrthographic = m_Orthographic;
+    p.orthographicSize = m_OrthographicSize;
+    p.fieldOfView = m_FieldOfView;
+    p.cameraPixelHeight = static_cast<int32_t>(ClampPixelSize(GetScreenViewportRect().height));
+    p.cullingPlaneCount = 6;
+    p.cullingMask = m_CullingMask;
+    if (m_LayerCullSpherical)
+    {
+        std::memcpy(p.layerCullDistances, m_LayerCullDistances, sizeof p.layerCullDistances);
+        p.layerCullMode = kLayerCullSpherical;
+    }
+    else
+    {
+        for (int i = 0; i < 32; ++i)
+            p.layerCullDistances[i] =
+                reference + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
+        p.layerCullMode = kLayerCullPlanar;
+    }
+}
+
+void Camera::CustomCull(int requestFlags, CullResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* previous = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    SendToGameObject(*this, kOnPreCull);
+    GetGlobalCallbacks().cameraPreCull.Invoke(this);
+    if ((requestFlags & kCullFlagDisabledCamera) == 0)
+    {
+        GameObject* go = GetGameObjectPtr();
+        if (go == nullptr || !go->IsActive() || !GetEnabled())
+            return;
+    }
+    if (manager != nullptr && manager->GetCurrentCamera() != previous)
+        manager->SetCurrentCamera(previous);
+    m_IsCulling = true;
+    CalculateCullingParameters(results);
+    CullingParameters& p = results.parameters;
+    p.cullShadowCasters = (requestFlags & kCullFlagLightsAndShadows) != 0;
+    p.stereo = (requestFlags & kCullFlagStereo) != 0;
+    results.renderingPath = p.renderingPath = ResolveRenderingPath(m_RenderingPath);
+
+    RenderableScene* scene = GetRenderableScenePtr();
+    for (RendererCullList& list : p.rendererLists)
+        list = RendererCullList();
+    if (scene != nullptr)
+    {
+        UpdateSceneForCulling();
+        p.rendererLists[kCullListScene] = {scene->GetFirstDynamicBounds(), scene->GetFirstDynamicEntry(),
+                                           scene->GetDynamicCount()};
+    }
+    CullScene(results);
+    results.WaitForJobs();
+    if (scene != nullptr)
+    {
+        const VisibleIndexList& dynamicVisible = results.visible[kCullListScene];
+        scene->NotifyVisible(nullptr, 0, dynamicVisible.indices, static_cast<size_t>(dynamicVisible.count));
+        // The renderers that asked for "OnWillRenderObject", told with removals held back.
+        const SceneEntry* entries = scene->GetFirstDynamicEntry();
+        for (int32_t i = 0; i < dynamicVisible.count; ++i)
+        {
+            const SceneEntry& entry = entries[dynamicVisible.indices[i]];
+            if ((entry.flagsWord & kSceneEntryWillRenderObject) != 0)
+                results.willRender.push_back(entry.renderer);
+        }
+        scene->BeginIteration();
+        for (BaseRenderer* renderer : results.willRender)
+            if (Component* component = dynamic_cast<Component*>(renderer))
+            {
+                MessageData data;
+                component->SendMessage(kOnWillRenderObject, data);
+            }
+        scene->EndIteration();
+    }
+    results.culled = true;
+    m_IsCulling = false;
+}
+
+// ---- The render step ----
+
+void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function)
+{
+    if (!IsValidToRender() || !results.culled)
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    if (IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
+        GetGfxDevice().BeginFrame();
+    m_IsRendering = true;
+    GetGlobalCallbacks().cameraPreRender.Invoke(this);
+    if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+    {
+        RenderableScene* scene = GetRenderableScenePtr();
+        if (scene != nullptr)
+            scene->BeginIteration();
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | kDontDestroyWhileRendering);
+        RenderTexture* targetBefore = m_CurrentTargetTexture;
+        SendToGameObject(*this, kOnPreRender);
+        if (m_CurrentTargetTexture != targetBefore)
+            SetupViewport();
+        if ((hideFlags & kDontDestroyWhileRendering) == 0)
+            SetHideFlags(GetHideFlags() & ~kDontDestroyWhileRendering);
+        if (scene != nullptr)
+            scene->EndIteration();
+    }
+    if (!IsValidToRender())
+    {
+        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.",
+                            GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+    UpdateSceneForCulling();
+    m_CurrentTargetTexture = GetTargetTexture();
+    SetupRender(renderFlags);
+    (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
+    RunAfterRender(renderFlags);
+    if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
+        RenderManager::InvokeOnRenderObject();
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    results.WaitForJobs();
+    CleanupAfterRendering(&results);
+}
+
+void Camera::RunAfterRender(int renderFlags)
+{
+    if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+        SendToGameObject(*this, kOnPostRender);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetNegativeScaleWinding(false);
+}
+
+void Camera::CleanupAfterRendering(CullResults*) {}
+
+void Camera::UpdateVelocity()
+{
+    const Vector3f position = GetPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    m_Velocity = (position - m_LastPosition) * (delta > 0.00001f ? 1.0f / delta : 1.0f);
+    m_LastPosition = position;
+}
+
+void Camera::Render(int renderFlags, PerformRenderFunction* function)
+{
+    if (m_InRenderCall)
+        return;
+    m_InRenderCall = true;
+    UpdateSceneForCulling();
+    if (m_CameraType != 4)
+        PlayerLoopBeforeRenderHookStep();
+    const bool haveDevice = IsGfxDeviceCreated();
+    RenderStateSnapshot snapshot;
+    const bool keepState = (renderFlags & kRenderFlagKeepDeviceState) != 0 || !haveDevice;
+    if (!keepState)
+        snapshot.Save(GetGfxDevice());
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr)
+        manager->SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    {
+        CullResults results;
+        CustomCull(kCullFlagDisabledCamera | kCullFlagLightsAndShadows | (m_OcclusionCulling ? kCullFlagOcclusion : 0),
+                   results);
+        bool beganFrame = false;
+        if (haveDevice && !GetGfxDevice().IsInsideFrame())
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            beganFrame = true;
+            if (!device.IsValidState())
+            {
+                device.EndFrame();
+                m_InRenderCall = false;
+                return;
+            }
+        }
+        UpdateVelocity();
+        RenderCamera(results, renderFlags | kRenderFlagDisabledCamera, function);
+        if (beganFrame)
+            GetGfxDevice().EndFrame();
+    }
+    if (!keepState)
+        snapshot.Restore(GetGfxDevice());
+    else if (manager != nullptr)
+        manager->SetCurrentCamera(nullptr);
+    m_InRenderCall = false;
+}
+
+// ---- Render set-up ----
+
+void Camera::SetupRender(int renderFlags)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    if ((renderFlags & kRenderFlagSetupViewport) != 0)
+        SetupViewport();
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetCameraShaderProps();
+}
+
+void Camera::SetupViewport()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    if (m_CurrentTargetTexture != nullptr && !m_CurrentTargetTexture->CreateIfNeeded())
+        m_CurrentTargetTexture = nullptr;
+    const bool backBuffer = SetActiveTargets();
+    const Rectf rect = backBuffer ? GetScreenViewportRect() : GetCameraViewportInTarget();
+    GetGfxDevice().SetViewport(RoundRectToPixels(rect));
+}
+
+bool Camera::SetActiveTargets()
+{
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        return false;
+    }
+    RenderSurfaceHandle color = m_TargetColorBuffers[0];
+    if (color == nullptr)
+    {
+        RenderTexture::SetActive(nullptr);
+        return true;
+    }
+    GfxDevice& device = GetGfxDevice();
+    RenderTargetSetup setup = {};
+    setup.colorCount = m_TargetColorBufferCount;
+    for (int i = 0; i < m_TargetColorBufferCount; ++i)
+        setup.color[i] =
+            m_TargetColorBuffers[i] != nullptr ? m_TargetColorBuffers[i] : device.GetBackBufferColorSurface();
+    setup.depth = m_TargetDepthBuffer != nullptr ? m_TargetDepthBuffer : device.GetBackBufferDepthSurface();
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+    m_CurrentTargetTexture = RenderTexture::FindFromSurface(color);
+    return color->backBuffer != 0;
+}
+
+Rectf Camera::GetCameraViewportInTarget() const
+{
+    RenderTexture* target = GetTargetTexture();
+    RenderTexture* owner =
+        m_TargetColorBuffers[0] != nullptr ? RenderTexture::FindFromSurface(m_TargetColorBuffers[0]) : nullptr;
+    if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != target && m_CurrentTargetTexture != owner)
+        return Rectf{0.0f, 0.0f, static_cast<float>(m_CurrentTargetTexture->GetWidth()),
+                     static_cast<float>(m_CurrentTargetTexture->GetHeight())};
+    return GetScreenViewportRect();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    static const CameraParamSlots slots;
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const Matrix4x4f& view = GetWorldToCameraMatrix();
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f position = cameraToWorld.GetPosition();
+    SetVector(values, slots.worldSpaceCameraPos, position.x, position.y, position.z, 0.0f);
+    const float near = m_NearClip, far = m_FarClip;
+    SetVector(values, slots.projectionParams, device.GetFlipProjectionY() ? -1.0f : 1.0f, near, far, 1.0f / far);
+    const Rectf r = GetScreenViewportRect();
+    SetVector(values, slots.screenParams, r.width, r.height, 1.0f + 1.0f / r.width, 1.0f + 1.0f / r.height);
+    const float ratio = far / (near != 0.0f ? near : 1.0f);
+    SetVector(values, slots.zBufferParams, 1.0f - ratio, ratio, (1.0f - ratio) / far, ratio / far);
+    const bool ortho =
+        projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f && projection[15] == 1.0f;
+    SetVector(values, slots.orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
+    Matrix4x4f flip, worldToCamera, inverse;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    MultiplyMatrices4x4(flip, view, worldToCamera);
+    SetMatrix(values, slots.worldToCamera, worldToCamera);
+    Matrix4x4f::InvertAffineTransform(worldToCamera, inverse);
+    SetMatrix(values, slots.cameraToWorld, inverse);
+    SetMatrix(values, slots.cameraProjection, projection);
+    Matrix4x4f::InvertGaussJordan(projection, inverse);
+    SetMatrix(values, slots.cameraInvProjection, inverse);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), device.GetViewMatrix(), viewProjection);
+    Plane planes[6];
+    ExtractFrustumPlanes(viewProjection, planes);
+    for (int i = 0; i < 6 && slots.clipPlanes >= 0; ++i)
+        SetVector(values, slots.clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z,
+                  planes[i].distance);
+}
+
+// ---- Clears ----
+
+void Camera::Clear(bool colorOnly)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    // No skybox material exists yet (neither the Skybox component nor the render settings): a
+    // skybox clear clears everything.
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == 1)
+    {
+        color.r = ShaderGammaToLinear(color.r);
+        color.g = ShaderGammaToLinear(color.g);
+        color.b = ShaderGammaToLinear(color.b);
+    }
+    uint32_t flags;
+    switch (m_ClearFlags)
+    {
+    case kCameraClearSkybox:
+    case kCameraClearSolidColor:
+        flags = kGfxClearAll;
+        break;
+    case kCameraClearDepthOnly:
+        flags = kGfxClearDepthStencil;
+        break;
+    default:
+        return;
+    }
+    if (colorOnly)
+        flags &= ~kGfxClearDepthStencil;
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RoundRectToPixels(GetCameraViewportInTarget()));
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    device.Clear(flags, rgba, 1.0f, 0);
+    device.DisableScissor();
+}

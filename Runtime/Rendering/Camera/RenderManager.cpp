@@ -1,0 +1,252 @@
+#include "Runtime/Rendering/Camera/RenderManager.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
+
+#include <algorithm>
+
+namespace
+{
+RenderManager* g_RenderManager = nullptr;
+
+Camera* ResolveCamera(int32_t id)
+{
+    if (id == 0)
+        return nullptr;
+    Object* o = InstanceIDToObjectNoLoad(id);
+    return o != nullptr && o->IsDerivedFrom<Camera>() ? static_cast<Camera*>(o) : nullptr;
+}
+
+int32_t IDOf(const Camera* camera)
+{
+    return camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void EraseAll(dynamic_array<int32_t>& list, int32_t id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+void ApplySceneChanges()
+{
+    if (RenderableScene* scene = GetRenderableScenePtr())
+        scene->ApplyPendingChanges();
+}
+} // namespace
+
+RenderManager::RenderManager() = default;
+RenderManager::~RenderManager() = default;
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = IDOf(camera);
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    const int32_t id = IDOf(camera);
+    if (m_Rendering)
+    {
+        EraseAll(m_PendingRemovals, id);
+        m_PendingAdditions.push_back(id);
+        return;
+    }
+    EraseAll(m_PendingAdditions, id);
+    EraseAll(m_PendingRemovals, id);
+    EraseAll(m_OnScreenCameras, id);
+    EraseAll(m_OffScreenCameras, id);
+    if (camera == nullptr)
+        return;
+    dynamic_array<int32_t>& list = camera->GetTargetTexture() != nullptr ? m_OffScreenCameras : m_OnScreenCameras;
+    auto position = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it)
+    {
+        const Camera* other = ResolveCamera(*it);
+        if (other != nullptr && other->GetDepth() > camera->GetDepth())
+        {
+            position = it;
+            break;
+        }
+    }
+    list.insert(position, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int32_t id = IDOf(camera);
+    EraseAll(m_PendingAdditions, id);
+    EraseAll(m_PendingRemovals, id);
+    if (m_Rendering)
+    {
+        m_PendingRemovals.push_back(id);
+        return;
+    }
+    EraseAll(m_OnScreenCameras, id);
+    EraseAll(m_OffScreenCameras, id);
+    if (id != 0 && id == m_CurrentCamera)
+        m_CurrentCamera = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras[0];
+}
+
+void RenderManager::ApplyPendingCameraChanges()
+{
+    dynamic_array<int32_t> removals(m_PendingRemovals);
+    m_PendingRemovals.clear();
+    for (int32_t id : removals)
+    {
+        EraseAll(m_OnScreenCameras, id);
+        EraseAll(m_OffScreenCameras, id);
+        if (id == m_CurrentCamera)
+            m_CurrentCamera = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras[0];
+    }
+    dynamic_array<int32_t> additions(m_PendingAdditions);
+    m_PendingAdditions.clear();
+    for (int32_t id : additions)
+        AddCamera(ResolveCamera(id));
+}
+
+void RenderManager::RenderOneCamera(Camera& camera)
+{
+    ApplySceneChanges();
+    m_CurrentCamera = camera.GetInstanceID();
+    {
+        CullResults results;
+        if (camera.GetEnabled())
+            camera.Cull(results);
+        if (camera.GetEnabled())
+        {
+            camera.UpdateVelocity();
+            camera.RenderCamera(results, kRenderFlagSetupViewport);
+        }
+    }
+    ApplySceneChanges();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_Rendering = true;
+    // The list may grow while it is walked (cameras rendered from scripts join the queues only).
+    for (size_t i = 0; i < m_OffScreenCameras.size(); ++i)
+    {
+        Camera* camera = ResolveCamera(m_OffScreenCameras[i]);
+        if (camera != nullptr && camera->GetEnabled())
+            RenderOneCamera(*camera);
+    }
+    m_Rendering = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::RenderCameras(int display, void (*afterCamera)(Camera&))
+{
+    m_Rendering = true;
+    for (size_t i = 0; i < m_OnScreenCameras.size(); ++i)
+    {
+        Camera* camera = ResolveCamera(m_OnScreenCameras[i]);
+        // Only display 0 is active on this platform.
+        if (camera == nullptr || !camera->GetEnabled() || camera->GetTargetDisplay() != display || display != 0)
+            continue;
+        RenderOneCamera(*camera);
+        if (afterCamera != nullptr)
+            afterCamera(*camera);
+    }
+    m_Rendering = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::UpdateAutomaticAspects()
+{
+    for (int32_t id : m_OnScreenCameras)
+        if (Camera* camera = ResolveCamera(id))
+            if (camera->IsAspectImplicit())
+                camera->ResetAspect();
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    for (const dynamic_array<int32_t>* list : {&m_OnScreenCameras, &m_OffScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                if (camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                    return true;
+    return false;
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    BehaviourListNode& head = GetRenderObjectBehaviours();
+    if (head.next == &head)
+        return;
+    BehaviourListNode pending;
+    pending.next = head.next;
+    pending.prev = head.prev;
+    head.next->prev = &pending;
+    head.prev->next = &pending;
+    head.MakeEmptyHead();
+    while (pending.next != &pending)
+    {
+        BehaviourListNode* node = pending.next;
+        node->Unlink();
+        node->InsertBefore(head);
+        node->owner->CallOnRenderObject();
+    }
+}
+
+void RenderManager::UpdateCameraPreviousFrameData()
+{
+    for (const dynamic_array<int32_t>* list : {&m_OnScreenCameras, &m_OffScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->UpdatePreviousViewProjection();
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return g_RenderManager;
+}
+
+RenderManager& GetRenderManager()
+{
+    return *g_RenderManager;
+}
+
+void CreateRenderManager()
+{
+    if (g_RenderManager == nullptr)
+        g_RenderManager = TARVO_NEW(RenderManager, kMemRenderer)();
+}
+
+void DestroyRenderManager()
+{
+    TARVO_DELETE(g_RenderManager, kMemRenderer);
+    g_RenderManager = nullptr;
+}
+
+void UpdateSceneForCulling()
+{
+    RendererUpdateManager* manager = GetRendererUpdateManagerPtr();
+    RenderableScene* scene = GetRenderableScenePtr();
+    if (manager == nullptr || scene == nullptr)
+        return;
+    manager->PrepareAll(*scene);
+    manager->UpdateAll(*scene);
+}
+
+void AdvanceRendererFrame()
+{
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->AdvanceFrame();
+}
+
+void UpdateSceneForCullingStep()
+{
+    UpdateSceneForCulling();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The registry of enabled cameras and the driver of each frame's camera rendering. Cameras that
+// render into a target texture and cameras that render to the screen are kept in two lists sorted
+// by depth (equal depths keep the order of joining); off-screen cameras render first, then, per
+// display, the on-screen ones. While a walk runs, joining and leaving are queued and applied when
+// it ends. Lists hold instance IDs; a camera that no longer resolves is skipped. Main thread only.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
+#include <cstdint>
+
+class Camera;
+struct CullResults;
+
+class RenderManager
+{
+  public:
+    RenderManager();
+    ~RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+
+    // Once per frame: every enabled off-screen camera in order.
+    void RenderOffscreenCameras();
+    // The enabled on-screen cameras of an active display (only display 0 exists), in order.
+    // afterCamera, when given, runs after each.
+    void RenderCameras(int display, void (*afterCamera)(Camera&) = nullptr);
+    // Cameras whose aspect follows their pixel rectangle recompute it (the screen changed size).
+    void UpdateAutomaticAspects();
+    bool AnyCameraNeedsMotionVectors() const;
+    // "OnRenderObject" to every member of the render-object list in order; members that leave or
+    // join meanwhile are handled (the walk consumes a detached copy of the list).
+    static void InvokeOnRenderObject();
+    void UpdateCameraPreviousFrameData();
+
+    bool IsRendering() const { return m_Rendering; }
+    const dynamic_array<int32_t>& GetOnScreenCameras() const { return m_OnScreenCameras; }
+    const dynamic_array<int32_t>& GetOffScreenCameras() const { return m_OffScreenCameras; }
+    int GetCameraCount() const { return static_cast<int>(m_OnScreenCameras.size() + m_OffScreenCameras.size()); }
+
+  private:
+    void RenderOneCamera(Camera& camera);
+    void ApplyPendingCameraChanges();
+
+    dynamic_array<int32_t> m_OnScreenCameras{kMemRenderer};
+    dynamic_array<int32_t> m_OffScreenCameras{kMemRenderer};
+    dynamic_array<int32_t> m_PendingAdditions{kMemRenderer};
+    dynamic_array<int32_t> m_PendingRemovals{kMemRenderer};
+    int32_t m_CurrentCamera = 0;
+    bool m_Rendering = false;
+};
+
+// Made by the graphics settings' class start-up; null before and after.
+RenderManager* GetRenderManagerPtr();
+RenderManager& GetRenderManager();
+void CreateRenderManager();
+void DestroyRenderManager();
+
+// Brings the scene up to date for culling: the renderer update manager's per-type updates, then
+// the queued transform changes into the renderers' scene bounds.
+void UpdateSceneForCulling();
+// Once per frame that renders cameras: the renderers' transform-update frame moves on.
+void AdvanceRendererFrame();
+// The player-loop step at kStepRenderManagerUpdate.
+void UpdateSceneForCullingStep();

@@ -1,0 +1,168 @@
+#include "CameraTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace
+{
+// Keeps the viewports and scissor rectangles it is given and the colours it clears with.
+class ViewportDevice : public GfxDeviceRecording
+{
+  public:
+    void SetViewport(const RectInt& rect) override
+    {
+        GfxDeviceRecording::SetViewport(rect);
+        viewports.push_back(rect);
+    }
+    void SetScissorRect(const RectInt& rect) override
+    {
+        GfxDeviceRecording::SetScissorRect(rect);
+        scissors.push_back(rect);
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override
+    {
+        GfxDeviceRecording::Clear(flags, color, depth, stencil);
+        clears.push_back({flags, color[0]});
+    }
+    std::vector<RectInt> viewports, scissors;
+    std::vector<std::pair<uint32_t, float>> clears;
+};
+
+class CameraRenderTest : public CameraTest
+{
+  protected:
+    CameraRenderTest()
+        : m_Device(&SetGfxDevice, &device, GetGfxDevicePtr()), m_RealDevice(&SetRealGfxDevice, &device, nullptr)
+    {
+    }
+    std::vector<std::string> RenderFrame()
+    {
+        CameraEventLog().clear();
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+        return CameraEventLog();
+    }
+
+    ViewportDevice device;
+
+  private:
+    ScopedGlobal<GfxDevice*> m_Device;
+    ScopedGlobal<GfxDevice*> m_RealDevice;
+};
+
+TEST_F(CameraRenderTest, CallbacksRunInOrderAndOnlyVisibleRenderersHearOnWillRenderObject)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    MakeRenderer("Ahead", Vector3f(0.0f, 0.0f, 10.0f), true);
+    MakeRenderer("Behind", Vector3f(0.0f, 0.0f, -10.0f), true);
+    AddRenderObjectListener("Listener");
+    EXPECT_THAT(RenderFrame(), ElementsAre("Cam:OnPreCull", "Ahead:OnWillRenderObject", "Cam:OnPreRender",
+                                           "Cam:OnPostRender", "Listener:OnRenderObject"));
+}
+
+TEST_F(CameraRenderTest, OnRenderObjectReachesEveryListenerOnceWhileTheListChanges)
+{
+    MakeCamera("Cam");
+    RenderObjectListener* first = AddRenderObjectListener("First");
+    RenderObjectListener* second = AddRenderObjectListener("Second");
+    RenderObjectListener* third = AddRenderObjectListener("Third");
+    // The first takes the third out and joins again (at the end of the list as it is rebuilt, in
+    // front of the second, not yet moved back): the third is not called, nobody is called twice.
+    first->action = [&]
+    {
+        third->SetEnabled(false);
+        first->SetEnabled(false);
+        first->SetEnabled(true);
+    };
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject", "Second:OnRenderObject"));
+    first->action = nullptr;
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject", "Second:OnRenderObject"));
+    second->SetEnabled(false);
+    EXPECT_THAT(RenderFrame(), ElementsAre("First:OnRenderObject"));
+}
+
+TEST_F(CameraRenderTest, ReentryIsRefusedWithItsMessage)
+{
+    Camera* camera = MakeCamera("Cam");
+    CameraCallbackRecorder* recorder = AddRecorder(*camera);
+    CameraTestRenderer* ahead = MakeRenderer("Ahead", Vector3f(0.0f, 0.0f, 10.0f), true);
+    ahead->GetGameObject().QueryComponent<CameraCallbackRecorder>()->action = [&](const char*)
+    {
+        CullResults nested;
+        camera->Cull(nested);
+    };
+    recorder->action = [&](const char* message)
+    {
+        if (std::string(message) == "OnPreRender")
+            camera->Render();
+    };
+    ConsoleCapture console;
+    RenderFrame();
+    EXPECT_TRUE(console.Contains("Recursive culling with the same camera is not possible.")) << console.Text();
+    EXPECT_TRUE(console.Contains("Attempting to render from a camera that is currently rendering. Create a copy of "
+                                 "the camera (Camera.CopyFrom) if you wish to do this."))
+        << console.Text();
+}
+
+TEST_F(CameraRenderTest, ACameraInvalidatedOrDestroyedFromOnPreRenderDrawsNothing)
+{
+    Camera* camera = MakeCamera("Cam");
+    CameraCallbackRecorder* recorder = AddRecorder(*camera);
+    bool destroyAllowed = true;
+    recorder->action = [&](const char* message)
+    {
+        if (std::string(message) != "OnPreRender")
+            return;
+        destroyAllowed = CheckDestroyAllowed(camera);
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.0f, 0.0f});
+    };
+    ConsoleCapture console;
+    EXPECT_THAT(RenderFrame(), ElementsAre("Cam:OnPreCull", "Cam:OnPreRender"));
+    EXPECT_FALSE(destroyAllowed);
+    EXPECT_TRUE(console.Contains("Destroying object \"Cam\" is not allowed at this time.")) << console.Text();
+    EXPECT_TRUE(console.Contains("After executing OnPreRender callback Camera is no longer valid to render."))
+        << console.Text();
+    EXPECT_TRUE(device.clears.empty());
+    // The flag is gone again: the camera can be destroyed afterwards.
+    EXPECT_TRUE(CheckDestroyAllowed(camera));
+}
+
+TEST_F(CameraRenderTest, ClearsStayInsideTheCameraRectangle)
+{
+    Camera* full = MakeCamera("Full", 0.0f);
+    full->SetClearFlags(kCameraClearSolidColor);
+    full->SetBackgroundColor(ColorRGBAf(0.25f, 0.0f, 0.0f, 1.0f));
+    Camera* half = MakeCamera("Half", 1.0f);
+    half->SetClearFlags(kCameraClearDepthOnly);
+    half->SetNormalizedViewportRect(Rectf{0.5f, 0.0f, 0.5f, 1.0f});
+    Camera* none = MakeCamera("None", 2.0f);
+    none->SetClearFlags(kCameraClearNothing);
+    RenderFrame();
+    ASSERT_EQ(device.clears.size(), 2u);
+    EXPECT_EQ(device.clears[0], (std::pair<uint32_t, float>{7u, 0.25f}));
+    EXPECT_EQ(device.clears[1].first, 6u); // depth and stencil only
+    EXPECT_THAT(device.scissors, ElementsAre(RectInt{0, 0, 1024, 768}, RectInt{512, 0, 512, 768}));
+}
+
+TEST_F(CameraRenderTest, AScriptRenderSetsTheCameraViewportAndRestoresTheDevice)
+{
+    Camera* camera = MakeCamera("Cam");
+    camera->SetNormalizedViewportRect(Rectf{0.25f, 0.25f, 0.5f, 0.5f});
+    camera->SetEnabled(false); // script renders draw disabled cameras too
+    device.SetViewport(RectInt{1, 2, 3, 4});
+    device.viewports.clear();
+    CameraEventLog().clear();
+    AddRecorder(*camera);
+    camera->Render();
+    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender"));
+    ASSERT_GE(device.viewports.size(), 2u);
+    EXPECT_EQ(device.viewports.front(), (RectInt{256, 192, 512, 384}));
+    EXPECT_EQ(device.viewports.back(), (RectInt{1, 2, 3, 4}));
+    EXPECT_EQ(device.clears.size(), 1u);
+}
+} // namespace
