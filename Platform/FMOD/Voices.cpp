@@ -1119,6 +1119,11 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
                              return FMOD_ERR_INVALID_PARAM;
                          if (frame >= sound.length)
                              return FMOD_ERR_INVALID_PARAM;
+                         // A stream voice that has fetched nothing yet and is there already keeps
+                         // what was read ahead (a fed stream cannot read it again).
+                         if (sound.kind == SoundKind::Stream && sound.streamVoice == &v && !v.primed &&
+                             v.chunkCount == 0 && v.readFrame == frame)
+                             return FMOD_OK;
                          v.readFrame = frame;
                          Restart(v);
                          if (v.decoder != nullptr && !v.decoder->Seek(frame))

@@ -1,9 +1,12 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownloadStream.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -389,8 +392,171 @@ SoundHandle AudioClip::CreateLegacySound()
         m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
         return m_Sound;
     }
+    if (legacy != nullptr && legacy->m_NeedsCreate && legacy->m_Movie != nullptr)
+    {
+        SoundManager* sounds = GetSoundManager();
+        SoundHandle::Instance* instance = sounds != nullptr ? manager->CreateSoundFromMovie(this) : nullptr;
+        if (instance == nullptr)
+            return SoundHandle();
+        m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
+        return m_Sound;
+    }
+    if (legacy != nullptr && legacy->m_ScriptStream != 0)
+    {
+        SoundManager* sounds = GetSoundManager();
+        // Floats from the script: channels x frames x 4 bytes.
+        const uint64_t bytes =
+            static_cast<uint64_t>(m_Channels < 0 ? 0 : m_Channels) *
+            static_cast<uint64_t>(legacy->m_ScriptLengthSamples < 0 ? 0 : legacy->m_ScriptLengthSamples) * 4;
+        if (sounds == nullptr || bytes > 0xFFFFFFFFull)
+            return SoundHandle();
+        // The reader's arrays exist before the kit first asks (a sample is read right away).
+        manager->GetScriptBufferManager();
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof info;
+        info.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(legacy->m_Type);
+        info.format = static_cast<FMOD_SOUND_FORMAT>(legacy->m_Format);
+        info.numchannels = m_Channels;
+        info.defaultfrequency = m_Frequency;
+        info.length = static_cast<unsigned int>(bytes);
+        info.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        info.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        const FMOD_MODE mode = FMOD_OPENUSER | (legacy->m_ScriptIsStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE) |
+                               FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;
+        TARVO_AUDIO_KIT_CALL(kAudioClipSource, sounds->CreateSoundInternal(GetName(), mode, &info, m_Sound, 0, this));
+        return m_Sound;
+    }
     LoadSound();
     return m_Sound;
+}
+
+SoundHandle::Instance* AudioManager::CreateSoundFromMovie(SampleClip* clip)
+{
+    if (GetFMODSystem() == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof info;
+    info.length = 0xFFFFFFFFu;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.decodebuffersize = 4096;
+    info.pcmreadcallback = &AudioClip::MoviePCMReadCallback;
+    const FMOD_MODE mode =
+        FMOD_IGNORETAGS | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = m_SoundManager->CreateFMODSound(&instance, nullptr, mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script-fed and queue-fed sounds (kit threads)
+
+namespace
+{
+// Guards every clip's byte queue.
+Mutex& AudioQueueLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+// The legacy clip of a kit sound made for one, through the sound instance's weak reference; null
+// when the clip is gone. A clip without the record logs `signature`.
+AudioClip* LegacyClipOfSound(FMOD::Sound* sound, const char* signature)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK)
+        return nullptr;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::OwnerOf<SoundHandle::Instance>(userData);
+    SampleClip* sample = instance != nullptr ? instance->GetClip() : nullptr;
+    if (sample == nullptr || !sample->IsDerivedFrom<AudioClip>())
+        return nullptr;
+    AudioClip* clip = static_cast<AudioClip*>(sample);
+    if (!clip->HasLegacyData())
+    {
+        ErrorFormat("Trying to call %s on non-legacy AudioClip!", signature);
+        return nullptr;
+    }
+    return clip;
+}
+} // namespace
+
+void AudioClip::QueueAudioData(const void* data, size_t bytes)
+{
+    LegacyData& legacy = *GetLegacyData();
+    Mutex::AutoLock lock(AudioQueueLock());
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    legacy.m_Queue.insert(legacy.m_Queue.end(), from, from + bytes);
+}
+
+bool AudioClip::GetQueuedAudioData(void* data, size_t bytes)
+{
+    if (!AudioEnabled() || m_LegacyData == nullptr)
+        return false;
+    Mutex::AutoLock lock(AudioQueueLock());
+    dynamic_array<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() < bytes)
+        return false;
+    std::memcpy(data, queue.data(), bytes);
+    queue.erase(queue.begin(), queue.begin() + bytes);
+    return true;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip = LegacyClipOfSound(
+        sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    // Silence unless the script delivers.
+    std::memset(data, 0, bytes);
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers == nullptr || hooks.invokePCMReader == nullptr || hooks.floatArrayData == nullptr)
+        return FMOD_OK;
+    AttachKitThreadOnce();
+    const uint32_t count = bytes / sizeof(float);
+    Mutex::AutoLock lock(buffers->GetPCMLock());
+    bool temporary = false;
+    const uintptr_t array = buffers->GetPCMArray(count, temporary);
+    uint32_t length = 0;
+    float* samples = array != 0 ? hooks.floatArrayData(array, &length) : nullptr;
+    if (samples != nullptr && length >= count && hooks.invokePCMReader(*clip, array))
+        std::memcpy(data, samples, static_cast<size_t>(count) * sizeof(float));
+    if (temporary && hooks.freeFloatArray != nullptr)
+        hooks.freeFloatArray(array);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND "
+                                               "*, int, unsigned int, FMOD_TIMEUNIT)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    if (GetAudioScriptHooks().invokePCMSetPosition != nullptr)
+    {
+        AttachKitThreadOnce();
+        GetAudioScriptHooks().invokePCMSetPosition(*clip, static_cast<int>(position));
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip =
+        LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    return clip->GetQueuedAudioData(data, bytes) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
 void AudioClip::ReloadAfterReset()

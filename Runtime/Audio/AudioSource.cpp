@@ -714,7 +714,7 @@ void AudioSource::SetTime(double seconds)
     }
     // Script values: NaN and negative times start at 0, times past the end at the clip's end.
     const double samples = static_cast<double>(clip->m_Frequency) * seconds;
-    const unsigned int length = clip->GetStoredSampleCount();
+    const unsigned int length = clip->GetSampleCount();
     unsigned int start = 0;
     if (samples > 0.0)
         start = samples >= static_cast<double>(length) ? length : static_cast<unsigned int>(samples);

@@ -42,13 +42,11 @@ void ForEachScriptFilterOwner(void (*visit)(Component&, void*), void* context)
 
 uintptr_t NewFloatArray(uint32_t length)
 {
-    ScriptingClassPtr single = GetCommonScriptingClasses().single;
-    if (single == nullptr)
+    // A float[] of its own C++ type: the scripts' handlers take it as one.
+    qv::Ref<qv::Array<float>> array = qv::Array<float>::New(static_cast<int32_t>(length));
+    if (array.IsNull())
         return 0;
-    ScriptingArrayPtr array = CreateScriptingArray(single, sizeof(float), static_cast<int32_t>(length));
-    if (array == nullptr)
-        return 0;
-    const int32_t handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(array), kScriptingGCHandleStrong);
+    const int32_t handle = ScriptingGCHandleNew(array.get(), kScriptingGCHandleStrong);
     return static_cast<uintptr_t>(static_cast<uint32_t>(handle)) + 1;
 }
 
@@ -87,6 +85,38 @@ void InvokeConfigurationChanged(bool deviceWasChanged)
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
+// A clip's managed method by name on its wrapper, with one argument; false without a wrapper or
+// when it threw (logged).
+bool InvokeClipCallback(Object& clip, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
+                        intptr_t argument)
+{
+    ScriptingObjectPtr managed = GetOrCreateScriptingWrapper(&clip);
+    if (managed == nullptr)
+        return false;
+    ScriptingInvocation invocation(managed, method);
+    if (invocation.method.IsNull())
+        return false;
+    addArgument(invocation.arguments, argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool InvokePCMReader(Object& clip, uintptr_t array)
+{
+    return InvokeClipCallback(
+        clip, "InvokePCMReaderCallback_Internal",
+        [](ScriptingArguments& arguments, intptr_t value)
+        { arguments.AddArray(ArrayOf(static_cast<uintptr_t>(value))); },
+        static_cast<intptr_t>(array));
+}
+
+bool InvokePCMSetPosition(Object& clip, int position)
+{
+    return InvokeClipCallback(
+        clip, "InvokePCMSetPositionCallback_Internal",
+        [](ScriptingArguments& arguments, intptr_t value) { arguments.AddInt(static_cast<int32_t>(value)); }, position);
+}
 } // namespace
 
 void InstallAudioScriptingHooks()
@@ -100,6 +130,8 @@ void InstallAudioScriptingHooks()
     hooks.invokeFilterRead = &InvokeFilterRead;
     hooks.attachCurrentThread = &AttachKitThread;
     hooks.invokeConfigurationChanged = &InvokeConfigurationChanged;
+    hooks.invokePCMReader = &InvokePCMReader;
+    hooks.invokePCMSetPosition = &InvokePCMSetPosition;
     SetAudioScriptHooks(hooks);
 }
 

@@ -188,6 +188,7 @@ struct SoundObject final : Sound
     unsigned int fileOffset = 0;
     unsigned int fileLength = 0;
     DecoderRequest request;
+    UserPCMCallbacks user; // FMOD_OPENUSER: the data comes from these
 
     // Known once open.
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;

@@ -413,3 +413,36 @@ TEST_F(AudioSourceTest, TheModuleAnswersWithoutAManagerAndForwardsWithOne)
     module.SetPreferredDevice(identifier);
     module.Update();
 }
+
+TEST_F(AudioSourceTest, AQueueFedClipPlaysWhatWasQueuedThenSilence)
+{
+    AudioClip* clip = MakeClip("", 1, 22050, 0.0f);
+    clip->m_Resource = StreamedResource();
+    // 0.5 s of 16-bit mono 22050 Hz at half scale, queued before the sound is made.
+    const std::vector<int16_t> pcm(11025, 16384);
+    clip->QueueAudioData(pcm.data(), pcm.size() * sizeof(int16_t));
+    int producer = 0;
+    AudioClip::LegacyData& legacy = *clip->GetLegacyData();
+    legacy.m_Movie = &producer;
+    legacy.m_NeedsCreate = true;
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    ASSERT_TRUE(clip->IsLegacyReady()) << "polling makes the sound";
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    EXPECT_EQ(clip->GetSampleCount(), 0u) << "a queue has no length";
+
+    AudioSource* source = MakeSource(clip);
+    source->Play();
+    Step();
+    MixUntil(manager->GetDSPClock() + 48000);
+    const std::vector<float> left = Output()[0];
+    const int64_t first = FirstSound(left);
+    ASSERT_GE(first, 0);
+    int64_t heard = 0;
+    for (size_t i = static_cast<size_t>(first); i < left.size(); ++i)
+        heard += std::fabs(left[i] - kTestLevel) < 1e-3f ? 1 : 0;
+    // The kit takes whole reads from the queue; what is left of a read stays queued.
+    EXPECT_GT(heard, 48000 / 4);
+    EXPECT_LE(heard, 48000 / 2 + 8);
+    EXPECT_FLOAT_EQ(left.back(), 0.0f) << "an empty queue plays silence";
+    EXPECT_TRUE(source->IsPlaying()) << "and does not end the stream";
+}
