@@ -32,6 +32,13 @@ bool AudioEnabled()
     return EnabledAudioManager() != nullptr;
 }
 
+// Guards every clip's byte queue and the kit threads' way to a fed clip.
+Mutex& AudioQueueLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
 Object* ProduceSampleClip(MemLabel label, ObjectCreationMode mode)
 {
     return ProduceObjectOfClass<SampleClip>(label, mode);
@@ -213,12 +220,28 @@ AudioClip::~AudioClip()
 void AudioClip::ReleaseBeforeDestroy()
 {
     ReleaseSound();
-    if (m_LegacyData != nullptr)
+    if (m_LegacyData == nullptr)
     {
-        TARVO_DELETE(m_LegacyData->m_Stream, kMemAudio);
-        m_LegacyData->m_Stream = nullptr;
+        Super::ReleaseBeforeDestroy();
+        return;
     }
-    Super::ReleaseBeforeDestroy();
+    TARVO_DELETE(m_LegacyData->m_Stream, kMemAudio);
+    m_LegacyData->m_Stream = nullptr;
+    // The kit's threads may still call a fed sound's callbacks; they find the clip through its weak
+    // pointer under these locks (the PCM lock first), so once it is cleared none is inside.
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers != nullptr)
+        buffers->GetPCMLock().Lock();
+    {
+        Mutex::AutoLock lock(AudioQueueLock());
+        if (m_LegacyData->m_ScriptObject != 0 && GetAudioScriptHooks().freeObjectHandle != nullptr)
+            GetAudioScriptHooks().freeObjectHandle(m_LegacyData->m_ScriptObject);
+        m_LegacyData->m_ScriptObject = 0;
+        Super::ReleaseBeforeDestroy();
+    }
+    if (buffers != nullptr)
+        buffers->GetPCMLock().Unlock();
 }
 
 AudioClip::LegacyData* AudioClip::GetLegacyData()
@@ -410,8 +433,11 @@ SoundHandle AudioClip::CreateLegacySound()
             static_cast<uint64_t>(legacy->m_ScriptLengthSamples < 0 ? 0 : legacy->m_ScriptLengthSamples) * 4;
         if (sounds == nullptr || bytes > 0xFFFFFFFFull)
             return SoundHandle();
-        // The reader's arrays exist before the kit first asks (a sample is read right away).
+        // The reader's arrays and the clip's managed object exist before the kit first asks (a
+        // sample is read right away).
         manager->GetScriptBufferManager();
+        if (legacy->m_ScriptObject == 0 && GetAudioScriptHooks().newObjectHandle != nullptr)
+            legacy->m_ScriptObject = GetAudioScriptHooks().newObjectHandle(*this);
         FMOD_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof info;
         info.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(legacy->m_Type);
@@ -460,13 +486,6 @@ SoundHandle::Instance* AudioManager::CreateSoundFromMovie(SampleClip* clip)
 
 namespace
 {
-// Guards every clip's byte queue.
-Mutex& AudioQueueLock()
-{
-    static Mutex lock;
-    return lock;
-}
-
 // The legacy clip of a kit sound made for one, through the sound instance's weak reference; null
 // when the clip is gone. A clip without the record logs `signature`.
 AudioClip* LegacyClipOfSound(FMOD::Sound* sound, const char* signature)
@@ -498,9 +517,14 @@ void AudioClip::QueueAudioData(const void* data, size_t bytes)
 
 bool AudioClip::GetQueuedAudioData(void* data, size_t bytes)
 {
+    Mutex::AutoLock lock(AudioQueueLock());
+    return TakeQueuedAudioData(data, bytes);
+}
+
+bool AudioClip::TakeQueuedAudioData(void* data, size_t bytes)
+{
     if (!AudioEnabled() || m_LegacyData == nullptr)
         return false;
-    Mutex::AutoLock lock(AudioQueueLock());
     dynamic_array<uint8_t>& queue = m_LegacyData->m_Queue;
     if (queue.size() < bytes)
         return false;
@@ -509,12 +533,21 @@ bool AudioClip::GetQueuedAudioData(void* data, size_t bytes)
     return true;
 }
 
+namespace
+{
+// The managed object of a script-fed sound's clip; 0 when the clip is gone (the read callback then
+// answers `gone`). The caller holds the PCM lock, which keeps the object's handle.
+uintptr_t ScriptObjectOfSound(FMOD::Sound* sound, const char* signature, bool* gone)
+{
+    Mutex::AutoLock lock(AudioQueueLock());
+    AudioClip* clip = LegacyClipOfSound(sound, signature);
+    *gone = clip == nullptr;
+    return clip != nullptr ? clip->GetLegacyData()->m_ScriptObject : 0;
+}
+} // namespace
+
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
 {
-    AudioClip* clip = LegacyClipOfSound(
-        sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
-    if (clip == nullptr)
-        return FMOD_ERR_FILE_EOF;
     // Silence unless the script delivers.
     std::memset(data, 0, bytes);
     const AudioScriptHooks& hooks = GetAudioScriptHooks();
@@ -523,13 +556,20 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
     if (buffers == nullptr || hooks.invokePCMReader == nullptr || hooks.floatArrayData == nullptr)
         return FMOD_OK;
     AttachKitThreadOnce();
-    const uint32_t count = bytes / sizeof(float);
     Mutex::AutoLock lock(buffers->GetPCMLock());
+    bool gone = false;
+    const uintptr_t clip = ScriptObjectOfSound(
+        sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)", &gone);
+    if (gone)
+        return FMOD_ERR_FILE_EOF;
+    if (clip == 0)
+        return FMOD_OK;
+    const uint32_t count = bytes / sizeof(float);
     bool temporary = false;
     const uintptr_t array = buffers->GetPCMArray(count, temporary);
     uint32_t length = 0;
     float* samples = array != 0 ? hooks.floatArrayData(array, &length) : nullptr;
-    if (samples != nullptr && length >= count && hooks.invokePCMReader(*clip, array))
+    if (samples != nullptr && length >= count && hooks.invokePCMReader(clip, array))
         std::memcpy(data, samples, static_cast<size_t>(count) * sizeof(float));
     if (temporary && hooks.freeFloatArray != nullptr)
         hooks.freeFloatArray(array);
@@ -538,25 +578,33 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
 
 FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEUNIT)
 {
-    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND "
-                                               "*, int, unsigned int, FMOD_TIMEUNIT)");
-    if (clip == nullptr)
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers == nullptr || hooks.invokePCMSetPosition == nullptr)
+        return FMOD_OK;
+    AttachKitThreadOnce();
+    Mutex::AutoLock lock(buffers->GetPCMLock());
+    bool gone = false;
+    const uintptr_t clip = ScriptObjectOfSound(sound,
+                                               "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND "
+                                               "*, int, unsigned int, FMOD_TIMEUNIT)",
+                                               &gone);
+    if (gone)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    if (GetAudioScriptHooks().invokePCMSetPosition != nullptr)
-    {
-        AttachKitThreadOnce();
-        GetAudioScriptHooks().invokePCMSetPosition(*clip, static_cast<int>(position));
-    }
+    if (clip != 0)
+        hooks.invokePCMSetPosition(clip, static_cast<int>(position));
     return FMOD_OK;
 }
 
 FMOD_RESULT AudioClip::MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
 {
+    Mutex::AutoLock lock(AudioQueueLock());
     AudioClip* clip =
         LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
     if (clip == nullptr)
         return FMOD_ERR_FILE_NOTFOUND;
-    return clip->GetQueuedAudioData(data, bytes) ? FMOD_OK : FMOD_ERR_NOTREADY;
+    return clip->TakeQueuedAudioData(data, bytes) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
 void AudioClip::ReloadAfterReset()

@@ -94,6 +94,7 @@ class AudioClip : public SampleClip
         int32_t m_ScriptStream = 0;
         int32_t m_ScriptLengthSamples = 0;
         bool m_ScriptIsStream = true;
+        uintptr_t m_ScriptObject = 0;            // the clip's managed object for the script callbacks
         AudioDownloadStream* m_Stream = nullptr; // owned (made under label 26)
         bool m_NeedsCreate = false;
         void* m_Movie = nullptr;
@@ -139,6 +140,8 @@ class AudioClip : public SampleClip
 
   private:
     SoundHandle CreateLegacySound();
+    // The caller holds the queue lock.
+    bool TakeQueuedAudioData(void* data, size_t bytes);
     bool LegacyAudioEnabled() const;
     LegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PreloadedSound = nullptr;

@@ -18,7 +18,7 @@
 
 namespace
 {
-// Array handles are GC handles plus one, so that 0 means none.
+// Array and object handles are GC handles plus one, so that 0 means none.
 ScriptingArrayPtr ArrayOf(uintptr_t array)
 {
     return reinterpret_cast<ScriptingArrayPtr>(ScriptingGCHandleGetTarget(static_cast<int32_t>(array - 1)));
@@ -50,9 +50,10 @@ uintptr_t NewFloatArray(uint32_t length)
     return static_cast<uintptr_t>(static_cast<uint32_t>(handle)) + 1;
 }
 
-void FreeFloatArray(uintptr_t array)
+// Arrays and objects alike.
+void FreeHandle(uintptr_t handle)
 {
-    ScriptingGCHandleFree(static_cast<int32_t>(array - 1));
+    ScriptingGCHandleFree(static_cast<int32_t>(handle - 1));
 }
 
 float* FloatArrayData(uintptr_t handle, uint32_t* length)
@@ -85,12 +86,19 @@ void InvokeConfigurationChanged(bool deviceWasChanged)
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
-// A clip's managed method by name on its wrapper, with one argument; false without a wrapper or
-// when it threw (logged).
-bool InvokeClipCallback(Object& clip, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
-                        intptr_t argument)
+uintptr_t NewObjectHandle(Object& object)
 {
-    ScriptingObjectPtr managed = GetOrCreateScriptingWrapper(&clip);
+    ScriptingObjectPtr managed = GetOrCreateScriptingWrapper(&object);
+    if (managed == nullptr)
+        return 0;
+    return static_cast<uintptr_t>(static_cast<uint32_t>(ScriptingGCHandleNew(managed, kScriptingGCHandleStrong))) + 1;
+}
+
+// A managed method by name on the handle's object, with one argument; false when it threw (logged).
+bool InvokeOnHandle(uintptr_t handle, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
+                    intptr_t argument)
+{
+    ScriptingObjectPtr managed = ScriptingGCHandleGetTarget(static_cast<int32_t>(handle - 1));
     if (managed == nullptr)
         return false;
     ScriptingInvocation invocation(managed, method);
@@ -102,18 +110,18 @@ bool InvokeClipCallback(Object& clip, const char* method, void (*addArgument)(Sc
     return exception == nullptr;
 }
 
-bool InvokePCMReader(Object& clip, uintptr_t array)
+bool InvokePCMReader(uintptr_t clip, uintptr_t array)
 {
-    return InvokeClipCallback(
+    return InvokeOnHandle(
         clip, "InvokePCMReaderCallback_Internal",
         [](ScriptingArguments& arguments, intptr_t value)
         { arguments.AddArray(ArrayOf(static_cast<uintptr_t>(value))); },
         static_cast<intptr_t>(array));
 }
 
-bool InvokePCMSetPosition(Object& clip, int position)
+bool InvokePCMSetPosition(uintptr_t clip, int position)
 {
-    return InvokeClipCallback(
+    return InvokeOnHandle(
         clip, "InvokePCMSetPositionCallback_Internal",
         [](ScriptingArguments& arguments, intptr_t value) { arguments.AddInt(static_cast<int32_t>(value)); }, position);
 }
@@ -125,11 +133,13 @@ void InstallAudioScriptingHooks()
     hooks.getComponentFilterDSP = &ComponentFilterDSP;
     hooks.forEachScriptFilterOwner = &ForEachScriptFilterOwner;
     hooks.newFloatArray = &NewFloatArray;
-    hooks.freeFloatArray = &FreeFloatArray;
+    hooks.freeFloatArray = &FreeHandle;
     hooks.floatArrayData = &FloatArrayData;
     hooks.invokeFilterRead = &InvokeFilterRead;
     hooks.attachCurrentThread = &AttachKitThread;
     hooks.invokeConfigurationChanged = &InvokeConfigurationChanged;
+    hooks.newObjectHandle = &NewObjectHandle;
+    hooks.freeObjectHandle = &FreeHandle;
     hooks.invokePCMReader = &InvokePCMReader;
     hooks.invokePCMSetPosition = &InvokePCMSetPosition;
     SetAudioScriptHooks(hooks);

@@ -72,10 +72,13 @@ struct AudioScriptHooks
     void (*attachCurrentThread)() = nullptr;
     // The managed AudioSettings' configuration-changed notice.
     void (*invokeConfigurationChanged)(bool deviceWasChanged) = nullptr;
+    // A strong handle on an object's managed wrapper (made if needed), 0 without one; its release.
+    uintptr_t (*newObjectHandle)(Object& object) = nullptr;
+    void (*freeObjectHandle)(uintptr_t handle) = nullptr;
     // Kit threads: a script-fed clip's managed PCM reader with the array, and its position
-    // callback (sample frames); false when there is no managed object or it threw (logged).
-    bool (*invokePCMReader)(Object& clip, uintptr_t array) = nullptr;
-    bool (*invokePCMSetPosition)(Object& clip, int position) = nullptr;
+    // callback (sample frames), on the clip's handle; false when it threw (logged).
+    bool (*invokePCMReader)(uintptr_t clip, uintptr_t array) = nullptr;
+    bool (*invokePCMSetPosition)(uintptr_t clip, int position) = nullptr;
 };
 void SetAudioScriptHooks(const AudioScriptHooks& hooks);
 const AudioScriptHooks& GetAudioScriptHooks();
