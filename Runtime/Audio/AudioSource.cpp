@@ -670,7 +670,11 @@ void AudioSource::SetSpatialize(bool spatialize)
     if (!changed && !disagrees)
         return;
     if (disagrees)
+    {
         CreateGroups();
+        // The volume carries the spatializer's attenuation only while there is one.
+        SetVolume(m_Volume);
+    }
     FMOD_VECTOR vec = {0.0f, 0.0f, 0.0f};
     for (SoundListNode<OneShot>* node = m_OneShots.First(); node != nullptr; node = m_OneShots.After(*node))
         if (SoundChannelInstance* channel = node->GetData()->channel.Get())

@@ -7,6 +7,7 @@
 #include "Tests/Common/ObjectScopes.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -445,4 +446,58 @@ TEST_F(AudioSourceTest, AQueueFedClipPlaysWhatWasQueuedThenSilence)
     EXPECT_LE(heard, 48000 / 2 + 8);
     EXPECT_FLOAT_EQ(left.back(), 0.0f) << "an empty queue plays silence";
     EXPECT_TRUE(source->IsPlaying()) << "and does not end the stream";
+}
+
+namespace
+{
+std::atomic<int> g_SpatializerBlocks{0};
+int HalvingSpatializerProcess(AudioEffectState*, float* in, float* out, unsigned int length, int, int channels)
+{
+    ++g_SpatializerBlocks;
+    for (size_t i = 0; i < static_cast<size_t>(length) * static_cast<size_t>(channels); ++i)
+        out[i] = in[i] * 0.5f;
+    return 0;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, ASpatializedSourcePlaysThroughTheSpatializerPlugin)
+{
+    ScopedPluginLibrary library;
+    AudioEffectDefinition spatializer = {};
+    spatializer.structSize = kAudioEffectDefinitionSize;
+    spatializer.parameterStructSize = kAudioEffectParameterDefinitionSize;
+    spatializer.flags = kAudioEffectSpatializer;
+    std::strncpy(spatializer.name, "Halving", sizeof spatializer.name - 1);
+    spatializer.process = &HalvingSpatializerProcess;
+    g_LibraryDefinitions = {&spatializer};
+
+    // The settings name a spatializer no library has: the source warns and plays without one.
+    manager->m_SpatializerPlugin = "Missing";
+    AudioSource* lost = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    lost->SetSpatialize(true);
+    EXPECT_TRUE(console.Contains("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                 "specified in the audio project settings, but the associated plugin was not found"));
+    lost->Stop(true);
+
+    manager->m_SpatializerPlugin = "Halving";
+    g_SpatializerBlocks = 0;
+    AudioSource* source = MakeSource(MakeLevelClip("level2.wav", kTestLevel, 48000), Vector3f(0.0f, 0.0f, 3.0f), 1.0f);
+    MakeListener();
+    source->SetLoop(true);
+    source->SetSpatialize(true);
+    source->Play();
+    Step();
+    Mix(4);
+    EXPECT_GT(g_SpatializerBlocks.load(), 0);
+    // The spatializer takes over the placing: the kit plays the source as 2D (centred), the roll-off
+    // reaches it through the source's volume, and the unit halves it.
+    const std::vector<std::vector<float>> out = Output();
+    EXPECT_FLOAT_EQ(out[0].back(), kTestLevel / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ(out[1].back(), kTestLevel / 3.0f * 0.5f);
+
+    // Turning it off takes the unit out.
+    source->SetSpatialize(false);
+    Step();
+    Mix(2);
+    EXPECT_FLOAT_EQ(Output()[0].back(), kTestLevel / 3.0f) << "then the kit's roll-off at 3 units, once";
 }
