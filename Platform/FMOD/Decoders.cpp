@@ -177,6 +177,48 @@ class MemorySource final : public ByteSource
     size_t m_Position = 0;
 };
 
+class UserPCMSource final : public ByteSource
+{
+  public:
+    UserPCMSource(const UserPCMCallbacks& callbacks, uint64_t size, unsigned int frameBytes)
+        : m_Callbacks(callbacks), m_Size(size), m_FrameBytes(frameBytes)
+    {
+    }
+    long long Read(void* buffer, size_t size) override
+    {
+        const uint64_t left = m_Size - m_Position;
+        if (size > left)
+            size = static_cast<size_t>(left);
+        if (size == 0)
+            return 0;
+        const FMOD_RESULT result = m_Callbacks.read(m_Callbacks.sound, buffer, static_cast<unsigned int>(size));
+        if (result == FMOD_ERR_NOTREADY)
+            std::memset(buffer, 0, size);
+        else if (result != FMOD_OK)
+            return 0;
+        m_Position += size;
+        return static_cast<long long>(size);
+    }
+    bool Seek(uint64_t position) override
+    {
+        if (position > m_Size)
+            return false;
+        if (m_Callbacks.setPosition != nullptr)
+            m_Callbacks.setPosition(m_Callbacks.sound, 0, static_cast<unsigned int>(position / m_FrameBytes),
+                                    FMOD_TIMEUNIT_PCM);
+        m_Position = position;
+        return true;
+    }
+    uint64_t Tell() const override { return m_Position; }
+    uint64_t Size() const override { return m_Size; }
+
+  private:
+    UserPCMCallbacks m_Callbacks;
+    uint64_t m_Size;
+    unsigned int m_FrameBytes;
+    uint64_t m_Position = 0;
+};
+
 // Whence-style seeks shared by the library adapters; false when the target is outside the window.
 bool SeekWhence(ByteSource& source, long long offset, int whence)
 {
@@ -761,6 +803,12 @@ ByteSource* OpenFileSource(const FileCallbacks& callbacks, const char* name, uns
 ByteSource* OpenMemorySource(const uint8_t* data, size_t size)
 {
     return KitNew<MemorySource>(data, size);
+}
+
+ByteSource* OpenUserPCMSource(const UserPCMCallbacks& callbacks, uint64_t size, const RawFormat& format)
+{
+    const unsigned int frameBytes = static_cast<unsigned int>(BytesOfFormat(format.format) * format.channels);
+    return frameBytes != 0 && callbacks.read != nullptr ? KitNew<UserPCMSource>(callbacks, size, frameBytes) : nullptr;
 }
 
 void DestroySource(ByteSource* source)

@@ -108,6 +108,11 @@ FMOD_RESULT OpenSound(SoundObject& sound)
         source = OpenMemorySource(sound.encoded, sound.memoryLength);
         result = source != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
     }
+    else if ((sound.mode & FMOD_OPENUSER) != 0)
+    {
+        source = OpenUserPCMSource(sound.user, sound.fileLength, sound.request.rawFormat);
+        result = source != nullptr ? FMOD_OK : FMOD_ERR_FORMAT;
+    }
     else
         source = OpenFileSource(sound.files, sound.userName != nullptr ? sound.userName : sound.name, sound.fileOffset,
                                 sound.fileLength, &sound.abandon, (sound.mode & FMOD_NONBLOCKING) != 0, &result);
@@ -444,11 +449,14 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         return injected;
     if (!system->initialized)
         return FMOD_ERR_UNINITIALIZED;
+    // A user sound (its data from PCM callbacks) needs no name but its length, format and reader.
+    const bool user = (mode & FMOD_OPENUSER) != 0;
+    if (user && (info == nullptr || info->length == 0 || info->pcmreadcallback == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    if (user && name == nullptr)
+        name = "";
     if (name == nullptr || (info != nullptr && info->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO))))
         return FMOD_ERR_INVALID_PARAM;
-    // User PCM callbacks are not offered by this kit.
-    if ((mode & FMOD_OPENUSER) != 0)
-        return FMOD_ERR_UNSUPPORTED;
     const bool memory = (mode & FMOD_OPENMEMORY) != 0;
     if (memory && (info == nullptr || info->length == 0))
         return FMOD_ERR_INVALID_PARAM;
@@ -490,7 +498,9 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         object->request.suggested = info->suggestedsoundtype;
         object->request.rawFormat = {info->format, info->numchannels, info->defaultfrequency};
     }
-    object->request.raw = (mode & FMOD_OPENRAW) != 0;
+    object->request.raw = (mode & FMOD_OPENRAW) != 0 || user;
+    if (user)
+        object->user = {object, info->pcmreadcallback, info->pcmsetposcallback};
     object->request.accurateLength = object->kind != SoundKind::Stream || (mode & FMOD_ACCURATETIME) != 0;
     object->request.trackerRate = system->mixRate;
 

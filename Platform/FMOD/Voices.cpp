@@ -541,14 +541,24 @@ bool Audible(const ChannelObject& voice)
     return voice.inUse && !voice.ended;
 }
 
-float Audibility(const ChannelObject& voice)
+// How loud a voice is, with the groups' levels of this update (each group's chain is walked once).
+float GroupLevel(GroupObject* group, uint64_t mark)
+{
+    if (group == nullptr)
+        return 1.0f;
+    if (group->updateLevelMark != mark)
+    {
+        group->updateLevel = (group->mute ? 0.0f : group->volume) * GroupLevel(group->parent, mark);
+        group->updateLevelMark = mark;
+    }
+    return group->updateLevel;
+}
+
+float UpdateAudibility(ChannelObject& voice, uint64_t mark)
 {
     if (voice.mute)
         return 0.0f;
-    float level = voice.volume * ((voice.mode & FMOD_3D) != 0 ? voice.gain3D : 1.0f);
-    for (const GroupObject* group = voice.group; group != nullptr; group = group->parent)
-        level *= group->mute ? 0.0f : group->volume;
-    return level;
+    return voice.volume * ((voice.mode & FMOD_3D) != 0 ? voice.gain3D : 1.0f) * GroupLevel(voice.group, mark);
 }
 
 void DeliverCallback(ChannelObject& voice, FMOD_CHANNEL_CALLBACKTYPE type, void* data)
@@ -640,79 +650,95 @@ void MixVoices(SystemObject& system, GroupObject& group, float* mix)
 
 void UpdateVoices(SystemObject& system)
 {
-    // Distances and pans of the 3D voices under the lock; the roll-off callback outside it (it may
-    // call back into the kit).
-    KitArray<ChannelObject*> positional;
-    KitArray<ChannelObject*> ended;
-    KitArray<ChannelObject*> changed;
+    // Distances and pans of the 3D voices: their places copied under one lock, the roll-off
+    // callback outside it (it may call back into the kit), the results written under one lock.
+    KitArray<SystemObject::VoicePlacement>& placements = system.placements;
+    KitArray<ChannelObject*>& changed = system.updateChanged;
+    KitArray<ChannelObject*>& ended = system.updateEnded;
+    placements.Clear();
+    changed.Clear();
+    ended.Clear();
     FMOD_3D_ROLLOFFCALLBACK rolloff;
+    FMOD_VECTOR forward, up;
     {
         std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
         rolloff = system.rolloffCallback;
+        forward = system.listenerForward;
+        up = system.listenerUp;
+        const FMOD_VECTOR listener = system.listenerPosition;
         for (size_t i = 0; i < system.voices.Size(); ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
-                positional.PushBack(voice);
+                placements.PushBack(
+                    {voice,
+                     {voice->position.x - listener.x, voice->position.y - listener.y, voice->position.z - listener.z},
+                     voice->spread,
+                     0.0f,
+                     0.0f});
         }
     }
-    const FMOD_VECTOR forward = system.listenerForward;
-    const FMOD_VECTOR up = system.listenerUp;
     const FMOD_VECTOR right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
                                up.x * forward.y - up.y * forward.x};
     const float rightLength = Length(right);
-    for (size_t i = 0; i < positional.Size(); ++i)
+    for (size_t i = 0; i < placements.Size(); ++i)
     {
-        ChannelObject& voice = *positional[i];
-        FMOD_VECTOR offset;
-        float spread;
-        {
-            std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
-            offset = {voice.position.x - system.listenerPosition.x, voice.position.y - system.listenerPosition.y,
-                      voice.position.z - system.listenerPosition.z};
-            spread = voice.spread;
-        }
+        SystemObject::VoicePlacement& place = placements[i];
+        const FMOD_VECTOR& offset = place.offset;
         const float distance = Length(offset);
-        float gain = rolloff != nullptr ? rolloff(&voice, distance) : DefaultRolloff(system, voice, distance);
-        gain = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
+        const float gain =
+            rolloff != nullptr ? rolloff(place.voice, distance) : DefaultRolloff(system, *place.voice, distance);
+        place.gain = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
         float pan = 0.0f;
         if (distance > 0.0f && rightLength > 0.0f)
             pan = (offset.x * right.x + offset.y * right.y + offset.z * right.z) / (distance * rightLength);
         // Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
-        pan *= std::cos(spread * 0.5f * 3.14159265f / 180.0f);
-        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
-        voice.gain3D = gain;
-        voice.pan3D = std::max(-1.0f, std::min(1.0f, pan));
+        if (place.spread != 0.0f)
+            pan *= std::cos(place.spread * 0.5f * 3.14159265f / 180.0f);
+        place.pan = std::max(-1.0f, std::min(1.0f, pan));
     }
 
     {
         std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
-        // The most important and loudest voices are real; the rest go virtual.
-        KitArray<ChannelObject*> playing;
+        for (size_t i = 0; i < placements.Size(); ++i)
+        {
+            placements[i].voice->gain3D = placements[i].gain;
+            placements[i].voice->pan3D = placements[i].pan;
+        }
+        // The most important and loudest voices are real; the rest go virtual. Only the split
+        // matters, so each voice is ranked once and the first `real` are picked, not sorted.
+        KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
+        ranks.Clear();
+        const uint64_t mark = ++system.updateCount;
         for (size_t i = 0; i < system.voices.Size(); ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (voice->inUse && voice->ended)
                 ended.PushBack(voice);
             else if (Audible(*voice))
-                playing.PushBack(voice);
+                ranks.PushBack({voice, voice->priority, UpdateAudibility(*voice, mark), static_cast<uint32_t>(i)});
         }
-        if (!playing.Empty())
-            std::stable_sort(&playing[0], &playing[0] + playing.Size(),
-                             [](const ChannelObject* a, const ChannelObject* b)
-                             {
-                                 if (a->priority != b->priority)
-                                     return a->priority < b->priority;
-                                 return Audibility(*a) > Audibility(*b);
-                             });
         const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
-        for (size_t i = 0; i < playing.Size(); ++i)
+        if (ranks.Size() > real)
+            std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
+                             [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
+                             {
+                                 if (a.priority != b.priority)
+                                     return a.priority < b.priority;
+                                 if (a.audibility != b.audibility)
+                                     return a.audibility > b.audibility;
+                                 return a.order < b.order;
+                             });
+        for (size_t i = 0; i < ranks.Size(); ++i)
+            ranks[i].voice->rankedVirtual = i >= real;
+        // Changes are told in the voices' order.
+        for (size_t i = 0; i < system.voices.Size(); ++i)
         {
-            const bool goesVirtual = i >= real;
-            if (playing[i]->isVirtual != goesVirtual)
+            ChannelObject* voice = system.voices[i];
+            if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
             {
-                playing[i]->isVirtual = goesVirtual;
-                changed.PushBack(playing[i]);
+                voice->isVirtual = voice->rankedVirtual;
+                changed.PushBack(voice);
             }
         }
     }
@@ -1119,6 +1145,11 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
                              return FMOD_ERR_INVALID_PARAM;
                          if (frame >= sound.length)
                              return FMOD_ERR_INVALID_PARAM;
+                         // A stream voice that has fetched nothing yet and is there already keeps
+                         // what was read ahead (a fed stream cannot read it again).
+                         if (sound.kind == SoundKind::Stream && sound.streamVoice == &v && !v.primed &&
+                             v.chunkCount == 0 && v.readFrame == frame)
+                             return FMOD_OK;
                          v.readFrame = frame;
                          Restart(v);
                          if (v.decoder != nullptr && !v.decoder->Seek(frame))
@@ -1363,7 +1394,7 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
         return FMOD_ERR_INVALID_PARAM;
     if (voice == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> lock(voice->system->graphMutex);
+    // Without the lock (asked for every source each frame).
     *playing = Audible(*voice);
     return voice->inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
@@ -1393,8 +1424,12 @@ FMOD_RESULT Channel::setUserData(void* userData)
                      });
 }
 
+// Without the lock: the roll-off callback asks for it for every voice each update.
 FMOD_RESULT Channel::getUserData(void** userData)
 {
-    return WithVoice(this, [&](ChannelObject& v) { return Out(userData, v.userData); });
+    ChannelObject* voice = Impl(this);
+    if (voice == nullptr || !voice->inUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    return Out<void*>(userData, voice->userData.load());
 }
 } // namespace FMOD

@@ -1,9 +1,12 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownloadStream.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -27,6 +30,13 @@ AudioManager* EnabledAudioManager()
 bool AudioEnabled()
 {
     return EnabledAudioManager() != nullptr;
+}
+
+// Guards every clip's byte queue and the kit threads' way to a fed clip.
+Mutex& AudioQueueLock()
+{
+    static Mutex lock;
+    return lock;
 }
 
 Object* ProduceSampleClip(MemLabel label, ObjectCreationMode mode)
@@ -210,12 +220,28 @@ AudioClip::~AudioClip()
 void AudioClip::ReleaseBeforeDestroy()
 {
     ReleaseSound();
-    if (m_LegacyData != nullptr)
+    if (m_LegacyData == nullptr)
     {
-        TARVO_DELETE(m_LegacyData->m_Stream, kMemAudio);
-        m_LegacyData->m_Stream = nullptr;
+        Super::ReleaseBeforeDestroy();
+        return;
     }
-    Super::ReleaseBeforeDestroy();
+    TARVO_DELETE(m_LegacyData->m_Stream, kMemAudio);
+    m_LegacyData->m_Stream = nullptr;
+    // The kit's threads may still call a fed sound's callbacks; they find the clip through its weak
+    // pointer under these locks (the PCM lock first), so once it is cleared none is inside.
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers != nullptr)
+        buffers->GetPCMLock().Lock();
+    {
+        Mutex::AutoLock lock(AudioQueueLock());
+        if (m_LegacyData->m_ScriptObject != 0 && GetAudioScriptHooks().freeObjectHandle != nullptr)
+            GetAudioScriptHooks().freeObjectHandle(m_LegacyData->m_ScriptObject);
+        m_LegacyData->m_ScriptObject = 0;
+        Super::ReleaseBeforeDestroy();
+    }
+    if (buffers != nullptr)
+        buffers->GetPCMLock().Unlock();
 }
 
 AudioClip::LegacyData* AudioClip::GetLegacyData()
@@ -389,8 +415,196 @@ SoundHandle AudioClip::CreateLegacySound()
         m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
         return m_Sound;
     }
+    if (legacy != nullptr && legacy->m_NeedsCreate && legacy->m_Movie != nullptr)
+    {
+        SoundManager* sounds = GetSoundManager();
+        SoundHandle::Instance* instance = sounds != nullptr ? manager->CreateSoundFromMovie(this) : nullptr;
+        if (instance == nullptr)
+            return SoundHandle();
+        m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
+        return m_Sound;
+    }
+    if (legacy != nullptr && legacy->m_ScriptStream != 0)
+    {
+        SoundManager* sounds = GetSoundManager();
+        // Floats from the script: channels x frames x 4 bytes.
+        const uint64_t bytes =
+            static_cast<uint64_t>(m_Channels < 0 ? 0 : m_Channels) *
+            static_cast<uint64_t>(legacy->m_ScriptLengthSamples < 0 ? 0 : legacy->m_ScriptLengthSamples) * 4;
+        if (sounds == nullptr || bytes > 0xFFFFFFFFull)
+            return SoundHandle();
+        // The reader's arrays and the clip's managed object exist before the kit first asks (a
+        // sample is read right away).
+        manager->GetScriptBufferManager();
+        if (legacy->m_ScriptObject == 0 && GetAudioScriptHooks().newObjectHandle != nullptr)
+            legacy->m_ScriptObject = GetAudioScriptHooks().newObjectHandle(*this);
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof info;
+        info.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(legacy->m_Type);
+        info.format = static_cast<FMOD_SOUND_FORMAT>(legacy->m_Format);
+        info.numchannels = m_Channels;
+        info.defaultfrequency = m_Frequency;
+        info.length = static_cast<unsigned int>(bytes);
+        info.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        info.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        const FMOD_MODE mode = FMOD_OPENUSER | (legacy->m_ScriptIsStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE) |
+                               FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;
+        TARVO_AUDIO_KIT_CALL(kAudioClipSource, sounds->CreateSoundInternal(GetName(), mode, &info, m_Sound, 0, this));
+        return m_Sound;
+    }
     LoadSound();
     return m_Sound;
+}
+
+SoundHandle::Instance* AudioManager::CreateSoundFromMovie(SampleClip* clip)
+{
+    if (GetFMODSystem() == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof info;
+    info.length = 0xFFFFFFFFu;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.decodebuffersize = 4096;
+    info.pcmreadcallback = &AudioClip::MoviePCMReadCallback;
+    const FMOD_MODE mode =
+        FMOD_IGNORETAGS | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = m_SoundManager->CreateFMODSound(&instance, nullptr, mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script-fed and queue-fed sounds (kit threads)
+
+namespace
+{
+// The legacy clip of a kit sound made for one, through the sound instance's weak reference; null
+// when the clip is gone. A clip without the record logs `signature`.
+AudioClip* LegacyClipOfSound(FMOD::Sound* sound, const char* signature)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK)
+        return nullptr;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::OwnerOf<SoundHandle::Instance>(userData);
+    SampleClip* sample = instance != nullptr ? instance->GetClip() : nullptr;
+    if (sample == nullptr || !sample->IsDerivedFrom<AudioClip>())
+        return nullptr;
+    AudioClip* clip = static_cast<AudioClip*>(sample);
+    if (!clip->HasLegacyData())
+    {
+        ErrorFormat("Trying to call %s on non-legacy AudioClip!", signature);
+        return nullptr;
+    }
+    return clip;
+}
+} // namespace
+
+void AudioClip::QueueAudioData(const void* data, size_t bytes)
+{
+    LegacyData& legacy = *GetLegacyData();
+    Mutex::AutoLock lock(AudioQueueLock());
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    legacy.m_Queue.insert(legacy.m_Queue.end(), from, from + bytes);
+}
+
+bool AudioClip::GetQueuedAudioData(void* data, size_t bytes)
+{
+    Mutex::AutoLock lock(AudioQueueLock());
+    return TakeQueuedAudioData(data, bytes);
+}
+
+bool AudioClip::TakeQueuedAudioData(void* data, size_t bytes)
+{
+    if (!AudioEnabled() || m_LegacyData == nullptr)
+        return false;
+    dynamic_array<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() < bytes)
+        return false;
+    std::memcpy(data, queue.data(), bytes);
+    queue.erase(queue.begin(), queue.begin() + bytes);
+    return true;
+}
+
+namespace
+{
+// The managed object of a script-fed sound's clip; 0 when the clip is gone (the read callback then
+// answers `gone`). The caller holds the PCM lock, which keeps the object's handle.
+uintptr_t ScriptObjectOfSound(FMOD::Sound* sound, const char* signature, bool* gone)
+{
+    Mutex::AutoLock lock(AudioQueueLock());
+    AudioClip* clip = LegacyClipOfSound(sound, signature);
+    *gone = clip == nullptr;
+    return clip != nullptr ? clip->GetLegacyData()->m_ScriptObject : 0;
+}
+} // namespace
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    // Silence unless the script delivers.
+    std::memset(data, 0, bytes);
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers == nullptr || hooks.invokePCMReader == nullptr || hooks.floatArrayData == nullptr)
+        return FMOD_OK;
+    AttachKitThreadOnce();
+    Mutex::AutoLock lock(buffers->GetPCMLock());
+    bool gone = false;
+    const uintptr_t clip = ScriptObjectOfSound(
+        sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)", &gone);
+    if (gone)
+        return FMOD_ERR_FILE_EOF;
+    if (clip == 0)
+        return FMOD_OK;
+    const uint32_t count = bytes / sizeof(float);
+    bool temporary = false;
+    const uintptr_t array = buffers->GetPCMArray(count, temporary);
+    uint32_t length = 0;
+    float* samples = array != 0 ? hooks.floatArrayData(array, &length) : nullptr;
+    if (samples != nullptr && length >= count && hooks.invokePCMReader(clip, array))
+        std::memcpy(data, samples, static_cast<size_t>(count) * sizeof(float));
+    if (temporary && hooks.freeFloatArray != nullptr)
+        hooks.freeFloatArray(array);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    const AudioScriptHooks& hooks = GetAudioScriptHooks();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->FindScriptBufferManager() : nullptr;
+    if (buffers == nullptr || hooks.invokePCMSetPosition == nullptr)
+        return FMOD_OK;
+    AttachKitThreadOnce();
+    Mutex::AutoLock lock(buffers->GetPCMLock());
+    bool gone = false;
+    const uintptr_t clip = ScriptObjectOfSound(sound,
+                                               "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND "
+                                               "*, int, unsigned int, FMOD_TIMEUNIT)",
+                                               &gone);
+    if (gone)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    if (clip != 0)
+        hooks.invokePCMSetPosition(clip, static_cast<int>(position));
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    Mutex::AutoLock lock(AudioQueueLock());
+    AudioClip* clip =
+        LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    return clip->TakeQueuedAudioData(data, bytes) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
 void AudioClip::ReloadAfterReset()

@@ -8,8 +8,10 @@
 #include "Runtime/Assets/StreamedResource.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/NamedObject.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class SampleClip : public NamedObject
@@ -80,12 +82,19 @@ class AudioClip : public SampleClip
     TARVO_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
     TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
-    // The record of a clip whose sound does not come from an asset resource (a web download).
+    // The record of a clip whose sound does not come from an asset resource: fed from a web
+    // download, by the script's PCM reader (m_ScriptStream non-zero) or from a queue of 16-bit mono
+    // 22050 Hz PCM bytes (m_Movie set: the producer appends with QueueAudioData).
     struct LegacyData
     {
         int32_t m_Type = 0;   // kit sound type
         int32_t m_Format = 0; // kit sample format
+        // Under the process-wide queue lock. (Braces would make a label a first byte.)
+        dynamic_array<uint8_t> m_Queue = dynamic_array<uint8_t>(kMemAudioData);
         int32_t m_ScriptStream = 0;
+        int32_t m_ScriptLengthSamples = 0;
+        bool m_ScriptIsStream = true;
+        uintptr_t m_ScriptObject = 0;            // the clip's managed object for the script callbacks
         AudioDownloadStream* m_Stream = nullptr; // owned (made under label 26)
         bool m_NeedsCreate = false;
         void* m_Movie = nullptr;
@@ -112,6 +121,16 @@ class AudioClip : public SampleClip
     bool InitFromStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int type);
     // Legacy clips retry making their sound on each call until it exists.
     bool IsLegacyReady();
+    // The queue-fed mode: the producer appends PCM bytes; the kit takes whole reads from the front
+    // (false, nothing taken, while fewer than `bytes` wait or audio is off). Any thread.
+    void QueueAudioData(const void* data, size_t bytes);
+    bool GetQueuedAudioData(void* data, size_t bytes);
+
+    // The kit's callbacks of script-fed and queue-fed sounds (kit threads).
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subSound, unsigned int position,
+                                                    FMOD_TIMEUNIT unit);
+    static FMOD_RESULT MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int bytes);
 
     // The scripting API's queries.
     unsigned int GetSampleCount() const;
@@ -121,6 +140,8 @@ class AudioClip : public SampleClip
 
   private:
     SoundHandle CreateLegacySound();
+    // The caller holds the queue lock.
+    bool TakeQueuedAudioData(void* data, size_t bytes);
     bool LegacyAudioEnabled() const;
     LegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PreloadedSound = nullptr;

@@ -14,8 +14,9 @@
 namespace
 {
 const char* const kAudioCustomFilterSource = "Runtime/Audio/AudioCustomFilter";
+} // namespace
 
-// The kit threads attach once each (a thread-local flag: the mixer thread of every system).
+// A thread-local flag: the mixer and stream threads of every system.
 void AttachKitThreadOnce()
 {
     static thread_local bool attached = false;
@@ -25,7 +26,6 @@ void AttachKitThreadOnce()
     if (GetAudioScriptHooks().attachCurrentThread != nullptr)
         GetAudioScriptHooks().attachCurrentThread();
 }
-} // namespace
 
 AudioCustomFilter::AudioCustomFilter(Behaviour& behaviour) : m_Behaviour(&behaviour)
 {

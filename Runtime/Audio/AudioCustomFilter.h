@@ -52,6 +52,9 @@ class AudioCustomFilter
     std::atomic<uint8_t> m_InCallback{0};
 };
 
+// Kit threads that call scripts attach to the managed runtime once each.
+void AttachKitThreadOnce();
+
 // The cached managed float arrays handed to script filters and script PCM readers; each has its
 // lock, held by the reader while it uses the array. Reallocation takes the filter lock first.
 class AudioScriptBufferManager

@@ -63,6 +63,8 @@ class AudioManager : public GlobalGameManager
     // and code in the last error). The caller wraps it with SoundManager::GetHandleFromFMODSound.
     SoundHandle::Instance* CreateSoundFromStream(AudioDownloadStream* stream, int type, int format, int frequency,
                                                  int channels, bool realtime, bool compressed, SampleClip* clip);
+    // The endless 22050 Hz mono 16-bit stream of a queue-fed clip; null on failure.
+    SoundHandle::Instance* CreateSoundFromMovie(SampleClip* clip);
 
     // Starts the kit; false on any failure (a failure after the system exists leaves audio off).
     bool InitFMOD();

@@ -670,7 +670,11 @@ void AudioSource::SetSpatialize(bool spatialize)
     if (!changed && !disagrees)
         return;
     if (disagrees)
+    {
         CreateGroups();
+        // The volume carries the spatializer's attenuation only while there is one.
+        SetVolume(m_Volume);
+    }
     FMOD_VECTOR vec = {0.0f, 0.0f, 0.0f};
     for (SoundListNode<OneShot>* node = m_OneShots.First(); node != nullptr; node = m_OneShots.After(*node))
         if (SoundChannelInstance* channel = node->GetData()->channel.Get())
@@ -714,7 +718,7 @@ void AudioSource::SetTime(double seconds)
     }
     // Script values: NaN and negative times start at 0, times past the end at the clip's end.
     const double samples = static_cast<double>(clip->m_Frequency) * seconds;
-    const unsigned int length = clip->GetStoredSampleCount();
+    const unsigned int length = clip->GetSampleCount();
     unsigned int start = 0;
     if (samples > 0.0)
         start = samples >= static_cast<double>(length) ? length : static_cast<unsigned int>(samples);

@@ -425,7 +425,8 @@ float AudioSource::GetAttenuation() const
     return attenuation;
 }
 
-float AudioSource::RolloffCallback(FMOD::Channel* channel, float)
+// The kit's distance is the source's: both places were set this frame.
+float AudioSource::RolloffCallback(FMOD::Channel* channel, float distance)
 {
     void* userData = nullptr;
     if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
@@ -433,5 +434,5 @@ float AudioSource::RolloffCallback(FMOD::Channel* channel, float)
     SoundChannelInstance* instance = SoundUserDataGeneric::OwnerOf<SoundChannelInstance>(userData);
     if (instance == nullptr || instance->m_Source == nullptr || instance->m_Source->m_SpatializerDSP != nullptr)
         return 1.0f;
-    return instance->m_Source->GetAttenuation();
+    return instance->m_Source->CalculateRolloff(distance);
 }

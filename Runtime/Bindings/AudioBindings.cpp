@@ -18,7 +18,7 @@
 
 namespace
 {
-// Array handles are GC handles plus one, so that 0 means none.
+// Array and object handles are GC handles plus one, so that 0 means none.
 ScriptingArrayPtr ArrayOf(uintptr_t array)
 {
     return reinterpret_cast<ScriptingArrayPtr>(ScriptingGCHandleGetTarget(static_cast<int32_t>(array - 1)));
@@ -42,19 +42,18 @@ void ForEachScriptFilterOwner(void (*visit)(Component&, void*), void* context)
 
 uintptr_t NewFloatArray(uint32_t length)
 {
-    ScriptingClassPtr single = GetCommonScriptingClasses().single;
-    if (single == nullptr)
+    // A float[] of its own C++ type: the scripts' handlers take it as one.
+    qv::Ref<qv::Array<float>> array = qv::Array<float>::New(static_cast<int32_t>(length));
+    if (array.IsNull())
         return 0;
-    ScriptingArrayPtr array = CreateScriptingArray(single, sizeof(float), static_cast<int32_t>(length));
-    if (array == nullptr)
-        return 0;
-    const int32_t handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(array), kScriptingGCHandleStrong);
+    const int32_t handle = ScriptingGCHandleNew(array.get(), kScriptingGCHandleStrong);
     return static_cast<uintptr_t>(static_cast<uint32_t>(handle)) + 1;
 }
 
-void FreeFloatArray(uintptr_t array)
+// Arrays and objects alike.
+void FreeHandle(uintptr_t handle)
 {
-    ScriptingGCHandleFree(static_cast<int32_t>(array - 1));
+    ScriptingGCHandleFree(static_cast<int32_t>(handle - 1));
 }
 
 float* FloatArrayData(uintptr_t handle, uint32_t* length)
@@ -87,6 +86,45 @@ void InvokeConfigurationChanged(bool deviceWasChanged)
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
+uintptr_t NewObjectHandle(Object& object)
+{
+    ScriptingObjectPtr managed = GetOrCreateScriptingWrapper(&object);
+    if (managed == nullptr)
+        return 0;
+    return static_cast<uintptr_t>(static_cast<uint32_t>(ScriptingGCHandleNew(managed, kScriptingGCHandleStrong))) + 1;
+}
+
+// A managed method by name on the handle's object, with one argument; false when it threw (logged).
+bool InvokeOnHandle(uintptr_t handle, const char* method, void (*addArgument)(ScriptingArguments&, intptr_t),
+                    intptr_t argument)
+{
+    ScriptingObjectPtr managed = ScriptingGCHandleGetTarget(static_cast<int32_t>(handle - 1));
+    if (managed == nullptr)
+        return false;
+    ScriptingInvocation invocation(managed, method);
+    if (invocation.method.IsNull())
+        return false;
+    addArgument(invocation.arguments, argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool InvokePCMReader(uintptr_t clip, uintptr_t array)
+{
+    return InvokeOnHandle(
+        clip, "InvokePCMReaderCallback_Internal",
+        [](ScriptingArguments& arguments, intptr_t value)
+        { arguments.AddArray(ArrayOf(static_cast<uintptr_t>(value))); },
+        static_cast<intptr_t>(array));
+}
+
+bool InvokePCMSetPosition(uintptr_t clip, int position)
+{
+    return InvokeOnHandle(
+        clip, "InvokePCMSetPositionCallback_Internal",
+        [](ScriptingArguments& arguments, intptr_t value) { arguments.AddInt(static_cast<int32_t>(value)); }, position);
+}
 } // namespace
 
 void InstallAudioScriptingHooks()
@@ -95,11 +133,15 @@ void InstallAudioScriptingHooks()
     hooks.getComponentFilterDSP = &ComponentFilterDSP;
     hooks.forEachScriptFilterOwner = &ForEachScriptFilterOwner;
     hooks.newFloatArray = &NewFloatArray;
-    hooks.freeFloatArray = &FreeFloatArray;
+    hooks.freeFloatArray = &FreeHandle;
     hooks.floatArrayData = &FloatArrayData;
     hooks.invokeFilterRead = &InvokeFilterRead;
     hooks.attachCurrentThread = &AttachKitThread;
     hooks.invokeConfigurationChanged = &InvokeConfigurationChanged;
+    hooks.newObjectHandle = &NewObjectHandle;
+    hooks.freeObjectHandle = &FreeHandle;
+    hooks.invokePCMReader = &InvokePCMReader;
+    hooks.invokePCMSetPosition = &InvokePCMSetPosition;
     SetAudioScriptHooks(hooks);
 }
 

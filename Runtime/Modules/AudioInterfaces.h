@@ -52,7 +52,7 @@ class IAudio
 };
 
 // What audio needs of scripts, installed by the scripting bindings (null entries are skipped).
-// Every entry but the two marked runs on the main thread.
+// Every entry but those marked runs on the main thread.
 struct AudioScriptHooks
 {
     // The script filter unit of a component (a script behaviour whose class reads audio), made on
@@ -72,6 +72,13 @@ struct AudioScriptHooks
     void (*attachCurrentThread)() = nullptr;
     // The managed AudioSettings' configuration-changed notice.
     void (*invokeConfigurationChanged)(bool deviceWasChanged) = nullptr;
+    // A strong handle on an object's managed wrapper (made if needed), 0 without one; its release.
+    uintptr_t (*newObjectHandle)(Object& object) = nullptr;
+    void (*freeObjectHandle)(uintptr_t handle) = nullptr;
+    // Kit threads: a script-fed clip's managed PCM reader with the array, and its position
+    // callback (sample frames), on the clip's handle; false when it threw (logged).
+    bool (*invokePCMReader)(uintptr_t clip, uintptr_t array) = nullptr;
+    bool (*invokePCMSetPosition)(uintptr_t clip, int position) = nullptr;
 };
 void SetAudioScriptHooks(const AudioScriptHooks& hooks);
 const AudioScriptHooks& GetAudioScriptHooks();

@@ -42,6 +42,7 @@ ByteSource* OpenFileSource(const FileCallbacks& callbacks, const char* name, uns
                            const std::atomic<bool>* abandon, bool waitForOpen, FMOD_RESULT* result);
 // A window over bytes the caller keeps alive.
 ByteSource* OpenMemorySource(const uint8_t* data, size_t size);
+
 void DestroySource(ByteSource* source);
 
 // What raw PCM (and the decoders' checks) need.
@@ -51,6 +52,17 @@ struct RawFormat
     int channels = 0;
     int rate = 0;
 };
+
+// The bytes of a user sound (FMOD_OPENUSER): `size` bytes asked of the read callback in order; a
+// seek tells the position callback (if any) the frame. A read answered with FMOD_ERR_NOTREADY gives
+// silence (the producer is behind), any other failure ends the data.
+struct UserPCMCallbacks
+{
+    Sound* sound = nullptr;
+    FMOD_SOUND_PCMREADCALLBACK read = nullptr;
+    FMOD_SOUND_PCMSETPOSCALLBACK setPosition = nullptr;
+};
+ByteSource* OpenUserPCMSource(const UserPCMCallbacks& callbacks, uint64_t size, const RawFormat& format);
 
 class Decoder
 {

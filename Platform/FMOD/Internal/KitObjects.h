@@ -81,6 +81,9 @@ struct GroupObject final : ChannelGroup
     bool isMaster = false;
     void* userData = nullptr;
     KitArray<ChannelObject*> channels; // voices mixed into the last unit of the chain
+    // The product of the levels up to the master, worked out once per update (main thread).
+    float updateLevel = 1.0f;
+    uint64_t updateLevelMark = 0;
 
     UnitObject* Head() { return chain[0]; }
     UnitObject* Tail() { return chain.Back(); }
@@ -135,6 +138,27 @@ struct SystemObject final : System
 
     // Voices: made at init (maxChannels of them), reused; at most `softwareChannels` are real.
     KitArray<ChannelObject*> voices;
+    // Reused by each update (main thread): no allocation per frame.
+    struct VoicePlacement
+    {
+        ChannelObject* voice;
+        FMOD_VECTOR offset; // from the listener
+        float spread;
+        float gain;
+        float pan;
+    };
+    KitArray<VoicePlacement> placements;
+    struct VoiceRank
+    {
+        ChannelObject* voice;
+        int priority;
+        float audibility;
+        uint32_t order; // the voice's place in `voices`: ties keep it
+    };
+    KitArray<VoiceRank> ranks;
+    uint64_t updateCount = 0; // marks the groups' levels of this update
+    KitArray<ChannelObject*> updateChanged;
+    KitArray<ChannelObject*> updateEnded;
     uint64_t blockStartClock = 0; // DSP clock of the block being mixed (mixer thread)
     FMOD_VECTOR listenerPosition = {0, 0, 0};
     FMOD_VECTOR listenerVelocity = {0, 0, 0};
@@ -188,6 +212,7 @@ struct SoundObject final : Sound
     unsigned int fileOffset = 0;
     unsigned int fileLength = 0;
     DecoderRequest request;
+    UserPCMCallbacks user; // FMOD_OPENUSER: the data comes from these
 
     // Known once open.
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
@@ -222,8 +247,9 @@ constexpr uint32_t kVoiceChunkFrames = 256;
 struct ChannelObject final : Channel
 {
     SystemObject* system = nullptr;
-    bool inUse = false;
-    bool ended = false; // no longer mixed; the end callback is due
+    // Written under the graph lock; read without it by the queries that only need these.
+    std::atomic<bool> inUse{false};
+    std::atomic<bool> ended{false}; // no longer mixed; the end callback is due
     SoundObject* sound = nullptr;
     UnitObject* unit = nullptr; // a played unit instead of a sound (playDSP)
     GroupObject* group = nullptr;
@@ -247,8 +273,9 @@ struct ChannelObject final : Channel
     float gain3D = 1.0f; // from the last update
     float pan3D = 0.0f;
     bool isVirtual = false;
+    bool rankedVirtual = false; // the update's choice, before it is told
     FMOD_CHANNEL_CALLBACK callback = nullptr;
-    void* userData = nullptr;
+    std::atomic<void*> userData{nullptr}; // as inUse
 
     // Mixer state: the source frames around the play position, linearly interpolated.
     Decoder* decoder = nullptr; // Compressed: this voice's own

@@ -2,6 +2,7 @@
 // own decode, what a sound reports, bad data, and opening without blocking.
 #include "KitSoundTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -169,6 +170,89 @@ TEST_F(SoundKitTest, RawPcmIsReadByTheKit)
     const auto output = Output();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(output[0][static_cast<size_t>(i)], pcm[i] / 32768.0f) << i;
+}
+
+namespace
+{
+// A float ramp from the read callback (n / 1024 for frame n) and the frames seeks went to.
+// (The stream thread calls these.)
+struct UserRamp
+{
+    std::atomic<unsigned int> next{0};
+    std::atomic<int> seeks{0};
+    std::atomic<bool> starve{false}; // answer "not ready"
+    void Reset(bool starving)
+    {
+        next = 0;
+        seeks = 0;
+        starve = starving;
+    }
+};
+UserRamp g_UserRamp;
+
+FMOD_RESULT ReadUserRamp(FMOD::Sound*, void* data, unsigned int bytes)
+{
+    if (g_UserRamp.starve)
+        return FMOD_ERR_NOTREADY;
+    float* out = static_cast<float*>(data);
+    for (unsigned int i = 0; i < bytes / sizeof(float); ++i)
+        out[i] = static_cast<float>(g_UserRamp.next++) / 1024.0f;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SeekUserRamp(FMOD::Sound*, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    ++g_UserRamp.seeks;
+    g_UserRamp.next = position;
+    return FMOD_OK;
+}
+} // namespace
+
+TEST_F(SoundKitTest, UserSoundsPlayWhatTheirCallbacksGive)
+{
+    ASSERT_NE(StartVoices(256), nullptr);
+    FMOD_CREATESOUNDEXINFO info = Info();
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.length = 512 * sizeof(float);
+    info.pcmreadcallback = &ReadUserRamp;
+    info.pcmsetposcallback = &SeekUserRamp;
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_INVALID_PARAM)
+        << "a user sound needs its length, format and reader";
+    for (const FMOD_MODE kind : {FMOD_CREATESAMPLE, FMOD_CREATESTREAM})
+    {
+        g_UserRamp.Reset(false);
+        ASSERT_EQ(system->createSound(nullptr, FMOD_OPENUSER | kind, &info, &sound), FMOD_OK);
+        unsigned int length = 0;
+        ASSERT_EQ(sound->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(length, 512u);
+        FMOD::Channel* channel = Play(sound);
+        MixFrames(512);
+        const auto output = Output();
+        const size_t start = output[0].size() - 512;
+        for (size_t i = 0; i < 512; ++i)
+            ASSERT_EQ(output[0][start + i], static_cast<float>(i) / 1024.0f) << kind << " frame " << i;
+        // A position the stream is moved to is asked of the position callback.
+        if (kind == FMOD_CREATESTREAM)
+        {
+            ASSERT_EQ(channel->setPosition(100, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            EXPECT_GT(g_UserRamp.seeks.load(), 0);
+        }
+        sound->release();
+    }
+
+    // A producer that is behind gives silence, not the end.
+    g_UserRamp.Reset(true);
+    ASSERT_EQ(system->createSound("fed", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = Play(sound);
+    MixFrames(256);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(Output()[0].back(), 0.0f);
+    sound->release();
 }
 
 TEST_F(SoundKitTest, BadDataAndBadWindowsAnswerTheFormatError)

@@ -257,26 +257,6 @@ TEST_F(EffectUnitTest, AHandleOfAKitTypeMakesThatUnit)
     EXPECT_EQ(EffectDefinitionHandle().CreateUnit(system, nullptr, nullptr, nullptr), nullptr);
 }
 
-// A plug-in library whose definitions a test can change between refreshes.
-std::vector<AudioEffectDefinition*> g_LibraryDefinitions;
-int LibraryDefinitions(AudioEffectDefinition*** definitions)
-{
-    *definitions = g_LibraryDefinitions.data();
-    return static_cast<int>(g_LibraryDefinitions.size());
-}
-const AudioPluginLibrary kTestLibrary = {"test", &LibraryDefinitions};
-
-class ScopedPluginLibrary
-{
-  public:
-    ScopedPluginLibrary() { GetAudioPluginRegistry().AddLibrary(kTestLibrary); }
-    ~ScopedPluginLibrary()
-    {
-        GetAudioPluginRegistry().RemoveLibrary(kTestLibrary);
-        g_LibraryDefinitions.clear();
-    }
-};
-
 TEST_F(EffectUnitTest, RefreshingTheRegistryKeepsKnownEffectsAddsNewOnesAndDropsVanishedOnes)
 {
     ScopedPluginLibrary library;

@@ -1,6 +1,8 @@
 #include "AudioTestSupport.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Modules/AudioInterfaces.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
 #include <functional>
@@ -471,3 +473,92 @@ TEST_F(AudioManagerTest, TheMasterClockUnitCopiesOnlyTheChannelsBothSidesHave)
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<bool>& DeviceNotices()
+{
+    static std::vector<bool> notices;
+    return notices;
+}
+void RecordDeviceNotice(bool deviceWasChanged)
+{
+    DeviceNotices().push_back(deviceWasChanged);
+}
+} // namespace
+
+TEST_F(AudioManagerTest, OutputDriversAreChosenByIdentifierAndAChangedDeviceListChoosesAgain)
+{
+    FMOD::StandIn::Driver drivers[] = {MakeTestDriver("First", FMOD_SPEAKERMODE_STEREO, 48000, 1),
+                                       MakeTestDriver("Second", FMOD_SPEAKERMODE_STEREO, 48000, 2),
+                                       MakeTestDriver("Broken", FMOD_SPEAKERMODE_STEREO, 48000, 3)};
+    drivers[2].failsToStart = true;
+    Configure(drivers, 3, wavPath.c_str());
+    ASSERT_TRUE(Start());
+    FMOD::System* system = manager->GetFMODSystem();
+    EXPECT_EQ(manager->GetNumOutputDrivers(), 3);
+    AudioScriptHooks recording;
+    recording.invokeConfigurationChanged = &RecordDeviceNotice;
+    ScopedGlobal<AudioScriptHooks> hooks(&SetAudioScriptHooks, recording, GetAudioScriptHooks());
+    DeviceNotices().clear();
+    auto running = [&]
+    {
+        int driver = -1;
+        system->getDriver(&driver);
+        return driver;
+    };
+
+    const FMOD_GUID unknown = {{9u, 9u, 9u, 9u}};
+    const FMOD_GUID none = {};
+    const struct
+    {
+        const FMOD_GUID* guid;
+        bool chosen;
+        int driver;
+        size_t notices; // after the next update
+    } kCases[] = {
+        {&drivers[1].guid, true, 1, 1},  // another device: one notice that the device changed
+        {&drivers[1].guid, true, 1, 1},  // the running one: nothing to tell
+        {&unknown, false, 1, 1},         // not in the list
+        {&drivers[2].guid, false, 1, 1}, // cannot start: the previous one stays
+        {&none, true, 0, 1},             // no identifier: the default device
+    };
+    for (const auto& c : kCases)
+    {
+        EXPECT_EQ(manager->SelectOutputDriver(c.guid), c.chosen);
+        EXPECT_EQ(running(), c.driver);
+        manager->Update();
+        EXPECT_EQ(DeviceNotices().size(), c.notices);
+    }
+    EXPECT_EQ(DeviceNotices(), std::vector<bool>{true});
+
+    // The list changes: the current device is found again and scripts hear of it.
+    ASSERT_TRUE(manager->SelectOutputDriver(&drivers[1].guid));
+    manager->Update();
+    DeviceNotices().clear();
+    EXPECT_EQ(AudioManager::SystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr),
+              FMOD_OK);
+    manager->Update();
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(DeviceNotices(), std::vector<bool>{true});
+
+    // The current device moved to a place where it cannot start: a warning and a reset, whose
+    // notice says the device did not change.
+    DeviceNotices().clear();
+    drivers[1].guid.data[0] = 7;
+    drivers[2].guid.data[0] = 2;
+    console.Clear();
+    EXPECT_EQ(AudioManager::SystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr),
+              FMOD_OK);
+    EXPECT_TRUE(console.Contains("Default audio device was changed, but the audio system failed to initialize it (No "
+                                 "errors.). Attempting to reset sound system."));
+    EXPECT_EQ(running(), 1);
+    manager->Update();
+    EXPECT_EQ(DeviceNotices(), std::vector<bool>{false});
+
+    // Sound creation is refused only when the kit hands over a sound already.
+    int sound = 0;
+    EXPECT_EQ(AudioManager::SystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_SOUNDCREATING, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(AudioManager::SystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_SOUNDCREATING, nullptr, &sound),
+              FMOD_ERR_INVALID_PARAM);
+}

@@ -7,6 +7,7 @@
 #include "Tests/Common/ObjectScopes.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -412,4 +413,91 @@ TEST_F(AudioSourceTest, TheModuleAnswersWithoutAManagerAndForwardsWithOne)
     module.SelectOutputDevice(identifier);
     module.SetPreferredDevice(identifier);
     module.Update();
+}
+
+TEST_F(AudioSourceTest, AQueueFedClipPlaysWhatWasQueuedThenSilence)
+{
+    AudioClip* clip = MakeClip("", 1, 22050, 0.0f);
+    clip->m_Resource = StreamedResource();
+    // 0.5 s of 16-bit mono 22050 Hz at half scale, queued before the sound is made.
+    const std::vector<int16_t> pcm(11025, 16384);
+    clip->QueueAudioData(pcm.data(), pcm.size() * sizeof(int16_t));
+    int producer = 0;
+    AudioClip::LegacyData& legacy = *clip->GetLegacyData();
+    legacy.m_Movie = &producer;
+    legacy.m_NeedsCreate = true;
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    ASSERT_TRUE(clip->IsLegacyReady()) << "polling makes the sound";
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    EXPECT_EQ(clip->GetSampleCount(), 0u) << "a queue has no length";
+
+    AudioSource* source = MakeSource(clip);
+    source->Play();
+    Step();
+    MixUntil(manager->GetDSPClock() + 48000);
+    const std::vector<float> left = Output()[0];
+    const int64_t first = FirstSound(left);
+    ASSERT_GE(first, 0);
+    int64_t heard = 0;
+    for (size_t i = static_cast<size_t>(first); i < left.size(); ++i)
+        heard += std::fabs(left[i] - kTestLevel) < 1e-3f ? 1 : 0;
+    // The kit takes whole reads from the queue; what is left of a read stays queued.
+    EXPECT_GT(heard, 48000 / 4);
+    EXPECT_LE(heard, 48000 / 2 + 8);
+    EXPECT_FLOAT_EQ(left.back(), 0.0f) << "an empty queue plays silence";
+    EXPECT_TRUE(source->IsPlaying()) << "and does not end the stream";
+}
+
+namespace
+{
+std::atomic<int> g_SpatializerBlocks{0};
+int HalvingSpatializerProcess(AudioEffectState*, float* in, float* out, unsigned int length, int, int channels)
+{
+    ++g_SpatializerBlocks;
+    for (size_t i = 0; i < static_cast<size_t>(length) * static_cast<size_t>(channels); ++i)
+        out[i] = in[i] * 0.5f;
+    return 0;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, ASpatializedSourcePlaysThroughTheSpatializerPlugin)
+{
+    ScopedPluginLibrary library;
+    AudioEffectDefinition spatializer = {};
+    spatializer.structSize = kAudioEffectDefinitionSize;
+    spatializer.parameterStructSize = kAudioEffectParameterDefinitionSize;
+    spatializer.flags = kAudioEffectSpatializer;
+    std::strncpy(spatializer.name, "Halving", sizeof spatializer.name - 1);
+    spatializer.process = &HalvingSpatializerProcess;
+    g_LibraryDefinitions = {&spatializer};
+
+    // The settings name a spatializer no library has: the source warns and plays without one.
+    manager->m_SpatializerPlugin = "Missing";
+    AudioSource* lost = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000));
+    lost->SetSpatialize(true);
+    EXPECT_TRUE(console.Contains("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                 "specified in the audio project settings, but the associated plugin was not found"));
+    lost->Stop(true);
+
+    manager->m_SpatializerPlugin = "Halving";
+    g_SpatializerBlocks = 0;
+    AudioSource* source = MakeSource(MakeLevelClip("level2.wav", kTestLevel, 48000), Vector3f(0.0f, 0.0f, 3.0f), 1.0f);
+    MakeListener();
+    source->SetLoop(true);
+    source->SetSpatialize(true);
+    source->Play();
+    Step();
+    Mix(4);
+    EXPECT_GT(g_SpatializerBlocks.load(), 0);
+    // The spatializer takes over the placing: the kit plays the source as 2D (centred), the roll-off
+    // reaches it through the source's volume, and the unit halves it.
+    const std::vector<std::vector<float>> out = Output();
+    EXPECT_FLOAT_EQ(out[0].back(), kTestLevel / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ(out[1].back(), kTestLevel / 3.0f * 0.5f);
+
+    // Turning it off takes the unit out.
+    source->SetSpatialize(false);
+    Step();
+    Mix(2);
+    EXPECT_FLOAT_EQ(Output()[0].back(), kTestLevel / 3.0f) << "then the kit's roll-off at 3 units, once";
 }

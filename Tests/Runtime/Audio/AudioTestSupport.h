@@ -8,6 +8,7 @@
 #include "Platform/FMOD/FMODSystem.h"
 #include "Runtime/Audio/AudioEffectUnits.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioPluginRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Tests/Common/AudioKitTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Puts the process-wide host record back as it was.
 class ScopedHostInformation
@@ -181,3 +183,25 @@ inline AudioEffectDefinition ProbeDefinition(const char* name, uint64_t flags = 
     definition.process = &ProbeProcess;
     return definition;
 }
+
+// A plug-in library whose definitions a test can change between refreshes.
+inline std::vector<AudioEffectDefinition*> g_LibraryDefinitions;
+inline int LibraryDefinitions(AudioEffectDefinition*** definitions)
+{
+    *definitions = g_LibraryDefinitions.data();
+    return static_cast<int>(g_LibraryDefinitions.size());
+}
+inline const AudioPluginLibrary kTestLibrary = {"test", &LibraryDefinitions};
+
+class ScopedPluginLibrary
+{
+  public:
+    ScopedPluginLibrary() { GetAudioPluginRegistry().AddLibrary(kTestLibrary); }
+    ~ScopedPluginLibrary()
+    {
+        GetAudioPluginRegistry().RemoveLibrary(kTestLibrary);
+        g_LibraryDefinitions.clear();
+    }
+    ScopedPluginLibrary(const ScopedPluginLibrary&) = delete;
+    ScopedPluginLibrary& operator=(const ScopedPluginLibrary&) = delete;
+};

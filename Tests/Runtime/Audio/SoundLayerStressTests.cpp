@@ -2,8 +2,10 @@
 // other sounds and the mixer runs: run these under the tsan preset.
 #include "SoundTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,5 +69,51 @@ TEST_F(SoundLayerTest, PreloadingOnALoadingThreadWhilePlayingOnTheMainThread)
     for (SoundChannel& channel : channels)
         if (channel.IsAlive())
             channel->Stop();
+}
+
+// Queue-fed clips: a producer thread appends while the stream thread takes, and the clip goes
+// while its sound still streams.
+TEST_F(SoundLayerTest, FedClipsGoWhileTheirStreamIsReadAndAProducerAppends)
+{
+    BlockPump pump(manager->GetFMODSystem());
+    pump.WaitForFirstBlock();
+    int producerTag = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        auto* clip =
+            static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->m_Channels = 1;
+        clip->m_Frequency = 22050;
+        AudioClip::LegacyData& legacy = *clip->GetLegacyData();
+        legacy.m_Movie = &producerTag;
+        legacy.m_NeedsCreate = true;
+        std::atomic<bool> stop{false};
+        std::thread producer(
+            [&]
+            {
+                const std::vector<int16_t> block(512, 1000);
+                while (!stop.load())
+                {
+                    clip->QueueAudioData(block.data(), block.size() * sizeof(int16_t));
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+        ASSERT_TRUE(clip->IsLegacyReady());
+        SoundChannel channel = clip->CreateChannel(false, 0);
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            pump.WaitForNextBlock();
+            sounds->Update();
+            manager->GetFMODSystem()->update();
+        }
+        stop = true;
+        producer.join();
+        // The channel keeps the sound (and its stream) alive past the clip.
+        DestroySingleObject(clip);
+        pump.WaitForNextBlock();
+        if (channel.IsAlive())
+            channel->Stop();
+        sounds->Update();
+    }
 }
 } // namespace

@@ -23,6 +23,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -336,4 +337,56 @@ TEST_F(AudioBindingsFixture, ClipPCMCallbacksReachTheirDelegates)
     clip->InvokePCMSetPositionCallback_Internal(1234);
     EXPECT_FLOAT_EQ((*data)[3], 0.5f);
     EXPECT_EQ(s_Position, 1234);
+}
+
+TEST_F(AudioBindingsFixture, AScriptFedClipPlaysWhatItsManagedReaderGives)
+{
+    static std::atomic<int32_t> s_Reads{0};
+    static std::atomic<int32_t> s_QuarterSeeks{0};
+    for (const bool stream : {false, true})
+    {
+        s_Reads = 0;
+        s_QuarterSeeks = 0;
+        auto* native = Keep(
+            static_cast<AudioClip*>(Object::Produce(::TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault)));
+        native->m_Channels = 1;
+        native->m_Frequency = 48000;
+        AudioClip::LegacyData& legacy = *native->GetLegacyData();
+        legacy.m_ScriptStream = 1;
+        legacy.m_ScriptIsStream = stream;
+        legacy.m_ScriptLengthSamples = 24000;
+        legacy.m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        qv::Ref<TarvoEngine::AudioClip> clip = WrapperOf<TarvoEngine::AudioClip>(native);
+        clip->m_PCMReaderCallback = qv::MakeDelegateFromLambda<TarvoEngine::AudioClip::PCMReaderCallback>(
+            [](qv::Ref<qv::Array<float>> samples)
+            {
+                for (int32_t i = 0; i < samples->Length(); ++i)
+                    (*samples)[i] = 0.25f;
+                ++s_Reads;
+            });
+        clip->m_PCMSetPositionCallback = qv::MakeDelegateFromLambda<TarvoEngine::AudioClip::PCMSetPositionCallback>(
+            [](int32_t position) { s_QuarterSeeks += position == 12000 ? 1 : 0; });
+        EXPECT_EQ(clip->get_loadState(), AudioClipLoadState::Loaded) << "a script-fed clip is ready at once";
+        ASSERT_TRUE(native->ReloadSound());
+        EXPECT_GT(s_Reads.load(), 0) << (stream ? "the stream reads ahead" : "the sample is read whole");
+        EXPECT_EQ(clip->get_samples(), 24000);
+        EXPECT_EQ(clip->get_frequency(), 48000);
+
+        AudioSource* source = nullptr;
+        qv::Ref<TarvoEngine::AudioSource> managed = MakeSource(&source);
+        source->SetSpatialBlend(0.0f);
+        managed->set_clip(clip);
+        managed->set_loop(true);
+        managed->Play();
+        module.Update();
+        ASSERT_EQ(FMOD::StandIn::MixBlocks(manager->GetFMODSystem(), 8), FMOD_OK);
+        EXPECT_FLOAT_EQ(ReadWavFile(wav).samples.back(), 0.25f) << (stream ? "stream" : "sample");
+        if (stream)
+        {
+            // Moving the stream tells the script where it now reads (the loop later goes back to 0).
+            managed->set_time(0.25f);
+            EXPECT_EQ(s_QuarterSeeks.load(), 1);
+        }
+        managed->Stop();
+    }
 }
