@@ -5,22 +5,13 @@
 
 #include <algorithm>
 
-BehaviourListRunPosition* g_BehaviourListRunPositions = nullptr;
-
-BehaviourListNode& GetRenderObjectBehaviours()
-{
-    static BehaviourListNode head;
-    if (head.prev == nullptr)
-        head.MakeEmptyHead();
-    return head;
-}
-
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
 FixedBehaviourManager* g_FixedBehaviourManager = nullptr;
 LateBehaviourManager* g_LateBehaviourManager = nullptr;
 UpdateManager* g_UpdateManager = nullptr;
+RenderObjectManager* g_RenderObjectManager = nullptr;
 
 void BehaviourClassInit()
 {
@@ -30,6 +21,7 @@ void BehaviourClassInit()
     g_FixedBehaviourManager = TARVO_NEW(FixedBehaviourManager, kMemBaseObject)();
     g_LateBehaviourManager = TARVO_NEW(LateBehaviourManager, kMemBaseObject)();
     g_UpdateManager = TARVO_NEW(UpdateManager, kMemBaseObject)();
+    g_RenderObjectManager = TARVO_NEW(RenderObjectManager, kMemBaseObject)();
 }
 
 template <typename T> void DeleteBehaviourManager(T*& manager)
@@ -45,6 +37,7 @@ void BehaviourClassCleanup()
     DeleteBehaviourManager(g_FixedBehaviourManager);
     DeleteBehaviourManager(g_LateBehaviourManager);
     DeleteBehaviourManager(g_UpdateManager);
+    DeleteBehaviourManager(g_RenderObjectManager);
 }
 } // namespace
 
@@ -287,6 +280,10 @@ LateBehaviourManager::LateBehaviourManager()
 {
 }
 UpdateManager::UpdateManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
+RenderObjectManager::RenderObjectManager()
+    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->CallOnRenderObject(); })
+{
+}
 
 BehaviourManager& GetBehaviourManager()
 {
@@ -301,6 +298,11 @@ FixedBehaviourManager& GetFixedBehaviourManager()
 LateBehaviourManager& GetLateBehaviourManager()
 {
     return *g_LateBehaviourManager;
+}
+
+RenderObjectManager& GetRenderObjectBehaviours()
+{
+    return *g_RenderObjectManager;
 }
 
 bool HasBehaviourManagers()

@@ -166,9 +166,14 @@ class UpdateManager final : public BaseBehaviourManager
     UpdateManager();
 };
 
-// The head of the behaviours with an "OnRenderObject" method, in joining order: members link
-// their own node while in their lists; the cameras walk it (RenderManager::InvokeOnRenderObject).
-BehaviourListNode& GetRenderObjectBehaviours();
+// The behaviours with an "OnRenderObject" method, in joining order (members join at order 0
+// while in their lists); the cameras run it (RenderManager::InvokeOnRenderObject).
+class RenderObjectManager final : public BaseBehaviourManager
+{
+  public:
+    RenderObjectManager();
+};
+RenderObjectManager& GetRenderObjectBehaviours();
 
 // The global lists, created by the Behaviour class's init callback (null before).
 BehaviourManager& GetBehaviourManager();

@@ -81,8 +81,7 @@ const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"AudioSource", &AudioSourceInternalCalls},
 }};
 
-const std::array<ClassListEntry, 18> kClassLists = {{
-const std::array<ClassListEntry, 17> kClassLists = {{
+const std::array<ClassListEntry, 19> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},

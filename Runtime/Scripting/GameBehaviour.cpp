@@ -360,12 +360,8 @@ void GameBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order, &CallFromList<kScriptFixedUpdate>);
     if (HasMethod(kScriptLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, &CallFromList<kScriptLateUpdate>);
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     if (HasMethod(kScriptOnRenderObject))
-    {
-        m_RenderObjectNode.Unlink();
-        m_RenderObjectNode.InsertBefore(GetRenderObjectBehaviours());
-    }
+        GetRenderObjectBehaviours().AddBehaviour(m_RenderObjectNode, 0);
     if (!m_DidAwake)
     {
         CallAwake();

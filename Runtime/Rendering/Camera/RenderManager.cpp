@@ -182,22 +182,9 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::InvokeOnRenderObject()
 {
-    BehaviourListNode& head = GetRenderObjectBehaviours();
-    if (head.next == &head)
-        return;
-    BehaviourListNode pending;
-    pending.next = head.next;
-    pending.prev = head.prev;
-    head.next->prev = &pending;
-    head.prev->next = &pending;
-    head.MakeEmptyHead();
-    while (pending.next != &pending)
-    {
-        BehaviourListNode* node = pending.next;
-        node->Unlink();
-        node->InsertBefore(head);
-        node->owner->CallOnRenderObject();
-    }
+    // Members that join or leave during the walk take effect in the next one.
+    if (HasBehaviourManagers())
+        GetRenderObjectBehaviours().Update();
 }
 
 void RenderManager::UpdateCameraPreviousFrameData()

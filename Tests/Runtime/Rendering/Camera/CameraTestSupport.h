@@ -45,7 +45,7 @@ class RenderObjectListener : public Behaviour
     TARVO_DECLARE_OBJECT_CLASS(RenderObjectListener, Behaviour)
   public:
     explicit RenderObjectListener(MemLabel label) : Behaviour(label), m_Node(this) {}
-    void AddToManager() override { m_Node.InsertBefore(GetRenderObjectBehaviours()); }
+    void AddToManager() override { GetRenderObjectBehaviours().AddBehaviour(m_Node, 0); }
     void RemoveFromManager() override { m_Node.Unlink(); }
     void CallOnRenderObject() override;
 
