@@ -11,7 +11,6 @@ BehaviourManager* g_BehaviourManager = nullptr;
 FixedBehaviourManager* g_FixedBehaviourManager = nullptr;
 LateBehaviourManager* g_LateBehaviourManager = nullptr;
 UpdateManager* g_UpdateManager = nullptr;
-RenderObjectManager* g_RenderObjectManager = nullptr;
 
 void BehaviourClassInit()
 {
@@ -21,7 +20,6 @@ void BehaviourClassInit()
     g_FixedBehaviourManager = TARVO_NEW(FixedBehaviourManager, kMemBaseObject)();
     g_LateBehaviourManager = TARVO_NEW(LateBehaviourManager, kMemBaseObject)();
     g_UpdateManager = TARVO_NEW(UpdateManager, kMemBaseObject)();
-    g_RenderObjectManager = TARVO_NEW(RenderObjectManager, kMemBaseObject)();
 }
 
 template <typename T> void DeleteBehaviourManager(T*& manager)
@@ -37,7 +35,6 @@ void BehaviourClassCleanup()
     DeleteBehaviourManager(g_FixedBehaviourManager);
     DeleteBehaviourManager(g_LateBehaviourManager);
     DeleteBehaviourManager(g_UpdateManager);
-    DeleteBehaviourManager(g_RenderObjectManager);
 }
 } // namespace
 
@@ -280,10 +277,6 @@ LateBehaviourManager::LateBehaviourManager()
 {
 }
 UpdateManager::UpdateManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
-RenderObjectManager::RenderObjectManager()
-    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->CallOnRenderObject(); })
-{
-}
 
 BehaviourManager& GetBehaviourManager()
 {
@@ -300,9 +293,10 @@ LateBehaviourManager& GetLateBehaviourManager()
     return *g_LateBehaviourManager;
 }
 
-RenderObjectManager& GetRenderObjectBehaviours()
+IntrusiveList<Behaviour>& GetRenderObjectBehaviours()
 {
-    return *g_RenderObjectManager;
+    static IntrusiveList<Behaviour> list;
+    return list;
 }
 
 bool HasBehaviourManagers()

@@ -6,6 +6,7 @@
 // The three update lists (Update, FixedUpdate, LateUpdate) are contiguous arrays of {object,
 // function} entries grouped by execution order; a member embeds one BehaviourListNode per list,
 // which knows its entry, so joining and leaving are O(1) and running a list allocates nothing.
+#include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
@@ -166,14 +167,9 @@ class UpdateManager final : public BaseBehaviourManager
     UpdateManager();
 };
 
-// The behaviours with an "OnRenderObject" method, in joining order (members join at order 0
-// while in their lists); the cameras run it (RenderManager::InvokeOnRenderObject).
-class RenderObjectManager final : public BaseBehaviourManager
-{
-  public:
-    RenderObjectManager();
-};
-RenderObjectManager& GetRenderObjectBehaviours();
+// The behaviours with an "OnRenderObject" method, in joining order: members link their own node
+// at the end while in their update lists; the cameras walk it (RenderManager::InvokeOnRenderObject).
+IntrusiveList<Behaviour>& GetRenderObjectBehaviours();
 
 // The global lists, created by the Behaviour class's init callback (null before).
 BehaviourManager& GetBehaviourManager();

@@ -361,7 +361,7 @@ void GameBehaviour::AddToManager()
     if (HasMethod(kScriptLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, &CallFromList<kScriptLateUpdate>);
     if (HasMethod(kScriptOnRenderObject))
-        GetRenderObjectBehaviours().AddBehaviour(m_RenderObjectNode, 0);
+        GetRenderObjectBehaviours().PushBack(m_RenderObjectNode);
     if (!m_DidAwake)
     {
         CallAwake();

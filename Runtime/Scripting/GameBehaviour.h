@@ -179,7 +179,7 @@ class GameBehaviour : public Behaviour
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_RenderObjectNode;
+    IntrusiveListNode<Behaviour> m_RenderObjectNode;
     CoroutineListNode m_Coroutines;
     core::string m_Name;
 };

@@ -182,9 +182,18 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::InvokeOnRenderObject()
 {
-    // Members that join or leave during the walk take effect in the next one.
-    if (HasBehaviourManagers())
-        GetRenderObjectBehaviours().Update();
+    // The walk consumes a local list, so members that leave or join during a call are safe: each is
+    // linked back at the end of the list before its call.
+    IntrusiveList<Behaviour>& list = GetRenderObjectBehaviours();
+    IntrusiveList<Behaviour> local;
+    while (!list.IsEmpty())
+        local.PushBack(*list.head.next);
+    while (!local.IsEmpty())
+    {
+        IntrusiveListNode<Behaviour>& node = *local.head.next;
+        list.PushBack(node);
+        node.owner->CallOnRenderObject();
+    }
 }
 
 void RenderManager::UpdateCameraPreviousFrameData()

@@ -45,14 +45,14 @@ class RenderObjectListener : public Behaviour
     TARVO_DECLARE_OBJECT_CLASS(RenderObjectListener, Behaviour)
   public:
     explicit RenderObjectListener(MemLabel label) : Behaviour(label), m_Node(this) {}
-    void AddToManager() override { GetRenderObjectBehaviours().AddBehaviour(m_Node, 0); }
+    void AddToManager() override { GetRenderObjectBehaviours().PushBack(m_Node); }
     void RemoveFromManager() override { m_Node.Unlink(); }
     void CallOnRenderObject() override;
 
     std::function<void()> action;
 
   private:
-    BehaviourListNode m_Node;
+    IntrusiveListNode<Behaviour> m_Node;
 };
 
 std::vector<std::string>& CameraEventLog();
