@@ -1,5 +1,6 @@
 #pragma once
 // Attribute queries the engine makes about script classes, and the attributes it reads.
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Runtime.h"
 
 namespace TarvoEngine
@@ -16,15 +17,15 @@ class AttributeHelperEngine : public System::Object
 };
 
 // [SerializeField] and [SerializePrivateVariables].
-class SerializeField : public System::Object
+class SerializeField : public System::Attribute
 {
-    QV_CLASS(SerializeField, System::Object)
+    QV_CLASS(SerializeField, System::Attribute)
   public:
     SerializeField() = default;
 };
-class SerializePrivateVariables : public System::Object
+class SerializePrivateVariables : public System::Attribute
 {
-    QV_CLASS(SerializePrivateVariables, System::Object)
+    QV_CLASS(SerializePrivateVariables, System::Attribute)
   public:
     SerializePrivateVariables() = default;
 };

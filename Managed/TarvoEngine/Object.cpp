@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/Object.h"
 
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/Transform.h"
 
 #include <atomic>
@@ -197,5 +198,12 @@ qv::Ref<qv::Array<qv::Ref<Component>>> GameObject::GetComponentsInParent(qv::Ref
 void ScriptableObject::QvAfterNew()
 {
     Internal_CreateScriptableObject(this);
+}
+
+void ThrowPersistentArgumentType(const qv::TypeInfo* argument, const qv::TypeInfo* expected)
+{
+    const std::string message = "A persistent call's argument is a " + qv::FullNameOf(argument) + " where a " +
+                                qv::FullNameOf(expected) + " is expected.";
+    qv::ThrowArgument(message.c_str());
 }
 } // namespace TarvoEngine

@@ -6,7 +6,8 @@
 #include <string_view>
 
 QV_DEFINE_TYPE(TarvoEngine::Transform, "TarvoEngine", "Transform") {}
-QV_DEFINE_TYPE(TarvoEngine::TransformEnumerator, "TarvoEngine", "TransformEnumerator")
+// Managed name "Transform/Enumerator".
+QV_DEFINE_NESTED_TYPE(TarvoEngine::TransformEnumerator, TarvoEngine::Transform, "Enumerator")
 {
     t.Interface<System::Collections::IEnumerator>();
 }
