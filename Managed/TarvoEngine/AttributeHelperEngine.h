@@ -14,6 +14,8 @@ class AttributeHelperEngine : public System::Object
     static qv::Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(qv::Ref<System::Type> type);
     static qv::Ref<qv::Array<qv::Ref<System::Type>>> GetRequiredComponents(qv::Ref<System::Type> type);
     static int32_t GetDefaultExecutionOrderFor(qv::Ref<System::Type> type);
+    // Whether the class or one of its bases below GameBehaviour carries EditModeAttribute itself.
+    static bool CheckIsEditorScript(qv::Ref<System::Type> klass);
 };
 
 // [SerializeField] and [SerializePrivateVariables].
