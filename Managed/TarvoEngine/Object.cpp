@@ -207,3 +207,6 @@ void ThrowPersistentArgumentType(const qv::TypeInfo* argument, const qv::TypeInf
     qv::ThrowArgument(message.c_str());
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Object.api.
+#include "Managed/TarvoEngine/Object.api.inc"

@@ -76,18 +76,22 @@ namespace TarvoEngine
         BroadcastMessage(methodName, nullptr, options);                                                                \
     }
 
-// The component a typed search found, through the fast path's result slot.
+// The component a typed search found, through the fast path's result slot. The native stores only
+// a component of the type asked for (or null), so the slot is read as a T without a cast.
 template <class T, class Self> qv::Ref<T> GetComponentThroughSlot(Self* self, qv::Ref<System::Type> type)
 {
     qv::Ref<Component> slot;
     self->GetComponentFastPath(type, qv::IntPtr(reinterpret_cast<intptr_t>(&slot + 1)));
-    return qv::Cast<T>(slot);
+    return static_cast<T*>(slot.get());
 }
 
-// The System.Type object of a managed class.
+// The System.Type object of a managed class (made once, then read from its class).
 template <class T> qv::Ref<System::Type> TypeObjectOf()
 {
-    return qv::GetTypeObject(qv::TypeOf<T>());
+    const qv::TypeInfo* type = qv::TypeOf<T>();
+    if (System::Object* made = type->typeObject.load(std::memory_order_acquire)) [[likely]]
+        return static_cast<System::Type*>(made);
+    return qv::GetTypeObject(type);
 }
 
 // An array the engine returned, as a typed array of its element class T (null when it holds another

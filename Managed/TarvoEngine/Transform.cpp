@@ -62,3 +62,6 @@ qv::Ref<System::Collections::IEnumerator> Transform::GetEnumerator()
     return e;
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Transform.api.
+#include "Managed/TarvoEngine/Transform.api.inc"
