@@ -77,20 +77,25 @@ namespace TarvoEngine
     }
 
 // The component a typed search found, through the fast path's result slot. The native stores only
-// a component of the type asked for (or null), so the slot is read as a T without a cast.
+// a component of the type asked for (or null), so for a component class T the slot is read without a
+// cast; other classes and interfaces are cast.
 template <class T, class Self> qv::Ref<T> GetComponentThroughSlot(Self* self, qv::Ref<System::Type> type)
 {
     qv::Ref<Component> slot;
     self->GetComponentFastPath(type, qv::IntPtr(reinterpret_cast<intptr_t>(&slot + 1)));
-    return static_cast<T*>(slot.get());
+    if constexpr (std::is_base_of_v<Component, T>)
+        return static_cast<T*>(slot.get());
+    else
+        return qv::Cast<T>(slot);
 }
 
 // The System.Type object of a managed class (made once, then read from its class).
 template <class T> qv::Ref<System::Type> TypeObjectOf()
 {
     const qv::TypeInfo* type = qv::TypeOf<T>();
-    if (System::Object* made = type->typeObject.load(std::memory_order_acquire)) [[likely]]
-        return static_cast<System::Type*>(made);
+    const qv::Ref<System::Object> made = type->typeObject.load(std::memory_order_acquire);
+    if (!made.IsNull()) [[likely]]
+        return static_cast<System::Type*>(made.get());
     return qv::GetTypeObject(type);
 }
 
