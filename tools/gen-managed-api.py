@@ -6,9 +6,17 @@ forwarding methods, the native adaptors and the registration tables; the signatu
 derived from the C++ types when the stubs are first used (Platform/Qorvex/InternalCalls.h).
 CMake runs this at configure time; the outputs live in the build tree and are never edited.
 
+Managed-only members (no internal call): `event DELEGATE NAME` (add_NAME/remove_NAME over the
+delegate field NAME, in the statics block for a static event), `raise NAME(PARAMS) = FIELD` (calls
+the delegate in FIELD when there is one) and `method RET NAME(PARAMS) => EXPRESSION` (an overload
+or convenience whose body is one expression).
+
 A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
     native  Runtime/Physics/Rigidbody.h         headers the native adaptors need
+    members-in Managed/TarvoEngine/Physics.cpp  optional: the file whose end includes X.api.inc (the
+                                                forwarding methods); else a shared generated file
+    natives-in Runtime/Bindings/PhysicsBindings.cpp  optional: likewise with X.natives.inc
     values  Vector3 Quaternion RaycastHit       value types: by reference to the natives
     class TarvoEngine.Rigidbody                 then its members, indented (a nested class is
                                                 "Ns.Outer/Inner"; include X.api.h after Outer
@@ -19,7 +27,8 @@ A list file:
       private static method bool Internal_RaycastTest(Vector3 origin) -> INTERNAL_CALL_Internal_RaycastTest
     struct TarvoEngine.ContactPoint             (a value type with members)
 
-Members: [private] [static] get|set|prop TYPE NAME, or [private] [static] method RET NAME(PARAMS).
+Members: [private] [static] [inline] get|set|prop TYPE NAME, or [private] [static] [inline] method
+RET NAME(PARAMS); `inline` puts the forwarding body in the class body (hot paths).
 `-> NAME` names the internal call when it differs from what the member gives (get_x, set_x;
 INTERNAL_get_x/INTERNAL_set_x for a value type; INTERNAL_CALL_M for a method that takes or returns
 a value type, the receiver then explicit). The target after `=`: the native member functions of
@@ -78,22 +87,34 @@ class Member:
     def __init__(self, cls, line, where, values):
         self.cls = cls
         self.where = where
-        m = re.match(r"^((?:(?:private|static)\s+)*)(get|set|prop|method)\s+(.*)$", line)
+        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise)\s+(.*)$", line)
         if not m:
-            raise ApiError(f"{where}: '{line}' is not [private] [static] get|set|prop|method ...")
+            raise ApiError(f"{where}: '{line}' is not [private] [static] [inline] get|set|prop|method|event|raise ...")
         self.private = "private" in m.group(1).split()
         self.static = "static" in m.group(1).split()
+        self.inline = "inline" in m.group(1).split()
         self.kind = m.group(2)
         rest = m.group(3)
         target = None
-        if "=" in rest and (self.kind != "method" or rest.rfind("=") > rest.rfind(")")):
+        self.forward = None
+        if self.kind == "method" and "=>" in rest:
+            rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
+        if self.kind == "raise":
+            rest = "void " + rest
+        if self.forward is None and "=" in rest and (self.kind != "method" or rest.rfind("=") > rest.rfind(")")):
             rest, target = [x.strip() for x in rest.rsplit("=", 1)]
         icall = None
         if "->" in rest:
             rest, icall = [x.strip() for x in rest.split("->", 1)]
         self.target = target.split() if target else []
         self.values = values
-        if self.kind in ("get", "set", "prop"):
+        if self.kind == "event":
+            m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)$", rest.strip())
+            if not m or not m.group(1) or target or icall:
+                raise ApiError(f"{where}: '{line}' is not event DELEGATE NAME")
+            self.type = cxx_type(m.group(1))
+            self.name = m.group(2)
+        elif self.kind in ("get", "set", "prop"):
             m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)$", rest.strip())
             if not m:
                 raise ApiError(f"{where}: '{line}' is not TYPE NAME")
@@ -101,7 +122,7 @@ class Member:
             self.name = m.group(2)
             if icall:
                 raise ApiError(f"{where}: a property's internal calls are named after it")
-        elif self.kind == "method":
+        else:
             m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)\s*\((.*)\)\s*$", rest.strip())
             if not m:
                 raise ApiError(f"{where}: '{line}' is not RET NAME(PARAMS)")
@@ -110,6 +131,17 @@ class Member:
             self.params = [Param(p, where) for p in split_top(m.group(3))]
             has_value = any(self.is_value(p.type) for p in self.params) or self.is_value(self.ret)
             self.icall = icall or (("INTERNAL_CALL_" if has_value else "") + self.name)
+            if self.kind == "raise" and (len(self.target) != 1 or icall):
+                raise ApiError(f"{where}: '{line}' is not raise NAME(PARAMS) = DELEGATE_FIELD")
+            if self.forward is not None and (target or icall):
+                raise ApiError(f"{where}: a method with a managed body (=>) has no native")
+
+    def managed_only(self):
+        return self.kind in ("event", "raise") or self.forward is not None
+
+    def field(self, name):
+        """A delegate field of the class: in its statics block for a static member."""
+        return f"S().{name}" if self.static else name
 
     def is_value(self, t):
         return t in self.values
@@ -121,6 +153,8 @@ class Member:
     # managed body, native kind).
     def calls(self):
         out = []
+        if self.managed_only():
+            return out
         if self.kind in ("get", "set", "prop"):
             if self.target and self.target[0] == "field":
                 return out
@@ -163,11 +197,19 @@ class Member:
         out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
         return out
 
-    def declarations(self):
+    def declarations(self, stubs=None):
         ind = "    "
+        if self.inline and stubs is not None:
+            # The forwarding bodies in the class body: a hot member costs no extra call.
+            ns = "::" + self.cls.ns_cxx + "::"
+            return [ind + ("static " if self.static else "") + d.replace(f"{self.cls.cxx_name}::", "", 1)
+                    .replace("icall::", ns + "icall::") for d in self.definitions(stubs)]
         decls = []
         st = "static " if self.static else ""
-        if self.kind in ("get", "set", "prop"):
+        if self.kind == "event":
+            decls.append(f"{st}void add_{self.name}(qv::Ref<{self.type}> value);")
+            decls.append(f"{st}void remove_{self.name}(qv::Ref<{self.type}> value);")
+        elif self.kind in ("get", "set", "prop"):
             field = self.target[1] if self.target and self.target[0] == "field" else None
             if self.kind in ("get", "prop"):
                 if field:
@@ -189,6 +231,22 @@ class Member:
         q = self.cls.cxx_name
         defs = []
         this = [] if self.static else ["this"]
+        ps = ", ".join(f"{p.type} {p.name}" for p in getattr(self, "params", []))
+        if self.kind == "event":
+            for op, fn in (("add", "Combine"), ("remove", "Remove")):
+                defs.append(f"void {q}::{op}_{self.name}(qv::Ref<{self.type}> value)\n{{\n"
+                            f"    ::qv::CasUpdate({self.field(self.name)}, [&](qv::Ref<{self.type}> current)\n"
+                            f"                    {{ return ::qv::{fn}<{self.type}>(current, value); }});\n}}")
+            return defs
+        if self.kind == "raise":
+            args = ", ".join(p.name for p in self.params)
+            defs.append(f"void {q}::{self.name}({ps})\n{{\n"
+                        f"    ::qv::InvokeIfAny({self.field(self.target[0])}{', ' if args else ''}{args});\n}}")
+            return defs
+        if self.forward is not None:
+            ret = "" if self.ret == "void" else "return "
+            defs.append(f"{self.ret} {q}::{self.name}({ps})\n{{\n    {ret}{self.forward};\n}}")
+            return defs
         for (icall, form, ret, params, role, native), stub in zip(self.calls(), stubs):
             if role == "get":
                 if self.is_value(self.type):
@@ -238,6 +296,9 @@ class ApiFile:
         self.rel = os.path.relpath(path, root)
         self.managed = []
         self.natives = []
+        self.root = root
+        self.members_in = None
+        self.natives_in = None
         self.values = set()
         self.classes = []
         with open(path) as f:
@@ -259,6 +320,8 @@ class ApiFile:
                     self.natives.extend(words[1:])
                 elif words[0] == "values":
                     pass
+                elif words[0] in ("members-in", "natives-in") and len(words) == 2:
+                    setattr(self, words[0].replace("-", "_"), words[1])
                 elif words[0] in ("class", "struct"):
                     cls = ApiClass(words[0], words[1], where)
                     if len(words) == 4 and words[2] == "native":
@@ -283,6 +346,13 @@ class ApiFile:
 
     def stem(self):
         return os.path.splitext(self.rel)[0]
+
+    def include_in(self, source, suffix):
+        """The generated part `suffix` compiles inside `source`, which must include it."""
+        line = f'#include "{self.stem()}{suffix}"'
+        path = os.path.join(self.root, source)
+        if not os.path.exists(path) or line not in open(path).read():
+            raise ApiError(f"{self.rel}: {source} must have the line {line}")
 
 
 def assign_stubs(cls):
@@ -359,14 +429,16 @@ def generate(root, out, paths):
                         entries.append(f"BindingCallEntry<{stub}, &::{member_owner(m, member)}>()")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")
-            public = [d for m in cls.members if not m.private for d in m.declarations()]
-            private = [d for m in cls.members if m.private for d in m.declarations()]
+            public = [d for m, ids in zip(cls.members, stubs) if not m.private for d in m.declarations(ids)]
+            private = [d for m, ids in zip(cls.members, stubs) if m.private for d in m.declarations(ids)]
             body = ["  public:"] + public + (["  private:"] + private + ["  public:"] if private else [])
+            body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")
             defs = []
             for m, ids in zip(cls.members, stubs):
-                defs.extend(m.definitions(ids))
+                if not m.inline:
+                    defs.extend(m.definitions(ids))
             if defs:
                 src.append(f"namespace {cls.ns_cxx}\n{{")
                 src.append("\n".join(defs))
@@ -381,13 +453,24 @@ def generate(root, out, paths):
                            ",\n        ".join(entries) +
                            ",\n    };\n    *count = sizeof(entries) / sizeof(entries[0]);\n    return entries;\n}\n")
         write(os.path.join(out, stem + ".api.h"), "\n".join(hdr) + "\n", written)
-        # One translation unit per folder for the forwarding methods and one for every native: a clean
-        # build compiles the shared headers once, not once per list.
-        sources.setdefault(os.path.dirname(f.rel), []).append("\n".join(src))
-        natives.append("\n".join(nat))
+        # A list's forwarding methods and natives compile inside the files it names (members-in,
+        # natives-in), which parse its headers anyway; the others share one translation unit per folder
+        # and one for every native, so a clean build parses the shared headers once, not once per list.
+        if f.members_in:
+            f.include_in(f.members_in, ".api.inc")
+            write(os.path.join(out, stem + ".api.inc"), "\n".join(src) + "\n", written)
+        else:
+            sources.setdefault(os.path.dirname(f.rel), []).append("\n".join(src))
+        if f.natives_in:
+            f.include_in(f.natives_in, ".natives.inc")
+            write(os.path.join(out, stem + ".natives.inc"), "\n".join(nat) + "\n", written)
+        else:
+            natives.append("\n".join(nat))
     for folder, parts in sources.items():
         write(os.path.join(out, folder, "ApiMembers.api.cpp"), "\n".join(parts) + "\n", written)
-    write(os.path.join(out, "Runtime/Bindings/ApiNatives.natives.cpp"), "\n".join(natives) + "\n", written)
+    natives_banner = "// Generated by tools/gen-managed-api.py: the natives of lists that name no file for them.\n"
+    write(os.path.join(out, "Runtime/Bindings/ApiNatives.natives.cpp"), natives_banner + "\n".join(natives) + "\n",
+          written)
     decl = ["// Generated by tools/gen-managed-api.py: every internal-call table of the member lists.", "#pragma once",
             '#include "Platform/Qorvex/InternalCalls.h"', ""]
     decl += [f"const qv::InternalCallEntry* {t}(size_t* count);" for t, _ in tables]
@@ -398,7 +481,7 @@ def generate(root, out, paths):
     for dirpath, _, names in os.walk(out):
         for n in names:
             p = os.path.abspath(os.path.join(dirpath, n))
-            if (n.endswith(".api.h") or n.endswith(".api.cpp") or n.endswith(".natives.cpp")) and p not in written:
+            if n.endswith((".api.h", ".api.cpp", ".natives.cpp", ".api.inc", ".natives.inc")) and p not in written:
                 os.remove(p)
 
 

@@ -769,3 +769,6 @@ qv::Ref<System::String> Bounds::ToString() const
     return System::String::Format(System::String::FromUtf8("Center: {0}, Extents: {1}"), args);
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Math.api.
+#include "Managed/TarvoEngine/Math.api.inc"

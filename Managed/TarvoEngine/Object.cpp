@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/Object.h"
 
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/Transform.h"
 
 #include <atomic>
@@ -198,4 +199,14 @@ void ScriptableObject::QvAfterNew()
 {
     Internal_CreateScriptableObject(this);
 }
+
+void ThrowPersistentArgumentType(const qv::TypeInfo* argument, const qv::TypeInfo* expected)
+{
+    const std::string message = "A persistent call's argument is a " + qv::FullNameOf(argument) + " where a " +
+                                qv::FullNameOf(expected) + " is expected.";
+    qv::ThrowArgument(message.c_str());
+}
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Object.api.
+#include "Managed/TarvoEngine/Object.api.inc"

@@ -76,18 +76,27 @@ namespace TarvoEngine
         BroadcastMessage(methodName, nullptr, options);                                                                \
     }
 
-// The component a typed search found, through the fast path's result slot.
+// The component a typed search found, through the fast path's result slot. The native stores only
+// a component of the type asked for (or null), so for a component class T the slot is read without a
+// cast; other classes and interfaces are cast.
 template <class T, class Self> qv::Ref<T> GetComponentThroughSlot(Self* self, qv::Ref<System::Type> type)
 {
     qv::Ref<Component> slot;
     self->GetComponentFastPath(type, qv::IntPtr(reinterpret_cast<intptr_t>(&slot + 1)));
-    return qv::Cast<T>(slot);
+    if constexpr (std::is_base_of_v<Component, T>)
+        return static_cast<T*>(slot.get());
+    else
+        return qv::Cast<T>(slot);
 }
 
-// The System.Type object of a managed class.
+// The System.Type object of a managed class (made once, then read from its class).
 template <class T> qv::Ref<System::Type> TypeObjectOf()
 {
-    return qv::GetTypeObject(qv::TypeOf<T>());
+    const qv::TypeInfo* type = qv::TypeOf<T>();
+    const qv::Ref<System::Object> made = type->typeObject.load(std::memory_order_acquire);
+    if (!made.IsNull()) [[likely]]
+        return static_cast<System::Type*>(made.get());
+    return qv::GetTypeObject(type);
 }
 
 // An array the engine returned, as a typed array of its element class T (null when it holds another

@@ -273,3 +273,6 @@ qv::Ref<GameObject> ControllerColliderHit::get_gameObject() const
     return m_Collider->get_gameObject();
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Physics.api.
+#include "Managed/TarvoEngine/Physics.api.inc"

@@ -1,3 +1,6 @@
 #include "Managed/TarvoEngine/Resources.h"
 
 QV_DEFINE_TYPE(TarvoEngine::Resources, "TarvoEngine", "Resources") {}
+
+// The forwarding methods generated from Resources.api.
+#include "Managed/TarvoEngine/Resources.api.inc"

@@ -29,48 +29,7 @@ bool Scene::Equals(qv::Ref<System::Object> other) const
         return false;
     return qv::Unbox<Scene>(other).m_Handle == m_Handle;
 }
-
-void SceneManager::LoadScene(qv::Ref<System::String> sceneName, LoadSceneMode mode)
-{
-    LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, true);
-}
-void SceneManager::LoadScene(int32_t sceneBuildIndex, LoadSceneMode mode)
-{
-    LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, mode == LoadSceneMode::Additive, true);
-}
-qv::Ref<AsyncOperation> SceneManager::LoadSceneAsync(qv::Ref<System::String> sceneName, LoadSceneMode mode)
-{
-    return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
-}
-qv::Ref<AsyncOperation> SceneManager::LoadSceneAsync(int32_t sceneBuildIndex, LoadSceneMode mode)
-{
-    return LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, mode == LoadSceneMode::Additive, false);
-}
-
-void SceneManager::add_sceneLoaded(qv::Ref<SceneLoadedAction> handler)
-{
-    qv::CasUpdate(S().sceneLoaded,
-                  [&](qv::Ref<SceneLoadedAction> current) { return qv::Combine<SceneLoadedAction>(current, handler); });
-}
-void SceneManager::remove_sceneLoaded(qv::Ref<SceneLoadedAction> handler)
-{
-    qv::CasUpdate(S().sceneLoaded,
-                  [&](qv::Ref<SceneLoadedAction> current) { return qv::Remove<SceneLoadedAction>(current, handler); });
-}
-
-void SceneManager::Internal_SceneLoaded(Scene scene, LoadSceneMode mode)
-{
-    if (qv::Ref<SceneLoadedAction> handler = S().sceneLoaded; !handler.IsNull())
-        handler->Invoke(scene, mode);
-}
-void SceneManager::Internal_SceneUnloaded(Scene scene)
-{
-    if (qv::Ref<SceneUnloadedAction> handler = S().sceneUnloaded; !handler.IsNull())
-        handler->Invoke(scene);
-}
-void SceneManager::Internal_ActiveSceneChanged(Scene previousActiveScene, Scene newActiveScene)
-{
-    if (qv::Ref<ActiveSceneChangedAction> handler = S().activeSceneChanged; !handler.IsNull())
-        handler->Invoke(previousActiveScene, newActiveScene);
-}
 } // namespace TarvoEngine::SceneManagement
+
+// The forwarding methods generated from SceneManagement.api.
+#include "Managed/TarvoEngine/SceneManagement.api.inc"

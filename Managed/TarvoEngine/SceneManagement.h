@@ -29,15 +29,18 @@ struct Scene
 
 QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
-// The members of SceneManager, from SceneManagement.api.
-#include "Managed/TarvoEngine/SceneManagement.api.h"
-
 namespace TarvoEngine::SceneManagement
 {
 using SceneLoadedAction = System::Action<Scene, LoadSceneMode>;
 using SceneUnloadedAction = System::Action<Scene>;
 using ActiveSceneChangedAction = System::Action<Scene, Scene>;
+} // namespace TarvoEngine::SceneManagement
 
+// The members of SceneManager, from SceneManagement.api.
+#include "Managed/TarvoEngine/SceneManagement.api.h"
+
+namespace TarvoEngine::SceneManagement
+{
 #define SCENEMANAGER_STATICS(F)                                                                                        \
     F(private, qv::Ref<SceneLoadedAction>, sceneLoaded, )                                                              \
     F(public, qv::Ref<SceneUnloadedAction>, sceneUnloaded, )                                                           \
@@ -47,22 +50,5 @@ class SceneManager : public System::Object
     QV_CLASS(SceneManager, System::Object)
     QV_STATICS(SceneManager, SCENEMANAGER_STATICS)
     QV_API_TarvoEngine_SceneManagement_SceneManager
-        // Loads that complete in the next frame; a refused load has been logged by the engine. Any
-        // mode other than Additive is a single load.
-        static void
-        LoadScene(qv::Ref<System::String> sceneName, LoadSceneMode mode = LoadSceneMode::Single);
-    static void LoadScene(int32_t sceneBuildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-    // Background loads: the operation, or null when the load did not start.
-    static qv::Ref<AsyncOperation> LoadSceneAsync(qv::Ref<System::String> sceneName,
-                                                  LoadSceneMode mode = LoadSceneMode::Single);
-    static qv::Ref<AsyncOperation> LoadSceneAsync(int32_t sceneBuildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-
-    static void add_sceneLoaded(qv::Ref<SceneLoadedAction> handler);
-    static void remove_sceneLoaded(qv::Ref<SceneLoadedAction> handler);
-
-    // Called by the engine.
-    static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);
-    static void Internal_SceneUnloaded(Scene scene);
-    static void Internal_ActiveSceneChanged(Scene previousActiveScene, Scene newActiveScene);
 };
 } // namespace TarvoEngine::SceneManagement

@@ -49,7 +49,23 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Serialization::FormerlySerializedAsAttribute::s_Type,
         &TarvoEngine::TrackedReference::s_Type,
         &TarvoEngine::CustomYieldInstruction::s_Type,
-        &TarvoEngine::YieldInstruction::s_Type,
+        &TarvoEngine::ContractTextAttribute::s_Type,
+        &TarvoEngine::NativeClassNameAttribute::s_Type,
+        &TarvoEngine::NativeNameAttribute::s_Type,
+        &TarvoEngine::TypeRuleAttribute::s_Type,
+        &TarvoEngine::HelpTextAttribute::s_Type,
+        &TarvoEngine::CallbackOrderAttribute::s_Type,
+        &TarvoEngine::TextAreaAttribute::s_Type,
+        &TarvoEngine::AccelerationEvent::s_Type,
+        &TarvoEngine::NavMeshHit::s_Type,
+        &TarvoEngine::HumanBone::s_Type,
+#define TARVO_MARKER_ATTRIBUTE_TYPE(Name) &TarvoEngine::Name::s_Type,
+        TARVO_MARKER_ATTRIBUTES(TARVO_MARKER_ATTRIBUTE_TYPE)
+#undef TARVO_MARKER_ATTRIBUTE_TYPE
+#define TARVO_MARKER_ATTRIBUTE_TYPE(Name) &TarvoEngine::Collections::Name::s_Type,
+                TARVO_COLLECTIONS_MARKER_ATTRIBUTES(TARVO_MARKER_ATTRIBUTE_TYPE)
+#undef TARVO_MARKER_ATTRIBUTE_TYPE
+            & TarvoEngine::YieldInstruction::s_Type,
         &TarvoEngine::WaitForSeconds::s_Type,
         &TarvoEngine::WaitForFixedUpdate::s_Type,
         &TarvoEngine::WaitForEndOfFrame::s_Type,

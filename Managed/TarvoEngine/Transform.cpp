@@ -6,7 +6,8 @@
 #include <string_view>
 
 QV_DEFINE_TYPE(TarvoEngine::Transform, "TarvoEngine", "Transform") {}
-QV_DEFINE_TYPE(TarvoEngine::TransformEnumerator, "TarvoEngine", "TransformEnumerator")
+// Managed name "Transform/Enumerator".
+QV_DEFINE_NESTED_TYPE(TarvoEngine::TransformEnumerator, TarvoEngine::Transform, "Enumerator")
 {
     t.Interface<System::Collections::IEnumerator>();
 }
@@ -61,3 +62,6 @@ qv::Ref<System::Collections::IEnumerator> Transform::GetEnumerator()
     return e;
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Transform.api.
+#include "Managed/TarvoEngine/Transform.api.inc"

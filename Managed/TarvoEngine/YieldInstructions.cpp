@@ -201,3 +201,6 @@ qv::Ref<System::Object> SetupCoroutine::InvokeMember(qv::Ref<System::Object> beh
     qv::Raise(qv::New<System::MissingMethodException>(System::String::FromUtf8(text)));
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from YieldInstructions.api.
+#include "Managed/TarvoEngine/YieldInstructions.api.inc"

@@ -198,6 +198,15 @@ template <class T, class F> void CasUpdate(Ref<T>& field, F&& update)
     }
 }
 
+// Calls the delegate a field holds, when it holds one (read once, atomically: handlers are added
+// and removed by CAS loops on other threads).
+template <class D, class... A> void InvokeIfAny(Ref<D>& field, A&&... args)
+{
+    Ref<D> handlers = std::atomic_ref<Ref<D>>(field).load(std::memory_order_acquire);
+    if (!handlers.IsNull())
+        handlers->Invoke(std::forward<A>(args)...);
+}
+
 // A field-like event.
 template <class D> struct Event
 {
@@ -210,11 +219,6 @@ template <class D> struct Event
     {
         CasUpdate(list, [&](Ref<D> c) { return Ref<D>(static_cast<D*>(System::Delegate::Remove(c, handler).get())); });
     }
-    template <class... A> void Raise(A&&... args)
-    {
-        Ref<D> l = std::atomic_ref<Ref<D>>(list).load(std::memory_order_acquire);
-        if (!l.IsNull())
-            l->Invoke(std::forward<A>(args)...);
-    }
+    template <class... A> void Raise(A&&... args) { InvokeIfAny(list, std::forward<A>(args)...); }
 };
 } // namespace qv

@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/New.h"
 #include "Platform/Qorvex/Primitives.h"
+#include "Platform/Qorvex/Type.h"
 
 #include <bit>
 #include <cstddef>
@@ -41,7 +42,13 @@ const MethodInfo* FindVirtualMethod(const TypeInfo* type, const MethodInfo* meth
 const MethodInfo* FindMethod(const TypeInfo* type, const char* name, int paramCount);
 // The unique System.Type object of a class, and back.
 Ref<System::Type> GetTypeObject(const TypeInfo* type);
-const TypeInfo* ClassFromTypeObject(Ref<System::Object> typeObject);
+// Inline: component searches ask it on every call.
+inline const TypeInfo* ClassFromTypeObject(Ref<System::Object> typeObject)
+{
+    if (typeObject.IsNull() || typeObject->GetClass() != &System::Type::s_Type)
+        return nullptr;
+    return static_cast<System::Type*>(typeObject.get())->Class();
+}
 // Checks a class's registered fields: listed in declaration order (offsets strictly increasing),
 // inside the instance and past the base class, not overlapping. Appends one line per problem to
 // `problems`; true when none.

@@ -563,13 +563,6 @@ qv::Ref<System::Type> GetTypeObject(const TypeInfo* type)
     return static_cast<System::Type*>(expected);
 }
 
-const TypeInfo* ClassFromTypeObject(qv::Ref<System::Object> typeObject)
-{
-    if (typeObject == nullptr || typeObject->GetClass() != &System::Type::s_Type)
-        return nullptr;
-    return static_cast<System::Type*>(typeObject.get())->Class();
-}
-
 // ---- casts and creation --------------------------------------------------------------------------
 bool IsInstanceOf(const System::Object* o, const TypeInfo* type)
 {

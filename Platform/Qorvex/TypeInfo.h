@@ -217,7 +217,9 @@ struct TypeInfo
     mutable std::atomic<const TypeInfo*> arrayClass{nullptr};
     mutable std::atomic<System::Object*> typeObject{nullptr};
     std::atomic<bool> registered{false}; // described (fields, methods, interfaces filled)
-    uint32_t dataSize = 0;               // own data end (tail padding excluded), set when described
+    // A word the embedding engine keeps per class (a cached look-up); the runtime never reads it.
+    mutable std::atomic<uint64_t> hostCache{0};
+    uint32_t dataSize = 0; // own data end (tail padding excluded), set when described
     bool describing = false;
 
     constexpr TypeInfo(const char* name_, const char* ns_, const TypeInfo* parent_, uint32_t size_, uint32_t flags_,

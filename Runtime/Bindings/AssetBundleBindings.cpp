@@ -61,3 +61,6 @@ qv::Ref<System::Array> AssetBundleRequest_get_allAssets(qv::Ref<TarvoEngine::Ass
             SetScriptingArrayElementRef(result.get(), static_cast<int32_t>(i), wrapper);
     return result;
 }
+
+// The native adaptors and table generated from AssetBundles.api.
+#include "Managed/TarvoEngine/AssetBundles.natives.inc"

@@ -109,3 +109,6 @@ void Coroutine_ReleaseCoroutine(qv::Ref<TarvoEngine::Coroutine> self)
 {
     ::Coroutine::CleanupCoroutine(CoroutineRecordOf(self));
 }
+
+// The native adaptors and table generated from YieldInstructions.api.
+#include "Managed/TarvoEngine/YieldInstructions.natives.inc"

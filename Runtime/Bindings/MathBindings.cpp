@@ -223,3 +223,6 @@ int32_t LayerMask_NameToLayer(qv::Ref<System::String> layerName)
 {
     return GetTagManager().NameToLayer(ScriptingStringObjectToCoreString(layerName.get()));
 }
+
+// The native adaptors and table generated from Math.api.
+#include "Managed/TarvoEngine/Math.natives.inc"

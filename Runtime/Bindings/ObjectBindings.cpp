@@ -235,3 +235,6 @@ qv::Ref<TarvoEngine::Component> GameObject_Internal_AddComponentWithType(qv::Ref
         added = AddComponent(go, type);
     return WrapperOf<TarvoEngine::Component>(added);
 }
+
+// The native adaptors and table generated from Object.api.
+#include "Managed/TarvoEngine/Object.natives.inc"

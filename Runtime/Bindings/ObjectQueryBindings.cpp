@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/ObjectQueries.h"
@@ -21,6 +22,13 @@ namespace
 qv::Ref<TarvoEngine::Component> AsManagedComponent(ScriptingObjectPtr found)
 {
     return qv::AsObject<TarvoEngine::Component>(found);
+}
+
+// What the fast path found: a component's wrapper, a TarvoEngine.Component, or null (no class test).
+qv::Ref<TarvoEngine::Component> FoundComponent(ScriptingObjectPtr found)
+{
+    TARVO_ASSERT(found == nullptr || qv::IsInstanceOf(found, &TarvoEngine::Component::s_Type));
+    return static_cast<TarvoEngine::Component*>(found);
 }
 
 qv::Ref<System::Array> AsManagedArray(ScriptingObjectPtr array)
@@ -77,7 +85,7 @@ qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngi
 {
     qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
     slot = nullptr;
-    slot = AsManagedComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
+    slot = FoundComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
     return slot;
 }
 qv::Ref<TarvoEngine::Component> Component_GetComponent(qv::Ref<TarvoEngine::Component> self,
@@ -125,7 +133,7 @@ qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEng
 {
     qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
     slot = nullptr;
-    slot = AsManagedComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
+    slot = FoundComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
     return slot;
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,

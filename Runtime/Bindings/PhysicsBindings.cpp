@@ -342,3 +342,6 @@ void InstallPhysicsScriptingHooks()
     SetManagedCollisionFactory(&ConvertCollisionToManaged);
     SetManagedControllerHitFactory(&ConvertControllerHitToManaged);
 }
+
+// The native adaptors and table generated from Physics.api.
+#include "Managed/TarvoEngine/Physics.natives.inc"

@@ -208,3 +208,9 @@ void InstallSceneScriptingHooks()
     hooks.activeSceneChanged = &NotifyActiveSceneChanged;
     SetSceneManagerHooks(hooks);
 }
+
+// The native adaptors and table generated from Resources.api.
+#include "Managed/TarvoEngine/Resources.natives.inc"
+
+// The native adaptors and table generated from SceneManagement.api.
+#include "Managed/TarvoEngine/SceneManagement.natives.inc"

@@ -113,3 +113,6 @@ ManagedTransform Transform_GetChild(ManagedTransform self, int32_t index)
         RaiseTarvoException("Transform child out of bounds");
     return TransformWrapperOf(&transform.GetChild(size_t(index)));
 }
+
+// The native adaptors and table generated from Transform.api.
+#include "Managed/TarvoEngine/Transform.natives.inc"

@@ -363,8 +363,3 @@ const TypeRecord* FindOrCreatePlaceholderType(TypeRegistry& registry, int32_t pe
         TARVO_FREE(kMemBaseObject, record);
     return result.first->second;
 }
-
-const RuntimeTypeArray& GetRuntimeTypes()
-{
-    return g_RuntimeTypes;
-}

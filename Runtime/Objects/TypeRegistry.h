@@ -57,7 +57,15 @@ const TypeRecord* FindTypeByName(TypeRegistry& registry, const char* name, int c
 const TypeRecord* FindTypeByPersistentClassID(TypeRegistry& registry, int32_t persistentTypeID);
 const TypeRecord* FindOrCreatePlaceholderType(TypeRegistry& registry, int32_t persistentTypeID);
 
-const RuntimeTypeArray& GetRuntimeTypes();
+namespace type_registry_detail
+{
+extern RuntimeTypeArray g_RuntimeTypes;
+}
+// Inline: hot look-ups by runtime index read it on every call.
+inline const RuntimeTypeArray& GetRuntimeTypes()
+{
+    return type_registry_detail::g_RuntimeTypes;
+}
 inline const TypeRecord* GetTypeByRuntimeIndex(uint32_t index)
 {
     return GetRuntimeTypes().types[index];

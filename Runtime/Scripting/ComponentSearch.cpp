@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ComponentSearch.h"
 
+#include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -59,8 +60,7 @@ ComponentSearchMatcher ClassifySearchType(ScriptingClassPtr klass)
 {
     ComponentSearchMatcher m;
     m.klass = klass;
-    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
-    if (const TypeRecord* native = manager != nullptr ? manager->FindNativeTypeForClass(klass) : nullptr)
+    if (const TypeRecord* native = FindNativeTypeForClassCached(klass))
     {
         m.kind = ComponentSearchKind::Native;
         m.nativeType = native;
@@ -257,11 +257,8 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
 
 ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType)
 {
-    ScriptingClassPtr klass = GetScriptingClassFromSystemType(systemType);
-    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
-    if (klass != nullptr && manager != nullptr)
-        if (const TypeRecord* native = manager->FindNativeTypeForClass(klass))
-            return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(native));
+    if (const TypeRecord* native = FindNativeTypeForClassCached(qv::ClassFromTypeObject(systemType)))
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(native));
     ComponentSearchRequest request;
     request.gameObject = &gameObject;
     request.systemType = systemType;

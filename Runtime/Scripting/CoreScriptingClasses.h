@@ -8,9 +8,12 @@
 // The table's order is its lookup order. Entries of classes that have no managed counterpart yet
 // join the list with the classes.
 #define CORE_SCRIPTING_CLASSES(CLASS, METHOD)                                                                          \
-    CLASS(animationCurve, "TarvoEngine", "AnimationCurve", false)                                                      \
+    CLASS(animationCurve, "TarvoEngine", "AnimationCurve", true)                                                       \
+    CLASS(assemblyIsEditorAssembly, "TarvoEngine", "AssemblyIsEditorAssembly", true)                                   \
+    CLASS(assetBundleCreateRequest, "TarvoEngine", "AssetBundleCreateRequest", true)                                   \
+    CLASS(assetBundleRequest, "TarvoEngine", "AssetBundleRequest", true)                                               \
     CLASS(asyncOperation, "TarvoEngine", "AsyncOperation", true)                                                       \
-    METHOD(checkIsEditorScript, "TarvoEngine", "AttributeHelperEngine", "CheckIsEditorScript", false)                  \
+    METHOD(checkIsEditorScript, "TarvoEngine", "AttributeHelperEngine", "CheckIsEditorScript", true)                   \
     METHOD(getDefaultExecutionOrderFor, "TarvoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor", true)   \
     METHOD(getParentTypeDisallowingMultipleInclusion, "TarvoEngine", "AttributeHelperEngine",                          \
            "GetParentTypeDisallowingMultipleInclusion", true)                                                          \
@@ -18,15 +21,24 @@
     CLASS(behaviour, "TarvoEngine", "Behaviour", false)                                                                \
     CLASS(bitStream, "TarvoEngine", "BitStream", false)                                                                \
     CLASS(bounds, "TarvoEngine", "Bounds", false)                                                                      \
+    CLASS(deallocateOnJobCompletion, "TarvoEngine.Collections", "DeallocateOnJobCompletionAttribute", true)            \
+    CLASS(nativeContainer, "TarvoEngine.Collections", "NativeContainerAttribute", true)                                \
+    CLASS(nativeContainerSupportsAtomicWrite, "TarvoEngine.Collections",                                               \
+          "NativeContainerSupportsAtomicWriteAttribute", true)                                                         \
+    CLASS(nativeContainerSupportsMinMaxWriteRestriction, "TarvoEngine.Collections",                                    \
+          "NativeContainerSupportsMinMaxWriteRestrictionAttribute", true)                                              \
+    CLASS(readOnly, "TarvoEngine.Collections", "ReadOnlyAttribute", true)                                              \
+    CLASS(readWrite, "TarvoEngine.Collections", "ReadWriteAttribute", true)                                            \
+    CLASS(writeOnly, "TarvoEngine.Collections", "WriteOnlyAttribute", true)                                            \
     CLASS(color, "TarvoEngine", "Color", false)                                                                        \
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
-    CLASS(gradient, "TarvoEngine", "Gradient", false)                                                                  \
+    CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
     CLASS(imageEffectTransformsToLDR, "TarvoEngine", "ImageEffectTransformsToLDR", false)                              \
-    CLASS(iSerializationCallbackReceiver, "TarvoEngine", "ISerializationCallbackReceiver", false)                      \
+    CLASS(iSerializationCallbackReceiver, "TarvoEngine", "ISerializationCallbackReceiver", true)                       \
     METHOD(onAfterDeserialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", false)           \
     METHOD(onBeforeSerialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", false)             \
     CLASS(layerMask, "TarvoEngine", "LayerMask", false)                                                                \
@@ -34,12 +46,19 @@
     CLASS(gameBehaviour, "TarvoEngine", "GameBehaviour", true)                                                         \
     CLASS(networkMessageInfo, "TarvoEngine", "NetworkMessageInfo", false)                                              \
     CLASS(engineObject, "TarvoEngine", "Object", true)                                                                 \
+    CLASS(plane, "TarvoEngine", "Plane", false)                                                                        \
     CLASS(propertyName, "TarvoEngine", "PropertyName", false)                                                          \
     CLASS(quaternion, "TarvoEngine", "Quaternion", false)                                                              \
     CLASS(rect, "TarvoEngine", "Rect", false)                                                                          \
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
+    CLASS(sceneManager, "TarvoEngine.SceneManagement", "SceneManager", true)                                           \
+    METHOD(internalActiveSceneChanged, "TarvoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
+           true)                                                                                                       \
+    METHOD(internalSceneLoaded, "TarvoEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", true)           \
+    METHOD(internalSceneUnloaded, "TarvoEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", true)       \
     CLASS(scriptableObject, "TarvoEngine", "ScriptableObject", true)                                                   \
+    CLASS(formerlySerializedAsAttribute, "TarvoEngine.Serialization", "FormerlySerializedAsAttribute", true)           \
     CLASS(serializeField, "TarvoEngine", "SerializeField", true)                                                       \
     CLASS(serializePrivateVariables, "TarvoEngine", "SerializePrivateVariables", true)                                 \
     CLASS(setupCoroutine, "TarvoEngine", "SetupCoroutine", true)                                                       \
@@ -50,6 +69,7 @@
     METHOD(extractStringFromExceptionInternal, "TarvoEngine", "StackTraceUtility",                                     \
            "ExtractStringFromExceptionInternal", true)                                                                 \
     METHOD(setProjectFolder, "TarvoEngine", "StackTraceUtility", "SetProjectFolder", true)                             \
+    CLASS(trackedReference, "TarvoEngine", "TrackedReference", false)                                                  \
     METHOD(registerUECatcher, "TarvoEngine", "UnhandledExceptionHandler", "RegisterUECatcher", true)                   \
     CLASS(tarvoException, "TarvoEngine", "TarvoException", true)                                                       \
     CLASS(vector2, "TarvoEngine", "Vector2", false)                                                                    \

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,8 +141,36 @@ ScriptRuntimeManager::ScriptRuntimeManager(MemLabel label)
     SetManagerByIndex(kScriptRuntimeManager, this);
 }
 
+namespace scripting_detail
+{
+std::atomic<uint64_t> g_ClassTableGeneration{2};
+
+const TypeRecord* FindNativeTypeForClassAndCache(ScriptingClassPtr klass, uint64_t generation)
+{
+    ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    const TypeRecord* type = manager->FindNativeTypeForClass(klass);
+    const bool indexed = type == nullptr || (type->runtimeTypeIndex < GetRuntimeTypes().count &&
+                                             GetTypeByRuntimeIndex(type->runtimeTypeIndex) == type);
+    if (indexed && (generation & 1) == 0)
+        klass->hostCache.store(generation << 32 | (type != nullptr ? uint64_t(type->runtimeTypeIndex) + 1 : 0),
+                               std::memory_order_release);
+    return type;
+}
+} // namespace scripting_detail
+
+namespace
+{
+void BumpClassTableGeneration()
+{
+    scripting_detail::g_ClassTableGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+} // namespace
+
 ScriptRuntimeManager::~ScriptRuntimeManager()
 {
+    BumpClassTableGeneration();
     SetStackTraceProvider(nullptr);
     if (scriptCaches != nullptr && g_ScriptCacheMapRelease != nullptr)
         g_ScriptCacheMapRelease(scriptCaches);
@@ -260,6 +289,8 @@ ScriptingClassPtr ScriptRuntimeManager::FindEngineClassByName(const char* name) 
 
 void ScriptRuntimeManager::BuildClassTables()
 {
+    // Answers cached under the old tables stop matching: once now, once when the new ones are whole.
+    BumpClassTableGeneration();
     dynamic_array<const TypeRecord*> types(kMemTempAlloc);
     FindAllDerivedTypes(TypeOf<Object>(), types, 0);
     m_ClassByNativeType.clear_dealloc();
@@ -305,6 +336,7 @@ void ScriptRuntimeManager::BuildClassTables()
         if (kept == 0 || m_NativeTypeByClass[kept - 1].klass != m_NativeTypeByClass[i].klass)
             m_NativeTypeByClass[kept++] = m_NativeTypeByClass[i];
     m_NativeTypeByClass.resize_uninitialized(kept);
+    BumpClassTableGeneration();
 }
 
 ScriptingClassPtr ScriptRuntimeManager::FindClassInAssembly(const char* assemblyName, const char* ns,

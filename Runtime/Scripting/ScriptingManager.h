@@ -2,11 +2,14 @@
 // The script manager (global manager slot 5): the managed runtime's start and stop, the assembly
 // images of the build, the class-library classes the engine uses, the native <-> managed class
 // tables, and the lookups of managed classes and methods by assembly, namespace and name.
+#include "Platform/Qorvex/TypeInfo.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Starts the managed runtime: registers every internal call, then every managed assembly of the
@@ -136,6 +139,27 @@ class ScriptRuntimeManager : public GlobalGameManager
     dynamic_array<ScriptingClassPtr> m_ClassByNativeType;
     dynamic_array<NativeTypeForClass> m_NativeTypeByClass;
 };
+
+namespace scripting_detail
+{
+// The class tables' generation: odd while a rebuild runs, never 0 (a zeroed host word never matches).
+extern std::atomic<uint64_t> g_ClassTableGeneration;
+const TypeRecord* FindNativeTypeForClassAndCache(ScriptingClassPtr klass, uint64_t generation);
+} // namespace scripting_detail
+
+// FindNativeTypeForClass of the current script manager (null without one), for any thread: the answer
+// is kept in the class's host word until the class tables are rebuilt or the manager goes. Host word:
+// the generation in the high half, the runtime index + 1 (0: no native type) in the low half.
+inline const TypeRecord* FindNativeTypeForClassCached(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    const uint64_t generation = scripting_detail::g_ClassTableGeneration.load(std::memory_order_acquire);
+    const uint64_t word = klass->hostCache.load(std::memory_order_acquire);
+    if ((word >> 32) == generation) [[likely]]
+        return uint32_t(word) == 0 ? nullptr : GetTypeByRuntimeIndex(uint32_t(word) - 1);
+    return scripting_detail::FindNativeTypeForClassAndCache(klass, generation);
+}
 
 // Fills the implementations of the scripting layer's classes (the script manager, script
 // behaviours) into their records of the native class list; the registration unit runs it after

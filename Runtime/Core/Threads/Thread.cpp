@@ -12,8 +12,9 @@
 
 namespace
 {
-ThreadID g_MainThreadID;
-bool g_MainThreadRecorded = false;
+// Atomic: any thread may ask while the main thread is named again.
+std::atomic<ThreadID> g_MainThreadID{};
+std::atomic<bool> g_MainThreadRecorded{false};
 
 // Before main only the main thread runs, so the first query made there records it.
 struct RecordMainThreadID
@@ -34,15 +35,26 @@ ThreadID GetMainThreadID()
     return g_MainThreadID;
 }
 
+namespace threads_detail
+{
+// Starts at 1: a thread's zeroed answer is never current.
+std::atomic<uint32_t> g_MainThreadEpoch{1};
+thread_local MainThreadAnswer t_MainThreadAnswer;
+
+bool RecomputeIsMainThread()
+{
+    const uint32_t epoch = g_MainThreadEpoch.load(std::memory_order_acquire);
+    const bool isMain = pthread_equal(GetMainThreadID(), pthread_self()) != 0;
+    t_MainThreadAnswer = MainThreadAnswer{epoch, isMain};
+    return isMain;
+}
+} // namespace threads_detail
+
 void SetMainThreadID(ThreadID id)
 {
     g_MainThreadID = id;
     g_MainThreadRecorded = true;
-}
-
-bool IsMainThread()
-{
-    return pthread_equal(GetMainThreadID(), pthread_self()) != 0;
+    threads_detail::g_MainThreadEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void SleepSeconds(double seconds)

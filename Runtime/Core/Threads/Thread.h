@@ -1,6 +1,7 @@
 #pragma once
 // Engine threads over POSIX threads. Every engine thread starts through Thread::Run so that it
 // gets its temporary allocator and its name.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
@@ -66,6 +67,27 @@ void SetCurrentThreadName(const char* name);
 ThreadID GetCurrentThreadID();
 ThreadID GetMainThreadID();
 void SetMainThreadID(ThreadID id);
-bool IsMainThread();
+
+namespace threads_detail
+{
+// Each thread's answer of IsMainThread, valid while its epoch is current (SetMainThreadID starts a
+// new one): hot paths ask on every call.
+struct MainThreadAnswer
+{
+    uint32_t epoch;
+    bool isMain;
+};
+extern std::atomic<uint32_t> g_MainThreadEpoch;
+extern thread_local MainThreadAnswer t_MainThreadAnswer;
+bool RecomputeIsMainThread();
+} // namespace threads_detail
+
+inline bool IsMainThread()
+{
+    const threads_detail::MainThreadAnswer& answer = threads_detail::t_MainThreadAnswer;
+    if (answer.epoch == threads_detail::g_MainThreadEpoch.load(std::memory_order_relaxed)) [[likely]]
+        return answer.isMain;
+    return threads_detail::RecomputeIsMainThread();
+}
 // Sleeps with microsecond precision.
 void SleepSeconds(double seconds);

@@ -1,7 +1,9 @@
 // Objects, game objects and transforms as scripts use them: engine null, names, tags, layers,
 // activity, cloning, components and the hierarchy.
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Heap.h"
@@ -12,6 +14,7 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +243,8 @@ TEST_F(ManagedObjects, TransformsMoveTurnAndReparent)
     while (children->MoveNext())
         names.push_back(qv::Cast<TarvoEngine::Transform>(children->get_Current())->get_name()->ToUtf8());
     EXPECT_EQ(names, (std::vector<std::string>{"Second", "Turned"}));
+    // Nested: "Transform/Enumerator" by path.
+    EXPECT_EQ(qv::FullNameOf(&TarvoEngine::TransformEnumerator::s_Type), "TarvoEngine.Transform+Enumerator");
     parent->DetachChildren();
     EXPECT_EQ(parent->get_childCount(), 0);
     EXPECT_TRUE(t->get_position() == (Vector3{0, 0, -1}));
@@ -391,5 +396,81 @@ TEST_F(ManagedObjects, SmallAttributesAndTrackedReferences)
     x->m_Ptr = y->m_Ptr = 0x1000;
     EXPECT_TRUE(TarvoEngine::TrackedReference::op_Equality(x, y));
     EXPECT_FALSE(TarvoEngine::TrackedReference::op_Equality(x, nullptr));
+
+    // A rule made from an enumeration value reads as the value's name.
+    EXPECT_EQ(TarvoEngine::TypeRuleAttribute::Create(TarvoEngine::Space::Self)->ToString()->ToUtf8(), "Self");
+    EXPECT_EQ(TarvoEngine::TypeRuleAttribute::Create(Text("own"))->ToString()->ToUtf8(), "own");
+    EXPECT_EQ(TarvoEngine::HelpTextAttribute::Create(Text("t"))->number, 0);
+    EXPECT_EQ(qv::New<TarvoEngine::CallbackOrderAttribute>()->order, 1);
+    EXPECT_FALSE(TarvoEngine::ContractTextAttribute::Create(Text("condition: false => halt"))->flag);
+    EXPECT_TRUE(
+        qv::New<TarvoEngine::Collections::ReadOnlyAttribute>()->GetClass()->HasParent(&System::Attribute::s_Type));
+    EXPECT_TRUE(TarvoEngine::SerializeField::s_Type.HasParent(&System::Attribute::s_Type));
+}
+
+// Value types read through getters, and a bone's names through its native form and back.
+TEST_F(ManagedObjects, SmallValueTypesAndTheirNativeForms)
+{
+    const TarvoEngine::AccelerationEvent sample{1, 2, 3, 0.5f};
+    EXPECT_TRUE(sample.get_acceleration() == (Vector3{1, 2, 3}));
+    EXPECT_EQ(sample.get_deltaTime(), 0.5f);
+    EXPECT_EQ(qv::BoxOf(TarvoEngine::NavMeshHit{{1, 2, 3}, {0, 1, 0}, 4, 5, true})->GetClass()->instanceSize,
+              16 + sizeof(TarvoEngine::NavMeshHit));
+
+    TarvoEngine::HumanBone bone{};
+    bone.set_boneName(Text("Hips"));
+    bone.set_humanName(Text("Hüfte"));
+    for (int i = 0; i < 48; ++i)
+        bone.m_Limit[i] = uint8_t(i * 3);
+    TarvoEngine::HumanBoneNative native = TarvoEngine::HumanBoneNative::From(bone);
+    EXPECT_STREQ(native.boneName, "Hips");
+    EXPECT_STREQ(native.humanName, "Hüfte");
+    const TarvoEngine::HumanBone back = native.ToManaged();
+    native.Release();
+    EXPECT_EQ(back.get_boneName()->ToUtf8(), "Hips");
+    EXPECT_EQ(back.get_humanName()->ToUtf8(), "Hüfte");
+    EXPECT_EQ(std::memcmp(back.m_Limit, bone.m_Limit, 48), 0);
+    TarvoEngine::HumanBoneNative unnamed = TarvoEngine::HumanBoneNative::From(TarvoEngine::HumanBone{});
+    EXPECT_EQ(unnamed.boneName, nullptr);
+    EXPECT_TRUE(unnamed.ToManaged().get_boneName().IsNull());
+    unnamed.Release();
+}
+
+// Get-or-add, a random element, and the persistent-call argument checks.
+TEST_F(ManagedObjects, SharedGenericHelpers)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Create("Holder");
+    qv::Ref<Mover> added = TarvoEngine::GetOrAddComponent<Mover>(go);
+    ASSERT_FALSE(added == nullptr);
+    EXPECT_TRUE(TarvoEngine::GetOrAddComponent<Mover>(go) == added);
+    TarvoEngine::Object::DestroyImmediate(added);
+    qv::Ref<Mover> again = TarvoEngine::GetOrAddComponent<Mover>(go);
+    EXPECT_FALSE(again == nullptr);
+    EXPECT_FALSE(qv::Ref<TarvoEngine::Object>(again) == qv::Ref<TarvoEngine::Object>(added));
+    EXPECT_EQ(Raised([] { TarvoEngine::GetOrAddComponent<Mover>(nullptr); }),
+              "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
+
+    using IntList = System::Collections::Generic::List<int32_t>;
+    qv::Ref<IntList> list = qv::New<IntList>();
+    EXPECT_EQ(TarvoEngine::RandomElement(list), 0);
+    for (int32_t i = 10; i < 14; ++i)
+        list->Add(i);
+    for (int round = 0; round < 32; ++round)
+    {
+        const int32_t drawn = TarvoEngine::RandomElement(list);
+        EXPECT_TRUE(drawn >= 10 && drawn < 14) << drawn;
+    }
+    EXPECT_EQ(Raised([] { TarvoEngine::RandomElement(qv::Ref<IntList>()); }),
+              "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
+
+    EXPECT_EQ(TarvoEngine::PersistentArgumentAs<int32_t>(qv::BoxOf(int32_t(7))), 7);
+    EXPECT_EQ(TarvoEngine::PersistentArgumentAs<float>(nullptr), 0.0f);
+    EXPECT_TRUE(TarvoEngine::PersistentArgumentAs<TarvoEngine::Object>(go) == go);
+    EXPECT_TRUE(TarvoEngine::PersistentArgumentAs<TarvoEngine::Object>(nullptr).IsNull());
+    EXPECT_EQ(Raised([] { TarvoEngine::CheckPersistentArgument<int32_t>(qv::BoxOf(1.5f)); }),
+              "ArgumentException: A persistent call's argument is a System.Single where a System.Int32 is expected.");
+    EXPECT_EQ(Raised([] { TarvoEngine::PersistentArgumentAs<TarvoEngine::Transform>(Text("x")); }),
+              "ArgumentException: A persistent call's argument is a System.String where a TarvoEngine.Transform is "
+              "expected.");
 }
 } // namespace ManagedObjectTest

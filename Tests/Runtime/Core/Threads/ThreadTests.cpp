@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <cstring>
@@ -203,6 +204,49 @@ TEST(Thread, MainThreadIsKnown)
     bool otherIsMain = true;
     std::thread([&] { otherIsMain = IsMainThread(); }).join();
     EXPECT_FALSE(otherIsMain);
+}
+
+// Each thread keeps its answer; naming another main thread changes every thread's answer, also for
+// threads that asked before. Several threads ask at once while the main thread is renamed.
+TEST(Thread, MainThreadAnswersFollowTheRecordedMainThread)
+{
+    const ThreadID main = GetMainThreadID();
+    std::atomic<bool> stop{false};
+    std::atomic<int> askedAsMain{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 4; ++t)
+        askers.emplace_back(
+            [&]
+            {
+                while (!stop.load())
+                    askedAsMain += IsMainThread() ? 1 : 0;
+            });
+    std::atomic<bool> otherAsks{false};
+    std::atomic<bool> otherAnswer{false};
+    std::atomic<bool> renamed{false};
+    std::thread other(
+        [&]
+        {
+            EXPECT_FALSE(IsMainThread());
+            otherAsks = true;
+            while (!renamed.load())
+                std::this_thread::yield();
+            otherAnswer = IsMainThread();
+        });
+    while (!otherAsks.load())
+        std::this_thread::yield();
+    {
+        ScopedGlobal<ThreadID> named(&SetMainThreadID, other.native_handle(), main);
+        EXPECT_FALSE(IsMainThread());
+        renamed = true;
+        other.join();
+        EXPECT_TRUE(otherAnswer.load());
+    }
+    EXPECT_TRUE(IsMainThread());
+    stop = true;
+    for (std::thread& t : askers)
+        t.join();
+    EXPECT_EQ(askedAsMain.load(), 0);
 }
 
 TEST(PlatformSemaphore, CountsSignalsAndResetDropsThem)

@@ -9,9 +9,12 @@
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestSupport.h"
 #include "Tests/Runtime/Scripting/Bridge/BridgeTestTypes.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 TEST(ScriptManager, AfterLoadOpensImagesRegistersCatcherAndFillsCommonClasses)
 {
@@ -118,6 +121,43 @@ TEST(ScriptManager, ClassTablesMapNativeTypesToNearestManagedClass)
     const dynamic_array<NativeTypeForClass>& pairs = m.GetNativeTypeByClass();
     for (size_t i = 1; i < pairs.size(); ++i)
         EXPECT_LT(pairs[i - 1].klass, pairs[i].klass);
+}
+
+// The per-class cache answers as the tables do, from any thread, and a rebuild of the tables drops
+// what it kept.
+TEST(ScriptManager, CachedNativeTypesFollowTheClassTables)
+{
+    ScriptRuntimeManager& m = BridgeWorld();
+    const qv::TypeInfo* classes[] = {&TarvoEngine::Component::s_Type,     &TarvoEngine::Behaviour::s_Type,
+                                     &TarvoEngine::GameBehaviour::s_Type, &TarvoEngine::Object::s_Type,
+                                     &BridgeTest::Calls::s_Type,          &qv::g_Int32Type};
+    for (const qv::TypeInfo* k : classes)
+        k->hostCache.store(0);
+    constexpr int kThreads = 4;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 2000; ++i)
+                    for (const qv::TypeInfo* k : classes)
+                        wrong += FindNativeTypeForClassCached(k) != m.FindNativeTypeForClass(k) ? 1 : 0;
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(FindNativeTypeForClassCached(nullptr), nullptr);
+
+    // A kept answer is what the next call gives, until the tables are rebuilt.
+    const qv::TypeInfo* component = &TarvoEngine::Component::s_Type;
+    const uint64_t kept = component->hostCache.load();
+    ASSERT_NE(kept, 0u);
+    component->hostCache.store((kept & ~uint64_t(0xffffffff)) | (TypeOf<Behaviour>()->runtimeTypeIndex + 1));
+    EXPECT_EQ(FindNativeTypeForClassCached(component), TypeOf<Behaviour>());
+    m.BuildClassTables();
+    EXPECT_EQ(FindNativeTypeForClassCached(component), TypeOf<Component>());
+    EXPECT_NE(component->hostCache.load(), kept);
 }
 
 TEST(ScriptManager, CoreClassTableHoldsTheEngineClassesAndHelpers)
