@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -19,6 +20,12 @@ namespace PlayerCheck
 void FrameCounter::Start()
 {
     PrintToConsole("FrameCounter: Start\n");
+    // Preferences outlive the process: each run counts itself in them.
+    qv::Ref<System::String> runsKey = QV_STR(u"FrameCounter.runs");
+    const int32_t run = TarvoEngine::PlayerPrefs::GetInt(runsKey) + 1;
+    TarvoEngine::PlayerPrefs::SetInt(runsKey, run);
+    TarvoEngine::PlayerPrefs::Save();
+    PrintToConsole("FrameCounter: run %d\n", static_cast<int>(run));
     // The scene's unit box sits at the origin: a ray from above shows that the scene's colliders
     // are in the physics scene and that scripts reach them.
     TarvoEngine::RaycastHit hit{};

@@ -43,7 +43,7 @@ const std::array<StaticModuleEntry, 2> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 27> kInternalCallTables = {{
+const std::array<InternalCallTable, 33> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -71,6 +71,12 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"Time", &TimeInternalCalls},
+    {"PlayerPrefs", &PlayerPrefsInternalCalls},
+    {"Screen", &ScreenInternalCalls},
+    {"Cursor", &CursorInternalCalls},
+    {"Display", &DisplayInternalCalls},
+    {"SystemInfo", &SystemInfoInternalCalls},
 }};
 
 const std::array<ClassListEntry, 16> kClassLists = {{
