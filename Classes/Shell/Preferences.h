@@ -6,7 +6,7 @@
 // fsync, then rename, so a crash mid-write leaves the previous file. A damaged file reads as empty
 // (logged). Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Containers/VectorMap.h"
+#include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstddef>
@@ -78,7 +78,8 @@ class PreferencesStore
     const Value* Find(const char* key);
 
     core::string m_Path;
-    vector_map<core::string, Value> m_Values;
+    // Scripts read values every frame: by hash. The file lists them sorted by key.
+    core::hash_map<core::string, Value> m_Values{kMemString};
     bool m_Loaded = false;
     bool m_Dirty = false;
 };

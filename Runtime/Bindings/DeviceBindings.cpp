@@ -2,6 +2,7 @@
 #include "Runtime/Bindings/DeviceBindings.h"
 
 #include "Managed/TarvoEngine/Device.h"
+#include "Platform/Qorvex/Utf.h"
 #include "Runtime/Core/Callbacks/PreferenceCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -9,8 +10,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -30,6 +31,43 @@ qv::Ref<System::String> ManagedText(const char* utf8)
 {
     return System::String::FromUtf8(utf8 != nullptr ? utf8 : "");
 }
+
+// A preference key as NUL-terminated UTF-8, on the stack for keys of ordinary length (scripts read
+// preferences every frame).
+class PreferenceKey
+{
+  public:
+    explicit PreferenceKey(const qv::Ref<System::String>& key)
+    {
+        const size_t units = key.IsNull() ? 0 : static_cast<size_t>(key->Length());
+        if (units > kStackUnits)
+        {
+            m_Heap = Utf8Of(key);
+            m_Text = m_Heap.c_str();
+            return;
+        }
+        const char16_t* chars = units == 0 ? nullptr : key->Chars();
+        // Keys are nearly always ASCII: two passes the compiler vectorises, else the full converter.
+        char16_t any = 0;
+        for (size_t i = 0; i < units; ++i)
+            any |= chars[i];
+        size_t written = units;
+        if (any < 0x80)
+            for (size_t i = 0; i < units; ++i)
+                m_Stack[i] = static_cast<char>(chars[i]);
+        else
+            written = qv::ConvertUtf16ToUtf8(chars, units, m_Stack, sizeof m_Stack - 1);
+        m_Stack[written] = '\0';
+        m_Text = m_Stack;
+    }
+    const char* c_str() const { return m_Text; }
+
+  private:
+    static constexpr size_t kStackUnits = 127;
+    char m_Stack[4 * kStackUnits + 1];
+    core::string m_Heap;
+    const char* m_Text;
+};
 } // namespace
 
 const ScriptingShellQueries& GetScriptingShellQueries()
@@ -124,33 +162,34 @@ float Time_get_realtimeSinceStartup()
 
 bool PlayerPrefs_TrySetInt(qv::Ref<System::String> key, int32_t value)
 {
-    return g_ShellQueries.setPreferenceInt != nullptr && g_ShellQueries.setPreferenceInt(Utf8Of(key).c_str(), value);
+    return g_ShellQueries.setPreferenceInt != nullptr &&
+           g_ShellQueries.setPreferenceInt(PreferenceKey(key).c_str(), value);
 }
 
 bool PlayerPrefs_TrySetFloat(qv::Ref<System::String> key, float value)
 {
     return g_ShellQueries.setPreferenceFloat != nullptr &&
-           g_ShellQueries.setPreferenceFloat(Utf8Of(key).c_str(), value);
+           g_ShellQueries.setPreferenceFloat(PreferenceKey(key).c_str(), value);
 }
 
 bool PlayerPrefs_TrySetSetString(qv::Ref<System::String> key, qv::Ref<System::String> value)
 {
     return g_ShellQueries.setPreferenceString != nullptr &&
-           g_ShellQueries.setPreferenceString(Utf8Of(key).c_str(), Utf8Of(value).c_str());
+           g_ShellQueries.setPreferenceString(PreferenceKey(key).c_str(), Utf8Of(value).c_str());
 }
 
 int32_t PlayerPrefs_GetInt(qv::Ref<System::String> key, int32_t defaultValue)
 {
     if (g_ShellQueries.getPreferenceInt == nullptr)
         return defaultValue;
-    return g_ShellQueries.getPreferenceInt(Utf8Of(key).c_str(), defaultValue);
+    return g_ShellQueries.getPreferenceInt(PreferenceKey(key).c_str(), defaultValue);
 }
 
 float PlayerPrefs_GetFloat(qv::Ref<System::String> key, float defaultValue)
 {
     if (g_ShellQueries.getPreferenceFloat == nullptr)
         return defaultValue;
-    return g_ShellQueries.getPreferenceFloat(Utf8Of(key).c_str(), defaultValue);
+    return g_ShellQueries.getPreferenceFloat(PreferenceKey(key).c_str(), defaultValue);
 }
 
 qv::Ref<System::String> PlayerPrefs_GetString(qv::Ref<System::String> key, qv::Ref<System::String> defaultValue)
@@ -159,18 +198,18 @@ qv::Ref<System::String> PlayerPrefs_GetString(qv::Ref<System::String> key, qv::R
     const core::string fallback = Utf8Of(defaultValue);
     if (g_ShellQueries.getPreferenceString == nullptr)
         return ManagedText(fallback.c_str());
-    return ManagedText(g_ShellQueries.getPreferenceString(Utf8Of(key).c_str(), fallback.c_str()).c_str());
+    return ManagedText(g_ShellQueries.getPreferenceString(PreferenceKey(key).c_str(), fallback.c_str()).c_str());
 }
 
 bool PlayerPrefs_HasKey(qv::Ref<System::String> key)
 {
-    return g_ShellQueries.hasPreference != nullptr && g_ShellQueries.hasPreference(Utf8Of(key).c_str());
+    return g_ShellQueries.hasPreference != nullptr && g_ShellQueries.hasPreference(PreferenceKey(key).c_str());
 }
 
 void PlayerPrefs_DeleteKey(qv::Ref<System::String> key)
 {
     if (g_ShellQueries.deletePreference != nullptr)
-        g_ShellQueries.deletePreference(Utf8Of(key).c_str());
+        g_ShellQueries.deletePreference(PreferenceKey(key).c_str());
 }
 
 void PlayerPrefs_DeleteAll()
