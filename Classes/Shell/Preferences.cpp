@@ -1,6 +1,7 @@
 #include "Classes/Shell/Preferences.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Serialization/JsonAllocator.h"
 
@@ -366,7 +367,7 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
     std::sort(parsed.begin(), parsed.end(),
               [](const ParsedEntry& a, const ParsedEntry& b)
               { return a.key < b.key || (!(b.key < a.key) && a.order < b.order); });
-    core::hash_map<core::string, Value> values(kMemString);
+    core::hash_map<core::string, Value> values(kMemDynamicArray);
     for (size_t i = 0; i < parsed.size(); ++i)
         if (i + 1 == parsed.size() || parsed[i].key < parsed[i + 1].key)
             values.emplace(parsed[i].key, parsed[i].value);
@@ -548,11 +549,32 @@ bool PreferencesStore::Sync()
     return true;
 }
 
+void PreferencesStore::Release()
+{
+    Sync();
+    m_Values = core::hash_map<core::string, Value>(m_Values.get_memory_label());
+    m_Loaded = false;
+}
+
+namespace
+{
+PreferencesStore* g_ApplicationPreferences = nullptr;
+// The engine's clean-up gives the allocators back: the application's store lets go of its memory
+// first (the static object itself outlives them).
+const StaticInitRegistrar s_PreferencesRegistrar([](void*) {},
+                                                 [](void*)
+                                                 {
+                                                     if (g_ApplicationPreferences != nullptr)
+                                                         g_ApplicationPreferences->Release();
+                                                 });
+} // namespace
+
 PreferencesStore& GetPreferencesStore()
 {
     if (g_InstalledPreferences != nullptr)
         return *g_InstalledPreferences;
     static PreferencesStore store((GetPlatformLibraryPath() + "/Preferences/player.prefs").c_str());
+    g_ApplicationPreferences = &store;
     return store;
 }
 

@@ -47,6 +47,8 @@ class PreferencesStore
     const core::string& GetPath() const { return m_Path; }
     // Reads the file again, dropping unsaved changes (a restart, for tests).
     void Reload();
+    // Writes what changed, then gives the values' memory back (the next access reads the file).
+    void Release();
 
     // "@" → "_".
     static core::string MapKey(const char* key);
@@ -79,7 +81,7 @@ class PreferencesStore
 
     core::string m_Path;
     // Scripts read values every frame: by hash. The file lists them sorted by key.
-    core::hash_map<core::string, Value> m_Values{kMemString};
+    core::hash_map<core::string, Value> m_Values{kMemDynamicArray};
     bool m_Loaded = false;
     bool m_Dirty = false;
 };

@@ -116,6 +116,11 @@ def case_preferences(args):
     # A home of its own: the other cases share theirs.
     home = os.path.join(args.work, "preferences-home")
     shutil.rmtree(home, ignore_errors=True)
+    # The scene's script counts its runs only where the preferences already hold a count.
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "player.prefs"), "w") as f:
+        f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"FrameCounter.runs","int":0}]}\n')
     settings = {"XDG_DATA_HOME": home}
     folder = generate(args, "good")
     for run in (1, 2):
