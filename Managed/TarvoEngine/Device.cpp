@@ -85,32 +85,31 @@ void Display::StaticConstructorBody(Statics& s)
     s.onDisplaysUpdated = nullptr;
 }
 
+int32_t Display::Measure(void (*query)(qv::IntPtr, int32_t&, int32_t&), bool height)
+{
+    int32_t sizes[2] = {0, 0};
+    query(nativeDisplay, sizes[0], sizes[1]);
+    return sizes[height ? 1 : 0];
+}
+
 int32_t Display::get_renderingWidth()
 {
-    int32_t width = 0, height = 0;
-    GetRenderingExtImpl(nativeDisplay, width, height);
-    return width;
+    return Measure(&GetRenderingExtImpl, false);
 }
 
 int32_t Display::get_renderingHeight()
 {
-    int32_t width = 0, height = 0;
-    GetRenderingExtImpl(nativeDisplay, width, height);
-    return height;
+    return Measure(&GetRenderingExtImpl, true);
 }
 
 int32_t Display::get_systemWidth()
 {
-    int32_t width = 0, height = 0;
-    GetSystemExtImpl(nativeDisplay, width, height);
-    return width;
+    return Measure(&GetSystemExtImpl, false);
 }
 
 int32_t Display::get_systemHeight()
 {
-    int32_t width = 0, height = 0;
-    GetSystemExtImpl(nativeDisplay, width, height);
-    return height;
+    return Measure(&GetSystemExtImpl, true);
 }
 
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)

@@ -165,6 +165,10 @@ class Display : public System::Object
     // first the main display. An empty list keeps one placeholder display.
     static void RecreateDisplayList(qv::Ref<qv::Array<qv::IntPtr>> nativeDisplay);
     static void FireDisplaysUpdated();
+
+  private:
+    // The width or height that one of the two size queries answers for this display.
+    int32_t Measure(void (*query)(qv::IntPtr, int32_t&, int32_t&), bool height);
 };
 #undef TARVO_DISPLAY_FIELDS
 
