@@ -1,12 +1,69 @@
 #include "Classes/ShellWiring.h"
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/NativeDisplayList.h"
 #include "Classes/PlatformScreenManager.h"
+#include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/Preferences.h"
+#include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Classes/Shell/ShellHostCommands.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
+#include "Runtime/Bindings/DeviceBindings.h"
+
+namespace
+{
+// Only a connected display is measured: any other handle (the scripts' placeholder 0 among them)
+// is compared, never used.
+bool MeasureConnectedDisplay(void* display, int* width, int* height, bool rendering)
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    UIScreen* screen = static_cast<UIScreen*>(display);
+    if (manager == nullptr || manager->Display(screen) == nullptr)
+        return false;
+    if (rendering)
+        TarvoGetDisplayRenderingSize(screen, width, height);
+    else
+        TarvoGetDisplaySystemSize(screen, width, height);
+    return true;
+}
+
+bool DisplaySystemSize(void* display, int* width, int* height)
+{
+    return MeasureConnectedDisplay(display, width, height, false);
+}
+
+bool DisplayRenderingSize(void* display, int* width, int* height)
+{
+    return MeasureConnectedDisplay(display, width, height, true);
+}
+
+int32_t ProcessorCount()
+{
+    return TarvoCPUCount();
+}
+
+// The display manager's list (main first) to scripts; the first publication at start-up tells no
+// one, later ones run the scripts' display-change callbacks.
+void PublishDisplayListToScripts()
+{
+    static bool published = false;
+    void* list[kMaxNativeDisplays];
+    int count = 0;
+    if (DisplayManager* manager = DisplayManager::InstancePtr())
+    {
+        if (manager->MainDisplay() != nullptr)
+            list[count++] = manager->MainDisplay()->Screen();
+        for (DisplayConnection* connection : manager->Connections())
+            if (connection != manager->MainDisplay() && count < kMaxNativeDisplays)
+                list[count++] = connection->Screen();
+    }
+    PublishDisplaysToScripts(list, count, published);
+    published = true;
+}
+} // namespace
 
 void InstallLinuxShellServices()
 {
@@ -28,4 +85,32 @@ void InstallLinuxShellServices()
     hooks.handleControlCommand = &HandleShellControlCommand;
     SetShellServiceHooks(hooks);
     SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, nullptr});
+    InstallShellScriptingQueries();
+}
+
+void InstallShellScriptingQueries()
+{
+    ScriptingShellQueries queries{};
+    queries.setPreferenceInt = &PlayerPrefs::SetInt;
+    queries.setPreferenceFloat = &PlayerPrefs::SetFloat;
+    queries.setPreferenceString = &PlayerPrefs::SetString;
+    queries.getPreferenceInt = &PlayerPrefs::GetInt;
+    queries.getPreferenceFloat = &PlayerPrefs::GetFloat;
+    queries.getPreferenceString = &PlayerPrefs::GetString;
+    queries.hasPreference = &PlayerPrefs::HasKey;
+    queries.deletePreference = &PlayerPrefs::DeleteKey;
+    queries.deleteAllPreferences = &PlayerPrefs::DeleteAll;
+    queries.savePreferences = &PlayerPrefs::Sync;
+    queries.displaySystemSize = &DisplaySystemSize;
+    queries.displayRenderingSize = &DisplayRenderingSize;
+    queries.operatingSystem = &GetOperatingSystemText;
+    queries.processorType = &GetProcessorTypeText;
+    queries.processorCount = &ProcessorCount;
+    queries.systemMemoryMB = &GetSystemMemoryMB;
+    queries.deviceUniqueIdentifier = &TarvoVendorIdentifier;
+    queries.deviceName = &TarvoDeviceName;
+    queries.deviceModel = &TarvoDeviceModel;
+    queries.supportsGyroscope = &IsGyroAvailable;
+    SetScriptingShellQueries(queries);
+    GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

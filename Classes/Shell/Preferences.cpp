@@ -1,6 +1,7 @@
 #include "Classes/Shell/Preferences.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/Serialization/JsonAllocator.h"
 
@@ -366,12 +367,11 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
     std::sort(parsed.begin(), parsed.end(),
               [](const ParsedEntry& a, const ParsedEntry& b)
               { return a.key < b.key || (!(b.key < a.key) && a.order < b.order); });
-    vector_map<core::string, Value> values(kMemString);
-    values.reserve(parsed.size());
+    core::hash_map<core::string, Value> values(kMemDynamicArray);
     for (size_t i = 0; i < parsed.size(); ++i)
         if (i + 1 == parsed.size() || parsed[i].key < parsed[i + 1].key)
-            values.insert(std::make_pair(parsed[i].key, parsed[i].value));
-    m_Values = values;
+            values.emplace(parsed[i].key, parsed[i].value);
+    m_Values = std::move(values);
     return true;
 }
 
@@ -387,12 +387,18 @@ core::string PreferencesStore::Serialize()
     writer.Int(kPreferencesVersion);
     writer.Key("values");
     writer.StartArray();
+    // Sorted by key: the same values always make the same file.
+    dynamic_array<const std::pair<core::string, Value>*> sorted(kMemTempAlloc);
+    sorted.reserve(m_Values.size());
     for (const auto& entry : m_Values)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : sorted)
     {
-        const Value& v = entry.second;
+        const Value& v = entry->second;
         writer.StartObject();
         writer.Key("key");
-        writer.String(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()));
+        writer.String(entry->first.c_str(), static_cast<rapidjson::SizeType>(entry->first.size()));
         switch (v.kind)
         {
         case kInt:
@@ -438,7 +444,9 @@ void PreferencesStore::Put(const char* key, const Value& value)
 const PreferencesStore::Value* PreferencesStore::Find(const char* key)
 {
     EnsureLoaded();
-    auto it = m_Values.find(MapKey(key));
+    // A key without "@" is its own store key: looked up in place, nothing copied.
+    const char* text = key != nullptr ? key : "";
+    auto it = std::strchr(text, '@') == nullptr ? m_Values.find(core::string_ref(text)) : m_Values.find(MapKey(text));
     return it == m_Values.end() ? nullptr : &it->second;
 }
 
@@ -541,11 +549,32 @@ bool PreferencesStore::Sync()
     return true;
 }
 
+void PreferencesStore::Release()
+{
+    Sync();
+    m_Values = core::hash_map<core::string, Value>(m_Values.get_memory_label());
+    m_Loaded = false;
+}
+
+namespace
+{
+PreferencesStore* g_ApplicationPreferences = nullptr;
+// The engine's clean-up gives the allocators back: the application's store lets go of its memory
+// first (the static object itself outlives them).
+const StaticInitRegistrar s_PreferencesRegistrar([](void*) {},
+                                                 [](void*)
+                                                 {
+                                                     if (g_ApplicationPreferences != nullptr)
+                                                         g_ApplicationPreferences->Release();
+                                                 });
+} // namespace
+
 PreferencesStore& GetPreferencesStore()
 {
     if (g_InstalledPreferences != nullptr)
         return *g_InstalledPreferences;
     static PreferencesStore store((GetPlatformLibraryPath() + "/Preferences/player.prefs").c_str());
+    g_ApplicationPreferences = &store;
     return store;
 }
 

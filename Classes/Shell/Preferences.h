@@ -6,7 +6,7 @@
 // fsync, then rename, so a crash mid-write leaves the previous file. A damaged file reads as empty
 // (logged). Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Containers/VectorMap.h"
+#include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstddef>
@@ -47,6 +47,8 @@ class PreferencesStore
     const core::string& GetPath() const { return m_Path; }
     // Reads the file again, dropping unsaved changes (a restart, for tests).
     void Reload();
+    // Writes what changed, then gives the values' memory back (the next access reads the file).
+    void Release();
 
     // "@" → "_".
     static core::string MapKey(const char* key);
@@ -78,7 +80,8 @@ class PreferencesStore
     const Value* Find(const char* key);
 
     core::string m_Path;
-    vector_map<core::string, Value> m_Values;
+    // Scripts read values every frame: by hash. The file lists them sorted by key.
+    core::hash_map<core::string, Value> m_Values{kMemDynamicArray};
     bool m_Loaded = false;
     bool m_Dirty = false;
 };

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -19,6 +20,16 @@ namespace PlayerCheck
 void FrameCounter::Start()
 {
     PrintToConsole("FrameCounter: Start\n");
+    // Where the preferences hold a run count (the preferences check seeds one), each run counts
+    // itself there: preferences outlive the process.
+    qv::Ref<System::String> runsKey = QV_STR(u"FrameCounter.runs");
+    if (TarvoEngine::PlayerPrefs::HasKey(runsKey))
+    {
+        const int32_t run = TarvoEngine::PlayerPrefs::GetInt(runsKey) + 1;
+        TarvoEngine::PlayerPrefs::SetInt(runsKey, run);
+        TarvoEngine::PlayerPrefs::Save();
+        PrintToConsole("FrameCounter: run %d\n", static_cast<int>(run));
+    }
     // The scene's unit box sits at the origin: a ray from above shows that the scene's colliders
     // are in the physics scene and that scripts reach them.
     TarvoEngine::RaycastHit hit{};

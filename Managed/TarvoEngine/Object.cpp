@@ -12,6 +12,7 @@ QV_DEFINE_TYPE(TarvoEngine::Component, "TarvoEngine", "Component") {}
 QV_DEFINE_TYPE(TarvoEngine::Behaviour, "TarvoEngine", "Behaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::GameBehaviour, "TarvoEngine", "GameBehaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::ScriptableObject, "TarvoEngine", "ScriptableObject") {}
+QV_DEFINE_TYPE(TarvoEngine::StateMachineBehaviour, "TarvoEngine", "StateMachineBehaviour") {}
 QV_DEFINE_TYPE(TarvoEngine::GameObject, "TarvoEngine", "GameObject") {}
 
 // The folder's enums other than physics and scene management (their helpers are named by line, so

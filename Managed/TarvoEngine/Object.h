@@ -204,6 +204,11 @@ class GameBehaviour : public Behaviour
     // result is null when the coroutine finished within its first step. Invoke, InvokeRepeating,
     // CancelInvoke, IsInvoking: delayed calls of a parameterless method by name.
     QV_API_TarvoEngine_GameBehaviour GameBehaviour() = default;
+    // The older name of StartCoroutine(IEnumerator).
+    qv::Ref<Coroutine> StartCoroutine_Auto(qv::Ref<System::Collections::IEnumerator> routine)
+    {
+        return StartCoroutine(routine);
+    }
 };
 
 class ScriptableObject : public Object
@@ -219,5 +224,14 @@ class ScriptableObject : public Object
     {
         return qv::Cast<T>(CreateInstance(TypeObjectOf<T>()));
     }
+};
+
+// A scriptable object an animator state machine calls back into (the state callbacks arrive with
+// the animator classes).
+class StateMachineBehaviour : public ScriptableObject
+{
+    QV_CLASS(StateMachineBehaviour, ScriptableObject)
+  public:
+    StateMachineBehaviour() = default;
 };
 } // namespace TarvoEngine

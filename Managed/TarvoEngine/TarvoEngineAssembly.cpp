@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -116,6 +117,22 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::AudioSettings::s_Type,
         &TarvoEngine::AudioSource::s_Type,
         &TarvoEngine::Audio::AudioMixerGroup::s_Type,
+        // Time, preferences, screen, cursor, displays, device facts; behaviours and waits.
+        &TarvoEngine::Time::s_Type,
+        &TarvoEngine::PlayerPrefs::s_Type,
+        &TarvoEngine::PlayerPrefsException::s_Type,
+        &TarvoEngine::Screen::s_Type,
+        &TarvoEngine::Resolution::s_Type,
+        &TarvoEngine::Cursor::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::CursorLockMode>::s_Type,
+        &TarvoEngine::Display::s_Type,
+        &TarvoEngine::Display::DisplaysUpdatedDelegate::s_Type,
+        &TarvoEngine::SystemInfo::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::OperatingSystemFamily>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::DeviceType>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::RenderTextureFormat>::s_Type,
+        &TarvoEngine::StateMachineBehaviour::s_Type,
+        &TarvoEngine::WaitForRealtimeSeconds::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

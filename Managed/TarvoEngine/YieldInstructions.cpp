@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
+#include "Managed/TarvoEngine/Device.h"
+
 #include <cstring>
 #include <string>
 
@@ -7,6 +9,7 @@ QV_DEFINE_TYPE(TarvoEngine::YieldInstruction, "TarvoEngine", "YieldInstruction")
 QV_DEFINE_TYPE(TarvoEngine::WaitForSeconds, "TarvoEngine", "WaitForSeconds") {}
 QV_DEFINE_TYPE(TarvoEngine::WaitForFixedUpdate, "TarvoEngine", "WaitForFixedUpdate") {}
 QV_DEFINE_TYPE(TarvoEngine::WaitForEndOfFrame, "TarvoEngine", "WaitForEndOfFrame") {}
+QV_DEFINE_TYPE(TarvoEngine::WaitForRealtimeSeconds, "TarvoEngine", "WaitForRealtimeSeconds") {}
 QV_DEFINE_TYPE(TarvoEngine::Coroutine, "TarvoEngine", "Coroutine") {}
 QV_DEFINE_TYPE(TarvoEngine::AsyncOperation, "TarvoEngine", "AsyncOperation") {}
 QV_DEFINE_TYPE(TarvoEngine::SetupCoroutine, "TarvoEngine", "SetupCoroutine")
@@ -20,13 +23,27 @@ namespace TarvoEngine
 void SetupCoroutine::InvokeMoveNext(qv::Ref<System::Collections::IEnumerator> enumerator, intptr_t returnValueAddress)
 {
     if (returnValueAddress == 0)
-        qv::Raise(qv::New<System::ArgumentNullException>(System::String::FromUtf8("returnValueAddress")));
+        qv::Raise(qv::New<System::ArgumentException>(QV_STR(u"Return value address cannot be 0."),
+                                                     QV_STR(u"returnValueAddress")));
+    if (enumerator == nullptr)
+        qv::ThrowNullReference();
     *reinterpret_cast<bool*>(returnValueAddress) = enumerator->MoveNext();
+}
+
+WaitForRealtimeSeconds::WaitForRealtimeSeconds(float time) : waitTime(Time::get_realtimeSinceStartup() + time) {}
+
+bool WaitForRealtimeSeconds::get_keepWaiting()
+{
+    return Time::get_realtimeSinceStartup() < waitTime;
 }
 
 void Coroutine::Finalize()
 {
-    ReleaseCoroutine();
+    // The base finalizer runs whatever the release raised; the exception goes on afterwards.
+    qv::Ref<System::Exception> thrown = qv::Catch([this] { ReleaseCoroutine(); });
+    YieldInstruction::Finalize();
+    if (!thrown.IsNull())
+        qv::Raise(thrown);
 }
 
 void AsyncOperation::Finalize()

@@ -1,6 +1,7 @@
 #pragma once
 // What a coroutine may yield, and the handles of engine-side operations. Fields the engine reads
 // sit first, at byte 16.
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Runtime.h"
 
 // The members of Coroutine and AsyncOperation, from YieldInstructions.api.
@@ -38,6 +39,19 @@ class WaitForEndOfFrame : public YieldInstruction
   public:
     WaitForEndOfFrame() = default;
 };
+
+// Waits until a point in real time: `time` seconds after it was made (Time.realtimeSinceStartup,
+// which the time scale does not slow).
+#define WAITFORREALTIMESECONDS_FIELDS(F) F(private, float, waitTime, )
+class WaitForRealtimeSeconds : public CustomYieldInstruction
+{
+    QV_CLASS(WaitForRealtimeSeconds, CustomYieldInstruction)
+    QV_FIELDS(WaitForRealtimeSeconds, WAITFORREALTIMESECONDS_FIELDS)
+  public:
+    explicit WaitForRealtimeSeconds(float time);
+    bool get_keepWaiting() override;
+};
+#undef WAITFORREALTIMESECONDS_FIELDS
 
 // The native coroutine record (an address, opaque here).
 #define COROUTINE_FIELDS(F) F(private, intptr_t, m_Ptr, )

@@ -56,6 +56,9 @@ template <class S> S& CreateStatics(const TypeInfo* type, void (*init)(S&))
     };                                                                                                                 \
     static Statics& S()                                                                                                \
     {                                                                                                                  \
+        /* The class initialisation first (it makes the block): a body that makes an object of its */                  \
+        /* own class would otherwise re-enter this initialisation through the object's creation. */                    \
+        s_Type.EnsureClassInit();                                                                                      \
         static Statics& s = ::qv::CreateStatics<Statics>(&s_Type, &QvRunStaticConstructorBody<>);                      \
         return s;                                                                                                      \
     }                                                                                                                  \

@@ -48,7 +48,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 30> kInternalCallTables = {{
+const std::array<InternalCallTable, 36> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -79,6 +79,12 @@ const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"AudioClip", &AudioClipInternalCalls},
     {"AudioListener", &AudioListenerInternalCalls},
     {"AudioSource", &AudioSourceInternalCalls},
+    {"Time", &TimeInternalCalls},
+    {"PlayerPrefs", &PlayerPrefsInternalCalls},
+    {"Screen", &ScreenInternalCalls},
+    {"Cursor", &CursorInternalCalls},
+    {"Display", &DisplayInternalCalls},
+    {"SystemInfo", &SystemInfoInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

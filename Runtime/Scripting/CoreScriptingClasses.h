@@ -34,6 +34,8 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
+    METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", false)                                \
+    METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", false)                                \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \

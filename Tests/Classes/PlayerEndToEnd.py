@@ -112,6 +112,23 @@ def case_good(args):
         check(all(word.startswith("GL_") for word in line.split()), "a cut extension name", line)
 
 
+def case_preferences(args):
+    # A home of its own: the other cases share theirs.
+    home = os.path.join(args.work, "preferences-home")
+    shutil.rmtree(home, ignore_errors=True)
+    # The scene's script counts its runs only where the preferences already hold a count.
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    with open(os.path.join(prefs, "player.prefs"), "w") as f:
+        f.write('{"format":"tarvo-prefs","version":2,"values":[{"key":"FrameCounter.runs","int":0}]}\n')
+    settings = {"XDG_DATA_HOME": home}
+    folder = generate(args, "good")
+    for run in (1, 2):
+        code, output = run_player(args, folder, "--frames", "3", settings=settings)
+        check(code == 0, "exit status %d" % code, output)
+        check("FrameCounter: run %d\n" % run in output, "the preference did not survive the restart", output)
+
+
 def case_batchmode(args):
     code, output = run_player(args, generate(args, "good"), "--frames", "8", "-BATCHMODE")
     check(code == 0, "exit status %d" % code, output)

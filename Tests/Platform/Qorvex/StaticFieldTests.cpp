@@ -48,7 +48,19 @@ class FlakyStatics : public System::Object
     static int s_Runs;
 };
 int FlakyStatics::s_Runs = 0;
+
+#define QVTEST_SELF_MAKING_STATICS(F) F(public, qv::Ref<SelfMaking>, first, )
+// A static constructor body that makes an object of its own class.
+class SelfMaking : public System::Object
+{
+    QV_CLASS(SelfMaking, System::Object)
+    QV_STATICS(SelfMaking, QVTEST_SELF_MAKING_STATICS)
+  public:
+    SelfMaking() = default;
+    static void StaticConstructorBody(Statics& s) { s.first = qv::New<SelfMaking>(); }
+};
 } // namespace QvTest
+QV_DEFINE_TYPE(QvTest::SelfMaking, "QvTest", "SelfMaking") {}
 QV_DEFINE_TYPE(QvTest::StaticCounter, "QvTest", "StaticCounter") {}
 QV_DEFINE_TYPE(QvTest::FlakyStatics, "QvTest", "FlakyStatics") {}
 
@@ -62,6 +74,7 @@ class StaticFieldTypesEnvironment : public ::testing::Environment
         qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
         qv::RegisterType(a, QvTest::StaticCounter::s_Type);
         qv::RegisterType(a, QvTest::FlakyStatics::s_Type);
+        qv::RegisterType(a, QvTest::SelfMaking::s_Type);
     }
 };
 [[maybe_unused]] ::testing::Environment* const s_StaticFieldTypesEnv =
@@ -183,5 +196,15 @@ TEST(QorvexStaticFields, AFailingStaticConstructorIsRetriedOnTheNextRead)
     EXPECT_EQ(FlakyStatics::s_Runs, 2);
     EXPECT_FALSE(qv::New<FlakyStatics>().IsNull());
     EXPECT_EQ(FlakyStatics::s_Runs, 2);
+}
+
+// Read straight through S() before anything else touched the class: the initialisation runs once
+// and its object of the class itself does not re-enter it.
+TEST(QorvexStaticFields, ABodyThatMakesItsOwnClassInitialisesOnce)
+{
+    qv::Ref<SelfMaking> first = SelfMaking::S().first;
+    ASSERT_FALSE(first.IsNull());
+    EXPECT_EQ(SelfMaking::S().first.get(), first.get());
+    EXPECT_EQ(first->GetClass(), &SelfMaking::s_Type);
 }
 } // namespace

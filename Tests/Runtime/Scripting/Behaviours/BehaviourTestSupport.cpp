@@ -90,7 +90,12 @@ QV_DEFINE_TYPE(BehaviourTest::Runner, "BehaviourTest", "Runner")
     t.Method<&Runner::OuterOfActing>("OuterOfActing");
     t.Method<&Runner::InnerActing>("InnerActing");
     t.Method<&Runner::Tick>("Tick");
+    t.Method<&Runner::WaitOn>("WaitOn");
+    t.Method<&Runner::WaitRealtime>("WaitRealtime");
+    t.Method<&Runner::Greet>("Greet");
+    t.Method<&Runner::GreetWith>("GreetWith");
 }
+QV_DEFINE_TYPE(BehaviourTest::Gate, "BehaviourTest", "Gate") {}
 
 namespace BehaviourTest
 {
@@ -302,6 +307,16 @@ qv::Ref<System::Collections::IEnumerator> Runner::InnerActing()
     co_yield nullptr;
     Calls().push_back("inner resumed");
 }
+qv::Ref<System::Collections::IEnumerator> Runner::WaitOn(qv::Ref<System::Object> wait, qv::Ref<System::String> label)
+{
+    Calls().push_back(label->ToUtf8() + " waits");
+    co_yield wait;
+    Calls().push_back(label->ToUtf8() + " resumed");
+}
+qv::Ref<System::Collections::IEnumerator> Runner::WaitRealtime(float seconds, qv::Ref<System::String> label)
+{
+    return WaitOn(qv::New<TarvoEngine::WaitForRealtimeSeconds>(seconds), label);
+}
 void Runner::Tick()
 {
     ++ticks;
@@ -321,14 +336,16 @@ qv::Assembly* RegisterBehaviourTestAssembly()
 {
     qv::Assembly* scripts = qv::GetOrCreateAssembly("BehaviourTest.dll");
     for (qv::TypeInfo* t : {&Recorder::s_Type, &UpdateOnly::s_Type, &UpdateActor::s_Type, &BoundInConstructor::s_Type,
-                            &Runner::s_Type, &Holder::s_Type})
+                            &Runner::s_Type, &Holder::s_Type, &Gate::s_Type})
         qv::RegisterType(scripts, *t);
     return scripts;
 }
 
-const std::array<InternalCallTable, 2> kBehaviourCallTables = {{
+const std::array<InternalCallTable, 4> kBehaviourCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
+    {"Behaviour", &BehaviourInternalCalls},
+    {"Time", &TimeInternalCalls},
 }};
 const std::array<ManagedAssemblyEntry, 3> kBehaviourAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},

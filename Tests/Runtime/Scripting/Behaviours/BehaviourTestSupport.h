@@ -1,6 +1,7 @@
 #pragma once
 // Managed script classes of the test assembly ("BehaviourTest.dll"), the scripting world they run
 // in, and a fixture with per-test time and delayed-call managers.
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 #include "Platform/Qorvex/Runtime.h"
@@ -111,11 +112,32 @@ class Runner : public TarvoEngine::GameBehaviour
     // yields null.
     qv::Ref<System::Collections::IEnumerator> OuterOfActing();
     qv::Ref<System::Collections::IEnumerator> InnerActing();
+    // Yields the wait it is given (a custom yield instruction), or a real-time wait of `seconds`.
+    qv::Ref<System::Collections::IEnumerator> WaitOn(qv::Ref<System::Object> wait, qv::Ref<System::String> label);
+    qv::Ref<System::Collections::IEnumerator> WaitRealtime(float seconds, qv::Ref<System::String> label);
     void Tick();
+    void Greet() { Calls().push_back("greet"); }
+    void GreetWith(int32_t n) { Calls().push_back("greet " + std::to_string(n)); }
     int32_t ticks = 0;
 };
 
 extern std::function<void(Runner*)> g_OnInnerStep;
+
+// A custom wait that holds while `open` is false.
+#define BEHAVIOURTEST_GATE_FIELDS(F) F(public, bool, open, )
+class Gate : public TarvoEngine::CustomYieldInstruction
+{
+    QV_CLASS(Gate, TarvoEngine::CustomYieldInstruction)
+    QV_FIELDS(Gate, BEHAVIOURTEST_GATE_FIELDS)
+  public:
+    bool get_keepWaiting() override
+    {
+        ++polls;
+        return !open;
+    }
+    int32_t polls = 0;
+};
+#undef BEHAVIOURTEST_GATE_FIELDS
 
 // Holds an engine object in a field that is not serialized: only the managed heap keeps it.
 #define BEHAVIOURTEST_HOLDER_FIELDS(F) F(public_nonserialized, qv::Ref<TarvoEngine::Object>, held, )

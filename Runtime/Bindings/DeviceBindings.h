@@ -1,0 +1,49 @@
+#pragma once
+// The natives of Time, PlayerPrefs, Screen, Cursor, Display and SystemInfo come from
+// Managed/TarvoEngine/Device.api. The preference store, the displays and the device facts belong
+// to the platform shell, above this layer: it installs the functions below at start-up. Without
+// them preference writes report failure, reads answer their defaults, displays measure 0 x 0 and
+// the device facts are empty (processor "UNKNOWN", counts 0). Main thread only.
+#include "Runtime/Core/Strings/String.h"
+
+#include <cstdint>
+
+struct ScriptingShellQueries
+{
+    // The preference store, keys as scripts give them (the store maps "@" to "_").
+    bool (*setPreferenceInt)(const char* key, int32_t value);
+    bool (*setPreferenceFloat)(const char* key, float value);
+    bool (*setPreferenceString)(const char* key, const char* value);
+    int32_t (*getPreferenceInt)(const char* key, int32_t defaultValue);
+    float (*getPreferenceFloat)(const char* key, float defaultValue);
+    core::string (*getPreferenceString)(const char* key, const char* defaultValue);
+    bool (*hasPreference)(const char* key);
+    void (*deletePreference)(const char* key);
+    // Removes every key (no callbacks: DeleteAll runs them around it).
+    void (*deleteAllPreferences)();
+    bool (*savePreferences)();
+    // A connected display's sizes, named by the handle the shell published; the first query of a
+    // display builds its surface. False (sizes untouched) for a handle naming no connected display.
+    bool (*displaySystemSize)(void* display, int* width, int* height);
+    bool (*displayRenderingSize)(void* display, int* width, int* height);
+    // Device facts: "name version" of the system, the processor's architecture name (empty when
+    // unknown), processors, memory in MB, the vendor identifier (a UUID), the device's name and
+    // hardware model, and whether a gyroscope is there.
+    core::string (*operatingSystem)();
+    const char* (*processorType)();
+    int32_t (*processorCount)();
+    int32_t (*systemMemoryMB)();
+    const char* (*deviceUniqueIdentifier)();
+    const char* (*deviceName)();
+    const char* (*deviceModel)();
+    bool (*supportsGyroscope)();
+};
+
+// All null until set; Set replaces the whole set.
+const ScriptingShellQueries& GetScriptingShellQueries();
+void SetScriptingShellQueries(const ScriptingShellQueries& queries);
+
+// The shell's display list to scripts: Display.RecreateDisplayList with the handles (at most 8),
+// then Display.FireDisplaysUpdated when `notify`. Exceptions of either are logged. Nothing happens
+// before the script runtime has loaded the engine assembly.
+void PublishDisplaysToScripts(void* const* displays, int count, bool notify);
