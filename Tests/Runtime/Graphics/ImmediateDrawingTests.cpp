@@ -1,6 +1,7 @@
 // Immediate drawing on the recording device: the flags GL.Clear hands on, the partial-clear
 // capabilities, and the set-pass record of a destroyed shader.
 #include "GraphicsTestSupport.h"
+#include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
@@ -91,5 +92,65 @@ TEST(LastSetPass, DestroyingTheShaderMakesItsPassUnusable)
     EXPECT_EQ(11, GetLastSetPass().channelMask);
     DestroySingleObject(shader);
     EXPECT_EQ(-1, GetLastSetPass().channelMask);
+    GetLastSetPass() = LastSetPassRecord();
+}
+
+namespace
+{
+// The view matrix's x translation at each draw.
+class ViewRecordingDevice : public GfxDeviceRecording
+{
+  public:
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        GfxDeviceRecording::DrawBuffers(indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount,
+                                        declaration);
+        viewsAtDraw.push_back(GetViewMatrix().Get(0, 3));
+        worldsAtDraw.push_back(GetWorldMatrix().Get(0, 3));
+    }
+    std::vector<float> viewsAtDraw, worldsAtDraw;
+};
+
+bool CameraAtFive(Matrix4x4f& out)
+{
+    out.SetIdentity();
+    out.Get(0, 3) = 5.0f;
+    return true;
+}
+
+bool PrepareAnyBuffers(const MeshBatchData&, uint32_t, PreparedMeshBuffers& out)
+{
+    out.buffers.streamCount = 1;
+    return true;
+}
+} // namespace
+
+TEST(DrawMeshNowCamera, TheCurrentCamerasViewIsUsedAndTheSavedOneComesBack)
+{
+    ViewRecordingDevice device;
+    ScopedGlobal<GfxDevice*> current{&SetGfxDevice, &device, nullptr};
+    ScopedGlobal<DrawingCameraHooks> hooks{&SetDrawingCameraHooks, DrawingCameraHooks{&CameraAtFive, nullptr},
+                                           DrawingCameraHooks{}};
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    GetLastSetPass() = LastSetPassRecord{shader->GetInstanceID(), 1};
+    SubMeshInfo subMeshes[2];
+    subMeshes[0].indexCount = subMeshes[1].indexCount = 3;
+    MeshBatchData mesh;
+    mesh.subMeshes = subMeshes;
+    mesh.subMeshCount = 2;
+    mesh.prepareBuffers = &PrepareAnyBuffers;
+    Matrix4x4f view, world;
+    view.SetIdentity();
+    view.Get(0, 3) = 2.0f;
+    device.SetViewMatrix(view);
+    world.SetIdentity();
+    world.Get(0, 3) = 7.0f;
+    DrawMeshNow(mesh, -1, world);
+    EXPECT_EQ((std::vector<float>{5.0f, 5.0f}), device.viewsAtDraw);
+    EXPECT_EQ((std::vector<float>{7.0f, 7.0f}), device.worldsAtDraw);
+    EXPECT_EQ(2.0f, device.GetViewMatrix().Get(0, 3));
+    EXPECT_EQ(0.0f, device.GetWorldMatrix().Get(0, 3)) << "restoring the view resets the world matrix";
+    DestroySingleObject(shader);
     GetLastSetPass() = LastSetPassRecord();
 }
