@@ -45,8 +45,10 @@ struct CurveKeyTable
 
     void Grow()
     {
+        // Power-of-two sizes: probing masks the index.
+        const size_t size = buckets.size() * 2;
         buckets.clear();
-        buckets.resize_initialized(keys.size() * 4 < 32 ? 32 : keys.size() * 4, -1);
+        buckets.resize_initialized(size, -1);
         for (size_t i = 0; i < keys.size(); ++i)
             Place(static_cast<int32_t>(i));
     }
