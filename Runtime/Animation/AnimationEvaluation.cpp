@@ -284,11 +284,12 @@ void BlendTarget(const CurveTarget& target, size_t index, AnimationState* const*
         for (int k = 0; k < count; ++k)
             if (contributes[k])
                 v += SampleVector(states[k]->GetCurves()[index], states[k]->GetWrappedTime()) * weights[k];
+        // Silent writes: NotifyAnimatedTransforms tells the animated roots' subtrees once.
         Transform* t = static_cast<Transform*>(target.target);
         if (kind == kBindPosition)
-            t->SetLocalPosition(v);
+            t->SetLocalPositionWithoutNotification(v);
         else
-            t->SetLocalScale(v);
+            t->SetLocalScaleWithoutNotification(v);
     }
     else if (kind == kBindRotation || kind == kBindEuler)
     {
@@ -303,7 +304,7 @@ void BlendTarget(const CurveTarget& target, size_t index, AnimationState* const*
             s = Quaternionf(s.x + q.x * weights[k], s.y + q.y * weights[k], s.z + q.z * weights[k],
                             s.w + q.w * weights[k]);
         }
-        static_cast<Transform*>(target.target)->SetLocalRotation(NormalizedOrIdentity(s));
+        static_cast<Transform*>(target.target)->SetLocalRotationWithoutNotification(NormalizedOrIdentity(s));
     }
     else
     {
@@ -547,7 +548,8 @@ void Animation::ApplyAdditiveStates()
                 contributed = true;
             }
             if (contributed)
-                kind == kBindPosition ? t->SetLocalPosition(v) : t->SetLocalScale(v);
+                kind == kBindPosition ? t->SetLocalPositionWithoutNotification(v)
+                                      : t->SetLocalScaleWithoutNotification(v);
         }
         else
         {
@@ -567,7 +569,7 @@ void Animation::ApplyAdditiveStates()
                 contributed = true;
             }
             if (contributed)
-                t->SetLocalRotation(NormalizedOrIdentity(current));
+                t->SetLocalRotationWithoutNotification(NormalizedOrIdentity(current));
         }
     }
 }
