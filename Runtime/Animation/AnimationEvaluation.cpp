@@ -327,6 +327,11 @@ bool HasEntry(const AnimationState& s, size_t index)
 
 void Animation::ValidateCurveTargets()
 {
+    // Targets die only by leaving the instance-ID map: nothing left it, nothing to look up.
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    if (removals == m_ValidatedRemovals)
+        return;
+    m_ValidatedRemovals = removals;
     for (const CurveTarget& target : m_CurveTargets)
         if (InstanceIDToObjectNoLoad(target.targetID) != target.target)
         {
@@ -389,6 +394,7 @@ void Animation::RebuildBindings()
         if (AnimationClip* clip = s->GetClip())
             ForEachCurve(*clip, [&](const CurveKey& key, void*, int, bool) { table.Insert(key); });
     BindAllKeys(table);
+    m_ValidatedRemovals = GetInstanceIDMapRemovalCount();
     const size_t count = table.keys.size();
     for (AnimationState* s : m_States)
     {

@@ -371,6 +371,17 @@ def case_audio(args):
     check(max(abs(a - b) for a, b in zip(body, right)) < 1e-3, "a source straight ahead plays on both sides alike")
 
 
+def case_animation(args):
+    # 15 frames of 1/30 s: the clip that turns the cube 90 degrees over 1 s is half way, within a step.
+    code, output = run_player(args, generate(args, "animation"), "--frames", "15", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 15)
+    found = re.search(r"FrameCounter: the cube turned (-?[0-9.]+) degrees about Y\n", output)
+    check(found is not None, "the cube's angle was not reported", output)
+    angle = float(found.group(1))
+    check(abs(angle - 45.0) <= 3.0, "the cube turned %.1f degrees, not 45 within 3" % angle, output)
+
+
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))
