@@ -372,14 +372,17 @@ def case_audio(args):
 
 
 def case_animation(args):
-    # 15 frames of 1/30 s: the clip that turns the cube 90 degrees over 1 s is half way, within a step.
+    # The clip turns the cube 90 degrees per second from the scene's load. Over 15 frames of 1/30 s
+    # the game clock stands still in the first frame after the load and moves by the nominal 0.02 s
+    # in the second, so the last frame sees 0.02 + 13/30 s: 40.8 degrees, within one step (3).
     code, output = run_player(args, generate(args, "animation"), "--frames", "15", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 15)
     found = re.search(r"FrameCounter: the cube turned (-?[0-9.]+) degrees about Y\n", output)
     check(found is not None, "the cube's angle was not reported", output)
     angle = float(found.group(1))
-    check(abs(angle - 45.0) <= 3.0, "the cube turned %.1f degrees, not 45 within 3" % angle, output)
+    expected = 90.0 * (0.02 + 13.0 / 30.0)
+    check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
 
 
 def decode_png_rgba(data):
