@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -45,7 +46,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 27> kInternalCallTables = {{
+const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -73,9 +74,12 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"AudioClip", &AudioClipInternalCalls},
+    {"AudioListener", &AudioListenerInternalCalls},
+    {"AudioSource", &AudioSourceInternalCalls},
 }};
 
-const std::array<ClassListEntry, 16> kClassLists = {{
+const std::array<ClassListEntry, 17> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -92,6 +96,7 @@ const std::array<ClassListEntry, 16> kClassLists = {{
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},
+    {"LightingClasses", &RegisterLightingClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check
