@@ -18,7 +18,7 @@ namespace
 {
 constexpr int kComponents = 100;
 constexpr int kCurves = 64;
-constexpr int kKeys = 31;
+constexpr int kBlendKeys = 31;
 constexpr float kRate = 30.0f;
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -64,7 +64,7 @@ struct Scene
             {
                 Vector3Curve curve;
                 curve.path = ("b" + std::to_string(c)).c_str();
-                for (int k = 0; k < kKeys; ++k)
+                for (int k = 0; k < kBlendKeys; ++k)
                 {
                     KeyframeTpl<Vector3f> key(
                         float(k) / kRate, Vector3f(KeyValue(s, c, k, 0), KeyValue(s, c, k, 1), KeyValue(s, c, k, 2)));
@@ -73,7 +73,7 @@ struct Scene
                 }
                 clips[s]->m_PositionCurves.push_back(curve);
                 for (int axis = 0; axis < 3; ++axis)
-                    for (int k = 0; k < kKeys; ++k)
+                    for (int k = 0; k < kBlendKeys; ++k)
                     {
                         values.push_back(KeyValue(s, c, k, axis));
                         slopes.push_back(0.1f * float(axis + 1));
@@ -136,10 +136,10 @@ void BM_LegacyBlendBaselineSoAHermite(benchmark::State& state)
     for (auto _ : state)
     {
         time += kFrame;
-        const float length = float(kKeys - 1) / kRate;
+        const float length = float(kBlendKeys - 1) / kRate;
         const float t = float(std::fmod(time, double(length)));
         const float position = t * kRate;
-        const int k = std::min(int(position), kKeys - 2);
+        const int k = std::min(int(position), kBlendKeys - 2);
         const float u = position - float(k);
         float* out = scene.output.data();
         for (int i = 0; i < kComponents; ++i)
@@ -149,7 +149,7 @@ void BM_LegacyBlendBaselineSoAHermite(benchmark::State& state)
                     float v = 0.0f;
                     for (int s = 0; s < 2; ++s)
                     {
-                        const size_t row = ((size_t(s) * kCurves + c) * 3 + axis) * kKeys;
+                        const size_t row = ((size_t(s) * kCurves + c) * 3 + axis) * kBlendKeys;
                         v += weights[s] * Hermite(scene.values.data() + row, scene.slopes.data() + row, k, u, dt);
                     }
                     *out++ = v;
