@@ -1,9 +1,13 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
+
+#include <cmath>
 
 QV_DEFINE_TYPE(PlayerCheck::FrameCounter, "PlayerCheck", "FrameCounter")
 {
@@ -58,6 +62,13 @@ void FrameCounter::OnApplicationFocus(bool focused)
 void FrameCounter::OnApplicationQuit()
 {
     PrintToConsole("FrameCounter: OnApplicationQuit after %d updates\n", static_cast<int>(updates));
+    // The animation data's cube: how far its clip has turned it about Y.
+    qv::Ref<TarvoEngine::GameObject> cube = TarvoEngine::GameObject::Find(System::String::FromUtf8("PlayerCheck.Cube"));
+    if (cube.IsNull())
+        return;
+    const TarvoEngine::Quaternion q = cube->get_transform()->get_localRotation();
+    const double degrees = 2.0 * std::atan2(double(q.y), double(q.w)) * 180.0 / 3.14159265358979323846;
+    PrintToConsole("FrameCounter: the cube turned %.1f degrees about Y\n", degrees);
 }
 } // namespace PlayerCheck
 

@@ -146,6 +146,8 @@ class Animation : public Behaviour
     uint32_t m_TransformChangeMask = 0;
     dynamic_array<Renderer*> m_WatchedRenderers{kMemAnimation};
     dynamic_array<CurveTarget> m_CurveTargets{kMemAnimation};
+    // The instance-ID map's removal count when the targets were last known alive.
+    uint64_t m_ValidatedRemovals = 0;
     dynamic_array<AnimationState*> m_States{kMemAnimation};
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int m_ActiveStateCount = 0;

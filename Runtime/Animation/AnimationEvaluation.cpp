@@ -45,8 +45,10 @@ struct CurveKeyTable
 
     void Grow()
     {
+        // Power-of-two sizes: probing masks the index.
+        const size_t size = buckets.size() * 2;
         buckets.clear();
-        buckets.resize_initialized(keys.size() * 4 < 32 ? 32 : keys.size() * 4, -1);
+        buckets.resize_initialized(size, -1);
         for (size_t i = 0; i < keys.size(); ++i)
             Place(static_cast<int32_t>(i));
     }
@@ -282,11 +284,12 @@ void BlendTarget(const CurveTarget& target, size_t index, AnimationState* const*
         for (int k = 0; k < count; ++k)
             if (contributes[k])
                 v += SampleVector(states[k]->GetCurves()[index], states[k]->GetWrappedTime()) * weights[k];
+        // Silent writes: NotifyAnimatedTransforms tells the animated roots' subtrees once.
         Transform* t = static_cast<Transform*>(target.target);
         if (kind == kBindPosition)
-            t->SetLocalPosition(v);
+            t->SetLocalPositionWithoutNotification(v);
         else
-            t->SetLocalScale(v);
+            t->SetLocalScaleWithoutNotification(v);
     }
     else if (kind == kBindRotation || kind == kBindEuler)
     {
@@ -301,7 +304,7 @@ void BlendTarget(const CurveTarget& target, size_t index, AnimationState* const*
             s = Quaternionf(s.x + q.x * weights[k], s.y + q.y * weights[k], s.z + q.z * weights[k],
                             s.w + q.w * weights[k]);
         }
-        static_cast<Transform*>(target.target)->SetLocalRotation(NormalizedOrIdentity(s));
+        static_cast<Transform*>(target.target)->SetLocalRotationWithoutNotification(NormalizedOrIdentity(s));
     }
     else
     {
@@ -324,6 +327,11 @@ bool HasEntry(const AnimationState& s, size_t index)
 
 void Animation::ValidateCurveTargets()
 {
+    // Targets die only by leaving the instance-ID map: nothing left it, nothing to look up.
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    if (removals == m_ValidatedRemovals)
+        return;
+    m_ValidatedRemovals = removals;
     for (const CurveTarget& target : m_CurveTargets)
         if (InstanceIDToObjectNoLoad(target.targetID) != target.target)
         {
@@ -386,6 +394,7 @@ void Animation::RebuildBindings()
         if (AnimationClip* clip = s->GetClip())
             ForEachCurve(*clip, [&](const CurveKey& key, void*, int, bool) { table.Insert(key); });
     BindAllKeys(table);
+    m_ValidatedRemovals = GetInstanceIDMapRemovalCount();
     const size_t count = table.keys.size();
     for (AnimationState* s : m_States)
     {
@@ -545,7 +554,8 @@ void Animation::ApplyAdditiveStates()
                 contributed = true;
             }
             if (contributed)
-                kind == kBindPosition ? t->SetLocalPosition(v) : t->SetLocalScale(v);
+                kind == kBindPosition ? t->SetLocalPositionWithoutNotification(v)
+                                      : t->SetLocalScaleWithoutNotification(v);
         }
         else
         {
@@ -565,7 +575,7 @@ void Animation::ApplyAdditiveStates()
                 contributed = true;
             }
             if (contributed)
-                t->SetLocalRotation(NormalizedOrIdentity(current));
+                t->SetLocalRotationWithoutNotification(NormalizedOrIdentity(current));
         }
     }
 }

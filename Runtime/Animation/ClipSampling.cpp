@@ -66,20 +66,21 @@ void SampleAnimation(AnimationClip& clip, GameObject& gameObject, float time)
     for (QuaternionCurve& c : clip.m_RotationCurves)
         if (IsUsableCurve(c))
             if (Transform* bound = BindTransformCurve(c, *root, "m_LocalRotation"))
-                bound->SetLocalRotation(UnitOrIdentity(c.curve.EvaluateClamped(t)));
+                bound->SetLocalRotationWithoutNotification(UnitOrIdentity(c.curve.EvaluateClamped(t)));
     for (Vector3Curve& c : clip.m_EulerCurves)
         if (IsUsableCurve(c))
             if (Transform* bound = BindTransformCurve(c, *root, "m_LocalRotation"))
-                bound->SetLocalRotation(EulerToQuaternion(c.curve.EvaluateClamped(t) * kSampleDegreesToRadians,
-                                                          static_cast<RotationOrder>(c.curve.GetRotationOrder())));
+                bound->SetLocalRotationWithoutNotification(
+                    EulerToQuaternion(c.curve.EvaluateClamped(t) * kSampleDegreesToRadians,
+                                      static_cast<RotationOrder>(c.curve.GetRotationOrder())));
     for (Vector3Curve& c : clip.m_PositionCurves)
         if (IsUsableCurve(c))
             if (Transform* bound = BindTransformCurve(c, *root, "m_LocalPosition"))
-                bound->SetLocalPosition(c.curve.EvaluateClamped(t));
+                bound->SetLocalPositionWithoutNotification(c.curve.EvaluateClamped(t));
     for (Vector3Curve& c : clip.m_ScaleCurves)
         if (IsUsableCurve(c))
             if (Transform* bound = BindTransformCurve(c, *root, "m_LocalScale"))
-                bound->SetLocalScale(c.curve.EvaluateClamped(t));
+                bound->SetLocalScaleWithoutNotification(c.curve.EvaluateClamped(t));
     for (FloatCurve& c : clip.m_FloatCurves)
     {
         if (!IsUsableCurve(c))
@@ -96,6 +97,8 @@ void SampleAnimation(AnimationClip& clip, GameObject& gameObject, float time)
         if (target.BaseKind() == kBindFloat || target.BaseKind() == kBindBool)
             target.target->OnAfterLoad(16);
     }
+    // The transform writes were collected: one notification pass over the hierarchy.
+    root->SendPendingTransformChanged(0);
 }
 
 void CollectAnimatorClipEvents(const AnimationClip& clip, float duration, bool looping,

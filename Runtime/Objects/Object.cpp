@@ -23,6 +23,8 @@ using InstanceIDToObjectMap = core::hash_map<int32_t, Object*>;
 constexpr uint32_t kInstanceIDMapInitialBuckets = 0x20000;
 
 InstanceIDToObjectMap* g_IDToObject = nullptr;
+// Entries removed so far: readers that keep object pointers re-check them only after a change.
+std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 Mutex g_ObjectRegistryLock; // recursive
 std::atomic<int64_t> g_LowestInstanceID{-10};
 std::atomic<uint32_t> g_DisallowedOperationFlags{0};
@@ -244,7 +246,10 @@ void Object::TearDown(Object* object)
         Mutex::AutoLock lock(g_ObjectRegistryLock);
         auto it = g_IDToObject->find(object->m_InstanceID);
         if (it != g_IDToObject->end() && it->second == object)
+        {
             g_IDToObject->erase(it);
+            g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     object->ReleaseBeforeDestroy();
     object->m_InstanceID = 0;
@@ -318,6 +323,7 @@ void CleanupObjectRegistry()
     {
         TARVO_DELETE(g_IDToObject, kMemBaseObject);
         g_IDToObject = nullptr;
+        g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     }
     DestroyTypeRegistry();
 }
@@ -420,6 +426,11 @@ void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
     for (size_t i = 0; i < count; ++i)
         if (instanceIDs[i] != 0 && LookupNoLock(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
+}
+
+uint64_t GetInstanceIDMapRemovalCount()
+{
+    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
 }
 
 size_t GetInstanceIDMapSize()

@@ -191,6 +191,9 @@ bool IsObjectAvailable(int32_t instanceID);
 bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileIndex, int64_t* pathID);
 bool FileAndPathIDToInstanceID(int32_t fileIndex, int64_t pathID, int32_t* instanceID);
 void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
+// Grows whenever an object leaves the instance-ID map: a cache of object pointers that saw the same
+// count has nothing to re-check.
+uint64_t GetInstanceIDMapRemovalCount();
 size_t GetInstanceIDMapSize();
 size_t GetInstanceIDMapBucketCount();
 

@@ -388,6 +388,20 @@ def case_audio(args):
     check(max(abs(a - b) for a, b in zip(body, right)) < 1e-3, "a source straight ahead plays on both sides alike")
 
 
+def case_animation(args):
+    # The clip turns the cube 90 degrees per second from the scene's load. Over 15 frames of 1/30 s
+    # the game clock stands still in the first frame after the load and moves by the nominal 0.02 s
+    # in the second, so the last frame sees 0.02 + 13/30 s: 40.8 degrees, within one step (3).
+    code, output = run_player(args, generate(args, "animation"), "--frames", "15", "--fixed-frame-time", "1/30")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 15)
+    found = re.search(r"FrameCounter: the cube turned (-?[0-9.]+) degrees about Y\n", output)
+    check(found is not None, "the cube's angle was not reported", output)
+    angle = float(found.group(1))
+    expected = 90.0 * (0.02 + 13.0 / 30.0)
+    check(abs(angle - expected) <= 3.0, "the cube turned %.1f degrees, not %.1f within 3" % (angle, expected), output)
+
+
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))

@@ -6,6 +6,8 @@
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -69,6 +71,7 @@ const Variant kVariants[] = {
     {"audio", "the default data plus a listener and a looping 440 Hz source 2 units ahead"},
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
+    {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -493,6 +496,38 @@ int Generate(const Options& options)
 
     if (v == "camera" || v == "two-cameras")
         AddCameras(level, v == "two-cameras");
+    if (v == "animation")
+    {
+        // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.
+        auto* clip = Make<AnimationClip>();
+        GameObject& cube = CreateGameObject("PlayerCheck.Cube", {"Transform", "Animation"});
+        Animation* animation = cube.QueryComponent<Animation>();
+        if (clip == nullptr || animation == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the animation cannot be made\n");
+            return 1;
+        }
+        clip->SetName("Turn");
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 1;
+        Vector3Curve turn;
+        for (float t : {0.0f, 1.0f})
+        {
+            KeyframeTpl<Vector3f> key(t, Vector3f(0.0f, 90.0f * t, 0.0f));
+            key.inSlope = key.outSlope = Vector3f(0.0f, 90.0f, 0.0f);
+            turn.curve.GetKeys().push_back(key);
+        }
+        clip->m_EulerCurves.push_back(turn);
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        animation->SetClip(clip);
+        shared.objects.push_back({3, clip});
+        level.objects.push_back({15, &cube});
+        level.objects.push_back({16, cube.QueryTransform()});
+        level.objects.push_back({17, animation});
+        level.externals.push_back(shared.stream);
+    }
 
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)

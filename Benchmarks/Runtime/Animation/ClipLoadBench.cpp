@@ -3,6 +3,7 @@
 // compressed form (rotations expanded from packed bit vectors) separately. Figures: release
 // preset, `tarvo_animation_bench`; pairs in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
+#include "Benchmarks/Runtime/Animation/AnimationBenchEngine.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
@@ -27,15 +28,7 @@ struct Model
     Model()
     {
         bench::ApplyHeapSettings();
-        GetMemoryManager().InitializeMainThread();
-        ObjectModelStaticInit();
-        RegisterAllNativeClasses();
-        RegisterAnimationClasses();
-        AssignRuntimeTypeIndices(*GetTypeRegistry());
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        InitializeManagerContextTypes();
-        CallTypeInitCallbacks(*GetTypeRegistry());
-        GetMessageHandler().Build();
+        StartAnimationBenchEngine();
         plain = Write(false);
         compressed = Write(true);
     }

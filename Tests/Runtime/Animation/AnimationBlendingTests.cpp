@@ -151,6 +151,27 @@ TEST_F(AnimationBlendingTest, AMissingChildLeavesTheOtherCurvesWorking)
     EXPECT_EQ(m_Animation->GetTransformChangeMask(), 1u);
 }
 
+TEST_F(AnimationBlendingTest, ManyCurvesShareTheirTargetsAcrossStates)
+{
+    std::vector<GameObject*> bones;
+    for (int i = 0; i < 40; ++i)
+        bones.push_back(Child(("b" + std::to_string(i)).c_str()));
+    for (const char* name : {"one", "two"})
+    {
+        AnimationClip* clip = NewClip(name, kWrapLoop);
+        for (int i = 0; i < 40; ++i)
+            AddPositionCurve(*clip, ("b" + std::to_string(i)).c_str(), {{0.0f, Vector3f(float(i), 0, 0)}});
+        m_Clips.push_back(clip);
+    }
+    Use();
+    Set("one", 1.0f);
+    Set("two", 1.0f);
+    m_Animation->Sample();
+    EXPECT_EQ(m_Animation->GetCurveTargets().size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        ExpectVector(bones[i]->QueryTransform()->GetLocalPosition(), Vector3f(float(i), 0, 0));
+}
+
 TEST_F(AnimationBlendingTest, MixingTransformsLimitTransformCurvesToASubtree)
 {
     GameObject* arm = Child("Arm");

@@ -5,6 +5,7 @@
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
 
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -317,4 +318,33 @@ TEST_F(AnimationComponentTest, RemovingAClipDeletesItsStatesAndADestroyedClipLea
     EXPECT_EQ(sb->GetClip(), nullptr);
     m_Animation->Play("b", 0);
     m_Animation->UpdateAnimation(0.5);
+}
+
+TEST_F(AnimationComponentTest, AddClipUsesTheClipItselfOrAnOwnedCopyAndReplacesByName)
+{
+    AnimationClip* walk = NewClip("walk", kWrapLoop);
+    AddPositionCurve(*walk, "", {{0.0f, kZero}, {2.0f, Vector3f(4, 0, 0)}});
+    UseClips({NewClip("idle")});
+    m_Animation->AddClip(walk, "walk", INT_MIN, INT_MAX, false);
+    ASSERT_NE(m_Animation->GetState("walk"), nullptr);
+    EXPECT_EQ(m_Animation->GetState("walk")->GetClip(), walk) << "same name, no range: the clip itself";
+
+    // Another name: a copy the component owns (and destroys with itself), with the frames' range.
+    walk->m_SampleRate = 10.0f;
+    m_Animation->AddClip(walk, "stride", 5, 15, false);
+    AnimationState* stride = m_Animation->GetState("stride");
+    ASSERT_NE(stride, nullptr);
+    AnimationClip* copy = stride->GetClip();
+    ASSERT_NE(copy, walk);
+    EXPECT_STREQ(copy->GetName(), "stride");
+    EXPECT_FLOAT_EQ(copy->GetRange().second, 1.0f);
+    const int32_t copyID = copy->GetInstanceID();
+
+    // The same name again replaces the entry and its state.
+    m_Animation->AddClip(walk, "stride", INT_MIN, INT_MAX, false);
+    EXPECT_EQ(m_Animation->GetStateCount(), 3);
+    EXPECT_EQ(m_Animation->GetClipCount(), 3);
+    DestroyGameObjectTree(m_Root);
+    m_Root = nullptr;
+    EXPECT_EQ(InstanceIDToObjectNoLoad(copyID), nullptr);
 }
