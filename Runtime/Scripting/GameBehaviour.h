@@ -156,7 +156,11 @@ class GameBehaviour : public Behaviour
     bool AcquireScriptCache(ScriptingClassPtr klass, GameScript* script);
     bool CanAssignScript(GameScript* script) const;
     void ReportMissingScript() const;
-    void CallUpdateMethod(int slot);
+    // From a list entry (`node`) the call may switch the entry to the direct form below.
+    void CallUpdateMethod(int slot, BehaviourListNode* node = nullptr);
+    template <int Slot> static void CallFromList(const BehaviourListEntry& entry);
+    static void CallFromListDirect(const BehaviourListEntry& entry);
+    void UseCheckedListCalls();
     bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }
@@ -175,7 +179,7 @@ class GameBehaviour : public Behaviour
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_RenderObjectNode;
+    RenderObjectListNode m_RenderObjectNode;
     CoroutineListNode m_Coroutines;
     core::string m_Name;
 };

@@ -182,10 +182,10 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::InvokeOnRenderObject()
 {
-    BehaviourListNode& head = GetRenderObjectBehaviours();
+    RenderObjectListNode& head = GetRenderObjectBehaviours();
     if (head.next == &head)
         return;
-    BehaviourListNode pending;
+    RenderObjectListNode pending;
     pending.next = head.next;
     pending.prev = head.prev;
     head.next->prev = &pending;
@@ -193,7 +193,7 @@ void RenderManager::InvokeOnRenderObject()
     head.MakeEmptyHead();
     while (pending.next != &pending)
     {
-        BehaviourListNode* node = pending.next;
+        RenderObjectListNode* node = pending.next;
         node->Unlink();
         node->InsertBefore(head);
         node->owner->CallOnRenderObject();

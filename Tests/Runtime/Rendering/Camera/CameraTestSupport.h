@@ -52,7 +52,7 @@ class RenderObjectListener : public Behaviour
     std::function<void()> action;
 
   private:
-    BehaviourListNode m_Node;
+    RenderObjectListNode m_Node;
 };
 
 std::vector<std::string>& CameraEventLog();
