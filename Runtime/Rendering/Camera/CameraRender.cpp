@@ -83,26 +83,6 @@ void SetMatrix(BuiltinShaderParamValues& values, int slot, const Matrix4x4f& m)
         std::memcpy(values.matrices[slot], m.GetPtr(), sizeof(float) * 16);
 }
 
-// Six normalised planes of a world-to-clip matrix: left, right, bottom, top, near, far.
-void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
-        Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                   m.Get(3, 2) + sign * m.Get(row, 2));
-        float d = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = Magnitude(n);
-        if (length > 0.0f)
-        {
-            n = n / length;
-            d /= length;
-        }
-        planes[i] = Plane(n, d);
-    }
-}
-
 // What a script render restores afterwards.
 struct RenderStateSnapshot
 {

@@ -74,6 +74,25 @@ void CombineCullBatches(void* data)
 }
 } // namespace
 
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        const int row = i / 2;
+        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+        Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
+                   m.Get(3, 2) + sign * m.Get(row, 2));
+        float d = m.Get(3, 3) + sign * m.Get(row, 3);
+        const float length = Magnitude(n);
+        if (length > 0.0f)
+        {
+            n = n / length;
+            d /= length;
+        }
+        planes[i] = Plane(n, d);
+    }
+}
+
 bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters)
 {
     if ((parameters.cullingMask & (1u << (entry.layer & 31u))) == 0 || entry.renderer == nullptr ||

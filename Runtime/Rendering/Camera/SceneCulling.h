@@ -120,6 +120,10 @@ struct CullResults
 // when not yet) after dependsOn; the fence is stored in results.sceneCullFence and returned.
 JobFence CullScene(CullResults& results, const JobFence& dependsOn = JobFence());
 
+// The six normalised planes of a world-to-clip matrix (left, right, bottom, top, near, far); a point
+// is inside where normal . p + distance >= 0.
+void ExtractFrustumPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
+
 // The per-entry tests, also used by shadow-caster culling.
 bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters);
 bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const CullingParameters& parameters);

@@ -60,15 +60,7 @@ void CameraParameters(CullingParameters& p, int layerMode)
     view.SetIdentity();
     view.Get(2, 2) = -1.0f;
     MultiplyMatrices4x4(projection, view, clip);
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = i % 2 == 0 ? 1.0f : -1.0f;
-        Vector3f n(clip.Get(3, 0) + sign * clip.Get(row, 0), clip.Get(3, 1) + sign * clip.Get(row, 1),
-                   clip.Get(3, 2) + sign * clip.Get(row, 2));
-        const float length = Magnitude(n);
-        p.cullingPlanes[i] = Plane(n / length, (clip.Get(3, 3) + sign * clip.Get(row, 3)) / length);
-    }
+    ExtractFrustumPlanes(clip, p.cullingPlanes);
     p.cullingPlaneCount = 6;
     p.cullingMask = 0xFFFFFFFFu & ~(1u << 5);
     p.layerCullMode = layerMode;
