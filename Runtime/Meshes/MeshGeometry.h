@@ -147,6 +147,11 @@ class MeshGeometry
     // n = 4: BoneInfluence per vertex; 2: BoneInfluence2; 1: int32 bone index; else null.
     const void* GetSkinInfluences(int influencesPerVertex);
     bool ValidateBoneIndices(int boneCount);
+    // One box per bind pose: the influenced vertices (widened by their blend-shape offsets) in that
+    // bone's space; bones no vertex uses keep the empty box (min +infinity, max -infinity). Empty,
+    // with "Bone influences index is not within the number of bones.", when the skin names a bone
+    // past the bind poses. Cached until the skin or the positions change.
+    const dynamic_array<MinMaxAABB>& GetBonesBounds();
     void ClearSkinCaches();
 
     // ---- Stored form ----
@@ -185,6 +190,7 @@ class MeshGeometry
     AABB m_LocalAABB = AABB::Zero();
     int32_t m_MeshUsageFlags = 0;
     int32_t m_MaxBoneIndex = -1; // -1 not computed, -2 a negative index
+    dynamic_array<MinMaxAABB> m_BoneBounds;
     bool m_CollisionDirty = true;
     MemLabel m_GeometryLabel;
 };

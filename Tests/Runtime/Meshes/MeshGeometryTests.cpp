@@ -275,3 +275,36 @@ TEST(MeshGeometry, BuildTriangleFormsOfStripsAndQuads)
     const std::vector<uint16_t> forms(indices.begin() + 15, indices.end());
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 2, 4, 5, 6, 7, 5, 7, 8}), forms);
 }
+
+TEST(MeshGeometry, BoneBoundsInBoneSpace)
+{
+    RecordingGeometry mesh;
+    const Vector3f positions[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}};
+    mesh.SetVertices(positions, 3);
+    SharedMeshData& data = mesh.GetWritableSharedData();
+    Matrix4x4f identity, shifted;
+    identity.SetIdentity();
+    shifted.SetIdentity();
+    shifted.Get(0, 3) = 10.0f; // bone 1's space is moved by +10 in x
+    data.bindPoses.push_back(identity);
+    data.bindPoses.push_back(shifted);
+    data.bindPoses.push_back(identity);
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    data.skin.push_back(BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}});
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {1, 0, 0, 0}});
+    mesh.ClearSkinCaches();
+    const dynamic_array<MinMaxAABB>& boxes = mesh.GetBonesBounds();
+    ASSERT_EQ(3u, boxes.size());
+    EXPECT_FLOAT_EQ(0.0f, boxes[0].m_Min.x);
+    EXPECT_FLOAT_EQ(2.0f, boxes[0].m_Max.x);
+    EXPECT_FLOAT_EQ(10.0f, boxes[1].m_Min.x);
+    EXPECT_FLOAT_EQ(12.0f, boxes[1].m_Max.x);
+    EXPECT_FLOAT_EQ(4.0f, boxes[1].m_Max.y);
+    EXPECT_GT(boxes[2].m_Min.x, boxes[2].m_Max.x) << "an unused bone keeps the empty box";
+
+    data.skin[2].boneIndex[0] = 3;
+    mesh.ClearSkinCaches();
+    ConsoleCapture log;
+    EXPECT_TRUE(mesh.GetBonesBounds().empty());
+    EXPECT_TRUE(log.Contains("Bone influences index is not within the number of bones."));
+}
