@@ -697,6 +697,45 @@ void MeshGeometry::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
     NotifyGeometryUsers(kMeshNotifyModified);
 }
 
+void MeshGeometry::CopyTransformed(const MeshGeometry& source, const Matrix4x4f& matrix)
+{
+    if (&source == this)
+        return;
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    const SharedMeshData& from = source.GetSharedData();
+    VertexData copy(from.vertexData, from.vertexData.GetChannelMask(), data.vertexData.GetMemLabel());
+    data.vertexData.Swap(copy);
+    data.indexBuffer = from.indexBuffer;
+    data.subMeshes = from.subMeshes;
+    data.skin = from.skin;
+    Matrix4x4f normalMatrix;
+    if (!Matrix4x4f::Invert_Full(matrix, normalMatrix))
+        normalMatrix.SetIdentity();
+    normalMatrix.Transpose();
+    VertexData& vertices = data.vertexData;
+    const uint32_t n = vertices.GetVertexCount();
+    const auto transform = [&](int channel, int minimumDimension, auto&& apply)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if (!HasChannel(channel) || info.format != kChannelFormatFloat || info.dimension < minimumDimension)
+            return;
+        uint32_t stride = 0;
+        uint8_t* p = vertices.GetChannelDataPointer(channel, 0, stride);
+        for (uint32_t v = 0; v < n; ++v, p += stride)
+            apply(*reinterpret_cast<Vector3f*>(p));
+    };
+    transform(kShaderChannelVertex, 3, [&](Vector3f& p) { p = matrix.MultiplyPoint3(p); });
+    transform(kShaderChannelNormal, 3, [&](Vector3f& p) { p = NormalizeStable(normalMatrix.MultiplyVector3(p)); });
+    transform(kShaderChannelTangent, 3, [&](Vector3f& p) { p = NormalizeStable(matrix.MultiplyVector3(p)); });
+    m_StateFlags =
+        static_cast<uint8_t>((m_StateFlags & ~kMeshDeviceColorOrder) | (source.m_StateFlags & kMeshDeviceColorOrder));
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionDirty = true;
+    SetChannelsDirty(GetChannelMask(), true);
+    ClearSkinCaches();
+}
+
 // ---- Derived data ----
 
 int MeshGeometry::GetPrimitiveCount() const

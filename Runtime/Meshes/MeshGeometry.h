@@ -136,6 +136,12 @@ class MeshGeometry
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
 
+    // The source's geometry under a matrix: positions as points, normals by the inverse transpose
+    // and tangents' xyz by the upper 3x3 (both normalised, w kept) when stored as floats; other
+    // channels, indices, sub-meshes and the skin copied. Bounds and the colour-order bit are
+    // copied unchanged (callers that transform set the bounds).
+    void CopyTransformed(const MeshGeometry& source, const Matrix4x4f& matrix);
+
     // ---- Derived data ----
     int GetPrimitiveCount() const;
     // Null when the index array is empty or the sub-mesh starts beyond it.

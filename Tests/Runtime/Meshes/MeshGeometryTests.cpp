@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -307,4 +308,32 @@ TEST(MeshGeometry, BoneBoundsInBoneSpace)
     ConsoleCapture log;
     EXPECT_TRUE(mesh.GetBonesBounds().empty());
     EXPECT_TRUE(log.Contains("Bone influences index is not within the number of bones."));
+}
+
+TEST(MeshGeometry, CopyTransformedMovesPointsAndTurnsNormals)
+{
+    RecordingGeometry source;
+    MakeQuad(source);
+    const float d = std::sqrt(0.5f);
+    const Vector3f normals[4] = {{d, d, 0}, {d, d, 0}, {d, d, 0}, {d, d, 0}};
+    source.SetNormals(normals, 4);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 2.0f; // x doubled
+    m.Get(1, 3) = 5.0f; // moved up by 5
+    RecordingGeometry target;
+    target.CopyTransformed(source, m);
+    ASSERT_EQ(4u, target.GetVertexCount());
+    EXPECT_EQ(6u, target.GetIndexCount());
+    std::vector<Vector3f> moved(4);
+    target.ExtractPositions(moved.data());
+    EXPECT_FLOAT_EQ(2.0f, moved[2].x);
+    EXPECT_FLOAT_EQ(6.0f, moved[2].y);
+    uint32_t stride = 0;
+    const Vector3f* n = reinterpret_cast<const Vector3f*>(
+        target.GetVertexData().GetChannelDataPointer(kShaderChannelNormal, 0, stride));
+    // The inverse transpose halves x: (0.5, 1, 0) normalised.
+    EXPECT_NEAR(0.5f / std::sqrt(1.25f), n->x, 1e-5f);
+    EXPECT_NEAR(1.0f / std::sqrt(1.25f), n->y, 1e-5f);
+    EXPECT_FLOAT_EQ(source.GetLocalAABB().m_Extent.x, target.GetLocalAABB().m_Extent.x) << "bounds as they were";
 }
