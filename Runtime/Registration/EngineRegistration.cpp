@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -38,13 +40,14 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 2> kModules = {{
+const std::array<StaticModuleEntry, 3> kModules = {{
+    {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 27> kInternalCallTables = {{
+const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -72,9 +75,12 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"AudioClip", &AudioClipInternalCalls},
+    {"AudioListener", &AudioListenerInternalCalls},
+    {"AudioSource", &AudioSourceInternalCalls},
 }};
 
-const std::array<ClassListEntry, 17> kClassLists = {{
+const std::array<ClassListEntry, 18> kClassLists = {{
     {"NativeClasses", &RegisterAllNativeClasses},
     {"InputManager", &RegisterClass_InputManager},
     {"TagManager", &RegisterClass_TagManager},
@@ -92,6 +98,7 @@ const std::array<ClassListEntry, 17> kClassLists = {{
     {"GraphicsClasses", &RegisterGraphicsClasses},
     {"AnimationClasses", &RegisterAnimationClasses},
     {"RenderingClasses", &RegisterRenderingClasses},
+    {"LightingClasses", &RegisterLightingClasses},
 }};
 
 // Managed assemblies: the class library first, then the engine's API, then the player's check

@@ -80,6 +80,8 @@ class BaseRenderer
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     // Answers 0 for every kind of renderer.
     virtual int QueryReserved() const { return 0; }
+    // The instance ID of the mesh the renderer is statically batched into, 0 when none.
+    virtual int32_t GetStaticBatchMeshID() const { return 0; }
     virtual void UpdatePreviousFrameData() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
     // The renderer scene queued this renderer's joining while it was locked and applies it now:
     // the renderer registers again (now unlocked).

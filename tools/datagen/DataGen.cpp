@@ -318,11 +318,13 @@ int Generate(const Options& options)
         Object::Produce(FindTypeByName("RuntimeInitializeOnLoadManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* physics = Object::Produce(FindTypeByName("PhysicsManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* audio = Object::Produce(FindTypeByName("AudioManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
+    // The scene's lightmap settings (level manager slot 27) as a scene without baked lighting has them.
+    Object* lightmaps = Object::Produce(FindTypeByName("LightmapSettings", 0), 0, kMemBaseObject, kCreateObjectDefault);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -399,6 +401,8 @@ int Generate(const Options& options)
                      {6, &target},
                      {7, target.QueryTransform()},
                      {8, &target.GetComponentAtIndex(1)}};
+    lightmaps->ResetDefaults();
+    level.objects.push_back({20, lightmaps});
     level.externals = {assets.stream};
     level.scripts = {{3, 1, 2}};
     shared.objects = {{1, scenePreload}};
