@@ -63,7 +63,8 @@ bool HasSkinningLayout(const VertexData& data)
 } // namespace
 
 MeshGeometry::MeshGeometry(MemLabel label)
-    : m_Shared(TARVO_NEW(SharedMeshData, label)(label)), m_BoneNameHashes(label), m_GeometryLabel(label)
+    : m_Shared(TARVO_NEW(SharedMeshData, label)(label)), m_BoneNameHashes(label), m_BoneBounds(label),
+      m_GeometryLabel(label)
 {
     m_Shared->subMeshes.resize_initialized(1, SubMesh());
 }
@@ -252,6 +253,7 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
         std::memcpy(out, &positions[v], sizeof(Vector3f));
     m_StateFlags |= kMeshVertexDataDirty;
     m_CollisionDirty = true;
+    m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
     if (n != oldCount)
         RecalculateBounds();
@@ -500,6 +502,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     }
     m_StateFlags |= kMeshIndexDataDirty;
     m_CollisionDirty = true;
+    m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
     return true;
 }
@@ -687,8 +690,50 @@ void MeshGeometry::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
     if (indicesChanged)
         m_StateFlags |= kMeshIndexDataDirty;
     if (indicesChanged || (channelMask & kPositionBit))
+    {
         m_CollisionDirty = true;
+        m_BoneBounds.clear();
+    }
     NotifyGeometryUsers(kMeshNotifyModified);
+}
+
+void MeshGeometry::CopyTransformed(const MeshGeometry& source, const Matrix4x4f& matrix)
+{
+    if (&source == this)
+        return;
+    UnshareMeshData();
+    SharedMeshData& data = *m_Shared;
+    const SharedMeshData& from = source.GetSharedData();
+    VertexData copy(from.vertexData, from.vertexData.GetChannelMask(), data.vertexData.GetMemLabel());
+    data.vertexData.Swap(copy);
+    data.indexBuffer = from.indexBuffer;
+    data.subMeshes = from.subMeshes;
+    data.skin = from.skin;
+    Matrix4x4f normalMatrix;
+    if (!Matrix4x4f::Invert_Full(matrix, normalMatrix))
+        normalMatrix.SetIdentity();
+    normalMatrix.Transpose();
+    VertexData& vertices = data.vertexData;
+    const uint32_t n = vertices.GetVertexCount();
+    const auto transform = [&](int channel, int minimumDimension, auto&& apply)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if (!HasChannel(channel) || info.format != kChannelFormatFloat || info.dimension < minimumDimension)
+            return;
+        uint32_t stride = 0;
+        uint8_t* p = vertices.GetChannelDataPointer(channel, 0, stride);
+        for (uint32_t v = 0; v < n; ++v, p += stride)
+            apply(*reinterpret_cast<Vector3f*>(p));
+    };
+    transform(kShaderChannelVertex, 3, [&](Vector3f& p) { p = matrix.MultiplyPoint3(p); });
+    transform(kShaderChannelNormal, 3, [&](Vector3f& p) { p = NormalizeStable(normalMatrix.MultiplyVector3(p)); });
+    transform(kShaderChannelTangent, 3, [&](Vector3f& p) { p = NormalizeStable(matrix.MultiplyVector3(p)); });
+    m_StateFlags =
+        static_cast<uint8_t>((m_StateFlags & ~kMeshDeviceColorOrder) | (source.m_StateFlags & kMeshDeviceColorOrder));
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionDirty = true;
+    SetChannelsDirty(GetChannelMask(), true);
+    ClearSkinCaches();
 }
 
 // ---- Derived data ----
@@ -860,7 +905,54 @@ void MeshGeometry::ClearSkinCaches()
         m_Shared->ClearSkinCaches();
     }
     m_MaxBoneIndex = -1;
+    m_BoneBounds.clear();
     SkinBuffersInvalidated();
+}
+
+const dynamic_array<MinMaxAABB>& MeshGeometry::GetBonesBounds()
+{
+    const SharedMeshData& data = *m_Shared;
+    const size_t bones = data.bindPoses.size();
+    if (m_BoneBounds.size() == bones)
+        return m_BoneBounds;
+    if (!ValidateBoneIndices(static_cast<int>(bones)))
+    {
+        ErrorStringObject("Bone influences index is not within the number of bones.", GetGeometryContextID());
+        m_BoneBounds.clear();
+        return m_BoneBounds;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    m_BoneBounds.resize_initialized(bones, MinMaxAABB(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)));
+    const uint32_t n = GetVertexCount();
+    if (data.skin.size() != n || n == 0)
+        return m_BoneBounds;
+    // Each vertex as a box: its position, widened by every blend-shape offset of it.
+    dynamic_array<Vector3f> lo(kMemTempAlloc), hi(kMemTempAlloc);
+    lo.resize_uninitialized(n);
+    ExtractPositions(lo.data());
+    hi = lo;
+    const bool shaped = !m_Shapes.vertices.empty();
+    for (const BlendShapeVertex& v : m_Shapes.vertices)
+    {
+        if (v.index >= n)
+            continue;
+        const Vector3f moved = lo[v.index] + v.vertex;
+        lo[v.index] = Min(lo[v.index], moved);
+        hi[v.index] = Max(hi[v.index], moved);
+    }
+    for (uint32_t v = 0; v < n; ++v)
+        for (int i = 0; i < 4; ++i)
+        {
+            const BoneInfluence& influence = data.skin[v];
+            if (!(influence.weight[i] > 0.0f))
+                continue;
+            const size_t bone = static_cast<size_t>(influence.boneIndex[i]);
+            const Matrix4x4f& pose = data.bindPoses[bone];
+            m_BoneBounds[bone].Encapsulate(pose.MultiplyPoint3(lo[v]));
+            if (shaped)
+                m_BoneBounds[bone].Encapsulate(pose.MultiplyPoint3(hi[v]));
+        }
+    return m_BoneBounds;
 }
 
 // ---- Loaded data ----

@@ -136,6 +136,12 @@ class MeshGeometry
     void MarkDynamic();
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
 
+    // The source's geometry under a matrix: positions as points, normals by the inverse transpose
+    // and tangents' xyz by the upper 3x3 (both normalised, w kept) when stored as floats; other
+    // channels, indices, sub-meshes and the skin copied. Bounds and the colour-order bit are
+    // copied unchanged (callers that transform set the bounds).
+    void CopyTransformed(const MeshGeometry& source, const Matrix4x4f& matrix);
+
     // ---- Derived data ----
     int GetPrimitiveCount() const;
     // Null when the index array is empty or the sub-mesh starts beyond it.
@@ -147,6 +153,11 @@ class MeshGeometry
     // n = 4: BoneInfluence per vertex; 2: BoneInfluence2; 1: int32 bone index; else null.
     const void* GetSkinInfluences(int influencesPerVertex);
     bool ValidateBoneIndices(int boneCount);
+    // One box per bind pose: the influenced vertices (widened by their blend-shape offsets) in that
+    // bone's space; bones no vertex uses keep the empty box (min +infinity, max -infinity). Empty,
+    // with "Bone influences index is not within the number of bones.", when the skin names a bone
+    // past the bind poses. Cached until the skin or the positions change.
+    const dynamic_array<MinMaxAABB>& GetBonesBounds();
     void ClearSkinCaches();
 
     // ---- Stored form ----
@@ -185,6 +196,7 @@ class MeshGeometry
     AABB m_LocalAABB = AABB::Zero();
     int32_t m_MeshUsageFlags = 0;
     int32_t m_MaxBoneIndex = -1; // -1 not computed, -2 a negative index
+    dynamic_array<MinMaxAABB> m_BoneBounds;
     bool m_CollisionDirty = true;
     MemLabel m_GeometryLabel;
 };

@@ -223,6 +223,7 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
         {
             m_StateFlags |= kMeshVertexDataDirty | kMeshIndexDataDirty;
             m_MaxBoneIndex = -1;
+            m_BoneBounds.clear();
             m_CollisionDirty = true;
             CheckLoadedGeometry();
         }

@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -274,4 +275,65 @@ TEST(MeshGeometry, BuildTriangleFormsOfStripsAndQuads)
     EXPECT_EQ(0u, subs[2].triangleFormIndexCount);
     const std::vector<uint16_t> forms(indices.begin() + 15, indices.end());
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 2, 4, 5, 6, 7, 5, 7, 8}), forms);
+}
+
+TEST(MeshGeometry, BoneBoundsInBoneSpace)
+{
+    RecordingGeometry mesh;
+    const Vector3f positions[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}};
+    mesh.SetVertices(positions, 3);
+    SharedMeshData& data = mesh.GetWritableSharedData();
+    Matrix4x4f identity, shifted;
+    identity.SetIdentity();
+    shifted.SetIdentity();
+    shifted.Get(0, 3) = 10.0f; // bone 1's space is moved by +10 in x
+    data.bindPoses.push_back(identity);
+    data.bindPoses.push_back(shifted);
+    data.bindPoses.push_back(identity);
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    data.skin.push_back(BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}});
+    data.skin.push_back(BoneInfluence{{1, 0, 0, 0}, {1, 0, 0, 0}});
+    mesh.ClearSkinCaches();
+    const dynamic_array<MinMaxAABB>& boxes = mesh.GetBonesBounds();
+    ASSERT_EQ(3u, boxes.size());
+    EXPECT_FLOAT_EQ(0.0f, boxes[0].m_Min.x);
+    EXPECT_FLOAT_EQ(2.0f, boxes[0].m_Max.x);
+    EXPECT_FLOAT_EQ(10.0f, boxes[1].m_Min.x);
+    EXPECT_FLOAT_EQ(12.0f, boxes[1].m_Max.x);
+    EXPECT_FLOAT_EQ(4.0f, boxes[1].m_Max.y);
+    EXPECT_GT(boxes[2].m_Min.x, boxes[2].m_Max.x) << "an unused bone keeps the empty box";
+
+    data.skin[2].boneIndex[0] = 3;
+    mesh.ClearSkinCaches();
+    ConsoleCapture log;
+    EXPECT_TRUE(mesh.GetBonesBounds().empty());
+    EXPECT_TRUE(log.Contains("Bone influences index is not within the number of bones."));
+}
+
+TEST(MeshGeometry, CopyTransformedMovesPointsAndTurnsNormals)
+{
+    RecordingGeometry source;
+    MakeQuad(source);
+    const float d = std::sqrt(0.5f);
+    const Vector3f normals[4] = {{d, d, 0}, {d, d, 0}, {d, d, 0}, {d, d, 0}};
+    source.SetNormals(normals, 4);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 2.0f; // x doubled
+    m.Get(1, 3) = 5.0f; // moved up by 5
+    RecordingGeometry target;
+    target.CopyTransformed(source, m);
+    ASSERT_EQ(4u, target.GetVertexCount());
+    EXPECT_EQ(6u, target.GetIndexCount());
+    std::vector<Vector3f> moved(4);
+    target.ExtractPositions(moved.data());
+    EXPECT_FLOAT_EQ(2.0f, moved[2].x);
+    EXPECT_FLOAT_EQ(6.0f, moved[2].y);
+    uint32_t stride = 0;
+    const Vector3f* n = reinterpret_cast<const Vector3f*>(
+        target.GetVertexData().GetChannelDataPointer(kShaderChannelNormal, 0, stride));
+    // The inverse transpose halves x: (0.5, 1, 0) normalised.
+    EXPECT_NEAR(0.5f / std::sqrt(1.25f), n->x, 1e-5f);
+    EXPECT_NEAR(1.0f / std::sqrt(1.25f), n->y, 1e-5f);
+    EXPECT_FLOAT_EQ(source.GetLocalAABB().m_Extent.x, target.GetLocalAABB().m_Extent.x) << "bounds as they were";
 }
