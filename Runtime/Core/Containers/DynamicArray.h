@@ -38,7 +38,9 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     {
         resize_initialized(count, value, true);
     }
-    dynamic_array(std::initializer_list<T> items, MemLabel label = kMemDynamicArray) : dynamic_array(label)
+    // The label has no default: `dynamic_array<int> a{kMemFoo}` must make an empty array with that
+    // label, not an array holding the label's value.
+    dynamic_array(std::initializer_list<T> items, MemLabel label) : dynamic_array(label)
     {
         assign(items.begin(), items.end());
     }

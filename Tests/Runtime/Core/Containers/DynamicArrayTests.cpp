@@ -102,33 +102,48 @@ TEST(DynamicArray, CopyAssignAndLabels)
     EXPECT_EQ(0u, a.capacity());
 }
 
+// A lone label in braces names the label: the list constructor takes none by default, so
+// `{kMemFoo}` can never make a one-element array holding the label's value.
+TEST(DynamicArray, ALabelInBracesMakesAnEmptyArrayWithThatLabel)
+{
+    dynamic_array<int32_t> ints{kMemTempAlloc};
+    dynamic_array<uint8_t> bytes{kMemFile};
+    EXPECT_TRUE(ints.empty());
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(kMemTempAlloc, ints.get_memory_label());
+    EXPECT_EQ(kMemFile, bytes.get_memory_label());
+    dynamic_array<int32_t> listed({kMemFile}, kMemTempAlloc);
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ(kMemFile, listed[0]);
+}
+
 TEST(DynamicArray, InsertEraseAndSelfReferences)
 {
-    dynamic_array<int> a = {1, 2, 3, 4};
+    dynamic_array<int> a({1, 2, 3, 4}, kMemDynamicArray);
     a.insert(a.begin() + 1, a.begin() + 2, a.end()); // insert part of itself
-    EXPECT_TRUE((a == dynamic_array<int>{1, 3, 4, 2, 3, 4}));
+    EXPECT_TRUE((a == dynamic_array<int>({1, 3, 4, 2, 3, 4}, kMemDynamicArray)));
     a.erase(a.begin(), a.begin() + 2);
-    EXPECT_TRUE((a == dynamic_array<int>{4, 2, 3, 4}));
+    EXPECT_TRUE((a == dynamic_array<int>({4, 2, 3, 4}, kMemDynamicArray)));
     a.erase_swap_back(a.begin());
-    EXPECT_TRUE((a == dynamic_array<int>{4, 2, 3}));
+    EXPECT_TRUE((a == dynamic_array<int>({4, 2, 3}, kMemDynamicArray)));
     a.push_back(a[0]); // value from inside the array while growing
     EXPECT_EQ(4, a.back());
 }
 
 TEST(DynamicArray, PushBackOwnElementWhenFull)
 {
-    dynamic_array<int> a = {7, 8};
+    dynamic_array<int> a({7, 8}, kMemDynamicArray);
     ASSERT_EQ(a.size(), a.capacity());
     a.push_back(a[0]); // the old buffer is released by the growth
     a.emplace_back(a[1]);
-    EXPECT_TRUE((a == dynamic_array<int>{7, 8, 7, 8}));
+    EXPECT_TRUE((a == dynamic_array<int>({7, 8, 7, 8}, kMemDynamicArray)));
 
     int external[2] = {5, 6};
     dynamic_array<int> b;
     b.assign_external(external, external + 2);
     b.push_back(b[1]); // borrowed and full: copied out, then appended
     EXPECT_TRUE(b.owns_data());
-    EXPECT_TRUE((b == dynamic_array<int>{5, 6, 6}));
+    EXPECT_TRUE((b == dynamic_array<int>({5, 6, 6}, kMemDynamicArray)));
 }
 
 TEST(DynamicArray, NonTrivialElements)
