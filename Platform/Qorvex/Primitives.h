@@ -45,10 +45,14 @@ extern const ValueOps g_EnumValueOps;
     };                                                                                                                 \
     }
 
+// The describe function's name takes a per-unit counter, not the line: unity builds put several
+// files into one unit, and two enums on the same line of two files would clash.
 #define QV_DEFINE_ENUM(Enum, Ns, Name, Underlying, ...)                                                                \
+    QV_DEFINE_ENUM_AS(QV_CONCAT(qvEnumDescribe_, __COUNTER__), Enum, Ns, Name, Underlying, __VA_ARGS__)
+#define QV_DEFINE_ENUM_AS(Describe, Enum, Ns, Name, Underlying, ...)                                                   \
     namespace                                                                                                          \
     {                                                                                                                  \
-    void QV_CONCAT(qvEnumDescribe_, __LINE__)(::qv::TypeInfo & t)                                                      \
+    void Describe(::qv::TypeInfo& t)                                                                                   \
     {                                                                                                                  \
         static const ::qv::EnumEntry entries[] = __VA_ARGS__;                                                          \
         ::qv::SetEnumEntries(t, entries, sizeof(entries) / sizeof(entries[0]));                                        \
@@ -56,8 +60,8 @@ extern const ValueOps g_EnumValueOps;
     }                                                                                                                  \
     ::qv::TypeInfo qv::TypeOfTraits<Enum>::s_Type(                                                                     \
         Name, Ns, &::qv::g_EnumType, 16 + sizeof(Enum), ::qv::kTypeValueType | ::qv::kTypeEnum | ::qv::kTypeAtomic,    \
-        ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, &Underlying,                     \
-        &QV_CONCAT(qvEnumDescribe_, __LINE__), nullptr, nullptr, nullptr, &::qv::g_EnumValueOps);
+        ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemValueType, nullptr, &Underlying, &Describe, nullptr, \
+        nullptr, nullptr, &::qv::g_EnumValueOps);
 
 #define QV_CONCAT_(a, b) a##b
 #define QV_CONCAT(a, b) QV_CONCAT_(a, b)
