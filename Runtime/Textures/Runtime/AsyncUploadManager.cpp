@@ -326,6 +326,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         {
             device.DeleteTexture(id);
             UploadTexture2DData(id, data, size, width, height, format, levels, request.uploadFlags,
+                                static_cast<int>((request.packed >> kAsyncUsageShift) & 0xFu), colorSpace,
                                 Texture::GetMasterTextureLimit());
             apply(id, !IsPowerOfTwoTextureSize(width) || !IsPowerOfTwoTextureSize(height));
         };
