@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 
 namespace
 {
@@ -84,9 +85,7 @@ void PresentFrameStep()
 
 void AsyncTextureUploadStep()
 {
-    constexpr int kTimeSliceMs = 2, kBufferSizeMB = 4;
-    if (IsGfxDeviceCreated())
-        GetGfxDevice().ProcessAsyncTextureUploads(kTimeSliceMs, kBufferSizeMB, 0);
+    ProcessAsyncUploadsFromQualitySettings();
 }
 
 void GraphicsDeviceUpdateEndStep()
