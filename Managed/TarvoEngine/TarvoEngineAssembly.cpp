@@ -12,6 +12,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
@@ -92,6 +93,13 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::CharacterController::s_Type,
         &TarvoEngine::Collision::s_Type,
         &TarvoEngine::ControllerColliderHit::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FilterMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextureWrapMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextureFormat>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::CubemapFace>::s_Type,
+        &TarvoEngine::Texture::s_Type,
+        &TarvoEngine::Texture2D::s_Type,
+        &TarvoEngine::Cubemap::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -44,7 +44,7 @@ const std::array<StaticModuleEntry, 2> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 27> kInternalCallTables = {{
+const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -72,6 +72,9 @@ const std::array<InternalCallTable, 27> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"Texture", &TextureInternalCalls},
+    {"Texture2D", &Texture2DInternalCalls},
+    {"Cubemap", &CubemapInternalCalls},
 }};
 
 const std::array<ClassListEntry, 17> kClassLists = {{

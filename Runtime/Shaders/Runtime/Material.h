@@ -186,7 +186,8 @@ int32_t ApplyPassWithSharedData(SharedMaterialData& data, PassContext& context, 
                                 int passIndex, Pallastre::GrabRecords* grabs,
                                 Pallastre::SubProgram* programsOut[kShaderProgramStageCount]);
 
-// Built-in materials, made on first demand with hide flags 61.
+// Built-in materials, made on first demand with hide flags 61; the default one also as soon as the
+// engine is up (the class start-up listens for it).
 Material* GetDefaultMaterial();
 Material* GetDefaultStandardMaterial();
 Material* GetStencilWriteMaterial();

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/PixelBlockTextures.h"
+#include "Tests/Common/ArchiveFiles.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "TextureTestSupport.h"
@@ -179,6 +180,25 @@ TEST_F(AsyncUploadTest, LoadsWaitForTheirTexturesUploadsWhilePreloadStepsRunPass
     // A texture without a stream is not waited for.
     LoadOperation::OnObjectLoaded(NewPatterned(4, 4, false), &load);
     EXPECT_TRUE(load.IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
+}
+
+// A stream path naming an entry of a mounted archive (as a loaded bundle's textures have) is read
+// from the archive.
+TEST_F(AsyncUploadTest, AStreamInAMountedArchiveIsReadFromTheArchive)
+{
+    Texture2D* streamed = NewStreamed2D(16, 8, "archive:/CAB-streamed/CAB-streamed.resS");
+    const std::vector<uint8_t> bytes = m_File.Block(0, 16 * 8 * 4);
+    const std::string archivePath = std::string(m_Temporary.Path().c_str()) + "/bundle";
+    WriteArchiveFile(archivePath, {{"CAB-streamed.resS", bytes}}, 0);
+    const ScopedMountedArchive archive(archivePath, "CAB-streamed/");
+    ASSERT_TRUE(archive.Mounted());
+    ConsoleCapture console;
+    streamed->QueueAsyncUpload(1, 0);
+    Drain();
+    EXPECT_EQ(console.Text(), "");
+    ASSERT_TRUE(IsDone(*streamed));
+    ASSERT_NE(UploadOf(*streamed), nullptr);
+    EXPECT_EQ(UploadOf(*streamed)->bytes, bytes);
 }
 
 TEST_F(AsyncUploadTest, TheThirtyThirdRequestWaitsForAReadSlot)
