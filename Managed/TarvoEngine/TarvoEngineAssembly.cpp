@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
+#include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -93,6 +94,13 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::CharacterController::s_Type,
         &TarvoEngine::Collision::s_Type,
         &TarvoEngine::ControllerColliderHit::s_Type,
+        // Audio.
+        &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
+        &TarvoEngine::AudioClip::s_Type,
+        &TarvoEngine::AudioListener::s_Type,
+        &TarvoEngine::AudioSettings::s_Type,
+        &TarvoEngine::AudioSource::s_Type,
+        &TarvoEngine::Audio::AudioMixerGroup::s_Type,
         &qv::TypeOfTraits<TarvoEngine::FilterMode>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::TextureWrapMode>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::TextureFormat>::s_Type,

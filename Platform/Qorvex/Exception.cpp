@@ -194,9 +194,14 @@ qv::Ref<System::Object> Invoke(const MethodInfo* method, void* target, void** ar
     }
     catch (const std::exception& e)
     {
-        // An engine fault under managed code: report it as an exception, do not crash.
-        *exception = New<ExecutionEngineException>(String::FromUtf8(e.what())).get();
+        *exception = ExecutionEngineExceptionFrom(e);
     }
     return nullptr;
+}
+
+// An engine fault under managed code is reported as an exception, not a crash.
+System::Exception* ExecutionEngineExceptionFrom(const std::exception& fault)
+{
+    return New<ExecutionEngineException>(String::FromUtf8(fault.what())).get();
 }
 } // namespace qv

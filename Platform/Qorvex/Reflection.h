@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -232,6 +233,26 @@ template <auto M> System::Object* Thunk(const MethodInfo*, void* self, void** ar
     (void)args;
 }
 
+// The managed form of a C++ fault escaping a managed method.
+System::Exception* ExecutionEngineExceptionFrom(const std::exception& fault);
+
+template <auto M> void DirectThunk(System::Object* self, System::Exception** exception)
+{
+    using C = typename FnTraits<decltype(M)>::Class;
+    try
+    {
+        (static_cast<C*>(self)->*M)();
+    }
+    catch (System::Exception* e)
+    {
+        *exception = e;
+    }
+    catch (const std::exception& e)
+    {
+        *exception = ExecutionEngineExceptionFrom(e);
+    }
+}
+
 template <class P> const TypeInfo* ParamTypeOf()
 {
     return TypeOf<std::remove_cvref_t<P>>();
@@ -256,6 +277,9 @@ template <auto M> const MethodInfo* DescribeMethod(const TypeInfo* declaring, co
         m.params = params;
         m.paramCount = uint32_t(std::tuple_size_v<typename F::Params>);
         m.invoker = &Thunk<M>;
+        if constexpr (!F::kStatic && std::tuple_size_v<typename F::Params> == 0 && std::is_void_v<typename F::Result> &&
+                      requires(System::Object * o) { static_cast<typename F::Class*>(o); })
+            m.directCall = &DirectThunk<M>;
     }
     return &m;
 }

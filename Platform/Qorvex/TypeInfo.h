@@ -8,6 +8,7 @@
 namespace System
 {
 class Object;
+class Exception;
 class String;
 class Type;
 } // namespace System
@@ -128,6 +129,10 @@ struct FieldInfo
 };
 
 using Invoker = System::Object* (*)(const MethodInfo* method, void* self, void** args);
+// An instance method without arguments or result, called with no argument list and no boxing: what
+// the engine's per-frame messages use. Same boundary as Invoke: a managed exception, or a C++ fault
+// as an ExecutionEngineException, comes back through `exception` (left untouched when none).
+using DirectCall = void (*)(System::Object* self, System::Exception** exception);
 
 struct MethodInfo
 {
@@ -138,6 +143,7 @@ struct MethodInfo
     const TypeInfo* const* params = nullptr;
     uint32_t paramCount = 0;
     Invoker invoker = nullptr;
+    DirectCall directCall = nullptr; // null unless the method has that shape
     const AttributeUse* attributes = nullptr;
     uint32_t attributeCount = 0;
     bool isGeneric = false;

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -106,6 +108,7 @@ AnimationClip::~AnimationClip()
 void AnimationClip::SetClipChangedHook(ClipChangedHook hook)
 {
     g_ClipChangedHook = hook;
+    NoteSeamInstalled("AnimationClip::SetClipChangedHook", hook != nullptr);
 }
 
 void AnimationClip::NotifyStates(bool goingAway)
@@ -485,4 +488,5 @@ void RegisterAnimationClasses()
     CompleteNativeClass({&TypeContainer<AnimationClip>::rtti, TypeOf<Motion>(), "AnimationClip", "", 74,
                          sizeof(AnimationClip), &ProduceObjectOfClass<AnimationClip>, false, false,
                          &RegisterAnimationClipRenames, nullptr, nullptr});
+    RegisterAnimationComponentClass();
 }

@@ -110,5 +110,5 @@ class AnimationClip : public Motion
     std::pair<float, float> m_CachedRange;
 };
 
-// Completes Motion and AnimationClip (and registers the clip's former field names).
+// Completes Motion, AnimationClip (registering the clip's former field names) and Animation.
 void RegisterAnimationClasses();

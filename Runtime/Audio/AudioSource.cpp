@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -728,6 +729,14 @@ void AudioSource::SetClip(AudioClip* clip)
         return;
     Stop(true);
     m_AudioClip = clip;
+}
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    if (m_OutputAudioMixerGroup.GetInstanceID() == (group != nullptr ? group->GetInstanceID() : 0))
+        return;
+    m_OutputAudioMixerGroup = group;
+    SetupGroups();
 }
 
 void AudioSource::UpdateSpatializerActivity(bool force)

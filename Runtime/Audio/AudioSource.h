@@ -106,6 +106,10 @@ class AudioSource : public AudioBehaviour
     void SetTime(double seconds);
     void SetClip(AudioClip* clip);
     AudioClip* GetClip() const;
+    float GetVolume() const { return m_Volume; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    // A different group is stored and the groups hung under it.
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
 
     // Spatial update (AudioSourceSpatial.cpp).
     void UpdateAllChannels3D();

@@ -1,11 +1,20 @@
 #include "Runtime/Bindings/AudioBindings.h"
 
+#include "Managed/TarvoEngine/Audio.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixerGroup.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+
+#include <cmath>
 
 namespace
 {
@@ -92,4 +101,95 @@ void InstallAudioScriptingHooks()
     hooks.attachCurrentThread = &AttachKitThread;
     hooks.invokeConfigurationChanged = &InvokeConfigurationChanged;
     SetAudioScriptHooks(hooks);
+}
+
+// ---- natives of Audio.api ---------------------------------------------------------------------------------
+
+// A clip fed by a download or by scripts reads as loaded once its sound exists, else unloaded;
+// any other maps its sound's state (opening and sub-sound opening both read as loading).
+TarvoEngine::AudioClipLoadState AudioClip_get_loadState(qv::Ref<TarvoEngine::AudioClip> self)
+{
+    ::AudioClip& clip = NativeReceiverOf<::AudioClip>(self);
+    if (clip.HasLegacyData())
+        return clip.IsLegacyReady() ? TarvoEngine::AudioClipLoadState::Loaded
+                                    : TarvoEngine::AudioClipLoadState::Unloaded;
+    static const TarvoEngine::AudioClipLoadState kStates[] = {
+        TarvoEngine::AudioClipLoadState::Unloaded, TarvoEngine::AudioClipLoadState::Loading,
+        TarvoEngine::AudioClipLoadState::Loading, TarvoEngine::AudioClipLoadState::Loaded,
+        TarvoEngine::AudioClipLoadState::Failed};
+    const int state = clip.GetLoadState();
+    return state >= 0 && state < 5 ? kStates[state] : TarvoEngine::AudioClipLoadState::Unloaded;
+}
+
+float AudioListener_get_volume()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetListenerVolume() : 0.0f;
+}
+
+void AudioListener_set_volume(float value)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetListenerVolume(value);
+}
+
+void AudioSource_set_pitch(qv::Ref<TarvoEngine::AudioSource> self, float value)
+{
+    ::AudioSource& source = NativeReceiverOf<::AudioSource>(self);
+    if (std::isnan(value))
+        WarningStringObject("Attempt to set pitch to NaN value from script ignored!", source.GetInstanceID());
+    else if (std::isinf(value))
+        WarningStringObject("Attempt to set pitch to infinite value from script ignored!", source.GetInstanceID());
+    else
+        source.SetPitch(value);
+}
+
+// A null or destroyed clip sets none.
+void AudioSource_set_clip(qv::Ref<TarvoEngine::AudioSource> self, qv::Ref<TarvoEngine::AudioClip> clip)
+{
+    ::AudioSource& source = NativeReceiverOf<::AudioSource>(self);
+    Object* native = clip.IsNull() ? nullptr : GetCachedNativePointer(clip.get());
+    source.SetClip(native != nullptr && native->IsDerivedFrom<::AudioClip>() ? static_cast<::AudioClip*>(native)
+                                                                             : nullptr);
+}
+
+void AudioSource_set_outputAudioMixerGroup(qv::Ref<TarvoEngine::AudioSource> self,
+                                           qv::Ref<TarvoEngine::Audio::AudioMixerGroup> group)
+{
+    ::AudioSource& source = NativeReceiverOf<::AudioSource>(self);
+    Object* native = group.IsNull() ? nullptr : GetCachedNativePointer(group.get());
+    source.SetOutputAudioMixerGroup(native != nullptr && native->IsDerivedFrom<::AudioMixerGroup>()
+                                        ? static_cast<::AudioMixerGroup*>(native)
+                                        : nullptr);
+}
+
+// The delay counts samples at 44100 Hz, whatever the output rate.
+void AudioSource_Play(qv::Ref<TarvoEngine::AudioSource> self, uint64_t delay)
+{
+    ::AudioSource& source = NativeReceiverOf<::AudioSource>(self);
+    if (delay != 0)
+        WarningStringObject(
+            "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+            source.GetInstanceID());
+    source.Play(-(static_cast<double>(delay) / 44100.0));
+}
+
+void AudioSource_Stop(qv::Ref<TarvoEngine::AudioSource> self)
+{
+    NativeReceiverOf<::AudioSource>(self).Stop(true);
+}
+
+void AudioSource_INTERNAL_CALL_Pause(qv::Ref<TarvoEngine::AudioSource> source)
+{
+    NativeReceiverOf<::AudioSource>(source).Pause();
+}
+
+// A null or destroyed clip returns before the receiver is looked at.
+void AudioSource_PlayOneShot(qv::Ref<TarvoEngine::AudioSource> self, qv::Ref<TarvoEngine::AudioClip> clip,
+                             float volumeScale)
+{
+    Object* native = clip.IsNull() ? nullptr : GetCachedNativePointer(clip.get());
+    if (native == nullptr || !native->IsDerivedFrom<::AudioClip>())
+        return;
+    NativeReceiverOf<::AudioSource>(self).PlayOneShot(*static_cast<::AudioClip*>(native), volumeScale);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Modules/AnimationInterfaces.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 
 namespace module_interfaces_detail
@@ -71,4 +72,19 @@ void SetAudioScriptHooks(const AudioScriptHooks& hooks)
 const AudioScriptHooks& GetAudioScriptHooks()
 {
     return g_AudioScriptHooks;
+}
+
+namespace
+{
+AnimatorSkinningFunction g_AnimatorSkinningHook = nullptr;
+}
+
+AnimatorSkinningFunction GetAnimatorSkinningHook()
+{
+    return g_AnimatorSkinningHook;
+}
+
+void SetAnimatorSkinningHook(AnimatorSkinningFunction hook)
+{
+    g_AnimatorSkinningHook = hook;
 }

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-BehaviourListRunPosition* g_BehaviourListRunPositions = nullptr;
-
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
@@ -118,17 +116,44 @@ template void Behaviour::Transfer<VersionTolerantReader>(VersionTolerantReader&)
 // ---------------------------------------------------------------------------------------------
 // Update lists
 
-BaseBehaviourManager::BaseBehaviourManager() : m_Groups(kMemBaseObject) {}
+BehaviourListEntry* BehaviourListNode::Entry() const
+{
+    if (group == nullptr)
+        return nullptr;
+    return pending ? &group->pending[index] : &group->main[index];
+}
+
+void BehaviourListNode::Unlink()
+{
+    if (group == nullptr)
+        return;
+    BehaviourListEntry& e = *Entry();
+    e.owner = nullptr;
+    e.node = nullptr;
+    ++(pending ? group->pendingHoles : group->mainHoles);
+    group = nullptr;
+}
+
+BehaviourListGroup::BehaviourListGroup(int executionOrder)
+    : order(executionOrder), main(kMemBaseObject), pending(kMemBaseObject)
+{
+}
+
+BaseBehaviourManager::BaseBehaviourManager(BehaviourUpdateFunction defaultUpdate)
+    : m_DefaultUpdate(defaultUpdate), m_Groups(kMemBaseObject)
+{
+}
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (size_t i = 0; i < m_Groups.size(); ++i)
     {
-        Group* g = m_Groups[i].group;
-        // Members outlive the manager at shutdown: detach them so none points into a freed head.
-        for (BehaviourListNode* head : {&g->main, &g->pending})
-            while (head->next != head)
-                head->next->Unlink();
+        BehaviourListGroup* g = m_Groups[i].group;
+        // Members outlive the manager at shutdown: detach them so none points into a freed group.
+        for (dynamic_array<BehaviourListEntry>* entries : {&g->main, &g->pending})
+            for (BehaviourListEntry& e : *entries)
+                if (e.node != nullptr)
+                    e.node->group = nullptr;
         TARVO_DELETE(g, kMemBaseObject);
     }
 }
@@ -140,45 +165,56 @@ size_t BaseBehaviourManager::LowerBound(int order) const
         m_Groups.begin());
 }
 
-BaseBehaviourManager::Group* BaseBehaviourManager::FindOrCreateGroup(int executionOrder)
+BehaviourListGroup* BaseBehaviourManager::FindOrCreateGroup(int executionOrder)
 {
     const size_t at = LowerBound(executionOrder);
     if (at < m_Groups.size() && m_Groups[at].order == executionOrder)
         return m_Groups[at].group;
-    Group* g = TARVO_NEW(Group, kMemBaseObject)();
-    g->main.MakeEmptyHead();
-    g->pending.MakeEmptyHead();
-    m_Groups.push_back(GroupEntry{executionOrder, g});
-    for (size_t i = m_Groups.size() - 1; i > at; --i)
-        m_Groups[i] = m_Groups[i - 1];
-    m_Groups[at] = GroupEntry{executionOrder, g};
+    BehaviourListGroup* g = TARVO_NEW(BehaviourListGroup, kMemBaseObject)(executionOrder);
+    m_Groups.insert(m_Groups.begin() + at, GroupEntry{executionOrder, g});
     return g;
 }
 
-void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder, BehaviourUpdateFunction update)
 {
-    Group* g = FindOrCreateGroup(executionOrder);
+    BehaviourListGroup* g = FindOrCreateGroup(executionOrder);
     node.Unlink();
-    node.InsertBefore(g->pending);
+    node.group = g;
+    node.pending = true;
+    node.index = static_cast<uint32_t>(g->pending.size());
+    g->pending.push_back(
+        BehaviourListEntry{node.owner, update != nullptr ? update : m_DefaultUpdate, nullptr, nullptr, &node});
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
     for (size_t i = 0; i < m_Groups.size(); ++i)
     {
-        Group& g = *m_Groups[i].group;
-        BehaviourListNode& pending = g.pending;
-        if (pending.next == &pending)
+        BehaviourListGroup& g = *m_Groups[i].group;
+        // Squeezing out holes moves entries, which a run under way would step over.
+        if (g.mainHoles != 0 && m_RunDepth == 0)
+        {
+            size_t live = 0;
+            for (const BehaviourListEntry& e : g.main)
+                if (e.owner != nullptr)
+                {
+                    e.node->index = static_cast<uint32_t>(live);
+                    g.main[live++] = e;
+                }
+            g.main.resize_uninitialized(live);
+            g.mainHoles = 0;
+        }
+        if (g.pending.empty())
             continue;
-        BehaviourListNode& main = g.main;
-        // Splice [pending.next .. pending.prev] after main.prev.
-        BehaviourListNode* first = pending.next;
-        BehaviourListNode* last = pending.prev;
-        first->prev = main.prev;
-        main.prev->next = first;
-        last->next = &main;
-        main.prev = last;
-        pending.MakeEmptyHead();
+        for (const BehaviourListEntry& e : g.pending)
+            if (e.owner != nullptr)
+            {
+                e.node->pending = false;
+                e.node->index = static_cast<uint32_t>(g.main.size());
+                g.main.push_back(e);
+            }
+        g.pending.resize_uninitialized(0);
+        g.pendingHoles = 0;
     }
 }
 
@@ -186,89 +222,61 @@ size_t BaseBehaviourManager::GetMemberCount() const
 {
     size_t n = 0;
     for (size_t i = 0; i < m_Groups.size(); ++i)
-        for (const BehaviourListNode* head : {&m_Groups[i].group->main, &m_Groups[i].group->pending})
-            for (const BehaviourListNode* p = head->next; p != head; p = p->next)
-                ++n;
+    {
+        const BehaviourListGroup& g = *m_Groups[i].group;
+        n += g.main.size() - g.mainHoles + g.pending.size() - g.pendingHoles;
+    }
     return n;
 }
 
 namespace
 {
-// Warms what a member's update reads first, before its turn.
-inline void PrefetchBehaviourState(const Behaviour* owner)
+struct RunDepthScope
 {
-    __builtin_prefetch(owner->GetGameObjectPtr());
-    __builtin_prefetch(owner->GetManagedWrapper().cachedObject);
-}
+    explicit RunDepthScope(int& d) : depth(d) { ++depth; }
+    ~RunDepthScope() { --depth; }
+    int& depth;
+};
 } // namespace
 
-template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
+void BaseBehaviourManager::Update()
 {
     IntegrateLists();
-    // The main list is walked in place. Members unlinked during the run move the run's position
-    // off themselves (so one removed before its turn is skipped); members added during the run
-    // join the pending list and wait for the next run. Groups are found by order, not index: a
-    // group created during the run shifts indices, and one that sorts after the current group is
-    // still visited.
-    BehaviourListRunPosition position{nullptr, g_BehaviourListRunPositions};
-    g_BehaviourListRunPositions = &position;
+    RunDepthScope running(m_RunDepth);
+    // Entries are read afresh each step: an update may add members (a nested run appends them, and
+    // this run then reaches them too, as it would have in list form), leave (a hole, skipped), or
+    // create a group, which shifts indices - so groups are found by order, not index.
     for (size_t i = 0; i < m_Groups.size();)
     {
         const int order = m_Groups[i].order;
-        BehaviourListNode* const head = &m_Groups[i].group->main;
-        BehaviourListNode* n = head->next;
-        // The walk is bound by memory, not by the calls, so it runs ahead of itself: nodes three
-        // members ahead, objects two ahead, and the places a member reads first (its game object,
-        // its managed wrapper) one ahead. Only members linked right now are read (a linked member
-        // is alive); prefetches never fault.
-        BehaviourListNode* ahead = n;
-        for (int k = 0; k < 3 && ahead != head; ++k)
+        const dynamic_array<BehaviourListEntry>& entries = m_Groups[i].group->main;
+        for (size_t k = 0; k < entries.size(); ++k)
         {
-            __builtin_prefetch(ahead->owner);
-            ahead = ahead->next;
-            __builtin_prefetch(ahead);
-        }
-        while (n != head)
-        {
-            BehaviourListNode* const next = n->next;
-            position.next = next;
-            if (next != head)
+            // Memory, not the calls, bounds the walk: warm what the member two entries ahead
+            // is called on (prefetches never fault, so holes need no test).
+            if (k + 4 < entries.size())
             {
-                PrefetchBehaviourState(next->owner);
-                BehaviourListNode* const second = next->next;
-                if (second != head)
-                {
-                    __builtin_prefetch(second->owner);
-                    __builtin_prefetch(second->next);
-                }
+                const BehaviourListEntry& ahead = entries[k + 4];
+                __builtin_prefetch(ahead.target != nullptr ? ahead.target : ahead.owner);
             }
-            (n->owner->*Method)();
-            n = position.next;
+            const BehaviourListEntry e = entries[k]; // the call may move the array
+            if (e.owner != nullptr)
+                e.update(e);
         }
         i = (order == INT32_MAX) ? m_Groups.size() : LowerBound(order + 1);
     }
-    g_BehaviourListRunPositions = position.outer;
 }
 
-void BehaviourManager::Update()
+BehaviourManager::BehaviourManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
+FixedBehaviourManager::FixedBehaviourManager()
+    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->FixedUpdate(); })
 {
-    CommonUpdate<&Behaviour::Update>();
 }
-
-void FixedBehaviourManager::Update()
+LateBehaviourManager::LateBehaviourManager()
+    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->LateUpdate(); })
 {
-    CommonUpdate<&Behaviour::FixedUpdate>();
 }
-
-void LateBehaviourManager::Update()
-{
-    CommonUpdate<&Behaviour::LateUpdate>();
-}
-
-void UpdateManager::Update()
-{
-    CommonUpdate<&Behaviour::Update>();
-}
+UpdateManager::UpdateManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
 
 BehaviourManager& GetBehaviourManager()
 {

@@ -3,32 +3,30 @@
 // part in the frame only while enabled and on an active game object; each subclass says what
 // "entering its lists" means through AddToManager / RemoveFromManager.
 //
-// The three update lists (Update, FixedUpdate, LateUpdate) are intrusive: a member embeds one
-// BehaviourListNode per list, grouped by execution order, and running a list allocates nothing.
+// The three update lists (Update, FixedUpdate, LateUpdate) are contiguous arrays of {object,
+// function} entries grouped by execution order; a member embeds one BehaviourListNode per list,
+// which knows its entry, so joining and leaving are O(1) and running a list allocates nothing.
 #include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
 
 class Behaviour;
-struct BehaviourListNode;
+struct BehaviourListEntry;
+struct BehaviourListGroup;
 
-// The position of a running list: the node to be called next. A node that unlinks itself moves
-// every running position off itself first, so a run never follows a stale link. Runs nest (a
-// callback may run another list), hence a chain.
-struct BehaviourListRunPosition
-{
-    BehaviourListNode* next;
-    BehaviourListRunPosition* outer;
-};
-extern BehaviourListRunPosition* g_BehaviourListRunPositions;
+// What a list calls for each member, chosen when the member joins (a member may change it while
+// it stays in the list): a plain function given the entry, so a run makes one indirect call per
+// member and need not touch the behaviour at all.
+using BehaviourUpdateFunction = void (*)(const BehaviourListEntry&);
 
-// One element of an update list (or a list head, with no owner). A node in no list has null
-// links; a node unlinks itself when it dies, so a list never points into freed memory.
+// A behaviour's membership of one update list: where its entry is. A node in no list has no
+// group; a node unlinks itself when it dies, so a list never calls a freed object.
 struct BehaviourListNode
 {
-    BehaviourListNode* prev = nullptr;
-    BehaviourListNode* next = nullptr;
     Behaviour* owner = nullptr;
+    BehaviourListGroup* group = nullptr;
+    uint32_t index = 0;   // of its entry in the group's main or pending array
+    bool pending = false; // joined since the group's last run
 
     BehaviourListNode() = default;
     explicit BehaviourListNode(Behaviour* o) : owner(o) {}
@@ -36,27 +34,35 @@ struct BehaviourListNode
     BehaviourListNode& operator=(const BehaviourListNode&) = delete;
     ~BehaviourListNode() { Unlink(); }
 
-    bool IsLinked() const { return prev != nullptr; }
-    void Unlink()
-    {
-        if (prev == nullptr)
-            return;
-        for (BehaviourListRunPosition* p = g_BehaviourListRunPositions; p != nullptr; p = p->outer)
-            if (p->next == this)
-                p->next = next;
-        prev->next = next;
-        next->prev = prev;
-        prev = next = nullptr;
-    }
-    // Links this node in front of `head` (at the end of the circular list).
-    void InsertBefore(BehaviourListNode& head)
-    {
-        next = &head;
-        prev = head.prev;
-        head.prev->next = this;
-        head.prev = this;
-    }
-    void MakeEmptyHead() { prev = next = this; }
+    bool IsLinked() const { return group != nullptr; }
+    // Its entry; null while in no list. Valid until the list changes.
+    BehaviourListEntry* Entry() const;
+    // Leaves the list at once; the entry stays as a hole until the list is next compacted, so a
+    // running walk keeps its place.
+    void Unlink();
+};
+
+// One entry of an update list, contiguous so a run streams through memory. A hole has no owner.
+struct BehaviourListEntry
+{
+    Behaviour* owner;
+    BehaviourUpdateFunction update;
+    // Free for `update`'s use, null on joining: a script keeps its managed instance and method here.
+    void* target;
+    const void* method;
+    BehaviourListNode* node;
+};
+
+// The members of one execution order: the main array a run walks, and the pending array that
+// members join and that is appended to the main one at the start of the next run.
+struct BehaviourListGroup
+{
+    explicit BehaviourListGroup(int executionOrder);
+    int order;
+    uint32_t mainHoles = 0;
+    uint32_t pendingHoles = 0;
+    dynamic_array<BehaviourListEntry> main;
+    dynamic_array<BehaviourListEntry> pending;
 };
 
 class Behaviour : public Component
@@ -96,45 +102,41 @@ class Behaviour : public Component
     uint8_t m_InUpdateLists = 0;
 };
 
-// Holds the members of one kind of update list by execution order. Each execution order has a
-// main list and a pending list: members join the pending list and are spliced into the main list
-// at the start of the next run, so a member added during a run is first called in the next one.
-// Members leave by unlinking their node, from whichever list holds it.
+// Holds the members of one kind of update list by execution order. Members join the pending
+// array of their order and are appended to its main array at the start of the next run, so a
+// member added during a run is first called in the next one. A member that leaves becomes a hole,
+// skipped by a run and squeezed out at the start of a later one. Runs may nest (a member's update
+// may run a list again); holes are squeezed out only while no run of this list is under way.
 class BaseBehaviourManager
 {
   public:
-    BaseBehaviourManager();
+    explicit BaseBehaviourManager(BehaviourUpdateFunction defaultUpdate);
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
 
     // Runs the list once (Update, FixedUpdate or LateUpdate on every member).
-    virtual void Update() = 0;
+    void Update();
 
-    // Appends the node to the pending list of its execution order (unlinking it first).
-    void AddBehaviour(BehaviourListNode& node, int executionOrder);
+    // Appends the node to the pending array of its execution order (unlinking it first). The list
+    // calls `update` for it, or the list's own method through the virtual call when null.
+    void AddBehaviour(BehaviourListNode& node, int executionOrder, BehaviourUpdateFunction update = nullptr);
     void IntegrateLists();
-    // Number of members (main and pending lists); for tests and diagnostics.
+    // Number of members (main and pending); for tests and diagnostics.
     size_t GetMemberCount() const;
 
-  protected:
-    template <void (Behaviour::*Method)()> void CommonUpdate();
-
   private:
-    struct Group
-    {
-        BehaviourListNode main;
-        BehaviourListNode pending;
-    };
     struct GroupEntry
     {
         int order;
-        Group* group;
+        BehaviourListGroup* group;
     };
-    Group* FindOrCreateGroup(int executionOrder);
+    BehaviourListGroup* FindOrCreateGroup(int executionOrder);
     // Index of the first group whose order is not below `order`.
     size_t LowerBound(int order) const;
 
+    BehaviourUpdateFunction m_DefaultUpdate;
+    int m_RunDepth = 0;
     // Ascending execution order. Groups are allocated one by one and live until the manager dies,
     // so a run keeps its group while others are inserted around it.
     dynamic_array<GroupEntry> m_Groups;
@@ -143,23 +145,23 @@ class BaseBehaviourManager
 class BehaviourManager final : public BaseBehaviourManager
 {
   public:
-    void Update() override;
+    BehaviourManager();
 };
 class FixedBehaviourManager final : public BaseBehaviourManager
 {
   public:
-    void Update() override;
+    FixedBehaviourManager();
 };
 class LateBehaviourManager final : public BaseBehaviourManager
 {
   public:
-    void Update() override;
+    LateBehaviourManager();
 };
 // Created and destroyed with the others; nothing joins or runs it.
 class UpdateManager final : public BaseBehaviourManager
 {
   public:
-    void Update() override;
+    UpdateManager();
 };
 
 // The global lists, created by the Behaviour class's init callback (null before).

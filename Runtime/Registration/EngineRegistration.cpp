@@ -4,6 +4,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -38,13 +39,14 @@ namespace
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
 // Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
 // array's size with it).
-const std::array<StaticModuleEntry, 2> kModules = {{
+const std::array<StaticModuleEntry, 3> kModules = {{
+    {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"Physics", &RegisterPhysicsModule},
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 30> kInternalCallTables = {{
+const std::array<InternalCallTable, 33> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -72,6 +74,9 @@ const std::array<InternalCallTable, 30> kInternalCallTables = {{
     {"SphereCollider", &SphereColliderInternalCalls},
     {"CapsuleCollider", &CapsuleColliderInternalCalls},
     {"CharacterController", &CharacterControllerInternalCalls},
+    {"AudioClip", &AudioClipInternalCalls},
+    {"AudioListener", &AudioListenerInternalCalls},
+    {"AudioSource", &AudioSourceInternalCalls},
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},

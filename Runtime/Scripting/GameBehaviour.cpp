@@ -261,14 +261,13 @@ int GameBehaviourDelayedStart(Object* object, void*)
 }
 } // namespace
 
-void GameBehaviour::CallUpdateMethod(int slot)
+void GameBehaviour::CallUpdateMethod(int slot, BehaviourListNode* node)
 {
     // A script's wrapper is strongly held, so the record's cached object is the instance: no
     // handle-table read per frame.
     const ScriptingGCHandle& wrapper = GetManagedWrapper();
-    ScriptingObjectPtr instance = wrapper.HasTarget() && wrapper.weakness == 2
-                                      ? static_cast<ScriptingObjectPtr>(wrapper.cachedObject)
-                                      : GetInstance();
+    const bool strong = wrapper.HasTarget() && wrapper.weakness == 2;
+    ScriptingObjectPtr instance = strong ? static_cast<ScriptingObjectPtr>(wrapper.cachedObject) : GetInstance();
     if (instance == nullptr || (m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour))
         return;
     if (!m_DidStart)
@@ -280,8 +279,42 @@ void GameBehaviour::CallUpdateMethod(int slot)
     if (instance == nullptr || GetCachedNativePointer(instance) == nullptr)
         return;
     ScriptingMethodPtr m = GetMethod(slot);
-    if (!m.IsNull() && IsActive())
-        InvokeLogged(instance, m);
+    if (m.IsNull() || !IsActive())
+        return;
+    // Started, alive, active and strongly held: nothing left to check until the behaviour leaves
+    // the list or loses its instance (UseCheckedListCalls), so the entry calls the method straight.
+    const ScriptingDirectCall direct = GetScriptingMethodDirectCall(m);
+    BehaviourListEntry* entry = node != nullptr ? node->Entry() : nullptr;
+    if (entry != nullptr && direct != nullptr && strong && instance == wrapper.cachedObject)
+    {
+        entry->target = instance;
+        entry->method = reinterpret_cast<const void*>(direct);
+        entry->update = &CallFromListDirect;
+    }
+    InvokeLogged(instance, m);
+}
+
+template <int Slot> void GameBehaviour::CallFromList(const BehaviourListEntry& entry)
+{
+    static_cast<GameBehaviour*>(entry.owner)->CallUpdateMethod(Slot, entry.node);
+}
+
+void GameBehaviour::CallFromListDirect(const BehaviourListEntry& entry)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    reinterpret_cast<ScriptingDirectCall>(entry.method)(static_cast<ScriptingObjectPtr>(entry.target), &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, entry.owner->GetInstanceID(), nullptr);
+}
+
+void GameBehaviour::UseCheckedListCalls()
+{
+    if (BehaviourListEntry* e = m_UpdateNode.Entry())
+        e->update = &CallFromList<kScriptUpdate>;
+    if (BehaviourListEntry* e = m_FixedUpdateNode.Entry())
+        e->update = &CallFromList<kScriptFixedUpdate>;
+    if (BehaviourListEntry* e = m_LateUpdateNode.Entry())
+        e->update = &CallFromList<kScriptLateUpdate>;
 }
 
 void GameBehaviour::Update()
@@ -321,11 +354,11 @@ void GameBehaviour::AddToManager()
                                             -10.0f, 0.0f);
     const int order = GetExecutionOrder();
     if (HasMethod(kScriptUpdate))
-        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order, &CallFromList<kScriptUpdate>);
     if (HasMethod(kScriptFixedUpdate))
-        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order, &CallFromList<kScriptFixedUpdate>);
     if (HasMethod(kScriptLateUpdate))
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order, &CallFromList<kScriptLateUpdate>);
     if (!m_DidAwake)
     {
         CallAwake();
@@ -586,6 +619,7 @@ void GameBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObje
 
 void GameBehaviour::ReleaseScriptInstance()
 {
+    UseCheckedListCalls();
     if (GetManagedWrapper().HasTarget())
         SetManagedWrapper(nullptr);
     m_Methods = nullptr;

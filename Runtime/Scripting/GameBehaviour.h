@@ -156,7 +156,11 @@ class GameBehaviour : public Behaviour
     bool AcquireScriptCache(ScriptingClassPtr klass, GameScript* script);
     bool CanAssignScript(GameScript* script) const;
     void ReportMissingScript() const;
-    void CallUpdateMethod(int slot);
+    // From a list entry (`node`) the call may switch the entry to the direct form below.
+    void CallUpdateMethod(int slot, BehaviourListNode* node = nullptr);
+    template <int Slot> static void CallFromList(const BehaviourListEntry& entry);
+    static void CallFromListDirect(const BehaviourListEntry& entry);
+    void UseCheckedListCalls();
     bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }

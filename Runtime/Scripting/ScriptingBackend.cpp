@@ -487,6 +487,11 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
     return r;
 }
 
+ScriptingDirectCall GetScriptingMethodDirectCall(ScriptingMethodPtr method)
+{
+    return method.IsNull() ? nullptr : method.method->directCall;
+}
+
 ScriptingExceptionPtr ScriptingCreateException(ScriptingImagePtr image, const char* ns, const char* name,
                                                const char* utf8Message)
 {

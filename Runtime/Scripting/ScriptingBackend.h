@@ -193,6 +193,11 @@ void ScriptingGCHandleFree(int32_t handle);
 // void gives null.
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, void** args,
                                          ScriptingExceptionPtr* exception);
+// An instance method without arguments or result, called with no argument list: a managed
+// exception comes back through `exception`, as with InvokeScriptingMethod.
+using ScriptingDirectCall = void (*)(ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
+// The method's direct form, or null when it has another shape.
+ScriptingDirectCall GetScriptingMethodDirectCall(ScriptingMethodPtr method);
 ScriptingExceptionPtr ScriptingCreateException(ScriptingImagePtr image, const char* ns, const char* name,
                                                const char* utf8Message);
 ScriptingExceptionPtr ScriptingCreateArgumentNullException(const char* paramName);

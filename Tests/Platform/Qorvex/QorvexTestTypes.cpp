@@ -19,6 +19,7 @@ QV_DEFINE_TYPE(QvTest::Node, "QvTest", "Node")
     t.Method<&Node::Describe>("Describe", qv::kMethodAttrPublic | qv::kMethodAttrVirtual);
     t.Method<&Node::Add>("Add");
     t.Method<&Node::Fail>("Fail");
+    t.Method<&Node::Fault>("Fault");
     t.Method<&Node::SetOut>("SetOut");
     t.Method<&Node::Half>("Half");
 }

@@ -3,6 +3,8 @@
 #include "Platform/Qorvex/Runtime.h"
 #include "Tests/Common/NestedTestTypes.h"
 
+#include <stdexcept>
+
 namespace QvTest
 {
 class IShape
@@ -27,6 +29,7 @@ class Node : public System::Object
     virtual int32_t Describe() { return 1; }
     int32_t Add(int32_t a, int32_t b) { return a + b + value; }
     void Fail() { qv::ThrowInvalidOperation("boom"); }
+    void Fault() { throw std::runtime_error("native fault"); }
     void SetOut(qv::Ref<System::String>& out) { out = QV_STR(u"out"); }
     static float Half(float x) { return x / 2; }
 };

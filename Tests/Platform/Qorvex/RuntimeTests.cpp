@@ -338,6 +338,35 @@ TEST(QorvexCalls, InvokeBoxesResultsAndReturnsExceptions)
     EXPECT_EQ(exc->GetClass(), &System::NullReferenceException::s_Type);
 }
 
+// Instance methods without arguments or result also get a direct form, with Invoke's boundary:
+// a managed exception, or a C++ fault as ExecutionEngineException, comes back, never unwinds.
+TEST(QorvexCalls, DirectFormOnlyForArgumentlessVoidInstanceMethodsAndItCatches)
+{
+    struct Shape
+    {
+        const char* name;
+        int params;
+        bool direct;
+    };
+    for (const Shape& m : {Shape{"Fail", 0, true}, Shape{"Fault", 0, true}, Shape{"Describe", 0, false},
+                           Shape{"Add", 2, false}, Shape{"SetOut", 1, false}, Shape{"Half", 1, false}})
+    {
+        const qv::MethodInfo* info = qv::FindMethod(&Node::s_Type, m.name, m.params);
+        ASSERT_NE(info, nullptr) << m.name;
+        EXPECT_EQ(info->directCall != nullptr, m.direct) << m.name;
+    }
+    Ref<Node> n = New<Node>();
+    System::Exception* exc = nullptr;
+    qv::FindMethod(&Node::s_Type, "Fail", 0)->directCall(n.get(), &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->GetClass(), &System::InvalidOperationException::s_Type);
+    exc = nullptr;
+    qv::FindMethod(&Node::s_Type, "Fault", 0)->directCall(n.get(), &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->GetClass(), &System::ExecutionEngineException::s_Type);
+    EXPECT_EQ(exc->get_Message()->ToUtf8(), "native fault");
+}
+
 int32_t RaisingInternalCall(int32_t v)
 {
     if (v < 0)

@@ -223,15 +223,59 @@ TEST_F(BehaviourLists, DestructionThatSkipsDeactivationStillLeavesTheLists)
     EXPECT_EQ(1u, GetBehaviourManager().GetMemberCount());
 }
 
-TEST(BehaviourListNode, UnlinksItselfWhenItDies)
+TEST_F(BehaviourLists, ANodeThatDiesLeavesItsList)
 {
-    BehaviourListNode head;
-    head.MakeEmptyHead();
+    ListBehaviour* owner = Make("owner", 0, false);
     {
-        BehaviourListNode a, b;
-        a.InsertBefore(head);
-        b.InsertBefore(head);
+        BehaviourListNode a(owner), b(owner);
+        GetBehaviourManager().AddBehaviour(a, 0);
+        GetBehaviourManager().AddBehaviour(b, 7);
+        EXPECT_EQ((Calls{"owner", "owner"}), RunUpdate());
     }
-    EXPECT_EQ(&head, head.next);
-    EXPECT_EQ(&head, head.prev);
+    EXPECT_EQ(0u, GetBehaviourManager().GetMemberCount());
+    EXPECT_TRUE(RunUpdate().empty());
+}
+
+// A member's update may run its own list again. The inner run calls everyone once more and takes
+// in the members waiting to join (at the end of their group); members leaving in either run become holes that neither
+// run calls, and the outer run goes on from its place though entries were added behind it.
+TEST_F(BehaviourLists, ARunInsideARunKeepsBothWalksInStep)
+{
+    ListBehaviour* outer = Make("outer", 0);
+    ListBehaviour* doomed = Make("doomed", 0);
+    ListBehaviour* joiner = Make("joiner", 0, false);
+    Make("last", 0);
+    bool nested = false;
+    outer->onUpdate = [&]
+    {
+        if (nested)
+            return;
+        nested = true;
+        joiner->SetEnabled(true);
+        GetBehaviourManager().Update();
+        doomed->SetEnabled(false);
+    };
+    EXPECT_EQ((Calls{"outer", "outer", "doomed", "last", "joiner", "last", "joiner"}), RunUpdate());
+    EXPECT_EQ(3u, GetBehaviourManager().GetMemberCount());
+    EXPECT_EQ((Calls{"outer", "last", "joiner"}), RunUpdate());
+}
+
+// Members that come and go every frame leave holes that later runs squeeze out: order and
+// membership stay exact however many times it happens.
+TEST_F(BehaviourLists, ChurnKeepsOrderAndCount)
+{
+    ListBehaviour* a = Make("a", 0);
+    ListBehaviour* b = Make("b", 0);
+    ListBehaviour* c = Make("c", 0);
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        ListBehaviour* x = frame % 2 == 0 ? a : b;
+        x->SetEnabled(false);
+        x->SetEnabled(true);
+        RunUpdate();
+    }
+    EXPECT_EQ(3u, GetBehaviourManager().GetMemberCount());
+    c->SetEnabled(false);
+    EXPECT_EQ((Calls{"a", "b"}), RunUpdate());
+    EXPECT_EQ(2u, GetBehaviourManager().GetMemberCount());
 }

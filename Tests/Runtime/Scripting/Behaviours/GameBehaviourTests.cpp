@@ -250,6 +250,44 @@ TEST_F(GameBehaviourLifecycle, UpdateWalkSurvivesThrowingDestroyingAndDisablingS
     EXPECT_EQ(updates, (std::vector<int>{2, 1, 0, 0, 2, 0, 2}));
 }
 
+// From its second frame a started script is called straight from its list entry. Leaving the list
+// (disabled, deactivated, destroyed) must still take effect at once, a throwing Update is still
+// caught and logged every frame, and a member that comes back is checked again.
+TEST_F(GameBehaviourLifecycle, DirectUpdateCallsKeepEveryRuleOfTheCheckedOnes)
+{
+    std::vector<GameBehaviour*> b;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        b.push_back(MakeBehaviour(UpdateActor::s_Type));
+        InstanceOf<UpdateActor>(b.back())->tag = i;
+    }
+    std::vector<int> updates(b.size(), 0);
+    int frame = 0;
+    g_OnActorUpdate = [&](UpdateActor* a)
+    {
+        ++updates[a->tag];
+        if (a->tag == 4)
+            qv::ThrowInvalidOperation("late failure");
+        if (a->tag == 0 && frame == 3)
+        {
+            DestroyGameObjectTree(&b[1]->GetGameObject());
+            b[2]->SetEnabled(false);
+            b[3]->GetGameObject().Deactivate(0);
+        }
+    };
+    ConsoleCapture console;
+    for (frame = 1; frame <= 3; ++frame)
+        RunFrame();
+    EXPECT_EQ(console.Count("late failure"), 3u);
+    EXPECT_EQ(updates, (std::vector<int>{3, 2, 2, 2, 3}));
+    b[2]->SetEnabled(true);
+    b[3]->GetGameObject().Activate();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(updates, (std::vector<int>{5, 2, 4, 4, 5}));
+    EXPECT_EQ(console.Count("late failure"), 5u);
+}
+
 TEST_F(GameBehaviourLifecycle, DestructionSendsOnDisableThenOnDestroyOnce)
 {
     GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
