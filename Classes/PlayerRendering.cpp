@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 
 namespace
 {
@@ -92,9 +93,7 @@ void PresentFrameStep()
 
 void AsyncTextureUploadStep()
 {
-    constexpr int kTimeSliceMs = 2, kBufferSizeMB = 4;
-    if (IsGfxDeviceCreated())
-        GetGfxDevice().ProcessAsyncTextureUploads(kTimeSliceMs, kBufferSizeMB, 0);
+    ProcessAsyncUploadsFromQualitySettings();
 }
 
 void GraphicsDeviceUpdateEndStep()

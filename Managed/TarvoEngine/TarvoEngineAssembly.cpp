@@ -14,6 +14,7 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
+#include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/TarvoEngine/YieldInstructions.h"
 
@@ -133,6 +134,13 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::RenderTextureFormat>::s_Type,
         &TarvoEngine::StateMachineBehaviour::s_Type,
         &TarvoEngine::WaitForRealtimeSeconds::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::FilterMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextureWrapMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::TextureFormat>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::CubemapFace>::s_Type,
+        &TarvoEngine::Texture::s_Type,
+        &TarvoEngine::Texture2D::s_Type,
+        &TarvoEngine::Cubemap::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

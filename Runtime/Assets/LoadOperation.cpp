@@ -1,5 +1,6 @@
 #include "Runtime/Assets/LoadOperation.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Objects/Object.h"
 
 class AnimationClip;
@@ -18,6 +19,7 @@ int LoadOperationElapsedMs(uint64_t start)
 
 void SetLoadOperationHooks(const LoadOperationHooks& hooks)
 {
+    NoteSeamInstalled("SetLoadOperationHooks", hooks.takePendingUpload != nullptr);
     g_LoadOperationHooks = hooks;
 }
 

@@ -119,7 +119,7 @@
     OP(NOOP, void, FreeTextureID, (TextureID texture), (texture), ) \
     OP(BASE, void, RegisterNativeTexture, (TextureID texture, intptr_t nativeTexture, TextureDimension dimension), (texture, nativeTexture, dimension), ) \
     OP(BASE, void, UnregisterNativeTexture, (TextureID texture), (texture), ) \
-    OP(BACKEND, void, UploadTexture2D, (TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags), (texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags), ) \
+    OP(BACKEND, void, UploadTexture2D, (TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace), (texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace), ) \
     OP(BACKEND, void, UploadTextureSubData2D, (TextureID texture, const uint8_t* data, size_t dataSize, int mip, int x, int y, int width, int height, int format), (texture, data, dataSize, mip, x, y, width, height, format), ) \
     OP(BACKEND, void, UploadTextureCube, (TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int width, int format, int mipCount, uint32_t uploadFlags, int colorSpace), (texture, data, dataSize, faceDataSize, width, format, mipCount, uploadFlags, colorSpace), ) \
     OP(BACKEND, void, UploadTexture3D, (TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags), (texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags), ) \

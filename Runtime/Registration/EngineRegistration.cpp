@@ -48,7 +48,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 36> kInternalCallTables = {{
+const std::array<InternalCallTable, 39> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -85,6 +85,9 @@ const std::array<InternalCallTable, 36> kInternalCallTables = {{
     {"Cursor", &CursorInternalCalls},
     {"Display", &DisplayInternalCalls},
     {"SystemInfo", &SystemInfoInternalCalls},
+    {"Texture", &TextureInternalCalls},
+    {"Texture2D", &Texture2DInternalCalls},
+    {"Cubemap", &CubemapInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

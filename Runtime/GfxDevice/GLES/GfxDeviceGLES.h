@@ -144,7 +144,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
-                         int height, int format, int mipCount, uint32_t uploadFlags) override;
+                         int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                         int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mip, int x, int y,
                                 int width, int height, int format) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int width,

@@ -123,10 +123,13 @@ void UploadLevelsGLES(GLWrapperGLES& gl, TextureRecordGLES* record, const Textur
 } // namespace
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
-                                    int width, int height, int format, int mipCount, uint32_t uploadFlags)
+                                    int width, int height, int format, int mipCount, uint32_t uploadFlags,
+                                    int usageMode, int colorSpace)
 {
-    GfxDeviceUnused(uploadFlags);
+    // The lightmap usage changes nothing in what GL stores (the shaders decode it).
+    GfxDeviceUnused(uploadFlags, usageMode);
     TextureUploadDesc desc = DescribeUploadGLES(texture, dimension, format, data, dataSize, width, height, mipCount);
+    desc.sRGB = colorSpace == 1;
     UploadLevelsGLES(m_Api, GetOrCreateTextureRecord(texture, m_Api.Tables().GetTextureTarget(dimension)), desc);
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Runtime/Material.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -843,9 +844,24 @@ void RefreshMaterialsForShader(Shader* shader)
 
 namespace
 {
+// The engine is up (global managers loaded): the default material exists before any renderer or
+// script asks for it.
+void MakeDefaultMaterialAtStartup()
+{
+    GetDefaultMaterial();
+}
+
+void InitializeMaterialClass()
+{
+    CallbackArray<>& engineUp = GetGlobalCallbacks().playerInitEngineGraphicsFinished;
+    if (!engineUp.IsRegistered(&MakeDefaultMaterialAtStartup))
+        engineUp.Register(&MakeDefaultMaterialAtStartup);
+}
+
 // Graphics shut-down: built sheets go before the shaders and the device do.
 void CleanupMaterialClass()
 {
+    GetGlobalCallbacks().playerInitEngineGraphicsFinished.Unregister(&MakeDefaultMaterialAtStartup);
     dynamic_array<Object*> materials(kMemTempAlloc);
     FindObjectsOfType(TypeOf<Material>(), materials, false);
     for (Object* object : materials)
@@ -857,5 +873,6 @@ void CleanupMaterialClass()
 void RegisterMaterialClass()
 {
     CompleteNativeClass({&TypeContainer<Material>::rtti, TypeOf<NamedObject>(), "Material", "", 21, sizeof(Material),
-                         &ProduceObjectOfClass<Material>, false, false, nullptr, nullptr, &CleanupMaterialClass});
+                         &ProduceObjectOfClass<Material>, false, false, &InitializeMaterialClass, nullptr,
+                         &CleanupMaterialClass});
 }

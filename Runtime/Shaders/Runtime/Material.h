@@ -198,7 +198,8 @@ LastSetPassRecord& GetLastSetPass();
 // The shader goes away: a pass it applied can no longer be drawn with.
 void ForgetLastSetPassOf(int32_t shaderInstanceID);
 
-// Built-in materials, made on first demand with hide flags 61.
+// Built-in materials, made on first demand with hide flags 61; the default one also as soon as the
+// engine is up (the class start-up listens for it).
 Material* GetDefaultMaterial();
 Material* GetDefaultStandardMaterial();
 Material* GetStencilWriteMaterial();

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 
+#include "Runtime/Assets/LoadOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -326,6 +328,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         {
             device.DeleteTexture(id);
             UploadTexture2DData(id, data, size, width, height, format, levels, request.uploadFlags,
+                                static_cast<int>((request.packed >> kAsyncUsageShift) & 0xFu), colorSpace,
                                 Texture::GetMasterTextureLimit());
             apply(id, !IsPowerOfTwoTextureSize(width) || !IsPowerOfTwoTextureSize(height));
         };
@@ -522,12 +525,53 @@ void AsyncUploadManager::WaitForCurrentRead()
         GetAsyncReadManager()->Wait(slot);
 }
 
+void ProcessAsyncUploadsFromQualitySettings()
+{
+    // No quality levels exist yet: every level's time slice and staging size are the defaults.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ProcessAsyncTextureUploads(AsyncUploadManager::kDefaultTimeSliceMs,
+                                                  AsyncUploadManager::kDefaultBufferSizeMB, 0);
+}
+
+namespace
+{
+// Preload thread: a streamed texture just read hands its pending request over to the load.
+bool TakePendingTextureUpload(Object* object, UploadRecord* record)
+{
+    uint64_t sequence = 0;
+    const void* request = GetPendingTextureUpload(object, sequence);
+    if (request == nullptr)
+        return false;
+    *record = UploadRecord{request, sequence, object->GetInstanceID()};
+    return true;
+}
+
+bool IsTextureUploadComplete(const UploadRecord& record)
+{
+    return AsyncUploadManager::IsUploadDone(static_cast<const AsyncUploadRequest*>(record.data),
+                                            static_cast<uint32_t>(record.size));
+}
+
+// Loads wait for their textures' streamed uploads, and every preload step moves the uploads on.
+void InstallTextureLoadingHooks(bool install)
+{
+    LoadOperationHooks loads = GetLoadOperationHooks();
+    loads.takePendingUpload = install ? &TakePendingTextureUpload : nullptr;
+    loads.isUploadComplete = install ? &IsTextureUploadComplete : nullptr;
+    SetLoadOperationHooks(loads);
+    PreloadManagerHooks preload = GetPreloadManagerHooks();
+    preload.mainThreadWork = install ? &ProcessAsyncUploadsFromQualitySettings : nullptr;
+    SetPreloadManagerHooks(preload);
+}
+} // namespace
+
 void CreateAsyncUploadManager()
 {
     if (g_AsyncUploadManager != nullptr)
         return;
     g_AsyncUploadManager = TARVO_NEW(AsyncUploadManager, kMemDefault)();
     SetAsyncTextureUploadHooks(g_AsyncUploadManager);
+    InstallTextureLoadingHooks(true);
 }
 
 void DestroyAsyncUploadManager()
@@ -536,6 +580,7 @@ void DestroyAsyncUploadManager()
         return;
     if (GetAsyncTextureUploadHooks() == g_AsyncUploadManager)
         SetAsyncTextureUploadHooks(nullptr);
+    InstallTextureLoadingHooks(false);
     TARVO_DELETE(g_AsyncUploadManager, kMemDefault);
     g_AsyncUploadManager = nullptr;
 }

@@ -163,9 +163,13 @@ class AsyncUploadManager : public AsyncTextureUploadHooks
 };
 
 // The one manager: made by the texture classes' start-up and destroyed at their clean-up, which
-// also install it as the device's upload hooks and remove it again.
+// also install it as the device's upload hooks, and the loading hooks (loads wait for their
+// textures' uploads, preload steps run upload passes), and remove them again.
 void CreateAsyncUploadManager();
 void DestroyAsyncUploadManager();
 AsyncUploadManager* GetAsyncUploadManagerPtr();
+// One upload pass with the current quality level's time slice and staging size (the player-loop
+// step and every step of the preload manager run it).
+void ProcessAsyncUploadsFromQualitySettings();
 // The pending (request, sequence) of a texture; (null, 0) for other objects.
 const void* GetPendingTextureUpload(const class Object* object, uint64_t& sequence);

@@ -207,18 +207,19 @@ MipSkip ComputeMipSkip(int limit, int format, int mipCount, int& width, int& hei
 }
 
 void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int mipLimit)
+                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit)
 {
     const MipSkip skip = ComputeMipSkip(std::min(mipLimit, mipCount - 1), format, mipCount, width, height);
     GfxDevice& device = GetGfxDevice();
     if (skip.fits && skip.skippedBytes <= size)
     {
         device.UploadTexture2D(id, kTexDim2D, pixels + skip.skippedBytes, size - skip.skippedBytes, width, height,
-                               format, mipCount - skip.skipped, uploadFlags);
+                               format, mipCount - skip.skipped, uploadFlags, usageMode, colorSpace);
         return;
     }
     static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
-    device.UploadTexture2D(id, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1, uploadFlags);
+    device.UploadTexture2D(id, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1, uploadFlags,
+                           usageMode, colorSpace);
 }
 
 Texture2D::Texture2D(MemLabel label) : Texture(label)
@@ -594,8 +595,8 @@ void Texture2D::UploadImage(TextureID id, SharedTextureData* image, uint32_t upl
     // Never more levels than the image holds.
     mipCount = std::clamp(mipCount, 1, std::max(1, image->GetMipCount()));
     UploadTexture2DData(id, image->GetData(), std::min<uint64_t>(image->GetImageSize(), image->GetDataSize()),
-                        image->GetWidth(), image->GetHeight(), image->GetFormat(), mipCount, uploadFlags,
-                        GetMasterTextureLimit());
+                        image->GetWidth(), image->GetHeight(), image->GetFormat(), mipCount, uploadFlags, m_UsageMode,
+                        GetActiveTextureColorSpace(), GetMasterTextureLimit());
     MapTextureID(id, this);
     const bool npot = !(IsPowerOfTwoTextureSize(image->GetWidth()) && IsPowerOfTwoTextureSize(image->GetHeight()));
     ApplyTextureSettings(m_TextureSettings, GetGfxDevice(), id, GetDimension(), image->GetMipCount() > 1,

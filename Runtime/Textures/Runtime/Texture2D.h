@@ -151,6 +151,7 @@ void FillResizedImages(const SharedTextureData& source, SharedTextureData* scale
 // staging bytes into the request's converted and padded images.
 void PrepareStreamedTexture2D(AsyncUploadRequest& request);
 // Uploads a 2D level chain with the global mip limit (a 1 x 1 placeholder when even the smallest
-// allowed level is too large for the device).
+// allowed level is too large for the device). The usage code and the colour space (as the device
+// gets it: 0 unless the active colour space is linear) go with the upload.
 void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int mipLimit);
+                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit);

@@ -306,6 +306,31 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.SystemInfo::get_supportsLocationService()",
           "TarvoEngine.SystemInfo::get_supportsVibration()",
           "TarvoEngine.SystemInfo::get_deviceType()"}},
+        {"Texture",
+         {"TarvoEngine.Texture::get_filterMode()", "TarvoEngine.Texture::set_filterMode(TarvoEngine.FilterMode)",
+          "TarvoEngine.Texture::get_anisoLevel()", "TarvoEngine.Texture::set_anisoLevel(System.Int32)",
+          "TarvoEngine.Texture::get_wrapMode()", "TarvoEngine.Texture::set_wrapMode(TarvoEngine.TextureWrapMode)",
+          "TarvoEngine.Texture::get_mipMapBias()", "TarvoEngine.Texture::Internal_GetWidth(TarvoEngine.Texture)",
+          "TarvoEngine.Texture::Internal_GetHeight(TarvoEngine.Texture)",
+          "TarvoEngine.Texture::INTERNAL_get_texelSize(TarvoEngine.Vector2&)"}},
+        {"Texture2D",
+         {"TarvoEngine.Texture2D::Internal_Create(TarvoEngine.Texture2D,System.Int32,System.Int32,"
+          "TarvoEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)",
+          "TarvoEngine.Texture2D::get_mipmapCount()", "TarvoEngine.Texture2D::get_format()",
+          "TarvoEngine.Texture2D::get_whiteTexture()",
+          "TarvoEngine.Texture2D::INTERNAL_CALL_SetPixel(TarvoEngine.Texture2D,System.Int32,System.Int32,"
+          "TarvoEngine.Color&)",
+          "TarvoEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear(TarvoEngine.Texture2D,System.Single,System.Single,"
+          "TarvoEngine.Color&)",
+          "TarvoEngine.Texture2D::SetPixels(System.Int32,System.Int32,System.Int32,System.Int32,TarvoEngine.Color[],"
+          "System.Int32)",
+          "TarvoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)",
+          "TarvoEngine.Texture2D::Apply(System.Boolean,System.Boolean)"}},
+        {"Cubemap",
+         {"TarvoEngine.Cubemap::Internal_Create(TarvoEngine.Cubemap,System.Int32,TarvoEngine.TextureFormat,"
+          "System.Boolean)",
+          "TarvoEngine.Cubemap::INTERNAL_CALL_SetPixel(TarvoEngine.Cubemap,TarvoEngine.CubemapFace,System.Int32,"
+          "System.Int32,TarvoEngine.Color&)"}},
     };
     return texts;
 }

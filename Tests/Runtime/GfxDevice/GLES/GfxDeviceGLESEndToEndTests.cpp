@@ -203,7 +203,7 @@ TEST_F(GLESEndToEndTest, QuadSamplingATintedCheckerIntoARenderTexture)
         }
     const TextureID texture = D().AllocateTextureID();
     m_Textures.push_back(texture);
-    D().UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 4, 4, kTexFormatRGBA32, 1, 0);
+    D().UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     GfxTextureParams sampling;
     sampling.filter = 0; // point
     sampling.wrap = 1;   // clamp

@@ -53,7 +53,7 @@ TEST_F(GLESBufferTextureTest, UploadedTextureSamplesThroughTheDevice)
 {
     const TextureID id = Device().AllocateTextureID();
     const std::vector<uint8_t> checker = Checker(4);
-    Device().UploadTexture2D(id, kTexDim2D, checker.data(), checker.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(id, kTexDim2D, checker.data(), checker.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     Device().SetTextureParams(id, kTexDim2D, PointClamp());
     const GfxTextureBinding binding{id.m_ID, 0, 0};
     Device().SetTextures(kShaderFragment, 1, &binding);
@@ -81,11 +81,38 @@ TEST_F(GLESBufferTextureTest, UploadedTextureSamplesThroughTheDevice)
     EXPECT_EQ(Device().GetNativeTexturePointer(id), 0);
 }
 
+// The colour space handed with an upload: 1 stores the texels as sRGB, so sampling decodes them
+// (128 reads about 55); 0 samples them as stored.
+TEST_F(GLESBufferTextureTest, ColourSpaceOfAnUploadDecidesWhetherSamplingDecodesSRGB)
+{
+    const std::vector<uint8_t> grey = Solid(4, 4, 128, 128, 128);
+    TextureBlitProgramGLES blit;
+    ASSERT_TRUE(blit.Create(Device().GetDeviceStateGLES(), 0, false));
+    const struct
+    {
+        int colorSpace;
+        int expected;
+    } cases[] = {{0, 128}, {1, 55}};
+    for (const auto& c : cases)
+    {
+        const TextureID id = Device().AllocateTextureID();
+        Device().UploadTexture2D(id, kTexDim2D, grey.data(), grey.size(), 4, 4, kTexFormatRGBA32, 1, 0, 2,
+                                 c.colorSpace);
+        Device().SetTextureParams(id, kTexDim2D, PointClamp());
+        BindTarget();
+        blit.DrawFull(Device().GetDeviceStateGLES(), id);
+        const std::vector<uint8_t> texel = ReadTarget(kTargetSize / 2, kTargetSize / 2, 1, 1);
+        EXPECT_NEAR(texel[0], c.expected, 3) << "colour space " << c.colorSpace;
+        Device().DeleteTexture(id);
+    }
+    blit.Destroy(Device().GetDeviceStateGLES());
+}
+
 TEST_F(GLESBufferTextureTest, AnUnknownTextureIdBindsTextureZero)
 {
     const TextureID id = Device().AllocateTextureID();
     const std::vector<uint8_t> texels = Solid(2, 2, 9, 9, 9);
-    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
     const GfxTextureBinding known{id.m_ID, 3, 0};
     Device().SetTextures(kShaderFragment, 1, &known);
     ASSERT_NE(GL().GetUnitTexture(3), 0u);
@@ -104,7 +131,7 @@ TEST_F(GLESBufferTextureTest, DeletingATextureBoundOnTwoUnitsResetsBoth)
 {
     const TextureID id = Device().AllocateTextureID();
     const std::vector<uint8_t> texels = Solid(2, 2, 1, 2, 3);
-    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
     const GfxTextureBinding bindings[2] = {{id.m_ID, 1, 0}, {id.m_ID, 5, 0}};
     Device().SetTextures(kShaderFragment, 2, bindings);
     const uint32_t name = static_cast<uint32_t>(Device().GetNativeTexturePointer(id));
@@ -148,10 +175,10 @@ TEST_F(GLESBufferTextureTest, CopiesBetweenFormatsOfOneBlockSize)
     const std::vector<uint8_t> checker = Checker(4);
     const std::vector<uint8_t> blank = Solid(4, 4, 0, 0, 0);
     const std::vector<uint16_t> halves(4 * 4 * 4, 0);
-    Device().UploadTexture2D(source, kTexDim2D, checker.data(), checker.size(), 4, 4, kTexFormatRGBA32, 1, 0);
-    Device().UploadTexture2D(same, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(source, kTexDim2D, checker.data(), checker.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(same, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     Device().UploadTexture2D(half, kTexDim2D, reinterpret_cast<const uint8_t*>(halves.data()), halves.size() * 2, 4, 4,
-                             kTexFormatRGBAHalf, 1, 0);
+                             kTexFormatRGBAHalf, 1, 0, 0, 0);
     Device().SetTextureParams(unmade, kTexDim2D, PointClamp()); // a record with a GL name but no storage
 
     Device().CopyTexture(source, same);
@@ -183,7 +210,7 @@ TEST_F(GLESBufferTextureTest, CopiesBetweenFormatsOfOneBlockSize)
     GL().CheckErrors("copies", "", 0);
 
     // A region lands at its offset; the rest stays.
-    Device().UploadTexture2D(same, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(same, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     Device().CopyTextureRegion(source, 0, 0, 1, 1, 2, 2, same, 0, 0, 0, 2);
     const std::vector<uint8_t> region =
         ReadTexture(static_cast<uint32_t>(Device().GetNativeTexturePointer(same)), 4, 4);
@@ -215,8 +242,8 @@ TEST_F(GLESBufferTextureTest, CopyTextureCopiesEveryLevelAndFace)
     const std::vector<uint8_t> blank = Solid(4, 4, 0, 0, 0);
     std::vector<uint8_t> blankLevels = blank;
     blankLevels.insert(blankLevels.end(), blank.begin(), blank.begin() + 16);
-    Device().UploadTexture2D(from, kTexDim2D, levels.data(), levels.size(), 4, 4, kTexFormatRGBA32, 2, 0);
-    Device().UploadTexture2D(to, kTexDim2D, blankLevels.data(), blankLevels.size(), 4, 4, kTexFormatRGBA32, 2, 0);
+    Device().UploadTexture2D(from, kTexDim2D, levels.data(), levels.size(), 4, 4, kTexFormatRGBA32, 2, 0, 0, 0);
+    Device().UploadTexture2D(to, kTexDim2D, blankLevels.data(), blankLevels.size(), 4, 4, kTexFormatRGBA32, 2, 0, 0, 0);
     Device().CopyTexture(from, to);
     const uint32_t toName = static_cast<uint32_t>(Device().GetNativeTexturePointer(to));
     EXPECT_EQ(ReadTexture(toName, 2, 2, 1), level1);
@@ -260,7 +287,7 @@ TEST_F(GLESBufferTextureTest, ArraySlicesUploadAndCopyOneElement)
     slices.insert(slices.end(), second.begin(), second.end());
     Device().UploadTexture2DArray(array, slices.data(), second.size(), 4, 4, 2, kTexFormatRGBA32, 1, 0);
     const std::vector<uint8_t> blank = Solid(4, 4, 0, 0, 0);
-    Device().UploadTexture2D(single, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(single, kTexDim2D, blank.data(), blank.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
     const uint32_t arrayName = static_cast<uint32_t>(Device().GetNativeTexturePointer(array));
     EXPECT_EQ(ReadTexture(arrayName, 4, 4, 0, 1), second);
 
@@ -282,7 +309,7 @@ TEST_F(GLESBufferTextureTest, TextureNamesReachTheGLObject)
         GTEST_SKIP() << "the context has no debug labels";
     const TextureID id = Device().AllocateTextureID();
     const std::vector<uint8_t> texels = Solid(2, 2, 1, 1, 1);
-    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    Device().UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
     Device().SetTextureName(id, "Checker");
     Device().SetTextureName(TextureID{989898}, "Nobody"); // no record: nothing happens
     EXPECT_EQ(ObjectLabel(GL_TEXTURE, static_cast<uint32_t>(Device().GetNativeTexturePointer(id))), "Checker");

@@ -1,6 +1,7 @@
 // Materials: copy-on-write shared data, setters and getters, keywords, tags, renderer instances,
 // CRC and set-pass.
 #include "MaterialTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -280,6 +281,25 @@ TEST_F(MaterialTest, MaterialFallsBackToTheErrorShader)
     EXPECT_EQ(GetErrorShader(), material->GetShader());
     EXPECT_GE(material->GetPassCount(), 1);
     EXPECT_TRUE(material->SetPass(0, *GetGlobalPassContextPtr(), 0));
+}
+
+TEST_F(MaterialTest, TheDefaultMaterialIsMadeWhenTheEngineIsUp)
+{
+    InstallErrorShader();
+    ForgetBuiltinMaterials();
+    std::vector<Object*> before;
+    FindObjectsOfType(TypeOf<Material>(), before, false);
+    GetGlobalCallbacks().playerInitEngineGraphicsFinished.Invoke();
+    std::vector<Object*> after;
+    FindObjectsOfType(TypeOf<Material>(), after, false);
+    ASSERT_EQ(after.size(), before.size() + 1) << "the engine-up callback made one material";
+    Material* made = GetDefaultMaterial();
+    EXPECT_EQ(std::find(before.begin(), before.end(), made), before.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), made), after.end()) << "and it is the default one";
+    EXPECT_EQ(made->GetHideFlags(), 61u);
+    EXPECT_EQ(made->GetShader(), GetErrorShader());
+    ForgetBuiltinMaterials();
+    DestroySingleObject(made);
 }
 
 TEST_F(MaterialTest, DestroyedShaderLeavesMaterialsToRebuild)

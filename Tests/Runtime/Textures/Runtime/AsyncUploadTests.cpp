@@ -1,9 +1,11 @@
 // Streamed texture uploads through the one upload manager: requests of every texture kind read from
 // a stream file and uploaded with the file's bytes, the read slots and the staging ring, files that
 // are missing or refused, textures destroyed mid-upload, and producers on several threads.
+#include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/PixelBlockTextures.h"
+#include "Tests/Common/ArchiveFiles.h"
 #include "Tests/Common/FileSystemScopes.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "TextureTestSupport.h"
@@ -145,6 +147,58 @@ TEST_F(AsyncUploadTest, StreamedTexturesUploadTheFileBytesAndTheManagerGoesIdle)
     EXPECT_EQ(Manager().GetQueuedCount(), 0u);
     // Waiting on a request that was recycled returns at once.
     textures[0]->OnAfterLoad(0);
+}
+
+// A load hands a streamed texture's request over while reading and integrates it only once the
+// upload is done; the preload manager's every step runs an upload pass meanwhile.
+TEST_F(AsyncUploadTest, LoadsWaitForTheirTexturesUploadsWhilePreloadStepsRunPasses)
+{
+    struct TextureLoad : LoadOperation
+    {
+        void Perform() override {}
+    } load;
+    Texture2D* streamed = NewStreamed2D(8, 8);
+    WriteFile();
+    streamed->PrepareLoadedData();
+    LoadOperation::OnObjectLoaded(streamed, &load);
+    EXPECT_TRUE(load.HasPendingIntegration());
+    EXPECT_FALSE(load.IntegrateTimeSliced(PreloadManager::kUnlimitedBudget)) << "the upload has not run";
+
+    const PreloadManagerHooks& preload = GetPreloadManagerHooks();
+    ASSERT_NE(preload.mainThreadWork, nullptr);
+    for (int step = 0; step < 1000 && !IsDone(*streamed); ++step)
+    {
+        preload.mainThreadWork();
+        Manager().WaitForCurrentRead();
+    }
+    ASSERT_TRUE(IsDone(*streamed));
+    ASSERT_NE(UploadOf(*streamed), nullptr);
+    EXPECT_EQ(UploadOf(*streamed)->bytes, m_File.Block(0, 8 * 8 * 4));
+    EXPECT_TRUE(load.IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
+    EXPECT_FALSE(load.HasPendingIntegration());
+
+    // A texture without a stream is not waited for.
+    LoadOperation::OnObjectLoaded(NewPatterned(4, 4, false), &load);
+    EXPECT_TRUE(load.IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
+}
+
+// A stream path naming an entry of a mounted archive (as a loaded bundle's textures have) is read
+// from the archive.
+TEST_F(AsyncUploadTest, AStreamInAMountedArchiveIsReadFromTheArchive)
+{
+    Texture2D* streamed = NewStreamed2D(16, 8, "archive:/CAB-streamed/CAB-streamed.resS");
+    const std::vector<uint8_t> bytes = m_File.Block(0, 16 * 8 * 4);
+    const std::string archivePath = std::string(m_Temporary.Path().c_str()) + "/bundle";
+    WriteArchiveFile(archivePath, {{"CAB-streamed.resS", bytes}}, 0);
+    const ScopedMountedArchive archive(archivePath, "CAB-streamed/");
+    ASSERT_TRUE(archive.Mounted());
+    ConsoleCapture console;
+    streamed->QueueAsyncUpload(1, 0);
+    Drain();
+    EXPECT_EQ(console.Text(), "");
+    ASSERT_TRUE(IsDone(*streamed));
+    ASSERT_NE(UploadOf(*streamed), nullptr);
+    EXPECT_EQ(UploadOf(*streamed)->bytes, bytes);
 }
 
 TEST_F(AsyncUploadTest, TheThirtyThirdRequestWaitsForAReadSlot)

@@ -28,6 +28,8 @@ struct TextureUploadCall
     uint32_t flags;
     int faceSize = 0;
     int depth = 0; // volume depth, slices or cubes
+    int usage = 0;
+    int colorSpace = 0;
 };
 
 struct TextureParamsCall
@@ -41,10 +43,11 @@ class TextureCaptureDevice : public GfxDeviceNull
 {
   public:
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
-                         int height, int format, int mipCount, uint32_t uploadFlags) override
+                         int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                         int colorSpace) override
     {
         uploads.push_back({texture.m_ID, dimension, std::vector<uint8_t>(data, data + dataSize), width, height, format,
-                           mipCount, uploadFlags});
+                           mipCount, uploadFlags, 0, 0, usageMode, colorSpace});
     }
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int width,
                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override

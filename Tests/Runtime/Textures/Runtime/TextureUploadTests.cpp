@@ -1,5 +1,6 @@
 // Creation checks, sampler settings and the uploads of Texture2D and Cubemap against a device that
 // keeps what it was given.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/TarvoPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -207,6 +208,29 @@ TEST_F(TextureTest, FullSupportUploadsOnceAtTheDataSize)
     EXPECT_EQ(m_Device.uploads[0].mipCount, 7);
     EXPECT_FALSE(texture->HasUnscaledTexture());
     EXPECT_EQ(texture->GetUnscaledTextureID(), texture->GetTextureID());
+}
+
+// The usage code always goes with the upload; the stored colour space only in linear colour space.
+TEST_F(TextureTest, UploadsCarryTheUsageCodeAndTheActiveColourSpace)
+{
+    const struct
+    {
+        bool linear;
+        int colorSpace;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases)
+    {
+        ScopedGlobal<int (*)()> space(
+            &SetActiveColorSpaceSource, c.linear ? +[] { return 1; } : +[] { return 0; }, nullptr);
+        m_Device.uploads.clear();
+        Texture2D* texture = NewPatterned(8, 8, false);
+        texture->SetUsageMode(2);
+        texture->SetStoredColorSpace(1);
+        texture->UploadTexture();
+        ASSERT_EQ(m_Device.uploads.size(), 1u);
+        EXPECT_EQ(m_Device.uploads[0].usage, 2);
+        EXPECT_EQ(m_Device.uploads[0].colorSpace, c.colorSpace) << "linear " << c.linear;
+    }
 }
 
 TEST_F(TextureTest, TheGlobalMipLimitSkipsTopLevelsButKeepsEightTexels)

@@ -1,0 +1,128 @@
+// The natives of Texture, Texture2D and Cubemap that do more than forward one engine call:
+// creation, the data size and texel size, and the pixel calls, which first require a texture whose
+// pixels scripts may reach.
+#include "Managed/TarvoEngine/Texture.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
+#include "Runtime/Textures/Runtime/Cubemap.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/Runtime/TextureScriptNatives.h"
+
+#include <cstdint>
+
+static_assert(sizeof(TarvoEngine::Color) == sizeof(ColorRGBAf), "managed and native colours share a layout");
+
+namespace
+{
+// The pixel calls' receiver: its pixels must be readable ("Texture '…' is not readable, …").
+template <typename T, typename Managed> T& ScriptReadableTexture(const qv::Ref<Managed>& self)
+{
+    T& texture = NativeReceiverOf<T>(self);
+    const core::string error = GetScriptReadableError(texture);
+    if (!error.empty())
+        RaiseTarvoException("%s", error.c_str());
+    return texture;
+}
+
+ColorRGBAf TextureNativeColor(const TarvoEngine::Color& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
+}
+} // namespace
+
+int32_t Texture_Internal_GetWidth(qv::Ref<TarvoEngine::Texture> t)
+{
+    return NativeReceiverOf<Texture>(t).GetDataWidth();
+}
+
+int32_t Texture_Internal_GetHeight(qv::Ref<TarvoEngine::Texture> t)
+{
+    return NativeReceiverOf<Texture>(t).GetDataHeight();
+}
+
+void Texture_INTERNAL_get_texelSize(qv::Ref<TarvoEngine::Texture> self, TarvoEngine::Vector2& value)
+{
+    NativeReceiverOf<Texture>(self).GetTexelSize(value.x, value.y);
+}
+
+void Texture2D_Internal_Create(qv::Ref<TarvoEngine::Texture2D> mono, int32_t width, int32_t height,
+                               TarvoEngine::TextureFormat format, bool mipmap, bool linear, qv::IntPtr nativeTex)
+{
+    Texture2D* texture = CreateTexture2DFromScript(width, height, static_cast<int>(format), mipmap, linear,
+                                                   static_cast<intptr_t>(nativeTex));
+    if (texture == nullptr)
+        RaiseTarvoException("%s", kInvalidTextureParametersMessage);
+    BindScriptingWrapper(mono.get(), texture);
+}
+
+qv::Ref<TarvoEngine::Texture2D> Texture2D_get_whiteTexture()
+{
+    return WrapperOf<TarvoEngine::Texture2D>(GetWhiteTexture());
+}
+
+void Texture2D_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Texture2D> self, int32_t x, int32_t y,
+                                      TarvoEngine::Color& color)
+{
+    ScriptReadableTexture<Texture2D>(self).SetPixel(0, x, y, TextureNativeColor(color));
+}
+
+void Texture2D_INTERNAL_CALL_GetPixelBilinear(qv::Ref<TarvoEngine::Texture2D> self, float u, float v,
+                                              TarvoEngine::Color& value)
+{
+    const ColorRGBAf c = ScriptReadableTexture<Texture2D>(self).GetPixelBilinear(0, u, v);
+    value = TarvoEngine::Color{c.r, c.g, c.b, c.a};
+}
+
+void Texture2D_SetPixels(qv::Ref<TarvoEngine::Texture2D> self, int32_t x, int32_t y, int32_t blockWidth,
+                         int32_t blockHeight, qv::Ref<qv::Array<TarvoEngine::Color>> colors, int32_t miplevel)
+{
+    Texture2D& texture = ScriptReadableTexture<Texture2D>(self);
+    if (colors.IsNull())
+        RaiseArgumentNullException("colors");
+    texture.SetPixels(x, y, blockWidth, blockHeight, colors->Length(),
+                      reinterpret_cast<const ColorRGBAf*>(colors->Data()), miplevel, 0);
+}
+
+qv::Ref<qv::Array<TarvoEngine::Color>> Texture2D_GetPixels(qv::Ref<TarvoEngine::Texture2D> self, int32_t x, int32_t y,
+                                                           int32_t blockWidth, int32_t blockHeight, int32_t miplevel)
+{
+    Texture2D& texture = ScriptReadableTexture<Texture2D>(self);
+    const qv::TypeInfo* arrayClass = qv::ArrayClassOf(qv::TypeOf<TarvoEngine::Color>());
+    // A block larger than the whole image cannot lie inside any level: the engine refuses it (and
+    // logs why) before anything of that size is made.
+    const int64_t count = static_cast<int64_t>(blockWidth) * blockHeight;
+    const int64_t largest = static_cast<int64_t>(texture.GetDataWidth()) * texture.GetDataHeight();
+    if (blockWidth <= 0 || blockHeight <= 0 || count > largest)
+    {
+        ColorRGBAf unused;
+        texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, &unused, 0);
+        return qv::Array<TarvoEngine::Color>::New(0, arrayClass);
+    }
+    qv::Ref<qv::Array<TarvoEngine::Color>> result =
+        qv::Array<TarvoEngine::Color>::New(static_cast<int32_t>(count), arrayClass);
+    texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, reinterpret_cast<ColorRGBAf*>(result->Data()), 0);
+    return result;
+}
+
+void Texture2D_Apply(qv::Ref<TarvoEngine::Texture2D> self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    ScriptReadableTexture<Texture2D>(self).Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+void Cubemap_Internal_Create(qv::Ref<TarvoEngine::Cubemap> mono, int32_t size, TarvoEngine::TextureFormat format,
+                             bool mipmap)
+{
+    Cubemap* cube = CreateCubemapFromScript(size, static_cast<int>(format), mipmap, 0);
+    if (cube == nullptr)
+        RaiseTarvoException("%s", kInvalidTextureParametersMessage);
+    BindScriptingWrapper(mono.get(), cube);
+}
+
+void Cubemap_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Cubemap> self, TarvoEngine::CubemapFace face, int32_t x,
+                                    int32_t y, TarvoEngine::Color& color)
+{
+    ScriptReadableTexture<Cubemap>(self).SetPixel(static_cast<int>(face), x, y, TextureNativeColor(color));
+}

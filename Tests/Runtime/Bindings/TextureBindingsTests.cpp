@@ -1,0 +1,92 @@
+// Texture, Texture2D and Cubemap through their internal calls: script creation and its refusal,
+// sampler settings and sizes, pixels, and the exception of a texture whose pixels scripts cannot
+// reach.
+#include "Managed/TarvoEngine/Texture.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Textures/Runtime/Texture.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include <string>
+
+using TarvoEngine::Color;
+using TarvoEngine::TextureFormat;
+
+namespace
+{
+const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
+
+std::string TextureExceptionText(System::Exception* e)
+{
+    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
+}
+
+class TextureBindings : public QueryFixture
+{
+  protected:
+    GfxDeviceNull m_Device;
+    ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
+    ScopedGlobal<GfxDevice*> m_RealDeviceScope{&SetRealGfxDevice, &m_Device, nullptr};
+};
+} // namespace
+
+TEST_F(TextureBindings, ScriptTexturesHoldTheirSettingsSizesAndPixels)
+{
+    qv::Ref<TarvoEngine::Texture2D> texture = TarvoEngine::Texture2D::Create(4, 2, TextureFormat::RGBA32, false);
+    EXPECT_EQ(texture->get_width(), 4);
+    EXPECT_EQ(texture->get_height(), 2);
+    EXPECT_EQ(texture->get_format(), TextureFormat::RGBA32);
+    EXPECT_EQ(texture->get_mipmapCount(), 1);
+    EXPECT_FLOAT_EQ(texture->get_texelSize().x, 0.25f);
+    EXPECT_FLOAT_EQ(texture->get_texelSize().y, 0.5f);
+    texture->set_wrapMode(TarvoEngine::TextureWrapMode::Clamp);
+    texture->set_filterMode(TarvoEngine::FilterMode::Point);
+    texture->set_anisoLevel(3);
+    EXPECT_EQ(texture->get_wrapMode(), TarvoEngine::TextureWrapMode::Clamp);
+    EXPECT_EQ(texture->get_filterMode(), TarvoEngine::FilterMode::Point);
+    EXPECT_EQ(texture->get_anisoLevel(), 3);
+
+    qv::Ref<qv::Array<Color>> pixels = texture->GetPixels();
+    ASSERT_EQ(pixels->Length(), 8);
+    for (int32_t i = 0; i < 8; ++i)
+        pixels->Data()[i] = Color{0, 1, 0, 1};
+    texture->SetPixels(pixels);
+    EXPECT_FLOAT_EQ(texture->GetPixelBilinear(0.3f, 0.6f).g, 1.0f);
+    texture->SetPixel(1, 1, Color{1, 0, 0, 1});
+    pixels = texture->GetPixels();
+    EXPECT_FLOAT_EQ(pixels->Data()[5].r, 1.0f);
+    EXPECT_FLOAT_EQ(pixels->Data()[4].r, 0.0f);
+    EXPECT_FLOAT_EQ(texture->GetPixels(1, 1, 1, 1, 0)->Data()[0].r, 1.0f);
+    {
+        // A block past the image is refused by the engine before anything of its size is made.
+        ConsoleCapture console;
+        EXPECT_EQ(texture->GetPixels(0, 0, 0x7fffffff, 0x7fffffff, 0)->Length(), 0);
+        EXPECT_TRUE(console.Contains("out of bounds")) << console.Text();
+    }
+
+    texture->Apply(false, true);
+    EXPECT_EQ(TextureExceptionText(qv::Catch([&] { texture->SetPixel(0, 0, Color{}); }).get()),
+              "TarvoException: Texture '' is not readable, the texture memory can not be accessed from scripts. You "
+              "can make the texture readable in the Texture Import Settings.");
+    EXPECT_NE(qv::Catch([&] { texture->GetPixels(); }).get(), nullptr);
+    EXPECT_EQ(texture->get_width(), 4) << "sizes stay readable";
+    TarvoEngine::Object::DestroyImmediate(texture);
+    EXPECT_EQ(TextureExceptionText(qv::Catch([&] { texture->get_width(); }).get()), "NullReferenceException: ");
+}
+
+TEST_F(TextureBindings, RefusedParametersRaiseAfterTheEngineLoggedWhy)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(TextureExceptionText(qv::Catch([] { TarvoEngine::Texture2D::Create(16385, 1); }).get()),
+              "TarvoException: Failed to create texture because of invalid parameters.");
+    EXPECT_TRUE(console.Contains("Texture has out of range width / height"));
+    EXPECT_EQ(TextureExceptionText(
+                  qv::Catch([] { TarvoEngine::Cubemap::Create(4, static_cast<TextureFormat>(28), false); }).get()),
+              "TarvoException: Failed to create texture because of invalid parameters.");
+
+    qv::Ref<TarvoEngine::Cubemap> cube = TarvoEngine::Cubemap::Create(4, TextureFormat::RGBA32, false);
+    EXPECT_EQ(cube->get_width(), 4);
+    cube->SetPixel(TarvoEngine::CubemapFace::PositiveY, 1, 2, Color{0, 0, 1, 1});
+    TarvoEngine::Object::DestroyImmediate(cube);
+}
