@@ -34,8 +34,9 @@
     CLASS(color32, "TarvoEngine", "Color32", false)                                                                    \
     CLASS(component, "TarvoEngine", "Component", true)                                                                 \
     CLASS(coroutine, "TarvoEngine", "Coroutine", true)                                                                 \
-    METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", false)                                \
-    METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", false)                                \
+    CLASS(display, "TarvoEngine", "Display", false)                                                                    \
+    METHOD(fireDisplaysUpdated, "TarvoEngine", "Display", "FireDisplaysUpdated", true)                                 \
+    METHOD(recreateDisplayList, "TarvoEngine", "Display", "RecreateDisplayList", true)                                 \
     CLASS(exposedReference, "TarvoEngine", "ExposedReference`1", false)                                                \
     CLASS(gradient, "TarvoEngine", "Gradient", true)                                                                   \
     CLASS(imageEffectOpaque, "TarvoEngine", "ImageEffectOpaque", false)                                                \
@@ -54,6 +55,7 @@
     CLASS(rect, "TarvoEngine", "Rect", false)                                                                          \
     CLASS(rectOffset, "TarvoEngine", "RectOffset", false)                                                              \
     CLASS(renderTexture, "TarvoEngine", "RenderTexture", false)                                                        \
+    CLASS(resolution, "TarvoEngine", "Resolution", false)                                                              \
     CLASS(sceneManager, "TarvoEngine.SceneManagement", "SceneManager", true)                                           \
     METHOD(internalActiveSceneChanged, "TarvoEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
            true)                                                                                                       \
@@ -71,6 +73,7 @@
     METHOD(extractStringFromExceptionInternal, "TarvoEngine", "StackTraceUtility",                                     \
            "ExtractStringFromExceptionInternal", true)                                                                 \
     METHOD(setProjectFolder, "TarvoEngine", "StackTraceUtility", "SetProjectFolder", true)                             \
+    CLASS(texture, "TarvoEngine", "Texture", false)                                                                    \
     CLASS(trackedReference, "TarvoEngine", "TrackedReference", false)                                                  \
     METHOD(registerUECatcher, "TarvoEngine", "UnhandledExceptionHandler", "RegisterUECatcher", true)                   \
     CLASS(tarvoException, "TarvoEngine", "TarvoException", true)                                                       \
