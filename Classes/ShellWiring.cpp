@@ -10,8 +10,8 @@
 #include "Classes/Shell/ShellHostCommands.h"
 #include "Classes/Shell/TouchInput.h"
 #include "Classes/ShellServices.h"
-#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Bindings/DeviceBindings.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
 
 namespace
 {

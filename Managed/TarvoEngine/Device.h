@@ -109,8 +109,9 @@ class PlayerPrefs : public System::Object
 {
     QV_CLASS(PlayerPrefs, System::Object)
     QV_API_TarvoEngine_PlayerPrefs
-    // Raise PlayerPrefsException when the store refuses the value.
-    static void SetInt(qv::Ref<System::String> key, int32_t value);
+        // Raise PlayerPrefsException when the store refuses the value.
+        static void
+        SetInt(qv::Ref<System::String> key, int32_t value);
     static void SetFloat(qv::Ref<System::String> key, float value);
     static void SetString(qv::Ref<System::String> key, qv::Ref<System::String> value);
 };
@@ -147,8 +148,7 @@ class Display : public System::Object
     F(public, qv::Ref<DisplaysUpdatedDelegate>, onDisplaysUpdated, )
     QV_STATICS(Display, TARVO_DISPLAY_STATICS)
 #undef TARVO_DISPLAY_STATICS
-    QV_API_TarvoEngine_Display
-    explicit Display(qv::IntPtr display) : nativeDisplay(display) {}
+    QV_API_TarvoEngine_Display explicit Display(qv::IntPtr display) : nativeDisplay(display) {}
     // The one placeholder display.
     static void StaticConstructorBody(Statics& s);
 
@@ -177,8 +177,12 @@ class SystemInfo : public System::Object
 {
     QV_CLASS(SystemInfo, System::Object)
     QV_API_TarvoEngine_SystemInfo
-    // Kept for scripts that still ask; no device reports them.
-    static int32_t get_graphicsPixelFillrate() { return -1; }
+        // Kept for scripts that still ask; no device reports them.
+        static int32_t
+        get_graphicsPixelFillrate()
+    {
+        return -1;
+    }
     static bool get_supportsVertexPrograms() { return true; }
 };
 } // namespace TarvoEngine

@@ -370,8 +370,8 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
-                      static_cast<Object*>(graphics)})
+    for (Object* o :
+         {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps, static_cast<Object*>(graphics)})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");

@@ -25,7 +25,8 @@ std::string KeyName(int i)
 // The managed keys, kept reachable by a statics-like root block.
 qv::Ref<qv::Array<qv::Ref<System::String>>>& ManagedKeys()
 {
-    static qv::Ref<qv::Array<qv::Ref<System::String>>>* keys = [] {
+    static qv::Ref<qv::Array<qv::Ref<System::String>>>* keys = []
+    {
         bench::ApplyHeapSettings();
         GetMemoryManager().InitializeMainThread();
         qv::Start();

@@ -44,8 +44,8 @@ LabelVector<uint8_t> StoredBenchMesh(int level)
     mesh.SetUVs(0, uv.data(), 2, kBenchVertices);
     std::vector<uint16_t> indices;
     for (uint32_t v = 0; v + 2 < kBenchVertices; v += 3)
-        indices.insert(indices.end(), {static_cast<uint16_t>(v), static_cast<uint16_t>(v + 1),
-                                       static_cast<uint16_t>(v + 2)});
+        indices.insert(indices.end(),
+                       {static_cast<uint16_t>(v), static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)});
     mesh.SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
                     kMeshIndices16Bit);
     mesh.SetMeshCompression(level);
