@@ -10,57 +10,12 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/StoredFormTestSupport.h"
 
 #include <cstring>
 
 namespace
 {
-enum class ReadKind
-{
-    Stream,
-    Swapped,
-    Tolerant,
-};
-
-std::vector<uint8_t> Write(LightmapSettings& settings)
-{
-    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
-    BinaryStreamWriter writer(0, out);
-    settings.TransferBinaryStreamWriter(writer);
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
-
-TypeTree TreeOf(LightmapSettings& settings)
-{
-    TypeTree tree;
-    GenerateTypeTree(settings, "LightmapSettings", tree, 0);
-    return tree;
-}
-
-void Read(std::vector<uint8_t> data, LightmapSettings& settings, ReadKind kind, const TypeTree* tree)
-{
-    MemoryRangeCacher source(data.data(), data.size(), "lightmap-settings-test");
-    if (kind == ReadKind::Tolerant)
-    {
-        VersionTolerantReader reader(0, TypeTreeIterator(tree, 0), source, 0, data.size());
-        settings.TransferVersionTolerantReader(reader);
-        reader.End();
-        return;
-    }
-    if (kind == ReadKind::Swapped)
-    {
-        SwappedBinaryStreamReader reader(kSwapEndianess);
-        reader.GetCursor().Begin(source, 0, data.size());
-        settings.TransferSwappedBinaryStreamReader(reader);
-        reader.GetCursor().End();
-        return;
-    }
-    BinaryStreamReader reader(0);
-    reader.GetCursor().Begin(source, 0, data.size());
-    settings.TransferBinaryStreamReader(reader);
-    reader.GetCursor().End();
-}
-
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
     uint32_t word = 0;
@@ -178,7 +133,7 @@ class LightmapSettingsTransferTest : public LightingTest
 
 TEST_F(LightmapSettingsTransferTest, AResetManagerWritesSixtyEightBytes)
 {
-    const std::vector<uint8_t> bytes = Write(*NewSettings());
+    const std::vector<uint8_t> bytes = WriteStoredForm(*NewSettings());
     ASSERT_EQ(bytes.size(), 68u);
     for (size_t offset = 0; offset < 36; offset += 4)
         EXPECT_EQ(WordAt(bytes, offset), 0u) << "five counts, a null reference, no lightmaps: " << offset;
@@ -190,7 +145,7 @@ TEST_F(LightmapSettingsTransferTest, AResetManagerWritesSixtyEightBytes)
     EXPECT_EQ(bytes[61], 1);
     EXPECT_EQ(WordAt(bytes, 64), 2u);
 
-    const TypeTree tree = TreeOf(*NewSettings());
+    const TypeTree tree = StoredTypeTree(*NewSettings(), "LightmapSettings");
     const TypeTreeIterator root(&tree, 0);
     EXPECT_STREQ(root.Type(), "LightmapSettings");
     EXPECT_EQ(root->m_Version, 9);
@@ -202,34 +157,35 @@ TEST_F(LightmapSettingsTransferTest, BakedEnvironmentWithoutBakedLightmapsIsStor
     LightmapSettings* settings = NewSettings();
     settings->GetGISettings().m_EnvironmentLightingMode = 1;
     settings->GetGISettings().m_EnableBakedLightmaps = false;
-    const std::vector<uint8_t> bytes = Write(*settings);
+    const std::vector<uint8_t> bytes = WriteStoredForm(*settings);
     EXPECT_EQ(WordAt(bytes, 56), 0u);
     EXPECT_EQ(settings->GetGISettings().m_EnvironmentLightingMode, 1u) << "memory keeps its value";
     LightmapSettings* read = NewSettings();
-    Read(bytes, *read, ReadKind::Stream, nullptr);
+    ReadStoredForm(bytes, *read, StoredReadKind::Stream, nullptr);
     EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, 0u);
 }
 
 TEST_F(LightmapSettingsTransferTest, RoundTripsUnderEveryKind)
 {
     LightmapSettings* sample = Sample();
-    const std::vector<uint8_t> bytes = Write(*sample);
+    const std::vector<uint8_t> bytes = WriteStoredForm(*sample);
     EXPECT_EQ(bytes.size(), 68u + 2 * 48 + 52 + 16 + 24 + 12 + 2 * 36);
-    const TypeTree tree = TreeOf(*sample);
+    const TypeTree tree = StoredTypeTree(*sample, "LightmapSettings");
     std::vector<uint8_t> swapped = bytes;
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
     const struct
     {
-        ReadKind kind;
+        StoredReadKind kind;
         const std::vector<uint8_t>* data;
-    } cases[] = {{ReadKind::Stream, &bytes}, {ReadKind::Swapped, &swapped}, {ReadKind::Tolerant, &bytes}};
+    } cases[] = {
+        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
     for (const auto& c : cases)
     {
         LightmapSettings* read = NewSettings();
         ConsoleCapture console;
-        Read(*c.data, *read, c.kind, &tree);
+        ReadStoredForm(*c.data, *read, c.kind, &tree);
         EXPECT_EQ(console.Text(), "");
-        EXPECT_EQ(Write(*read), bytes) << static_cast<int>(c.kind);
+        EXPECT_EQ(WriteStoredForm(*read), bytes) << static_cast<int>(c.kind);
         EXPECT_EQ(read->GetLightmapsMode(), kNonDirectionalLightmapsMode);
         EXPECT_FLOAT_EQ(read->GetGISettings().m_AlbedoBoost, 2.5f);
         EXPECT_NE(read->GetEnlightenSceneMapping().GetRendererInformation(901), nullptr) << "index map rebuilt";
@@ -274,7 +230,7 @@ TEST_F(LightmapSettingsTransferTest, OlderVersionsAreConverted)
 
         LightmapSettings* read = NewSettings();
         ConsoleCapture console;
-        Read(std::vector<uint8_t>(out.begin(), out.end()), *read, ReadKind::Tolerant, &tree);
+        ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
         EXPECT_EQ(console.Text(), "") << c.name;
         EXPECT_EQ(read->GetLightmapsMode(), c.mode) << c.name;
         EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, c.environment) << c.name;
@@ -306,7 +262,7 @@ TEST_F(LightmapSettingsTransferTest, TheRemapperVisitsRenderersProbesThenLightma
 
 TEST_F(LightmapSettingsTransferTest, DamagedListsFailTheLoadAndBrokenMappingsAreEmptied)
 {
-    const std::vector<uint8_t> good = Write(*Sample());
+    const std::vector<uint8_t> good = WriteStoredForm(*Sample());
     // Offsets of the stored counts: renderers 0, systems 100, lightmaps past the mapping.
     const size_t lightmapCount = 4 + 2 * 48 + 4 + 52 + 4 + 16 + 4 + 24 + 4 + 12 + 12;
     struct Case
@@ -329,12 +285,12 @@ TEST_F(LightmapSettingsTransferTest, DamagedListsFailTheLoadAndBrokenMappingsAre
     {
         std::vector<uint8_t> bytes = good;
         memcpy(bytes.data() + c.offset, &c.value, 4);
-        for (ReadKind kind : {ReadKind::Stream, ReadKind::Tolerant})
+        for (StoredReadKind kind : {StoredReadKind::Stream, StoredReadKind::Tolerant})
         {
             LightmapSettings* read = NewSettings();
-            const TypeTree tree = TreeOf(*read);
+            const TypeTree tree = StoredTypeTree(*read, "LightmapSettings");
             ConsoleCapture console;
-            Read(bytes, *read, kind, &tree);
+            ReadStoredForm(bytes, *read, kind, &tree);
             EXPECT_TRUE(console.Contains(c.message)) << c.name << " " << console.Text();
             EXPECT_EQ(read->GetEnlightenSceneMapping().GetSystemCount(), 0u) << c.name;
             EXPECT_EQ(read->GetEnlightenSceneMapping().GetRendererInformation(900), nullptr) << c.name;

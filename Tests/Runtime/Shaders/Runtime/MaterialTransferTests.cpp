@@ -9,58 +9,13 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Tests/Common/StoredFormTestSupport.h"
 
 #include <algorithm>
 #include <string>
 
 namespace
 {
-std::vector<uint8_t> WriteMaterial(Material& material)
-{
-    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
-    BinaryStreamWriter writer(0, out);
-    material.TransferBinaryStreamWriter(writer);
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
-
-TypeTree TreeOfMaterial(Material& material)
-{
-    TypeTree tree;
-    GenerateTypeTree(material, "Material", tree, 0);
-    return tree;
-}
-
-enum class ReadKind
-{
-    Stream,
-    Swapped,
-    Tolerant,
-};
-
-void ReadMaterial(std::vector<uint8_t> data, Material& material, ReadKind kind, const TypeTree* tree = nullptr)
-{
-    MemoryRangeCacher source(data.data(), data.size(), "material-test");
-    if (kind == ReadKind::Tolerant)
-    {
-        VersionTolerantReader reader(0, TypeTreeIterator(tree, 0), source, 0, data.size());
-        material.TransferVersionTolerantReader(reader);
-        reader.End();
-        return;
-    }
-    if (kind == ReadKind::Swapped)
-    {
-        SwappedBinaryStreamReader reader(kSwapEndianess);
-        reader.GetCursor().Begin(source, 0, data.size());
-        material.TransferSwappedBinaryStreamReader(reader);
-        reader.GetCursor().End();
-        return;
-    }
-    BinaryStreamReader reader(0);
-    reader.GetCursor().Begin(source, 0, data.size());
-    material.TransferBinaryStreamReader(reader);
-    reader.GetCursor().End();
-}
-
 size_t FindText(const std::vector<uint8_t>& bytes, const std::string& text)
 {
     const auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
@@ -110,29 +65,30 @@ class MaterialTransferTest : public MaterialTest
 TEST_F(MaterialTransferTest, RoundTripsUnderEveryReader)
 {
     Material* sample = Sample();
-    const std::vector<uint8_t> bytes = WriteMaterial(*sample);
-    const TypeTree tree = TreeOfMaterial(*sample);
+    const std::vector<uint8_t> bytes = WriteStoredForm(*sample);
+    const TypeTree tree = StoredTypeTree(*sample, "Material");
     std::vector<uint8_t> swapped = bytes;
     ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
     const struct
     {
-        ReadKind kind;
+        StoredReadKind kind;
         const std::vector<uint8_t>* data;
-    } cases[] = {{ReadKind::Stream, &bytes}, {ReadKind::Swapped, &swapped}, {ReadKind::Tolerant, &bytes}};
+    } cases[] = {
+        {StoredReadKind::Stream, &bytes}, {StoredReadKind::Swapped, &swapped}, {StoredReadKind::Tolerant, &bytes}};
     for (const auto& c : cases)
     {
         Material* read = Blank();
         ConsoleCapture console;
-        ReadMaterial(*c.data, *read, c.kind, &tree);
+        ReadStoredForm(*c.data, *read, c.kind, &tree);
         EXPECT_EQ("", console.Text());
         ExpectSample(*read);
-        EXPECT_EQ(bytes, WriteMaterial(*read));
+        EXPECT_EQ(bytes, WriteStoredForm(*read));
     }
 }
 
 TEST_F(MaterialTransferTest, NamesAreWrittenInByteOrderAndTagsByName)
 {
-    const std::vector<uint8_t> bytes = WriteMaterial(*Sample());
+    const std::vector<uint8_t> bytes = WriteStoredForm(*Sample());
     EXPECT_LT(FindText(bytes, "_Cutoff"), FindText(bytes, "_Shininess"));
     EXPECT_LT(FindText(bytes, "_Color"), FindText(bytes, "_SpecColor"));
     EXPECT_LT(FindText(bytes, "RenderType"), FindText(bytes, "Opaque"));
@@ -228,7 +184,7 @@ TEST_F(MaterialTransferTest, VersionTwoSheetReadsLikeVersionThree)
     GenerateTypeTree(old, "Material", tree, 0);
 
     Material* read = Blank();
-    ReadMaterial(std::vector<uint8_t>(out.begin(), out.end()), *read, ReadKind::Tolerant, &tree);
+    ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
     const TarvoPropertySheet& saved = read->GetSavedProperties();
     EXPECT_FLOAT_EQ(0.25f, saved.m_Floats.at(FastPropertyName("_Shininess")));
     EXPECT_FLOAT_EQ(1.0f, saved.m_Colors.at(FastPropertyName("_Color")).r);
@@ -242,13 +198,13 @@ TEST_F(MaterialTransferTest, DuplicateNamesKeepTheFirst)
     material->GetSavedProperties().m_Floats.clear();
     material->GetSavedProperties().m_Floats[FastPropertyName("_Aa")] = 1.0f;
     material->GetSavedProperties().m_Floats[FastPropertyName("_Ab")] = 2.0f;
-    std::vector<uint8_t> bytes = WriteMaterial(*material);
+    std::vector<uint8_t> bytes = WriteStoredForm(*material);
     // Rename the second entry to the first one's name.
     const size_t second = FindText(bytes, "_Ab");
     ASSERT_NE(std::string::npos, second);
     bytes[second + 2] = 'a';
     Material* read = Blank();
-    ReadMaterial(bytes, *read, ReadKind::Stream);
+    ReadStoredForm(bytes, *read, StoredReadKind::Stream);
     ASSERT_EQ(1u, read->GetSavedProperties().m_Floats.count(FastPropertyName("_Aa")));
     EXPECT_FLOAT_EQ(1.0f, read->GetSavedProperties().m_Floats.at(FastPropertyName("_Aa")));
 }
@@ -258,7 +214,7 @@ TEST_F(MaterialTransferTest, HostileCountsAndCutFilesLogAndLoad)
 {
     Material* material = Sample();
     material->GetSavedProperties().m_Floats[FastPropertyName("_Zz")] = 1.0f;
-    const std::vector<uint8_t> bytes = WriteMaterial(*material);
+    const std::vector<uint8_t> bytes = WriteStoredForm(*material);
     // The float map's count sits before the first float name, "_Cutoff".
     const size_t name = FindText(bytes, "_Cutoff");
     ASSERT_NE(std::string::npos, name);
@@ -273,7 +229,7 @@ TEST_F(MaterialTransferTest, HostileCountsAndCutFilesLogAndLoad)
     {
         Material* read = Blank();
         ConsoleCapture console;
-        ReadMaterial(*damaged, *read, ReadKind::Stream);
+        ReadStoredForm(*damaged, *read, StoredReadKind::Stream);
         EXPECT_NE(std::string::npos, console.Text().find("could not be read: its data is cut short"));
         EXPECT_TRUE(read->GetSavedProperties().m_Floats.empty());
         read->OnAfterLoad(0);

@@ -1,0 +1,59 @@
+#pragma once
+// An object's stored form in tests: its bytes from the stream writer, its type tree, and a read
+// back under each transfer kind (stream, byte-swapped stream, version-tolerant with a tree).
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/TransferStream.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
+
+#include <cstdint>
+#include <vector>
+
+enum class StoredReadKind
+{
+    Stream,
+    Swapped,
+    Tolerant,
+};
+
+inline std::vector<uint8_t> WriteStoredForm(Object& object)
+{
+    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, out);
+    object.TransferBinaryStreamWriter(writer);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+template <typename T> TypeTree StoredTypeTree(T& object, const char* className)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, className, tree, 0);
+    return tree;
+}
+
+// `tree` is needed for the tolerant read only; swapped bytes are read with the swap flag.
+inline void ReadStoredForm(const std::vector<uint8_t>& data, Object& object, StoredReadKind kind,
+                           const TypeTree* tree = nullptr)
+{
+    MemoryRangeCacher source(data.data(), data.size(), "stored-form-test");
+    if (kind == StoredReadKind::Tolerant)
+    {
+        VersionTolerantReader reader(0, TypeTreeIterator(tree, 0), source, 0, data.size());
+        object.TransferVersionTolerantReader(reader);
+        reader.End();
+        return;
+    }
+    if (kind == StoredReadKind::Swapped)
+    {
+        SwappedBinaryStreamReader reader(kSwapEndianess);
+        reader.GetCursor().Begin(source, 0, data.size());
+        object.TransferSwappedBinaryStreamReader(reader);
+        reader.GetCursor().End();
+        return;
+    }
+    BinaryStreamReader reader(0);
+    reader.GetCursor().Begin(source, 0, data.size());
+    object.TransferBinaryStreamReader(reader);
+    reader.GetCursor().End();
+}
