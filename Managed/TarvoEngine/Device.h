@@ -177,12 +177,5 @@ class SystemInfo : public System::Object
 {
     QV_CLASS(SystemInfo, System::Object)
     QV_API_TarvoEngine_SystemInfo
-        // Kept for scripts that still ask; no device reports them.
-        static int32_t
-        get_graphicsPixelFillrate()
-    {
-        return -1;
-    }
-    static bool get_supportsVertexPrograms() { return true; }
 };
 } // namespace TarvoEngine
