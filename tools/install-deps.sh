@@ -13,7 +13,9 @@ packages=(
   libcurl4-openssl-dev libssl-dev
 )
 # One query for every package: a run with nothing to install costs a fraction of a second.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}')
+# dpkg-query fails for packages it has never heard of, which on a fresh machine is most of them.
+installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '/install ok installed/ {print $1}')
 missing=()
 for p in "${packages[@]}"; do
   grep -qx "$p" <<<"$installed" || missing+=("$p")
