@@ -1,8 +1,11 @@
 #include "Classes/App/AppController.h"
 
+#include "Classes/App/Orientation.h"
+#include "Classes/Display/DisplayManager.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
+#include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -44,6 +47,46 @@ void NoMovieToResume() {}
 int TargetFrameRate()
 {
     return GetTargetFrameRate();
+}
+
+UIView* MainDisplayView()
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
+    return main != nullptr ? main->View() : nullptr;
+}
+
+int ShellOrientationRequest()
+{
+    const ShellScreen& screen = GetShellScreen();
+    return screen.orientationRequestPending ? screen.requestedOrientation : 0;
+}
+
+void ClearShellOrientationRequest()
+{
+    GetShellScreen().ClearOrientationRequest();
+}
+
+int SetShellScreenSizeAndOrientation(int width, int height, int orientation)
+{
+    return GetShellScreen().SetScreenSizeAndOrientation(width, height, orientation);
+}
+
+// The main display's surface at its view's size (and the rendering size a script asked for).
+void RecreateMainDisplaySurface()
+{
+    DisplayManager* manager = DisplayManager::InstancePtr();
+    DisplayConnection* main = manager != nullptr ? manager->MainDisplay() : nullptr;
+    if (main == nullptr || main->SurfaceGLES() == nullptr || main->SurfaceGLES()->systemFB == 0)
+        return;
+    const ShellScreen& screen = GetShellScreen();
+    const RenderingSurfaceParams params = {TarvoGetSurfaceSampleCount(),
+                                           screen.requestedWidth > 0 ? screen.requestedWidth : -1,
+                                           screen.requestedHeight > 0 ? screen.requestedHeight : -1,
+                                           main->SurfaceGLES()->srgb,
+                                           TarvoGetDisableDepthAndStencil() ? 1 : 0,
+                                           0};
+    main->RecreateSurface(params);
 }
 
 void QuitFromEntryAPI()
@@ -97,6 +140,11 @@ AppControllerCalls DefaultAppControllerCalls()
     calls.isFullScreenMoviePlaying = &NoMoviePlaying;
     calls.resumeFullScreenMovie = &NoMovieToResume;
     calls.stopMotionUpdates = &StopMotionUpdates;
+    calls.mainView = &MainDisplayView;
+    calls.orientationRequest = &ShellOrientationRequest;
+    calls.clearOrientationRequest = &ClearShellOrientationRequest;
+    calls.setScreenSizeAndOrientation = &SetShellScreenSizeAndOrientation;
+    calls.recreateMainSurface = &RecreateMainDisplaySurface;
     return calls;
 }
 
@@ -152,6 +200,19 @@ void TarvoAppController::StartTarvo()
 
 void TarvoAppController::ShowGameUI()
 {
+    // The root controller: the view's own shape tells the first orientation.
+    if (m_CurOrientation == 0)
+    {
+        const UIView* view = m_Calls.mainView();
+        UpdateAppOrientation(view != nullptr && view->boundsHeight > view->boundsWidth ? 1 : 3);
+        m_RootController = m_CurOrientation;
+    }
+    CheckOrientationRequest();
+    // The device's start built the surface at the view's size: the screen learns size and
+    // orientation; a rebuild follows only when the request above turned the view.
+    if (!m_RecreateView)
+        m_RecreateView = NoteViewSize();
+    RecreateSurfaceIfNeeded();
     m_EngineReady = true;
     // The first frame waits for the display link's first tick: a run of N frames is N ticks, and
     // one asked to stop before its first frame renders none.
@@ -304,6 +365,8 @@ void TarvoAppController::RepaintDisplayLink()
 
 void TarvoAppController::Repaint()
 {
+    CheckOrientationRequest();
+    RecreateSurfaceIfNeeded();
     Trace(kAppTraceRepaint);
     m_Calls.repaint();
     if (!m_Calls.isPaused())
@@ -335,4 +398,89 @@ void TarvoAppController::OnEngineQuit()
         m_Host.quit(m_Host.user);
     else
         std::exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+void TarvoAppController::UpdateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    WillRotateView(orientation, 0);
+}
+
+void TarvoAppController::WillRotateView(int to, int from)
+{
+    to = ClampOrientation(to);
+    from = ClampOrientation(from);
+    m_ContentOrientation =
+        from != 0 ? OrientationAfterTransform(m_ContentOrientation, OrientationTransition(from, to)) : to;
+    // The virtual screen turns with the interface: a landscape orientation makes the view wide.
+    UIView* view = m_Calls.mainView();
+    if (view != nullptr && to >= 1 && to <= 4 &&
+        IsLandscapeOrientation(to) != (view->boundsWidth > view->boundsHeight) &&
+        view->boundsWidth != view->boundsHeight)
+    {
+        const int width = view->boundsWidth;
+        view->boundsWidth = view->boundsHeight;
+        view->boundsHeight = width;
+    }
+}
+
+void TarvoAppController::CheckOrientationRequest()
+{
+    const int request = m_Calls.orientationRequest();
+    if (request == 0)
+        return;
+    if (request == 5)
+    {
+        // Auto-rotation: the device's orientation holds; the virtual device never turns.
+        m_RootController = 0;
+    }
+    else
+        OrientInterface(ClampOrientation(request));
+    m_Calls.clearOrientationRequest();
+}
+
+void TarvoAppController::OrientInterface(int orientation)
+{
+    if (orientation == m_CurOrientation && m_RootController != 0)
+        return;
+    const int previous = m_CurOrientation;
+    m_CurOrientation = orientation;
+    WillRotateView(orientation, previous);
+    m_RootController = orientation;
+}
+
+void TarvoAppController::RecreateSurfaceIfNeeded()
+{
+    const UIView* view = m_Calls.mainView();
+    if (view == nullptr)
+        return;
+    if (m_RecreateView ||
+        (m_SurfaceWidth != 0 && (view->boundsWidth != m_SurfaceWidth || view->boundsHeight != m_SurfaceHeight)))
+        RecreateSurface();
+}
+
+bool TarvoAppController::NoteViewSize()
+{
+    const UIView* view = m_Calls.mainView();
+    if (view == nullptr)
+        return false;
+    const bool changed =
+        m_SurfaceWidth != 0 && (view->boundsWidth != m_SurfaceWidth || view->boundsHeight != m_SurfaceHeight);
+    m_SurfaceWidth = view->boundsWidth;
+    m_SurfaceHeight = view->boundsHeight;
+    const float scale = view->contentScaleFactor;
+    m_ContentOrientation = m_Calls.setScreenSizeAndOrientation(
+        static_cast<int>(m_SurfaceWidth * scale), static_cast<int>(m_SurfaceHeight * scale), m_ContentOrientation);
+    return changed;
+}
+
+void TarvoAppController::RecreateSurface()
+{
+    if (m_GraphicsReady && m_Calls.mainView() != nullptr)
+    {
+        NoteViewSize();
+        m_Calls.recreateMainSurface();
+    }
+    m_RecreateView = false;
 }

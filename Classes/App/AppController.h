@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct UIView;
+
 // The engine as the controller sees it. DefaultAppControllerCalls() answers the entry API of
 // Classes/EngineEntry.h.
 struct AppControllerCalls
@@ -36,6 +38,15 @@ struct AppControllerCalls
     bool (*isFullScreenMoviePlaying)();
     void (*resumeFullScreenMovie)();
     void (*stopMotionUpdates)();
+    // Views: the main display's view (null before the device), the script's orientation request
+    // (0 none, 1-4, 5 auto-rotation) and its clearing, the screen size and orientation to the
+    // screen manager (answers the orientation fitted to the size), the main surface rebuilt at the
+    // view's size.
+    UIView* (*mainView)();
+    int (*orientationRequest)();
+    void (*clearOrientationRequest)();
+    int (*setScreenSizeAndOrientation)(int widthPixels, int heightPixels, int orientation);
+    void (*recreateMainSurface)();
 };
 AppControllerCalls DefaultAppControllerCalls();
 
@@ -112,6 +123,23 @@ class TarvoAppController
     // The engine's player loop asked to quit.
     void OnEngineQuit();
 
+    // --- views and orientation ---
+    // Every frame: a pending script request changes the interface orientation (a request equal to
+    // the current one under a fixed-orientation root does nothing).
+    void CheckOrientationRequest();
+    // The root becomes the fixed controller of `orientation`; the view takes that orientation's
+    // shape (width and height swap between portrait and landscape) and rebuilds its surface at
+    // the next repaint.
+    void OrientInterface(int orientation);
+    // The view's surface when its size changed since the last build.
+    void RecreateSurfaceIfNeeded();
+    void RecreateSurface();
+    int InterfaceOrientation() const { return m_CurOrientation; }
+    int ContentOrientation() const { return m_ContentOrientation; }
+    // 0: the auto-rotating root controller; 1-4: the fixed one of that orientation.
+    int RootController() const { return m_RootController; }
+    bool NeedsSurfaceRecreate() const { return m_RecreateView; }
+
     // --- state ---
     bool IsEngineReady() const { return m_EngineReady; }
     bool IsSkipPresent() const { return m_SkipPresent; }
@@ -126,6 +154,10 @@ class TarvoAppController
   private:
     void ShowGameUI();
     void Trace(AppTraceStep step) const;
+    void UpdateAppOrientation(int orientation);
+    void WillRotateView(int to, int from);
+    // Records the view's size and tells the screen manager; answers whether the size changed.
+    bool NoteViewSize();
 
     AppControllerCalls m_Calls;
     AppControllerHost m_Host;
@@ -139,6 +171,12 @@ class TarvoAppController
     bool m_StartScheduled = false;
     bool m_ProcessTouchesBetweenFrames = false;
     int m_FrameRateSeen = 0;
+    int m_CurOrientation = 0;
+    int m_ContentOrientation = 0;
+    int m_RootController = -1;
+    bool m_RecreateView = false;
+    int m_SurfaceWidth = 0;
+    int m_SurfaceHeight = 0;
 };
 
 // The misuse reports of the controller: the text on standard error, then abort.

@@ -1,6 +1,9 @@
 #include "Classes/App/AppController.h"
+#include "Classes/App/Orientation.h"
+#include "Platform/UIKit/UIKit.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -20,6 +23,10 @@ struct FakeEngine
     bool moviePlaying = false;
     int frames = 0;
     bool quitInNextFrame = false;
+    UIView* view = nullptr;
+    int request = 0;
+    int surfaces = 0;
+    std::vector<std::string> screen;
 };
 FakeEngine* g_Fake = nullptr;
 
@@ -76,6 +83,19 @@ AppControllerCalls FakeCalls()
     c.isFullScreenMoviePlaying = [] { return g_Fake->moviePlaying; };
     c.resumeFullScreenMovie = [] { Note("resumeMovie"); };
     c.stopMotionUpdates = [] { Note("stopMotion"); };
+    c.mainView = [] { return g_Fake->view; };
+    c.orientationRequest = [] { return g_Fake->request; };
+    c.clearOrientationRequest = [] { g_Fake->request = 0; };
+    c.setScreenSizeAndOrientation = [](int w, int h, int o)
+    {
+        g_Fake->screen.push_back(std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(o));
+        return o;
+    };
+    c.recreateMainSurface = []
+    {
+        Note("recreateSurface");
+        ++g_Fake->surfaces;
+    };
     return c;
 }
 
@@ -306,5 +326,71 @@ TEST_F(AppControllerTest, AQuitFromThePlayerLoopStopsPresentingAndTerminationCle
     controller.DidReceiveMemoryWarning();
     EXPECT_EQ(fake.calls.back(), "lowMemory");
     EXPECT_NE(console.Text().find("-> applicationWillTerminate()"), std::string::npos);
+}
+TEST(Orientation, RotationsLeadToTheOrientationsOfTheTable)
+{
+    struct Case
+    {
+        int from;
+        double degrees;
+        int to;
+    };
+    const Case cases[] = {
+        {1, 90, 3},   {2, 90, 4},  {3, 90, 2},  {4, 90, 1},  {1, -90, 4}, {2, -90, 3},
+        {3, -90, 1},  {4, -90, 2}, {1, 180, 2}, {2, 180, 1}, {3, 180, 4}, {4, 180, 3},
+        {1, -180, 2}, {3, 0, 3},   {4, 0.4, 4}, {0, 90, 0},  {7, 180, 7},
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases)
+        EXPECT_EQ(OrientationAfterTransform(c.from, CGAffineTransformMakeRotation(c.degrees * M_PI / 180.0)), c.to)
+            << c.from << " by " << c.degrees;
+    EXPECT_TRUE(console.Contains("rotation unhandled: 90\n"));
+    // The transition between two orientations' rotations turns the first into the second.
+    for (int from = 1; from <= 4; ++from)
+        for (int to = 1; to <= 4; ++to)
+            EXPECT_EQ(OrientationAfterTransform(from, OrientationTransition(from, to)), to) << from << "->" << to;
+    EXPECT_EQ(ClampOrientation(5), 1);
+    EXPECT_EQ(ClampOrientation(4), 4);
+    EXPECT_DEATH(OrientationAfterTransform(1, CGAffineTransformMakeRotation(M_PI / 4.0)), "rotDeg == 0");
+}
+
+TEST_F(AppControllerTest, AnOrientationRequestTurnsTheViewAndRebuildsItsSurfaceAtTheNextRepaint)
+{
+    UIView view(320, 568); // a portrait screen
+    fake.view = &view;
+    TarvoAppController controller(FakeCalls(), Host());
+    Start(controller);
+    EXPECT_EQ(controller.InterfaceOrientation(), 1);
+    EXPECT_EQ(fake.surfaces, 0) << "the device's start built the surface";
+
+    fake.request = 1; // the current orientation: nothing happens
+    Ticks(controller, 1);
+    EXPECT_EQ(fake.request, 0) << "the request is consumed";
+    EXPECT_EQ(fake.surfaces, 0);
+    EXPECT_EQ(view.boundsWidth, 320);
+
+    fake.request = 3;
+    fake.calls.clear();
+    Ticks(controller, 1);
+    EXPECT_EQ(view.boundsWidth, 568);
+    EXPECT_EQ(view.boundsHeight, 320);
+    EXPECT_EQ(controller.InterfaceOrientation(), 3);
+    EXPECT_EQ(controller.RootController(), 3);
+    ASSERT_GE(fake.calls.size(), 2u);
+    EXPECT_EQ(fake.calls[0], "recreateSurface") << "rebuilt before the frame renders";
+    EXPECT_EQ(fake.calls[1], "trace repaint");
+    EXPECT_EQ(fake.screen.back(), "568x320 3");
+
+    fake.request = 4; // the other landscape: same shape, no rebuild
+    Ticks(controller, 1);
+    EXPECT_EQ(controller.InterfaceOrientation(), 4);
+    EXPECT_EQ(fake.surfaces, 1);
+
+    fake.request = 5; // auto-rotation: the auto-rotating root, then a fixed request turns again
+    Ticks(controller, 1);
+    EXPECT_EQ(controller.RootController(), 0);
+    fake.request = 4;
+    Ticks(controller, 1);
+    EXPECT_EQ(controller.RootController(), 4) << "under the auto-rotating root the same orientation still transitions";
 }
 } // namespace
