@@ -1,6 +1,7 @@
 #include "Classes/App/AppController.h"
 
 #include "Classes/App/Orientation.h"
+#include "Classes/App/SplashScreen.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Shell/DeviceInfo.h"
@@ -8,6 +9,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -182,6 +184,19 @@ void TarvoAppController::DidFinishLaunching(const char* bundlePath)
     PrintToConsole("-> applicationDidFinishLaunching()\n");
     m_Calls.initApplicationNoGraphics(bundlePath);
     SelectRenderingAPI();
+    CreateUI(bundlePath);
+}
+
+void TarvoAppController::CreateUI(const char* bundlePath)
+{
+    // The launch picture until the game UI shows; no property list names an indicator style here.
+    const PlatformSettings& settings = GetPlatformSettings();
+    SplashScreenFacts facts;
+    facts.screenWidth = settings.screen.width;
+    facts.screenHeight = settings.screen.height;
+    facts.scale = settings.screenScale;
+    ShowSplashScreen(facts, core::string(bundlePath != nullptr ? bundlePath : ""));
+    ShowActivityIndicator(-1);
 }
 
 void TarvoAppController::StartTarvo()
@@ -200,6 +215,8 @@ void TarvoAppController::StartTarvo()
 
 void TarvoAppController::ShowGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     // The root controller: the view's own shape tells the first orientation.
     if (m_CurOrientation == 0)
     {

@@ -152,6 +152,8 @@ class TarvoAppController
     static TarvoAppController* Current();
 
   private:
+    // The splash and the activity indicator over the window until the game UI shows.
+    void CreateUI(const char* bundlePath);
     void ShowGameUI();
     void Trace(AppTraceStep step) const;
     void UpdateAppOrientation(int orientation);

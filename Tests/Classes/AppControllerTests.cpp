@@ -1,9 +1,12 @@
 #include "Classes/App/AppController.h"
 #include "Classes/App/Orientation.h"
+#include "Classes/App/SplashScreen.h"
 #include "Platform/UIKit/UIKit.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -392,5 +395,60 @@ TEST_F(AppControllerTest, AnOrientationRequestTurnsTheViewAndRebuildsItsSurfaceA
     fake.request = 4;
     Ticks(controller, 1);
     EXPECT_EQ(controller.RootController(), 4) << "under the auto-rotating root the same orientation still transitions";
+}
+TEST(SplashScreen, TheLaunchPictureFollowsThePlatformsNamingRules)
+{
+    struct Case
+    {
+        int idiom, width, height;
+        float scale;
+        const char* asset;
+        const char* file;
+    };
+    const Case cases[] = {
+        // A 667-point phone at scale 3 is not orientable; the file name keeps "@2x".
+        {0, 375, 667, 3.0f, "LaunchImage~667h", "LaunchImage-800-667h@2x"},
+        {0, 320, 568, 2.0f, "LaunchImage~568h", "LaunchImage-700-568h@2x"},
+        {0, 414, 736, 3.0f, "LaunchImage~736h", "LaunchImage-800-Portrait-736h@3x"},
+        {0, 375, 812, 2.0f, "LaunchImage~2436h", "LaunchImage-1100-Portrait-2436h"},
+        {0, 375, 812, 3.0f, "LaunchImage~2436h", "LaunchImage-1100-Portrait-2436h@3x"},
+        {0, 640, 360, 1.0f, "LaunchImage", "LaunchImage-700"},
+        {1, 768, 1024, 3.0f, "LaunchImage~iPad", "LaunchImage-700-Portrait@2x~ipad"},
+    };
+    for (const Case& c : cases)
+    {
+        SplashScreenFacts f;
+        f.idiom = c.idiom;
+        f.screenWidth = c.width;
+        f.screenHeight = c.height;
+        f.scale = c.scale;
+        EXPECT_EQ(LaunchImageAssetName(f), c.asset) << c.file;
+        EXPECT_EQ(LaunchImageName(f, 1), c.file);
+    }
+    // A tablet that lists only landscape orientations uses landscape names whatever it asks.
+    SplashScreenFacts tablet;
+    tablet.idiom = 1;
+    tablet.portrait = tablet.portraitUpsideDown = false;
+    EXPECT_STREQ(SplashScreenOrientationName(tablet, 1), "-Landscape");
+    EXPECT_STREQ(SplashScreenOrientationName(tablet, 4), "-Landscape");
+}
+
+TEST_F(AppControllerTest, TheSplashShowsFromLaunchUntilTheGameUI)
+{
+    TemporaryFolder bundle;
+    std::ofstream(bundle.Path("LaunchImage-700.png")) << "png";
+    TarvoAppController controller(FakeCalls(), Host());
+    fake.candidates = {3};
+    fake.available = {3};
+    controller.DidFinishLaunching(bundle.Path().c_str());
+    ASSERT_NE(GetSplashScreen(), nullptr);
+    EXPECT_TRUE(GetSplashScreen()->IsVisible());
+    EXPECT_FALSE(IsActivityIndicatorShown()) << "no indicator style is set";
+    EXPECT_EQ(GetSplashScreen()->ImageName(), "LaunchImage-700") << "the default 640x360 screen";
+    EXPECT_EQ(GetSplashScreen()->ImagePath(), bundle.Path("LaunchImage-700.png").c_str());
+    controller.DidBecomeActive();
+    ASSERT_EQ(scheduled.size(), 1u);
+    scheduled[0].task(scheduled[0].argument);
+    EXPECT_EQ(GetSplashScreen(), nullptr);
 }
 } // namespace
