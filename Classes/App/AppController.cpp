@@ -4,10 +4,12 @@
 #include "Classes/App/SplashScreen.h"
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/EngineEntry.h"
+#include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
+#include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -38,13 +40,6 @@ void PlayerLoopFrame()
 {
     TarvoPlayerLoopImpl(IsBatchMode());
 }
-
-bool NoMoviePlaying()
-{
-    return false;
-}
-
-void NoMovieToResume() {}
 
 int TargetFrameRate()
 {
@@ -139,8 +134,9 @@ AppControllerCalls DefaultAppControllerCalls()
     calls.cleanup = &TarvoCleanup;
     calls.targetFrameRate = &TargetFrameRate;
     calls.appInBackgroundBehavior = &GetAppInBackgroundBehavior;
-    calls.isFullScreenMoviePlaying = &NoMoviePlaying;
-    calls.resumeFullScreenMovie = &NoMovieToResume;
+    calls.isFullScreenMoviePlaying = &TarvoIsFullScreenMoviePlaying;
+    calls.resumeFullScreenMovie = &TarvoResumeFullScreenMovie;
+    calls.advanceMediaClock = &AVPlayer::AdvanceMediaClock;
     calls.stopMotionUpdates = &StopMotionUpdates;
     calls.mainView = &MainDisplayView;
     calls.orientationRequest = &ShellOrientationRequest;
@@ -371,6 +367,7 @@ void TarvoAppController::RepaintDisplayLink()
     if (m_Calls.targetFrameRate() != m_FrameRateSeen)
         CallbackFramerateChange(m_Calls.targetFrameRate());
     m_DisplayLink->SetPaused(true);
+    m_Calls.advanceMediaClock(m_DisplayLink->FrameInterval() / 60.0);
     if (!m_SkipPresent)
     {
         Repaint();

@@ -7,6 +7,7 @@
 #include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/ShellServices.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -84,6 +85,12 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
         loop.controller->DidReceiveMemoryWarning();
     else if (c == "quit")
         loop.stop = true;
+    else if (c == "touch" && TarvoIsFullScreenMoviePlaying())
+    {
+        // The movie covers the game: a touch that begins may cancel it and reaches nothing else.
+        if (line.arguments.find(" began") != std::string::npos)
+            TarvoFullScreenMovieTouch();
+    }
     else if (GetShellServiceHooks().handleControlCommand == nullptr ||
              !GetShellServiceHooks().handleControlCommand(c.c_str(), line.arguments.c_str()))
         PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());

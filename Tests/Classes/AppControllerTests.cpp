@@ -86,6 +86,7 @@ AppControllerCalls FakeCalls()
     c.isFullScreenMoviePlaying = [] { return g_Fake->moviePlaying; };
     c.resumeFullScreenMovie = [] { Note("resumeMovie"); };
     c.stopMotionUpdates = [] { Note("stopMotion"); };
+    c.advanceMediaClock = [](double) {};
     c.mainView = [] { return g_Fake->view; };
     c.orientationRequest = [] { return g_Fake->request; };
     c.clearOrientationRequest = [] { g_Fake->request = 0; };
