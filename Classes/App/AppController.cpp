@@ -6,12 +6,14 @@
 #include "Classes/EngineEntry.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
+#include "Platform/UIKit/LocalNotification.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -282,6 +284,13 @@ void TarvoAppController::DidEnterBackground()
 void TarvoAppController::WillEnterForeground()
 {
     PrintToConsole("-> applicationWillEnterForeground()\n");
+}
+
+void TarvoAppController::DidReceiveLocalNotification(const UILocalNotification& notification)
+{
+    GetDefaultNotificationCenter().Post("kTarvoDidReceiveLocalNotification",
+                                        const_cast<UILocalNotification*>(&notification));
+    AddReceivedLocalNotification(notification);
 }
 
 void TarvoAppController::DidReceiveMemoryWarning()

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct UIView;
+class UILocalNotification;
 
 // The engine as the controller sees it. DefaultAppControllerCalls() answers the entry API of
 // Classes/EngineEntry.h.
@@ -97,6 +98,10 @@ class TarvoAppController
     void DidReceiveMemoryWarning();
     // The engine's clean-up (once, whoever asks first) and the motion sensors stop.
     void WillTerminate();
+
+    // Posts "kTarvoDidReceiveLocalNotification" (the notification as its object), then keeps a copy
+    // for the engine.
+    void DidReceiveLocalNotification(const UILocalNotification& notification);
 
     // Scheduled by the first activation: graphics, first scene, game UI, display link, focus.
     void StartTarvo();

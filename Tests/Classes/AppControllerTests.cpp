@@ -1,6 +1,7 @@
 #include "Classes/App/AppController.h"
 #include "Classes/App/Orientation.h"
 #include "Classes/App/SplashScreen.h"
+#include "Platform/UIKit/LocalNotification.h"
 #include "Platform/UIKit/UIKit.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -329,6 +330,12 @@ TEST_F(AppControllerTest, AQuitFromThePlayerLoopStopsPresentingAndTerminationCle
     EXPECT_EQ(fake.calls, (Calls{"cleanup", "stopMotion"}));
     controller.DidReceiveMemoryWarning();
     EXPECT_EQ(fake.calls.back(), "lowMemory");
+    UILocalNotification received;
+    received.alertBody = "hello";
+    const size_t before = ReceivedLocalNotifications().size();
+    controller.DidReceiveLocalNotification(received);
+    ASSERT_EQ(ReceivedLocalNotifications().size(), before + 1);
+    EXPECT_EQ(ReceivedLocalNotifications().back().alertBody, "hello");
     EXPECT_NE(console.Text().find("-> applicationWillTerminate()"), std::string::npos);
 }
 TEST(Orientation, RotationsLeadToTheOrientationsOfTheTable)
