@@ -284,6 +284,8 @@ void TarvoAppController::DidEnterBackground()
 void TarvoAppController::WillEnterForeground()
 {
     PrintToConsole("-> applicationWillEnterForeground()\n");
+    if (m_EngineReady)
+        RecreateSurfaceIfNeeded();
 }
 
 void TarvoAppController::DidReceiveLocalNotification(const UILocalNotification& notification)
@@ -376,9 +378,10 @@ void TarvoAppController::RepaintDisplayLink()
     if (m_Calls.targetFrameRate() != m_FrameRateSeen)
         CallbackFramerateChange(m_Calls.targetFrameRate());
     m_DisplayLink->SetPaused(true);
-    m_Calls.advanceMediaClock(m_DisplayLink->FrameInterval() / 60.0);
     if (!m_SkipPresent)
     {
+        // Movies stand still while the application is inactive.
+        m_Calls.advanceMediaClock(m_DisplayLink->FrameInterval() / 60.0);
         Repaint();
         ProcessTouchEvents();
     }

@@ -31,6 +31,7 @@ struct FakeEngine
     int request = 0;
     int surfaces = 0;
     std::vector<std::string> screen;
+    double mediaSeconds = 0.0;
 };
 FakeEngine* g_Fake = nullptr;
 
@@ -87,7 +88,7 @@ AppControllerCalls FakeCalls()
     c.isFullScreenMoviePlaying = [] { return g_Fake->moviePlaying; };
     c.resumeFullScreenMovie = [] { Note("resumeMovie"); };
     c.stopMotionUpdates = [] { Note("stopMotion"); };
-    c.advanceMediaClock = [](double) {};
+    c.advanceMediaClock = [](double seconds) { g_Fake->mediaSeconds += seconds; };
     c.mainView = [] { return g_Fake->view; };
     c.orientationRequest = [] { return g_Fake->request; };
     c.clearOrientationRequest = [] { g_Fake->request = 0; };
@@ -280,15 +281,18 @@ TEST_F(AppControllerTest, ResignRunsOneMoreFrameThenPausesAndActivationResumes)
                                  "trace loop", "loop", "pause true"}));
     EXPECT_TRUE(controller.IsSkipPresent());
     fake.calls.clear();
+    fake.mediaSeconds = 0.0;
     Ticks(controller, 10);
     EXPECT_TRUE(fake.calls.empty()) << "nothing is presented while inactive";
+    EXPECT_EQ(fake.mediaSeconds, 0.0) << "movies stand still while inactive";
 
     controller.DidBecomeActive();
     EXPECT_EQ(fake.calls, (Calls{"didBecomeActive", "pause false", "focus true"}));
     EXPECT_FALSE(controller.IsSkipPresent());
     fake.calls.clear();
-    Ticks(controller, 1);
-    EXPECT_EQ(fake.frames, 2);
+    Ticks(controller, 30);
+    EXPECT_EQ(fake.frames, 31);
+    EXPECT_DOUBLE_EQ(fake.mediaSeconds, 0.5) << "the media clock moves with the display's ticks";
 }
 
 TEST_F(AppControllerTest, ResignWhilePausedOrRunningInTheBackgroundNeitherQueuesNorPauses)
