@@ -228,11 +228,3 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
     out = settings;
     return true;
 }
-
-int FrameIntervalForTargetFrameRate(int framesPerSecond)
-{
-    if (framesPerSecond <= 0)
-        return 1;
-    const int interval = 60 / framesPerSecond;
-    return interval < 1 ? 1 : interval;
-}

@@ -44,7 +44,3 @@ const char* GetHostUsageText();
 // The environment's platform settings with the options' values over them; false with `error` set
 // when an environment setting is malformed.
 bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& out, std::string& error);
-
-// The frame-interval rule: at a 60 Hz tick, a frame runs every max(1, 60 / fps) ticks (integer
-// division); a rate of 0 or less (none requested) runs every tick.
-int FrameIntervalForTargetFrameRate(int framesPerSecond);

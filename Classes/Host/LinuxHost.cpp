@@ -1,13 +1,14 @@
 #include "Classes/Host/LinuxHost.h"
 
+#include "Classes/App/AppController.h"
 #include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/ShellServices.h"
-#include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -39,7 +40,6 @@ struct HostLoop
     std::vector<ReplayEvent> replay;
     size_t nextReplay = 0;
     uint64_t tick = 0;
-    uint64_t ticksSinceFrame = 0;
     int64_t framesRun = 0;
     int64_t frameLimit = -1;
     // --frames-out: where presented frames go, and the sink's count when the last one was looked at.
@@ -49,45 +49,29 @@ struct HostLoop
     int64_t framesWritten = 0;
     bool outputFailed = false;
     bool readControlAtStart = false;
-    bool paused = false;
-    bool resignPending = false;
-    bool activateAfterPause = false;
+    // The application's state as the platform reports it: events that change nothing are dropped.
+    bool active = false;
+    bool fixedClock = false;
     bool stop = false;
+    TarvoAppController* controller = nullptr;
+    MainThreadTaskQueue* tasks = nullptr;
 };
-HostLoop* g_Loop = nullptr;
 MainThreadTaskQueue* g_HostTasks = nullptr;
-
-void HostQuitFromPlayerLoop()
-{
-    if (g_Loop != nullptr)
-        g_Loop->stop = true;
-}
 
 void Activate(HostLoop& loop)
 {
-    if (loop.resignPending)
-    {
-        loop.activateAfterPause = true;
+    if (loop.active)
         return;
-    }
-    if (!loop.paused)
-        return;
-    TarvoDidBecomeActive();
-    TarvoPause(false);
-    loop.paused = false;
-    loop.ticksSinceFrame = 0;
-    TarvoSetApplicationFocus(true);
+    loop.active = true;
+    loop.controller->DidBecomeActive();
 }
 
 void Resign(HostLoop& loop)
 {
-    loop.activateAfterPause = false;
-    if (loop.paused || loop.resignPending)
+    if (!loop.active)
         return;
-    TarvoSetApplicationFocus(false);
-    TarvoWillResignActive();
-    // One more frame delivers OnApplicationPause(true); the pause follows it.
-    loop.resignPending = true;
+    loop.active = false;
+    loop.controller->WillResignActive();
 }
 
 void RunControlLine(HostLoop& loop, const ControlLine& line)
@@ -98,9 +82,15 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
     else if (c == "activate")
         Activate(loop);
     else if (c == "lowmem")
-        TarvoLowMemory();
+        loop.controller->DidReceiveMemoryWarning();
     else if (c == "quit")
         loop.stop = true;
+    else if (c == "touch" && TarvoIsFullScreenMoviePlaying())
+    {
+        // The movie covers the game: a touch that begins may cancel it and reaches nothing else.
+        if (line.arguments.find(" began") != std::string::npos)
+            TarvoFullScreenMovieTouch();
+    }
     else if (GetShellServiceHooks().handleControlCommand == nullptr ||
              !GetShellServiceHooks().handleControlCommand(c.c_str(), line.arguments.c_str()))
         PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
@@ -128,32 +118,53 @@ void WritePresentedFrame(HostLoop& loop)
     ++loop.framesWritten;
 }
 
-void RunFrame(HostLoop& loop)
+// The controller's frames: the fixed clock steps before each, the outputs and the frame limit after.
+void BeforeFrame(void*)
 {
     AdvanceFixedFrameClock();
-    TarvoRepaint();
-    TarvoUpdateInput();
-    TarvoPlayerLoopImpl(IsBatchMode());
+}
+
+void AfterFrame(void* user)
+{
+    HostLoop& loop = *static_cast<HostLoop*>(user);
     ++loop.framesRun;
     WritePresentedFrame(loop);
     if (loop.stop || TarvoIsCleanedUp())
-    {
         loop.stop = true;
-        return;
-    }
-    if (loop.resignPending)
-    {
-        TarvoPause(true);
-        loop.resignPending = false;
-        loop.paused = true;
-        if (loop.activateAfterPause)
-        {
-            loop.activateAfterPause = false;
-            Activate(loop);
-        }
-    }
-    if (loop.frameLimit >= 0 && loop.framesRun >= loop.frameLimit)
+    else if (loop.frameLimit >= 0 && loop.framesRun >= loop.frameLimit)
         loop.stop = true;
+}
+
+void QuitFromPlayerLoop(void* user)
+{
+    static_cast<HostLoop*>(user)->stop = true;
+}
+
+void ScheduleOnMainQueue(void* user, void (*task)(void*), void* argument)
+{
+    static_cast<HostLoop*>(user)->tasks->Post(task, argument);
+}
+
+void GraphicsReady(void* user)
+{
+    HostLoop& loop = *static_cast<HostLoop*>(user);
+    if (GfxDeviceGLES::GetCurrent() != nullptr)
+        ActivateMainDisplayGLES();
+    // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
+    // count passes of the loop, no wall-clock timings in the log.
+    InstallFixedFrameClock(GetPlatformSettings().fixedFrameTime);
+    if (loop.fixedClock)
+        SetLogTimings(false);
+}
+
+void OnControl(HostLoop& loop);
+
+// Between frames: control lines that already wait, without blocking.
+void ProcessInput(void* user)
+{
+    HostLoop& loop = *static_cast<HostLoop*>(user);
+    if (loop.control >= 0 && !loop.readControlAtStart && !loop.stop)
+        OnControl(loop);
 }
 
 // Replay lines and frames for ticks that passed: 60 Hz ticks of the timer, or one tick per pass of
@@ -162,16 +173,12 @@ void AdvanceTicks(HostLoop& loop, uint64_t ticks)
 {
     // Missed ticks count for the replay but never queue frames: one frame at most per wake-up.
     loop.tick += ticks;
-    loop.ticksSinceFrame += ticks;
     while (loop.nextReplay < loop.replay.size() && loop.replay[loop.nextReplay].tick <= loop.tick && !loop.stop)
         RunControlLine(loop, loop.replay[loop.nextReplay++].line);
-    if (loop.stop || loop.paused)
+    if (loop.stop)
         return;
-    if (loop.ticksSinceFrame >= static_cast<uint64_t>(FrameIntervalForTargetFrameRate(GetTargetFrameRate())))
-    {
-        loop.ticksSinceFrame = 0;
-        RunFrame(loop);
-    }
+    if (CADisplayLink* link = loop.controller->DisplayLink())
+        link->Tick(ticks);
 }
 
 void OnTimer(HostLoop& loop)
@@ -324,11 +331,6 @@ void BlockHostSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int SelectHostRenderingAPI(bool eglAvailable)
-{
-    return eglAvailable ? 3 : 0;
-}
-
 namespace
 {
 // An output folder or file's folder that is missing or not writable fails the run before the
@@ -434,30 +436,29 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
 
-    g_Loop = &loop;
     g_HostTasks = &tasks;
-    TarvoSetQuitHandler(&HostQuitFromPlayerLoop);
+    loop.tasks = &tasks;
+    loop.fixedClock = settings.fixedFrameTime > 0.0;
+    const bool fixedClock = loop.fixedClock;
+    AppControllerHost host;
+    host.user = &loop;
+    host.schedule = &ScheduleOnMainQueue;
+    host.graphicsReady = &GraphicsReady;
+    host.beforeFrame = &BeforeFrame;
+    host.afterFrame = &AfterFrame;
+    host.processInput = &ProcessInput;
+    host.quit = &QuitFromPlayerLoop;
+    TarvoAppController controller(DefaultAppControllerCalls(), host);
+    loop.controller = &controller;
 
-    const core::string bundle = GetPlatformBundlePath();
-    TarvoInitApplicationNoGraphics(bundle.c_str());
-    int apis[3];
-    TarvoSelectRenderingAPIs(3, apis);
-    // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
-    // device.
-    TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
     // The displays of the settings are the device's shell; the main one's surface becomes the back
     // buffer once the device exists.
     InstallDisplayShellHooksGLES();
-    TarvoInitApplicationGraphics(false);
-    if (GfxDeviceGLES::GetCurrent() != nullptr)
-        ActivateMainDisplayGLES();
-    // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
-    // count passes of the loop, no wall-clock timings in the log.
-    const bool fixedClock = settings.fixedFrameTime > 0.0;
-    InstallFixedFrameClock(settings.fixedFrameTime);
-    if (fixedClock)
-        SetLogTimings(false);
-    TarvoLoadApplication();
+    const core::string bundle = GetPlatformBundlePath();
+    controller.DidFinishLaunching(bundle.c_str());
+    // The first activation schedules the start on the next turn of the run loop: that turn is now.
+    Activate(loop);
+    tasks.RunPending();
     bool failed = false;
     if (!TarvoFirstSceneLoaded())
     {
@@ -465,12 +466,8 @@ int RunLinuxHost(const HostOptions& options)
         failed = true;
         loop.stop = true;
     }
-    else
-    {
-        TarvoSetApplicationFocus(true);
-        if (loop.readControlAtStart)
-            OnControl(loop);
-    }
+    else if (loop.readControlAtStart)
+        OnControl(loop);
 
     if (loop.frameLimit == 0)
         loop.stop = true;
@@ -490,7 +487,7 @@ int RunLinuxHost(const HostOptions& options)
         }
         // Signals, control lines and tasks first, without waiting; then one tick. Paused with no
         // replay line left to wake it, the loop waits for a signal or a control line instead.
-        const bool idle = loop.paused && loop.nextReplay >= loop.replay.size();
+        const bool idle = !loop.active && loop.nextReplay >= loop.replay.size();
         WaitForEvents(loop, tasks, idle ? -1 : 0);
         if (!loop.stop && !idle)
             AdvanceTicks(loop, 1);
@@ -517,13 +514,12 @@ int RunLinuxHost(const HostOptions& options)
                            options.framesOutFolder.c_str());
     }
     tasks.RunPending();
-    TarvoSetQuitHandler(nullptr);
     g_HostTasks = nullptr;
-    g_Loop = nullptr;
     CloseLoop(loop);
     // The clean-up ends with the memory manager: nothing made before may be freed after it, so the
     // process ends here (as the platform's application does after its clean-up).
-    TarvoCleanup();
+    controller.DestroyDisplayLink();
+    controller.WillTerminate();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(failed ? 1 : 0);

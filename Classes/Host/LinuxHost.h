@@ -1,8 +1,8 @@
 #pragma once
-// The Linux host: the main-thread loop that stands in for the application controller and its display
-// link. One epoll set on the main thread holds a 60 Hz timerfd (a frame every
-// FrameIntervalForTargetFrameRate ticks), a signalfd (SIGTERM and SIGINT quit, SIGUSR1 resigns,
-// SIGUSR2 activates), the control channel and the task queue's eventfd. With a fixed frame time the
+// The Linux host: the platform's run loop around the application controller (Classes/App). One
+// epoll set on the main thread holds a 60 Hz timerfd (the display's refresh ticks, which drive the
+// controller's display link), a signalfd (SIGTERM and SIGINT terminate, SIGUSR1 resigns, SIGUSR2
+// activates), the control channel and the task queue's eventfd. With a fixed frame time the
 // timer is not used: each pass of the loop is one tick, so frames run back to back and a replay
 // gives the same frames however fast the machine is.
 struct HostOptions;
@@ -17,7 +17,3 @@ void BlockHostSignals();
 // or control channel, 1 for an output folder that cannot be written or a loop that cannot be set
 // up); fatal start-up errors of the engine end the process with status 1.
 int RunLinuxHost(const HostOptions& options);
-
-// The rendering API the host asks for: 3 (OpenGL ES 3) when EGL can make a context, else 0 (the
-// null device). Metal (4) never exists here.
-int SelectHostRenderingAPI(bool eglAvailable);

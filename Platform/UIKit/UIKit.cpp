@@ -92,3 +92,40 @@ float ScreenScaleOf(const UIScreen* screen)
         return 1.0f;
     return native;
 }
+
+CGAffineTransform CGAffineTransformMakeRotation(double radians)
+{
+    CGAffineTransform t;
+    t.a = std::cos(radians);
+    t.b = std::sin(radians);
+    t.c = -t.b;
+    t.d = t.a;
+    return t;
+}
+
+CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2)
+{
+    CGAffineTransform r;
+    r.a = t1.a * t2.a + t1.b * t2.c;
+    r.b = t1.a * t2.b + t1.b * t2.d;
+    r.c = t1.c * t2.a + t1.d * t2.c;
+    r.d = t1.c * t2.b + t1.d * t2.d;
+    r.tx = t1.tx * t2.a + t1.ty * t2.c + t2.tx;
+    r.ty = t1.tx * t2.b + t1.ty * t2.d + t2.ty;
+    return r;
+}
+
+CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t)
+{
+    const double det = t.a * t.d - t.b * t.c;
+    if (det == 0.0)
+        return t;
+    CGAffineTransform r;
+    r.a = t.d / det;
+    r.b = -t.b / det;
+    r.c = -t.c / det;
+    r.d = t.a / det;
+    r.tx = (t.c * t.ty - t.d * t.tx) / det;
+    r.ty = (t.b * t.tx - t.a * t.ty) / det;
+    return r;
+}

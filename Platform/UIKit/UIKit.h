@@ -65,3 +65,14 @@ struct UIWindow
 
 // The scale rule of the shell: the native scale, except that NaN or 0 gives 1.
 float ScreenScaleOf(const UIScreen* screen);
+
+// A 2D affine transform (x' = a x + c y + tx, y' = b x + d y + ty).
+struct CGAffineTransform
+{
+    double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;
+};
+CGAffineTransform CGAffineTransformMakeRotation(double radians);
+// t1, then t2.
+CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2);
+// The inverse; a transform that has none comes back unchanged.
+CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t);

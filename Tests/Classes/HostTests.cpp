@@ -1,3 +1,4 @@
+#include "Classes/App/AppController.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
@@ -160,18 +161,16 @@ TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)
     DestroySingleObject(time);
 }
 
-TEST(HostOptions, RenderingApiIsOpenGLES3WithEGLElseTheNullDevice)
-{
-    EXPECT_EQ(SelectHostRenderingAPI(true), 3);
-    EXPECT_EQ(SelectHostRenderingAPI(false), 0);
-}
-
 TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)
 {
     const std::pair<int, int> cases[] = {{-1, 1}, {0, 1},  {60, 1}, {120, 1}, {59, 1}, {30, 2},
                                          {29, 2}, {20, 3}, {15, 4}, {1, 60},  {-60, 1}};
     for (auto [fps, interval] : cases)
-        EXPECT_EQ(FrameIntervalForTargetFrameRate(fps), interval) << fps;
+    {
+        CADisplayLink link(nullptr, nullptr);
+        link.SetFrameInterval(TarvoAppController::FrameIntervalForFramesPerSecond(fps));
+        EXPECT_EQ(link.FrameInterval(), interval) << fps;
+    }
 }
 
 TEST(ControlLines, SplitsCommandAndArgumentsAndSkipsBlankAndCommentLines)

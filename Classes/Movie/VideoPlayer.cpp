@@ -1,0 +1,203 @@
+#include "Classes/Movie/VideoPlayer.h"
+
+#include "Classes/Host/MainThreadTaskQueue.h"
+#include "Runtime/Core/Logging/Log.h"
+
+#include <cmath>
+
+void PostToMainRunLoop(void (*task)(void*), void* argument)
+{
+    if (MainThreadTaskQueue* queue = GetHostTaskQueue())
+        queue->Post(task, argument);
+    else
+        task(argument);
+}
+
+namespace
+{
+struct PrepareTask
+{
+    std::weak_ptr<VideoPlayer*> player;
+};
+
+void RunPrepare(void* argument)
+{
+    PrepareTask* task = static_cast<PrepareTask*>(argument);
+    if (std::shared_ptr<VideoPlayer*> alive = task->player.lock())
+        (*alive)->PrepareAsset();
+    delete task;
+}
+} // namespace
+
+VideoPlayer::VideoPlayer() : m_Self(std::make_shared<VideoPlayer*>(this)) {}
+
+VideoPlayer::~VideoPlayer()
+{
+    m_Self.reset();
+    UnloadPlayer();
+}
+
+bool VideoPlayer::CanPlayToTexture(const std::string& url)
+{
+    return AVURLAsset(url).IsFileURL();
+}
+
+bool VideoPlayer::CheckScalingModeAspectFill(double videoWidth, double videoHeight, double screenWidth,
+                                             double screenHeight)
+{
+    if (videoHeight == 0.0 || screenWidth == 0.0 || screenHeight == 0.0)
+        return false;
+    const double r = (videoWidth / videoHeight) / (screenWidth / screenHeight);
+    return std::ceil(static_cast<float>(videoWidth * r)) == static_cast<float>(videoWidth) &&
+           std::ceil(static_cast<float>(videoHeight * r)) == static_cast<float>(videoHeight);
+}
+
+bool VideoPlayer::LoadVideo(const std::string& url)
+{
+    if (url.empty())
+        return false;
+    m_Asset = std::make_unique<AVURLAsset>(url);
+    m_Asset->LoadValues();
+    PostToMainRunLoop(&RunPrepare, new PrepareTask{m_Self});
+    return true;
+}
+
+void VideoPlayer::PrepareAsset()
+{
+    if (m_Asset == nullptr)
+        return;
+    if (m_Asset->Status() == 3)
+    {
+        ReportError("prepareAsset", m_Asset->ErrorText());
+        return;
+    }
+    if (!m_Asset->IsPlayable())
+    {
+        ReportError("prepareAsset", "Item cannot be played");
+        return;
+    }
+    if (m_Player != nullptr)
+        m_Player->ReplaceCurrentItem(nullptr);
+    m_Item = std::make_unique<AVPlayerItem>(*m_Asset);
+    m_AssetReady = false;
+    m_PlayerReady = false;
+    if (m_Player == nullptr)
+    {
+        m_Player = std::make_unique<AVPlayer>();
+        m_Player->SetDidPlayToEnd(
+            [this]
+            {
+                if (m_Delegate != nullptr)
+                    m_Delegate->OnPlayerDidFinishPlayingVideo();
+            });
+    }
+    m_Player->ReplaceCurrentItem(m_Item.get());
+    m_ItemReady = true;
+    ItemStatusChanged();
+}
+
+void VideoPlayer::ItemStatusChanged()
+{
+    const int status = m_Item != nullptr ? m_Item->Status() : 0;
+    if (status == 1)
+    {
+        const MovieInfo& info = m_Item->Asset().Info();
+        if (info.hasVideo)
+        {
+            m_VideoWidth = info.width;
+            m_VideoHeight = info.height;
+        }
+        m_Duration = m_Item->DurationMicroseconds();
+        m_AssetReady = true;
+        if (m_ItemReady)
+        {
+            m_PlayerReady = true;
+            if (m_Delegate != nullptr)
+                m_Delegate->OnPlayerReady();
+        }
+    }
+    else if (status == 2)
+        ReportError("prepareAsset", m_Item->Asset().ErrorText());
+}
+
+bool VideoPlayer::PlayVideoPlayer()
+{
+    if (!m_PlayerReady)
+        return false;
+    m_CurFrameTimestamp = m_LastFrameTimestamp = 0;
+    m_Player->Play();
+    return true;
+}
+
+bool VideoPlayer::PlayToTexture()
+{
+    if (!m_PlayerReady)
+        return false;
+    if (!m_Item->Asset().IsFileURL())
+    {
+        ReportError("prepareReader", "non-file url. no video to texture.");
+        return false;
+    }
+    ReportError("prepareReader", "no decoder for this movie");
+    return false;
+}
+
+bool VideoPlayer::IsPlaying() const
+{
+    return m_PlayerReady && m_Player->Rate() != 0.0f;
+}
+
+void VideoPlayer::Pause()
+{
+    if (m_PlayerReady && m_Player->Rate() != 0.0f)
+        m_Player->Pause();
+}
+
+void VideoPlayer::Resume()
+{
+    if (m_PlayerReady && m_Player->Rate() == 0.0f)
+        m_Player->Play();
+}
+
+void VideoPlayer::Rewind()
+{
+    SeekToMicroseconds(0);
+}
+
+void VideoPlayer::SeekTo(float seconds)
+{
+    // Microseconds, not whole seconds: 2.7 seeks to 2.7.
+    SeekToMicroseconds(static_cast<int64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
+}
+
+void VideoPlayer::SeekToMicroseconds(int64_t time)
+{
+    if (m_Player != nullptr)
+        m_Player->SeekToMicroseconds(time);
+    m_CurFrameTimestamp = m_LastFrameTimestamp = time;
+}
+
+int64_t VideoPlayer::CurrentTimeMicroseconds() const
+{
+    return m_Player != nullptr ? m_Player->CurrentTimeMicroseconds() : 0;
+}
+
+void VideoPlayer::UnloadPlayer()
+{
+    if (m_Player != nullptr)
+    {
+        m_Player->Pause();
+        m_Player.reset();
+    }
+    m_Item.reset();
+    m_VideoWidth = m_VideoHeight = 0.0;
+    m_Duration = m_CurFrameTimestamp = m_LastFrameTimestamp = 0;
+    m_PlayerReady = m_AssetReady = m_ItemReady = false;
+}
+
+void VideoPlayer::ReportError(const char* category, const std::string& text)
+{
+    PrintErrorToConsole("[%s]Error: %s\n", category, text.c_str());
+    if (m_Delegate != nullptr)
+        m_Delegate->OnPlayerError(text.c_str());
+}

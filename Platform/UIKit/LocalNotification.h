@@ -1,0 +1,76 @@
+#pragma once
+// Local notifications as records (nothing is ever scheduled on this platform) and the small value
+// tree their user info is made of: dictionaries (keys in insertion order), arrays, strings, bytes,
+// dates (seconds since 2001-01-01 00:00 UTC) and numbers that remember the type they were made
+// with ('c' bool, 'i' int32, 'q' int64, 'f' float, 'd' double). Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct PlatformValue
+{
+    enum Kind
+    {
+        kNull,
+        kDictionary,
+        kArray,
+        kString,
+        kData,
+        kDate,
+        kNumber,
+    };
+    Kind kind = kNull;
+    char numberType = 0;
+    int64_t integer = 0;
+    double real = 0.0;
+    std::string text;
+    std::vector<uint8_t> bytes;
+    double date = 0.0;
+    // Dictionary: keys[i] maps to items[i]; array: items.
+    std::vector<PlatformValue> keys;
+    std::vector<PlatformValue> items;
+
+    static PlatformValue Dictionary() { return Make(kDictionary); }
+    static PlatformValue Array() { return Make(kArray); }
+    static PlatformValue String(std::string s);
+    static PlatformValue Data(std::vector<uint8_t> b);
+    static PlatformValue Date(double secondsSinceReferenceDate);
+    static PlatformValue Bool(bool v) { return Number('c', v ? 1 : 0, v ? 1.0 : 0.0); }
+    static PlatformValue Int(int32_t v) { return Number('i', v, v); }
+    static PlatformValue Integer(int64_t v) { return Number('q', v, static_cast<double>(v)); }
+    static PlatformValue Float(float v) { return Number('f', static_cast<int64_t>(v), v); }
+    static PlatformValue Double(double v) { return Number('d', static_cast<int64_t>(v), v); }
+    static PlatformValue Number(char type, int64_t integer, double real);
+
+    void Set(PlatformValue key, PlatformValue value);
+    void Append(PlatformValue value) { items.push_back(std::move(value)); }
+    // The value under a string key (null when none).
+    const PlatformValue* Find(const std::string& key) const;
+
+  private:
+    static PlatformValue Make(Kind kind)
+    {
+        PlatformValue v;
+        v.kind = kind;
+        return v;
+    }
+};
+
+class UILocalNotification
+{
+  public:
+    bool hasFireDate = false;
+    double fireDate = 0.0; // seconds since the reference date
+    std::string timeZone;  // a zone name; empty: none
+    int64_t repeatInterval = 0;
+    std::string repeatCalendar; // a calendar identifier; empty: none
+    std::string alertBody, alertAction, alertLaunchImage, soundName;
+    bool hasAction = true;
+    int64_t applicationIconBadgeNumber = 0;
+    PlatformValue userInfo; // a dictionary or null
+};
+
+// The notifications the application received (copies, in arrival order).
+void AddReceivedLocalNotification(const UILocalNotification& notification);
+const std::vector<UILocalNotification>& ReceivedLocalNotifications();
