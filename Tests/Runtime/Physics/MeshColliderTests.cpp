@@ -17,12 +17,14 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 #include "Tests/Runtime/Physics/ColliderTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -202,6 +204,17 @@ std::vector<Vector3f> WorldVertices(Mesh& mesh, Transform& transform)
         v = m.MultiplyPoint3(v);
     return local;
 }
+
+class ReferenceRecorder final : public GenerateIDFunctor
+{
+  public:
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID;
+    }
+    std::vector<int32_t> seen;
+};
 
 class MeshColliderTest : public PhysicsComponentTest
 {
@@ -422,14 +435,39 @@ TEST_F(MeshColliderTest, UniformScaleSharesOneCookingAndSkewBakesAPrivateCopy)
     EXPECT_EQ(physx::PxVec3(1, 1, 1), geometry.scale.scale);
     EXPECT_GT(geometry.triangleMesh->getLocalBounds().maximum.y, 1.5f);
 
-    // A non-readable mesh cannot be baked.
+    // A non-readable mesh cannot be baked: a new collider gets no shape, a rescaled one keeps its own.
     mesh->SetIsReadable(false);
-    ConsoleCapture console;
-    GameObject* other = MakeObject("Other", parent);
-    other->QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.6f)));
-    EXPECT_EQ(nullptr, AddMeshCollider(other, mesh)->GetShape());
-    EXPECT_TRUE(console.Contains("requires the mesh to be marked as readable"));
+    {
+        ConsoleCapture console;
+        GameObject* other = MakeObject("Other", parent);
+        other->QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.6f)));
+        EXPECT_EQ(nullptr, AddMeshCollider(other, mesh)->GetShape());
+        EXPECT_TRUE(console.Contains("requires the mesh to be marked as readable"));
+        physx::PxRefCounted* kept = KitMeshOf(*skewed);
+        child->QueryTransform()->SetLocalScale(Vector3f(1, 1, 2));
+        EXPECT_TRUE(console.Contains("Setting scale failed, ignoring request.")) << console.Text();
+        EXPECT_EQ(kept, KitMeshOf(*skewed));
+    }
     mesh->SetIsReadable(true);
+
+    // An odd number of negative axes in a skewed scale cooks the triangles turned over.
+    GameObject* mirrored = MakeObject("Mirrored", parent);
+    mirrored->QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.6f)));
+    mirrored->QueryTransform()->SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider* flipped = AddMeshCollider(mirrored, mesh);
+    ASSERT_FALSE(flipped->UsesSharedKitMesh());
+    ASSERT_TRUE(flipped->GetShape()->getTriangleMeshGeometry(geometry));
+    {
+        // Every cooked triangle still faces away from the box's centre.
+        const physx::PxTriangleMesh& cooked = *geometry.triangleMesh;
+        const physx::PxU32* t = static_cast<const physx::PxU32*>(cooked.getTriangles());
+        for (physx::PxU32 i = 0; i < cooked.getNbTriangles(); ++i)
+        {
+            const physx::PxVec3 a = cooked.getVertices()[t[3 * i]], b = cooked.getVertices()[t[3 * i + 1]],
+                                c = cooked.getVertices()[t[3 * i + 2]];
+            EXPECT_GT((b - a).cross(c - a).dot(a + b + c), 0.0f) << "triangle " << i;
+        }
+    }
 
     // Scaling a shared collider uniformly keeps the shared mesh; inflating a convex one bakes.
     a->QueryTransform()->SetLocalScale(Vector3f(3, 3, 3));
@@ -549,6 +587,22 @@ TEST_F(MeshColliderTest, NonConvexMisuseGetsNoShapeAndOneDeferredError)
     collider->SetIsTrigger(true);
     EXPECT_TRUE(console.Contains("Triggers on concave MeshColliders are not supported"));
     EXPECT_FALSE(collider->GetIsTrigger());
+}
+
+// The unused-asset collector follows a mesh collider through its reference walk: game object,
+// material and mesh.
+
+TEST_F(MeshColliderTest, TheReferenceWalkNamesTheMeshForTheUnusedAssetCollector)
+{
+    Mesh* mesh = NewMesh();
+    MakeBox(*mesh, Vector3f(1, 1, 1));
+    MeshCollider* collider = AddMeshCollider(MakeObject("Walked"), mesh);
+    ReferenceRecorder recorder;
+    PPtrRemapper remapper(recorder, 0, false);
+    collider->TransferPPtrRemapper(remapper);
+    EXPECT_NE(recorder.seen.end(), std::find(recorder.seen.begin(), recorder.seen.end(), mesh->GetInstanceID()));
+    EXPECT_NE(recorder.seen.end(),
+              std::find(recorder.seen.begin(), recorder.seen.end(), collider->GetGameObject().GetInstanceID()));
 }
 
 TEST_F(MeshColliderTest, StoredFormRoundTripsAndTheModuleDescribesTheCollider)

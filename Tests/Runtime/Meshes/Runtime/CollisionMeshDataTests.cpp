@@ -17,7 +17,7 @@
 
 namespace
 {
-const bool s_MeshClasses = AddSuiteClassList(&RegisterMeshClasses);
+const bool s_CollisionCacheMeshClasses = AddSuiteClassList(&RegisterMeshClasses);
 
 bool IsIdentity(const Matrix4x4f& m)
 {
