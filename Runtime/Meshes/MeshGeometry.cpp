@@ -252,7 +252,7 @@ void MeshGeometry::SetVertices(const Vector3f* positions, size_t count)
     for (uint32_t v = 0; v < n && out != nullptr; ++v, out += stride)
         std::memcpy(out, &positions[v], sizeof(Vector3f));
     m_StateFlags |= kMeshVertexDataDirty;
-    m_CollisionDirty = true;
+    MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
     if (n != oldCount)
@@ -501,7 +501,7 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
         GeometryBoundsChanged();
     }
     m_StateFlags |= kMeshIndexDataDirty;
-    m_CollisionDirty = true;
+    MarkCollisionDirty();
     m_BoneBounds.clear();
     NotifyGeometryUsers(kMeshNotifyModified);
     return true;
@@ -691,7 +691,7 @@ void MeshGeometry::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_StateFlags |= kMeshIndexDataDirty;
     if (indicesChanged || (channelMask & kPositionBit))
     {
-        m_CollisionDirty = true;
+        MarkCollisionDirty();
         m_BoneBounds.clear();
     }
     NotifyGeometryUsers(kMeshNotifyModified);
@@ -731,7 +731,7 @@ void MeshGeometry::CopyTransformed(const MeshGeometry& source, const Matrix4x4f&
     m_StateFlags =
         static_cast<uint8_t>((m_StateFlags & ~kMeshDeviceColorOrder) | (source.m_StateFlags & kMeshDeviceColorOrder));
     m_LocalAABB = source.m_LocalAABB;
-    m_CollisionDirty = true;
+    MarkCollisionDirty();
     SetChannelsDirty(GetChannelMask(), true);
     ClearSkinCaches();
 }

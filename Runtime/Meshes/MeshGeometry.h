@@ -175,12 +175,21 @@ class MeshGeometry
     virtual void NotifyGeometryUsers(MeshNotification) {}
     virtual void GeometryBoundsChanged() {}
     virtual void SkinBuffersInvalidated() {}
+    // Positions or indices changed (the cooked collision meshes no longer match).
+    virtual void CollisionGeometryChanged() {}
+    // The stored form was read: the stored baked collision meshes (either may be empty).
+    virtual void CollisionGeometryLoaded(const dynamic_array<uint8_t>&, const dynamic_array<uint8_t>&) {}
     virtual int32_t GetGeometryContextID() const { return 0; }
     virtual const char* GetGeometryName() const { return ""; }
     // The device's preference for colour byte order (no device here: canonical).
     virtual bool DevicePrefersSwizzledColors() const { return false; }
 
     void ReleaseSharedMeshData();
+    void MarkCollisionDirty()
+    {
+        m_CollisionDirty = true;
+        CollisionGeometryChanged();
+    }
     void ComputeBounds();
     void SetChannelFromScript(int channel, const void* data, size_t count, int format, int dimension, const char* name);
 

@@ -210,13 +210,13 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
 
         transfer.Transfer(m_LocalAABB, "m_LocalAABB", kTopLevel);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kTopLevel);
-        // Collision meshes are cooked by the physics module on demand: baked bytes are not kept,
-        // and none are written.
-        dynamic_array<uint8_t> baked(kMemTempAlloc);
-        transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kTopLevel);
+        // Baked collision meshes are handed to the owner as read (it makes kit meshes of them);
+        // writers always store both empty: the physics module cooks on demand.
+        dynamic_array<uint8_t> bakedConvex(kMemTempAlloc);
+        dynamic_array<uint8_t> bakedTriangle(kMemTempAlloc);
+        transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kTopLevel);
         transfer.Align();
-        baked.clear();
-        transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kTopLevel);
+        transfer.Transfer(bakedTriangle, "m_BakedTriangleCollisionMesh", kTopLevel);
         transfer.Align();
 
         if constexpr (TF::IsReading())
@@ -225,7 +225,11 @@ template <class TF> void MeshGeometry::TransferGeometry(TF& transfer)
             m_MaxBoneIndex = -1;
             m_BoneBounds.clear();
             m_CollisionDirty = true;
-            CheckLoadedGeometry();
+            // Baked meshes of data that failed its checks would describe geometry the mesh no
+            // longer has.
+            const bool valid = CheckLoadedGeometry();
+            CollisionGeometryLoaded(valid ? bakedConvex : dynamic_array<uint8_t>(kMemTempAlloc),
+                                    valid ? bakedTriangle : dynamic_array<uint8_t>(kMemTempAlloc));
         }
     }
 }

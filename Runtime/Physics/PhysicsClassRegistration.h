@@ -8,6 +8,7 @@ void RegisterColliderClass();
 void RegisterBoxColliderClass();
 void RegisterSphereColliderClass();
 void RegisterCapsuleColliderClass();
+void RegisterMeshColliderClass();
 
 // Completes every physics class: PhysicsManager, PhysicMaterial and the components above.
 void RegisterPhysicsClasses();

@@ -5,6 +5,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 
@@ -16,6 +17,7 @@ void RegisterColliderClass();
 void RegisterBoxColliderClass();
 void RegisterSphereColliderClass();
 void RegisterCapsuleColliderClass();
+void RegisterMeshColliderClass();
 bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out);
 void SetCapsuleColliderHeight(Collider& capsule, float height);
 
@@ -24,6 +26,11 @@ namespace physics_component_classes_detail
 void ColliderClassInit()
 {
     Collider::RegisterMessages();
+}
+
+void MeshColliderClassInit()
+{
+    MeshCollider::RegisterMessages();
 }
 
 void RigidbodyClassInit()
@@ -64,6 +71,30 @@ void RegisterCapsuleColliderClass()
     CompleteNativeClass({&TypeContainer<CapsuleCollider>::rtti, TypeOf<Collider>(), "CapsuleCollider", "", 136,
                          sizeof(CapsuleCollider), &ProduceObjectOfClass<CapsuleCollider>, false, true, nullptr, nullptr,
                          nullptr});
+}
+
+void RegisterMeshColliderClass()
+{
+    CompleteNativeClass({&TypeContainer<MeshCollider>::rtti, TypeOf<Collider>(), "MeshCollider", "", 64,
+                         sizeof(MeshCollider), &ProduceObjectOfClass<MeshCollider>, false, true,
+                         &physics_component_classes_detail::MeshColliderClassInit, nullptr, nullptr});
+}
+
+bool DescribeMeshCollider(Collider& collider, ColliderDescription& out)
+{
+    if (!collider.IsDerivedFrom<MeshCollider>())
+        return false;
+    Transform* transform = collider.GetGameObjectPtr() != nullptr ? collider.GetGameObject().QueryTransform() : nullptr;
+    Mesh* mesh = static_cast<MeshCollider&>(collider).GetSharedMesh();
+    if (transform == nullptr || mesh == nullptr)
+        return false;
+    out.collider = &collider;
+    out.kind = 0;
+    out.center = transform->GetPosition();
+    out.rotation = transform->GetRotation();
+    out.size = transform->GetWorldScaleLossy();
+    out.mesh = mesh;
+    return true;
 }
 
 bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out)

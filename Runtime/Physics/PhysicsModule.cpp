@@ -15,6 +15,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsClassRegistration.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
@@ -307,8 +309,9 @@ void PhysicsModule::OverlapBox(const Vector3f& center, const Vector3f& halfExten
 
 bool PhysicsModule::DescribeCollider(Collider& collider, ColliderDescription& out)
 {
-    // Mesh colliders do not exist yet: only the primitives describe themselves.
-    return DescribePrimitiveCollider(collider, out);
+    if (DescribePrimitiveCollider(collider, out))
+        return true;
+    return DescribeMeshCollider(collider, out);
 }
 
 void PhysicsModule::CollectEnabledColliders(GameObject& gameObject, bool includeInactive, bool includeDisabled,
@@ -395,20 +398,20 @@ int32_t PhysicsModule::GetColliderMaterial(Collider& collider)
     return collider.GetMaterial().GetInstanceID();
 }
 
-int32_t PhysicsModule::GetMeshColliderMesh(Collider&)
+int32_t PhysicsModule::GetMeshColliderMesh(Collider& meshCollider)
 {
-    return 0; // no mesh collider yet
+    return GetMeshColliderMeshID(meshCollider);
 }
 
-void* PhysicsModule::CreateKitMesh(Mesh&, bool, bool, const Matrix4x4f&, int32_t, float)
+void* PhysicsModule::CreateKitMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int32_t scaleFlags,
+                                   float skinWidth)
 {
-    return nullptr; // no meshes yet
+    return CreateKitMeshFromMesh(mesh, convex, inflate, matrix, scaleFlags, skinWidth);
 }
 
-bool PhysicsModule::CookMeshToBytes(Mesh&, bool, bool, bool, dynamic_array<uint8_t>& out)
+bool PhysicsModule::CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool forTarget, dynamic_array<uint8_t>& out)
 {
-    out.clear();
-    return false; // no meshes yet
+    return CookMeshToByteArray(mesh, convex, inflate, forTarget, out);
 }
 
 void PhysicsModule::ReleaseHeightField(physx::PxHeightField& heightField)
@@ -475,5 +478,6 @@ void RegisterPhysicsClasses()
     RegisterBoxColliderClass();
     RegisterSphereColliderClass();
     RegisterCapsuleColliderClass();
+    RegisterMeshColliderClass();
     RegisterCharacterControllerClass();
 }

@@ -66,8 +66,8 @@ class MemoryStream final : public physx::PxOutputStream, public physx::PxInputSt
     bool m_WritesToCallerBuffer = false;
 };
 
-// The engine-wide physics interface (GetPhysicsModule). The mesh operations answer null/false and do
-// nothing until the engine has meshes.
+// The engine-wide physics interface (GetPhysicsModule); the mesh operations cook through
+// CollisionMeshCooking.h.
 class PhysicsModule final : public IPhysics
 {
   public:
@@ -99,6 +99,8 @@ class PhysicsModule final : public IPhysics
 // Operations of the primitive colliders that the module interface forwards to (their classes
 // implement them). DescribePrimitiveCollider answers false for anything but a box, sphere or capsule.
 bool DescribePrimitiveCollider(Collider& collider, ColliderDescription& out);
+// Kind 0: the transform's pose, the mesh's bounds size under the world scale, the mesh.
+bool DescribeMeshCollider(Collider& collider, ColliderDescription& out);
 void SetCapsuleColliderHeight(Collider& capsule, float height);
 
 // The module registry callbacks of RegisterPhysicsModule: start-up installs the interface object,

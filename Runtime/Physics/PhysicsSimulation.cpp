@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsMath.h"
 #include "Runtime/Physics/PhysicsSDK.h"
@@ -44,7 +45,19 @@ core::string ColliderWarningText(const ColliderWarning& warning)
     core::string text = warning.message != nullptr ? warning.message : "";
     core::string context;
     if (warning.context != nullptr)
+    {
         context = FormatHierarchyPathForMessage(warning.context->GetGameObjectPtr());
+        // Mesh colliders name their mesh as well.
+        if (const int32_t meshID = GetMeshColliderMeshID(*warning.context); meshID != 0)
+            if (Object* mesh = InstanceIDToObjectNoLoad(meshID); mesh != nullptr && mesh->IsDerivedFrom<Mesh>())
+            {
+                if (!context.empty())
+                    context += ", ";
+                context += "Mesh asset path \"\" Mesh name \"";
+                context += static_cast<Mesh*>(mesh)->GetName();
+                context += "\"";
+            }
+    }
     if (!text.empty() && !context.empty())
         text += " ";
     text += context;

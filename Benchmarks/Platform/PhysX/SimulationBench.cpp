@@ -345,3 +345,65 @@ void BM_BulletRayTest(benchmark::State& state)
 }
 BENCHMARK(BM_BulletRayTest)->Arg(1000)->Arg(10000);
 } // namespace
+
+// One step of a body resting on a static box: a 64-vertex hull (the mesh collider's convex form)
+// against a primitive box of about its size, each after a second of settling.
+template <bool kHull> void RestingOnBox(benchmark::State& state)
+{
+    auto kit = std::make_unique<Kit>();
+    PxRigidStatic* table = kit->physics->createRigidStatic(PxTransform(PxVec3(0, 0.5f, 0)));
+    table->createShape(PxBoxGeometry(2, 0.5f, 2), *kit->material);
+    kit->scene->addActor(*table);
+    const PxVec3 start(0, 1.5f, 0);
+    if constexpr (kHull)
+    {
+        const std::vector<PxVec3> points = HullPoints();
+        PxConvexMeshDesc desc;
+        desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+        std::vector<PxU8> bytes;
+        PxConvexMeshCookingResult::Enum result;
+        std::string error;
+        cooking::CookConvexMesh(desc, PxCookingParams(PxTolerancesScale()), bytes, result, error);
+        struct HullBytes final : PxInputStream
+        {
+            const std::vector<PxU8>& bytes;
+            size_t at = 0;
+            explicit HullBytes(const std::vector<PxU8>& b) : bytes(b) {}
+            PxU32 read(void* destination, PxU32 count) override
+            {
+                const size_t n = std::min<size_t>(count, bytes.size() - at);
+                std::memcpy(destination, bytes.data() + at, n);
+                at += n;
+                return static_cast<PxU32>(n);
+            }
+        } input(bytes);
+        PxConvexMesh* hull = kit->physics->createConvexMesh(input);
+        kit->add(start, PxConvexMeshGeometry(hull));
+        hull->release();
+    }
+    else
+        kit->add(start, PxBoxGeometry(0.4f, 0.4f, 0.4f));
+    PxActor* body = nullptr;
+    kit->scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, &body, 1);
+    for (int s = 0; s < 60; ++s)
+        kit->step();
+    // Kept awake: a sleeping island would make both steps empty.
+    for (auto _ : state)
+    {
+        static_cast<PxRigidDynamic*>(body)->wakeUp();
+        kit->step();
+    }
+}
+
+void BM_KitConvexMeshRestingOnBox(benchmark::State& state)
+{
+    RestingOnBox<true>(state);
+}
+BENCHMARK(BM_KitConvexMeshRestingOnBox);
+
+void BM_KitBoxRestingOnBox(benchmark::State& state)
+{
+    RestingOnBox<false>(state);
+}
+BENCHMARK(BM_KitBoxRestingOnBox);

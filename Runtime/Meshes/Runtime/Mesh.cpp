@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -101,6 +103,9 @@ void Mesh::ReleaseBeforeDestroy()
     NotifyUsers(kOnDidModifyMeshDelete);
     while (m_Users.next != &m_Users)
         m_Users.next->Unlink();
+    // The colliders dropped their shapes above; shapes still in a running step hold their own
+    // references to the kit meshes.
+    m_CollisionMeshData.Release();
     DestroyMeshBuffers();
     if (m_RenderingData != nullptr)
         m_RenderingData->Release(m_RenderingData->GetMemLabel());
@@ -117,6 +122,29 @@ void Mesh::OnAfterLoad(uint32_t mode)
     FinishLoading(false);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();
+}
+
+void Mesh::PrepareLoadedData()
+{
+    NamedObject::PrepareLoadedData();
+    m_CollisionMeshData.Prepare(*this);
+}
+
+void Mesh::CollisionGeometryLoaded(const dynamic_array<uint8_t>& bakedConvex,
+                                   const dynamic_array<uint8_t>& bakedTriangle)
+{
+    // What was cooked from the previous geometry goes; stored cooked meshes take its place.
+    m_CollisionMeshData.Release();
+    IPhysics* physics = GetPhysicsModule();
+    if (physics == nullptr)
+        return;
+    if (!bakedConvex.empty())
+        m_CollisionMeshData.AdoptBaked(true, physics->CreateMeshFromBakedData(
+                                                 true, bakedConvex.data(), static_cast<uint32_t>(bakedConvex.size())));
+    if (!bakedTriangle.empty())
+        m_CollisionMeshData.AdoptBaked(
+            false,
+            physics->CreateMeshFromBakedData(false, bakedTriangle.data(), static_cast<uint32_t>(bakedTriangle.size())));
 }
 
 void Mesh::ResetDefaults()

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/MeshBatchData.h"
 #include "Runtime/Meshes/MeshGeometry.h"
+#include "Runtime/Meshes/Runtime/CollisionMeshData.h"
 #include "Runtime/Objects/NamedObject.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ class Mesh : public NamedObject, public MeshGeometry
     void ReleaseBeforeDestroy() override;
     // FinishLoading(false), then a unique mesh ID when the mesh has none.
     void OnAfterLoad(uint32_t mode) override;
+    // Cooks the collision meshes the usage flags ask for (may run on the loading thread).
+    void PrepareLoadedData() override;
     bool ClassFlag() const override { return true; }
     // An empty, readable, uncompressed mesh with one empty sub-mesh.
     void ResetDefaults() override;
@@ -68,6 +71,10 @@ class Mesh : public NamedObject, public MeshGeometry
     // Sends to every user, oldest link first; a user may unlink itself meanwhile.
     void NotifyUsers(const MessageDescriptor& message);
 
+    // ---- Collision ----
+    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMeshData; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+
     // ---- Per-filter instances ----
     int32_t GetInstanceOwner() const { return m_InstanceOwner; }
     void SetInstanceOwner(int32_t filterInstanceID) { m_InstanceOwner = filterInstanceID; }
@@ -82,6 +89,9 @@ class Mesh : public NamedObject, public MeshGeometry
     int32_t GetGeometryContextID() const override { return GetInstanceID(); }
     const char* GetGeometryName() const override { return GetName(); }
     bool DevicePrefersSwizzledColors() const override;
+    void CollisionGeometryChanged() override { m_CollisionMeshData.MarkModified(); }
+    void CollisionGeometryLoaded(const dynamic_array<uint8_t>& bakedConvex,
+                                 const dynamic_array<uint8_t>& bakedTriangle) override;
 
   private:
     void RefreshDrawRanges(SharedMeshRenderingData& rendering) const;
@@ -89,6 +99,7 @@ class Mesh : public NamedObject, public MeshGeometry
     SharedMeshRenderingData* m_RenderingData;
     GfxBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};
     MeshUserNode m_Users; // sentinel of a circular list; newest after it
+    CollisionMeshData m_CollisionMeshData;
     uint32_t m_MeshID = 0;
     int32_t m_InstanceOwner = 0;
 };
