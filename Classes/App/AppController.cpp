@@ -375,8 +375,8 @@ void TarvoAppController::RepaintDisplayLink()
     if (m_DisplayLink == nullptr)
         return;
     // Scripts change the frame rate between frames; the link follows before its next frame.
-    if (m_Calls.targetFrameRate() != m_FrameRateSeen)
-        CallbackFramerateChange(m_Calls.targetFrameRate());
+    if (const int rate = m_Calls.targetFrameRate(); rate != m_FrameRateSeen)
+        CallbackFramerateChange(rate);
     m_DisplayLink->SetPaused(true);
     if (!m_SkipPresent)
     {

@@ -2,6 +2,7 @@
 
 #include "Classes/EngineEntry.h"
 #include "Classes/Movie/VideoPlayer.h"
+#include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
@@ -194,6 +195,7 @@ void PlayFullScreenMovieFromScript(const char* path, float red, float green, flo
 {
     if (path == nullptr || path[0] == '\0' || TarvoIsFullScreenMoviePlaying())
         return;
+    TouchScreenKeyboardRequest::SetActive(false);
     TarvoPlayFullScreenMovie(path, red, green, blue, alpha, controlMode, scalingMode);
 }
 

@@ -15,7 +15,8 @@ bool TarvoIsFullScreenMoviePlaying();
 void TarvoResumeFullScreenMovie();
 // A touch began on the screen: ends a movie played with control mode 2.
 void TarvoFullScreenMovieTouch();
-// The scripts' entry: nothing for an empty path or while a movie plays.
+// The scripts' entry: nothing for an empty path or while a movie plays; hides the on-screen
+// keyboard first.
 void PlayFullScreenMovieFromScript(const char* path, float red, float green, float blue, float alpha, int controlMode,
                                    int scalingMode);
 

@@ -1,9 +1,15 @@
 #include "Classes/App/AppController.h"
 #include "Classes/App/Orientation.h"
 #include "Classes/App/SplashScreen.h"
+#include "Classes/EngineEntry.h"
 #include "Platform/UIKit/LocalNotification.h"
 #include "Platform/UIKit/UIKit.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cmath>
@@ -462,5 +468,38 @@ TEST_F(AppControllerTest, TheSplashShowsFromLaunchUntilTheGameUI)
     ASSERT_EQ(scheduled.size(), 1u);
     scheduled[0].task(scheduled[0].argument);
     EXPECT_EQ(GetSplashScreen(), nullptr);
+}
+int g_PlayerQuits = 0;
+int g_HostQuits = 0;
+
+TEST(AppControllerDeathTest, AScriptQuitThenTerminationCleansUpOnce)
+{
+    // The clean-up ends the memory manager: it runs in a child.
+    EXPECT_EXIT(
+        {
+            auto* input = static_cast<InputManager*>(
+                Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            CHILD_CHECK(input != nullptr);
+            SetManagerByIndex(kInputManager, input);
+            GetGlobalCallbacks().playerQuit.Register([] { ++g_PlayerQuits; });
+            AppControllerCalls calls = DefaultAppControllerCalls();
+            calls.playerLoop = [] { TarvoPlayerLoopImpl(true); };
+            AppControllerHost host;
+            host.quit = [](void*) { ++g_HostQuits; };
+            TarvoAppController controller(calls, host);
+            controller.CreateDisplayLink();
+            controller.DisplayLink()->Tick(1);
+            CHILD_CHECK(g_HostQuits == 0 && g_PlayerQuits == 0);
+            input->SetShouldQuit(true);
+            controller.DisplayLink()->Tick(1);
+            CHILD_CHECK(g_HostQuits == 1 && g_PlayerQuits == 1 && TarvoIsCleanedUp());
+            CHILD_CHECK(controller.IsSkipPresent());
+            // Then the platform terminates the application (SIGTERM in the host).
+            controller.DestroyDisplayLink();
+            controller.WillTerminate();
+            CHILD_CHECK(g_PlayerQuits == 1);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace
