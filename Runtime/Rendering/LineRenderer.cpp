@@ -5,8 +5,11 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Modules/GenericPropertyBinding.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/GradientTransfer.h"
@@ -162,7 +165,7 @@ LinePoints* LineRenderer::UnsharePositions()
 void LineRenderer::OnAfterLoad(uint32_t mode)
 {
     Renderer::OnAfterLoad(mode);
-    BoundsChanged();
+    RefreshBounds();
 }
 
 void LineRenderer::CheckConsistency()
@@ -232,7 +235,7 @@ void LineRenderer::SetPositionCount(int count)
         count = 0;
     }
     UnsharePositions()->points.resize_initialized(static_cast<size_t>(count), Vector3f(0.0f, 0.0f, 0.0f));
-    BoundsChanged();
+    RefreshBounds();
 }
 
 void LineRenderer::SetPosition(int index, const Vector3f& point)
@@ -242,7 +245,7 @@ void LineRenderer::SetPosition(int index, const Vector3f& point)
         ErrorStringObject("LineRenderer.SetPosition index out of bounds!", GetInstanceID());
     else
         points.points[static_cast<size_t>(index)] = point;
-    BoundsChanged();
+    RefreshBounds();
 }
 
 Vector3f LineRenderer::GetPosition(int index) const
@@ -306,7 +309,7 @@ void LineRenderer::SetEndColor(const ColorRGBAf& color)
 void LineRenderer::SetUseWorldSpace(bool world)
 {
     m_UseWorldSpace = world;
-    BoundsChanged();
+    RefreshBounds();
 }
 
 void LineRenderer::ComputeBounds(const Matrix4x4f& localToWorld, AABB& world, AABB& local) const
@@ -339,6 +342,17 @@ void LineRenderer::ComputeBounds(const Matrix4x4f& localToWorld, AABB& world, AA
         TransformAABB(box, inverse, local);
     else
         local = box;
+}
+
+void LineRenderer::RefreshBounds()
+{
+    Matrix4x4f localToWorld;
+    localToWorld.SetIdentity();
+    if (Transform* transform = GetRenderTransform())
+        transform->GetLocalToWorldMatrix(localToWorld);
+    AABB world, local;
+    ComputeBounds(localToWorld, world, local);
+    SetLocalAABB(local);
 }
 
 uint32_t LineRenderer::GetVertexCount() const
@@ -450,9 +464,48 @@ bool LineRenderer::FillRenderNode(RenderNode& node, LineNodeData* record) const
     return true;
 }
 
+namespace
+{
+GenericPropertyBinding* g_WidthBinding = nullptr;
+
+float GetWidthMultiplier(Object* target)
+{
+    return target != nullptr && target->IsDerivedFrom<LineRenderer>()
+               ? static_cast<LineRenderer*>(target)->GetParameters().widthMultiplier
+               : 0.0f;
+}
+
+void SetWidthMultiplier(Object* target, float value)
+{
+    if (target != nullptr && target->IsDerivedFrom<LineRenderer>())
+        static_cast<LineRenderer*>(target)->GetParametersForEdit().widthMultiplier = value;
+}
+
+void InitializeLineRendererClass()
+{
+    RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    // Curves on "m_Parameters.widthMultiplier" when the animation module runs.
+    if (GetAnimationModule() == nullptr || g_WidthBinding != nullptr)
+        return;
+    g_WidthBinding = TARVO_NEW(GenericPropertyBinding, kMemAnimation)();
+    g_WidthBinding->RegisterProperty("m_Parameters.widthMultiplier", TypeOf<float>(), &GetWidthMultiplier,
+                                     &SetWidthMultiplier);
+    RegisterAnimationBinding(TypeOf<LineRenderer>(), kLineRendererWidthBindingKind, g_WidthBinding);
+}
+
+void CleanupLineRendererClass()
+{
+    if (g_WidthBinding == nullptr)
+        return;
+    UnregisterAnimationBinding(kLineRendererWidthBindingKind, g_WidthBinding);
+    TARVO_DELETE(g_WidthBinding, kMemAnimation);
+    g_WidthBinding = nullptr;
+}
+} // namespace
+
 void RegisterLineRendererClass()
 {
     CompleteNativeClass({&TypeContainer<LineRenderer>::rtti, TypeOf<Renderer>(), "LineRenderer", "", 120,
-                         sizeof(LineRenderer), &ProduceObjectOfClass<LineRenderer>, false, false, nullptr, nullptr,
-                         nullptr});
+                         sizeof(LineRenderer), &ProduceObjectOfClass<LineRenderer>, false, false,
+                         &InitializeLineRendererClass, nullptr, &CleanupLineRendererClass});
 }

@@ -14,6 +14,9 @@
 struct RenderNode;
 struct LineNodeData;
 
+// Animation curves on the width multiplier ("m_Parameters.widthMultiplier").
+constexpr int kLineRendererWidthBindingKind = 29;
+
 class LineRenderer : public Renderer
 {
     TARVO_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)
@@ -67,6 +70,9 @@ class LineRenderer : public Renderer
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
 
   private:
+    // The local bounds from the points and the transform's current matrix (the cached transform
+    // data then follow through the update manager).
+    void RefreshBounds();
     LineParameters* UnshareParameters();
     LinePoints* UnsharePositions();
     uint32_t GetVertexCount() const;
@@ -79,4 +85,6 @@ class LineRenderer : public Renderer
     uint32_t m_VertexByteOffset = 0;
 };
 
+// The class (its init callback registers the old field name and, with the animation module, the
+// width binding).
 void RegisterLineRendererClass();

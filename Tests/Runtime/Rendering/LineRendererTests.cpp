@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/LineRenderer.h"
+#include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -113,6 +115,29 @@ TEST_F(LineRendererTest, RepairsClampWidthAndRounding)
     }
 }
 
+TEST_F(LineRendererTest, WorldSpaceBoundsStayPutAndLocalSpaceBoundsFollowTheTransform)
+{
+    LineRenderer* line = MakeLine();
+    line->SetPosition(1, Vector3f(2.0f, 0.0f, 0.0f));
+    line->GetParametersForEdit().widthMultiplier = 0.5f;
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
+    AABB world, local;
+    line->ComputeBounds(moved, world, local);
+    EXPECT_EQ(world.m_Center, Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(world.m_Extent, Vector3f(1.25f, 0.25f, 0.25f));
+    EXPECT_EQ(local.m_Center, Vector3f(-9.0f, 0.0f, 0.0f));
+    line->SetUseWorldSpace(false);
+    line->ComputeBounds(moved, world, local);
+    EXPECT_EQ(local.m_Center, Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(world.m_Center, Vector3f(11.0f, 0.0f, 0.0f));
+    // No points: the transform's position with no extent.
+    line->SetPositionCount(0);
+    line->ComputeBounds(moved, world, local);
+    EXPECT_EQ(world.m_Center, Vector3f(10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(world.m_Extent, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
 TEST_F(LineRendererTest, TheStoredFormRoundTripsAndRefusesAHostilePointCount)
 {
     LineRenderer* stored = MakeLine();
@@ -157,6 +182,60 @@ TEST_F(LineRendererTest, TheStoredFormRoundTripsAndRefusesAHostilePointCount)
         EXPECT_TRUE(console.Contains("point count exceeds the data")) << count;
         EXPECT_EQ(read->GetPositionCount(), 0);
     }
+}
+
+namespace
+{
+// Version 1 of the parameters: two widths and two packed colours.
+struct OldLineParameters
+{
+    static const char* GetTypeString() { return "LineParameters"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        float start = 2.0f, end = 4.0f;
+        ColorRGBA32 startColor(255, 0, 0, 255), endColor(0, 0, 255, 51);
+        t.Transfer(start, "startWidth");
+        t.Transfer(end, "endWidth");
+        t.Transfer(startColor, "m_StartColor");
+        t.Transfer(endColor, "m_EndColor");
+    }
+};
+struct OldLineRenderer
+{
+    std::vector<Vector3f> points = {Vector3f(0, 0, 0), Vector3f(3, 0, 0), Vector3f(3, 3, 0)};
+    OldLineParameters parameters;
+    bool worldSpace = false;
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(points, "m_Positions");
+        t.Transfer(parameters, "m_Parameters");
+        t.Transfer(worldSpace, "m_UseWorldSpace");
+    }
+};
+} // namespace
+
+TEST_F(LineRendererTest, VersionOneParametersBecomeACurveAndAGradient)
+{
+    OldLineRenderer old;
+    TypeTree tree;
+    GenerateTypeTree(old, "LineRenderer", tree, 0);
+    LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
+    BinaryStreamWriter writer(0, out);
+    writer.TransferRoot(old, "LineRenderer");
+    LineRenderer* read = Produce();
+    ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
+    EXPECT_EQ(read->GetPositionCount(), 3);
+    EXPECT_FALSE(read->GetUseWorldSpace());
+    const LineParameters& p = read->GetParameters();
+    EXPECT_EQ(p.widthMultiplier, 4.0f);
+    ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+    EXPECT_EQ(p.widthCurve.GetKey(0).value, 0.5f);
+    EXPECT_EQ(p.widthCurve.GetKey(1).value, 1.0f);
+    EXPECT_EQ(p.colorGradient.keys[0].r, 1.0f);
+    EXPECT_EQ(p.colorGradient.keys[1].b, 1.0f);
+    EXPECT_FLOAT_EQ(p.colorGradient.keys[1].a, 0.2f);
+    EXPECT_EQ(p.colorGradient.colorTimes[1], 65535);
 }
 
 TEST_F(LineRendererTest, AGeometryJobReadsTheSnapshotItWasGiven)
