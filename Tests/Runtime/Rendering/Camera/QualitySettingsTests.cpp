@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
@@ -390,13 +391,13 @@ TEST_F(QualitySettingsTest, ExpensiveChangesReapplyTheDisplayOnlyWhenAskedAndNee
 TEST_F(QualitySettingsTest, TheDisplayAsksForTheCurrentAntiAliasingClampedToFour)
 {
     int samples = -1;
-    ScopedGlobal<Object*> none([](Object* o) { SetManagerByIndex(kQualitySettings, o); }, nullptr,
-                               GetManagerByIndex(kQualitySettings));
-    EXPECT_FALSE(GetQualityAntiAliasingForDisplay(&samples));
+    {
+        ScopedManager none(kQualitySettings, nullptr);
+        EXPECT_FALSE(GetQualityAntiAliasingForDisplay(&samples));
+    }
     QualitySettings* settings = Make();
     settings->GetCurrentForEdit().antiAliasing = 8;
-    ScopedGlobal<Object*> installed([](Object* o) { SetManagerByIndex(kQualitySettings, o); }, settings,
-                                    GetManagerByIndex(kQualitySettings));
+    ScopedManager installed(kQualitySettings, settings);
     ASSERT_TRUE(GetQualityAntiAliasingForDisplay(&samples));
     EXPECT_EQ(samples, 4);
 }
