@@ -12,6 +12,7 @@
 #include "Classes/ShellServices.h"
 #include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 
 namespace
 {
@@ -84,7 +85,8 @@ void InstallLinuxShellServices()
     hooks.startMotionUpdates = &StartMotionUpdates;
     hooks.handleControlCommand = &HandleShellControlCommand;
     SetShellServiceHooks(hooks);
-    SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, nullptr});
+    SetDisplayEngineQueries({&RetargetCamerasToBackBuffer, &GetQualityAntiAliasingForDisplay});
+    SetQualityPreferenceStore({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
     InstallShellScriptingQueries();
 }
 

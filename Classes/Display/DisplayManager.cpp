@@ -430,7 +430,8 @@ int TarvoGetSurfaceSampleCount()
 void SetDisplayEngineQueries(const DisplayEngineQueries& queries)
 {
     g_EngineQueries = queries;
-    NoteSeamInstalled("SetDisplayEngineQueries", queries.retargetCameras != nullptr);
+    NoteSeamInstalled("SetDisplayEngineQueries",
+                      queries.retargetCameras != nullptr && queries.qualityAntiAliasing != nullptr);
 }
 
 void SetShellRenderDelegate(RenderPluginDelegate* delegate)

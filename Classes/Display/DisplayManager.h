@@ -122,8 +122,8 @@ void TarvoDestroyEngineSurfacesOnDisplayLoss(RenderSurfaceBase* color, RenderSur
 int TarvoGetSurfaceSampleCount();
 bool TarvoGetDisableDepthAndStencil();
 
-// What the displays ask of engine parts above them, installed by the shell's wiring (the cameras'
-// half; no quality settings exist yet). `retargetCameras` points every camera whose target colour or
+// What the displays ask of engine parts above them, installed by the shell's wiring (cameras and
+// quality settings). `retargetCameras` points every camera whose target colour or
 // depth surface is one of the two at the back buffer; `qualityAntiAliasing` answers the current
 // quality level's anti-aliasing and false when there are no quality settings.
 struct DisplayEngineQueries

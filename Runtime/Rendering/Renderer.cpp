@@ -12,9 +12,11 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Rendering/RendererAnimationBindings.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
@@ -578,6 +580,7 @@ void Renderer::InitializeClass()
     GetGlobalCallbacks().shutdownBegins.Register(&HideIdentityTransformAtShutdown);
     RegisterRendererHierarchySystem();
     GetPlayerLoopStepTable().steps[kStepRenderListUpdate] = &RendererVisibilityStep;
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::InitializeClassGraphics()
@@ -588,6 +591,7 @@ void Renderer::InitializeClassGraphics()
 
 void Renderer::CleanupClass()
 {
+    CleanupRendererAnimationBindings();
     g_IdentityTransform = PPtr<Transform>();
     GetGlobalCallbacks().shutdownBegins.Unregister(&HideIdentityTransformAtShutdown);
     if (GetPlayerLoopStepTable().steps[kStepRenderListUpdate] == &RendererVisibilityStep)
@@ -607,4 +611,5 @@ void RegisterRenderingClasses()
     CompleteNativeClass({&TypeContainer<MeshRenderer>::rtti, TypeOf<Renderer>(), "MeshRenderer", "", 23,
                          sizeof(MeshRenderer), &ProduceObjectOfClass<MeshRenderer>, false, true,
                          &MeshRenderer::InitializeClass, nullptr, nullptr});
+    RegisterLineRendererClass();
 }

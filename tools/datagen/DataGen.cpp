@@ -26,6 +26,7 @@
 #include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -366,12 +367,14 @@ int Generate(const Options& options)
     auto* graphics = Make<GraphicsSettings>();
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         graphics->GetTierSettingsForEdit(tier).renderingPath = 1;
+    // The six built-in quality levels, "Fantastic" current.
+    auto* quality = Make<QualitySettings>();
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     scripts->OnAfterLoad(0);
-    for (Object* o :
-         {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps, static_cast<Object*>(graphics)})
+    for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
+                      static_cast<Object*>(graphics), static_cast<Object*>(quality)})
         if (o == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
@@ -435,6 +438,7 @@ int Generate(const Options& options)
                         {9, calls},
                         {10, physics},
                         {11, build},
+                        {12, quality},
                         {13, resources},
                         {20, initOnLoad}};
     managers.externals = {assets.stream};

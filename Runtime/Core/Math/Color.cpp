@@ -3,6 +3,8 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -136,4 +138,30 @@ void SetActiveColorSpaceSource(int (*source)())
 {
     g_ActiveColorSpaceSource = source;
     NoteSeamInstalled("SetActiveColorSpaceSource", source != nullptr);
+}
+
+uint32_t PackRGB9E5(float r, float g, float b)
+{
+    constexpr int kBias = 15;
+    constexpr int kMantissaBits = 9;
+    // At most (511 / 512) * 2^16; NaN fails the comparison and is 0.
+    const auto clampChannel = [](float v) { return v > 0.0f ? (v < 65408.0f ? v : 65408.0f) : 0.0f; };
+    const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
+    const float largest = std::max(rc, std::max(gc, bc));
+    int exponent = -kBias - 1;
+    if (largest > 0.0f)
+    {
+        int e = 0;
+        std::frexp(largest, &e);
+        exponent = std::max(exponent, e - 1);
+    }
+    int shared = exponent + 1 + kBias;
+    double scale = std::ldexp(1.0, shared - kBias - kMantissaBits);
+    if (static_cast<int>(std::floor(largest / scale + 0.5)) == (1 << kMantissaBits))
+    {
+        scale *= 2.0;
+        ++shared;
+    }
+    const auto mantissa = [scale](float v) { return static_cast<uint32_t>(std::floor(v / scale + 0.5)); };
+    return mantissa(rc) | (mantissa(gc) << 9) | (mantissa(bc) << 18) | (static_cast<uint32_t>(shared) << 27);
 }

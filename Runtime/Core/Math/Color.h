@@ -40,6 +40,10 @@ inline uint8_t NormalizedFloatToByte(float v)
     return static_cast<uint8_t>(static_cast<int>((v < 1.0f ? v : 1.0f) * 255.0f + 0.5f));
 }
 
+// Shared-exponent packing (9-bit mantissas, 5-bit exponent, bias 15): each channel clamped to
+// 0..65408 (NaN as 0); red in bits 0-8, green 9-17, blue 18-26, the exponent in 27-31.
+uint32_t PackRGB9E5(float r, float g, float b);
+
 // Colour temperature (clamped to 1000..40000 K) to RGB, alpha 1.
 ColorRGBAf KelvinToColor(float kelvin);
 

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
@@ -100,4 +101,5 @@ void RegisterCameraClasses()
 {
     RegisterCameraComponentClass();
     RegisterGraphicsSettingsClass();
+    RegisterQualitySettingsClass();
 }

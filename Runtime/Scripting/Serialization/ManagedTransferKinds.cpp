@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/Serialization/ManagedTransfer.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/GradientTransfer.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -118,45 +119,6 @@ template <> struct ExternalTransfer<ManagedMatrixLayout>
     }
 };
 
-// 166 bytes: the eight colour keys, their times, the alpha times, the mode, then the two counts
-// (the mode follows the counts in memory).
-template <> struct ExternalTransfer<Gradient>
-{
-    static constexpr bool kEnabled = true;
-    static const char* GetTypeString() { return "Gradient"; }
-    template <typename TF> static void Transfer(Gradient& g, TF& t)
-    {
-        static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                   "ctime4", "ctime5", "ctime6", "ctime7"};
-        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3",
-                                                   "atime4", "atime5", "atime6", "atime7"};
-        t.SetVersion(2);
-        for (int i = 0; i < 8; ++i)
-        {
-            // Through a copy: a colour is no ManagedColorLayout object, whatever their layouts.
-            ManagedColorLayout key{g.keys[i].r, g.keys[i].g, g.keys[i].b, g.keys[i].a};
-            t.Transfer(key, kKeys[i], kNotEditableMetaFlag);
-            g.keys[i] = ColorRGBAf(key.r, key.g, key.b, key.a);
-        }
-        for (int i = 0; i < 8; ++i)
-            t.Transfer(g.colorTimes[i], kColorTimes[i], kNotEditableMetaFlag);
-        for (int i = 0; i < 8; ++i)
-            t.Transfer(g.alphaTimes[i], kAlphaTimes[i], kNotEditableMetaFlag);
-        int32_t mode = g.mode;
-        t.Transfer(mode, "m_Mode", kNotEditableMetaFlag);
-        t.Transfer(g.numColorKeys, "m_NumColorKeys", kNotEditableMetaFlag);
-        t.Transfer(g.numAlphaKeys, "m_NumAlphaKeys", kNotEditableMetaFlag);
-        t.Align();
-        if constexpr (TF::IsReading())
-        {
-            // Stored counts beyond the eight keys are hostile: clamp them.
-            g.mode = mode;
-            g.numColorKeys = uint8_t(g.numColorKeys > 8 ? 8 : g.numColorKeys);
-            g.numAlphaKeys = uint8_t(g.numAlphaKeys > 8 ? 8 : g.numAlphaKeys);
-        }
-    }
-};
 template <> struct ExternalTransfer<RectOffsetValue>
 {
     static constexpr bool kEnabled = true;

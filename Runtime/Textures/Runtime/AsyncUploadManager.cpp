@@ -525,12 +525,28 @@ void AsyncUploadManager::WaitForCurrentRead()
         GetAsyncReadManager()->Wait(slot);
 }
 
+namespace
+{
+int g_UploadTimeSliceMs = AsyncUploadManager::kDefaultTimeSliceMs;
+int g_UploadBufferSizeMB = AsyncUploadManager::kDefaultBufferSizeMB;
+} // namespace
+
+void SetAsyncUploadLimits(int timeSliceMs, int bufferSizeMB)
+{
+    g_UploadTimeSliceMs = timeSliceMs;
+    g_UploadBufferSizeMB = bufferSizeMB;
+}
+
+void GetAsyncUploadLimits(int& timeSliceMs, int& bufferSizeMB)
+{
+    timeSliceMs = g_UploadTimeSliceMs;
+    bufferSizeMB = g_UploadBufferSizeMB;
+}
+
 void ProcessAsyncUploadsFromQualitySettings()
 {
-    // No quality levels exist yet: every level's time slice and staging size are the defaults.
     if (IsGfxDeviceCreated())
-        GetGfxDevice().ProcessAsyncTextureUploads(AsyncUploadManager::kDefaultTimeSliceMs,
-                                                  AsyncUploadManager::kDefaultBufferSizeMB, 0);
+        GetGfxDevice().ProcessAsyncTextureUploads(g_UploadTimeSliceMs, g_UploadBufferSizeMB, 0);
 }
 
 namespace

@@ -171,5 +171,9 @@ AsyncUploadManager* GetAsyncUploadManagerPtr();
 // One upload pass with the current quality level's time slice and staging size (the player-loop
 // step and every step of the preload manager run it).
 void ProcessAsyncUploadsFromQualitySettings();
+// The current quality level's time slice (ms) and staging size (MB), pushed when quality settings
+// apply a level; the defaults until then.
+void SetAsyncUploadLimits(int timeSliceMs, int bufferSizeMB);
+void GetAsyncUploadLimits(int& timeSliceMs, int& bufferSizeMB);
 // The pending (request, sequence) of a texture; (null, 0) for other objects.
 const void* GetPendingTextureUpload(const class Object* object, uint64_t& sequence);

@@ -692,3 +692,120 @@ TEST(BasicTypeTransfers, StreamingInfoLayout)
         EXPECT_EQ(o->after, 5);
     }
 }
+
+#include "Runtime/Serialization/GradientTransfer.h"
+
+namespace
+{
+struct GradientHolder
+{
+    Gradient g;
+    static const char* GetTypeString() { return "GradientHolder"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(g, "m_Gradient"); }
+};
+
+// Version 1 of the gradient: keys as packed 8-bit colours.
+struct OldGradient
+{
+    ColorRGBA32 keys[8];
+    uint16_t colorTimes[8] = {};
+    uint16_t alphaTimes[8] = {};
+    int32_t mode = 0;
+    uint8_t colorCount = 2, alphaCount = 2;
+    static const char* GetTypeString() { return "Gradient"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kC[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                          "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kA[8] = {"atime0", "atime1", "atime2", "atime3",
+                                          "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(keys[i], kKeys[i]);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(colorTimes[i], kC[i]);
+        for (int i = 0; i < 8; ++i)
+            t.Transfer(alphaTimes[i], kA[i]);
+        t.Transfer(mode, "m_Mode");
+        t.Transfer(colorCount, "m_NumColorKeys");
+        t.Transfer(alphaCount, "m_NumAlphaKeys");
+        t.Align();
+    }
+};
+struct OldGradientHolder
+{
+    OldGradient g;
+    static const char* GetTypeString() { return "GradientHolder"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(g, "m_Gradient"); }
+};
+} // namespace
+
+TEST(GradientTransfer, StoredLayoutRoundTripsAndCountsAreRepaired)
+{
+    GradientHolder in;
+    in.g.keys[0] = ColorRGBAf(1.0f, 0.0f, 0.0f, 0.25f);
+    in.g.keys[1] = ColorRGBAf(0.0f, 0.0f, 1.0f, 0.75f);
+    in.g.mode = 1;
+    const LabelVector<uint8_t> bytes = WriteObject(in);
+    ASSERT_EQ(bytes.size(), 8u * 16 + 16 + 16 + 4 + 1 + 1 + 2);
+    const TypeTree tree = TreeOf(in);
+    LabelVector<uint8_t> swapped = bytes;
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    GradientHolder a, b, c;
+    ReadObject<BinaryStreamReader>(bytes, a);
+    ReadObject<SwappedBinaryStreamReader>(swapped, b, kSwapEndianess);
+    ReadTolerant<GradientHolder, GradientHolder>(bytes, tree, c);
+    for (const GradientHolder* o : {&a, &b, &c})
+    {
+        EXPECT_EQ(o->g.keys[1].b, 1.0f);
+        EXPECT_EQ(o->g.keys[0].a, 0.25f);
+        EXPECT_EQ(o->g.colorTimes[1], 65535);
+        EXPECT_EQ(o->g.mode, 1);
+    }
+    EXPECT_EQ(TypeTreeIterator(&tree, 0).FindByPath("m_Gradient")->m_Version, 2);
+    EXPECT_TRUE(TypeTreeIterator(&tree, 0).FindByPath("m_Gradient.key3")->m_MetaFlag & kNotEditableMetaFlag);
+
+    // Stored counts: 1 becomes two keys of key 0's value at 0 and 65535, 200 becomes 8.
+    const size_t countsAt = 8 * 16 + 16 + 16 + 4;
+    const struct
+    {
+        uint8_t colors, alphas;
+        int expectColors, expectAlphas;
+    } cases[] = {{1, 0, 2, 2}, {200, 9, 8, 8}, {3, 2, 3, 2}};
+    for (const auto& k : cases)
+    {
+        LabelVector<uint8_t> damaged = bytes;
+        damaged[countsAt] = k.colors;
+        damaged[countsAt + 1] = k.alphas;
+        damaged[8 * 16 + 2] = 0x34; // colour time 1 stored as something other than 65535
+        GradientHolder out;
+        ReadObject<BinaryStreamReader>(damaged, out);
+        EXPECT_EQ(out.g.numColorKeys, k.expectColors) << int(k.colors);
+        EXPECT_EQ(out.g.numAlphaKeys, k.expectAlphas) << int(k.alphas);
+        if (k.colors < 2)
+        {
+            EXPECT_EQ(out.g.keys[1].r, 1.0f);
+            EXPECT_EQ(out.g.keys[1].b, 0.0f);
+            EXPECT_EQ(out.g.colorTimes[0], 0);
+            EXPECT_EQ(out.g.colorTimes[1], 65535);
+            EXPECT_EQ(out.g.keys[1].a, 0.25f) << "alpha follows alpha key 0";
+        }
+    }
+}
+
+TEST(GradientTransfer, VersionOneKeysAreBytesOver255)
+{
+    OldGradientHolder old;
+    old.g.keys[0] = ColorRGBA32(255, 51, 0, 128);
+    old.g.keys[1] = ColorRGBA32(0, 0, 255, 255);
+    old.g.colorTimes[1] = old.g.alphaTimes[1] = 65535;
+    GradientHolder now;
+    ReadTolerant<GradientHolder, OldGradientHolder>(WriteObject(old), TreeOf(old), now);
+    EXPECT_FLOAT_EQ(now.g.keys[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(now.g.keys[0].g, 0.2f);
+    EXPECT_FLOAT_EQ(now.g.keys[0].a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(now.g.keys[1].b, 1.0f);
+    EXPECT_EQ(now.g.colorTimes[1], 65535);
+    EXPECT_EQ(now.g.numColorKeys, 2);
+}

@@ -227,3 +227,24 @@ TEST(SphericalHarmonics, AmbientDirectionalAndShaderConstants)
     EXPECT_EQ(v[0].w, sh.sh[0] - sh.sh[6]);
     EXPECT_EQ(v[3].z, 3.0f * sh.sh[6]);
 }
+
+TEST(Color, PackRGB9E5SharesTheLargestChannelsExponent)
+{
+    const struct
+    {
+        float r, g, b;
+        uint32_t packed;
+    } cases[] = {
+        {1.0f, 0.0f, 0.0f, 256u | (16u << 27)},         // red in bits 0-8
+        {0.0f, 1.0f, 0.0f, (256u << 9) | (16u << 27)},  // green in 9-17
+        {0.0f, 0.0f, 0.5f, (256u << 18) | (15u << 27)}, // blue in 18-26
+        {1.0f, 0.5f, 0.25f, 256u | (128u << 9) | (64u << 18) | (16u << 27)},
+        {0.0f, 0.0f, 0.0f, 0u},                            // exponent at its floor of -16
+        {std::nanf(""), std::nanf(""), std::nanf(""), 0u}, // NaN as 0
+        {-3.0f, 0.0f, 0.0f, 0u},                           // negatives clamp to 0
+        {1e9f, 0.0f, 0.0f, 511u | (31u << 27)},            // clamped to 65408
+        {0.99999f, 0.0f, 0.0f, 256u | (16u << 27)},        // rounding up moves the exponent
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackRGB9E5(c.r, c.g, c.b), c.packed) << c.r << " " << c.g << " " << c.b;
+}
