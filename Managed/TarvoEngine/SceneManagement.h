@@ -41,14 +41,9 @@ using ActiveSceneChangedAction = System::Action<Scene, Scene>;
 
 namespace TarvoEngine::SceneManagement
 {
-#define SCENEMANAGER_STATICS(F)                                                                                        \
-    F(private, qv::Ref<SceneLoadedAction>, sceneLoaded, )                                                              \
-    F(public, qv::Ref<SceneUnloadedAction>, sceneUnloaded, )                                                           \
-    F(public, qv::Ref<ActiveSceneChangedAction>, activeSceneChanged, )
 class SceneManager : public System::Object
 {
     QV_CLASS(SceneManager, System::Object)
-    QV_STATICS(SceneManager, SCENEMANAGER_STATICS)
     QV_API_TarvoEngine_SceneManagement_SceneManager
 };
 } // namespace TarvoEngine::SceneManagement
