@@ -17,7 +17,7 @@
 
 namespace
 {
-core::string Utf8Of(const qv::Ref<System::String>& text)
+core::string StateName(const qv::Ref<System::String>& text)
 {
     return ScriptingStringObjectToCoreString(text.get());
 }
@@ -71,12 +71,12 @@ void Animation_set_clip(qv::Ref<TarvoEngine::Animation> self, qv::Ref<TarvoEngin
 
 void Animation_Internal_StopByName(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> name)
 {
-    AnimationOf(self).StopByName(Utf8Of(name).c_str());
+    AnimationOf(self).StopByName(StateName(name).c_str());
 }
 
 void Animation_Internal_RewindByName(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> name)
 {
-    AnimationOf(self).RewindByName(Utf8Of(name).c_str());
+    AnimationOf(self).RewindByName(StateName(name).c_str());
 }
 
 bool Animation_get_isPlaying(qv::Ref<TarvoEngine::Animation> self)
@@ -86,25 +86,25 @@ bool Animation_get_isPlaying(qv::Ref<TarvoEngine::Animation> self)
 
 bool Animation_IsPlaying(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> name)
 {
-    return AnimationOf(self).IsPlaying(Utf8Of(name).c_str());
+    return AnimationOf(self).IsPlaying(StateName(name).c_str());
 }
 
 bool Animation_Play(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> animation, TarvoEngine::PlayMode mode)
 {
-    AnimationOf(self).Play(Utf8Of(animation).c_str(), static_cast<int>(mode));
+    AnimationOf(self).Play(StateName(animation).c_str(), static_cast<int>(mode));
     return true;
 }
 
 void Animation_CrossFade(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> animation, float fadeLength,
                          TarvoEngine::PlayMode mode)
 {
-    AnimationOf(self).CrossFade(Utf8Of(animation).c_str(), fadeLength, static_cast<int>(mode));
+    AnimationOf(self).CrossFade(StateName(animation).c_str(), fadeLength, static_cast<int>(mode));
 }
 
 void Animation_Blend(qv::Ref<TarvoEngine::Animation> self, qv::Ref<System::String> animation, float targetWeight,
                      float fadeLength)
 {
-    AnimationOf(self).Blend(Utf8Of(animation).c_str(), targetWeight, fadeLength);
+    AnimationOf(self).Blend(StateName(animation).c_str(), targetWeight, fadeLength);
 }
 
 void Animation_AddClip(qv::Ref<TarvoEngine::Animation> self, qv::Ref<TarvoEngine::AnimationClip> clip,
@@ -112,7 +112,7 @@ void Animation_AddClip(qv::Ref<TarvoEngine::Animation> self, qv::Ref<TarvoEngine
 {
     Animation& animation = AnimationOf(self);
     AnimationClip& native = NativeReceiverOf<AnimationClip>(clip);
-    animation.AddClip(&native, Utf8Of(newName).c_str(), firstFrame, lastFrame, addLoopFrame);
+    animation.AddClip(&native, StateName(newName).c_str(), firstFrame, lastFrame, addLoopFrame);
 }
 
 void Animation_RemoveClip(qv::Ref<TarvoEngine::Animation> self, qv::Ref<TarvoEngine::AnimationClip> clip)
@@ -124,7 +124,7 @@ void Animation_RemoveClip(qv::Ref<TarvoEngine::Animation> self, qv::Ref<TarvoEng
 qv::Ref<TarvoEngine::AnimationState> Animation_GetState(qv::Ref<TarvoEngine::Animation> self,
                                                         qv::Ref<System::String> name)
 {
-    return StateWrapper(AnimationOf(self).GetState(Utf8Of(name).c_str()));
+    return StateWrapper(AnimationOf(self).GetState(StateName(name).c_str()));
 }
 
 qv::Ref<TarvoEngine::AnimationState> Animation_GetStateAtIndex(qv::Ref<TarvoEngine::Animation> self, int32_t index)
