@@ -10,7 +10,8 @@ Managed-only members (no internal call): `static field TYPE NAME [= INITIAL]` (a
 list makes the class's statics block, QV_STATICS, from these lines and the static events),
 `event DELEGATE NAME` (add_NAME/remove_NAME over the delegate field NAME; a static event's field is
 made in the statics block), `raise NAME(PARAMS) = FIELD` (calls the delegate in FIELD when there is
-one; registered by name, as the engine calls raisers so) and `method RET NAME(PARAMS) => EXPRESSION`
+one; registered by name, as the engine calls raisers so; a static raiser's FIELD that no line
+declares is a public System::Action<PARAMS> static field) and `method RET NAME(PARAMS) => EXPRESSION`
 (an overload or convenience whose body is one expression).
 
 A list file:
@@ -455,6 +456,11 @@ def generate(root, out, paths):
             private = [d for m, ids in zip(cls.members, stubs) if m.private for d in m.declarations(ids)]
             body = ["  public:"] + public + (["  private:"] + private + ["  public:"] if private else [])
             statics = [m.static_field() for m in cls.members if m.static_field()]
+            # A static raiser whose delegate no line declares gets it: a public System::Action field.
+            for m in cls.members:
+                if m.kind == "raise" and m.static and m.target[0] not in [n for _, _, n, _ in statics]:
+                    action = "System::Action<" + ", ".join(p.type for p in m.params) + ">"
+                    statics.append(("public", f"qv::Ref<{action}>", m.target[0], ""))
             if statics:
                 hdr.append(f"#define {cls.macro()}_STATICS(F) " +
                            " ".join(f"F({a}, ({t}), {n}, {i})" for a, t, n, i in statics))

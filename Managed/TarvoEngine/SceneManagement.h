@@ -29,13 +29,6 @@ struct Scene
 
 QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
-namespace TarvoEngine::SceneManagement
-{
-using SceneLoadedAction = System::Action<Scene, LoadSceneMode>;
-using SceneUnloadedAction = System::Action<Scene>;
-using ActiveSceneChangedAction = System::Action<Scene, Scene>;
-} // namespace TarvoEngine::SceneManagement
-
 // The members of SceneManager, from SceneManagement.api.
 #include "Managed/TarvoEngine/SceneManagement.api.h"
 
