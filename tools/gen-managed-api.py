@@ -6,10 +6,13 @@ forwarding methods, the native adaptors and the registration tables; the signatu
 derived from the C++ types when the stubs are first used (Platform/Qorvex/InternalCalls.h).
 CMake runs this at configure time; the outputs live in the build tree and are never edited.
 
-Managed-only members (no internal call): `event DELEGATE NAME` (add_NAME/remove_NAME over the
-delegate field NAME, in the statics block for a static event), `raise NAME(PARAMS) = FIELD` (calls
-the delegate in FIELD when there is one) and `method RET NAME(PARAMS) => EXPRESSION` (an overload
-or convenience whose body is one expression).
+Managed-only members (no internal call): `static field TYPE NAME [= INITIAL]` (a static field: the
+list makes the class's statics block, QV_STATICS, from these lines and the static events),
+`event DELEGATE NAME` (add_NAME/remove_NAME over the delegate field NAME; a static event's field is
+made in the statics block), `raise NAME(PARAMS) = FIELD` (calls the delegate in FIELD when there is
+one; registered by name, as the engine calls raisers so; a static raiser's FIELD that no line
+declares is a public System::Action<PARAMS> static field) and `method RET NAME(PARAMS) => EXPRESSION`
+(an overload or convenience whose body is one expression).
 
 A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
@@ -33,7 +36,7 @@ RET NAME(PARAMS); `inline` puts the forwarding body in the class body (hot paths
 INTERNAL_get_x/INTERNAL_set_x for a value type; INTERNAL_CALL_M for a method that takes or returns
 a value type, the receiver then explicit). The target after `=`: the native member functions of
 the receiver's engine class (one, or getter and setter for prop), `field m_X` for a property that
-reads a managed field (no internal call), or nothing: a native written by hand in Runtime/Bindings
+reads a managed field (no internal call; `field S().m_X` for a static one), or nothing: a native written by hand in Runtime/Bindings
 as `Class_Name` with the stub's exact signature. `Ref<T>` stands for `qv::Ref<T>`.
 """
 import os
@@ -51,9 +54,9 @@ class ApiError(Exception):
 def split_top(text, sep=","):
     parts, depth, cur = [], 0, ""
     for ch in text:
-        if ch in "<(":
+        if ch in "<({":
             depth += 1
-        elif ch in ">)":
+        elif ch in ">)}":
             depth -= 1
         if ch == sep and depth == 0:
             parts.append(cur.strip())
@@ -87,9 +90,10 @@ class Member:
     def __init__(self, cls, line, where, values):
         self.cls = cls
         self.where = where
-        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise)\s+(.*)$", line)
+        m = re.match(r"^((?:(?:private|static|inline)\s+)*)(get|set|prop|method|event|raise|field)\s+(.*)$", line)
         if not m:
-            raise ApiError(f"{where}: '{line}' is not [private] [static] [inline] get|set|prop|method|event|raise ...")
+            raise ApiError(f"{where}: '{line}' is not [private] [static] [inline] "
+                           "get|set|prop|method|event|raise|field ...")
         self.private = "private" in m.group(1).split()
         self.static = "static" in m.group(1).split()
         self.inline = "inline" in m.group(1).split()
@@ -101,6 +105,12 @@ class Member:
             rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
         if self.kind == "raise":
             rest = "void " + rest
+        self.initial = ""
+        if self.kind == "field":
+            if not self.static:
+                raise ApiError(f"{where}: only static fields are listed (instance fields are the class's layout)")
+            if "=" in rest:
+                rest, self.initial = [x.strip() for x in rest.split("=", 1)]
         if self.forward is None and "=" in rest and (self.kind != "method" or rest.rfind("=") > rest.rfind(")")):
             rest, target = [x.strip() for x in rest.rsplit("=", 1)]
         icall = None
@@ -108,10 +118,10 @@ class Member:
             rest, icall = [x.strip() for x in rest.split("->", 1)]
         self.target = target.split() if target else []
         self.values = values
-        if self.kind == "event":
+        if self.kind in ("event", "field"):
             m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)$", rest.strip())
             if not m or not m.group(1) or target or icall:
-                raise ApiError(f"{where}: '{line}' is not event DELEGATE NAME")
+                raise ApiError(f"{where}: '{line}' is not {self.kind} TYPE NAME")
             self.type = cxx_type(m.group(1))
             self.name = m.group(2)
         elif self.kind in ("get", "set", "prop"):
@@ -137,7 +147,15 @@ class Member:
                 raise ApiError(f"{where}: a method with a managed body (=>) has no native")
 
     def managed_only(self):
-        return self.kind in ("event", "raise") or self.forward is not None
+        return self.kind in ("event", "raise", "field") or self.forward is not None
+
+    def static_field(self):
+        """(access, type, name, initial) of the statics block entry this member makes, or None."""
+        if self.kind == "field":
+            return ("private" if self.private else "public", self.type, self.name, self.initial)
+        if self.kind == "event" and self.static:
+            return ("private", f"qv::Ref<{self.type}>", self.name, "")
+        return None
 
     def field(self, name):
         """A delegate field of the class: in its statics block for a static member."""
@@ -206,14 +224,17 @@ class Member:
                     .replace("icall::", ns + "icall::") for d in self.definitions(stubs)]
         decls = []
         st = "static " if self.static else ""
+        if self.kind == "field":
+            return decls
         if self.kind == "event":
             decls.append(f"{st}void add_{self.name}(qv::Ref<{self.type}> value);")
             decls.append(f"{st}void remove_{self.name}(qv::Ref<{self.type}> value);")
         elif self.kind in ("get", "set", "prop"):
             field = self.target[1] if self.target and self.target[0] == "field" else None
+            const = "" if self.static else " const"
             if self.kind in ("get", "prop"):
                 if field:
-                    decls.append(f"{st}{self.type} get_{self.name}() const {{ return {field}; }}")
+                    decls.append(f"{st}{self.type} get_{self.name}(){const} {{ return {field}; }}")
                 else:
                     decls.append(f"{st}{self.type} get_{self.name}();")
             if self.kind in ("set", "prop"):
@@ -230,6 +251,8 @@ class Member:
         """Forwarding bodies; `stubs` maps (kind) to the stub identifiers of calls()."""
         q = self.cls.cxx_name
         defs = []
+        if self.kind == "field":
+            return defs
         this = [] if self.static else ["this"]
         ps = ", ".join(f"{p.type} {p.name}" for p in getattr(self, "params", []))
         if self.kind == "event":
@@ -432,6 +455,20 @@ def generate(root, out, paths):
             public = [d for m, ids in zip(cls.members, stubs) if not m.private for d in m.declarations(ids)]
             private = [d for m, ids in zip(cls.members, stubs) if m.private for d in m.declarations(ids)]
             body = ["  public:"] + public + (["  private:"] + private + ["  public:"] if private else [])
+            statics = [m.static_field() for m in cls.members if m.static_field()]
+            # A static raiser whose delegate no line declares gets it: a public System::Action field.
+            for m in cls.members:
+                if m.kind == "raise" and m.static and m.target[0] not in [n for _, _, n, _ in statics]:
+                    action = "System::Action<" + ", ".join(p.type for p in m.params) + ">"
+                    statics.append(("public", f"qv::Ref<{action}>", m.target[0], ""))
+            if statics:
+                hdr.append(f"#define {cls.macro()}_STATICS(F) " +
+                           " ".join(f"F({a}, ({t}), {n}, {i})" for a, t, n, i in statics))
+                body = [f"    QV_STATICS({cls.cxx_name.split('::')[-1]}, {cls.macro()}_STATICS)"] + body
+            raisers = [m.name for m in cls.members if m.kind == "raise"]
+            if raisers:
+                hdr.append(f"#define {cls.macro()}_METHODS(M) " + " ".join(f"M(private, {n})" for n in raisers))
+                body = [f"    QV_METHODS({cls.cxx_name.split('::')[-1]}, {cls.macro()}_METHODS)"] + body
             body = [line for d in body for line in d.split("\n")]
             hdr.append(f"// Declarations of the members of {cls.full}, in its class body (access ends public).")
             hdr.append(f"#define {cls.macro()} \\\n" + " \\\n".join(body) + "\n")

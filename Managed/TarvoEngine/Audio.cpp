@@ -56,3 +56,6 @@ void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
         handler->Invoke(deviceWasChanged);
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Audio.api.
+#include "Managed/TarvoEngine/Audio.api.inc"

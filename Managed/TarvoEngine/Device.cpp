@@ -139,3 +139,6 @@ void Display::FireDisplaysUpdated()
         handlers->Invoke();
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from Device.api.
+#include "Managed/TarvoEngine/Device.api.inc"

@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/Object.h"
 
+#include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/Transform.h"

@@ -14,12 +14,7 @@ QV_DEFINE_STRUCT(TarvoEngine::SceneManagement::Scene, "TarvoEngine.SceneManageme
     t.Field("m_Handle", &Scene::m_Handle, qv::kFieldAttrPrivate);
 }
 
-QV_DEFINE_TYPE(TarvoEngine::SceneManagement::SceneManager, "TarvoEngine.SceneManagement", "SceneManager")
-{
-    t.Method<&SceneManager::Internal_SceneLoaded>("Internal_SceneLoaded", qv::kMethodAttrPrivate);
-    t.Method<&SceneManager::Internal_SceneUnloaded>("Internal_SceneUnloaded", qv::kMethodAttrPrivate);
-    t.Method<&SceneManager::Internal_ActiveSceneChanged>("Internal_ActiveSceneChanged", qv::kMethodAttrPrivate);
-}
+QV_DEFINE_TYPE(TarvoEngine::SceneManagement::SceneManager, "TarvoEngine.SceneManagement", "SceneManager") {}
 
 namespace TarvoEngine::SceneManagement
 {

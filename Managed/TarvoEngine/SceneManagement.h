@@ -29,26 +29,14 @@ struct Scene
 
 QV_ENUM(TarvoEngine::SceneManagement::LoadSceneMode, "TarvoEngine.SceneManagement", "LoadSceneMode")
 
-namespace TarvoEngine::SceneManagement
-{
-using SceneLoadedAction = System::Action<Scene, LoadSceneMode>;
-using SceneUnloadedAction = System::Action<Scene>;
-using ActiveSceneChangedAction = System::Action<Scene, Scene>;
-} // namespace TarvoEngine::SceneManagement
-
 // The members of SceneManager, from SceneManagement.api.
 #include "Managed/TarvoEngine/SceneManagement.api.h"
 
 namespace TarvoEngine::SceneManagement
 {
-#define SCENEMANAGER_STATICS(F)                                                                                        \
-    F(private, qv::Ref<SceneLoadedAction>, sceneLoaded, )                                                              \
-    F(public, qv::Ref<SceneUnloadedAction>, sceneUnloaded, )                                                           \
-    F(public, qv::Ref<ActiveSceneChangedAction>, activeSceneChanged, )
 class SceneManager : public System::Object
 {
     QV_CLASS(SceneManager, System::Object)
-    QV_STATICS(SceneManager, SCENEMANAGER_STATICS)
     QV_API_TarvoEngine_SceneManagement_SceneManager
 };
 } // namespace TarvoEngine::SceneManagement

@@ -1,9 +1,11 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 
+#include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
+#include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
@@ -41,6 +43,22 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::TarvoException::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::LogType>::s_Type,
+        &TarvoEngine::ILogHandler::s_Type,
+        &TarvoEngine::ILogger::s_Type,
+        &TarvoEngine::DebugLogHandler::s_Type,
+        &TarvoEngine::Logger::s_Type,
+        &TarvoEngine::Debug::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::PlayMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::WrapMode>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::AnimationBlendMode>::s_Type,
+        &TarvoEngine::AnimatorStateInfo::s_Type,
+        &TarvoEngine::AnimatorClipInfo::s_Type,
+        &TarvoEngine::AnimationClip::s_Type,
+        &TarvoEngine::AnimationState::s_Type,
+        &TarvoEngine::Animation::s_Type,
+        &TarvoEngine::AnimationEnumerator::s_Type,
+        &TarvoEngine::AnimationEvent::s_Type,
         &TarvoEngine::AttributeHelperEngine::s_Type,
         &TarvoEngine::SerializeField::s_Type,
         &TarvoEngine::SerializePrivateVariables::s_Type,

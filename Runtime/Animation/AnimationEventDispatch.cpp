@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -27,8 +28,10 @@ struct DisallowDestroyImmediateScope
 };
 
 // Fills the argument for a one-parameter method; false for a parameter events cannot pass.
-bool PrepareEventArgument(const AnimationEvent& event, ScriptingMethodPtr method, void** args, int32_t& i4, float& r4,
-                          ScriptingObjectPtr& reference)
+AnimationEventScriptingHooks g_EventHooks;
+
+bool PrepareEventArgument(const AnimationEvent& event, AnimationState* state, ScriptingMethodPtr method, void** args,
+                          int32_t& i4, float& r4, ScriptingObjectPtr& reference)
 {
     ScriptingTypePtr type = ScriptingMethodGetParameterType(method, 0);
     const int kind = ScriptingTypeGetKind(type);
@@ -40,6 +43,8 @@ bool PrepareEventArgument(const AnimationEvent& event, ScriptingMethodPtr method
     if (kind == kEventElementString)
         return reference = reinterpret_cast<ScriptingObjectPtr>(CreateScriptingString(event.data.c_str())),
                args[0] = reference, true;
+    if (klass != nullptr && klass == g_EventHooks.eventClass && g_EventHooks.make != nullptr)
+        return reference = g_EventHooks.make(event, state), args[0] = reference, reference != nullptr;
     ScriptingClassPtr engineObject = GetCoreScriptingClasses().engineObject;
     if (klass != nullptr && engineObject != nullptr &&
         (klass == engineObject || ScriptingClassIsSubclassOf(klass, engineObject)))
@@ -58,6 +63,17 @@ bool PrepareEventArgument(const AnimationEvent& event, ScriptingMethodPtr method
 
 AnimationEventDispatcher g_AnimationEventDispatcher = &FireAnimationEventOnScripts;
 } // namespace
+
+void SetAnimationEventScriptingHooks(const AnimationEventScriptingHooks& hooks)
+{
+    NoteSeamInstalled("SetAnimationEventScriptingHooks", hooks.make != nullptr);
+    g_EventHooks = hooks;
+}
+
+const AnimationEventScriptingHooks& GetAnimationEventScriptingHooks()
+{
+    return g_EventHooks;
+}
 
 AnimationEventDispatcher SetAnimationEventDispatcher(AnimationEventDispatcher dispatcher)
 {
@@ -100,7 +116,7 @@ void FireAnimationEventOnScripts(GameObject* go, AnimationEvent& event, Animatio
         float r4 = 0.0f;
         ScriptingObjectPtr reference = nullptr;
         const int parameters = ScriptingMethodGetParameterCount(method);
-        if (parameters > 1 || (parameters == 1 && !PrepareEventArgument(event, method, args, i4, r4, reference)))
+        if (parameters > 1 || (parameters == 1 && !PrepareEventArgument(event, state, method, args, i4, r4, reference)))
         {
             ScriptingClassPtr klass = script.GetClass();
             ErrorFormatObject(id,

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <cmath>
 #include <limits>
@@ -77,6 +78,12 @@ void NotifyClipStates(AnimationClip* clip, void* stateList)
 
 AnimationState::~AnimationState()
 {
+    if (m_ManagedWrapper.HasTarget())
+    {
+        if (ScriptingObjectPtr managed = ScriptingGCHandleRecordTarget(m_ManagedWrapper))
+            SetCachedNativePointer(managed, nullptr);
+        ScriptingGCHandleRelease(m_ManagedWrapper);
+    }
     UnlinkFromClip();
     ReleaseCurves();
 }

@@ -4,6 +4,7 @@
 // owned by its component; main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 
 #include <cstdint>
 #include <utility>
@@ -139,6 +140,10 @@ class AnimationState
     void ReleaseCurves();
 
     // The intrusive list of the states that play one clip (its head is in the clip).
+    // The managed state scripts hold (a strong handle; the bindings make it on first use). The
+    // destructor zeroes its native pointer, so later script calls raise instead of reaching a dead
+    // state.
+    ScriptingGCHandle m_ManagedWrapper;
     AnimationState* m_ClipPrev = nullptr;
     AnimationState* m_ClipNext = nullptr;
     // Kept aside while the component samples a stopped state one last time.

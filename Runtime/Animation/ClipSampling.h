@@ -3,6 +3,7 @@
 // (TarvoEngine.AnimationClip.SampleAnimation), the Animator's entry for it, and the events an
 // Animator state's clip fires between two of its times.
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cstdint>
 
@@ -50,3 +51,14 @@ void FireAnimationEventOnScripts(GameObject* gameObject, AnimationEvent& event, 
 using AnimationEventDispatcher = void (*)(GameObject* gameObject, AnimationEvent& event, AnimationState* state);
 AnimationEventDispatcher SetAnimationEventDispatcher(AnimationEventDispatcher dispatcher);
 void DispatchAnimationEvent(GameObject* gameObject, AnimationEvent& event, AnimationState* state);
+
+// A handler whose one parameter is of `eventClass` gets a managed event record made by `make` for
+// that call. The scripting bindings install these; without them such a handler is refused like any
+// parameter events cannot pass.
+struct AnimationEventScriptingHooks
+{
+    ScriptingClassPtr eventClass = nullptr;
+    ScriptingObjectPtr (*make)(const AnimationEvent& event, AnimationState* state) = nullptr;
+};
+void SetAnimationEventScriptingHooks(const AnimationEventScriptingHooks& hooks);
+const AnimationEventScriptingHooks& GetAnimationEventScriptingHooks();

@@ -235,3 +235,6 @@ void AudioSource_PlayOneShot(qv::Ref<TarvoEngine::AudioSource> self, qv::Ref<Tar
         return;
     NativeReceiverOf<::AudioSource>(self).PlayOneShot(*static_cast<::AudioClip*>(native), volumeScale);
 }
+
+// The tables generated from Audio.api.
+#include "Managed/TarvoEngine/Audio.natives.inc"

@@ -47,15 +47,16 @@ class PreferenceKey
             return;
         }
         const char16_t* chars = units == 0 ? nullptr : key->Chars();
-        // Keys are nearly always ASCII: two passes the compiler vectorises, else the full converter.
+        // Keys are nearly always ASCII: one narrowing pass the compiler vectorises, which also notes
+        // whether any unit was not ASCII; only then the full converter.
         char16_t any = 0;
         for (size_t i = 0; i < units; ++i)
+        {
             any |= chars[i];
+            m_Stack[i] = static_cast<char>(chars[i]);
+        }
         size_t written = units;
-        if (any < 0x80)
-            for (size_t i = 0; i < units; ++i)
-                m_Stack[i] = static_cast<char>(chars[i]);
-        else
+        if (any >= 0x80)
             written = qv::ConvertUtf16ToUtf8(chars, units, m_Stack, sizeof m_Stack - 1);
         m_Stack[written] = '\0';
         m_Text = m_Stack;
@@ -494,3 +495,6 @@ TarvoEngine::DeviceType SystemInfo_get_deviceType()
 {
     return TarvoEngine::DeviceType::Handheld;
 }
+
+// The tables generated from Device.api.
+#include "Managed/TarvoEngine/Device.natives.inc"

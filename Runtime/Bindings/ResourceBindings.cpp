@@ -76,41 +76,37 @@ qv::Ref<TarvoEngine::AsyncOperation> NewManagedOperation()
     return qv::Cast<TarvoEngine::AsyncOperation>(qv::NewUninit(&TarvoEngine::AsyncOperation::s_Type));
 }
 
-void InvokeSceneManagerMethod(const char* name, ScriptingArguments& arguments)
+// Scene values go by address (they live until the call returns), modes as enums.
+void Add(ScriptingArguments& arguments, TarvoEngine::SceneManagement::Scene& scene)
+{
+    arguments.AddStruct(&scene);
+}
+void Add(ScriptingArguments& arguments, int32_t mode)
+{
+    arguments.AddEnum(mode);
+}
+template <class... A> void InvokeSceneManagerMethod(const char* name, A... values)
 {
     ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine.SceneManagement", "SceneManager", name);
     if (invocation.method == nullptr)
         return;
-    invocation.arguments = arguments;
+    (Add(invocation.arguments, values), ...);
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
 
+using TarvoEngine::SceneManagement::Scene;
 void NotifySceneLoaded(int32_t handle, int32_t mode)
 {
-    TarvoEngine::SceneManagement::Scene scene{handle};
-    ScriptingArguments arguments;
-    arguments.AddStruct(&scene);
-    arguments.AddEnum(mode);
-    InvokeSceneManagerMethod("Internal_SceneLoaded", arguments);
+    InvokeSceneManagerMethod("Internal_SceneLoaded", Scene{handle}, mode);
 }
-
 void NotifySceneUnloaded(int32_t handle)
 {
-    TarvoEngine::SceneManagement::Scene scene{handle};
-    ScriptingArguments arguments;
-    arguments.AddStruct(&scene);
-    InvokeSceneManagerMethod("Internal_SceneUnloaded", arguments);
+    InvokeSceneManagerMethod("Internal_SceneUnloaded", Scene{handle});
 }
-
 void NotifyActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
 {
-    TarvoEngine::SceneManagement::Scene previous{previousHandle};
-    TarvoEngine::SceneManagement::Scene next{newHandle};
-    ScriptingArguments arguments;
-    arguments.AddStruct(&previous);
-    arguments.AddStruct(&next);
-    InvokeSceneManagerMethod("Internal_ActiveSceneChanged", arguments);
+    InvokeSceneManagerMethod("Internal_ActiveSceneChanged", Scene{previousHandle}, Scene{newHandle});
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Bindings/AnimationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -48,7 +49,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 39> kInternalCallTables = {{
+const std::array<InternalCallTable, 44> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -85,6 +86,11 @@ const std::array<InternalCallTable, 39> kInternalCallTables = {{
     {"Cursor", &CursorInternalCalls},
     {"Display", &DisplayInternalCalls},
     {"SystemInfo", &SystemInfoInternalCalls},
+    {"Debug", &DebugInternalCalls},
+    {"DebugLogHandler", &DebugLogHandlerInternalCalls},
+    {"Animation", &AnimationInternalCalls},
+    {"AnimationState", &AnimationStateInternalCalls},
+    {"AnimationClip", &AnimationClipInternalCalls},
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
@@ -149,6 +155,7 @@ void InstallEngineRegistrations()
     // the bindings.
     InstallPhysicsScriptingHooks();
     InstallAudioScriptingHooks();
+    InstallAnimationScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

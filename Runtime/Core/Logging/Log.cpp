@@ -98,6 +98,11 @@ void SetStackTraceProvider(StackTraceProvider provider)
     s_StackTraceProvider = provider;
 }
 
+StackTraceProvider GetStackTraceProvider()
+{
+    return s_StackTraceProvider;
+}
+
 void SetAllStackTraceLogTypes(int value)
 {
     for (int& v : s_StackTraceLogTypes)

@@ -92,6 +92,7 @@ int ConsoleTypeFromMode(uint32_t mode);
 void SetConsoleHook(ConsoleHook hook);
 ConsoleHook GetConsoleHook();
 void SetStackTraceProvider(StackTraceProvider provider);
+StackTraceProvider GetStackTraceProvider();
 void SetAllStackTraceLogTypes(int value);
 void SetStackTraceLogType(int logType, int value);
 int GetStackTraceLogType(int logType);

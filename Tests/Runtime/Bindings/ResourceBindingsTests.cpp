@@ -272,20 +272,19 @@ class ScriptSceneLoads : public QueryFixture
         SetSceneManagerHooks(SceneManagerHooks{});
         InstallSceneScriptingHooks();
         m_Manager = std::make_unique<RuntimeSceneManager>();
-        m_Loaded = qv::MakeDelegateFromLambda<TarvoEngine::SceneManagement::SceneLoadedAction>(
+        m_Loaded = qv::MakeDelegateFromLambda<System::Action<Scene, LoadSceneMode>>(
             [](Scene scene, LoadSceneMode mode)
             {
                 g_ManagedSceneEvents.push_back("loaded " + std::to_string(scene.get_handle()) + " " +
                                                std::to_string(static_cast<int>(mode)));
             });
         SceneManager::add_sceneLoaded(m_Loaded);
-        SceneManager::S().activeSceneChanged =
-            qv::MakeDelegateFromLambda<TarvoEngine::SceneManagement::ActiveSceneChangedAction>(
-                [](Scene previous, Scene next)
-                {
-                    g_ManagedSceneEvents.push_back("active " + std::to_string(previous.get_handle()) + " " +
-                                                   std::to_string(next.get_handle()));
-                });
+        SceneManager::S().activeSceneChanged = qv::MakeDelegateFromLambda<System::Action<Scene, Scene>>(
+            [](Scene previous, Scene next)
+            {
+                g_ManagedSceneEvents.push_back("active " + std::to_string(previous.get_handle()) + " " +
+                                               std::to_string(next.get_handle()));
+            });
     }
     void TearDown() override
     {
@@ -317,7 +316,7 @@ class ScriptSceneLoads : public QueryFixture
     std::unique_ptr<ScopedBuildSettings> m_Settings;
     std::unique_ptr<RuntimeSceneManager> m_Manager;
     SceneManagerHooks m_SavedHooks = {};
-    qv::Ref<TarvoEngine::SceneManagement::SceneLoadedAction> m_Loaded;
+    qv::Ref<System::Action<Scene, LoadSceneMode>> m_Loaded;
 };
 } // namespace
 
@@ -379,7 +378,7 @@ TEST_F(ScriptSceneLoads, LoadFormsPassIndexModeAndCompletionAndRefusalsGiveNull)
 
 TEST_F(ScriptSceneLoads, AHandlerThatThrowsIsLoggedAndUnloadsReachScripts)
 {
-    SceneManager::S().sceneUnloaded = qv::MakeDelegateFromLambda<TarvoEngine::SceneManagement::SceneUnloadedAction>(
+    SceneManager::S().sceneUnloaded = qv::MakeDelegateFromLambda<System::Action<Scene>>(
         [](Scene scene)
         {
             g_ManagedSceneEvents.push_back("unloaded " + std::to_string(scene.get_handle()));
