@@ -215,6 +215,9 @@ class GameObject : public EditorExtension
     // The components' part of one game object's activation change, after its children.
     void FinishActivation(int mode, bool active, bool changed, class ActivationAwakeQueue& queue);
     void RemoveDuplicateEntries();
+    // True when the repair would change nothing: a short list of distinct, available components
+    // that name this game object and carry their type index, with the only transform first.
+    bool IsComponentListSound() const;
     void InsertComponentPair(size_t index, Component* component);
 
     // Ahead of the component array: the activity byte shares the first cache line with the

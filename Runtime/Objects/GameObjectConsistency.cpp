@@ -92,8 +92,34 @@ void GameObject::RemoveDuplicateEntries()
     list.resize_uninitialized(kept);
 }
 
+bool GameObject::IsComponentListSound() const
+{
+    // Longer lists take the full repair (its duplicate search sorts).
+    const size_t count = m_Component.size();
+    if (count == 0 || count > 16)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Component* c = m_Component[i].component;
+        if (c == nullptr || c->GetGameObjectPtr() != this ||
+            m_Component[i].typeIndex != static_cast<int32_t>(c->GetTypeRecord()->runtimeTypeIndex) ||
+            c->IsDerivedFrom<Transform>() != (i == 0))
+            return false;
+        const int32_t id = c->GetInstanceID();
+        for (size_t j = 0; j < i; ++j)
+            if (m_Component[j].component->GetInstanceID() == id)
+                return false;
+        if (!IsObjectAvailable(id))
+            return false;
+    }
+    return true;
+}
+
 void GameObject::CheckConsistency()
 {
+    // Most loaded game objects are sound: the checks below would neither change nor report anything.
+    if (IsComponentListSound())
+        return;
     char text[1024];
     dynamic_array<ComponentPair>& list = m_Component;
 

@@ -195,6 +195,18 @@ void Object::RegisterInstanceIDNoLock(Object* object)
     InsertIntoInstanceIDMap(object);
 }
 
+bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
+{
+    const auto inserted = g_IDToObject->try_emplace(object->m_InstanceID, object);
+    if (!inserted.second)
+        return inserted.first->second == object;
+    // As in RegisterInstanceIDNoLock: the header is written only when it differs.
+    const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
+    if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
+        object->SetRuntimeTypeIndex(index);
+    return true;
+}
+
 void Object::RegisterInstanceID(Object* object)
 {
     Mutex::AutoLock lock(g_ObjectRegistryLock);
@@ -436,6 +448,20 @@ uint64_t GetInstanceIDMapRemovalCount()
 size_t GetInstanceIDMapSize()
 {
     return g_IDToObject ? g_IDToObject->size() : 0;
+}
+
+void ReserveInstanceIDMap(size_t count)
+{
+    if (g_IDToObject == nullptr)
+        return;
+    Mutex::AutoLock lock(g_ObjectRegistryLock);
+    g_IDToObject->reserve(g_IDToObject->size() + count);
+}
+
+void PrefetchInstanceIDMapEntry(int32_t instanceID)
+{
+    if (g_IDToObject != nullptr)
+        g_IDToObject->prefetch(instanceID);
 }
 
 size_t GetInstanceIDMapBucketCount()

@@ -126,6 +126,9 @@ class Object
     static Object* AllocateAndAssignInstanceIDNoLock(Object* object);
     static void RegisterInstanceID(Object* object);
     static void RegisterInstanceIDNoLock(Object* object);
+    // Registers the object when no object holds its ID yet; true when it is now the one the map
+    // holds. The caller holds the registry lock.
+    static bool RegisterInstanceIDIfFreeNoLock(Object* object);
     // Sets the ID of an object that is not registered yet (the persistent manager's objects).
     void SetInstanceIDBeforeRegistration(int32_t instanceID) { m_InstanceID = instanceID; }
 
@@ -195,6 +198,11 @@ void ZeroLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
 // count has nothing to re-check.
 uint64_t GetInstanceIDMapRemovalCount();
 size_t GetInstanceIDMapSize();
+// Makes room for `count` more objects in the instance-ID map (a loader registering a batch).
+void ReserveInstanceIDMap(size_t count);
+// Starts fetching the map's bucket of the ID (main thread, or under the registry lock): batch
+// walks ask a few objects ahead.
+void PrefetchInstanceIDMapEntry(int32_t instanceID);
 size_t GetInstanceIDMapBucketCount();
 
 // Objects of a class and its subclasses (main thread, no lock). Sorted by instance ID on request.

@@ -13,15 +13,6 @@ namespace
 {
 using Queue = LabelVector<AwakeFromLoadQueue::Item>;
 
-// Queues 1 and 2 are checked before anything wakes; the others as each object wakes.
-void CheckConsistencyUpFront(const Queue* queues)
-{
-    for (int i : {1, 2})
-        for (const AwakeFromLoadQueue::Item& item : queues[i])
-            if (Object* o = InstanceIDToObjectNoLoad(item.instanceID))
-                o->CheckConsistency();
-}
-
 // Execution order ascending, then instance ID descending; each order is asked for once.
 void SortByExecutionOrder(Queue& q)
 {
@@ -41,18 +32,43 @@ void SortByExecutionOrder(Queue& q)
         q[k] = keyed[k].item;
 }
 
-void AfterLoadQueue(const Queue& q, int i, uint32_t mode, bool checkConsistency)
+// Ascending instance ID. A load's queues hold thousands of objects: those take a radix sort (three
+// stable passes of 11 bits over the ID with its sign bit flipped, a pass skipped when every ID
+// has the same digit there), short ones a comparison sort.
+void SortByInstanceID(Queue& q)
 {
-    for (size_t k = 0; k < q.size(); ++k)
+    const auto byID = [](const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)
+    { return a.instanceID < b.instanceID; };
+    // A file's objects usually arrive in ID order already (preallocated IDs follow the table).
+    if (std::is_sorted(q.begin(), q.end(), byID))
+        return;
+    if (q.size() < 256)
     {
-        // An earlier after-load may have destroyed it: look it up again.
-        Object* o = InstanceIDToObjectNoLoad(q[k].instanceID);
-        if (o == nullptr)
-            continue;
-        if (checkConsistency && i != 1 && i != 2)
-            o->CheckConsistency();
-        o->OnAfterLoad(mode);
+        std::sort(q.begin(), q.end(), byID);
+        return;
     }
+    constexpr int kBits = 11;
+    constexpr uint32_t kDigits = 1u << kBits;
+    const auto key = [](const AwakeFromLoadQueue::Item& item)
+    { return static_cast<uint32_t>(item.instanceID) ^ 0x80000000u; };
+    Queue other{q.size(), AwakeFromLoadQueue::Item{}, LabelAllocator<AwakeFromLoadQueue::Item>(kMemTempAlloc)};
+    Queue* from = &q;
+    Queue* to = &other;
+    for (int shift = 0; shift < 32; shift += kBits)
+    {
+        uint32_t count[kDigits + 1] = {};
+        for (const AwakeFromLoadQueue::Item& item : *from)
+            ++count[((key(item) >> shift) & (kDigits - 1)) + 1];
+        if (count[((key(from->front()) >> shift) & (kDigits - 1)) + 1] == from->size())
+            continue;
+        for (uint32_t d = 1; d <= kDigits; ++d)
+            count[d] += count[d - 1];
+        for (const AwakeFromLoadQueue::Item& item : *from)
+            (*to)[count[(key(item) >> shift) & (kDigits - 1)]++] = item;
+        std::swap(from, to);
+    }
+    if (from != &q)
+        q.swap(*from);
 }
 } // namespace
 
@@ -78,35 +94,83 @@ void AwakeFromLoadQueue::Reserve(size_t n)
 void AwakeFromLoadQueue::Add(Object& object)
 {
     const TypeRecord* type = object.GetTypeRecord();
-    m_Queues[GetQueueIndex(type)].push_back(Item{&object, object.GetInstanceID(), type});
+    m_Queues[GetQueueIndex(type)].push_back(Item{&object, object.GetInstanceID(), false, type});
+    ++m_AddedSinceRegistration;
 }
 
 void AwakeFromLoadQueue::RegisterObjects()
 {
     LockObjectRegistry();
+    ReserveInstanceIDMap(m_AddedSinceRegistration);
+    m_AddedSinceRegistration = 0;
+    // An ID some other object holds already keeps that object (the queue's object is not entered).
+    constexpr size_t kAhead = 8;
     for (auto& q : m_Queues)
-        for (Item& item : q)
-            if (InstanceIDToObjectNoLoad(item.instanceID) == nullptr)
-                Object::RegisterInstanceIDNoLock(item.object);
+        for (size_t k = 0; k < q.size(); ++k)
+        {
+            if (k + kAhead < q.size())
+            {
+                PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
+                __builtin_prefetch(q[k + kAhead].object);
+            }
+            q[k].registered = Object::RegisterInstanceIDIfFreeNoLock(q[k].object);
+        }
+    m_RegisteredAtRemovals = GetInstanceIDMapRemovalCount();
     UnlockObjectRegistry();
+}
+
+Object* AwakeFromLoadQueue::Resolve(const Item& item) const
+{
+    if (item.registered && GetInstanceIDMapRemovalCount() == m_RegisteredAtRemovals)
+        return item.object;
+    return InstanceIDToObjectNoLoad(item.instanceID);
+}
+
+// Queues 1 and 2 are checked before anything wakes; the others as each object wakes.
+void AwakeFromLoadQueue::CheckConsistencyUpFront()
+{
+    for (int i : {1, 2})
+    {
+        const LabelVector<Item>& q = m_Queues[i];
+        for (size_t k = 0; k < q.size(); ++k)
+        {
+            if (k + 2 < q.size())
+                __builtin_prefetch(q[k + 2].object);
+            if (Object* o = Resolve(q[k]))
+                o->CheckConsistency();
+        }
+    }
+}
+
+void AwakeFromLoadQueue::AfterLoadQueue(int i, uint32_t mode, bool checkConsistency)
+{
+    const LabelVector<Item>& q = m_Queues[i];
+    for (size_t k = 0; k < q.size(); ++k)
+    {
+        if (k + 2 < q.size())
+            __builtin_prefetch(q[k + 2].object);
+        // An earlier after-load may have destroyed it: look it up again (unless nothing left the map).
+        Object* o = Resolve(q[k]);
+        if (o == nullptr)
+            continue;
+        if (checkConsistency && i != 1 && i != 2)
+            o->CheckConsistency();
+        o->OnAfterLoad(mode);
+    }
 }
 
 void AwakeFromLoadQueue::AwakeAll(uint32_t mode, bool checkConsistency)
 {
     checkConsistency = checkConsistency || m_RequireConsistencyCheck;
     m_RequireConsistencyCheck = false;
-    // A file's objects usually arrive in ID order already (preallocated IDs follow the table).
-    const auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
     for (auto& q : m_Queues)
-        if (!std::is_sorted(q.begin(), q.end(), byID))
-            std::sort(q.begin(), q.end(), byID);
+        SortByInstanceID(q);
     if (checkConsistency)
-        CheckConsistencyUpFront(m_Queues);
+        CheckConsistencyUpFront();
     for (int i = 0; i < kQueueCount; ++i)
     {
-        LabelVector<Item>& q = m_Queues[i];
         const uint32_t saved = i == 1 ? SetDisallowedOperationFlags(kDisallowSendMessage) : 0;
-        AfterLoadQueue(q, i, mode, checkConsistency);
+        AfterLoadQueue(i, mode, checkConsistency);
         if (i == 1)
             SetDisallowedOperationFlags(saved);
     }
@@ -117,19 +181,19 @@ void AwakeFromLoadQueue::AwakeAllOrdered(uint32_t mode, bool checkConsistency)
     checkConsistency = checkConsistency || m_RequireConsistencyCheck;
     m_RequireConsistencyCheck = false;
     if (checkConsistency)
-        CheckConsistencyUpFront(m_Queues);
+        CheckConsistencyUpFront();
     for (int i = 0; i < kQueueCount; ++i)
     {
-        LabelVector<Item>& q = m_Queues[i];
         if (i == 15)
-            SortByExecutionOrder(q);
-        AfterLoadQueue(q, i, mode, checkConsistency);
+            SortByExecutionOrder(m_Queues[i]);
+        AfterLoadQueue(i, mode, checkConsistency);
     }
 }
 
 void AwakeFromLoadQueue::Clear()
 {
     m_RequireConsistencyCheck = false;
+    m_AddedSinceRegistration = 0;
     for (auto& q : m_Queues)
     {
         q.clear();

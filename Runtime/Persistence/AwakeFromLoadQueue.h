@@ -17,6 +17,8 @@ class AwakeFromLoadQueue
     {
         Object* object;
         int32_t instanceID;
+        // RegisterObjects left this object in the instance-ID map under its ID.
+        bool registered;
         const TypeRecord* type;
     };
 
@@ -41,6 +43,15 @@ class AwakeFromLoadQueue
     static int GetQueueIndex(const TypeRecord* type);
 
   private:
+    // The queue's object for an item: what the instance-ID map holds under its ID now.
+    Object* Resolve(const Item& item) const;
+    void AfterLoadQueue(int i, uint32_t mode, bool checkConsistency);
+    void CheckConsistencyUpFront();
+
     LabelVector<Item> m_Queues[kQueueCount];
     bool m_RequireConsistencyCheck = false;
+    // The map's removal count when RegisterObjects ran: while it holds, a registered item's
+    // object is still the map's entry and needs no look-up.
+    uint64_t m_RegisteredAtRemovals = ~uint64_t(0);
+    size_t m_AddedSinceRegistration = 0;
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Containers/HashMap.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -202,6 +203,18 @@ class PersistentManager : public ObjectPersistenceHooks
     // the loaded-object table into the instance-ID map and the queue; false when not ready.
     bool TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& queue);
     SerializedFile* GetFileHolding(int stream, int64_t pathID);
+    // Produces the stored object of class `classID` (with the "could not produce" messages).
+    // `knownType`, when given, is the class already looked up for the ID.
+    static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,
+                                       const TypeRecord* const* knownType = nullptr);
+    // A whole file loaded under preallocated IDs: every object is produced up front, entered into
+    // the loaded-object table in batches and read in table order (see m_Running).
+    void LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs, int32_t base,
+                              LoadProgress* progress);
+    // The running preallocated load's object of that ID; null when the ID is not one of its
+    // objects, the caller is not the loading thread, or an object has left the instance-ID map
+    // since (the look-up then takes the tables).
+    Object* FindRunningLoadObject(int32_t instanceID) const;
 
     LabelVector<StreamEntry> m_Streams;
     LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
@@ -215,6 +228,24 @@ class PersistentManager : public ObjectPersistenceHooks
     // Open addressing: an entry pointer stays valid only until the next insertion.
     core::hash_map<int32_t, LoadedObjectEntry> m_LoadedObjects;
     Mutex m_LoadedMutex;
+
+    // The preallocated load under way (LoadPreallocatedFile, under the manager's lock): its
+    // objects beside the file's path IDs (object k has ID base + 2 x pathIDs[k]). A reference read
+    // into the same file finds its object here without a lock: the objects were produced before
+    // any was read, and none can have been freed while no object left the instance-ID map (a
+    // load's objects enter the loaded-object table first and the map later; a destroyed object
+    // leaves the map, and one dropped before entering it is dropped from here too).
+    struct RunningLoad
+    {
+        const LabelVector<int64_t>* pathIDs = nullptr;
+        LabelVector<Object*> objects{LabelAllocator<Object*>(kMemTempAlloc)};
+        int32_t base = 0;
+        int32_t last = 0;
+        ThreadID thread{};
+        uint64_t removals = 0;
+        bool active = false;
+    };
+    RunningLoad m_Running;
 };
 
 class PathNamePersistentManager : public PersistentManager

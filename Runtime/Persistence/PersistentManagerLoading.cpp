@@ -41,6 +41,29 @@ SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
     return entry->file;
 }
 
+Object* PersistentManager::ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,
+                                               const TypeRecord* const* knownType)
+{
+    if (classID == -1)
+    {
+        ErrorString("Could not produce class with NULL type.");
+        return nullptr;
+    }
+    const TypeRecord* type = knownType != nullptr ? *knownType : FindClassByID(classID);
+    Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+    {
+        char message[400];
+        snprintf(message, sizeof message,
+                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                 "even though it is "
+                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                 classID);
+        ErrorString(message);
+    }
+    return object;
+}
+
 LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, int stream, int64_t pathID,
                                                          int32_t instanceID, bool requested, Object** alive)
 {
@@ -67,24 +90,9 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     SerializedScriptReference script;
     if (!file->GetObjectInfo(pathID, classID, script))
         return nullptr;
-    if (classID == -1)
-    {
-        ErrorString("Could not produce class with NULL type.");
-        return nullptr;
-    }
-    const TypeRecord* type = FindClassByID(classID);
-    Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
+    Object* object = ProduceStoredObject(classID, instanceID, label);
     if (object == nullptr)
-    {
-        char message[400];
-        snprintf(message, sizeof message,
-                 "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                 "even though it is "
-                 "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                 classID);
-        ErrorString(message);
         return nullptr;
-    }
     LoadedObjectEntry entry;
     entry.instanceID = instanceID;
     entry.object = object;
@@ -250,6 +258,8 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
+    if (Object* running = FindRunningLoadObject(instanceID))
+        return running;
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
     // Most look-ups during a load find an object of the load: they need only the table's lock.
@@ -271,6 +281,25 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
     Object* alive = nullptr;
     LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, false, &alive);
     return entry ? entry->object : alive;
+}
+
+Object* PersistentManager::FindRunningLoadObject(int32_t instanceID) const
+{
+    const RunningLoad& r = m_Running;
+    if (!r.active || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
+        !pthread_equal(r.thread, GetCurrentThreadID()) || GetInstanceIDMapRemovalCount() != r.removals)
+        return nullptr;
+    const int64_t pathID = (int64_t(instanceID) - r.base) / 2;
+    const LabelVector<int64_t>& ids = *r.pathIDs;
+    // Path IDs are usually dense: the first guess is the table position they would have.
+    size_t at = static_cast<size_t>(pathID - ids.front());
+    if (pathID < ids.front() || at >= ids.size() || ids[at] != pathID)
+    {
+        at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
+        if (at == ids.size() || ids[at] != pathID)
+            return nullptr;
+    }
+    return r.objects[at];
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -338,8 +367,19 @@ void PersistentManager::IntegrateAll()
     AwakeFromLoadQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
+        // Adding reads each object's class: fetch a few objects ahead.
+        auto ahead = m_LoadedObjects.begin();
+        for (int i = 0; i < 8 && ahead != m_LoadedObjects.end(); ++i)
+            ++ahead;
         for (auto& kv : m_LoadedObjects)
+        {
+            if (ahead != m_LoadedObjects.end())
+            {
+                __builtin_prefetch(ahead->second.object);
+                ++ahead;
+            }
             queue.Add(*kv.second.object);
+        }
         m_LoadedObjects = core::hash_map<int32_t, LoadedObjectEntry>(kMemSerialization, kLoadedObjectsInitialBuckets);
     }
     queue.RegisterObjects();
@@ -428,6 +468,21 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
             WarningString(
                 "Path IDs of the file are too large for preallocated instance IDs; loading it without preallocation.");
     }
+    {
+        // The whole file enters the table: grow it once.
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        m_LoadedObjects.reserve(m_LoadedObjects.size() + pathIDs.size());
+    }
+    if (preallocated && !m_Running.active && !pathIDs.empty() && pathIDs.front() >= 0)
+    {
+        if (outIDs)
+            for (int64_t pathID : pathIDs)
+                outIDs->push_back(static_cast<int32_t>(base + 2 * pathID));
+        LoadPreallocatedFile(*file, stream, pathIDs, base, progress);
+        ReadPendingObjects();
+        m_Remapper.ClearPreallocation();
+        return true;
+    }
     LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
     for (int64_t pathID : pathIDs)
     {
@@ -454,6 +509,108 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     if (preallocated)
         m_Remapper.ClearPreallocation();
     return true;
+}
+
+void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs,
+                                             int32_t base, LoadProgress* progress)
+{
+    const MemLabel label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
+    const auto idOf = [base](int64_t pathID) { return static_cast<int32_t>(base + 2 * pathID); };
+    RunningLoad& r = m_Running;
+    r.objects.assign(pathIDs.size(), nullptr);
+
+    // Produce every object first, in table order (the listed path IDs follow the table).
+    const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
+    const LabelVector<FileTypeRecord>& types = file.GetTypes();
+    // Each stored type's class, looked up once.
+    LabelVector<const TypeRecord*> classes{types.size(), nullptr, LabelAllocator<const TypeRecord*>(kMemTempAlloc)};
+    LabelVector<uint8_t> classKnown{types.size(), 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
+    size_t e = 0;
+    for (size_t k = 0; k < pathIDs.size(); ++k)
+    {
+        while (e < entries.size() && entries[e].pathID != pathIDs[k])
+            ++e;
+        if (e == entries.size())
+            break;
+        const uint32_t t = entries[e].typeIndex;
+        const int32_t classID = types[t].classID;
+        if (!classKnown[t] && classID != -1)
+        {
+            classes[t] = FindClassByID(classID);
+            classKnown[t] = 1;
+        }
+        r.objects[k] = ProduceStoredObject(classID, idOf(pathIDs[k]), label, &classes[t]);
+    }
+    // Then enter them into the loaded-object table, a batch per lock.
+    constexpr size_t kBatch = 1024;
+    for (size_t first = 0; first < pathIDs.size(); first += kBatch)
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        for (size_t k = first; k < pathIDs.size() && k < first + kBatch; ++k)
+        {
+            if (k + 8 < pathIDs.size())
+                m_LoadedObjects.prefetch(idOf(pathIDs[k + 8]));
+            if (r.objects[k] != nullptr)
+            {
+                LoadedObjectEntry entry;
+                entry.instanceID = idOf(pathIDs[k]);
+                entry.object = r.objects[k];
+                entry.readRequested = true;
+                const auto inserted = m_LoadedObjects.emplace(entry.instanceID, entry);
+                if (!inserted.second)
+                {
+                    // The ID has an object already (never in a fresh range): that one stays, and
+                    // is found through the tables.
+                    Object::TearDown(r.objects[k]);
+                    Object::DeleteAfterTearDown(r.objects[k]);
+                    r.objects[k] = nullptr;
+                }
+            }
+        }
+    }
+
+    r.pathIDs = &pathIDs;
+    r.base = base;
+    r.last = idOf(pathIDs.back());
+    r.thread = GetCurrentThreadID();
+    r.removals = GetInstanceIDMapRemovalCount();
+    r.active = true;
+    for (size_t k = 0; k < pathIDs.size(); ++k)
+    {
+        if (progress)
+            progress->Step();
+        Object* object = r.objects[k];
+        if (object == nullptr)
+            continue;
+        const TypeTree* tree = nullptr;
+        bool tolerant = false;
+        m_ActiveStream = stream;
+        BindScriptBeforeRead(*object, file, pathIDs[k]);
+        ObjectTransferTarget target(*object);
+        file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
+        m_ActiveStream = -1;
+        object->SetIsPersistent(false);
+        {
+            Mutex::AutoLock loaded(m_LoadedMutex);
+            object->PrepareLoadedData();
+            auto it = m_LoadedObjects.find(idOf(pathIDs[k]));
+            if (it != m_LoadedObjects.end())
+            {
+                it->second.storedTree = tree;
+                it->second.readTolerantly = tolerant;
+                it->second.readDone = true;
+            }
+            // The next object's entry arrives while that object is read.
+            if (k + 1 < pathIDs.size())
+                m_LoadedObjects.prefetch(idOf(pathIDs[k + 1]));
+        }
+        if (progress)
+            progress->Notify(object);
+    }
+    r.active = false;
+    r.pathIDs = nullptr;
+    r.objects.clear();
+    r.objects.shrink_to_fit();
 }
 
 bool PersistentManager::LoadFileCompletely(const char* path)

@@ -496,6 +496,9 @@ void* SmallBlockHeap::Allocate(size_t size)
         {
             bin.head = LoadLink(slot);
             bin.count--;
+            // Recycled slots are scattered: start fetching the next one (its link and the start of
+            // its block) while the caller fills this one.
+            __builtin_prefetch(bin.head, 1);
         }
         else
         {

@@ -161,6 +161,16 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
         return const_iterator(this, find_index(key), typename const_iterator::at_index_t());
     }
     size_t count(const Key& key) const noexcept { return find_index(key) != m_BucketCount ? 1 : 0; }
+    // Starts fetching the bucket where a look-up or insertion of `key` begins: a caller walking
+    // many keys of a large table asks a few keys ahead, so that the cache misses overlap.
+    void prefetch(const Key& key) const noexcept
+    {
+        if (m_BucketCount == 0)
+            return;
+        const size_t index = m_Hash(key) & (m_BucketCount - 1);
+        __builtin_prefetch(m_Control + index);
+        __builtin_prefetch(m_Slots + index);
+    }
     bool contains(const Key& key) const noexcept { return find_index(key) != m_BucketCount; }
 
     template <typename... Args> std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
@@ -215,7 +225,8 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
     }
     // Frees the bucket table; the next insertion allocates the minimum again.
     void clear_dealloc() noexcept { release(); }
-    // Makes room for n elements without rebuilding.
+    // Makes room for n elements without rebuilding. Erased buckets that would force a rebuild
+    // before n elements are live go now, and no shrink follows (the elements are on their way).
     void reserve(size_t n)
     {
         size_t want = hash_detail::kMinBuckets;
@@ -223,6 +234,9 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
             want *= 2;
         if (want > m_BucketCount)
             rebuild(want);
+        else if (m_Deleted != 0 && m_Deleted + n > m_BucketCount / 2)
+            rebuild(m_BucketCount);
+        m_ShrinkPending = false;
     }
     void swap(hash_table& o) noexcept
     {

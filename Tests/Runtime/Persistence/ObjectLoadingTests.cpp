@@ -45,7 +45,15 @@ class LoadTestAsset : public EditorExtension
     TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
     explicit LoadTestAsset(MemLabel label) : EditorExtension(label) {}
-    void OnAfterLoad(uint32_t mode) override { AwakeLog().push_back("asset:" + name + ":" + std::to_string(mode)); }
+    void OnAfterLoad(uint32_t mode) override
+    {
+        AwakeLog().push_back("asset:" + name + ":" + std::to_string(mode));
+        if (this == killer && victim != nullptr)
+        {
+            DestroySingleObject(victim);
+            victim = nullptr;
+        }
+    }
     template <typename TF> void Transfer(TF& t)
     {
         t.Transfer(name, "m_Name");
@@ -53,15 +61,27 @@ class LoadTestAsset : public EditorExtension
         t.Transfer(ref, "m_Ref", kStrongPPtrMetaFlag);
         t.Transfer(weak, "m_Weak");
         if (TF::IsReading() && dereferenceWhileReading)
-            ref.Dereference();
+        {
+            Object* target = ref.Dereference();
+            if (onDereferenced && target != nullptr)
+                onDereferenced(target);
+        }
     }
     std::string name;
     int32_t value = 0;
     PPtr<Object> ref;
     PPtr<Object> weak;
     static bool dereferenceWhileReading;
+    // Called with what the dereference while reading found.
+    static void (*onDereferenced)(Object* target);
+    // The killer's after-load call destroys the victim.
+    static LoadTestAsset* killer;
+    static Object* victim;
 };
+LoadTestAsset* LoadTestAsset::killer = nullptr;
+Object* LoadTestAsset::victim = nullptr;
 bool LoadTestAsset::dereferenceWhileReading = false;
+void (*LoadTestAsset::onDereferenced)(Object*) = nullptr;
 TARVO_IMPLEMENT_TRANSFERS(LoadTestAsset)
 
 class LoadTestComponent : public Component
@@ -162,7 +182,11 @@ class ObjectLoadingTest : public ::testing::Test
         ASSERT_FALSE(m_Folder.Path().empty());
         AwakeLog().clear();
     }
-    void TearDown() override { LoadTestAsset::dereferenceWhileReading = false; }
+    void TearDown() override
+    {
+        LoadTestAsset::dereferenceWhileReading = false;
+        LoadTestAsset::onDereferenced = nullptr;
+    }
     std::string Path(const char* name) const { return m_Folder.Path(name); }
     // Writes live objects into one file at the given path IDs (references inside the file only).
     // Writes the objects, then destroys the run-time originals so that loads produce new ones.
@@ -291,6 +315,102 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     EXPECT_FALSE(pm.InstanceIDToFileAndPathID(ids[0], &fileID, &pathID));
     DestroySingleObject(la);
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+}
+
+// A preallocated load finds its own objects without the tables, which is sound only while none
+// of them can have been freed: an object the main thread integrated and destroyed in the middle
+// of the load is not handed to a later reference; that reference gets a new object of the ID.
+TEST_F(ObjectLoadingTest, PreallocatedLoadNeverHandsOutAnObjectDestroyedDuringTheLoad)
+{
+    const std::string path = Path("scene-destroyed");
+    GameObject* go = Make<GameObject>();
+    go->SetName("victim");
+    LoadTestAsset* reader = Make<LoadTestAsset>();
+    reader->ref = PPtr<Object>(go);
+    // Names the game object (a transform stores its game object) without being listed by it.
+    auto* component = Make<Transform>();
+    component->SetGameObjectInternal(go);
+    WriteFileAndDestroy(path, {{go, 1}, {reader, 2}, {component, 3}});
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    // Reading the asset integrates the read game object (main thread) and destroys it.
+    LoadTestAsset::dereferenceWhileReading = true;
+    static Object* s_Destroyed;
+    s_Destroyed = nullptr;
+    LoadTestAsset::onDereferenced = [](Object* target)
+    {
+        s_Destroyed = target;
+        DestroyGameObjectHierarchy(*static_cast<GameObject*>(target));
+    };
+    LabelVector<int32_t> ids;
+    ConsoleCapture console;
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    pm.IntegrateAll();
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_NE(s_Destroyed, nullptr) << console.Text();
+    auto* loadedComponent = dynamic_cast<Transform*>(InstanceIDToObjectNoLoad(ids[2]));
+    ASSERT_NE(loadedComponent, nullptr);
+    GameObject* owner = loadedComponent->GetGameObjectPtr();
+    ASSERT_NE(owner, nullptr) << console.Text();
+    EXPECT_EQ(owner->GetInstanceID(), ids[0]);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(ids[0]), owner);
+    DestroyGameObjectHierarchy(*owner);
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+}
+
+// Awakening goes by ascending instance ID within each queue, whatever order the objects were
+// queued in (a long queue, negative and positive IDs); an object destroyed by an earlier after-load
+// call is skipped, and one whose ID another object holds leaves the call to that object.
+TEST(AwakeFromLoadQueue, AwakensByInstanceIDAndSkipsObjectsDestroyedOnTheWay)
+{
+    AwakeLog().clear();
+    std::vector<LoadTestAsset*> assets;
+    for (int i = 0; i < 300; ++i)
+        assets.push_back(Make<LoadTestAsset>()); // run-time IDs: negative
+    for (int i = 0; i < 300; ++i)
+        assets.push_back(static_cast<LoadTestAsset*>(
+            Object::Produce(TypeOf<LoadTestAsset>(), 4000000 + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread)));
+    for (LoadTestAsset* a : assets)
+        a->name = std::to_string(a->GetInstanceID());
+    // Holds the first positive asset's ID without being the object the map holds.
+    auto* shadow = static_cast<LoadTestAsset*>(
+        Object::Produce(TypeOf<LoadTestAsset>(), 4000000, kMemBaseObject, kCreateObjectFromNonMainThread));
+    shadow->name = "shadow";
+
+    std::vector<LoadTestAsset*> byID = assets;
+    std::sort(byID.begin(), byID.end(),
+              [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    // The object awoken last but one destroys the last.
+    LoadTestAsset::killer = byID[byID.size() - 2];
+    LoadTestAsset::victim = byID.back();
+    std::vector<LoadTestAsset*> shuffled = assets;
+    for (size_t i = 0; i < shuffled.size(); ++i)
+        std::swap(shuffled[i], shuffled[(i * 7919 + 13) % shuffled.size()]);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (LoadTestAsset* a : shuffled)
+        queue.Add(*a);
+    queue.RegisterObjects();
+    queue.Add(*shadow);
+    queue.RegisterObjects();
+    EXPECT_EQ(InstanceIDToObjectNoLoad(4000000), assets[300]);
+    queue.AwakeAll(7, false);
+
+    std::vector<std::string> expected;
+    for (size_t i = 0; i + 1 < byID.size(); ++i)
+    {
+        expected.push_back("asset:" + byID[i]->name + ":7");
+        // The shadow's ID is awoken twice, both times on the object the map holds.
+        if (byID[i]->GetInstanceID() == 4000000)
+            expected.push_back(expected.back());
+    }
+    EXPECT_EQ(AwakeLog(), expected);
+    EXPECT_EQ(LoadTestAsset::victim, nullptr) << "destroyed by the killer's after-load call";
+    LoadTestAsset::killer = nullptr;
+    for (size_t i = 0; i + 1 < byID.size(); ++i)
+        DestroySingleObject(byID[i]);
+    Object::TearDown(shadow);
+    Object::DeleteAfterTearDown(shadow);
 }
 
 TEST_F(ObjectLoadingTest, FollowingAReferenceDuringAReadLogsTheRecursionMessage)

@@ -173,6 +173,28 @@ TEST(HashMap, ShrinksInOneStepToTheSmallestSizeThatFits)
     EXPECT_EQ(32u, big.bucket_count());
 }
 
+// A table emptied by erasures and then reserved for a new batch neither shrinks at the next
+// insertion nor rebuilds while the batch goes in (a loader refilling the instance-ID map).
+TEST(HashMap, ReserveAfterErasuresKeepsTheSizeForTheComingBatch)
+{
+    core::hash_map<int32_t, intptr_t> map(kMemTempAlloc);
+    for (int32_t i = 0; i < 1000; ++i)
+        map.emplace(i, i);
+    for (int32_t i = 0; i < 1000; ++i)
+        map.erase(i);
+    map.reserve(1000);
+    EXPECT_EQ(2048u, map.bucket_count());
+    map.emplace(-1, 7);
+    EXPECT_EQ(2048u, map.bucket_count()) << "no shrink right after the reserve";
+    for (int32_t i = 1; i < 1000; ++i)
+        map.emplace(i + 5000, i);
+    EXPECT_EQ(2048u, map.bucket_count()) << "the erased buckets went at the reserve, not in a rebuild";
+    EXPECT_EQ(1000u, map.size());
+    EXPECT_EQ(7, map.find(-1)->second);
+    EXPECT_EQ(999, map.find(5999)->second);
+    EXPECT_EQ(map.end(), map.find(3));
+}
+
 // Keys that other tables reserve as their empty and deleted markers are ordinary keys here.
 TEST(HashMap, AnyKeyValueIsAllowed)
 {
