@@ -114,7 +114,11 @@ BENCHMARK(BM_AppControllerEmptyFrames);
 // repaint, input and player loop through the same table.
 void BM_BareTimerLoopEmptyFrames(benchmark::State& state)
 {
-    const AppControllerCalls calls = EmptyEngine();
+    // Through pointers the compiler cannot see into, as the controller's table is.
+    static AppControllerCalls s_Calls = EmptyEngine();
+    AppControllerCalls* table = &s_Calls;
+    benchmark::DoNotOptimize(table);
+    const AppControllerCalls& calls = *table;
     g_TargetFrameRate = 60;
     g_Frames = 0;
     uint64_t ticksSinceFrame = 0;

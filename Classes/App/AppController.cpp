@@ -367,7 +367,10 @@ void TarvoAppController::CallbackFramerateChange(int framesPerSecond)
     static const int s_Processors = TarvoCPUCount();
     m_ProcessTouchesBetweenFrames = interval <= 1 && s_Processors > 1;
     if (m_DisplayLink != nullptr)
+    {
         m_DisplayLink->SetFrameInterval(interval);
+        m_SecondsPerCall = m_DisplayLink->FrameInterval() / 60.0;
+    }
 }
 
 void TarvoAppController::RepaintDisplayLink()
@@ -381,7 +384,7 @@ void TarvoAppController::RepaintDisplayLink()
     if (!m_SkipPresent)
     {
         // Movies stand still while the application is inactive.
-        m_Calls.advanceMediaClock(m_DisplayLink->FrameInterval() / 60.0);
+        m_Calls.advanceMediaClock(m_SecondsPerCall);
         Repaint();
         ProcessTouchEvents();
     }

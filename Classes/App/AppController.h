@@ -180,6 +180,8 @@ class TarvoAppController
     bool m_StartScheduled = false;
     bool m_ProcessTouchesBetweenFrames = false;
     int m_FrameRateSeen = 0;
+    // Display time between two calls of the link's target.
+    double m_SecondsPerCall = 1.0 / 60.0;
     int m_CurOrientation = 0;
     int m_ContentOrientation = 0;
     int m_RootController = -1;
