@@ -60,14 +60,22 @@ class PreferenceKey
 #if defined(__SSE2__)
         __m128i bits = _mm_setzero_si128();
         __m128i zeros = _mm_setzero_si128();
-        for (; i + 8 <= units; i += 8)
+        auto eight = [&](size_t at)
         {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
             bits = _mm_or_si128(bits, v);
             zeros = _mm_or_si128(zeros, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
-            const __m128i at = _mm_cmpeq_epi16(v, _mm_set1_epi16('@'));
-            const __m128i mapped = _mm_or_si128(_mm_andnot_si128(at, v), _mm_and_si128(at, _mm_set1_epi16('_')));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(m_Stack + i), _mm_packus_epi16(mapped, mapped));
+            const __m128i sign = _mm_cmpeq_epi16(v, _mm_set1_epi16('@'));
+            const __m128i mapped = _mm_or_si128(_mm_andnot_si128(sign, v), _mm_and_si128(sign, _mm_set1_epi16('_')));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m_Stack + at), _mm_packus_epi16(mapped, mapped));
+        };
+        for (; i + 8 <= units; i += 8)
+            eight(i);
+        // The last partial group again as the final eight units (writing the same bytes twice).
+        if (i < units && units >= 8)
+        {
+            eight(units - 8);
+            i = units;
         }
         // A lane with a bit at or above 0x80 set is not ASCII.
         const __m128i high = _mm_and_si128(bits, _mm_set1_epi16(-0x80));
