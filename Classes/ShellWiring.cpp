@@ -96,8 +96,8 @@ void InstallShellScriptingQueries()
     queries.setPreferenceInt = &PlayerPrefs::SetInt;
     queries.setPreferenceFloat = &PlayerPrefs::SetFloat;
     queries.setPreferenceString = &PlayerPrefs::SetString;
-    queries.getPreferenceInt = &PlayerPrefs::GetInt;
-    queries.getPreferenceFloat = &PlayerPrefs::GetFloat;
+    queries.getPreferenceInt = &PlayerPrefs::GetIntOfMappedKey;
+    queries.getPreferenceFloat = &PlayerPrefs::GetFloatOfMappedKey;
     queries.getPreferenceString = &PlayerPrefs::GetString;
     queries.hasPreference = &PlayerPrefs::HasKey;
     queries.deletePreference = &PlayerPrefs::DeleteKey;

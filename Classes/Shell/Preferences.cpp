@@ -16,6 +16,9 @@
 #include <rapidjson/writer.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// Header-only use of the system xxhash: no link dependency.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace
 {
@@ -367,7 +370,7 @@ bool PreferencesStore::Parse(const char* data, size_t size, const char** error)
     std::sort(parsed.begin(), parsed.end(),
               [](const ParsedEntry& a, const ParsedEntry& b)
               { return a.key < b.key || (!(b.key < a.key) && a.order < b.order); });
-    core::hash_map<core::string, Value> values(kMemDynamicArray);
+    ValueMap values(kMemDynamicArray);
     for (size_t i = 0; i < parsed.size(); ++i)
         if (i + 1 == parsed.size() || parsed[i].key < parsed[i + 1].key)
             values.emplace(parsed[i].key, parsed[i].value);
@@ -441,12 +444,48 @@ void PreferencesStore::Put(const char* key, const Value& value)
     m_Dirty = true;
 }
 
+size_t PreferencesStore::KeyHash::operator()(const core::string& key) const noexcept
+{
+    return static_cast<size_t>(XXH3_64bits(key.c_str(), key.size()));
+}
+
+bool PreferencesStore::KeyEqual::operator()(const core::string& a, const core::string& b) const noexcept
+{
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    // Eight bytes at a time, inline: a library call costs more than the compare of a short key.
+    const char* p = a.c_str();
+    const char* q = b.c_str();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < size; ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
 const PreferencesStore::Value* PreferencesStore::Find(const char* key)
 {
-    EnsureLoaded();
     // A key without "@" is its own store key: looked up in place, nothing copied.
     const char* text = key != nullptr ? key : "";
-    auto it = std::strchr(text, '@') == nullptr ? m_Values.find(core::string_ref(text)) : m_Values.find(MapKey(text));
+    if (std::strchr(text, '@') == nullptr)
+        return FindMapped(text);
+    const core::string mapped = MapKey(text);
+    return FindMapped(std::string_view(mapped.c_str(), mapped.size()));
+}
+
+const PreferencesStore::Value* PreferencesStore::FindMapped(std::string_view key)
+{
+    EnsureLoaded();
+    auto it = m_Values.find(core::string_ref(key.data(), key.size()));
     return it == m_Values.end() ? nullptr : &it->second;
 }
 
@@ -491,6 +530,18 @@ int32_t PreferencesStore::GetInt(const char* key, int32_t defaultValue)
 float PreferencesStore::GetFloat(const char* key, float defaultValue)
 {
     const Value* v = Find(key);
+    return (v != nullptr && v->kind == kFloat) ? v->floatValue : defaultValue;
+}
+
+int32_t PreferencesStore::GetIntOfMappedKey(std::string_view key, int32_t defaultValue)
+{
+    const Value* v = FindMapped(key);
+    return (v != nullptr && (v->kind == kInt || v->kind == kBool)) ? v->intValue : defaultValue;
+}
+
+float PreferencesStore::GetFloatOfMappedKey(std::string_view key, float defaultValue)
+{
+    const Value* v = FindMapped(key);
     return (v != nullptr && v->kind == kFloat) ? v->floatValue : defaultValue;
 }
 
@@ -552,7 +603,7 @@ bool PreferencesStore::Sync()
 void PreferencesStore::Release()
 {
     Sync();
-    m_Values = core::hash_map<core::string, Value>(m_Values.get_memory_label());
+    m_Values = ValueMap(m_Values.get_memory_label());
     m_Loaded = false;
 }
 
@@ -609,6 +660,14 @@ int32_t GetInt(const char* key, int32_t defaultValue)
 float GetFloat(const char* key, float defaultValue)
 {
     return GetPreferencesStore().GetFloat(key, defaultValue);
+}
+int32_t GetIntOfMappedKey(std::string_view key, int32_t defaultValue)
+{
+    return GetPreferencesStore().GetIntOfMappedKey(key, defaultValue);
+}
+float GetFloatOfMappedKey(std::string_view key, float defaultValue)
+{
+    return GetPreferencesStore().GetFloatOfMappedKey(key, defaultValue);
 }
 core::string GetString(const char* key, const char* defaultValue)
 {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class PreferencesStore
 {
@@ -35,6 +36,10 @@ class PreferencesStore
     // GetFloat); anything else answers the default.
     int32_t GetInt(const char* key, int32_t defaultValue);
     float GetFloat(const char* key, float defaultValue);
+    // The same for a key already mapped ("@" as "_") whose length is known: scripts read these
+    // every frame.
+    int32_t GetIntOfMappedKey(std::string_view key, int32_t defaultValue);
+    float GetFloatOfMappedKey(std::string_view key, float defaultValue);
     core::string GetString(const char* key, const char* defaultValue);
     bool HasKey(const char* key);
     void DeleteKey(const char* key);
@@ -75,13 +80,24 @@ class PreferencesStore
     };
     static const char* ReadLineEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
     static const char* ReadJsonEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
+    // Keys are short: a hash made for short inputs, and an inline compare.
+    struct KeyHash
+    {
+        size_t operator()(const core::string& key) const noexcept;
+    };
+    struct KeyEqual
+    {
+        bool operator()(const core::string& a, const core::string& b) const noexcept;
+    };
     void EnsureLoaded();
     void Put(const char* key, const Value& value);
     const Value* Find(const char* key);
+    const Value* FindMapped(std::string_view key);
 
     core::string m_Path;
     // Scripts read values every frame: by hash. The file lists them sorted by key.
-    core::hash_map<core::string, Value> m_Values{kMemDynamicArray};
+    using ValueMap = core::hash_map<core::string, Value, KeyHash, KeyEqual>;
+    ValueMap m_Values{kMemDynamicArray};
     bool m_Loaded = false;
     bool m_Dirty = false;
 };
@@ -99,6 +115,8 @@ bool SetFloat(const char* key, float value);
 bool SetString(const char* key, const char* value);
 int32_t GetInt(const char* key, int32_t defaultValue);
 float GetFloat(const char* key, float defaultValue);
+int32_t GetIntOfMappedKey(std::string_view key, int32_t defaultValue);
+float GetFloatOfMappedKey(std::string_view key, float defaultValue);
 core::string GetString(const char* key, const char* defaultValue);
 bool HasKey(const char* key);
 void DeleteKey(const char* key);

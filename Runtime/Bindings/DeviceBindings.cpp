@@ -15,7 +15,11 @@
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace
@@ -32,8 +36,8 @@ qv::Ref<System::String> ManagedText(const char* utf8)
     return System::String::FromUtf8(utf8 != nullptr ? utf8 : "");
 }
 
-// A preference key as NUL-terminated UTF-8, on the stack for keys of ordinary length (scripts read
-// preferences every frame).
+// A preference key as NUL-terminated UTF-8 with "@" mapped to "_" as the store does, on the stack
+// for keys of ordinary length (scripts read preferences every frame).
 class PreferenceKey
 {
   public:
@@ -43,31 +47,73 @@ class PreferenceKey
         if (units > kStackUnits)
         {
             m_Heap = Utf8Of(key);
+            std::replace(m_Heap.data(), m_Heap.data() + m_Heap.size(), '@', '_');
             m_Text = m_Heap.c_str();
             return;
         }
         const char16_t* chars = units == 0 ? nullptr : key->Chars();
-        // Keys are nearly always ASCII: one narrowing pass the compiler vectorises, which also notes
-        // whether any unit was not ASCII; only then the full converter.
+        // Keys are nearly always ASCII: one narrowing pass (eight units at a time), which also notes
+        // whether any unit was not ASCII or NUL; only then the full converter or a length count.
         char16_t any = 0;
-        for (size_t i = 0; i < units; ++i)
+        bool nul = false;
+        size_t i = 0;
+#if defined(__SSE2__)
+        __m128i bits = _mm_setzero_si128();
+        __m128i zeros = _mm_setzero_si128();
+        auto eight = [&](size_t at)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+            bits = _mm_or_si128(bits, v);
+            zeros = _mm_or_si128(zeros, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+            const __m128i sign = _mm_cmpeq_epi16(v, _mm_set1_epi16('@'));
+            const __m128i mapped = _mm_or_si128(_mm_andnot_si128(sign, v), _mm_and_si128(sign, _mm_set1_epi16('_')));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m_Stack + at), _mm_packus_epi16(mapped, mapped));
+        };
+        for (; i + 8 <= units; i += 8)
+            eight(i);
+        // The last partial group again as the final eight units (writing the same bytes twice).
+        if (i < units && units >= 8)
+        {
+            eight(units - 8);
+            i = units;
+        }
+        // A lane with a bit at or above 0x80 set is not ASCII.
+        const __m128i high = _mm_and_si128(bits, _mm_set1_epi16(-0x80));
+        any = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF ? 0x80 : 0;
+        nul = _mm_movemask_epi8(zeros) != 0;
+#endif
+        for (; i < units; ++i)
         {
             any |= chars[i];
-            m_Stack[i] = static_cast<char>(chars[i]);
+            nul |= chars[i] == 0;
+            m_Stack[i] = chars[i] == u'@' ? '_' : static_cast<char>(chars[i]);
         }
         size_t written = units;
         if (any >= 0x80)
+        {
             written = qv::ConvertUtf16ToUtf8(chars, units, m_Stack, sizeof m_Stack - 1);
+            std::replace(m_Stack, m_Stack + written, '@', '_');
+        }
         m_Stack[written] = '\0';
         m_Text = m_Stack;
+        // The store's keys end at a NUL (they are C strings), so a read does too.
+        m_Length = nul || any >= 0x80 ? strlen(m_Stack) : written;
     }
-    const char* c_str() const { return m_Text; }
+    const char* c_str() const
+    {
+        return m_Text;
+    }
+    std::string_view view() const
+    {
+        return {m_Text, m_Heap.empty() ? m_Length : strlen(m_Text)};
+    }
 
   private:
     static constexpr size_t kStackUnits = 127;
     char m_Stack[4 * kStackUnits + 1];
     core::string m_Heap;
     const char* m_Text;
+    size_t m_Length = 0;
 };
 } // namespace
 
@@ -183,14 +229,14 @@ int32_t PlayerPrefs_GetInt(qv::Ref<System::String> key, int32_t defaultValue)
 {
     if (g_ShellQueries.getPreferenceInt == nullptr)
         return defaultValue;
-    return g_ShellQueries.getPreferenceInt(PreferenceKey(key).c_str(), defaultValue);
+    return g_ShellQueries.getPreferenceInt(PreferenceKey(key).view(), defaultValue);
 }
 
 float PlayerPrefs_GetFloat(qv::Ref<System::String> key, float defaultValue)
 {
     if (g_ShellQueries.getPreferenceFloat == nullptr)
         return defaultValue;
-    return g_ShellQueries.getPreferenceFloat(PreferenceKey(key).c_str(), defaultValue);
+    return g_ShellQueries.getPreferenceFloat(PreferenceKey(key).view(), defaultValue);
 }
 
 qv::Ref<System::String> PlayerPrefs_GetString(qv::Ref<System::String> key, qv::Ref<System::String> defaultValue)

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct ScriptingShellQueries
 {
@@ -14,8 +15,9 @@ struct ScriptingShellQueries
     bool (*setPreferenceInt)(const char* key, int32_t value);
     bool (*setPreferenceFloat)(const char* key, float value);
     bool (*setPreferenceString)(const char* key, const char* value);
-    int32_t (*getPreferenceInt)(const char* key, int32_t defaultValue);
-    float (*getPreferenceFloat)(const char* key, float defaultValue);
+    // Reads scripts make every frame take the key with its length, "@" already mapped to "_".
+    int32_t (*getPreferenceInt)(std::string_view key, int32_t defaultValue);
+    float (*getPreferenceFloat)(std::string_view key, float defaultValue);
     core::string (*getPreferenceString)(const char* key, const char* defaultValue);
     bool (*hasPreference)(const char* key);
     void (*deletePreference)(const char* key);

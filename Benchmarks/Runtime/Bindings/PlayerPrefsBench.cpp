@@ -35,7 +35,7 @@ qv::Ref<qv::Array<qv::Ref<System::String>>>& ManagedKeys()
         SetPreferencesStore(&store);
         ScriptingShellQueries queries{};
         queries.setPreferenceInt = &::PlayerPrefs::SetInt;
-        queries.getPreferenceInt = &::PlayerPrefs::GetInt;
+        queries.getPreferenceInt = &::PlayerPrefs::GetIntOfMappedKey;
         SetScriptingShellQueries(queries);
         auto* root = static_cast<qv::Ref<qv::Array<qv::Ref<System::String>>>*>(
             qv::Heap::AllocRoot(sizeof(qv::Ref<qv::Array<qv::Ref<System::String>>>)));

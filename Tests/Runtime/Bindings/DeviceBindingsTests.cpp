@@ -67,8 +67,8 @@ ScriptingShellQueries ShellQueries()
     q.setPreferenceInt = &::PlayerPrefs::SetInt;
     q.setPreferenceFloat = &::PlayerPrefs::SetFloat;
     q.setPreferenceString = &::PlayerPrefs::SetString;
-    q.getPreferenceInt = &::PlayerPrefs::GetInt;
-    q.getPreferenceFloat = &::PlayerPrefs::GetFloat;
+    q.getPreferenceInt = &::PlayerPrefs::GetIntOfMappedKey;
+    q.getPreferenceFloat = &::PlayerPrefs::GetFloatOfMappedKey;
     q.getPreferenceString = &::PlayerPrefs::GetString;
     q.hasPreference = &::PlayerPrefs::HasKey;
     q.deletePreference = &::PlayerPrefs::DeleteKey;
@@ -144,6 +144,40 @@ TEST_F(ManagedDevice, PreferencesAreTypedAndKeysMapAtToUnderscore)
     EXPECT_TRUE(PlayerPrefs::HasKey(Text("a_b")));
     PlayerPrefs::DeleteKey(Text("a_b"));
     EXPECT_FALSE(PlayerPrefs::HasKey(Text("a@b")));
+}
+
+// Reads convert and map keys eight units at a time: "@" in either part of a key, keys of several
+// lengths, non-ASCII and long keys, and a NUL (a key ends there, as the store's written keys do).
+TEST_F(ManagedDevice, ReadsFindKeysOfEveryShapeUnderTheirStoredName)
+{
+    const std::string longKey = std::string(200, 'k') + "@end";
+    struct Case
+    {
+        std::u16string written;
+        std::u16string read;
+    } cases[] = {
+        {u"@", u"_"},
+        {u"abcdefg@", u"abcdefg_"},
+        {u"abcdefgh@ij", u"abcdefgh_ij"},
+        {u"@bcdefghijklmnop", u"_bcdefghijklmnop"},
+        {u"caf\u00e9@1", u"caf\u00e9_1"},
+        {u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9@", u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9_"},
+        {std::u16string(longKey.begin(), longKey.end()), std::u16string(200, u'k') + u"_end"},
+        {u"cut", std::u16string(u"cut\0abcdefghij", 14)},
+        {u"cutcutcut", std::u16string(u"cutcutcut\0tail", 14)},
+    };
+    int32_t value = 100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(value);
+        qv::Ref<System::String> written = System::String::FromUtf16(std::u16string_view(c.written));
+        qv::Ref<System::String> read = System::String::FromUtf16(std::u16string_view(c.read));
+        PlayerPrefs::SetInt(written, value);
+        EXPECT_EQ(PlayerPrefs::GetInt(read, -1), value);
+        EXPECT_EQ(PlayerPrefs::GetInt(written, -1), value);
+        EXPECT_EQ(PlayerPrefs::GetFloat(read, 2.5f), 2.5f) << "an integer is no float";
+        ++value;
+    }
 }
 
 void NoteDeleteAll(bool after)
@@ -265,9 +299,10 @@ TEST_F(ManagedDevice, SystemInfoFromTheShellAndTheCapabilityRecord)
     EXPECT_TRUE(SystemInfo::SupportsRenderTextureFormat(TarvoEngine::RenderTextureFormat::RG16));
     caps.supportsRenderTextureFormat[25] = saved;
     for (int32_t bad : {26, -1})
-        EXPECT_EQ(Raised([bad]
-                         { SystemInfo::SupportsRenderTextureFormat(static_cast<TarvoEngine::RenderTextureFormat>(bad)); }),
-                  "ArgumentException: Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat")
+        EXPECT_EQ(
+            Raised([bad]
+                   { SystemInfo::SupportsRenderTextureFormat(static_cast<TarvoEngine::RenderTextureFormat>(bad)); }),
+            "ArgumentException: Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat")
             << bad;
     EXPECT_EQ(SystemInfo::get_graphicsShaderLevel(), caps.shaderLevel);
     EXPECT_EQ(SystemInfo::get_graphicsDeviceName()->ToUtf8(), caps.deviceName.c_str());
