@@ -48,7 +48,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 39> kInternalCallTables = {{
+const std::array<InternalCallTable, 47> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -88,6 +88,14 @@ const std::array<InternalCallTable, 39> kInternalCallTables = {{
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
+    {"Shader", &ShaderInternalCalls},
+    {"Material", &MaterialInternalCalls},
+    {"Mesh", &MeshInternalCalls},
+    {"MeshFilter", &MeshFilterInternalCalls},
+    {"Renderer", &RendererInternalCalls},
+    {"Camera", &CameraInternalCalls},
+    {"GL", &GLInternalCalls},
+    {"Graphics", &GraphicsInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{
