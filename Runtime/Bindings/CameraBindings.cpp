@@ -1,8 +1,11 @@
 // The natives of Camera that do more than forward one engine call: value types by reference, the
 // target texture, pixel sizes, point conversions, the camera lists, script rendering and the
 // event raycasts.
+#include "Runtime/Bindings/CameraBindings.h"
+
 #include "Managed/TarvoEngine/Camera.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -13,7 +16,10 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,7 +64,42 @@ qv::Ref<TarvoEngine::GameObject> CameraRaycast(const Camera& camera, const Tarvo
         return nullptr;
     return WrapperOf<TarvoEngine::GameObject>(raycast->GetHitGameObject(hit));
 }
+// The scripts' callback list for this moment of a camera's culling or rendering (exceptions are
+// logged by the invocation).
+void FireManagedCameraCallback(ScriptingMethodPtr dispatcher, Camera* camera)
+{
+    if (dispatcher.IsNull() || camera == nullptr || GetScriptRuntimeManagerPtr() == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(camera);
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation(dispatcher);
+    invocation.arguments.AddObject(wrapper);
+    invocation.logContextInstanceID = camera->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void FireManagedPreCull(Camera* camera)
+{
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreCull, camera);
+}
+
+void FireManagedPreRender(Camera* camera)
+{
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, camera);
+}
 } // namespace
+
+void InstallCameraScriptingHooks()
+{
+    static bool s_Installed = false;
+    if (s_Installed)
+        return;
+    s_Installed = true;
+    GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
+    GetGlobalCallbacks().cameraPreRender.Register(&FireManagedPreRender);
+}
 
 void Camera_INTERNAL_set_backgroundColor(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Color& value)
 {

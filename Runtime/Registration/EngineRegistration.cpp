@@ -10,6 +10,7 @@
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/AudioBindings.h"
+#include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
@@ -157,6 +158,7 @@ void InstallEngineRegistrations()
     // the bindings.
     InstallPhysicsScriptingHooks();
     InstallAudioScriptingHooks();
+    InstallCameraScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

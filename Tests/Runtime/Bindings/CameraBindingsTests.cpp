@@ -2,6 +2,8 @@
 // point conversions, the camera lists and their refusals, the main camera, the callback lists and
 // the event raycast's preconditions.
 #include "Managed/TarvoEngine/Camera.h"
+#include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -233,6 +235,17 @@ TEST_F(ManagedCameras, CallbackListsRunTheirHandlersInSubscriptionOrder)
     TarvoEngine::Camera::FireOnPostRender(camera);
     TarvoEngine::Camera::FireOnPreCull(camera);
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:Eye", "b"}));
+
+    // The engine's camera callbacks reach the lists; the post-render list has no engine call yet.
+    s_Calls.clear();
+    TarvoEngine::Camera::S().onPostRender = nullptr;
+    TarvoEngine::Camera::S().onPreCull = a;
+    InstallCameraScriptingHooks();
+    InstallCameraScriptingHooks();
+    Camera* native = static_cast<Camera*>(GetCachedNativePointer(camera.get()));
+    GetGlobalCallbacks().cameraPreCull.Invoke(native);
+    GetGlobalCallbacks().cameraPreRender.Invoke(native);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:Eye"})) << "installed once, one call per culling";
 
     // The engine finds the dispatchers by name.
     const CoreScriptingClasses& table = GetCoreScriptingClasses();
