@@ -22,26 +22,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cmath>
-#include <cstring>
 
 static_assert(sizeof(TarvoEngine::Rect) == sizeof(Rectf), "both rectangles are four floats");
 
 namespace
 {
-Matrix4x4f CameraNativeMatrix(const TarvoEngine::Matrix4x4& m)
-{
-    Matrix4x4f native;
-    std::memcpy(native.GetPtr(), &m, sizeof m);
-    return native;
-}
-
-TarvoEngine::Matrix4x4 CameraManagedMatrix(const Matrix4x4f& native)
-{
-    TarvoEngine::Matrix4x4 m;
-    std::memcpy(&m, native.GetPtr(), sizeof m);
-    return m;
-}
-
 TarvoEngine::Rect CameraManagedRect(const Rectf& r)
 {
     return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
@@ -103,7 +88,7 @@ void InstallCameraScriptingHooks()
 
 void Camera_INTERNAL_set_backgroundColor(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Color& value)
 {
-    NativeReceiverOf<Camera>(self).SetBackgroundColor(ColorRGBAf(value.r, value.g, value.b, value.a));
+    NativeReceiverOf<Camera>(self).SetBackgroundColor(ToNative(value));
 }
 
 void Camera_INTERNAL_get_rect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
@@ -149,22 +134,22 @@ int32_t Camera_get_pixelHeight(qv::Ref<TarvoEngine::Camera> self)
 
 void Camera_INTERNAL_get_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
 {
-    value = CameraManagedMatrix(NativeReceiverOf<Camera>(self).GetWorldToCameraMatrix());
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetWorldToCameraMatrix());
 }
 
 void Camera_INTERNAL_set_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
 {
-    NativeReceiverOf<Camera>(self).SetWorldToCameraMatrix(CameraNativeMatrix(value));
+    NativeReceiverOf<Camera>(self).SetWorldToCameraMatrix(ToNative(value));
 }
 
 void Camera_INTERNAL_get_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
 {
-    value = CameraManagedMatrix(NativeReceiverOf<Camera>(self).GetProjectionMatrix());
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetProjectionMatrix());
 }
 
 void Camera_INTERNAL_set_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
 {
-    NativeReceiverOf<Camera>(self).SetProjectionMatrix(CameraNativeMatrix(value));
+    NativeReceiverOf<Camera>(self).SetProjectionMatrix(ToNative(value));
 }
 
 void Camera_INTERNAL_CALL_WorldToScreenPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,

@@ -14,17 +14,8 @@
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 
-#include <cstring>
-
 namespace
 {
-Matrix4x4f GraphicsNativeMatrix(const TarvoEngine::Matrix4x4& m)
-{
-    Matrix4x4f native;
-    std::memcpy(native.GetPtr(), &m, sizeof m);
-    return native;
-}
-
 bool PrepareScriptMeshBuffers(const MeshBatchData& batch, uint32_t channelMask, PreparedMeshBuffers& out)
 {
     return GetMeshNodeDrawBuffers(MeshRenderNodeData::FromBatch(batch), channelMask, out, 0, false);
@@ -105,7 +96,7 @@ void GL_LoadOrtho()
 void GL_INTERNAL_CALL_LoadProjectionMatrix(TarvoEngine::Matrix4x4& mat)
 {
     GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(GraphicsNativeMatrix(mat));
+    device.SetProjectionMatrix(ToNative(mat));
     device.UpdateViewProjectionMatrix();
 }
 
@@ -116,8 +107,7 @@ void GL_SetRevertBackfacing(bool revertBackFaces)
 
 void GL_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, TarvoEngine::Color& backgroundColor, float depth)
 {
-    GLClearFromScript(clearDepth, clearColor,
-                      ColorRGBAf(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a), depth);
+    GLClearFromScript(clearDepth, clearColor, ToNative(backgroundColor), depth);
 }
 
 // Cameras have no skybox here: clearing with one does nothing.
@@ -142,7 +132,7 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(qv::Ref<TarvoEngine::Mesh> mes
     batch.hasVertexData = data.meshData->GetVertexCount() > 0;
     batch.vertexFormat = data.rendering->vertexFormat;
     batch.prepareBuffers = &PrepareScriptMeshBuffers;
-    DrawMeshNow(batch, subsetIndex, GraphicsNativeMatrix(matrix));
+    DrawMeshNow(batch, subsetIndex, ToNative(matrix));
     data.Release();
 }
 

@@ -18,19 +18,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 
-#include <cstring>
-
-static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
-
 namespace
 {
-Matrix4x4f MaterialNativeMatrix(const TarvoEngine::Matrix4x4& m)
-{
-    Matrix4x4f native;
-    std::memcpy(native.GetPtr(), &m, sizeof m);
-    return native;
-}
-
 void SetGlobalKeyword(const qv::Ref<System::String>& keyword, bool enabled)
 {
     PassContext* context = GetGlobalPassContextPtr();
@@ -54,11 +43,6 @@ void SetMaterialTexture(Material& material, int32_t nameID, Texture* texture)
     TextureReferenceRecord record;
     const bool resolved = ResolveSavedTexture(texture->GetInstanceID(), record);
     material.SetTexture(nameID, texture->GetInstanceID(), resolved ? &record : nullptr);
-}
-
-TarvoEngine::Color MaterialManagedColor(const ColorRGBAf& c)
-{
-    return TarvoEngine::Color{c.r, c.g, c.b, c.a};
 }
 
 template <typename Managed> void BindNewMaterial(const qv::Ref<Managed>& mono, Material* material)
@@ -112,7 +96,7 @@ void Shader_INTERNAL_CALL_SetGlobalVectorImpl(int32_t nameID, TarvoEngine::Vecto
 void Shader_INTERNAL_CALL_SetGlobalMatrixImpl(int32_t nameID, TarvoEngine::Matrix4x4& mat)
 {
     if (PassContext* context = GetGlobalPassContextPtr())
-        SetGlobalMatrix(*context, GetGfxDevice(), nameID, MaterialNativeMatrix(mat));
+        SetGlobalMatrix(*context, GetGfxDevice(), nameID, ToNative(mat));
 }
 
 void Shader_SetGlobalTextureImpl(int32_t nameID, qv::Ref<TarvoEngine::Texture> tex)
@@ -142,7 +126,7 @@ void Material_SetIntImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, in
 
 void Material_INTERNAL_CALL_SetColorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, TarvoEngine::Color& color)
 {
-    NativeReceiverOf<Material>(self).SetColor(nameID, ColorRGBAf(color.r, color.g, color.b, color.a));
+    NativeReceiverOf<Material>(self).SetColor(nameID, ToNative(color));
 }
 
 // Colours and vectors are one store: a vector is set as a colour.
@@ -155,7 +139,7 @@ void Material_INTERNAL_CALL_SetVectorImpl(qv::Ref<TarvoEngine::Material> self, i
 void Material_INTERNAL_CALL_SetMatrixImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID,
                                           TarvoEngine::Matrix4x4& matrix)
 {
-    NativeReceiverOf<Material>(self).SetMatrix(nameID, MaterialNativeMatrix(matrix));
+    NativeReceiverOf<Material>(self).SetMatrix(nameID, ToNative(matrix));
 }
 
 void Material_SetTextureImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, qv::Ref<TarvoEngine::Texture> value)
@@ -166,7 +150,7 @@ void Material_SetTextureImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID
 
 void Material_INTERNAL_CALL_GetColorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID, TarvoEngine::Color& value)
 {
-    value = MaterialManagedColor(NativeReceiverOf<Material>(self).GetColor(nameID));
+    value = ManagedValueOf(NativeReceiverOf<Material>(self).GetColor(nameID));
 }
 
 void Material_INTERNAL_CALL_GetVectorImpl(qv::Ref<TarvoEngine::Material> self, int32_t nameID,
