@@ -27,11 +27,6 @@ using TarvoEngine::Vector3;
 namespace
 {
 
-std::string CameraExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class ManagedCameras : public QueryFixture
 {
   protected:
@@ -130,8 +125,8 @@ TEST_F(ManagedCameras, PropertiesReadBackThroughTheEngineCamera)
     EXPECT_FLOAT_EQ(camera->get_projectionMatrix().m00, 0.5f);
 
     TarvoEngine::Object::DestroyImmediate(camera);
-    EXPECT_EQ(CameraExceptionText(qv::Catch([&] { camera->get_depth(); }).get()), "NullReferenceException: ");
-    EXPECT_EQ(CameraExceptionText(qv::Catch([&] { camera->WorldToScreenPoint(Vector3{}); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { camera->get_depth(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { camera->WorldToScreenPoint(Vector3{}); }).get()),
               "NullReferenceException: ");
 }
 
@@ -195,10 +190,10 @@ TEST_F(ManagedCameras, CameraListsTheMainCameraAndTheirRefusals)
     const int32_t count = TarvoEngine::Camera::get_allCamerasCount();
     ASSERT_GE(count, 2);
 
-    EXPECT_EQ(CameraExceptionText(qv::Catch([] { TarvoEngine::Camera::GetAllCameras(nullptr); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([] { TarvoEngine::Camera::GetAllCameras(nullptr); }).get()),
               "NullReferenceException: (null)");
     Cameras small = qv::Array<qv::Ref<TarvoEngine::Camera>>::New(count - 1);
-    EXPECT_EQ(CameraExceptionText(qv::Catch([&] { TarvoEngine::Camera::GetAllCameras(small); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { TarvoEngine::Camera::GetAllCameras(small); }).get()),
               "ArgumentException: Passed in array to fill with cameras is to small to hold the number of cameras. Use "
               "Camera.allCamerasCount to get the needed size.");
     for (int32_t i = 0; i < small->Length(); ++i)

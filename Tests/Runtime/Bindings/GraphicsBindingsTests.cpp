@@ -17,11 +17,6 @@
 namespace
 {
 
-std::string GraphicsExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 // Keeps what immediate mode and clears were asked.
 class ImmediateRecordingDevice : public GfxDeviceRecording
 {
@@ -100,7 +95,7 @@ TEST_F(ManagedImmediateDrawing, BeginTakesTheFiveModesAndTheLastPassesChannels)
 
     m_Device.begins.clear();
     for (int32_t bad : {0, 3, 6, 8, -1})
-        EXPECT_EQ(GraphicsExceptionText(qv::Catch([bad] { TarvoEngine::GL::Begin(bad); }).get()),
+        EXPECT_EQ(ManagedExceptionText(qv::Catch([bad] { TarvoEngine::GL::Begin(bad); }).get()),
                   "TarvoException: Invalid mode for GL.Begin")
             << bad;
     EXPECT_TRUE(m_Device.begins.empty()) << "a refused mode begins nothing";
@@ -170,7 +165,7 @@ TEST_F(ManagedImmediateDrawing, MeshesDrawNowOnlyAfterASetPass)
     }
     TarvoEngine::Object::DestroyImmediate(mesh);
     EXPECT_EQ(
-        GraphicsExceptionText(
+        ManagedExceptionText(
             qv::Catch([&] { TarvoEngine::Graphics::DrawMeshNow(mesh, TarvoEngine::Matrix4x4::get_identity(), 0); })
                 .get()),
         "NullReferenceException: ");

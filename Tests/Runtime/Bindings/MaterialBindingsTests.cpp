@@ -33,11 +33,6 @@ Material& NativeMaterial(const qv::Ref<TarvoEngine::Material>& material)
     return *static_cast<Material*>(GetCachedNativePointer(material.get()));
 }
 
-std::string MaterialExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class ManagedMaterials : public QueryFixture
 {
   protected:
@@ -89,7 +84,7 @@ TEST_F(ManagedMaterials, ShadersAreFoundByNameAndReportSupport)
     EXPECT_TRUE(shader->get_isSupported());
     m_World.m_Shaders.pop_back();
     TarvoEngine::Object::DestroyImmediate(shader);
-    EXPECT_EQ(MaterialExceptionText(qv::Catch([&] { shader->get_isSupported(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { shader->get_isSupported(); }).get()), "NullReferenceException: ");
 }
 
 TEST_F(ManagedMaterials, GlobalKeywordsLodAndPropertiesReachThePassContext)
@@ -211,13 +206,13 @@ TEST_F(ManagedMaterials, CreationCopiesAndRefusals)
 
     // A null or destroyed shader or source is refused before anything is made.
     EXPECT_EQ(
-        MaterialExceptionText(qv::Catch([] { TarvoEngine::Material::Create(qv::Ref<TarvoEngine::Shader>()); }).get()),
+        ManagedExceptionText(qv::Catch([] { TarvoEngine::Material::Create(qv::Ref<TarvoEngine::Shader>()); }).get()),
         "NullReferenceException: ");
     qv::Ref<TarvoEngine::Material> gone = TarvoEngine::Material::Create(MakeShader("Test/Gone"));
     TarvoEngine::Object::DestroyImmediate(gone);
-    EXPECT_EQ(MaterialExceptionText(qv::Catch([&] { TarvoEngine::Material::Create(gone); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { TarvoEngine::Material::Create(gone); }).get()),
               "NullReferenceException: ");
-    EXPECT_EQ(MaterialExceptionText(qv::Catch([&] { gone->SetFloat(0, 1.0f); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { gone->SetFloat(0, 1.0f); }).get()), "NullReferenceException: ");
 
     // The shader can be changed and cleared.
     qv::Ref<TarvoEngine::Shader> next = MakeShader("Test/Next");

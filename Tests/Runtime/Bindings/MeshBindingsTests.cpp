@@ -38,11 +38,6 @@ const bool s_RenderingSuiteClasses = AddSuiteClassList(&RegisterRenderingSuiteCl
 
 template <class T> using ListOf = System::Collections::Generic::List<T>;
 
-std::string MeshExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class ManagedMeshes : public QueryFixture
 {
   protected:
@@ -203,14 +198,14 @@ TEST_F(ManagedMeshes, ChannelCallsRefuseCountsAndElementsTheirArraysDoNotHold)
     qv::Ref<TarvoEngine::Mesh> mesh = Triangle();
     qv::Ref<qv::Array<Vector3>> three = ArrayOf<Vector3>({{0, 0, 0}, {0, 0, 1}, {0, 0, 1}});
     // A count past the array would read beyond it.
-    EXPECT_EQ(MeshExceptionText(qv::Catch(
-                                    [&]
-                                    {
-                                        TarvoEngine::icall::Mesh_SetArrayForChannelImpl(
-                                            mesh, MeshInternalShaderChannel::Normal,
-                                            MeshInternalVertexChannelType::Float, 3, three, 1000);
-                                    })
-                                    .get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch(
+                                       [&]
+                                       {
+                                           TarvoEngine::icall::Mesh_SetArrayForChannelImpl(
+                                               mesh, MeshInternalShaderChannel::Normal,
+                                               MeshInternalVertexChannelType::Float, 3, three, 1000);
+                                       })
+                                       .get()),
               "ArgumentOutOfRangeException: The count 1000 is outside the array of 3 elements.");
     // Elements narrower than the channel claims.
     qv::Ref<qv::Array<Vector2>> narrow = ArrayOf<Vector2>({{0, 0}, {0, 0}, {0, 0}});
@@ -222,9 +217,9 @@ TEST_F(ManagedMeshes, ChannelCallsRefuseCountsAndElementsTheirArraysDoNotHold)
                   })
                   .get(),
               nullptr);
-    EXPECT_EQ(
-        MeshExceptionText(qv::Catch([&] { TarvoEngine::icall::Mesh_SetTrianglesImpl(mesh, 0, three, 3, true); }).get()),
-        "ArgumentException: The array's elements are not 4 bytes wide.");
+    EXPECT_EQ(ManagedExceptionText(
+                  qv::Catch([&] { TarvoEngine::icall::Mesh_SetTrianglesImpl(mesh, 0, three, 3, true); }).get()),
+              "ArgumentException: The array's elements are not 4 bytes wide.");
     EXPECT_EQ(mesh->get_normals()->Length(), 0);
     EXPECT_EQ(mesh->get_tangents()->Length(), 0);
     // A uv dimension of 5 gives no array.
@@ -245,7 +240,7 @@ TEST_F(ManagedMeshes, ChannelCallsRefuseCountsAndElementsTheirArraysDoNotHold)
     EXPECT_EQ(mesh->get_vertexCount(), 65535);
 
     TarvoEngine::Object::DestroyImmediate(mesh);
-    EXPECT_EQ(MeshExceptionText(qv::Catch([&] { mesh->get_vertexCount(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { mesh->get_vertexCount(); }).get()), "NullReferenceException: ");
     // The sub-mesh error printers log without a receiver.
     ConsoleCapture console;
     TarvoEngine::icall::Mesh_PrintErrorBadSubmeshIndexIndices(mesh);
@@ -276,5 +271,5 @@ TEST_F(ManagedMeshes, AFilterHandsOutItsOwnMeshAndTakesNewOnes)
     EXPECT_EQ(filter->GetSharedMeshID(), 0);
 
     TarvoEngine::Object::DestroyImmediate(managed);
-    EXPECT_EQ(MeshExceptionText(qv::Catch([&] { managed->set_mesh(shared); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { managed->set_mesh(shared); }).get()), "NullReferenceException: ");
 }

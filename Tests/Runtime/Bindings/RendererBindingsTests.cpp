@@ -19,11 +19,6 @@ namespace
 
 using MaterialArray = qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>>;
 
-std::string RendererExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class ManagedRenderers : public QueryFixture
 {
   protected:
@@ -93,7 +88,7 @@ TEST_F(ManagedRenderers, FlagsAndSortingReadBackAsStored)
     EXPECT_EQ(bounds.m_Extents.y, 0.0f);
 
     TarvoEngine::Object::DestroyImmediate(renderer);
-    EXPECT_EQ(RendererExceptionText(qv::Catch([&] { renderer->get_enabled(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { renderer->get_enabled(); }).get()), "NullReferenceException: ");
 }
 
 TEST_F(ManagedRenderers, SharedSlotsAndTheRenderersOwnCopies)
@@ -143,15 +138,15 @@ TEST_F(ManagedRenderers, SharedSlotsAndTheRenderersOwnCopies)
 
     for (bool toShared : {false, true})
     {
-        EXPECT_EQ(RendererExceptionText(qv::Catch(
-                                            [&]
-                                            {
-                                                if (toShared)
-                                                    renderer->set_sharedMaterials(nullptr);
-                                                else
-                                                    renderer->set_materials(nullptr);
-                                            })
-                                            .get()),
+        EXPECT_EQ(ManagedExceptionText(qv::Catch(
+                                           [&]
+                                           {
+                                               if (toShared)
+                                                   renderer->set_sharedMaterials(nullptr);
+                                               else
+                                                   renderer->set_materials(nullptr);
+                                           })
+                                           .get()),
                   "NullReferenceException: material array is null");
     }
     EXPECT_EQ(native->GetMaterialCount(), 2) << "a refused array changes nothing";
