@@ -8,9 +8,12 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Ray.h"
+#include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
@@ -129,6 +132,21 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::CharacterController::s_Type,
         &TarvoEngine::Collision::s_Type,
         &TarvoEngine::ControllerColliderHit::s_Type,
+        // Shaders, materials, meshes, renderers, cameras, immediate drawing.
+        &TarvoEngine::Shader::s_Type,
+        &TarvoEngine::Material::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::MeshInternalShaderChannel>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::MeshInternalVertexChannelType>::s_Type,
+        &TarvoEngine::Mesh::s_Type,
+        &TarvoEngine::MeshFilter::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::Rendering::ShadowCastingMode>::s_Type,
+        &TarvoEngine::Renderer::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::CameraClearFlags>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
+        &TarvoEngine::Camera::s_Type,
+        &TarvoEngine::Camera::CameraCallback::s_Type,
+        &TarvoEngine::GL::s_Type,
+        &TarvoEngine::Graphics::s_Type,
         // Audio.
         &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
         &TarvoEngine::AudioClip::s_Type,
@@ -159,6 +177,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Texture::s_Type,
         &TarvoEngine::Texture2D::s_Type,
         &TarvoEngine::Cubemap::s_Type,
+        &TarvoEngine::RenderTexture::s_Type,
     };
     for (qv::TypeInfo* t : types)
         qv::RegisterType(assembly, *t);

@@ -41,6 +41,7 @@ qv::Ref<Cubemap> Cubemap::Create(int32_t size, TextureFormat format, bool mipmap
 QV_DEFINE_TYPE(TarvoEngine::Texture, "TarvoEngine", "Texture") {}
 QV_DEFINE_TYPE(TarvoEngine::Texture2D, "TarvoEngine", "Texture2D") {}
 QV_DEFINE_TYPE(TarvoEngine::Cubemap, "TarvoEngine", "Cubemap") {}
+QV_DEFINE_TYPE(TarvoEngine::RenderTexture, "TarvoEngine", "RenderTexture") {}
 QV_DEFINE_ENUM(TarvoEngine::FilterMode, "TarvoEngine", "FilterMode", qv::g_Int32Type,
                {{0, "Point"}, {1, "Bilinear"}, {2, "Trilinear"}})
 QV_DEFINE_ENUM(TarvoEngine::TextureWrapMode, "TarvoEngine", "TextureWrapMode", qv::g_Int32Type,

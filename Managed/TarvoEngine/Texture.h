@@ -97,6 +97,7 @@ namespace TarvoEngine
 {
 class Texture2D;
 class Cubemap;
+class RenderTexture;
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Texture.api.h"
@@ -139,5 +140,13 @@ class Cubemap : public Texture
 
     // new Cubemap(size, format, mipmap): the same refusal as Texture2D.
     static qv::Ref<Cubemap> Create(int32_t size, TextureFormat format, bool mipmap);
+};
+
+// A texture the engine renders into; cameras and blits take it (its own API is not built yet).
+class RenderTexture : public Texture
+{
+    QV_CLASS(RenderTexture, Texture)
+  public:
+    RenderTexture() = default;
 };
 } // namespace TarvoEngine

@@ -6,10 +6,13 @@
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -55,6 +58,28 @@ inline Quaternionf ToNative(const TarvoEngine::Quaternion& q)
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
+static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
+inline Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m)
+{
+    Matrix4x4f native;
+    std::memcpy(native.GetPtr(), &m, sizeof m);
+    return native;
+}
+inline ColorRGBAf ToNative(const TarvoEngine::Color& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
+}
+
+inline TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
+{
+    TarvoEngine::Matrix4x4 m;
+    std::memcpy(&m, native.GetPtr(), sizeof m);
+    return m;
+}
+inline TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
+{
+    return TarvoEngine::Color{c.r, c.g, c.b, c.a};
+}
 inline TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
 {
     return TarvoEngine::Vector3{v.x, v.y, v.z};

@@ -19,3 +19,10 @@ template <typename Managed> qv::Ref<Managed> WrapperOf(Object* native)
 {
     return qv::AsObject<Managed>(GetOrCreateScriptingWrapper(native));
 }
+
+// An engine-object argument that may be absent: null, destroyed or of another class is none.
+template <typename T, typename Managed> T* NativeArgumentOrNull(const qv::Ref<Managed>& argument)
+{
+    Object* native = argument.IsNull() ? nullptr : GetCachedNativePointer(argument.get());
+    return native != nullptr && native->IsDerivedFrom<T>() ? static_cast<T*>(native) : nullptr;
+}

@@ -19,22 +19,6 @@
 
 namespace
 {
-static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
-
-Matrix4x4f MathNativeMatrix(const TarvoEngine::Matrix4x4& m)
-{
-    Matrix4x4f native;
-    std::memcpy(native.GetPtr(), &m, sizeof m);
-    return native;
-}
-
-TarvoEngine::Matrix4x4 MathManagedMatrix(const Matrix4x4f& native)
-{
-    TarvoEngine::Matrix4x4 m;
-    std::memcpy(&m, native.GetPtr(), sizeof m);
-    return m;
-}
-
 float MathClamp01(float t)
 {
     return t < 0.0f ? 0.0f : std::fmin(t, 1.0f);
@@ -161,13 +145,13 @@ void Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(TarvoEngine::Quaternion& q
 
 void Matrix4x4_INTERNAL_CALL_Inverse(TarvoEngine::Matrix4x4& m, TarvoEngine::Matrix4x4& value)
 {
-    Matrix4x4f inverse = MathNativeMatrix(m);
+    Matrix4x4f inverse = ToNative(m);
     if (!inverse.Invert_Full())
     {
         value = TarvoEngine::Matrix4x4{};
         return;
     }
-    value = MathManagedMatrix(inverse);
+    value = ManagedValueOf(inverse);
 }
 
 void Matrix4x4_INTERNAL_CALL_TRS(TarvoEngine::Vector3& pos, TarvoEngine::Quaternion& q, TarvoEngine::Vector3& s,
@@ -175,7 +159,7 @@ void Matrix4x4_INTERNAL_CALL_TRS(TarvoEngine::Vector3& pos, TarvoEngine::Quatern
 {
     Matrix4x4f m;
     m.SetTRS(ToNative(pos), ToNative(q), ToNative(s));
-    value = MathManagedMatrix(m);
+    value = ManagedValueOf(m);
 }
 
 // ---- Mathf --------------------------------------------------------------------------------------

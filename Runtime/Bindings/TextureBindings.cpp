@@ -26,11 +26,6 @@ template <typename T, typename Managed> T& ScriptReadableTexture(const qv::Ref<M
         RaiseTarvoException("%s", error.c_str());
     return texture;
 }
-
-ColorRGBAf TextureNativeColor(const TarvoEngine::Color& c)
-{
-    return ColorRGBAf(c.r, c.g, c.b, c.a);
-}
 } // namespace
 
 int32_t Texture_Internal_GetWidth(qv::Ref<TarvoEngine::Texture> t)
@@ -66,7 +61,7 @@ qv::Ref<TarvoEngine::Texture2D> Texture2D_get_whiteTexture()
 void Texture2D_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Texture2D> self, int32_t x, int32_t y,
                                       TarvoEngine::Color& color)
 {
-    ScriptReadableTexture<Texture2D>(self).SetPixel(0, x, y, TextureNativeColor(color));
+    ScriptReadableTexture<Texture2D>(self).SetPixel(0, x, y, ToNative(color));
 }
 
 void Texture2D_INTERNAL_CALL_GetPixelBilinear(qv::Ref<TarvoEngine::Texture2D> self, float u, float v,
@@ -124,5 +119,5 @@ void Cubemap_Internal_Create(qv::Ref<TarvoEngine::Cubemap> mono, int32_t size, T
 void Cubemap_INTERNAL_CALL_SetPixel(qv::Ref<TarvoEngine::Cubemap> self, TarvoEngine::CubemapFace face, int32_t x,
                                     int32_t y, TarvoEngine::Color& color)
 {
-    ScriptReadableTexture<Cubemap>(self).SetPixel(static_cast<int>(face), x, y, TextureNativeColor(color));
+    ScriptReadableTexture<Cubemap>(self).SetPixel(static_cast<int>(face), x, y, ToNative(color));
 }

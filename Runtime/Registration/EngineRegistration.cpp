@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Bindings/AnimationBindings.h"
 #include "Runtime/Bindings/AudioBindings.h"
+#include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
@@ -49,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 44> kInternalCallTables = {{
+const std::array<InternalCallTable, 52> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -94,6 +95,14 @@ const std::array<InternalCallTable, 44> kInternalCallTables = {{
     {"Texture", &TextureInternalCalls},
     {"Texture2D", &Texture2DInternalCalls},
     {"Cubemap", &CubemapInternalCalls},
+    {"Shader", &ShaderInternalCalls},
+    {"Material", &MaterialInternalCalls},
+    {"Mesh", &MeshInternalCalls},
+    {"MeshFilter", &MeshFilterInternalCalls},
+    {"Renderer", &RendererInternalCalls},
+    {"Camera", &CameraInternalCalls},
+    {"GL", &GLInternalCalls},
+    {"Graphics", &GraphicsInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{
@@ -156,6 +165,7 @@ void InstallEngineRegistrations()
     InstallPhysicsScriptingHooks();
     InstallAudioScriptingHooks();
     InstallAnimationScriptingHooks();
+    InstallCameraScriptingHooks();
 }
 
 const GfxBackendEntry* GetEngineGfxBackends(size_t* count)

@@ -21,6 +21,10 @@
     CLASS(behaviour, "TarvoEngine", "Behaviour", false)                                                                \
     CLASS(bitStream, "TarvoEngine", "BitStream", false)                                                                \
     CLASS(bounds, "TarvoEngine", "Bounds", false)                                                                      \
+    CLASS(camera, "TarvoEngine", "Camera", false)                                                                      \
+    METHOD(fireOnPostRender, "TarvoEngine", "Camera", "FireOnPostRender", true)                                        \
+    METHOD(fireOnPreCull, "TarvoEngine", "Camera", "FireOnPreCull", true)                                              \
+    METHOD(fireOnPreRender, "TarvoEngine", "Camera", "FireOnPreRender", true)                                          \
     CLASS(deallocateOnJobCompletion, "TarvoEngine.Collections", "DeallocateOnJobCompletionAttribute", true)            \
     CLASS(nativeContainer, "TarvoEngine.Collections", "NativeContainerAttribute", true)                                \
     CLASS(nativeContainerSupportsAtomicWrite, "TarvoEngine.Collections",                                               \

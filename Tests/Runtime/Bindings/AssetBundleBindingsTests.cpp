@@ -22,11 +22,6 @@ namespace
 {
 const bool g_BundleClassForRequests = AddSuiteClassList(&RegisterClass_AssetBundle);
 
-std::string ExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class BundleRequests : public QueryFixture
 {
   protected:
@@ -99,9 +94,10 @@ TEST_F(BundleRequests, FailedOrNeverQueuedLoadsAnswerNullAndAMissingOperationRai
     }
 
     qv::Ref<TarvoEngine::AssetBundleCreateRequest> empty = qv::New<TarvoEngine::AssetBundleCreateRequest>();
-    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_assetBundle(); }).get()));
     EXPECT_EQ("NullReferenceException: GetRef",
-              ExceptionText(qv::Catch([&] { empty->DisableCompatibilityChecks(); }).get()));
+              ManagedExceptionText(qv::Catch([&] { empty->get_assetBundle(); }).get()));
+    EXPECT_EQ("NullReferenceException: GetRef",
+              ManagedExceptionText(qv::Catch([&] { empty->DisableCompatibilityChecks(); }).get()));
 }
 TEST_F(BundleRequests, AssetRequestsAnswerTheLoadedObjectsOfTheRequestedTypeInLoadOrder)
 {
@@ -147,7 +143,7 @@ TEST_F(BundleRequests, AssetRequestsAnswerTheLoadedObjectsOfTheRequestedTypeInLo
     }
 
     qv::Ref<TarvoEngine::AssetBundleRequest> empty = qv::New<TarvoEngine::AssetBundleRequest>();
-    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_asset(); }).get()));
-    EXPECT_EQ("NullReferenceException: GetRef", ExceptionText(qv::Catch([&] { empty->get_allAssets(); }).get()));
+    EXPECT_EQ("NullReferenceException: GetRef", ManagedExceptionText(qv::Catch([&] { empty->get_asset(); }).get()));
+    EXPECT_EQ("NullReferenceException: GetRef", ManagedExceptionText(qv::Catch([&] { empty->get_allAssets(); }).get()));
 }
 } // namespace

@@ -120,6 +120,12 @@ class EngineTransform final : public TarvoEngine::Transform, public IHittable
 
 ScriptRuntimeManager& QueryWorld();
 
+// "Class: message" of a managed exception (qv::Catch), "<none>" without one.
+inline std::string ManagedExceptionText(System::Exception* e)
+{
+    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
+}
+
 class QueryFixture : public ::testing::Test
 {
   protected:

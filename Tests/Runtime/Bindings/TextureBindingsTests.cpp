@@ -17,11 +17,6 @@ namespace
 {
 const bool s_TextureClasses = AddSuiteClassList(&RegisterTextureClasses);
 
-std::string TextureExceptionText(System::Exception* e)
-{
-    return e != nullptr ? std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8() : std::string("<none>");
-}
-
 class TextureBindings : public QueryFixture
 {
   protected:
@@ -66,22 +61,22 @@ TEST_F(TextureBindings, ScriptTexturesHoldTheirSettingsSizesAndPixels)
     }
 
     texture->Apply(false, true);
-    EXPECT_EQ(TextureExceptionText(qv::Catch([&] { texture->SetPixel(0, 0, Color{}); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { texture->SetPixel(0, 0, Color{}); }).get()),
               "TarvoException: Texture '' is not readable, the texture memory can not be accessed from scripts. You "
               "can make the texture readable in the Texture Import Settings.");
     EXPECT_NE(qv::Catch([&] { texture->GetPixels(); }).get(), nullptr);
     EXPECT_EQ(texture->get_width(), 4) << "sizes stay readable";
     TarvoEngine::Object::DestroyImmediate(texture);
-    EXPECT_EQ(TextureExceptionText(qv::Catch([&] { texture->get_width(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { texture->get_width(); }).get()), "NullReferenceException: ");
 }
 
 TEST_F(TextureBindings, RefusedParametersRaiseAfterTheEngineLoggedWhy)
 {
     ConsoleCapture console;
-    EXPECT_EQ(TextureExceptionText(qv::Catch([] { TarvoEngine::Texture2D::Create(16385, 1); }).get()),
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([] { TarvoEngine::Texture2D::Create(16385, 1); }).get()),
               "TarvoException: Failed to create texture because of invalid parameters.");
     EXPECT_TRUE(console.Contains("Texture has out of range width / height"));
-    EXPECT_EQ(TextureExceptionText(
+    EXPECT_EQ(ManagedExceptionText(
                   qv::Catch([] { TarvoEngine::Cubemap::Create(4, static_cast<TextureFormat>(28), false); }).get()),
               "TarvoException: Failed to create texture because of invalid parameters.");
 

@@ -1,0 +1,67 @@
+#pragma once
+// The managed Camera: projection, viewport, order, masks, clears, target, matrices, point
+// conversions, the main and current camera, on-demand rendering and the event raycasts, all through
+// internal calls (Camera.api). Three static callback lists let scripts hook every camera's culling
+// and rendering; the engine calls their dispatchers by name.
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Ray.h"
+#include "Managed/TarvoEngine/Texture.h"
+
+namespace TarvoEngine
+{
+enum class CameraClearFlags : int32_t
+{
+    Skybox = 1,
+    SolidColor = 2,
+    Depth = 3,
+    Nothing = 4,
+};
+
+// A bit set: 1 a depth texture, 4 motion vectors (which need the depth bit).
+enum class DepthTextureMode : int32_t
+{
+    None = 0,
+    Depth = 1,
+    DepthNormals = 2,
+    MotionVectors = 4,
+};
+} // namespace TarvoEngine
+
+QV_ENUM(TarvoEngine::CameraClearFlags, "TarvoEngine", "CameraClearFlags")
+QV_ENUM(TarvoEngine::DepthTextureMode, "TarvoEngine", "DepthTextureMode")
+
+namespace TarvoEngine
+{
+class Camera;
+} // namespace TarvoEngine
+
+#include "Managed/TarvoEngine/Camera.api.h"
+
+namespace TarvoEngine
+{
+class Camera : public Behaviour
+{
+    QV_CLASS(Camera, Behaviour)
+  public:
+    class CameraCallback : public qv::DelegateOf<void(qv::Ref<Camera>)>
+    {
+        QV_DELEGATE(CameraCallback, void(qv::Ref<Camera>))
+    };
+
+#define TARVO_CAMERA_STATICS(F)                                                                                        \
+    F(public, qv::Ref<CameraCallback>, onPreCull, )                                                                    \
+    F(public, qv::Ref<CameraCallback>, onPreRender, )                                                                  \
+    F(public, qv::Ref<CameraCallback>, onPostRender, )
+    QV_STATICS(Camera, TARVO_CAMERA_STATICS)
+#undef TARVO_CAMERA_STATICS
+
+    // The projection and viewport properties, rect/pixelRect, targetTexture, the matrices (a set
+    // one stays until the engine resets it), the conversions (z is the distance in front of the
+    // camera; ScreenPointToRay ignores it), main (the first enabled camera tagged "MainCamera"),
+    // current, GetAllCameras (screen cameras first), Render (once now, into its own target), the
+    // dispatchers FireOnPreCull/FireOnPreRender/FireOnPostRender (nothing without subscribers).
+    QV_API_TarvoEngine_Camera Camera() = default;
+};
+} // namespace TarvoEngine

@@ -1,0 +1,48 @@
+#pragma once
+// The managed shaders and materials. Shader is the scripts' handle on a shader and on the global
+// shader state (keywords, the maximum LOD, global properties); Material holds a shader with
+// property values and keywords. Their state lives in the engine: every read and write is an
+// internal call (Material.api); properties named by text are looked up by ID on every call.
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Texture.h"
+
+namespace TarvoEngine
+{
+class Shader;
+class Material;
+} // namespace TarvoEngine
+
+#include "Managed/TarvoEngine/Material.api.h"
+
+namespace TarvoEngine
+{
+class Shader : public Object
+{
+    QV_CLASS(Shader, Object)
+    // Find (null for an unknown name), isSupported (false when the shader runs as the error
+    // shader), the global keywords (256 at most), the global maximum LOD, the global properties by
+    // name or ID (built-in vector and matrix IDs go to the device), PropertyToID (-1 for null).
+    QV_API_TarvoEngine_Shader Shader() = default;
+};
+
+class Material : public Object
+{
+    QV_CLASS(Material, Object)
+    // The shader, the main colour and texture ("_Color", "_MainTex"), the property setters and
+    // getters by name or ID (SetInt stores a float; colours and vectors share one store), the pass
+    // count, SetPass for immediate drawing, the render queue, the keywords.
+    QV_API_TarvoEngine_Material Material() = default;
+
+    // new Material(shader): a null or destroyed shader raises NullReferenceException.
+    static qv::Ref<Material> Create(qv::Ref<Shader> shader);
+    // new Material(source): a copy; a null or destroyed source raises NullReferenceException.
+    static qv::Ref<Material> Create(qv::Ref<Material> source);
+    // new Material(contents): no longer supported; logs and gives a material with the error shader.
+    static qv::Ref<Material> Create(qv::Ref<System::String> contents);
+
+  private:
+    static qv::Ref<System::String> MainColorName() { return QV_STR(u"_Color"); }
+    static qv::Ref<System::String> MainTextureName() { return QV_STR(u"_MainTex"); }
+};
+} // namespace TarvoEngine

@@ -1,0 +1,105 @@
+#include "Managed/TarvoEngine/Mesh.h"
+
+namespace TarvoEngine
+{
+qv::Ref<Mesh> Mesh::Create()
+{
+    qv::Ref<Mesh> mesh = qv::New<Mesh>();
+    Internal_Create(mesh);
+    return mesh;
+}
+
+int32_t Mesh::DefaultDimensionForChannel(MeshInternalShaderChannel channel)
+{
+    switch (channel)
+    {
+    case MeshInternalShaderChannel::Vertex:
+    case MeshInternalShaderChannel::Normal:
+        return 3;
+    case MeshInternalShaderChannel::Color:
+    case MeshInternalShaderChannel::Tangent:
+        return 4;
+    case MeshInternalShaderChannel::TexCoord0:
+    case MeshInternalShaderChannel::TexCoord1:
+    case MeshInternalShaderChannel::TexCoord2:
+    case MeshInternalShaderChannel::TexCoord3:
+        return 2;
+    }
+    qv::ThrowArgument(kBadChannelMessage);
+}
+
+MeshInternalShaderChannel Mesh::GetUVChannel(int32_t uvIndex)
+{
+    if (static_cast<uint32_t>(uvIndex) > 3u)
+        qv::ThrowArgument(kBadUVChannelMessage);
+    return static_cast<MeshInternalShaderChannel>(uvIndex + static_cast<int32_t>(MeshInternalShaderChannel::TexCoord0));
+}
+
+void Mesh::SetSizedArrayForChannel(MeshInternalShaderChannel channel, MeshInternalVertexChannelType format, int32_t dim,
+                                   qv::Ref<System::Array> values, int32_t valuesCount)
+{
+    if (get_canAccess())
+        SetArrayForChannelImpl(channel, format, dim, values, valuesCount);
+    else
+        PrintErrorCantAccessMesh(channel);
+}
+
+bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)
+{
+    if (!get_canAccess())
+    {
+        PrintErrorCantAccessMeshForIndices();
+        return false;
+    }
+    if (submesh < 0 || submesh >= get_subMeshCount())
+    {
+        if (errorAboutTriangles)
+            PrintErrorBadSubmeshIndexTriangles();
+        else
+            PrintErrorBadSubmeshIndexIndices();
+        return false;
+    }
+    return true;
+}
+
+qv::Ref<qv::Array<int32_t>> Mesh::get_triangles()
+{
+    if (get_canAccess())
+        return GetTrianglesImpl(-1);
+    PrintErrorCantAccessMeshForIndices();
+    return qv::Array<int32_t>::New(0);
+}
+
+void Mesh::set_triangles(qv::Ref<qv::Array<int32_t>> value)
+{
+    if (get_canAccess())
+        SetTrianglesImpl(-1, value, SafeLength(value), true);
+    else
+        PrintErrorCantAccessMeshForIndices();
+}
+
+qv::Ref<qv::Array<int32_t>> Mesh::GetIndices(int32_t submesh)
+{
+    return CheckCanAccessSubmeshIndices(submesh) ? GetIndicesImpl(submesh) : qv::Array<int32_t>::New(0);
+}
+
+void Mesh::SetTriangles(ListOf<int32_t> triangles, int32_t submesh, bool calculateBounds)
+{
+    if (CheckCanAccessSubmeshTriangles(submesh))
+        SetTrianglesImpl(submesh, ExtractArrayFromList(triangles), SafeLength(triangles), calculateBounds);
+}
+} // namespace TarvoEngine
+
+QV_DEFINE_TYPE(TarvoEngine::Mesh, "TarvoEngine", "Mesh") {}
+QV_DEFINE_TYPE(TarvoEngine::MeshFilter, "TarvoEngine", "MeshFilter") {}
+QV_DEFINE_ENUM(TarvoEngine::MeshInternalShaderChannel, "TarvoEngine", "Mesh/InternalShaderChannel", qv::g_Int32Type,
+               {{0, "Vertex"},
+                {1, "Normal"},
+                {2, "Color"},
+                {3, "TexCoord0"},
+                {4, "TexCoord1"},
+                {5, "TexCoord2"},
+                {6, "TexCoord3"},
+                {7, "Tangent"}})
+QV_DEFINE_ENUM(TarvoEngine::MeshInternalVertexChannelType, "TarvoEngine", "Mesh/InternalVertexChannelType",
+               qv::g_Int32Type, {{0, "Float"}, {2, "Color"}})

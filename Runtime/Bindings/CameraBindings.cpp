@@ -1,0 +1,250 @@
+// The natives of Camera that do more than forward one engine call: value types by reference, the
+// target texture, pixel sizes, point conversions, the camera lists, script rendering and the
+// event raycasts.
+#include "Runtime/Bindings/CameraBindings.h"
+
+#include "Managed/TarvoEngine/Camera.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsInterfaces.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <cmath>
+
+static_assert(sizeof(TarvoEngine::Rect) == sizeof(Rectf), "both rectangles are four floats");
+
+namespace
+{
+TarvoEngine::Rect CameraManagedRect(const Rectf& r)
+{
+    return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
+}
+
+// The game object a ray from this camera hits on a layer the camera both renders and sends events
+// to, never layer 2; the mask argument does not take part. Null for every failed precondition.
+qv::Ref<TarvoEngine::GameObject> CameraRaycast(const Camera& camera, const TarvoEngine::Ray& ray, float distance)
+{
+    IRaycast* raycast = GetRaycastInterface();
+    if (!(distance >= 1.1920929e-7f) || raycast == nullptr)
+        return nullptr;
+    const Vector3f direction = ToNative(ray.m_Direction);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-5f))
+        return nullptr;
+    const int32_t mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    RaycastHit hit{};
+    if (!raycast->Raycast(ToNative(ray.m_Origin), direction / length, hit, distance, mask, kQueryTriggerUseGlobal))
+        return nullptr;
+    return WrapperOf<TarvoEngine::GameObject>(raycast->GetHitGameObject(hit));
+}
+// The scripts' callback list for this moment of a camera's culling or rendering (exceptions are
+// logged by the invocation).
+void FireManagedCameraCallback(ScriptingMethodPtr dispatcher, Camera* camera)
+{
+    if (dispatcher.IsNull() || camera == nullptr || GetScriptRuntimeManagerPtr() == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(camera);
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation(dispatcher);
+    invocation.arguments.AddObject(wrapper);
+    invocation.logContextInstanceID = camera->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void FireManagedPreCull(Camera* camera)
+{
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreCull, camera);
+}
+
+void FireManagedPreRender(Camera* camera)
+{
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, camera);
+}
+} // namespace
+
+void InstallCameraScriptingHooks()
+{
+    static bool s_Installed = false;
+    if (s_Installed)
+        return;
+    s_Installed = true;
+    GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
+    GetGlobalCallbacks().cameraPreRender.Register(&FireManagedPreRender);
+}
+
+void Camera_INTERNAL_set_backgroundColor(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Color& value)
+{
+    NativeReceiverOf<Camera>(self).SetBackgroundColor(ToNative(value));
+}
+
+void Camera_INTERNAL_get_rect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
+{
+    value = CameraManagedRect(NativeReceiverOf<Camera>(self).GetNormalizedViewportRect());
+}
+
+void Camera_INTERNAL_set_rect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
+{
+    Rectf rect;
+    rect.x = value.m_XMin;
+    rect.y = value.m_YMin;
+    rect.width = value.m_Width;
+    rect.height = value.m_Height;
+    NativeReceiverOf<Camera>(self).SetNormalizedViewportRect(rect);
+}
+
+void Camera_INTERNAL_get_pixelRect(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Rect& value)
+{
+    value = CameraManagedRect(NativeReceiverOf<Camera>(self).GetScreenViewportRect());
+}
+
+qv::Ref<TarvoEngine::RenderTexture> Camera_get_targetTexture(qv::Ref<TarvoEngine::Camera> self)
+{
+    return WrapperOf<TarvoEngine::RenderTexture>(NativeReceiverOf<Camera>(self).GetTargetTexture());
+}
+
+// A null or destroyed texture makes the camera render to the screen again.
+void Camera_set_targetTexture(qv::Ref<TarvoEngine::Camera> self, qv::Ref<TarvoEngine::RenderTexture> value)
+{
+    NativeReceiverOf<Camera>(self).SetTargetTexture(NativeArgumentOrNull<RenderTexture>(value));
+}
+
+int32_t Camera_get_pixelWidth(qv::Ref<TarvoEngine::Camera> self)
+{
+    return NativeReceiverOf<Camera>(self).GetPixelRect().width;
+}
+
+int32_t Camera_get_pixelHeight(qv::Ref<TarvoEngine::Camera> self)
+{
+    return NativeReceiverOf<Camera>(self).GetPixelRect().height;
+}
+
+void Camera_INTERNAL_get_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetWorldToCameraMatrix());
+}
+
+void Camera_INTERNAL_set_worldToCameraMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
+{
+    NativeReceiverOf<Camera>(self).SetWorldToCameraMatrix(ToNative(value));
+}
+
+void Camera_INTERNAL_get_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).GetProjectionMatrix());
+}
+
+void Camera_INTERNAL_set_projectionMatrix(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Matrix4x4& value)
+{
+    NativeReceiverOf<Camera>(self).SetProjectionMatrix(ToNative(value));
+}
+
+void Camera_INTERNAL_CALL_WorldToScreenPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                             TarvoEngine::Vector3& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).WorldToScreenPoint(ToNative(position)));
+}
+
+void Camera_INTERNAL_CALL_WorldToViewportPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                               TarvoEngine::Vector3& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).WorldToViewportPoint(ToNative(position)));
+}
+
+void Camera_INTERNAL_CALL_ViewportToWorldPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                               TarvoEngine::Vector3& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ViewportToWorldPoint(ToNative(position)));
+}
+
+void Camera_INTERNAL_CALL_ScreenToWorldPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                             TarvoEngine::Vector3& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ScreenToWorldPoint(ToNative(position)));
+}
+
+void Camera_INTERNAL_CALL_ScreenToViewportPoint(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                                TarvoEngine::Vector3& value)
+{
+    value = ManagedValueOf(NativeReceiverOf<Camera>(self).ScreenToViewportPoint(ToNative(position)));
+}
+
+void Camera_INTERNAL_CALL_ScreenPointToRay(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Vector3& position,
+                                           TarvoEngine::Ray& value)
+{
+    const Ray ray = NativeReceiverOf<Camera>(self).ScreenPointToRay(ToNative(position));
+    value.m_Origin = ManagedValueOf(ray.m_Origin);
+    value.m_Direction = ManagedValueOf(ray.m_Direction);
+}
+
+qv::Ref<TarvoEngine::Camera> Camera_get_main()
+{
+    Component* camera = FindMainCamera();
+    return camera != nullptr && camera->IsDerivedFrom<Camera>() ? WrapperOf<TarvoEngine::Camera>(camera) : nullptr;
+}
+
+qv::Ref<TarvoEngine::Camera> Camera_get_current()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? WrapperOf<TarvoEngine::Camera>(manager->GetCurrentCamera()) : nullptr;
+}
+
+int32_t Camera_get_allCamerasCount()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetCameraCount() : 0;
+}
+
+// Screen cameras first, then render-texture cameras, each in depth order; elements after the last
+// camera keep what they held.
+int32_t Camera_GetAllCameras(qv::Ref<qv::Array<qv::Ref<TarvoEngine::Camera>>> cameras)
+{
+    CheckArgumentNotNull(cameras.get());
+    const RenderManager* manager = GetRenderManagerPtr();
+    const int32_t count = manager != nullptr ? manager->GetCameraCount() : 0;
+    if (cameras->Length() < count)
+        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+                               "Camera.allCamerasCount to get the needed size.");
+    if (manager == nullptr)
+        return 0;
+    int32_t written = 0;
+    for (const dynamic_array<int32_t>* list : {&manager->GetOnScreenCameras(), &manager->GetOffScreenCameras()})
+        for (int32_t id : *list)
+            cameras->Data()[written++] = WrapperOf<TarvoEngine::Camera>(InstanceIDToObjectNoLoad(id));
+    return written;
+}
+
+void Camera_Render(qv::Ref<TarvoEngine::Camera> self)
+{
+    NativeReceiverOf<Camera>(self).Render(kRenderFlagSetupViewport);
+}
+
+qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry(qv::Ref<TarvoEngine::Camera> self,
+                                                                 TarvoEngine::Ray& ray, float distance, int32_t)
+{
+    return CameraRaycast(NativeReceiverOf<Camera>(self), ray, distance);
+}
+
+// No 2D physics module exists here: nothing is hit.
+qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry2D(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Ray&,
+                                                                   float, int32_t)
+{
+    NativeReceiverOf<Camera>(self);
+    return nullptr;
+}
+
+// The native adaptors and tables generated from Camera.api.
+#include "Managed/TarvoEngine/Camera.natives.inc"

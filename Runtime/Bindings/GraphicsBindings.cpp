@@ -1,0 +1,145 @@
+// The natives of GL and Graphics: the device's immediate mode with the channels of the last
+// SetPass, the matrix stacks, clears, and a mesh drawn now.
+#include "Managed/TarvoEngine/Graphics.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DeviceDrawHelpers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+
+namespace
+{
+bool PrepareScriptMeshBuffers(const MeshBatchData& batch, uint32_t channelMask, PreparedMeshBuffers& out)
+{
+    return GetMeshNodeDrawBuffers(MeshRenderNodeData::FromBatch(batch), channelMask, out, 0, false);
+}
+} // namespace
+
+// ---- GL ----------------------------------------------------------------------------------------------------
+
+void GL_Vertex3(float x, float y, float z)
+{
+    GetGfxDevice().ImmediateVertex(x, y, z);
+}
+
+void GL_TexCoord2(float x, float y)
+{
+    GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f);
+}
+
+void GL_MultiTexCoord2(int32_t unit, float x, float y)
+{
+    GetGfxDevice().ImmediateTexCoord(unit, x, y, 0.0f);
+}
+
+void GL_BeginInternal(int32_t mode)
+{
+    GfxPrimitiveType primitive;
+    switch (mode)
+    {
+    case 1:
+        primitive = kPrimitiveLines;
+        break;
+    case 2:
+        primitive = kPrimitiveLineStrip;
+        break;
+    case 4:
+        primitive = kPrimitiveTriangles;
+        break;
+    case 5:
+        primitive = kPrimitiveTriangleStrip;
+        break;
+    case 7:
+        primitive = kPrimitiveQuads;
+        break;
+    default:
+        RaiseTarvoException("Invalid mode for GL.Begin");
+    }
+    GetGfxDevice().ImmediateBegin(primitive, static_cast<uint32_t>(GetLastSetPass().channelMask));
+}
+
+// The device reports a draw without a pass itself.
+void GL_End()
+{
+    GetGfxDevice().ImmediateEnd();
+}
+
+void GL_PushMatrix()
+{
+    GLPushMatrix(GetGfxDevice());
+}
+
+void GL_PopMatrix()
+{
+    GLPopMatrix(GetGfxDevice());
+}
+
+void GL_LoadIdentity()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    GetGfxDevice().SetViewMatrix(identity);
+}
+
+void GL_LoadOrtho()
+{
+    GLLoadOrtho(GetGfxDevice());
+}
+
+void GL_INTERNAL_CALL_LoadProjectionMatrix(TarvoEngine::Matrix4x4& mat)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(ToNative(mat));
+    device.UpdateViewProjectionMatrix();
+}
+
+void GL_SetRevertBackfacing(bool revertBackFaces)
+{
+    GetGfxDevice().SetInvertWinding(revertBackFaces);
+}
+
+void GL_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, TarvoEngine::Color& backgroundColor, float depth)
+{
+    GLClearFromScript(clearDepth, clearColor, ToNative(backgroundColor), depth);
+}
+
+// Cameras have no skybox here: clearing with one does nothing.
+void GL_ClearWithSkybox(bool, qv::Ref<TarvoEngine::Camera>) {}
+
+// ---- Graphics ----------------------------------------------------------------------------------------------
+
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(qv::Ref<TarvoEngine::Mesh> mesh, int32_t subsetIndex,
+                                                  TarvoEngine::Matrix4x4& matrix)
+{
+    Mesh& native = NativeReceiverOf<Mesh>(mesh);
+    if (native.IsDirty())
+        native.UploadMeshData();
+    // The mesh's current data, held while it draws.
+    MeshRenderNodeData data;
+    data.meshData = native.AcquireSharedMeshData();
+    data.rendering = native.AcquireRenderingData();
+    MeshBatchData& batch = data.batch;
+    batch.subMeshes = data.rendering->subMeshes.data();
+    batch.subMeshCount = static_cast<int>(data.rendering->subMeshes.size());
+    batch.vertexCount = data.rendering->vertexCount;
+    batch.hasVertexData = data.meshData->GetVertexCount() > 0;
+    batch.vertexFormat = data.rendering->vertexFormat;
+    batch.prepareBuffers = &PrepareScriptMeshBuffers;
+    DrawMeshNow(batch, subsetIndex, ToNative(matrix));
+    data.Release();
+}
+
+int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
+{
+    return 1023;
+}
+
+// The native adaptors and tables generated from Graphics.api.
+#include "Managed/TarvoEngine/Graphics.natives.inc"

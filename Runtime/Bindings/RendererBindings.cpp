@@ -1,0 +1,108 @@
+// The natives of Renderer that do more than forward one engine call: the materials (wrapped, with
+// the engine's copies and the null-array refusal), world bounds and the sorting layer's ID.
+#include "Managed/TarvoEngine/Renderer.h"
+#include "Runtime/Bindings/BindingAdaptors.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RendererScriptNatives.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+
+namespace
+{
+using ManagedMaterials = qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>>;
+
+ManagedMaterials RendererMaterialArray(Renderer& renderer, bool instantiate)
+{
+    dynamic_array<Material*> materials(kMemTempAlloc);
+    GetRendererMaterialsForScript(renderer, instantiate, materials);
+    ManagedMaterials out = qv::Array<qv::Ref<TarvoEngine::Material>>::New(static_cast<int32_t>(materials.size()));
+    for (size_t i = 0; i < materials.size(); ++i)
+        out->Data()[i] = WrapperOf<TarvoEngine::Material>(materials[i]);
+    return out;
+}
+
+// Null elements and destroyed materials are empty slots (ID 0); a null array changes nothing.
+void SetRendererMaterialArray(Renderer& renderer, const ManagedMaterials& value)
+{
+    if (value.IsNull())
+        RaiseNullReferenceExceptionFormat("%s", kMaterialArrayIsNullMessage);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.resize_uninitialized(static_cast<size_t>(value->Length()));
+    for (int32_t i = 0; i < value->Length(); ++i)
+    {
+        const Material* material = NativeArgumentOrNull<Material>(value->Data()[i]);
+        ids[static_cast<size_t>(i)] = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    SetRendererMaterialsFromScript(renderer, &ids);
+}
+
+int32_t MaterialIDOrZero(const qv::Ref<TarvoEngine::Material>& value)
+{
+    const Material* material = NativeArgumentOrNull<Material>(value);
+    return material != nullptr ? material->GetInstanceID() : 0;
+}
+} // namespace
+
+TarvoEngine::Rendering::ShadowCastingMode Renderer_get_shadowCastingMode(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return static_cast<TarvoEngine::Rendering::ShadowCastingMode>(
+        NativeReceiverOf<Renderer>(self).GetShadowCastingMode());
+}
+
+qv::Ref<TarvoEngine::Material> Renderer_get_material(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return WrapperOf<TarvoEngine::Material>(GetRendererMaterialForScript(NativeReceiverOf<Renderer>(self), true));
+}
+
+void Renderer_set_material(qv::Ref<TarvoEngine::Renderer> self, qv::Ref<TarvoEngine::Material> value)
+{
+    SetRendererMaterialFromScript(NativeReceiverOf<Renderer>(self), MaterialIDOrZero(value));
+}
+
+qv::Ref<TarvoEngine::Material> Renderer_get_sharedMaterial(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return WrapperOf<TarvoEngine::Material>(GetRendererMaterialForScript(NativeReceiverOf<Renderer>(self), false));
+}
+
+void Renderer_set_sharedMaterial(qv::Ref<TarvoEngine::Renderer> self, qv::Ref<TarvoEngine::Material> value)
+{
+    SetRendererMaterialFromScript(NativeReceiverOf<Renderer>(self), MaterialIDOrZero(value));
+}
+
+ManagedMaterials Renderer_get_materials(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return RendererMaterialArray(NativeReceiverOf<Renderer>(self), true);
+}
+
+void Renderer_set_materials(qv::Ref<TarvoEngine::Renderer> self, ManagedMaterials value)
+{
+    SetRendererMaterialArray(NativeReceiverOf<Renderer>(self), value);
+}
+
+ManagedMaterials Renderer_get_sharedMaterials(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return RendererMaterialArray(NativeReceiverOf<Renderer>(self), false);
+}
+
+void Renderer_set_sharedMaterials(qv::Ref<TarvoEngine::Renderer> self, ManagedMaterials value)
+{
+    SetRendererMaterialArray(NativeReceiverOf<Renderer>(self), value);
+}
+
+// Bounds with zero extents read as all zero, wherever their centre is.
+void Renderer_INTERNAL_get_bounds(qv::Ref<TarvoEngine::Renderer> self, TarvoEngine::Bounds& value)
+{
+    const AABB& bounds = NativeReceiverOf<Renderer>(self).GetWorldAABB();
+    const bool empty = bounds.m_Extent.x == 0 && bounds.m_Extent.y == 0 && bounds.m_Extent.z == 0;
+    value.m_Center = empty ? TarvoEngine::Vector3{} : ManagedValueOf(bounds.m_Center);
+    value.m_Extents = empty ? TarvoEngine::Vector3{} : ManagedValueOf(bounds.m_Extent);
+}
+
+int32_t Renderer_get_sortingLayerID(qv::Ref<TarvoEngine::Renderer> self)
+{
+    return static_cast<int32_t>(NativeReceiverOf<Renderer>(self).GetSortingLayerID());
+}
+
+// The native adaptors and tables generated from Renderer.api.
+#include "Managed/TarvoEngine/Renderer.natives.inc"

@@ -1,0 +1,158 @@
+// Renderer as a script uses it: enabled and shadow flags, the materials (the renderer's own copies
+// against the slots as they are, the null-array refusal), bounds and sorting.
+#include "Managed/TarvoEngine/Renderer.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Runtime/Bindings/QueryTestSupport.h"
+
+#include <string>
+
+namespace
+{
+
+using MaterialArray = qv::Ref<qv::Array<qv::Ref<TarvoEngine::Material>>>;
+
+class ManagedRenderers : public QueryFixture
+{
+  protected:
+    qv::Ref<TarvoEngine::Renderer> MakeRenderer(MeshRenderer** native = nullptr)
+    {
+        GameObject* go = Make("Rendered");
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, ::TypeOf<MeshRenderer>()));
+        if (native != nullptr)
+            *native = renderer;
+        return qv::AsObject<TarvoEngine::Renderer>(GetOrCreateScriptingWrapper(renderer));
+    }
+    qv::Ref<TarvoEngine::Material> NewMaterial(const char* name)
+    {
+        Material* m = Keep(Material::CreateMaterial(nullptr, 0));
+        m->SetName(name);
+        return qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(m));
+    }
+    // Copies the renderer made go with the test.
+    qv::Ref<TarvoEngine::Material> Track(qv::Ref<TarvoEngine::Material> m)
+    {
+        if (!m.IsNull())
+            loose.push_back(m->GetInstanceID());
+        return m;
+    }
+    static MaterialArray Materials(std::initializer_list<qv::Ref<TarvoEngine::Material>> items)
+    {
+        MaterialArray a = qv::Array<qv::Ref<TarvoEngine::Material>>::New(static_cast<int32_t>(items.size()));
+        int32_t i = 0;
+        for (const auto& m : items)
+            a->Data()[i++] = m;
+        return a;
+    }
+
+    GfxDeviceNull m_Device;
+    ScopedGlobal<GfxDevice*> m_DeviceScope{&SetGfxDevice, &m_Device, GetGfxDevicePtr()};
+    ScopedGlobal<bool> m_Playing{&SetGamePlaying, true, IsGamePlaying()};
+
+  public:
+    ~ManagedRenderers() override { ForgetBuiltinMaterials(); }
+};
+} // namespace
+
+TEST_F(ManagedRenderers, FlagsAndSortingReadBackAsStored)
+{
+    MeshRenderer* native = nullptr;
+    qv::Ref<TarvoEngine::Renderer> renderer = MakeRenderer(&native);
+    EXPECT_TRUE(renderer->get_enabled());
+    renderer->set_enabled(false);
+    EXPECT_FALSE(native->GetEnabled());
+    renderer->set_enabled(true);
+
+    renderer->set_shadowCastingMode(static_cast<TarvoEngine::Rendering::ShadowCastingMode>(5));
+    EXPECT_EQ(renderer->get_shadowCastingMode(), TarvoEngine::Rendering::ShadowCastingMode::On);
+    renderer->set_receiveShadows(false);
+    EXPECT_FALSE(native->GetReceiveShadows());
+    renderer->set_receiveShadows(true);
+    EXPECT_TRUE(native->GetReceiveShadows());
+
+    native->SetSortingOrderAndLayer(-7, 0);
+    EXPECT_EQ(renderer->get_sortingOrder(), -7);
+    EXPECT_EQ(renderer->get_sortingLayerID(), 0);
+
+    // A renderer without a mesh has zero-sized bounds: all zero, centre included.
+    native->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(5, 6, 7));
+    const TarvoEngine::Bounds bounds = renderer->get_bounds();
+    EXPECT_EQ(bounds.m_Center.x, 0.0f);
+    EXPECT_EQ(bounds.m_Extents.y, 0.0f);
+
+    TarvoEngine::Object::DestroyImmediate(renderer);
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { renderer->get_enabled(); }).get()), "NullReferenceException: ");
+}
+
+TEST_F(ManagedRenderers, SharedSlotsAndTheRenderersOwnCopies)
+{
+    MeshRenderer* native = nullptr;
+    qv::Ref<TarvoEngine::Renderer> renderer = MakeRenderer(&native);
+    native->SetMaterialCount(0);
+    EXPECT_TRUE(renderer->get_sharedMaterial().IsNull());
+    qv::Ref<TarvoEngine::Material> made = Track(renderer->get_material());
+    EXPECT_FALSE(made.IsNull()) << "a renderer without slots gets one with a material";
+    // The built-in material that read made goes with the test too.
+    if (Material* standard = GetDefaultStandardMaterial(); standard != GetCachedNativePointer(made.get()))
+        Keep(standard);
+    EXPECT_EQ(native->GetMaterialCount(), 1);
+
+    qv::Ref<TarvoEngine::Material> rock = NewMaterial("Rock");
+    renderer->set_sharedMaterial(rock);
+    EXPECT_EQ(renderer->get_sharedMaterial(), rock);
+    qv::Ref<TarvoEngine::Material> copy = Track(renderer->get_material());
+    EXPECT_NE(copy, rock);
+    EXPECT_EQ(copy->get_name()->ToUtf8(), "Rock (Instance)");
+    EXPECT_EQ(renderer->get_material(), copy) << "the same copy comes back";
+    EXPECT_EQ(renderer->get_sharedMaterial(), copy);
+
+    // Three slots: the single setters replace slot 0 and keep three.
+    qv::Ref<TarvoEngine::Material> a = NewMaterial("A");
+    qv::Ref<TarvoEngine::Material> b = NewMaterial("B");
+    renderer->set_sharedMaterials(Materials({a, nullptr, b}));
+    MaterialArray shared = renderer->get_sharedMaterials();
+    ASSERT_EQ(shared->Length(), 3);
+    EXPECT_EQ(shared->Data()[0], a);
+    EXPECT_TRUE(shared->Data()[1].IsNull());
+    renderer->set_material(b);
+    EXPECT_EQ(native->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->get_sharedMaterials()->Data()[0], b);
+
+    renderer->set_materials(Materials({a, b}));
+    MaterialArray own = renderer->get_materials();
+    ASSERT_EQ(own->Length(), 2);
+    Track(own->Data()[0]);
+    Track(own->Data()[1]);
+    EXPECT_NE(own->Data()[0], own->Data()[1]);
+    EXPECT_NE(own->Data()[0], a);
+    MaterialArray again = renderer->get_materials();
+    EXPECT_EQ(again->Data()[0], own->Data()[0]);
+    EXPECT_EQ(again->Data()[1], own->Data()[1]);
+
+    for (bool toShared : {false, true})
+    {
+        EXPECT_EQ(ManagedExceptionText(qv::Catch(
+                                           [&]
+                                           {
+                                               if (toShared)
+                                                   renderer->set_sharedMaterials(nullptr);
+                                               else
+                                                   renderer->set_materials(nullptr);
+                                           })
+                                           .get()),
+                  "NullReferenceException: material array is null");
+    }
+    EXPECT_EQ(native->GetMaterialCount(), 2) << "a refused array changes nothing";
+    renderer->set_sharedMaterials(Materials({}));
+    EXPECT_EQ(renderer->get_sharedMaterials()->Length(), 0);
+    renderer->set_sharedMaterial(nullptr);
+    EXPECT_EQ(native->GetMaterialCount(), 1);
+    EXPECT_TRUE(renderer->get_sharedMaterial().IsNull());
+}
