@@ -324,9 +324,14 @@ void BlockHostSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int SelectHostRenderingAPI(bool eglAvailable)
+int SelectHostRenderingAPI(bool eglAvailable, const int* wanted, int wantedCount)
 {
-    return eglAvailable ? 3 : 0;
+    if (!eglAvailable)
+        return 0;
+    for (int i = 0; i < wantedCount; ++i)
+        if (wanted[i] == 2 || wanted[i] == 3)
+            return wanted[i];
+    return 3;
 }
 
 namespace
@@ -441,10 +446,10 @@ int RunLinuxHost(const HostOptions& options)
     const core::string bundle = GetPlatformBundlePath();
     TarvoInitApplicationNoGraphics(bundle.c_str());
     int apis[3];
-    TarvoSelectRenderingAPIs(3, apis);
-    // The probe: Metal never exists here; OpenGL ES 3 when EGL can make a context, else the null
-    // device.
-    TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable()));
+    const int wanted = TarvoSelectRenderingAPIs(3, apis);
+    // The probe: Metal never exists here; the data's first OpenGL ES version when EGL can make a
+    // context, else the null device.
+    TarvoSetSelectedRenderingAPI(SelectHostRenderingAPI(EAGLContext::IsAvailable(), apis, wanted));
     // The displays of the settings are the device's shell; the main one's surface becomes the back
     // buffer once the device exists.
     InstallDisplayShellHooksGLES();

@@ -18,6 +18,7 @@ void BlockHostSignals();
 // up); fatal start-up errors of the engine end the process with status 1.
 int RunLinuxHost(const HostOptions& options);
 
-// The rendering API the host asks for: 3 (OpenGL ES 3) when EGL can make a context, else 0 (the
-// null device). Metal (4) never exists here.
-int SelectHostRenderingAPI(bool eglAvailable);
+// The rendering API the host asks for: without EGL 0 (the null device); with it the first of the
+// data's wanted APIs that EGL can make (2 OpenGL ES 2, 3 OpenGL ES 3), else 3. Metal (4) never
+// exists here.
+int SelectHostRenderingAPI(bool eglAvailable, const int* wanted = nullptr, int wantedCount = 0);

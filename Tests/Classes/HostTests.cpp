@@ -164,6 +164,13 @@ TEST(HostOptions, RenderingApiIsOpenGLES3WithEGLElseTheNullDevice)
 {
     EXPECT_EQ(SelectHostRenderingAPI(true), 3);
     EXPECT_EQ(SelectHostRenderingAPI(false), 0);
+    // The data's list in order: the first version EGL makes; Metal is passed over.
+    const int es3First[] = {3, 2}, es2Only[] = {2}, metalFirst[] = {4, 2}, metalOnly[] = {4};
+    EXPECT_EQ(SelectHostRenderingAPI(true, es3First, 2), 3);
+    EXPECT_EQ(SelectHostRenderingAPI(true, es2Only, 1), 2);
+    EXPECT_EQ(SelectHostRenderingAPI(true, metalFirst, 2), 2);
+    EXPECT_EQ(SelectHostRenderingAPI(true, metalOnly, 1), 3);
+    EXPECT_EQ(SelectHostRenderingAPI(false, es2Only, 1), 0);
 }
 
 TEST(HostOptions, FrameIntervalFollowsTheTargetFrameRate)
