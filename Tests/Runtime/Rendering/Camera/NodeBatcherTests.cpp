@@ -154,3 +154,27 @@ TEST_F(NodeBatcherTest, PerDrawValuesAreWrittenAndFlushOnlyOnAChange)
     EXPECT_EQ(1.0f, Builtin("tarvo_LightmapST")[0]);
     EXPECT_EQ(0.0f, Builtin("tarvo_LightmapST")[2]);
 }
+
+namespace
+{
+int g_PropertiesDrawSubMesh = -1;
+void CountWithProperties(const RenderNode*, int, uint32_t, int subMesh)
+{
+    g_PropertiesDrawSubMesh = subMesh;
+}
+} // namespace
+
+TEST_F(NodeBatcherTest, DrawingOneNodeTakesThePreferredCallbackOnlyWhenAsked)
+{
+    // The preference is its own flag: every bit of the 32-bit sub-mesh word reaches the callback.
+    NodeBatcher batcher(m_Nodes.data(), true, false, false);
+    m_Nodes[1].drawWithPropertiesCallback = &CountWithProperties;
+    PassContext& context = *GetGlobalPassContextPtr();
+    batcher.DrawNode(context, *m_Data, m_Shader, *m_Pass, 0, nullptr, 1, 0x7FFFFFFFu, true);
+    EXPECT_EQ(0x7FFFFFFF, g_PropertiesDrawSubMesh);
+    EXPECT_TRUE(Draws().empty());
+    batcher.DrawNode(context, *m_Data, m_Shader, *m_Pass, 0, nullptr, 1, 2, false);
+    EXPECT_EQ((std::vector<int>{1}), Draws());
+    batcher.DrawNode(context, *m_Data, m_Shader, *m_Pass, 0, nullptr, 0, 2, true); // no such callback
+    EXPECT_EQ((std::vector<int>{1, 0}), Draws());
+}
