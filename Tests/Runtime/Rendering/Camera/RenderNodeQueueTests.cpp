@@ -195,3 +195,25 @@ TEST_F(RenderNodeBuildTest, RecordsSplitAtQueue2500AndFollowTheStaticBatch)
     context->Release();
     EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
 }
+
+// Run under the tsan preset: jobs fill disjoint node ranges and take material and mesh references
+// while the main thread waits; the main thread fills the deferred renderers afterwards.
+TEST_F(RenderNodeBuildTest, NodeBuildStressOnFourWorkers)
+{
+    for (int i = 0; i < 2000; ++i)
+        MakeRenderer(i % 13 == 0 ? 0 : m_Material->GetInstanceID());
+    WorkerScope jobs(4);
+    for (int round = 0; round < 20; ++round)
+    {
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        BuildRenderNodeQueue(results, kRenderNodeBuildProbes, queue, LightProbeSetup());
+        ASSERT_EQ(2000, queue.GetSize());
+        const int mainThreadFilled = 2000 / 13 + 1;
+        for (int n = 2000 - mainThreadFilled; n < 2000; ++n)
+            ASSERT_EQ(0, static_cast<const Renderer*>(static_cast<const MeshRenderer*>(queue.GetNode(n).renderer))
+                             ->GetMaterialID(0));
+    }
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
