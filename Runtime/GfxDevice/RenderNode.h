@@ -2,11 +2,15 @@
 // What the batching and instancing draw steps read of a render node (one per renderer to draw)
 // and of a run of items to draw. The render loop owns and fills these; it adds its own fields
 // when it lands.
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
 
 #include <cstdint>
 
+class BaseRenderer;
 class ShaderPropertySheet;
+class SharedMaterialData;
 struct MeshBatchData;
 struct RenderNode;
 struct InstancingLayout;
@@ -28,6 +32,35 @@ enum
     kRenderNodeReadNormalsFlag = 1 << 1,
     kRenderNodeNeverBatch = 1 << 2,
     kTransformTypeNegativeScale = 1 << 2,
+};
+
+// Where a position lies among the scene's light probes: the cell found (-1 none) and the weights
+// of its three or four probes. A node that uses one fixed probe keeps that probe's index as cell.
+struct LightProbeInterpolation
+{
+    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float t = 0.0f; // written by the cell search
+    int32_t cell = -1;
+};
+
+// One material slot of a renderer's node: one reference on the material's shared data.
+struct RenderNodeMaterial
+{
+    SharedMaterialData* data = nullptr;
+    int32_t customRenderQueue = -1; // -1: the shader's queue
+};
+
+enum RenderNodeKind : int32_t
+{
+    kRenderNodeKindRenderer = 0,
+    kRenderNodeKindProjector = 1,
+};
+
+// RenderNode::batchFlags
+enum
+{
+    kNodeBatchDynamicAllowed = 1 << 0, // the renderer may be batched with others
+    kNodeBatchNotStatic = 1 << 1,      // not statically batched (instancing is possible)
 };
 
 // The renderer's data: the mesh it draws, and a sprite renderer's colour and flips.
@@ -62,6 +95,39 @@ struct RenderNode
     RenderNodeCleanupCallback cleanupCallback = nullptr;
     int32_t subMeshStart = 0;
     int32_t subMeshCount = 0;
+
+    // What the render loops read of a renderer's node (the queue build fills them from the
+    // renderer's transform info; other nodes keep the defaults).
+    Matrix4x4f prevWorldMatrix;
+    AABB worldAABB = AABB::Zero();
+    AABB localAABB = AABB::Zero();
+    uint32_t sortingValue = 0x80008000u;     // sorting layer (high half) and order, both biased
+    uint32_t sortingGroupWord = 0xFFFFF000u; // bits 12-31 the sorting group, all ones none
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f dynamicLightmapST = Vector4f(1, 1, 0, 0);
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t dynamicLightmapIndex = 0xFFFF;
+    int32_t lightProbeHint = -1;
+    uint32_t rendererFlags = 0; // the renderer's 24 flag bits (type, shadow mode, probe usages)
+    int32_t nodeKind = kRenderNodeKindRenderer;
+    uint32_t layer = 0; // projector nodes: their key
+    int32_t materialCount = 0;
+    RenderNodeMaterial* materials = nullptr; // from the queue's allocator
+    float sortFudge = 0.0f;
+    uint32_t propertyKey = 0;
+    uint16_t lightProbeVolumeIndex = 0xFFFF;
+    uint16_t canvasOrder = 0;
+    int16_t reflectionProbeOverride = -1;
+    int16_t reflectionProbeOverrideImportance = 0;
+    AABB probeSampleBounds = AABB::Zero();
+    LightProbeInterpolation lightProbeData;
+    // Preferred over drawCallback when the caller asks for it (a separate flag, never a bit of
+    // the sub-mesh word).
+    RenderNodeDrawCallback drawWithPropertiesCallback = nullptr;
+    uint32_t batchFlags = 0;
+    uint32_t typeTag = 0;
+    int32_t rendererId = 0;
+    const BaseRenderer* renderer = nullptr;
 };
 
 // (node index, sub-mesh index)

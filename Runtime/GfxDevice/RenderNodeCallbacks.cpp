@@ -26,6 +26,29 @@ void RenderNodeQueue::Reset()
         if (m_Nodes[static_cast<size_t>(i)].cleanupCallback != nullptr)
             m_Nodes[static_cast<size_t>(i)].cleanupCallback(m_Nodes.data(), i);
     m_Nodes.clear();
+    m_Pages.ReleaseAll();
+    m_MainAllocatorReady = false;
+    builtCount = projectorCount = 0;
+}
+
+void RenderNodeQueue::Resize(int count)
+{
+    if (count < 0)
+        count = 0;
+    if (static_cast<size_t>(count) > m_Nodes.size())
+        m_Nodes.resize_initialized(static_cast<size_t>(count), RenderNode(), false);
+    else
+        m_Nodes.resize_uninitialized(static_cast<size_t>(count));
+}
+
+void* RenderNodeQueue::Allocate(uint32_t size)
+{
+    if (!m_MainAllocatorReady)
+    {
+        m_MainAllocator.Init(&m_Pages);
+        m_MainAllocatorReady = true;
+    }
+    return m_MainAllocator.Allocate(size);
 }
 
 // ---- Mesh nodes ----

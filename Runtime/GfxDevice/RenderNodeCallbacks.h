@@ -2,6 +2,7 @@
 // Render nodes drawn from data of their own: a queue that frees that data, the callbacks of nodes
 // that draw a mesh through shared mesh data (command-buffer mesh draws) and of line nodes whose
 // ribbons sit in one dynamic vertex buffer chunk. Main thread (the real device's thread).
+#include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -12,11 +13,14 @@
 class ThreadSharedObject;
 
 // The nodes of one render pass. A node's cleanup callback runs when the node is cleared and when
-// the queue is reset or destroyed.
+// the queue is reset or destroyed. Variable node data (material slots, a type's own data) comes
+// from the queue's pages ("RenderNodeQueue"), freed by Reset: building does no per-node heap
+// allocation. The page source is thread-safe; each filling job cuts pieces with its own
+// LinearFrameAllocator on it.
 class RenderNodeQueue
 {
   public:
-    explicit RenderNodeQueue(MemLabel label = kMemRenderer) : m_Nodes(label) {}
+    explicit RenderNodeQueue(MemLabel label = kMemRenderer) : m_Nodes(label), m_Pages("RenderNodeQueue", label) {}
     ~RenderNodeQueue() { Reset(); }
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
@@ -25,14 +29,30 @@ class RenderNodeQueue
     int Grow(int count);
     // Runs the node's cleanup and makes it empty (no callbacks, no data).
     void ClearNode(int index);
+    // Every node's cleanup, then no nodes, no pages, both counts 0.
     void Reset();
+    // Sizes the array (new nodes empty, surplus nodes dropped without their cleanup: the build
+    // packs nodes it has already moved).
+    void Resize(int count);
 
     int GetSize() const { return static_cast<int>(m_Nodes.size()); }
     RenderNode& GetNode(int index) { return m_Nodes[static_cast<size_t>(index)]; }
+    const RenderNode& GetNode(int index) const { return m_Nodes[static_cast<size_t>(index)]; }
     RenderNode* GetNodes() { return m_Nodes.data(); }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
+    PageAllocator& GetPages() { return m_Pages; }
+    // Main-thread pieces of the queue's pages.
+    void* Allocate(uint32_t size);
+
+    // Nodes written by the last build before its projector nodes, and the projector nodes.
+    uint32_t builtCount = 0;
+    uint32_t projectorCount = 0;
 
   private:
     dynamic_array<RenderNode> m_Nodes;
+    PageAllocator m_Pages;
+    LinearFrameAllocator m_MainAllocator;
+    bool m_MainAllocatorReady = false;
 };
 
 // A mesh node's data: the mesh and the reference that keeps its data alive (released with its

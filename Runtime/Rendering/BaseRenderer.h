@@ -11,8 +11,10 @@
 #include <cstdint>
 
 class GameObject;
+class LinearFrameAllocator;
 class ShaderPropertySheet;
 class Transform;
+struct RenderNode;
 
 // The 24 bits of TransformInfo::rendererFlags.
 enum RendererFlags : uint32_t
@@ -103,6 +105,24 @@ class BaseRenderer
     int32_t GetTransformUpdateFrame() const { return m_TransformUpdateFrame; }
     void SetTransformUpdateFrame(int32_t frame) { m_TransformUpdateFrame = frame; }
     int32_t GetProbeAnchorID() const { return m_ProbeAnchor.GetInstanceID(); }
+    // The next probe search starts at this cell (each renderer is filled by one job at a time).
+    void SetLightProbeHint(int32_t cell) { m_TransformInfo.lightProbeHint = cell; }
+
+    // ---- Render nodes ----
+    // The shared first step of every node builder: the transform info (matrices, bounds, static
+    // batch range, sorting, lightmaps, probe hint, flags), the LOD fade, the layer, the owning
+    // component's ID (types up to 8) and this renderer; no callbacks, no materials. One reference
+    // on the custom property block (main thread only: the block's count is not atomic).
+    void FillRenderNode(RenderNode& node, float lodFade, int32_t componentInstanceID) const;
+    // Material slots from `allocator`: each slot's shared data with one reference (built when
+    // needed), a missing material replaced by the default one with queue -1. Main thread.
+    void FillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const;
+    // The job-safe form: materials only from the instance-ID map and shared data only when already
+    // built and current. False, with nothing held, when one is not ready (the main thread fills
+    // the renderer instead).
+    bool TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const;
+    // Drops what a filled node holds (material references, custom property block).
+    static void ReleaseNodeReferences(RenderNode& node);
 
   protected:
     void SetFlagField(uint32_t field, uint32_t shift, uint32_t value)

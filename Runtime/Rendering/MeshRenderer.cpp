@@ -1,12 +1,14 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -48,6 +50,40 @@ template <typename T> void ReleaseShared(T*& record)
 bool PrepareMeshNodeBuffers(const MeshBatchData& batch, uint32_t channelMask, PreparedMeshBuffers& out)
 {
     return GetMeshNodeDrawBuffers(MeshRenderNodeData::FromBatch(batch), channelMask, out, 0, false);
+}
+
+// The CPU vertices dynamic batching transforms: only a mesh whose channels all sit in stream 0,
+// position first as three floats, colours and texture coordinates after the normal and tangent.
+void FillDynamicBatchSource(MeshRenderNodeData& data)
+{
+    MeshBatchData& batch = data.batch;
+    const VertexData& vertices = data.meshData->vertexData;
+    const uint32_t channels = vertices.GetChannelMask();
+    const StreamInfo& stream = vertices.GetStream(0);
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
+    if (vertices.GetDataPtr() == nullptr || stream.channelMask != channels || !position.IsValid() ||
+        position.offset != 0 || position.format != kChannelFormatFloat || position.dimension != 3 ||
+        batch.vertexFormat == nullptr)
+        return;
+    auto offsetOf = [&](int channel)
+    { return vertices.GetChannel(channel).IsValid() ? static_cast<int>(vertices.GetChannel(channel).offset) : -1; };
+    int firstExtra = stream.stride;
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
+        if (vertices.GetChannel(c).IsValid())
+            firstExtra = std::min(firstExtra, offsetOf(c));
+    if (offsetOf(kShaderChannelNormal) >= firstExtra || offsetOf(kShaderChannelTangent) >= firstExtra)
+        return;
+    DynamicBatchMesh& source = batch.batchVertices;
+    source.vertices = vertices.GetDataPtr() + stream.offset;
+    source.stride = stream.stride;
+    source.normalOffset = offsetOf(kShaderChannelNormal);
+    source.tangentOffset = offsetOf(kShaderChannelTangent);
+    const uint32_t extraBytes = static_cast<uint32_t>(stream.stride - firstExtra);
+    source.extra = extraBytes > 0 ? source.vertices + firstExtra : nullptr;
+    source.extraLayout = (static_cast<uint64_t>(extraBytes) << 32) | stream.stride;
+    batch.batchable = IsBatchableVertexFormat(batch.vertexFormat->GetLayout());
+    batch.sharedVertexData = data.meshData;
+    batch.sharedVertexDataLabel = data.meshData->GetMemLabel();
 }
 
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
@@ -251,14 +287,32 @@ int32_t MeshRenderer::GetStaticBatchMeshID() const
 
 int MeshRenderer::AddAsRenderNode(dynamic_array<RenderNode>& nodes)
 {
+    if (m_CachedMesh == nullptr)
+        return -1;
+    RenderNode& node = nodes.push_back();
+    node.worldMatrix = GetWorldMatrix();
+    node.transformType = GetTransformInfo().transformType;
+    node.rendererType = static_cast<uint16_t>(kRendererType);
+    node.staticBatchMarker = GetTransformInfo().subMeshCount;
+    FillMeshNodeData(node, true);
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload)
+{
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
-        return -1;
-    if (mesh->IsDirty())
-        mesh->UploadMeshData();
+        return false;
     Mesh* additional = m_CachedAdditional;
-    if (additional != nullptr && additional->IsDirty())
-        additional->UploadMeshData();
+    if (mesh->IsDirty() || (additional != nullptr && additional->IsDirty()))
+    {
+        if (!mayUpload)
+            return false;
+        if (mesh->IsDirty())
+            mesh->UploadMeshData();
+        if (additional != nullptr && additional->IsDirty())
+            additional->UploadMeshData();
+    }
 
     MeshRenderNodeData* data = TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
     data->meshData = mesh->AcquireSharedMeshData();
@@ -277,17 +331,15 @@ int MeshRenderer::AddAsRenderNode(dynamic_array<RenderNode>& nodes)
     batch.vertexFormat = data->rendering->vertexFormat;
     batch.indices = data->meshData->GetIndexCount() > 0 ? data->meshData->GetIndices() : nullptr;
     batch.prepareBuffers = &PrepareMeshNodeBuffers;
+    FillDynamicBatchSource(*data);
 
-    const TransformInfo& info = GetTransformInfo();
-    RenderNode& node = nodes.push_back();
-    node.worldMatrix = GetWorldMatrix();
-    node.transformType = info.transformType;
     node.meshID = mesh->GetMeshID();
-    node.rendererType = static_cast<uint16_t>(kRendererType);
-    node.staticBatchMarker = info.subMeshCount;
+    node.staticBatchID = static_cast<uint32_t>(GetStaticBatchMeshID());
     node.drawCallback = &DrawMeshNode;
     node.rendererData.mesh = &data->batch;
-    return static_cast<int>(nodes.size()) - 1;
+    node.batchFlags = kNodeBatchDynamicAllowed |
+                      (GetTransformInfo().subMeshCount == 0 ? static_cast<uint32_t>(kNodeBatchNotStatic) : 0u);
+    return true;
 }
 
 template <typename TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
@@ -311,6 +363,10 @@ template void MeshRenderer::Transfer<VersionTolerantReader>(VersionTolerantReade
 
 void MeshRenderer::InitializeClass()
 {
+    // Mesh renderers keep their transform data current through the default update job.
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->RegisterRendererType(kRendererType, &UpdateRendererTransformsJob, &BeginRendererJobData,
+                                      &BeginSingleRendererJobData, &EndRendererJobData);
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &OnMeshModified, nullptr);

@@ -72,6 +72,11 @@ class MeshRenderer : public Renderer
 
     // Appends a node (uploading a dirty mesh first) and answers its index, -1 without a mesh.
     int AddAsRenderNode(dynamic_array<RenderNode>& nodes);
+    // The mesh part of a node: references on the meshes' shared records, the draw callback, the
+    // batch flags (the node queue's clean-up releases them through ReleaseMeshRenderNode). False,
+    // and nothing taken, without a mesh, or when a mesh needs its upload and `mayUpload` is false
+    // (job threads never upload).
+    bool FillMeshNodeData(RenderNode& node, bool mayUpload);
     int32_t GetStaticBatchMeshID() const;
 
     static void InitializeClass();

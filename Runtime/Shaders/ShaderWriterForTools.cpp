@@ -92,7 +92,7 @@ namespace
 // render state of each.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
-                               std::vector<uint8_t>& out)
+                               std::vector<uint8_t>& out, const char* queue = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -139,6 +139,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             pass.m_Programs[stage].m_SubPrograms.push_back(sp);
         }
     SerializedSubShader sub;
+    if (queue != nullptr)
+        sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID(queue);
     for (int p = 0; p < passCount; ++p)
     {
         sub.m_Passes.push_back(pass);
@@ -170,6 +172,25 @@ void SetClearPassState(SerializedShaderState& state, int passIndex)
     }
 }
 } // namespace
+
+namespace
+{
+// Translucent: blend by source alpha, no depth writes.
+void SetAlphaBlendState(SerializedShaderState& state, int)
+{
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 10;
+    state.zWrite.val = 0;
+}
+} // namespace
+
+bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue);
+}
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                                    const char* lightMode, std::vector<uint8_t>& out)

@@ -35,6 +35,19 @@ bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                                    const char* lightMode, std::vector<uint8_t>& out);
 
+// The simple shader with a sub-shader "QUEUE" tag (null: none) and, for translucent surfaces,
+// blending by source alpha (one minus source alpha) without depth writes.
+struct GlslShaderForTools
+{
+    const char* name = nullptr;
+    const char* es3Text = nullptr;
+    const char* es2Text = nullptr;
+    const char* lightMode = "";
+    const char* queue = nullptr;
+    bool alphaBlend = false;
+};
+bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
+
 // The built-in shaders of the data folder's "tarvo default resources", written as above: the error
 // shader ("Hidden/InternalErrorShader", solid magenta) and the clear shader ("Hidden/InternalClear",
 // the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text. The clear shader has eight

@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import math
 import os
 import re
 import shutil
@@ -489,6 +490,73 @@ def case_cameras(args):
         width, height, rows = decode_png_rgba(f.read())
     for x, y in [(0, 0), (100, 100), (159, 239), (160, 0), (250, 120), (319, 239)]:
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
+
+
+SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
+
+
+def project(point, width=320, height=240, camera_z=-6.0, fov_degrees=60.0):
+    # The smoke room's camera: at (0, 0, -6) looking along +z, 60 degrees vertically. Answers the
+    # pixel (x from the left, y from the bottom).
+    x, y, z = point
+    half = math.tan(math.radians(fov_degrees) / 2) * (z - camera_z)
+    aspect = width / height
+    return (int((0.5 + 0.5 * x / (half * aspect)) * width), int((0.5 + 0.5 * y / half) * height))
+
+
+def blend(source, alpha, destination):
+    return tuple(s * alpha + d * (1 - alpha) for s, d in zip(source, destination))
+
+
+def check_smoke_room(args, variant, output_name):
+    target = os.path.join(args.work, output_name)
+    code, output = run_player(args, generate(args, variant), "--frames", "3", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    clear = (51, 77, 102)
+    for corner in [(0, 0), (319, 239), (0, 239), (319, 0)]:
+        check(near(pixel(corner), clear), "%s: corner %r is %r" % (variant, corner, pixel(corner)), output)
+    check(near(pixel((160, 120)), (255, 0, 0)), "%s: the cube's centre is %r" % (variant, pixel((160, 120))), output)
+    quad = project((-2.7, -0.9, 0.0))
+    check(near(pixel(quad), (40, 200, 60), 4), "%s: the quad's centre texel is %r" % (variant, pixel(quad)), output)
+    # Back to front: the far (blue) glass over the clear colour, the near (yellow) one over both.
+    far_only, both = (136, 186), (160, 186)
+    over_far = blend((0, 0, 255), 0.5, clear)
+    check(near(pixel(far_only), over_far, 4), "%s: far glass alone is %r, not %r" % (variant, pixel(far_only),
+                                                                                      over_far), output)
+    over_both = blend((255, 255, 0), 0.5, over_far)
+    check(near(pixel(both), over_both, 4), "%s: the overlap is %r, not %r" % (variant, pixel(both), over_both), output)
+    # The lit sphere (ambient only until lights exist) by its silhouette.
+    sphere = project((2.7, -0.9, 0.5))
+    check(not near(pixel(sphere), clear, 8), "%s: no sphere at %r" % (variant, sphere), output)
+    check(near(pixel((sphere[0] + 34, sphere[1])), clear), "%s: the sphere is too wide" % variant, output)
+    return rows
+
+
+def differing_share(rows, reference_rows):
+    differ = 0
+    for row, ref in zip(rows, reference_rows):
+        for x in range(0, len(row), 4):
+            if any(abs(row[x + c] - ref[x + c]) > 8 for c in range(3)):
+                differ += 1
+    return differ / (len(rows) * len(rows[0]) // 4)
+
+
+def case_smoke_room(args):
+    with open(SMOKE_ROOM_REFERENCE, "rb") as f:
+        _, _, reference = decode_png_rgba(f.read())
+    for variant in ("smoke-room", "smoke-room-es2"):
+        rows = check_smoke_room(args, variant, variant + ".png")
+        if rows is None:
+            return
+        share = differing_share(rows, reference)
+        check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant, 100 * share))
 
 
 def case_screen_settings(args):

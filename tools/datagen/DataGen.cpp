@@ -39,11 +39,13 @@
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "tools/datagen/content/SmokeRoom.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <sys/stat.h>
@@ -73,6 +75,9 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
+    {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
+                   "two translucent quads"},
+    {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -124,6 +129,8 @@ struct FileToWrite
         int64_t scriptPathID;
     };
     std::vector<ScriptRef> scripts;
+    // Shaders whose record bytes are given (the engine's writer does not store program blobs).
+    std::map<int64_t, const std::vector<uint8_t>*> raw;
 };
 
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
@@ -138,6 +145,14 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     bool ok = true;
     for (auto& [pathID, object] : file.objects)
     {
+        if (auto raw = file.raw.find(pathID); raw != file.raw.end())
+        {
+            TypeTree tree(kMemTypeTree);
+            GenerateTypeTree(*static_cast<Shader*>(object), "Shader", tree, 0);
+            const int type = writer.AddType(TypeOf<Shader>()->persistentTypeID, tree);
+            ok = ok && writer.AddRawObject(pathID, type, raw->second->data(), raw->second->size());
+            continue;
+        }
         int16_t scriptIndex = -1;
         for (const FileToWrite::ScriptRef& s : file.scripts)
             if (s.objectPathID == pathID)
@@ -350,7 +365,8 @@ int Generate(const Options& options)
     auto* build = Make<BuildSettings>();
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
-    build->m_GraphicsAPIs.push_back(11);
+    if (v != "smoke-room-es2")
+        build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     Object* input = Object::Produce(FindTypeByName("InputManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
     Object* tags = Object::Produce(FindTypeByName("TagManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
@@ -530,6 +546,26 @@ int Generate(const Options& options)
         level.objects.push_back({15, &cube});
         level.objects.push_back({16, cube.QueryTransform()});
         level.objects.push_back({17, animation});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content smokeRoom;
+    if (v == "smoke-room" || v == "smoke-room-es2")
+    {
+        if (!SmokeRoom::Build(smokeRoom))
+            return 1;
+        // Shared assets from 100 (shaders first), scene objects from 100.
+        int64_t pathID = 100;
+        for (size_t i = 0; i < smokeRoom.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &smokeRoom.shaderBytes[i];
+            shared.objects.push_back({pathID++, smokeRoom.shaders[i]});
+        }
+        for (Object* asset : smokeRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 100;
+        for (Object* object : smokeRoom.scene)
+            level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }
 

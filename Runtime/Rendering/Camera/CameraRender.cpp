@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
@@ -31,11 +32,12 @@ constexpr uint32_t kGfxClearDepthStencil = kGfxClearDepth | kGfxClearStencil;
 class DefaultRenderFunction final : public Camera::PerformRenderFunction
 {
   public:
-    // The render loops start by clearing the camera's rectangle; until they exist that is all.
-    void operator()(Camera& camera, int, CullResults&) override
+    void operator()(Camera& camera, int renderingPath, CullResults& results) override
     {
-        camera.Clear(false);
-        camera.RenderSkybox();
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        RenderLoopContext* context = CreateRenderLoopContext(camera, results, *scene);
+        DispatchRenderLoop(*context, CalculateRenderingPath(camera, renderingPath), results, 0);
+        context->Release();
     }
 };
 

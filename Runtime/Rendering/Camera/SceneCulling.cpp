@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 
 #include <cstring>
 
@@ -124,6 +125,8 @@ bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const 
 CullResults::~CullResults()
 {
     WaitForJobs();
+    if (sharedScene != nullptr)
+        sharedScene->Release();
     for (VisibleIndexList& list : visible)
         TARVO_FREE(kMemTempJobAlloc, list.indices);
     TARVO_FREE(kMemTempJobAlloc, job);

@@ -84,6 +84,7 @@ struct VisibleIndexList
 };
 
 struct SceneCullJob;
+class SharedRendererScene;
 
 // One camera's culling output; owns what culling allocated for it.
 struct CullResults
@@ -114,6 +115,8 @@ struct CullResults
     int32_t renderingPath = 1;
     bool culled = false;
     SceneCullJob* job = nullptr;
+    // The render nodes and lighting state drawn from these results, built on first use.
+    SharedRendererScene* sharedScene = nullptr;
 };
 
 // Schedules the culling of the five lists of results.parameters into results.visible (sized first

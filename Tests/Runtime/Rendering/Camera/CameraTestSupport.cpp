@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -43,7 +44,8 @@ void RegisterCameraSuiteClasses()
 
 const bool s_CameraSuiteClasses =
     AddSuiteClassList(&RegisterShaderRuntimeClasses) && AddSuiteClassList(&RegisterTextureClasses) &&
-    AddSuiteClassList(&RegisterGraphicsClasses) && AddSuiteClassList(&RegisterCameraSuiteClasses);
+    AddSuiteClassList(&RegisterMeshClasses) && AddSuiteClassList(&RegisterGraphicsClasses) &&
+    AddSuiteClassList(&RegisterCameraSuiteClasses);
 
 void RenewTransformDispatches()
 {

@@ -1,0 +1,321 @@
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+
+#include <algorithm>
+
+namespace
+{
+enum : uint8_t
+{
+    kLoopDynamicBatching = 1 << 1,
+    kLoopInstancing = 1 << 2,
+    kLoopGrabPass = 1 << 4,
+};
+
+// Per-object flags of the light selection.
+enum : uint8_t
+{
+    kObjectLightmapped = 1,
+    kObjectVertexLitFallback = 2,
+    kObjectLightProbes = 4,
+};
+
+struct ForwardShaderRenderLoop : ThreadSharedObject
+{
+    RenderLoopContext* context = nullptr;
+    dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc};
+    dynamic_array<ForwardPassEntry> passEntries{kMemTempJobAlloc};
+    uint8_t flags = 0;
+    bool opaque = true;
+    bool depthBuckets = false;
+    Pallastre::GrabRecords grabs{kMemTempJobAlloc};
+};
+
+struct SortJobData
+{
+    ForwardShaderRenderLoop* loop;
+};
+
+void SortJob(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<SortJobData*>(data)->loop;
+    RenderObjectSortContext sort;
+    sort.objects = loop.objects.data();
+    sort.nodes = loop.context->nodeQueue->GetNodes();
+    sort.depthBuckets = loop.depthBuckets;
+    if (loop.opaque)
+        SortForwardOpaque(loop.passEntries.data(), loop.passEntries.size(), sort);
+    else
+        SortForwardTransparent(loop.passEntries.data(), loop.passEntries.size(), sort);
+}
+
+bool IsLightmapped(const RenderNode& node)
+{
+    return node.lightmapIndex < 0xFFFE;
+}
+
+// Which passes the forward loop draws for an object (no object has pixel lights yet).
+bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fallback, bool hasPixelLights,
+                         const SharedMaterialData& material)
+{
+    if ((pass.passFlags & Pallastre::kPassFlagSoftVegetation) != 0)
+        return false; // soft vegetation is off (no quality level turns it on here)
+    const int type = pass.passType;
+    if (fallback)
+    {
+        if (type > Pallastre::kPassTypeVertexLMRGBM)
+            return false;
+        if (type == Pallastre::kPassTypeVertex && lightmapped)
+            return false;
+        if ((type == Pallastre::kPassTypeVertexLM || type == Pallastre::kPassTypeVertexLMRGBM) && !lightmapped)
+            return false;
+        // The capability choice between the two lightmapped kinds: the RGBM one here.
+        if (type == Pallastre::kPassTypeVertexLM)
+            return false;
+    }
+    else
+    {
+        if (type != Pallastre::kPassTypeAlways && type != Pallastre::kPassTypeForwardBase &&
+            type != Pallastre::kPassTypeForwardAdd)
+            return false;
+        if (type == Pallastre::kPassTypeForwardAdd && !hasPixelLights)
+            return false;
+    }
+    const int32_t tag = Pallastre::GetPassTypeTagID(type);
+    for (int32_t disabled : material.disabledPasses)
+        if (disabled == tag)
+            return false;
+    return true;
+}
+
+void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
+{
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    const bool vertexLit = renderingPath == 0;
+    for (size_t i = 0; i < loop.objects.size(); ++i)
+    {
+        RenderObjectRecord& object = loop.objects[i];
+        const RenderNode& node = queue.GetNode(static_cast<int>(object.nodeIndex));
+        Pallastre::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+        if (runtime == nullptr || runtime->subShaders.empty())
+            continue;
+        const bool lightmapped = IsLightmapped(node);
+        uint8_t objectFlags = lightmapped ? kObjectLightmapped : 0;
+        int sub = object.subShaderIndex == 0xFFFF ? runtime->activeSubShader : object.subShaderIndex;
+        if (vertexLit)
+        {
+            // Slot 1 holds the vertex-lit lightmapped sub-shader, slot 0 the plain one.
+            sub = runtime->pathSubShader[lightmapped ? 1 : 0];
+            objectFlags |= kObjectVertexLitFallback;
+        }
+        if (sub < 0 || static_cast<size_t>(sub) >= runtime->subShaders.size())
+            continue;
+        object.subShaderIndex = static_cast<uint16_t>(sub);
+        const uint32_t usage = (node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift;
+        if (!lightmapped && usage != 0)
+            objectFlags |= kObjectLightProbes;
+        const Pallastre::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(sub)];
+        const SharedMaterialData& material = *node.materials[object.materialIndex].data;
+        const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
+        int usable = 0;
+        for (const Pallastre::Pass* pass : subShader.passes)
+            if (IsForwardPassUsable(*pass, lightmapped, fallback, false, material) && ++usable == 2)
+                break;
+        bool first = true;
+        for (size_t p = 0; p < subShader.passes.size(); ++p)
+        {
+            Pallastre::Pass* pass = subShader.passes[p];
+            if (!IsForwardPassUsable(*pass, lightmapped, fallback, false, material))
+                continue;
+            ForwardPassEntry entry;
+            entry.pass = pass;
+            entry.objectIndex = static_cast<int32_t>(i);
+            entry.flags =
+                static_cast<uint32_t>(p & kPassEntryIndexMask) |
+                (static_cast<uint32_t>(pass->passType & 0xFF) << kPassEntryTypeShift) |
+                (first ? kPassEntryFirstPass : 0u) | (usable >= 2 ? kPassEntryMultiPass : 0u) |
+                ((objectFlags & (kObjectLightmapped | kObjectLightProbes)) != 0 ? kPassEntryLightmappedOrProbes : 0u);
+            if (pass->kind == Pallastre::kPassKindGrab)
+                loop.flags |= kLoopGrabPass;
+            loop.passEntries.push_back(entry);
+            first = false;
+        }
+    }
+}
+
+// One slice of entries drawn with its own batcher and state caches.
+struct ForwardDrawSlice
+{
+    ForwardShaderRenderLoop* loop;
+    uint32_t first, end;
+};
+
+void ForwardDrawJob(void* record, void*)
+{
+    const ForwardDrawSlice& slice = *static_cast<const ForwardDrawSlice*>(record);
+    ForwardShaderRenderLoop& loop = *slice.loop;
+    RenderLoopContext& context = *loop.context;
+    GfxDevice& device = GetGfxDevice();
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    PassContext* global = GetGlobalPassContextPtr();
+    if (global == nullptr)
+        return;
+    PassContext passState;
+    passState.CopyFrom(*global);
+    NodeBatcher batcher(nodes, (loop.flags & kLoopDynamicBatching) != 0, (loop.flags & kLoopInstancing) != 0,
+                        passState.jobifiedRendering);
+    const float zeroSH[kProbeSHFloats] = {};
+    batcher.SetSH(zeroSH);
+    const RenderNode emptyNode = RenderNode();
+    batcher.SetLightmapST(emptyNode);
+
+    // The draw-state key of the last setup.
+    const SharedMaterialData* lastMaterial = nullptr;
+    const Pallastre::Pass* lastPass = nullptr;
+    uint32_t lastWord = 0xFFFFFFFFu;
+    uint32_t lastLightmaps = 0xFFFFFFFFu;
+    bool lastWasForwardAdd = false;
+    for (uint32_t e = slice.first; e < slice.end; ++e)
+    {
+        const ForwardPassEntry& entry = loop.passEntries[e];
+        const RenderObjectRecord& object = loop.objects[static_cast<size_t>(entry.objectIndex)];
+        const RenderNode& node = nodes[object.nodeIndex];
+        SharedMaterialData* material = node.materials[object.materialIndex].data;
+        const int passType = static_cast<int>((entry.flags >> kPassEntryTypeShift) & 0xFF);
+        const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
+        const uint32_t word = (object.subShaderIndex & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
+                              (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+        const uint32_t lightmaps = static_cast<uint32_t>(node.lightmapIndex) | (node.dynamicLightmapIndex << 16);
+        const uint32_t batchingFlags = (entry.flags & kPassEntryLightmappedOrProbes) != 0
+                                           ? node.batchFlags & ~kNodeBatchNotStatic
+                                           : node.batchFlags;
+        const bool forwardAdd = passType == Pallastre::kPassTypeForwardAdd;
+        bool newSetup = forwardAdd || lastWasForwardAdd || material != lastMaterial || entry.pass != lastPass ||
+                        word != lastWord || lightmaps != lastLightmaps;
+        if (!newSetup && batcher.CanJoinBatch(node, batchingFlags) != 0)
+            newSetup = true;
+        lastWasForwardAdd = forwardAdd;
+        if (newSetup)
+        {
+            batcher.Flush();
+            lastMaterial = material;
+            lastPass = entry.pass;
+            lastWord = word;
+            lastLightmaps = lightmaps;
+            passState.keywords.Disable(kKeywordLODFadePercentage);
+            passState.keywords.Disable(kKeywordLODFadeCrossfade);
+            if (node.lodFade < 0.0f)
+                passState.keywords.Enable(kKeywordLODFadePercentage);
+            else if (node.lodFade > 0.0f)
+                passState.keywords.Enable(kKeywordLODFadeCrossfade);
+            batcher.SetWorldTransformSign(negative);
+        }
+        batcher.SetLightmapST(node);
+        batcher.SetLODFade(node.lodFade);
+        if (passType == Pallastre::kPassTypeForwardBase)
+        {
+            float sh[kProbeSHFloats];
+            const LightProbeSetup& lighting = context.sharedScene->lightingSnapshot;
+            if ((entry.flags & kPassEntryLightmappedOrProbes) != 0 && !IsLightmapped(node) &&
+                node.lightProbeData.cell >= 0)
+                InterpolateProbeSH(lighting, node.lightProbeData, sh);
+            else
+                std::copy(lighting.ambientSH, lighting.ambientSH + kProbeSHFloats, sh);
+            batcher.SetSH(sh);
+        }
+        else
+            batcher.SetSH(zeroSH);
+        if (forwardAdd)
+            continue; // no pixel lights yet: nothing to add
+        if (newSetup)
+        {
+            const int passIndex = static_cast<int>(entry.flags & kPassEntryIndexMask);
+            // A pass whose material lost its shader draws nothing until the next good apply.
+            if (material == nullptr || material->shader == nullptr || material->shader->GetRuntime() == nullptr)
+            {
+                batcher.FailPass();
+                continue;
+            }
+            batcher.ApplyPass(passState, *material, object.shader, *entry.pass, passIndex, batchingFlags,
+                              (entry.flags & kPassEntryMultiPass) != 0, &loop.grabs);
+        }
+        batcher.AddNode(object.nodeIndex, object.subMeshIndex);
+    }
+    batcher.Flush();
+    device.SetNegativeScaleWinding(false);
+}
+
+bool DynamicBatchingEnabled()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build == nullptr || build->enableDynamicBatching;
+}
+} // namespace
+
+void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects,
+                                      bool opaque, int renderingPath, dynamic_array<ForwardPassEntry>& entries)
+{
+    ForwardShaderRenderLoop loop;
+    loop.context = &context;
+    loop.objects = objects;
+    loop.opaque = opaque;
+    loop.depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
+    Prepare(loop, renderingPath);
+    SortJobData data{&loop};
+    SortJob(&data);
+    entries = loop.passEntries;
+    objects = loop.objects;
+}
+
+void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& objects,
+                             CullResults& results, bool opaque, bool deferredLeftovers, bool clearFirst,
+                             int cameraSetupFlags)
+{
+    (void)cameraSetupFlags;
+    ForwardShaderRenderLoop* loop = TARVO_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)();
+    loop->context = &context;
+    loop->objects = objects;
+    loop->opaque = opaque;
+    // Depth buckets: front to back asked for, or the default on a device without hidden-surface
+    // removal (none here reports it).
+    loop->depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
+    loop->passEntries.reserve(objects.size());
+    Prepare(*loop, results.renderingPath);
+    JobFence sortFence;
+    SortJobData sortData{loop};
+    ScheduleJob(sortFence, &SortJob, &sortData);
+
+    const bool haveDevice = IsGfxDeviceCreated();
+    if (haveDevice)
+        GetGfxDevice().SetViewMatrix(context.viewMatrix);
+    if (clearFirst && context.camera != nullptr)
+        context.camera->Clear(false);
+    loop->flags = static_cast<uint8_t>(loop->flags | kLoopInstancing);
+    PassContext* global = GetGlobalPassContextPtr();
+    if (DynamicBatchingEnabled() && !deferredLeftovers && (global == nullptr || !global->jobifiedRendering))
+        loop->flags |= kLoopDynamicBatching;
+
+    if (haveDevice && global != nullptr)
+    {
+        // Graphics jobs are off: one slice, drawn through the device's asynchronous path.
+        ForwardDrawSlice slice{loop, 0, static_cast<uint32_t>(loop->passEntries.size())};
+        void* records[1] = {&slice};
+        GetGfxDevice().ExecuteAsync(1, &ForwardDrawJob, records, nullptr, sortFence);
+        GetGfxDevice().SetViewMatrix(context.viewMatrix);
+    }
+    WaitForJobFence(sortFence);
+    loop->Release(kMemTempJobAlloc);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The forward render loop: one list of records of one camera, every object drawn once per usable
+// pass of its sub-shader ("ALWAYS", "FORWARDBASE", and "FORWARDADD" for objects with pixel lights).
+// Preparation picks the sub-shader and appends a pass entry per usable pass; a job sorts the
+// entries (opaque front to back by depth bucket, transparent back to front); the entries are
+// drawn in slices through the device's asynchronous path, each slice with its own NodeBatcher.
+// No light reaches the loop yet: lit passes draw with the ambient SH of the scene's snapshot.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
+
+#include <cstdint>
+
+class RenderLoopContext;
+struct CullResults;
+
+// Calls as the dispatcher makes them: opaque list (true, false, true, 0), transparent list
+// (false, false, false, 0).
+void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& objects,
+                             CullResults& results, bool opaque, bool deferredLeftovers, bool clearFirst,
+                             int cameraSetupFlags);
+
+// The pass entries the loop would draw for `objects` (after preparation and the sort), for tests
+// of the orders.
+void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects,
+                                      bool opaque, int renderingPath, dynamic_array<ForwardPassEntry>& entries);

@@ -1,0 +1,91 @@
+#pragma once
+// The frozen picture one culling result hands to the render loops (SharedRendererScene: the
+// render nodes and copies of the lighting and sorting state, shared by reference between the
+// culling result and every context drawing from it) and the per-render context of one camera
+// (RenderLoopContext: the camera's parameters and the two record lists the dispatcher builds).
+// Both are reference counted with atomic counts; the last holder frees them on any thread.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Rendering/Camera/SceneCulling.h"
+
+#include <cstdint>
+
+class Camera;
+
+// A root sorting group's record as the loops read it.
+struct SortingGroupRecord
+{
+    Vector3f position;
+    Vector3f extents;
+    uint32_t sortingValue;
+};
+
+class SharedRendererScene : public ThreadSharedObject
+{
+  public:
+    SharedRendererScene();
+    ~SharedRendererScene() override;
+
+    // The scene of the culling result, built on first use (main thread); the result holds it.
+    static SharedRendererScene* Build(CullResults& results);
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    RenderNodeQueue renderNodeQueue{kMemTempJobAlloc};
+    RenderNodeQueue secondNodeQueue{kMemTempJobAlloc};
+    dynamic_array<LightProbeProxyVolumeRecord> proxyVolumes{kMemTempJobAlloc};
+    dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
+    // Ambient SH and the scene's probe data (none until probe sets are loaded).
+    LightProbeSetup lightingSnapshot;
+};
+
+enum TransparencySortMode : int32_t
+{
+    kTransparencySortDefault = 0,
+    kTransparencySortPerspective = 1,
+    kTransparencySortOrthographic = 2,
+    kTransparencySortCustomAxis = 3,
+};
+
+class RenderLoopContext : public ThreadSharedObject
+{
+  public:
+    RenderLoopContext() = default;
+    ~RenderLoopContext() override;
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    Camera* camera = nullptr;
+    CullResults* cullResults = nullptr;
+    Matrix4x4f viewMatrix;
+    Vector3f cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Rectf cameraRect = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t transparencySortMode = kTransparencySortPerspective;
+    Vector3f transparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
+    uint8_t passFlag = 0;
+    uint8_t hasReplacementShader = 0;
+    int32_t stereoMode = 2;
+    int32_t opaqueSortMode = 0;                 // 1 front to back, 2 no depth sort, 0 the device's choice
+    SharedRendererScene* sharedScene = nullptr; // one reference held
+    RenderNodeQueue* nodeQueue = nullptr;
+    RenderNodeQueue* secondNodeQueue = nullptr;
+    dynamic_array<RenderObjectRecord> opaqueObjects{kMemTempJobAlloc};
+    dynamic_array<RenderObjectRecord> transparentObjects{kMemTempJobAlloc};
+};
+
+// A context for the camera's render of the culling result's scene (one reference, the caller's).
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, SharedRendererScene& scene);
+
+// Record of one node's material slot (the key words, distance and depth) for the sort mode; false
+// when the slot draws nothing (no material data or shader).
+void BuildRenderObjectRecords(RenderLoopContext& context);
+// The sort distance of a bounds centre for the context's sort mode and a node's fudge.
+float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& center, float fudge);
+
+// The path a camera is drawn with: deferred paths fall back to forward (1) without the device's
+// support, for orthographic cameras and for oblique projections; every other value draws forward.
+int CalculateRenderingPath(const Camera& camera, int path);
+// The dispatcher: records, the opaque loop, the skybox, then the transparent loop.
+void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResults& results, uint8_t passFlag);

@@ -1,0 +1,194 @@
+// The shared renderer scene, the render-loop context and the dispatcher that turns a camera's
+// visible nodes into record lists and runs the loops in their fixed order.
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+
+#include <cmath>
+
+// ---- Shared renderer scene ----
+
+SharedRendererScene::SharedRendererScene()
+{
+    for (float& v : lightingSnapshot.ambientSH)
+        v = 0.0f;
+}
+
+SharedRendererScene::~SharedRendererScene()
+{
+    renderNodeQueue.Reset();
+    secondNodeQueue.Reset();
+}
+
+SharedRendererScene* SharedRendererScene::Build(CullResults& results)
+{
+    if (results.sharedScene != nullptr)
+        return results.sharedScene;
+    SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
+    results.sharedScene = scene;
+    // No probe set is loaded and no ambient source exists yet: probe data stays empty, ambient zero.
+    BuildRenderNodeQueue(results, kRenderNodeBuildProjectors | kRenderNodeBuildProbes, scene->renderNodeQueue,
+                         scene->lightingSnapshot);
+    results.WaitForJobs();
+    return scene;
+}
+
+// ---- Context ----
+
+RenderLoopContext::~RenderLoopContext()
+{
+    if (sharedScene != nullptr)
+        sharedScene->Release();
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, SharedRendererScene& scene)
+{
+    RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+    context->camera = &camera;
+    context->cullResults = &results;
+    scene.Retain();
+    context->sharedScene = &scene;
+    context->nodeQueue = &scene.renderNodeQueue;
+    context->secondNodeQueue = &scene.secondNodeQueue;
+    return context;
+}
+
+float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& c, float fudge)
+{
+    const Matrix4x4f& v = context.viewMatrix;
+    const float viewZ = v.Get(2, 0) * c.x + v.Get(2, 1) * c.y + v.Get(2, 2) * c.z + v.Get(2, 3);
+    switch (context.transparencySortMode)
+    {
+    case kTransparencySortOrthographic:
+        return viewZ - fudge;
+    case kTransparencySortCustomAxis:
+        return -(Dot(c, context.transparencySortAxis) + fudge);
+    default:
+    {
+        const Vector3f d = c - context.cameraPosition;
+        const float d2 = Dot(d, d);
+        if (fudge == 0.0f)
+            return -d2;
+        const float h = std::sqrt(d2) + fudge;
+        return -(h * h * (h < 0.0f ? -1.0f : 1.0f));
+    }
+    }
+}
+
+void BuildRenderObjectRecords(RenderLoopContext& context)
+{
+    context.opaqueObjects.clear();
+    context.transparentObjects.clear();
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const dynamic_array<SortingGroupRecord>& groups = context.sharedScene->sortingGroups;
+    const Matrix4x4f& view = context.viewMatrix;
+    for (int i = 0; i < queue.GetSize(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if ((node.rendererFlags & kShadowCastingField) == kShadowCastingField)
+            continue; // shadows only
+        Vector3f center = node.worldAABB.m_Center;
+        uint32_t sortingValue = node.sortingValue;
+        const uint32_t group = node.sortingGroupWord >> 12;
+        if (group != 0xFFFFFu && group < groups.size())
+        {
+            center = groups[group].position;
+            sortingValue = groups[group].sortingValue;
+        }
+        const float viewZ =
+            view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z + view.Get(2, 3);
+        const float sortDistance = CalculateSortDistance(context, center, node.sortFudge);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const SharedMaterialData* data = node.materials[j].data;
+            Shader* shader = data != nullptr ? data->shader : nullptr;
+            Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+            if (runtime == nullptr)
+                continue; // nothing can draw it (no shader, or its runtime is gone)
+            RenderObjectRecord r;
+            r.shader = shader;
+            r.shaderInstanceID = shader->GetInstanceID();
+            r.batchKey =
+                (static_cast<uint32_t>(data->materialInstanceID & 0xFFF) << 20) | (node.propertyKey & 0xFFFFFu);
+            r.nodeIndex = static_cast<uint32_t>(i);
+            const int32_t queueValue =
+                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : runtime->renderQueue;
+            r.renderQueue = static_cast<uint16_t>(queueValue);
+            const int count = node.subMeshCount;
+            r.subMeshIndex = static_cast<uint16_t>(node.subMeshStart + (count == 0 || j < count ? j : count - 1));
+            r.subShaderIndex = 0xFFFF;
+            r.materialIndex = static_cast<uint16_t>(j);
+            r.sortDistance = sortDistance;
+            r.cameraDepth = -viewZ;
+            r.meshAndSubMesh = ((node.meshID & 0xFFFFu) << 16) | r.subMeshIndex;
+            r.sortingValue = sortingValue;
+            r.sortingGroupWord = node.sortingGroupWord;
+            (queueValue <= 2500 ? context.opaqueObjects : context.transparentObjects).push_back(r);
+        }
+    }
+}
+
+int CalculateRenderingPath(const Camera& camera, int path)
+{
+    if (path != 2 && path != 3)
+        return path;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((path == 2 && !caps.hasPrePassPath) || (path == 3 && !caps.hasDeferredPath) || camera.GetOrthographic())
+        return 1;
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    if (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+        return 1;
+    return path;
+}
+
+void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResults& results, uint8_t passFlag)
+{
+    Camera& camera = *context.camera;
+    const bool haveDevice = IsGfxDeviceCreated();
+    const bool wireframe = haveDevice && GetGfxDevice().GetWireframe();
+
+    context.viewMatrix = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.cameraRect = camera.GetScreenViewportRect();
+    // Cameras take their sort settings from the graphics settings (they store none of their own).
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    context.transparencySortMode = settings != nullptr ? settings->m_TransparencySortMode : 0;
+    context.transparencySortAxis = settings != nullptr ? settings->m_TransparencySortAxis : Vector3f(0.0f, 0.0f, 1.0f);
+    if (context.transparencySortMode == kTransparencySortDefault)
+        context.transparencySortMode =
+            camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    context.passFlag = passFlag;
+    context.hasReplacementShader = 0;
+    BuildRenderObjectRecords(context);
+
+    if (haveDevice)
+        GetGfxDevice().SetSRGBWrite(GetActiveColorSpace() == 1);
+    // Deferred paths cannot run here (their passes are dropped at load): every path draws forward.
+    (void)renderingPath;
+    RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
+    camera.RenderSkybox();
+    if (haveDevice)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    }
+    RenderForwardShaderLoop(context, context.transparentObjects, results, false, false, false, 0);
+    if (haveDevice)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetWireframe(wireframe);
+    }
+}

@@ -1,0 +1,295 @@
+#include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr int kTypeCount = 16;
+constexpr int kMinimumPerJob = 128;
+} // namespace
+
+struct RenderNodeBuildHeader
+{
+    struct Deferred
+    {
+        int32_t list;
+        int32_t position;
+    };
+    struct Slot
+    {
+        uint32_t output = 0;  // first node of this job's range
+        uint32_t written = 0; // nodes this job wrote there
+        dynamic_array<Deferred> deferred{kMemTempJobAlloc};
+        LinearFrameAllocator allocator;
+    };
+
+    RenderNodeQueue* queue = nullptr;
+    const SceneEntry* entries[kCullListCount] = {};
+    const int32_t* visible[kCullListCount] = {};
+    int32_t listStart[kCullListCount + 1] = {};
+    uint32_t flags = 0;
+    LightProbeSetup lighting;
+    JobFence fence;
+    int jobCount = 0;
+    BlockRange ranges[kMaxJobsForBlocks];
+    Slot slots[kMaxJobsForBlocks];
+    void* typeData[kTypeCount] = {};
+    uint32_t builtCountBefore = 0;
+    uint32_t firstNode = 0; // nodes already in the queue stay in front
+};
+
+namespace
+{
+
+struct TypeCallbacks
+{
+    RenderNodePerJobInit perJobInit = nullptr;
+    RenderNodePerJobCleanup perJobCleanup = nullptr;
+    RenderNodeFillFunc mainThreadFill = nullptr;
+    RenderNodeFillFunc jobFill = nullptr;
+};
+
+int32_t ComponentID(const BaseRenderer& renderer)
+{
+    const Renderer* component = dynamic_cast<const Renderer*>(&renderer);
+    return component != nullptr ? component->GetInstanceID() : 0;
+}
+
+void CleanupRendererNode(RenderNode* nodes, int index)
+{
+    BaseRenderer::ReleaseNodeReferences(nodes[index]);
+}
+
+void CleanupMeshRendererNode(RenderNode* nodes, int index)
+{
+    ReleaseMeshRenderNode(nodes, index);
+    BaseRenderer::ReleaseNodeReferences(nodes[index]);
+}
+
+// Types without registered fills: the renderer record and its materials, on the main thread.
+bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
+{
+    a.renderer.FillRenderNode(a.node, 0.0f, ComponentID(a.renderer));
+    if ((a.header.flags & kRenderNodeBuildProbes) != 0)
+        SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
+    a.renderer.FillMaterials(a.allocator, a.node);
+    a.node.cleanupCallback = &CleanupRendererNode;
+    return true;
+}
+
+// Type 1 is the mesh renderer's; another renderer of that type is filled as a plain renderer.
+MeshRenderer* AsMeshRenderer(BaseRenderer& renderer)
+{
+    return dynamic_cast<MeshRenderer*>(&renderer);
+}
+
+bool MeshMainThreadFill(const RenderNodeFillArgs& a)
+{
+    MeshRenderer* mesh = AsMeshRenderer(a.renderer);
+    if (mesh == nullptr)
+        return DefaultMainThreadFill(a);
+    MeshRenderer& renderer = *mesh;
+    if (renderer.GetCachedMesh() == nullptr)
+        return false;
+    DefaultMainThreadFill(a);
+    if (!renderer.FillMeshNodeData(a.node, true))
+    {
+        BaseRenderer::ReleaseNodeReferences(a.node);
+        return false;
+    }
+    a.node.cleanupCallback = &CleanupMeshRendererNode;
+    return true;
+}
+
+// Worker side: nothing loads, uploads or touches a count that is not atomic (a custom property
+// block's), so such renderers go to the main thread.
+bool MeshJobFill(const RenderNodeFillArgs& a)
+{
+    MeshRenderer* mesh = AsMeshRenderer(a.renderer);
+    if (mesh == nullptr || mesh->GetCachedMesh() == nullptr || mesh->GetTransformInfo().customProperties != nullptr)
+        return false;
+    MeshRenderer& renderer = *mesh;
+    if (!renderer.TryFillMaterials(a.allocator, a.node))
+        return false;
+    RenderNodeMaterial* materials = a.node.materials;
+    const int32_t count = a.node.materialCount;
+    renderer.FillRenderNode(a.node, 0.0f, renderer.GetInstanceID());
+    a.node.materials = materials;
+    a.node.materialCount = count;
+    if (!renderer.FillMeshNodeData(a.node, false))
+    {
+        BaseRenderer::ReleaseNodeReferences(a.node);
+        return false;
+    }
+    if ((a.header.flags & kRenderNodeBuildProbes) != 0)
+        SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
+    a.node.cleanupCallback = &CleanupMeshRendererNode;
+    return true;
+}
+
+TypeCallbacks g_Types[kTypeCount] = {
+    {}, {nullptr, nullptr, &MeshMainThreadFill, &MeshJobFill}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+const TypeCallbacks& TypeOfRenderer(const BaseRenderer& renderer)
+{
+    return g_Types[renderer.GetRendererType() & (kTypeCount - 1)];
+}
+} // namespace
+
+void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThreadFill, RenderNodeFillFunc jobFill,
+                                 RenderNodePerJobInit perJobInit, RenderNodePerJobCleanup perJobCleanup)
+{
+    if (rendererType < 0 || rendererType >= kTypeCount)
+        return;
+    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill};
+}
+
+void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightProbeSetup& lighting)
+{
+    const uint32_t usage = (node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift;
+    // No proxy volume exists here: usage 2 falls back to blending probes.
+    if (usage == 2)
+        node.rendererFlags = (node.rendererFlags & ~kLightProbeUsageField) | (1u << kLightProbeUsageShift);
+    if (usage != 1 && usage != 2)
+        return;
+    if ((node.rendererFlags & kOwnProbeCoefficientsFlag) != 0)
+    {
+        ResetProbeInterpolation(node.lightProbeHint, node.lightProbeData);
+        return;
+    }
+    FindProbeCell(lighting.probes, node.worldAABB.m_Center, node.lightProbeHint, node.lightProbeData);
+    if (node.lightProbeData.cell >= 0)
+        renderer.SetLightProbeHint(node.lightProbeData.cell);
+}
+
+namespace
+{
+void FillJob(void* data, unsigned jobIndex)
+{
+    RenderNodeBuildHeader& h = *static_cast<RenderNodeBuildHeader*>(data);
+    RenderNodeBuildHeader::Slot& slot = h.slots[jobIndex];
+    const BlockRange& range = h.ranges[jobIndex];
+    RenderNode* nodes = h.queue->GetNodes();
+    int list = 0;
+    for (uint64_t p = range.start; p < range.start + range.count; ++p)
+    {
+        while (static_cast<int64_t>(p) >= h.listStart[list + 1])
+            ++list;
+        const int32_t position = static_cast<int32_t>(static_cast<int64_t>(p) - h.listStart[list]);
+        const SceneEntry& entry = h.entries[list][h.visible[list][position]];
+        if (entry.renderer == nullptr || (entry.flagsWord & kSceneEntryRemovalPending) != 0)
+            continue;
+        const TypeCallbacks& type = TypeOfRenderer(*entry.renderer);
+        if (type.jobFill != nullptr)
+        {
+            RenderNode& node = nodes[slot.output + slot.written];
+            node = RenderNode();
+            const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
+            if (type.jobFill({*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex]}))
+            {
+                ++slot.written;
+                continue;
+            }
+            node = RenderNode();
+        }
+        slot.deferred.push_back({list, position});
+    }
+}
+
+void CombineJob(void* data)
+{
+    RenderNodeBuildHeader& h = *static_cast<RenderNodeBuildHeader*>(data);
+    RenderNode* nodes = h.queue->GetNodes();
+    uint32_t packed = h.firstNode;
+    for (int j = 0; j < h.jobCount; ++j)
+    {
+        const RenderNodeBuildHeader::Slot& slot = h.slots[j];
+        if (slot.output != packed && slot.written > 0)
+            std::memmove(static_cast<void*>(nodes + packed), nodes + slot.output, sizeof(RenderNode) * slot.written);
+        packed += slot.written;
+    }
+    h.queue->builtCount = packed;
+}
+} // namespace
+
+RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, const CullResults& results, uint32_t flags,
+                                                    const LightProbeSetup& lighting, const JobFence& dependsOn)
+{
+    int64_t total = 0;
+    for (int l = 0; l < kCullListCount; ++l)
+        total += results.visible[l].count;
+    if (total == 0)
+        return nullptr;
+    RenderNodeBuildHeader* h = TARVO_NEW(RenderNodeBuildHeader, kMemTempJobAlloc)();
+    h->queue = &queue;
+    h->flags = flags;
+    h->lighting = lighting;
+    h->builtCountBefore = queue.builtCount;
+    for (int l = 0; l < kCullListCount; ++l)
+    {
+        h->entries[l] = results.parameters.rendererLists[l].entries;
+        h->visible[l] = results.visible[l].indices;
+        h->listStart[l + 1] = h->listStart[l] + results.visible[l].count;
+    }
+    for (int t = 0; t < kTypeCount; ++t)
+        if (g_Types[t].perJobInit != nullptr)
+            h->typeData[t] = g_Types[t].perJobInit();
+    // No component inserts projectors here: nothing beyond the visible renderers is reserved.
+    const uint32_t first = static_cast<uint32_t>(queue.GetSize());
+    queue.Resize(static_cast<int>(first + static_cast<uint32_t>(total)));
+    h->jobCount = ConfigureBlockRanges(h->ranges, static_cast<int>(total), kMinimumPerJob);
+    for (int j = 0; j < h->jobCount; ++j)
+    {
+        h->slots[j].output = first + static_cast<uint32_t>(h->ranges[j].start);
+        h->slots[j].allocator.Init(&queue.GetPages());
+    }
+    h->firstNode = first;
+    ScheduleJobForEachDepends(h->fence, &FillJob, h, static_cast<unsigned>(h->jobCount), dependsOn, &CombineJob);
+    return h;
+}
+
+bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
+{
+    if (h == nullptr)
+        return false;
+    WaitForJobFence(h->fence);
+    RenderNodeQueue& queue = *h->queue;
+    uint32_t end = queue.builtCount;
+    for (int j = 0; j < h->jobCount; ++j)
+        for (const RenderNodeBuildHeader::Deferred& d : h->slots[j].deferred)
+        {
+            BaseRenderer& renderer = *h->entries[d.list][h->visible[d.list][d.position]].renderer;
+            const TypeCallbacks& type = TypeOfRenderer(renderer);
+            RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
+            RenderNode& node = queue.GetNode(static_cast<int>(end));
+            node = RenderNode();
+            const int typeIndex = renderer.GetRendererType() & (kTypeCount - 1);
+            LinearFrameAllocator& allocator = h->slots[j].allocator;
+            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex]}))
+                ++end;
+            else
+                node = RenderNode();
+        }
+    queue.builtCount = end;
+    queue.projectorCount = 0;
+    queue.Resize(static_cast<int>(end));
+    for (int t = 0; t < kTypeCount; ++t)
+        if (g_Types[t].perJobCleanup != nullptr)
+            g_Types[t].perJobCleanup(h->typeData[t]);
+    const bool changed = end != h->builtCountBefore;
+    TARVO_DELETE(h, kMemTempJobAlloc);
+    return changed;
+}
+
+bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue,
+                          const LightProbeSetup& lighting)
+{
+    return FinishRenderNodeQueueBuild(ScheduleRenderNodeQueueBuild(queue, results, flags, lighting));
+}

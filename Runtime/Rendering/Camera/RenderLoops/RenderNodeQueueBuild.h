@@ -1,0 +1,57 @@
+#pragma once
+// Turning one culling result into render nodes. The visible entries of the five renderer lists are
+// cut into job ranges (128 entries at least); each job fills nodes for the renderers its renderer
+// type can fill on a worker and defers the rest; a combine job packs the job outputs into one
+// dense prefix; finishing (main thread) fills the deferred renderers after them, so the order is
+// job-filled nodes in visible-list order, then main-thread nodes in job and deferral order. A type
+// registers its fills in a 16-entry table; a type without them is always filled on the main thread
+// (renderer record and materials only). Renderers pending removal get no node.
+#include "Runtime/Core/Allocator/PageAllocator.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
+
+#include <cstdint>
+
+class BaseRenderer;
+class RenderNodeQueue;
+struct CullResults;
+struct RenderNode;
+struct RenderNodeBuildHeader;
+
+enum RenderNodeBuildFlags : uint32_t
+{
+    kRenderNodeBuildProjectors = 1u << 0,
+    kRenderNodeBuildProbes = 1u << 1,
+};
+
+// What a fill gets: the node to write (reset), the allocator of its thread, the build.
+struct RenderNodeFillArgs
+{
+    BaseRenderer& renderer;
+    RenderNode& node;
+    LinearFrameAllocator& allocator;
+    const RenderNodeBuildHeader& header;
+    void* typeData; // what the type's perJobInit returned
+};
+// True when the node is complete. A job fill answering false leaves nothing held: the renderer is
+// filled on the main thread instead. A main-thread fill answering false makes no node.
+typedef bool (*RenderNodeFillFunc)(const RenderNodeFillArgs& args);
+typedef void* (*RenderNodePerJobInit)();
+typedef void (*RenderNodePerJobCleanup)(void* data);
+
+void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThreadFill, RenderNodeFillFunc jobFill,
+                                 RenderNodePerJobInit perJobInit, RenderNodePerJobCleanup perJobCleanup);
+
+// Null (nothing scheduled, the queue unchanged) when no renderer is visible.
+RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, const CullResults& results, uint32_t flags,
+                                                    const LightProbeSetup& lighting,
+                                                    const JobFence& dependsOn = JobFence());
+// True when the node count now differs from the queue's built count before the build; false for
+// a null header.
+bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* header);
+bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue,
+                          const LightProbeSetup& lighting);
+
+// The node's probe record from the light-probe usage and hint (the found cell becomes the
+// renderer's next start).
+void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightProbeSetup& lighting);

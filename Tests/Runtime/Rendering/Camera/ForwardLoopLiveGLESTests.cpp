@@ -1,0 +1,160 @@
+// The forward loop on the machine's OpenGL ES driver, counted by the device's frame statistics:
+// 200 small meshes with one material in a handful of draws with dynamic batching and one draw each
+// without; a material with instancing variants applies its pass with "INSTANCING_ON".
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+const char* const kColorGLSL = "#ifdef VERTEX\n"
+                               "#version 300 es\n"
+                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                               "uniform highp mat4 tarvo_MatrixVP;\n"
+                               "in highp vec4 in_POSITION0;\n"
+                               "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "#version 300 es\n"
+                               "uniform lowp vec4 _Color;\n"
+                               "out mediump vec4 SV_Target0;\n"
+                               "void main() { SV_Target0 = _Color; }\n"
+                               "#endif\n";
+
+class ForwardLoopLiveTest : public ShaderLiveGLESTest
+{
+  protected:
+    void SetUp() override
+    {
+        ShaderLiveGLESTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetGlobalPassContextPtr() == nullptr)
+        {
+            CreateGlobalPassContext();
+            m_MadeContext = true;
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteSimpleGlslShaderForTools("Test/ForwardColor", kColorGLSL, nullptr, "", bytes));
+        m_Shaders.push_back(LoadShaderFromBytes(bytes));
+        m_Material = Material::CreateMaterial(m_Shaders.back(), 0);
+        // A small box: 8 corners, 12 triangles.
+        m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh->ResetDefaults();
+        std::vector<Vector3f> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.push_back(Vector3f(i & 1 ? 0.01f : -0.01f, i & 2 ? 0.01f : -0.01f, i & 4 ? 0.01f : -0.01f));
+        m_Mesh->SetVertices(corners.data(), corners.size());
+        const uint16_t box[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                  2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+        ASSERT_TRUE(m_Mesh->SetIndices(box, 36, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+        m_Mesh->RecalculateBounds();
+        for (int i = 0; i < 200; ++i)
+        {
+            GameObject* go = MakeGameObject("Box", false);
+            m_Objects.push_back(go);
+            MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+            renderer->SetSharedMesh(m_Mesh->GetInstanceID());
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, m_Material->GetInstanceID());
+            m_Entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
+            m_Bounds.push_back(AABB::Zero());
+        }
+        D().BeginFrame();
+        D().SetViewport(RectInt{0, 0, 64, 64});
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            D().EndFrame();
+            for (GameObject* go : m_Objects)
+                DestroyGameObjectTree(go);
+            DestroySingleObject(m_Mesh);
+            DestroySingleObject(m_Material);
+            if (m_MadeContext)
+                DestroyGlobalPassContext();
+        }
+        ShaderLiveGLESTest::TearDown();
+    }
+
+    // Draw calls of the forward loop over every box (dynamic batching off for deferred leftovers).
+    uint32_t DrawCalls(bool dynamicBatching)
+    {
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+        results.AllocateVisibleLists();
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+        results.visible[kCullListScene].count = static_cast<int32_t>(m_Entries.size());
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        EXPECT_EQ(200, scene->renderNodeQueue.GetSize());
+        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        scene->Retain();
+        context->sharedScene = scene;
+        context->nodeQueue = &scene->renderNodeQueue;
+        context->viewMatrix.SetIdentity();
+        BuildRenderObjectRecords(*context);
+        EXPECT_EQ(200u, context->opaqueObjects.size());
+        const uint32_t before = D().GetFrameStats().renderThread.drawCalls;
+        RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, !dynamicBatching, false, 0);
+        const uint32_t draws = D().GetFrameStats().renderThread.drawCalls - before;
+        context->Release();
+        return draws;
+    }
+
+    bool m_MadeContext = false;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<SceneEntry> m_Entries;
+    std::vector<AABB> m_Bounds;
+};
+} // namespace
+
+TEST_F(ForwardLoopLiveTest, TwoHundredSmallMeshesOfOneMaterialBatchDynamically)
+{
+    EXPECT_LE(DrawCalls(true), 20u);
+    EXPECT_EQ(200u, DrawCalls(false));
+}
+
+TEST_F(ForwardLoopLiveTest, AnInstancedMaterialAppliesItsPassWithInstancingOn)
+{
+    TestShaderBuilder builder("Test/Instanced");
+    SerializedPass pass = MakeTestPass("P", nullptr);
+    pass.m_HasInstancingVariant = true;
+    builder.AddProgramPair(pass, kColorGLSL);
+    builder.AddProgramPair(pass, kColorGLSL, {"INSTANCING_ON"});
+    builder.AddSubShader({pass});
+    m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
+    Shader* shader = m_Shaders.back();
+    Material* material = Material::CreateMaterial(shader, 0);
+    SharedMaterialData* data = material->AcquireSharedDataForRender();
+    Pallastre::Pass& first = *shader->GetRuntime()->GetActiveSubShader()->passes[0];
+    RenderNode node;
+    NodeBatcher batcher(&node, true, true, false);
+    PassContext& context = *GetGlobalPassContextPtr();
+    for (bool instanced : {false, true})
+    {
+        data->flags = static_cast<uint8_t>(instanced ? data->flags | SharedMaterialData::kInstancing
+                                                     : data->flags & ~SharedMaterialData::kInstancing);
+        ASSERT_NE(-1, batcher.ApplyPass(context, *data, shader, first, 0,
+                                        kNodeBatchDynamicAllowed | kNodeBatchNotStatic, false, nullptr));
+        EXPECT_EQ(instanced, batcher.GetAppliedKeywords().IsEnabled(kKeywordInstancingOn));
+        EXPECT_FALSE(context.keywords.IsEnabled(kKeywordInstancingOn)) << "the context's keywords come back";
+    }
+    // A statically batched node never instances.
+    ASSERT_NE(-1, batcher.ApplyPass(context, *data, shader, first, 0, kNodeBatchDynamicAllowed, false, nullptr));
+    EXPECT_FALSE(batcher.GetAppliedKeywords().IsEnabled(kKeywordInstancingOn));
+    data->Release(kMemMaterial);
+    DestroySingleObject(material);
+}

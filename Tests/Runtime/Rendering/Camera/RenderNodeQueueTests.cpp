@@ -1,0 +1,219 @@
+// Render nodes and records from real mesh renderers: the order of job-filled and main-thread
+// nodes for any worker count, an empty culling result, the record lists and the sub-meshes of a
+// statically batched renderer with two materials.
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+class WorkerScope
+{
+  public:
+    explicit WorkerScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
+    ~WorkerScope() { DestroyJobSystem(); }
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
+class RenderNodeBuildTest : public ShaderRuntimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        TestShaderBuilder builder("Test/Nodes");
+        SerializedPass pass = MakeTestPass("P", nullptr);
+        builder.AddProgramPair(pass, kGood);
+        builder.AddSubShader({pass});
+        m_Shader = Load(builder);
+        m_Material = Material::CreateMaterial(m_Shader, 0);
+        m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh->ResetDefaults();
+        const Vector3f triangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        m_Mesh->SetVertices(triangle, 3);
+        const uint16_t indices[3] = {0, 1, 2};
+        ASSERT_TRUE(m_Mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+        m_Mesh->UploadMeshData();
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObjectTree(go);
+        DestroySingleObject(m_Mesh);
+        DestroySingleObject(m_Material);
+        // Empty slots made the default material.
+        DestroySingleObject(GetDefaultMaterial());
+        ForgetBuiltinMaterials();
+    }
+
+    // A renderer of the test mesh; materialID 0 leaves its slot empty (filled on the main thread).
+    MeshRenderer* MakeRenderer(int32_t materialID)
+    {
+        GameObject* go = MakeGameObject("R", false);
+        m_Objects.push_back(go);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+        renderer->SetSharedMesh(m_Mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, materialID);
+        m_Entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
+        m_Bounds.push_back(AABB::Zero());
+        return renderer;
+    }
+    // Every entry visible.
+    void Visible(CullResults& results)
+    {
+        results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+        results.AllocateVisibleLists();
+        VisibleIndexList& list = results.visible[kCullListScene];
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            list.indices[i] = static_cast<int32_t>(i);
+        list.count = static_cast<int32_t>(m_Entries.size());
+    }
+
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<SceneEntry> m_Entries;
+    std::vector<AABB> m_Bounds;
+};
+} // namespace
+
+TEST_F(RenderNodeBuildTest, JobFilledNodesComeFirstThenMainThreadNodesForAnyWorkerCount)
+{
+    std::vector<const BaseRenderer*> jobFilled, mainThread;
+    for (int i = 0; i < 300; ++i)
+    {
+        // Every seventh has an empty slot: only the main thread may make the default material's data.
+        MeshRenderer* r = MakeRenderer(i % 7 == 3 ? 0 : m_Material->GetInstanceID());
+        if (i % 50 == 10)
+        {
+            m_Entries.back().flagsWord |= kSceneEntryRemovalPending;
+            continue;
+        }
+        (i % 7 == 3 ? mainThread : jobFilled).push_back(r);
+    }
+    std::vector<const BaseRenderer*> expected = jobFilled;
+    expected.insert(expected.end(), mainThread.begin(), mainThread.end());
+    for (unsigned workers : {0u, 4u})
+    {
+        WorkerScope jobs(workers);
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        EXPECT_TRUE(BuildRenderNodeQueue(results, kRenderNodeBuildProbes, queue, LightProbeSetup()));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(queue.GetSize())) << workers << " workers";
+        EXPECT_EQ(expected.size(), queue.builtCount);
+        for (int n = 0; n < queue.GetSize(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            ASSERT_EQ(expected[static_cast<size_t>(n)], node.renderer) << "node " << n << ", " << workers << " workers";
+            ASSERT_EQ(1, node.materialCount);
+            EXPECT_NE(nullptr, node.materials[0].data);
+            EXPECT_NE(nullptr, node.drawCallback);
+            EXPECT_EQ(static_cast<const Renderer*>(static_cast<const MeshRenderer*>(node.renderer))->GetInstanceID(),
+                      node.rendererId);
+        }
+        // Clearing releases what the nodes hold (ASan and the material's count tell).
+    }
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+
+TEST_F(RenderNodeBuildTest, AnEmptyCullingResultSchedulesNothing)
+{
+    CullResults results;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    EXPECT_EQ(nullptr, ScheduleRenderNodeQueueBuild(queue, results, 3, LightProbeSetup()));
+    EXPECT_FALSE(FinishRenderNodeQueueBuild(nullptr));
+    EXPECT_FALSE(BuildRenderNodeQueue(results, 3, queue, LightProbeSetup()));
+    EXPECT_EQ(0, queue.GetSize());
+}
+
+namespace
+{
+void ReleaseTestNode(RenderNode* nodes, int index)
+{
+    BaseRenderer::ReleaseNodeReferences(nodes[index]);
+}
+} // namespace
+
+TEST_F(RenderNodeBuildTest, RecordsSplitAtQueue2500AndFollowTheStaticBatch)
+{
+    SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
+    RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+    context->sharedScene = scene; // takes the scene's first reference
+    context->nodeQueue = &scene->renderNodeQueue;
+    context->viewMatrix.SetIdentity();
+    RenderNodeQueue& queue = scene->renderNodeQueue;
+    struct NodeCase
+    {
+        int32_t queues[2];
+        int materials;
+        uint32_t flags;
+        int subMeshStart, subMeshCount;
+    };
+    const NodeCase cases[] = {
+        {{2500, 0}, 1, 0, 0, 0},                   // opaque
+        {{2501, 0}, 1, 0, 0, 0},                   // transparent
+        {{2000, 0}, 1, kShadowCastingField, 0, 0}, // shadows only: no record
+        {{2000, 2000}, 2, 0, 4, 1},                // two materials, a static batch of one sub-mesh
+        {{2000, 2000}, 2, 0, 0, 0},                // two materials, not batched: sub-meshes 0 and 1
+    };
+    for (const NodeCase& c : cases)
+    {
+        RenderNode& node = queue.GetNode(queue.Grow(1));
+        node.rendererFlags = c.flags;
+        node.subMeshStart = c.subMeshStart;
+        node.subMeshCount = c.subMeshCount;
+        node.meshID = 0x1234;
+        node.materialCount = c.materials;
+        node.materials = static_cast<RenderNodeMaterial*>(queue.Allocate(sizeof(RenderNodeMaterial) * 2));
+        for (int m = 0; m < c.materials; ++m)
+            node.materials[m] = {m_Material->AcquireSharedDataForRender(), c.queues[m]};
+        node.cleanupCallback = &ReleaseTestNode;
+    }
+    BuildRenderObjectRecords(*context);
+    ASSERT_EQ(1u, context->transparentObjects.size());
+    EXPECT_EQ(1u, context->transparentObjects[0].nodeIndex);
+    EXPECT_EQ(2501, context->transparentObjects[0].renderQueue);
+    std::vector<std::pair<uint32_t, uint16_t>> opaque; // node, sub-mesh
+    for (const RenderObjectRecord& r : context->opaqueObjects)
+    {
+        opaque.push_back({r.nodeIndex, r.subMeshIndex});
+        EXPECT_EQ(0x12340000u | r.subMeshIndex, r.meshAndSubMesh);
+        EXPECT_EQ(m_Shader, r.shader);
+    }
+    EXPECT_EQ((std::vector<std::pair<uint32_t, uint16_t>>{{0, 0}, {3, 4}, {3, 4}, {4, 0}, {4, 1}}), opaque);
+    context->Release();
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+
+// Run under the tsan preset: jobs fill disjoint node ranges and take material and mesh references
+// while the main thread waits; the main thread fills the deferred renderers afterwards.
+TEST_F(RenderNodeBuildTest, NodeBuildStressOnFourWorkers)
+{
+    for (int i = 0; i < 2000; ++i)
+        MakeRenderer(i % 13 == 0 ? 0 : m_Material->GetInstanceID());
+    WorkerScope jobs(4);
+    for (int round = 0; round < 20; ++round)
+    {
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        BuildRenderNodeQueue(results, kRenderNodeBuildProbes, queue, LightProbeSetup());
+        ASSERT_EQ(2000, queue.GetSize());
+        const int mainThreadFilled = 2000 / 13 + 1;
+        for (int n = 2000 - mainThreadFilled; n < 2000; ++n)
+            ASSERT_EQ(0, static_cast<const Renderer*>(static_cast<const MeshRenderer*>(queue.GetNode(n).renderer))
+                             ->GetMaterialID(0));
+    }
+    EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}

@@ -1,0 +1,367 @@
+#include "tools/datagen/content/SmokeRoom.h"
+
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/ShaderWriterForTools.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace SmokeRoom
+{
+namespace
+{
+// Position only, the material's colour.
+const char* const kUnlitEs3 = "#ifdef VERTEX\n"
+                              "#version 300 es\n"
+                              "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                              "uniform highp mat4 tarvo_MatrixVP;\n"
+                              "in highp vec4 in_POSITION0;\n"
+                              "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+                              "#endif\n"
+                              "#ifdef FRAGMENT\n"
+                              "#version 300 es\n"
+                              "uniform lowp vec4 _Color;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() { SV_Target0 = _Color; }\n"
+                              "#endif\n";
+const char* const kUnlitEs2 = "#ifdef VERTEX\n"
+                              "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                              "uniform highp mat4 tarvo_MatrixVP;\n"
+                              "attribute highp vec4 _glesVertex;\n"
+                              "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+                              "#endif\n"
+                              "#ifdef FRAGMENT\n"
+                              "uniform lowp vec4 _Color;\n"
+                              "void main() { gl_FragColor = _Color; }\n"
+                              "#endif\n";
+// The texture times the colour.
+const char* const kTexturedEs3 = "#ifdef VERTEX\n"
+                                 "#version 300 es\n"
+                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                 "uniform highp mat4 tarvo_MatrixVP;\n"
+                                 "in highp vec4 in_POSITION0;\n"
+                                 "in highp vec2 in_TEXCOORD0;\n"
+                                 "out highp vec2 uv;\n"
+                                 "void main() {\n"
+                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                 "    uv = in_TEXCOORD0;\n"
+                                 "}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "#version 300 es\n"
+                                 "uniform lowp vec4 _Color;\n"
+                                 "uniform lowp sampler2D _MainTex;\n"
+                                 "in highp vec2 uv;\n"
+                                 "out mediump vec4 SV_Target0;\n"
+                                 "void main() { SV_Target0 = texture(_MainTex, uv) * _Color; }\n"
+                                 "#endif\n";
+const char* const kTexturedEs2 = "#ifdef VERTEX\n"
+                                 "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                 "uniform highp mat4 tarvo_MatrixVP;\n"
+                                 "attribute highp vec4 _glesVertex;\n"
+                                 "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                 "varying highp vec2 uv;\n"
+                                 "void main() {\n"
+                                 "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                 "    uv = _glesMultiTexCoord0;\n"
+                                 "}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "uniform lowp vec4 _Color;\n"
+                                 "uniform lowp sampler2D _MainTex;\n"
+                                 "varying highp vec2 uv;\n"
+                                 "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
+                                 "#endif\n";
+// Forward base: the colour lit by the ambient SH (the constant and linear bands).
+const char* const kLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "uniform mediump vec4 tarvo_SHAr;\n"
+    "uniform mediump vec4 tarvo_SHAg;\n"
+    "uniform mediump vec4 tarvo_SHAb;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out mediump vec3 ambient;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+    "    vec4 n = vec4(normalize(mat3(tarvo_ObjectToWorld) * in_NORMAL0), 1.0);\n"
+    "    ambient = max(vec3(dot(tarvo_SHAr, n), dot(tarvo_SHAg, n), dot(tarvo_SHAb, n)), 0.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "in mediump vec3 ambient;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() { SV_Target0 = vec4(_Color.rgb * ambient, _Color.a); }\n"
+    "#endif\n";
+const char* const kLitEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "uniform mediump vec4 tarvo_SHAr;\n"
+    "uniform mediump vec4 tarvo_SHAg;\n"
+    "uniform mediump vec4 tarvo_SHAb;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute highp vec3 _glesNormal;\n"
+    "varying mediump vec3 ambient;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+    "    vec4 n = vec4(normalize(mat3(tarvo_ObjectToWorld) * _glesNormal), 1.0);\n"
+    "    ambient = max(vec3(dot(tarvo_SHAr, n), dot(tarvo_SHAg, n), dot(tarvo_SHAb, n)), 0.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform lowp vec4 _Color;\n"
+    "varying mediump vec3 ambient;\n"
+    "void main() { gl_FragColor = vec4(_Color.rgb * ambient, _Color.a); }\n"
+    "#endif\n";
+
+template <typename T> T* Make()
+{
+    auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (o != nullptr)
+        o->ResetDefaults();
+    return o;
+}
+
+struct MeshBuilder
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<float> uvs;
+    std::vector<uint16_t> indices;
+
+    // A triangle whose front faces `outward` (the winding turned when it does not).
+    void Triangle(uint16_t a, uint16_t b, uint16_t c, const Vector3f& outward)
+    {
+        const Vector3f n = Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        if (Dot(n, outward) < 0.0f)
+            std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    }
+
+    Mesh* Finish(const char* name)
+    {
+        Mesh* mesh = Make<Mesh>();
+        if (mesh == nullptr)
+            return nullptr;
+        mesh->SetName(name);
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetNormals(normals.data(), normals.size());
+        if (!uvs.empty())
+            mesh->SetUVs(0, uvs.data(), 2, positions.size());
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
+                         kMeshIndices16Bit);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+};
+
+Mesh* MakeCube()
+{
+    MeshBuilder b;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2)
+        {
+            Vector3f n(0, 0, 0), u(0, 0, 0), v(0, 0, 0);
+            n[axis] = static_cast<float>(sign);
+            u[(axis + 1) % 3] = 0.5f;
+            v[(axis + 2) % 3] = 0.5f;
+            const uint16_t base = static_cast<uint16_t>(b.positions.size());
+            const Vector3f c = n * 0.5f;
+            for (const Vector3f& p : {c - u - v, c + u - v, c + u + v, c - u + v})
+            {
+                b.positions.push_back(p);
+                b.normals.push_back(n);
+            }
+            b.Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), n);
+            b.Triangle(base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), n);
+        }
+    return b.Finish("SmokeRoom Cube");
+}
+
+// A unit quad in the xy plane, drawn from both sides; uv (0, 0) at the lower left.
+Mesh* MakeQuad()
+{
+    MeshBuilder b;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (int side = 0; side < 2; ++side)
+    {
+        const Vector3f n(0.0f, 0.0f, side == 0 ? -1.0f : 1.0f);
+        const uint16_t base = static_cast<uint16_t>(b.positions.size());
+        for (const auto& c : corners)
+        {
+            b.positions.push_back(Vector3f(c[0], c[1], 0.0f));
+            b.normals.push_back(n);
+            b.uvs.insert(b.uvs.end(), {c[0] + 0.5f, c[1] + 0.5f});
+        }
+        b.Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), n);
+        b.Triangle(base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), n);
+    }
+    return b.Finish("SmokeRoom Quad");
+}
+
+// Radius 0.5, 16 rings of 24 segments.
+Mesh* MakeSphere()
+{
+    MeshBuilder b;
+    const int rings = 16, segments = 24;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = static_cast<float>(M_PI) * static_cast<float>(r) / rings;
+            const float phi = 2.0f * static_cast<float>(M_PI) * static_cast<float>(s) / segments;
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            b.positions.push_back(n * 0.5f);
+            b.normals.push_back(n);
+        }
+    auto at = [&](int r, int s) { return static_cast<uint16_t>(r * (segments + 1) + s); };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint16_t a = at(r, s), c = at(r + 1, s), d = at(r + 1, s + 1), e = at(r, s + 1);
+            const Vector3f mid = (b.positions[a] + b.positions[c] + b.positions[d] + b.positions[e]) * 0.25f;
+            if (r != 0)
+                b.Triangle(a, c, e, mid);
+            if (r != rings - 1)
+                b.Triangle(e, c, d, mid);
+        }
+    return b.Finish("SmokeRoom Sphere");
+}
+
+// 3x3, point sampled: the known texel in the middle, a light and dark checker around it.
+Texture2D* MakeTexture()
+{
+    Texture2D* texture = Make<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(3, 3, kTexFormatRGBA32, 0, 1, -1, 0))
+        return nullptr;
+    texture->SetName("SmokeRoom Texels");
+    texture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int i = 0; i < 9; ++i)
+    {
+        const uint8_t value = (i % 2) == 0 ? 230 : 20;
+        const uint8_t* rgb = i == 4 ? kQuadCenterTexel : nullptr;
+        pixels[i * 4 + 0] = rgb ? rgb[0] : value;
+        pixels[i * 4 + 1] = rgb ? rgb[1] : value;
+        pixels[i * 4 + 2] = rgb ? rgb[2] : value;
+        pixels[i * 4 + 3] = 255;
+    }
+    return texture;
+}
+} // namespace
+
+bool Build(Content& out)
+{
+    const GlslShaderForTools shaderDescs[] = {
+        {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
+        {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
+        {"SmokeRoom/Lit", kLitEs3, kLitEs2, "ForwardBase", nullptr, false},
+        {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
+    };
+    Shader* shaders[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        out.shaderBytes.emplace_back();
+        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shaders[i] == nullptr || !WriteGlslShaderForTools(shaderDescs[i], out.shaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the smoke room's shader '%s' cannot be made\n", shaderDescs[i].name);
+            return false;
+        }
+        shaders[i]->SetName(shaderDescs[i].name);
+        out.shaders.push_back(shaders[i]);
+    }
+    Mesh* cube = MakeCube();
+    Mesh* quad = MakeQuad();
+    Mesh* sphere = MakeSphere();
+    Texture2D* texels = MakeTexture();
+    if (cube == nullptr || quad == nullptr || sphere == nullptr || texels == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the smoke room's meshes or texture cannot be made\n");
+        return false;
+    }
+    out.assets.insert(out.assets.end(), {cube, quad, sphere, texels});
+
+    const FastPropertyName color("_Color");
+    const FastPropertyName mainTex("_MainTex");
+    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture2D* texture) -> Material*
+    {
+        Material* m = Make<Material>();
+        if (m == nullptr)
+            return nullptr;
+        m->SetName(name);
+        m->SetShader(shader);
+        m->GetSavedProperties().m_Colors[color] = rgba;
+        if (texture != nullptr)
+            m->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = texture;
+        out.assets.push_back(m);
+        return m;
+    };
+    const float* far = kFarQuadColor;
+    const float* near = kNearQuadColor;
+    Material* red = material("SmokeRoom Red", shaders[0], ColorRGBAf(1, 0, 0, 1), nullptr);
+    Material* textured = material("SmokeRoom Texels", shaders[1], ColorRGBAf(1, 1, 1, 1), texels);
+    Material* grey = material("SmokeRoom Grey", shaders[2], ColorRGBAf(0.7f, 0.7f, 0.7f, 1), nullptr);
+    Material* blue = material("SmokeRoom Far", shaders[3], ColorRGBAf(far[0], far[1], far[2], far[3]), nullptr);
+    Material* yellow = material("SmokeRoom Near", shaders[3], ColorRGBAf(near[0], near[1], near[2], near[3]), nullptr);
+    if (red == nullptr || textured == nullptr || grey == nullptr || blue == nullptr || yellow == nullptr)
+        return false;
+
+    GameObject& cameraObject = CreateGameObject("SmokeRoom.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(
+        ColorRGBAf(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    struct Shape
+    {
+        const char* name;
+        Mesh* mesh;
+        Material* material;
+        Vector3f position;
+        Vector3f eulerDegrees;
+        Vector3f scale;
+    };
+    const Shape shapes[] = {
+        {"SmokeRoom.Cube", cube, red, Vector3f(0, 0, 0), Vector3f(20, 35, 0), Vector3f(1.6f, 1.6f, 1.6f)},
+        {"SmokeRoom.Sphere", sphere, grey, Vector3f(2.7f, -0.9f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1.6f)},
+        {"SmokeRoom.Quad", quad, textured, Vector3f(-2.7f, -0.9f, 0), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1)},
+        {"SmokeRoom.FarGlass", quad, blue, Vector3f(-0.35f, 2.2f, 1.0f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
+        {"SmokeRoom.NearGlass", quad, yellow, Vector3f(0.35f, 2.2f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
+    };
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    for (const Shape& shape : shapes)
+    {
+        GameObject& go = CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer"});
+        Transform* transform = go.QueryTransform();
+        transform->SetLocalPositionRotationAndScale(shape.position, EulerToQuaternion(shape.eulerDegrees * toRadians),
+                                                    shape.scale);
+        MeshFilter* filter = go.QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        filter->SetSharedMesh(shape.mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, shape.material->GetInstanceID());
+        out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+    }
+    return true;
+}
+} // namespace SmokeRoom

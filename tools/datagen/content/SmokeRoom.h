@@ -1,0 +1,33 @@
+#pragma once
+// The smoke room: the first scene the player draws. One camera clearing to a solid colour, an
+// unlit red cube in the middle, a lit grey sphere on the right (ambient light only), a textured
+// quad on the left whose centre texel is known, and two overlapping translucent quads at the top.
+// Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Object;
+
+namespace SmokeRoom
+{
+constexpr uint8_t kClearColor[3] = {51, 77, 102};
+constexpr uint8_t kCubeColor[3] = {255, 0, 0};
+constexpr uint8_t kQuadCenterTexel[3] = {40, 200, 60};
+constexpr float kFarQuadColor[4] = {0.0f, 0.0f, 1.0f, 0.5f};
+constexpr float kNearQuadColor[4] = {1.0f, 1.0f, 0.0f, 0.5f};
+
+struct Content
+{
+    // Scene objects (game objects and their components), in writing order.
+    std::vector<Object*> scene;
+    // Assets of the shared file: meshes, the texture, materials, and the shaders, whose records
+    // are written from `shaderBytes` (same order as `shaders`).
+    std::vector<Object*> assets;
+    std::vector<Object*> shaders;
+    std::vector<std::vector<uint8_t>> shaderBytes;
+};
+
+// False (with a message on stderr) when an object cannot be made.
+bool Build(Content& out);
+} // namespace SmokeRoom
