@@ -87,7 +87,7 @@ struct LibmLineMath
     static float InverseSqrt(float v) { return 1.0f / std::sqrt(v); }
 };
 
-Float4 Transform(const Matrix4x4f& m, const Vector3f& p)
+Float4 TransformPoint(const Matrix4x4f& m, const Vector3f& p)
 {
     const float* d = m.GetPtr();
     return {d[0] * p.x + d[4] * p.y + d[8] * p.z + d[12], d[1] * p.x + d[5] * p.y + d[9] * p.z + d[13],
@@ -155,7 +155,7 @@ float PrepareLinePoints(LineWork& w, const Matrix4x4f& forward, const Vector3f* 
     const int L = loop ? 1 : 0;
     const int c = w.c;
     for (int k = 0; k < n; ++k)
-        w.P[L + k] = Transform(forward, points[k]);
+        w.P[L + k] = TransformPoint(forward, points[k]);
     if (loop)
     {
         w.P[0] = w.P[n];
@@ -470,7 +470,7 @@ uint64_t LineVertexCount(uint64_t n, bool loop, int corners, int caps)
 void WriteLineVertex(LineVertex*& out, const Matrix4x4f& matrix, const Vector3f& point, uint32_t color, float u,
                      float v)
 {
-    const Float4 p = Transform(matrix, point);
+    const Float4 p = TransformPoint(matrix, point);
     *out = LineVertex{p.x, p.y, p.z, color, u, v};
     ++out;
 }
