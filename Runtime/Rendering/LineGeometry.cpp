@@ -19,17 +19,65 @@ struct Float2
     float x, y;
 };
 
-// The fast trigonometry: polynomials, errors around 1e-6.
+inline float Atan2Polynomial(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0.0f)
+        return std::signbit(x) ? std::copysign(kPi, y) : std::copysign(0.0f, y);
+    float a = std::min(ax, ay) / big;
+    // Into [-tan(pi/8), tan(pi/8)], then the odd polynomial of atan there.
+    float r = 0.0f;
+    if (a > 0.41421356f)
+    {
+        r = 0.25f * kPi;
+        a = (a - 1.0f) / (a + 1.0f);
+    }
+    const float z = a * a;
+    r += (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * a + a;
+    if (ay > ax)
+        r = 1.57079632679f - r;
+    if (std::signbit(x))
+        r = kPi - r;
+    return std::signbit(y) ? -r : r;
+}
+
+inline void SinCosPolynomial(float angle, float& s, float& c)
+{
+    // Into [-pi, pi], then [-pi/2, pi/2] with the cosine's sign.
+    float x = angle;
+    if (x > kPi || x < -kPi)
+        x -= 2.0f * kPi * std::nearbyint(x / (2.0f * kPi));
+    float sign = 1.0f;
+    if (x > 0.5f * kPi)
+    {
+        x = kPi - x;
+        sign = -1.0f;
+    }
+    else if (x < -0.5f * kPi)
+    {
+        x = -kPi - x;
+        sign = -1.0f;
+    }
+    const float x2 = x * x;
+    s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 - x2 / 39916800)))));
+    c = sign * (1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 - x2 / 3628800)))));
+}
+
+// The fast trigonometry (polynomials, errors around 1e-6); arcs are stepped by rotating the
+// previous direction (one sine and cosine per arc) and colours are evaluated four points at a time.
 struct FastLineMath
 {
-    static float Atan2(float y, float x) { return FastAtan2(y, x); }
-    static void SinCos(float a, float& s, float& c) { FastSinCos(a, s, c); }
+    static constexpr bool kStepArcs = true;
+    static float Atan2(float y, float x) { return Atan2Polynomial(y, x); }
+    static void SinCos(float a, float& s, float& c) { SinCosPolynomial(a, s, c); }
     static float InverseSqrt(float v) { return 1.0f / std::sqrt(v); }
 };
 
 // The C library's forms.
 struct LibmLineMath
 {
+    static constexpr bool kStepArcs = false;
     static float Atan2(float y, float x) { return std::atan2(y, x); }
     static void SinCos(float a, float& s, float& c)
     {
@@ -39,7 +87,7 @@ struct LibmLineMath
     static float InverseSqrt(float v) { return 1.0f / std::sqrt(v); }
 };
 
-Float4 Transform(const Matrix4x4f& m, const Vector3f& p)
+Float4 TransformPoint(const Matrix4x4f& m, const Vector3f& p)
 {
     const float* d = m.GetPtr();
     return {d[0] * p.x + d[4] * p.y + d[8] * p.z + d[12], d[1] * p.x + d[5] * p.y + d[9] * p.z + d[13],
@@ -94,6 +142,9 @@ struct LineWork
     float* len;
     Float2* nrm;
     Float2* miter;
+    float* u;        // per drawn point
+    float* t;        // per drawn point
+    uint32_t* color; // per drawn point
     void* block;
     int c;
 };
@@ -104,7 +155,7 @@ float PrepareLinePoints(LineWork& w, const Matrix4x4f& forward, const Vector3f* 
     const int L = loop ? 1 : 0;
     const int c = w.c;
     for (int k = 0; k < n; ++k)
-        w.P[L + k] = Transform(forward, points[k]);
+        w.P[L + k] = TransformPoint(forward, points[k]);
     if (loop)
     {
         w.P[0] = w.P[n];
@@ -185,22 +236,57 @@ Float2 Rotate(Float2 n, float s, float c)
     return {n.x * c - n.y * s, n.x * s + n.y * c};
 }
 
+// The directions of an arc: `normal` turned by (first + i) * step for i = 0, 1, ...
+template <typename Math> struct ArcSteps
+{
+    Float2 current = {0.0f, 0.0f};
+    Float2 normal;
+    float stepSin = 0.0f, stepCos = 1.0f, step;
+    int index;
+
+    ArcSteps(Float2 n, float stepAngle, int first) : normal(n), step(stepAngle), index(first)
+    {
+        if constexpr (Math::kStepArcs)
+        {
+            Math::SinCos(stepAngle, stepSin, stepCos);
+            float s0 = 0.0f, c0 = 1.0f;
+            if (first != 0)
+                Math::SinCos(static_cast<float>(first) * stepAngle, s0, c0);
+            current = Rotate(n, s0, c0);
+        }
+    }
+    Float2 Next()
+    {
+        if constexpr (Math::kStepArcs)
+        {
+            const Float2 r = current;
+            current = Rotate(current, stepSin, stepCos);
+            return r;
+        }
+        else
+        {
+            float s, c;
+            Math::SinCos(static_cast<float>(index++) * step, s, c);
+            return Rotate(normal, s, c);
+        }
+    }
+};
+
 template <typename Math> void EmitCap(Emitter& e, const Float4& p, Float2 normal, float h, int caps, bool end)
 {
     const bool f = p.z > 0.0f ? end : !end;
     const float step = (f ? kPi : -kPi) / static_cast<float>(caps + 1);
     const Float2 centre = {p.x, p.y};
+    ArcSteps<Math> arc(normal, step, 0);
     for (int j = 0; j <= caps + 1; ++j)
     {
-        float s, c;
-        Math::SinCos(static_cast<float>(j) * step, s, c);
-        const Float2 r = Rotate(normal, s, c);
-        const Float2 arc = {p.x + h * r.x, p.y + h * r.y};
+        const Float2 r = arc.Next();
+        const Float2 rim = {p.x + h * r.x, p.y + h * r.y};
         const float v = static_cast<float>(j) / static_cast<float>(caps + 1);
         if (f)
-            e.Pair(arc, v, centre, 0.5f);
+            e.Pair(rim, v, centre, 0.5f);
         else
-            e.Pair(centre, 0.5f, arc, v);
+            e.Pair(centre, 0.5f, rim, v);
     }
 }
 
@@ -217,24 +303,25 @@ uint32_t BuildLine(LineVertex* out, const LineParameters& params, const Matrix4x
     LineWork w;
     w.c = loop ? n + 3 : n;
     const size_t c = static_cast<size_t>(w.c);
-    const size_t bytes = c * sizeof(Float4) + c * sizeof(float) + c * sizeof(Float2) + c * sizeof(Float2);
+    const size_t bytes = c * (sizeof(Float4) + 2 * sizeof(Float2) + 3 * sizeof(float) + sizeof(uint32_t));
     w.block = TARVO_MALLOC(kMemTempAlloc, bytes);
     w.P = static_cast<Float4*>(w.block);
-    w.len = reinterpret_cast<float*>(w.P + c);
-    w.nrm = reinterpret_cast<Float2*>(w.len + c);
+    w.nrm = reinterpret_cast<Float2*>(w.P + c);
     w.miter = w.nrm + c;
+    w.len = reinterpret_cast<float*>(w.miter + c);
+    w.u = w.len + c;
+    w.t = w.u + c;
+    w.color = reinterpret_cast<uint32_t*>(w.t + c);
     const float total = PrepareLinePoints<Math>(w, forward, points, n, loop, params.alignment);
 
     const int drawn = n + L;
     const int segments = loop ? n : n - 1;
     const int first = L;
-    Emitter e{out, &back, 0.0f, 0, 0.0f};
-    AnimationCurve::Cache widthCache; // job-local: the shared curve's own cache is never written
+    // Texture coordinate, sampling parameter and colour of each drawn point.
     float distance = 0.0f;
     for (int k = 0; k < drawn; ++k)
     {
-        const int i = first + k;
-        distance += w.len[i]; // 0 at the first drawn point
+        distance += w.len[first + k]; // 0 at the first drawn point
         float o, u;
         switch (params.textureMode)
         {
@@ -255,11 +342,38 @@ uint32_t BuildLine(LineVertex* out, const LineParameters& params, const Matrix4x
             u = o;
             break;
         }
-        const float t = std::clamp(o, 0.0f, 1.0f);
-        e.color = params.colorGradient.EvaluateColor32(t).AsUInt32();
-        e.u = u;
+        w.u[k] = u;
+        w.t[k] = std::clamp(o, 0.0f, 1.0f);
+    }
+    if constexpr (Math::kStepArcs)
+    {
+        for (int k = 0; k < drawn; k += 4)
+        {
+            float lanes[4];
+            for (int l = 0; l < 4; ++l)
+                lanes[l] = w.t[std::min(k + l, drawn - 1)];
+            ColorRGBA32 colors[4];
+            params.colorGradient.EvaluateFourBytes(lanes, colors);
+            for (int l = 0; l < 4 && k + l < drawn; ++l)
+                w.color[k + l] = colors[l].AsUInt32();
+        }
+    }
+    else
+    {
+        for (int k = 0; k < drawn; ++k)
+            w.color[k] = params.colorGradient.EvaluateColor32(w.t[k]).AsUInt32();
+    }
+    Emitter e{out, &back, 0.0f, 0, 0.0f};
+    int angleIndex = -1; // the fast form keeps the angle of the last perpendicular it measured
+    float angleAtIndex = 0.0f;
+    AnimationCurve::Cache widthCache; // job-local: the shared curve's own cache is never written
+    for (int k = 0; k < drawn; ++k)
+    {
+        const int i = first + k;
+        e.color = w.color[k];
+        e.u = w.u[k];
         e.z = w.P[i].z;
-        const float h = params.widthCurve.Evaluate(t, &widthCache) * params.widthMultiplier * 0.5f;
+        const float h = params.widthCurve.Evaluate(w.t[k], &widthCache) * params.widthMultiplier * 0.5f;
         const Float4& p = w.P[i];
         const bool isEnd = !loop && (i == 0 || i == w.c - 1);
         if (!loop && K >= 1 && i == 0)
@@ -271,7 +385,11 @@ uint32_t BuildLine(LineVertex* out, const LineParameters& params, const Matrix4x
         }
         else if (C >= 1)
         {
-            float delta = Math::Atan2(w.nrm[i + 1].y, w.nrm[i + 1].x) - Math::Atan2(w.nrm[i].y, w.nrm[i].x);
+            const float here = Math::kStepArcs && angleIndex == i ? angleAtIndex : Math::Atan2(w.nrm[i].y, w.nrm[i].x);
+            const float next = Math::Atan2(w.nrm[i + 1].y, w.nrm[i + 1].x);
+            angleIndex = i + 1;
+            angleAtIndex = next;
+            float delta = next - here;
             if (delta < -kPi)
                 delta += 2.0f * kPi;
             if (delta > kPi)
@@ -283,11 +401,10 @@ uint32_t BuildLine(LineVertex* out, const LineParameters& params, const Matrix4x
             const Float2 inner = {p.x + sigma * m.x * h, p.y + sigma * m.y * h};
             const float reach = sigma * 2.0f * h;
             const int q0 = loop && k == 0 ? C : 0;
+            ArcSteps<Math> turn(w.nrm[i], delta / static_cast<float>(C), q0);
             for (int q = q0; q <= C; ++q)
             {
-                float s, cs;
-                Math::SinCos(static_cast<float>(q) * delta / static_cast<float>(C), s, cs);
-                const Float2 r = Rotate(w.nrm[i], s, cs);
+                const Float2 r = turn.Next();
                 const Float2 outer = {inner.x + reach * r.x, inner.y + reach * r.y};
                 if (reach < 0.0f)
                     e.Pair(outer, 1.0f, inner, 0.0f);
@@ -353,7 +470,7 @@ uint64_t LineVertexCount(uint64_t n, bool loop, int corners, int caps)
 void WriteLineVertex(LineVertex*& out, const Matrix4x4f& matrix, const Vector3f& point, uint32_t color, float u,
                      float v)
 {
-    const Float4 p = Transform(matrix, point);
+    const Float4 p = TransformPoint(matrix, point);
     *out = LineVertex{p.x, p.y, p.z, color, u, v};
     ++out;
 }
@@ -372,45 +489,10 @@ uint32_t BuildLineGeometryReference(LineVertex* out, const LineParameters& param
 
 float FastAtan2(float y, float x)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = std::max(ax, ay);
-    if (big == 0.0f)
-        return std::signbit(x) ? std::copysign(kPi, y) : std::copysign(0.0f, y);
-    float a = std::min(ax, ay) / big;
-    // Into [-tan(pi/8), tan(pi/8)], then the odd polynomial of atan there.
-    float r = 0.0f;
-    if (a > 0.41421356f)
-    {
-        r = 0.25f * kPi;
-        a = (a - 1.0f) / (a + 1.0f);
-    }
-    const float z = a * a;
-    r += (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * a + a;
-    if (ay > ax)
-        r = 1.57079632679f - r;
-    if (std::signbit(x))
-        r = kPi - r;
-    return std::signbit(y) ? -r : r;
+    return Atan2Polynomial(y, x);
 }
 
 void FastSinCos(float angle, float& s, float& c)
 {
-    // Into [-pi, pi], then [-pi/2, pi/2] with the cosine's sign.
-    float x = angle;
-    if (x > kPi || x < -kPi)
-        x -= 2.0f * kPi * std::nearbyint(x / (2.0f * kPi));
-    float sign = 1.0f;
-    if (x > 0.5f * kPi)
-    {
-        x = kPi - x;
-        sign = -1.0f;
-    }
-    else if (x < -0.5f * kPi)
-    {
-        x = -kPi - x;
-        sign = -1.0f;
-    }
-    const float x2 = x * x;
-    s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 - x2 / 39916800)))));
-    c = sign * (1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 - x2 / 3628800)))));
+    SinCosPolynomial(angle, s, c);
 }

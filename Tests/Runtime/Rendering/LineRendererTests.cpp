@@ -279,6 +279,24 @@ TEST_F(LineRendererTest, AGeometryJobReadsTheSnapshotItWasGiven)
     DestroyJobSystem();
 }
 
+TEST_F(LineRendererTest, ARibbonPastThirtyTwoBitOffsetsIsSkippedWithAnError)
+{
+    MappingRecordingDevice device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    LineRenderer* line = MakeLine();
+    // 1,000,000 points with 90 corner vertices: 182 million vertices, more than 4 GiB of ribbon.
+    line->SetPositionCount(1000000);
+    line->GetParametersForEdit().numCornerVertices = 90;
+    LineRenderer* const lines[] = {line};
+    Matrix4x4f view;
+    view.SetIdentity();
+    ConsoleCapture console;
+    LineRenderer::PrepareForCamera(lines, 1, view);
+    EXPECT_TRUE(console.Contains("too many points to draw this frame"));
+    EXPECT_EQ(line->GetChunk().id, -1);
+    EXPECT_EQ(line->GetParameters().GetRefCount(), 1);
+}
+
 TEST(LineGeometryJobs, JobsNeverWriteTheSharedParameters)
 {
     // Jobs evaluate the width curve while the main thread copies the block (the copy-on-write path):
