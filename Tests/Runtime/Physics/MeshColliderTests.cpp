@@ -683,3 +683,48 @@ TEST_F(MeshColliderTest, CookingFromManyThreadsAtOnce)
     EXPECT_EQ(1, module.cookings.load()) << "the shared mesh was cooked once";
     EXPECT_EQ(skinWidth, GetPhysicsSDK().cooking->getParams().skinWidth) << "the parameters came back";
 }
+
+// Stored baked bytes (the last field of a mesh) become the mesh's cached kit mesh without a
+// cooking; damaged bytes are refused by the kit and the mesh cooks on demand instead.
+TEST_F(MeshColliderTest, StoredBakedCollisionMeshesFillTheCache)
+{
+    Mesh* source = NewMesh();
+    MakeBox(*source, Vector3f(1, 1, 1));
+    dynamic_array<uint8_t> cooked(kMemTempAlloc);
+    ASSERT_TRUE(module.CookMeshToBytes(*source, false, false, false, cooked));
+    std::vector<uint8_t> stored = WriteStoredForm(*source);
+    ASSERT_GE(stored.size(), 8u);
+    ASSERT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(stored.end() - 8, stored.end()))
+        << "both baked arrays are written empty, last";
+    const auto withBakedTriangles = [&](const std::vector<uint8_t>& baked)
+    {
+        std::vector<uint8_t> bytes(stored.begin(), stored.end() - 4);
+        const uint32_t count = static_cast<uint32_t>(baked.size());
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(count >> (8 * i)));
+        bytes.insert(bytes.end(), baked.begin(), baked.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return bytes;
+    };
+
+    Mesh* loaded = NewMesh("Loaded");
+    ReadStoredForm(withBakedTriangles(std::vector<uint8_t>(cooked.begin(), cooked.end())), *loaded,
+                   StoredReadKind::Stream);
+    ASSERT_TRUE(loaded->GetCollisionMeshData().HasTriangleMesh());
+    MeshCollider* collider = AddMeshCollider(MakeObject("Baked"), loaded);
+    EXPECT_EQ(0, module.cookings.load()) << "the stored mesh was used";
+    EXPECT_EQ(KitMeshOf(*collider), loaded->GetCollisionMeshData().GetTriangleMesh(*loaded));
+
+    std::vector<uint8_t> damaged(cooked.begin(), cooked.end());
+    damaged[damaged.size() / 2] ^= 0x5A;
+    Mesh* refused = NewMesh("Refused");
+    {
+        ConsoleCapture console;
+        ReadStoredForm(withBakedTriangles(damaged), *refused, StoredReadKind::Stream);
+        EXPECT_TRUE(console.Contains("damaged")) << console.Text();
+    }
+    EXPECT_FALSE(refused->GetCollisionMeshData().HasTriangleMesh());
+    EXPECT_NE(nullptr, AddMeshCollider(MakeObject("Recooked"), refused)->GetShape());
+    EXPECT_EQ(1, module.cookings.load());
+}
