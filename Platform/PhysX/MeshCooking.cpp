@@ -158,6 +158,7 @@ void BuildTree(TreeBuild& build, PxU32 triangleCount)
         PxU32 node, first, count;
     };
     std::vector<Task> tasks;
+    build.nodes.reserve(2 * size_t(triangleCount)); // a binary tree over them has fewer nodes
     build.nodes.emplace_back();
     tasks.push_back({0, 0, triangleCount});
     while (!tasks.empty())
@@ -614,6 +615,9 @@ bool CookTriangleMesh(const PxTriangleMeshDesc& desc, std::vector<PxU8>& bytes, 
     PxBounds3 bounds;
     for (const PxVec3& v : vertices)
         bounds.include(v);
+    // Header, vertices, triangles, remap, nodes (two boxes' worth of floats and four words), bounds,
+    // checksum: one block, never grown.
+    bytes.reserve(5 * 4 + vertices.size() * 12 + size_t(triangleCount) * 16 + build.nodes.size() * 40 + 24 + 4);
     ByteWriter w{bytes};
     w.u32(kTriangleMeshMagic);
     w.u32(kFormatVersion);

@@ -1,7 +1,8 @@
 // Mesh colliders over real Mesh assets: collision data extraction and its faults, shared cached
 // versus private baked kit meshes (cookings counted), rays against a terrain checked by brute
 // force, the mesh's modify/delete messages, meshes destroyed during a step, resting contact on a
-// convex mesh, deferred non-convex errors and the stored form.
+// convex mesh, deferred non-convex errors, the stored form and cooking from many threads at once.
+#include "Platform/PhysX/PxCooking.h"
 #include "Platform/PhysX/PxMeshes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace mesh_collider_tests
@@ -639,4 +641,90 @@ TEST_F(MeshColliderTest, StoredFormRoundTripsAndTheModuleDescribesTheCollider)
     ASSERT_NE(nullptr, baked);
     EXPECT_EQ(12u, baked->getNbTriangles());
     baked->release();
+}
+
+// Cooking runs on any thread (the loading thread prepares meshes while the main thread cooks for
+// colliders): the shared cooking parameters change and come back under one lock (run under tsan).
+TEST_F(MeshColliderTest, CookingFromManyThreadsAtOnce)
+{
+    std::vector<Mesh*> meshes;
+    for (int i = 0; i < 4; ++i)
+    {
+        meshes.push_back(NewMesh());
+        MakeTerrain(*meshes.back(), 8 + i, 6);
+    }
+    Mesh* shared = NewMesh("Shared");
+    MakeBox(*shared, Vector3f(1, 2, 3));
+    const float skinWidth = GetPhysicsSDK().cooking->getParams().skinWidth;
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 10; ++round)
+                {
+                    const bool convex = (round + t) % 2 == 0;
+                    void* kitMesh = CreateKitMeshFromMesh(*meshes[static_cast<size_t>(t)], convex, convex,
+                                                          Matrix4x4f::identity, 0, 0.05f);
+                    if (kitMesh == nullptr)
+                        continue;
+                    ++made;
+                    if (convex)
+                        static_cast<physx::PxConvexMesh*>(kitMesh)->release();
+                    else
+                        static_cast<physx::PxTriangleMesh*>(kitMesh)->release();
+                    shared->GetCollisionMeshData().GetTriangleMesh(*shared);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(40, made.load());
+    EXPECT_EQ(1, module.cookings.load()) << "the shared mesh was cooked once";
+    EXPECT_EQ(skinWidth, GetPhysicsSDK().cooking->getParams().skinWidth) << "the parameters came back";
+}
+
+// Stored baked bytes (the last field of a mesh) become the mesh's cached kit mesh without a
+// cooking; damaged bytes are refused by the kit and the mesh cooks on demand instead.
+TEST_F(MeshColliderTest, StoredBakedCollisionMeshesFillTheCache)
+{
+    Mesh* source = NewMesh();
+    MakeBox(*source, Vector3f(1, 1, 1));
+    dynamic_array<uint8_t> cooked(kMemTempAlloc);
+    ASSERT_TRUE(module.CookMeshToBytes(*source, false, false, false, cooked));
+    std::vector<uint8_t> stored = WriteStoredForm(*source);
+    ASSERT_GE(stored.size(), 8u);
+    ASSERT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(stored.end() - 8, stored.end()))
+        << "both baked arrays are written empty, last";
+    const auto withBakedTriangles = [&](const std::vector<uint8_t>& baked)
+    {
+        std::vector<uint8_t> bytes(stored.begin(), stored.end() - 4);
+        const uint32_t count = static_cast<uint32_t>(baked.size());
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(count >> (8 * i)));
+        bytes.insert(bytes.end(), baked.begin(), baked.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return bytes;
+    };
+
+    Mesh* loaded = NewMesh("Loaded");
+    ReadStoredForm(withBakedTriangles(std::vector<uint8_t>(cooked.begin(), cooked.end())), *loaded,
+                   StoredReadKind::Stream);
+    ASSERT_TRUE(loaded->GetCollisionMeshData().HasTriangleMesh());
+    MeshCollider* collider = AddMeshCollider(MakeObject("Baked"), loaded);
+    EXPECT_EQ(0, module.cookings.load()) << "the stored mesh was used";
+    EXPECT_EQ(KitMeshOf(*collider), loaded->GetCollisionMeshData().GetTriangleMesh(*loaded));
+
+    std::vector<uint8_t> damaged(cooked.begin(), cooked.end());
+    damaged[damaged.size() / 2] ^= 0x5A;
+    Mesh* refused = NewMesh("Refused");
+    {
+        ConsoleCapture console;
+        ReadStoredForm(withBakedTriangles(damaged), *refused, StoredReadKind::Stream);
+        EXPECT_TRUE(console.Contains("damaged")) << console.Text();
+    }
+    EXPECT_FALSE(refused->GetCollisionMeshData().HasTriangleMesh());
+    EXPECT_NE(nullptr, AddMeshCollider(MakeObject("Recooked"), refused)->GetShape());
+    EXPECT_EQ(1, module.cookings.load());
 }
