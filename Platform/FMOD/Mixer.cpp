@@ -96,8 +96,9 @@ const float* ProcessUnit(SystemObject& system, UnitObject& unit, size_t floats)
 constexpr uint64_t kPacingRebaseFrames = 1u << 24;
 } // namespace
 
-const float* ProcessUnitBlock(SystemObject& system, UnitObject& unit)
+const float* PullPlayedUnit(SystemObject& system, UnitObject& unit)
 {
+    unit.processedBlock = 0; // not the once-per-block result: each pull is the unit's next block
     return ProcessUnit(system, unit, static_cast<size_t>(system.blockLength) * system.mixChannels);
 }
 

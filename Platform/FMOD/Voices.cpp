@@ -24,9 +24,26 @@ bool Loops(const ChannelObject& voice)
     return (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
 }
 
-// Refills the voice's chunk from its sound.
+// Channels of what the voice plays: its sound's, or the mix format's for a played unit.
+int VoiceChannels(const ChannelObject& voice)
+{
+    return voice.unit != nullptr ? voice.system->mixChannels : voice.sound->channels;
+}
+
+// Refills the voice's chunk from its sound, or with the next block of its played unit.
 Fetch FetchChunk(ChannelObject& voice)
 {
+    if (voice.unit != nullptr)
+    {
+        SystemObject& system = *voice.system;
+        voice.chunkData = PullPlayedUnit(system, *voice.unit);
+        voice.chunkFirstFrame = voice.readFrame;
+        voice.readFrame += system.blockLength;
+        voice.chunkCount = system.blockLength;
+        voice.chunkIndex = 0;
+        voice.chunkIndexed = false;
+        return Fetch::Frame;
+    }
     SoundObject& sound = *voice.sound;
     const size_t channels = static_cast<size_t>(sound.channels);
     if (sound.kind == SoundKind::Stream)
@@ -101,7 +118,7 @@ Fetch NextFrame(ChannelObject& voice, float* frame, uint64_t* index)
         if (fetched != Fetch::Frame)
             return fetched;
     }
-    const size_t channels = static_cast<size_t>(voice.sound->channels);
+    const size_t channels = static_cast<size_t>(VoiceChannels(voice));
     const float* source = voice.chunkData + voice.chunkIndex * channels;
     for (size_t c = 0; c < channels; ++c)
         frame[c] = source[c];
@@ -283,7 +300,7 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
 uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t stop, int outChannels,
                       const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent)
 {
-    const int channels = voice.sound->channels;
+    const int channels = VoiceChannels(voice);
     if (voice.primed && f < stop)
     {
         if (!silent)
@@ -401,37 +418,16 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
 
     const int outChannels = system.mixChannels;
     float gains[kMaxSoundChannels][kMaxSoundChannels];
-    if (voice.unit != nullptr)
-    {
-        // A played unit makes a block of the mix format each block; its rate is the mix rate.
-        const float* block = ProcessUnitBlock(system, *voice.unit);
-        ComputeGains(voice, outChannels, outChannels, gains);
-        if (!voice.isVirtual)
-            for (uint32_t f = first; f < stop; ++f)
-            {
-                const float* in = block + static_cast<size_t>(f) * outChannels;
-                float* out = mix + static_cast<size_t>(f) * outChannels;
-                for (int o = 0; o < outChannels; ++o)
-                    for (int c = 0; c < outChannels; ++c)
-                        out[o] += in[c] * gains[c][o];
-            }
-        if (endsHere)
-            voice.ended = true;
-        if (pausesHere && !voice.ended)
-        {
-            voice.paused = true;
-            voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
-        }
-        return;
-    }
-    SoundObject& sound = *voice.sound;
-    const int sourceChannels = sound.channels;
+    // A played unit gives blocks of the mix format at the voice's frequency: it is resampled like a
+    // stream, and pulled only for the frames the voice plays.
+    SoundObject* sound = voice.sound;
+    const int sourceChannels = VoiceChannels(voice);
     ComputeGains(voice, sourceChannels, outChannels, gains);
     const bool silent = voice.isVirtual;
     const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
 
     uint32_t start = first;
-    if (sound.kind == SoundKind::Sample)
+    if (sound != nullptr && sound->kind == SoundKind::Sample)
     {
         MixSampleVoice(voice, mix + static_cast<size_t>(first) * outChannels, stop - first, outChannels, gains, silent,
                        step);
@@ -506,8 +502,8 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
         voice.paused = true;
         voice.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
     }
-    if (voice.ended && sound.streamVoice == &voice)
-        sound.streamVoice = nullptr;
+    if (voice.ended && sound != nullptr && sound->streamVoice == &voice)
+        sound->streamVoice = nullptr;
 }
 
 // Drops what the voice has fetched, so the next block starts at `readFrame`.

@@ -861,31 +861,39 @@ FMOD_RESULT AudioSource::VideoOutputRead(FMOD_DSP_STATE* state, float*, float* o
     AudioVideoOutput* data = nullptr;
     LogFailedAudioKitCall(kAudioSourceSource, __LINE__, "dsp->getUserData((void**)&data)",
                           state->instance->getUserData(reinterpret_cast<void**>(&data)));
-    const size_t wantBytes = static_cast<size_t>(length) * outChannels * sizeof(float);
-    size_t written = 0;
-    if (data != nullptr && data->capacityBytes != 0)
+    const size_t outFloats = static_cast<size_t>(length) * static_cast<size_t>(std::max(outChannels, 0));
+    size_t done = 0; // floats of `out`
+    if (data != nullptr && data->capacityBytes != 0 && outChannels > 0)
     {
-        const uint32_t frameBytes = static_cast<uint32_t>(data->channels) * sizeof(float);
-        uint32_t read = data->readPosition.load(std::memory_order_relaxed);
+        // The video's channels go to the kit's: mono to every output channel, more channels folded
+        // round them (as the kit places a sound's). Whole frames only; a frame may straddle the
+        // ring's end (the ring is a power of two, a frame need not divide it), so floats wrap.
+        const uint32_t channels = static_cast<uint32_t>(data->channels);
+        const uint32_t frameBytes = channels * sizeof(float);
+        const uint32_t mask = data->capacityBytes / sizeof(float) - 1;
+        const uint32_t read = data->readPosition.load(std::memory_order_relaxed);
         const uint32_t write = data->writePosition.load(std::memory_order_acquire);
-        // Whole frames only, in at most two pieces around the wrap.
-        for (int piece = 0; piece < 2 && written < wantBytes; ++piece)
+        const uint32_t frames = std::min<uint32_t>((write - read) / frameBytes, length);
+        const float* ring = data->ring;
+        uint32_t at = read / sizeof(float);
+        for (uint32_t f = 0; f < frames; ++f, at += channels)
         {
-            const uint32_t available = write - read;
-            const uint32_t offset = read & (data->capacityBytes - 1);
-            uint32_t bytes = std::min<uint32_t>(available, data->capacityBytes - offset);
-            bytes = static_cast<uint32_t>(std::min<size_t>(bytes, wantBytes - written));
-            bytes -= bytes % frameBytes;
-            if (bytes == 0)
-                break;
-            std::memcpy(reinterpret_cast<uint8_t*>(out) + written, reinterpret_cast<uint8_t*>(data->ring) + offset,
-                        bytes);
-            written += bytes;
-            read += bytes;
-            data->readPosition.store(read, std::memory_order_release);
+            float* o = out + done;
+            if (channels == 1)
+                for (int c = 0; c < outChannels; ++c)
+                    o[c] = ring[at & mask];
+            else
+            {
+                for (int c = 0; c < outChannels; ++c)
+                    o[c] = 0.0f;
+                for (uint32_t c = 0; c < channels; ++c)
+                    o[c % static_cast<uint32_t>(outChannels)] += ring[(at + c) & mask];
+            }
+            done += static_cast<size_t>(outChannels);
         }
+        data->readPosition.store(read + frames * frameBytes, std::memory_order_release);
     }
-    std::memset(reinterpret_cast<uint8_t*>(out) + written, 0, wantBytes - written);
+    std::memset(out + done, 0, (outFloats - done) * sizeof(float));
     return FMOD_OK;
 }
 

@@ -26,7 +26,8 @@ class Channel;
 } // namespace FMOD
 
 // What video playback writes into and a source plays: a sample ring (single writer, single
-// reader on the mixer thread) played by a "Video Audio" unit on a channel of the source.
+// reader on the mixer thread) of interleaved float frames of `channels` at `sampleRate`, played by
+// a "Video Audio" unit on a channel of the source (resampled to the mix by the kit).
 struct AudioVideoOutput
 {
     SoundListNode<AudioVideoOutput> node{this};

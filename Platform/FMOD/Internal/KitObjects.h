@@ -306,8 +306,9 @@ void DestroyVoices(SystemObject& system);
 // Ends the voice now (no callback); the caller holds the graph lock.
 void EndVoice(ChannelObject& voice);
 void FreeVoice(ChannelObject& voice);
-// A unit's block result (mixer thread, graph lock held).
-const float* ProcessUnitBlock(SystemObject& system, UnitObject& unit);
+// A played unit's next block (block length x mix channels), run on every call: its voice pulls it as
+// often as the voice's rate needs. Mixer thread, graph lock held.
+const float* PullPlayedUnit(SystemObject& system, UnitObject& unit);
 // Ends the voices that play `unit` (the caller holds the graph lock).
 void EndUnitVoices(SystemObject& system, UnitObject& unit);
 // Adds the group's voices into `mix` (block x channels floats); mixer thread, graph lock held.

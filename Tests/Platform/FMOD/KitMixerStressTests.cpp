@@ -1,6 +1,7 @@
 // The graph changes on the main thread while the mixer thread mixes: run these under the tsan preset.
 #include "KitTestSupport.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -72,5 +73,56 @@ TEST_F(KitTest, GroupsComeAndGoWhileMixing)
         ASSERT_EQ(inner->release(), FMOD_OK);
     }
     EXPECT_EQ(source.readsAfterRelease.load(), 0);
+}
+// Played units are pulled at their voices' rates while the main thread retunes, pauses, stops and
+// releases them.
+TEST_F(KitTest, PlayedUnitsRetunedAndReleasedWhileMixingAreNeverCalledAgain)
+{
+    ASSERT_NE(Start(32), nullptr);
+    std::vector<TestUnit*> units;
+    for (int i = 0; i < 120; ++i)
+        units.push_back(&Unit(TestUnit::Source, 0.125f));
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 0.0f};
+    {
+        BlockPump pump(system);
+        pump.WaitForFirstBlock();
+        std::vector<std::pair<FMOD::DSP*, FMOD::Channel*>> live;
+        for (size_t i = 0; i < units.size(); ++i)
+        {
+            FMOD::DSP* dsp = MakeUnit(*units[i]);
+            ASSERT_NE(dsp, nullptr);
+            FMOD::Channel* channel = nullptr;
+            ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, i % 4 == 0, &channel), FMOD_OK);
+            live.emplace_back(dsp, channel);
+            for (size_t k = 0; k < live.size(); ++k)
+            {
+                live[k].second->setFrequency(rates[(i + k) % 5]);
+                live[k].second->setPaused((i + k) % 3 == 0);
+            }
+            if (i % 5 == 0)
+                live.front().second->stop(); // the unit stays; its voice goes
+            if (live.size() > 6)
+            {
+                ASSERT_EQ(live.front().first->release(), FMOD_OK);
+                live.erase(live.begin());
+            }
+            if (i % 20 == 0)
+            {
+                system->update();
+                pump.WaitForNextBlock();
+            }
+        }
+        for (const auto& played : live)
+            ASSERT_EQ(played.first->release(), FMOD_OK);
+        EXPECT_GT(pump.Blocks(), 0);
+    }
+    int reads = 0;
+    for (const TestUnit* unit : units)
+    {
+        EXPECT_EQ(unit->readsAfterRelease.load(), 0);
+        EXPECT_EQ(unit->releases.load(), 1);
+        reads += unit->reads.load();
+    }
+    EXPECT_GT(reads, 0);
 }
 } // namespace

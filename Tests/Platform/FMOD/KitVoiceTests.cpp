@@ -2,6 +2,8 @@
 // where the channel and roll-off callbacks run, and 3D gains.
 #include "KitSoundTestSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -379,5 +381,123 @@ TEST_F(KitVoiceTest, AStreamPlaysOnOneVoiceAtATime)
     second->setCallback(&RecordChannelCallback);
     ASSERT_EQ(stream->release(), FMOD_OK);
     EXPECT_EQ(m_Log.ends, 2);
+}
+// ---------------------------------------------------------------------------------------------
+// Played units
+
+// A unit that makes `frames` frames of a sine (every output channel alike) at `rate`, then silence;
+// it counts the frames it was asked for.
+constexpr double kTwoPi = 6.283185307179586;
+
+struct SineUnit
+{
+    double hertz = 441.0;
+    double rate = 44100.0;
+    int64_t frames = 0;
+    int64_t made = 0;
+};
+
+FMOD_RESULT SineUnitRead(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int outChannels)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    SineUnit& unit = *static_cast<SineUnit*>(data);
+    for (unsigned int f = 0; f < length; ++f, ++unit.made)
+    {
+        const float value =
+            unit.made < unit.frames ? static_cast<float>(std::sin(kTwoPi * unit.hertz * unit.made / unit.rate)) : 0.0f;
+        for (int c = 0; c < outChannels; ++c)
+            out[f * static_cast<unsigned int>(outChannels) + static_cast<unsigned int>(c)] = value;
+    }
+    return FMOD_OK;
+}
+
+class PlayedUnitTest : public KitVoiceTest
+{
+  protected:
+    FMOD::Channel* PlayUnit(SineUnit& sine, float frequency)
+    {
+        FMOD_DSP_DESCRIPTION description = {};
+        std::strncpy(description.name, "Sine", sizeof description.name - 1);
+        description.read = &SineUnitRead;
+        description.userdata = &sine;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+        if (channel != nullptr)
+        {
+            EXPECT_EQ(channel->setFrequency(frequency), FMOD_OK);
+        }
+        return channel;
+    }
+};
+
+// A unit fed at another rate than the mix's (video audio at 44100 Hz on a 48000 Hz mix) keeps its
+// pitch and its duration: each output frame is the sine at the output frame's time.
+TEST_F(PlayedUnitTest, AUnitIsResampledFromItsFrequencyToTheMixRate)
+{
+    ASSERT_NE(StartVoices(256), nullptr);
+    const struct
+    {
+        float rate;
+        double tolerance; // of linear interpolation at that many samples per period
+    } cases[] = {{44100.0f, 0.0015}, {22050.0f, 0.005}, {96000.0f, 0.0005}, {48000.0f, 1e-6}};
+    int64_t outputStart = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        SineUnit sine;
+        sine.rate = c.rate;
+        sine.frames = static_cast<int64_t>(c.rate / 2); // half a second
+        FMOD::Channel* channel = PlayUnit(sine, c.rate);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        MixFrames(30000);
+        const std::vector<std::vector<float>> output = Output();
+        double worst = 0.0;
+        int64_t last = -1;
+        for (int64_t f = 0; f + outputStart < static_cast<int64_t>(output[0].size()); ++f)
+        {
+            const float left = output[0][static_cast<size_t>(outputStart + f)];
+            ASSERT_EQ(left, output[1][static_cast<size_t>(outputStart + f)]) << f;
+            if (left != 0.0f)
+                last = f;
+            if (f < 23990)
+                worst = std::max(worst, std::abs(left - std::sin(kTwoPi * 441.0 * f / 48000.0)));
+        }
+        EXPECT_LT(worst, c.tolerance);
+        // Half a second of source is half a second of output, give or take the last interpolated frame.
+        EXPECT_NEAR(static_cast<double>(last), 23999.0, 2.0);
+        // The unit was asked only for what the output needed (whole blocks of 256).
+        EXPECT_LE(sine.made, static_cast<int64_t>(30208.0 * c.rate / 48000.0) + 2 * 256);
+        EXPECT_GE(sine.made, static_cast<int64_t>(30000.0 * c.rate / 48000.0));
+        ASSERT_EQ(channel->stop(), FMOD_OK);
+        outputStart = static_cast<int64_t>(output[0].size());
+    }
+}
+
+// A played unit's first frame sounds at its start delay, and a paused one is not pulled.
+TEST_F(PlayedUnitTest, AUnitStartsAtItsDelayAndHoldsWhilePaused)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    SineUnit sine;
+    sine.hertz = 1000.0;
+    sine.rate = 48000.0;
+    sine.frames = 1 << 20;
+    FMOD::Channel* channel = PlayUnit(sine, 48000.0f);
+    ASSERT_NE(channel, nullptr);
+    MixFrames(64);
+    EXPECT_EQ(sine.made, 0) << "paused";
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 64 + 40), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    MixFrames(128);
+    const std::vector<std::vector<float>> output = Output();
+    for (int f = 0; f < 40; ++f)
+        ASSERT_EQ(output[0][static_cast<size_t>(64 + f)], 0.0f) << f;
+    for (int f = 0; f < 88; ++f)
+        ASSERT_FLOAT_EQ(output[0][static_cast<size_t>(104 + f)],
+                        static_cast<float>(std::sin(kTwoPi * 1000.0 * f / 48000.0)))
+            << f;
 }
 } // namespace

@@ -6,7 +6,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Common/ObjectScopes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -376,6 +378,81 @@ TEST_F(AudioSourceTest, AVideoOutputPlaysWhatAWriterThreadPutsInItsRing)
         ++next;
     }
     EXPECT_EQ(next, kFrames + 1);
+}
+
+// Video audio at 44100 Hz on the 48000 Hz mix keeps its duration and its pitch.
+TEST_F(AudioSourceTest, AVideoOutputAtAnotherRateIsResampledToTheMix)
+{
+    AudioSource* source = MakeSource(nullptr);
+    AudioVideoOutput* output = source->CreateVideoOutput(2, 44100);
+    ASSERT_NE(output, nullptr);
+    constexpr uint32_t kFrames = 22050; // half a second
+    ASSERT_GE(output->capacityBytes, kFrames * 8);
+    for (uint32_t f = 0; f < kFrames; ++f)
+        output->ring[2 * f] = output->ring[2 * f + 1] =
+            static_cast<float>(std::cos(6.283185307179586 * 441.0 * f / 44100.0));
+    output->writePosition.store(kFrames * 8, std::memory_order_release);
+    Step();
+    Mix(static_cast<unsigned int>(30000 / BlockLength() + 2));
+    const std::vector<std::vector<float>> out = Output();
+    const int64_t first = FirstSound(out[0]);
+    ASSERT_GE(first, 0);
+    int64_t last = first;
+    double worst = 0.0;
+    for (int64_t f = first; f < static_cast<int64_t>(out[0].size()); ++f)
+    {
+        if (out[0][static_cast<size_t>(f)] != 0.0f)
+            last = f;
+        if (f - first < 23990)
+            worst = std::max(worst, std::abs(out[0][static_cast<size_t>(f)] -
+                                             std::cos(6.283185307179586 * 441.0 * (f - first) / 48000.0)));
+    }
+    EXPECT_NEAR(static_cast<double>(last - first), 23999.0, 2.0) << "half a second at the mix rate";
+    EXPECT_LT(worst, 0.002) << "441 Hz at the mix rate";
+}
+
+// Any channel count of video reaches the stereo mix in whole frames, across the ring's end (a
+// frame of 3 or 6 channels does not divide the ring): mono on both sides, more channels folded.
+TEST_F(AudioSourceTest, AVideoOutputMapsItsChannelsOntoTheMixAcrossTheRingsEnd)
+{
+    AudioSource* source = MakeSource(nullptr);
+    uint64_t start = 0;
+    for (int channels : {1, 3, 6})
+    {
+        SCOPED_TRACE(channels);
+        AudioVideoOutput* output = source->CreateVideoOutput(channels, 48000);
+        ASSERT_NE(output, nullptr);
+        // The first frame starts 4 bytes before the ring's end.
+        const uint32_t capacityFloats = output->capacityBytes / 4;
+        const uint32_t base = output->capacityBytes - 4;
+        output->readPosition.store(base);
+        constexpr uint32_t kFrames = 300;
+        const auto value = [](uint32_t f, int c) { return static_cast<float>(f + 1) / 1024.0f + c / 8.0f; };
+        for (uint32_t f = 0; f < kFrames; ++f)
+            for (int c = 0; c < channels; ++c)
+                output->ring[(base / 4 + f * channels + c) % capacityFloats] = value(f, c);
+        output->writePosition.store(base + kFrames * channels * 4, std::memory_order_release);
+        Step();
+        MixUntil(start + 4 * BlockLength() + kFrames);
+        const std::vector<std::vector<float>> out = Output();
+        int64_t first = static_cast<int64_t>(start);
+        while (first < static_cast<int64_t>(out[0].size()) && out[0][static_cast<size_t>(first)] == 0.0f)
+            ++first;
+        ASSERT_LT(first + kFrames, out[0].size());
+        for (uint32_t f = 0; f < kFrames; ++f)
+        {
+            float left = 0.0f, right = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                (channels == 1 || c % 2 == 0 ? left : right) += value(f, c);
+            if (channels == 1)
+                right = left;
+            ASSERT_FLOAT_EQ(out[0][static_cast<size_t>(first + f)], left) << f;
+            ASSERT_FLOAT_EQ(out[1][static_cast<size_t>(first + f)], right) << f;
+        }
+        EXPECT_EQ(out[0][static_cast<size_t>(first + kFrames)], 0.0f);
+        EXPECT_EQ(output->readPosition.load(), output->writePosition.load());
+        start = manager->GetDSPClock(); // the drained output stays silent
+    }
 }
 
 TEST_F(AudioSourceTest, QuittingTheGameReturnsClipsChangedByScriptsToTheirAssetState)
