@@ -50,13 +50,6 @@ class Camera : public Behaviour
         QV_DELEGATE(CameraCallback, void(qv::Ref<Camera>))
     };
 
-#define TARVO_CAMERA_STATICS(F)                                                                                        \
-    F(public, qv::Ref<CameraCallback>, onPreCull, )                                                                    \
-    F(public, qv::Ref<CameraCallback>, onPreRender, )                                                                  \
-    F(public, qv::Ref<CameraCallback>, onPostRender, )
-    QV_STATICS(Camera, TARVO_CAMERA_STATICS)
-#undef TARVO_CAMERA_STATICS
-
     // The projection and viewport properties, rect/pixelRect, targetTexture, the matrices (a set
     // one stays until the engine resets it), the conversions (z is the distance in front of the
     // camera; ScreenPointToRay ignores it), main (the first enabled camera tagged "MainCamera"),
