@@ -383,8 +383,11 @@ int Generate(const Options& options)
     auto* graphics = Make<GraphicsSettings>();
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         graphics->GetTierSettingsForEdit(tier).renderingPath = 1;
-    // The six built-in quality levels, "Fantastic" current.
+    // The six built-in quality levels, "Fantastic" current. The smoke room draws without
+    // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
+    if (v == "smoke-room" || v == "smoke-room-es2")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
