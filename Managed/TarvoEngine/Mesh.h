@@ -4,6 +4,7 @@
 // default dimension, refuses meshes scripts cannot read before any data crosses (the engine logs
 // why), checks sub-mesh indices, passes arrays and the backing arrays of lists with their counts
 // (never copies), and answers empty arrays instead of failing. MeshFilter names a game object's mesh.
+#include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
@@ -180,7 +181,7 @@ template <class T> void Mesh::SetUvsImpl(int32_t uvIndex, int32_t dim, ListOf<T>
     // Tested as an unsigned value: negative indices are refused too.
     if (static_cast<uint32_t>(uvIndex) > 3u)
     {
-        LogUVChannelError();
+        Debug::LogError(System::String::FromUtf8("Mesh.SetUVs: the uv index has to be from 0 to 3."));
         return;
     }
     SetListForChannel(GetUVChannel(uvIndex), MeshInternalVertexChannelType::Float, dim, uvs);

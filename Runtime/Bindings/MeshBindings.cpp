@@ -297,11 +297,6 @@ void Mesh_MarkDynamic(qv::Ref<TarvoEngine::Mesh> self)
         mesh.MarkDynamic();
 }
 
-void Mesh_LogUVChannelError()
-{
-    ErrorString("Mesh.SetUVs: the uv index has to be from 0 to 3.");
-}
-
 // ---- MeshFilter --------------------------------------------------------------------------------------------
 
 qv::Ref<TarvoEngine::Mesh> MeshFilter_get_mesh(qv::Ref<TarvoEngine::MeshFilter> self)
