@@ -123,16 +123,9 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(qv::Ref<TarvoEngine::Mesh> mes
         native.UploadMeshData();
     // The mesh's current data, held while it draws.
     MeshRenderNodeData data;
-    data.meshData = native.AcquireSharedMeshData();
-    data.rendering = native.AcquireRenderingData();
-    MeshBatchData& batch = data.batch;
-    batch.subMeshes = data.rendering->subMeshes.data();
-    batch.subMeshCount = static_cast<int>(data.rendering->subMeshes.size());
-    batch.vertexCount = data.rendering->vertexCount;
-    batch.hasVertexData = data.meshData->GetVertexCount() > 0;
-    batch.vertexFormat = data.rendering->vertexFormat;
-    batch.prepareBuffers = &PrepareScriptMeshBuffers;
-    DrawMeshNow(batch, subsetIndex, ToNative(matrix));
+    data.Acquire(native);
+    data.batch.prepareBuffers = &PrepareScriptMeshBuffers;
+    DrawMeshNow(data.batch, subsetIndex, ToNative(matrix));
     data.Release();
 }
 

@@ -104,6 +104,17 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
 
 // ---- Node data ----
 
+void MeshRenderNodeData::Acquire(Mesh& mesh)
+{
+    meshData = mesh.AcquireSharedMeshData();
+    rendering = mesh.AcquireRenderingData();
+    batch.subMeshes = rendering->subMeshes.data();
+    batch.subMeshCount = static_cast<int>(rendering->subMeshes.size());
+    batch.vertexCount = rendering->vertexCount;
+    batch.hasVertexData = meshData->GetVertexCount() > 0;
+    batch.vertexFormat = rendering->vertexFormat;
+}
+
 void MeshRenderNodeData::Release()
 {
     ReleaseShared(meshData);
@@ -315,8 +326,7 @@ bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload)
     }
 
     MeshRenderNodeData* data = TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
-    data->meshData = mesh->AcquireSharedMeshData();
-    data->rendering = mesh->AcquireRenderingData();
+    data->Acquire(*mesh);
     if (additional != nullptr)
     {
         data->additionalMeshData = additional->AcquireSharedMeshData();
@@ -324,11 +334,6 @@ bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload)
     }
     data->rendererInstanceID = GetInstanceID();
     MeshBatchData& batch = data->batch;
-    batch.subMeshes = data->rendering->subMeshes.data();
-    batch.subMeshCount = static_cast<int>(data->rendering->subMeshes.size());
-    batch.vertexCount = data->rendering->vertexCount;
-    batch.hasVertexData = data->meshData->GetVertexCount() > 0;
-    batch.vertexFormat = data->rendering->vertexFormat;
     batch.indices = data->meshData->GetIndexCount() > 0 ? data->meshData->GetIndices() : nullptr;
     batch.prepareBuffers = &PrepareMeshNodeBuffers;
     FillDynamicBatchSource(*data);

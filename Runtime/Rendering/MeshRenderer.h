@@ -30,6 +30,8 @@ struct MeshRenderNodeData
     SharedGfxBuffer* skinnedVertices = nullptr;         // replaces stream 0
     SharedGfxBuffer* previousSkinnedVertices = nullptr; // read as the normal channel
 
+    // Holds the mesh's current shared data and fills the batch from it (the mesh is uploaded).
+    void Acquire(Mesh& mesh);
     void Release();
     static const MeshRenderNodeData& FromBatch(const MeshBatchData& batch)
     {
