@@ -10,6 +10,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/RendererUpdateManager.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/GradientTransfer.h"
@@ -484,6 +485,10 @@ void SetWidthMultiplier(Object* target, float value)
 void InitializeLineRendererClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    // The cached transform data (the culling bounds) follow the transform through the default job.
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->RegisterRendererType(LineRenderer::kRendererType, &UpdateRendererTransformsJob, &BeginRendererJobData,
+                                      &BeginSingleRendererJobData, &EndRendererJobData);
     // Curves on "m_Parameters.widthMultiplier" when the animation module runs.
     if (GetAnimationModule() == nullptr || g_WidthBinding != nullptr)
         return;

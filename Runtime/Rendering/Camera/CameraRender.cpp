@@ -154,6 +154,7 @@ void Camera::CalculateCullingParameters(CullResults& results) const
     CullingParameters& p = results.parameters;
     const Matrix4x4f& culling = GetCullingMatrix();
     p.worldToClip = culling;
+    p.worldToCamera = GetWorldToCameraMatrix();
     ExtractFrustumPlanes(culling, p.cullingPlanes);
     float reference;
     if (m_ImplicitView)

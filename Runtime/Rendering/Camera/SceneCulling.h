@@ -63,6 +63,8 @@ struct CullingParameters
     float layerCullDistances[32] = {};
     int32_t layerCullMode = kLayerCullPlanar;
     Matrix4x4f worldToClip;
+    // The view the renderers that build geometry per camera (lines) prepare for.
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     RendererCullList rendererLists[kCullListCount];
     // Per level-of-detail collection, the active masks by group index; null: no group exists.

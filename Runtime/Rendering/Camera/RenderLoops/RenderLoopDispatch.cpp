@@ -36,6 +36,7 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
         return results.sharedScene;
     SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
     results.sharedScene = scene;
+    PrepareVisibleRenderers(results, results.parameters.worldToCamera);
     // No probe set is loaded and no ambient source exists yet: probe data stays empty, ambient zero.
     BuildRenderNodeQueue(results, kRenderNodeBuildProjectors | kRenderNodeBuildProbes, scene->renderNodeQueue,
                          scene->lightingSnapshot);

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include <cstring>
@@ -48,12 +49,15 @@ struct RenderNodeBuildHeader
 namespace
 {
 
+typedef void (*RenderNodePrepareFunc)(BaseRenderer* const* renderers, int count, const Matrix4x4f& view);
+
 struct TypeCallbacks
 {
     RenderNodePerJobInit perJobInit = nullptr;
     RenderNodePerJobCleanup perJobCleanup = nullptr;
     RenderNodeFillFunc mainThreadFill = nullptr;
     RenderNodeFillFunc jobFill = nullptr;
+    RenderNodePrepareFunc prepare = nullptr;
 };
 
 int32_t ComponentID(const BaseRenderer& renderer)
@@ -134,8 +138,94 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
     return true;
 }
 
-TypeCallbacks g_Types[kTypeCount] = {
-    {}, {nullptr, nullptr, &MeshMainThreadFill, &MeshJobFill}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+// Type 6 is the line renderer's: its ribbon is built per camera into a dynamic vertex buffer chunk
+// before the nodes are filled; the node carries a draw record of that chunk.
+LineRenderer* AsLineRenderer(BaseRenderer& renderer)
+{
+    return dynamic_cast<LineRenderer*>(&renderer);
+}
+
+void LinePrepare(BaseRenderer* const* renderers, int count, const Matrix4x4f& view)
+{
+    dynamic_array<LineRenderer*> lines(kMemTempAlloc);
+    lines.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (LineRenderer* line = AsLineRenderer(*renderers[i]))
+            lines.push_back(line);
+    LineRenderer::PrepareForCamera(lines.data(), static_cast<int>(lines.size()), view);
+}
+
+LineNodeData* AllocateLineRecord(LinearFrameAllocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(LineNodeData));
+    if (memory == nullptr)
+    {
+        allocator.ResetBlock(LinearFrameAllocator::kDefaultPageSize);
+        memory = allocator.Allocate(sizeof(LineNodeData));
+    }
+    return memory != nullptr ? new (memory) LineNodeData() : nullptr;
+}
+
+bool LineMainThreadFill(const RenderNodeFillArgs& a)
+{
+    LineRenderer* line = AsLineRenderer(a.renderer);
+    if (line == nullptr)
+        return DefaultMainThreadFill(a);
+    if (line->GetPositionCount() < 2)
+        return false;
+    LineNodeData* record = AllocateLineRecord(a.allocator);
+    if (record == nullptr)
+        return false;
+    DefaultMainThreadFill(a);
+    if (!line->FillRenderNode(a.node, record))
+    {
+        BaseRenderer::ReleaseNodeReferences(a.node);
+        return false;
+    }
+    return true;
+}
+
+// Worker side, as for meshes: a renderer with a custom property block goes to the main thread.
+bool LineJobFill(const RenderNodeFillArgs& a)
+{
+    LineRenderer* line = AsLineRenderer(a.renderer);
+    if (line == nullptr || line->GetPositionCount() < 2 || line->GetTransformInfo().customProperties != nullptr)
+        return false;
+    LineNodeData* record = AllocateLineRecord(a.allocator);
+    if (record == nullptr || !line->TryFillMaterials(a.allocator, a.node))
+        return false;
+    RenderNodeMaterial* materials = a.node.materials;
+    const int32_t count = a.node.materialCount;
+    a.renderer.FillRenderNode(a.node, 0.0f, line->GetInstanceID());
+    a.node.materials = materials;
+    a.node.materialCount = count;
+    if (!line->FillRenderNode(a.node, record))
+    {
+        BaseRenderer::ReleaseNodeReferences(a.node);
+        return false;
+    }
+    if ((a.header.flags & kRenderNodeBuildProbes) != 0)
+        SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
+    a.node.cleanupCallback = &CleanupRendererNode;
+    return true;
+}
+
+TypeCallbacks g_Types[kTypeCount] = {{},
+                                     {nullptr, nullptr, &MeshMainThreadFill, &MeshJobFill},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {nullptr, nullptr, &LineMainThreadFill, &LineJobFill, &LinePrepare},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {}};
 
 const TypeCallbacks& TypeOfRenderer(const BaseRenderer& renderer)
 {
@@ -148,7 +238,31 @@ void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThread
 {
     if (rendererType < 0 || rendererType >= kTypeCount)
         return;
-    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill};
+    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill, g_Types[rendererType].prepare};
+}
+
+void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view)
+{
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    for (int t = 0; t < kTypeCount; ++t)
+    {
+        if (g_Types[t].prepare == nullptr)
+            continue;
+        renderers.clear();
+        for (int l = 0; l < kCullListCount; ++l)
+        {
+            const SceneEntry* entries = results.parameters.rendererLists[l].entries;
+            for (int32_t i = 0; i < results.visible[l].count; ++i)
+            {
+                const SceneEntry& entry = entries[results.visible[l].indices[i]];
+                if (entry.renderer != nullptr && (entry.flagsWord & kSceneEntryRemovalPending) == 0 &&
+                    (entry.renderer->GetRendererType() & (kTypeCount - 1)) == t)
+                    renderers.push_back(entry.renderer);
+            }
+        }
+        if (!renderers.empty())
+            g_Types[t].prepare(renderers.data(), static_cast<int>(renderers.size()), view);
+    }
 }
 
 void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightProbeSetup& lighting)
