@@ -136,9 +136,9 @@ TEST_F(ManagedMaterials, PropertiesByNameAndByIDShareOneStore)
     EXPECT_FLOAT_EQ(material->GetFloat(QV_STR(u"_Cutoff")), 3.0f);
 
     material->SetVector(QV_STR(u"_SpecColor"), Vector4{0.1f, 0.2f, 0.3f, 0.4f});
-    const Color spec = material->GetColor(ID(u"_SpecColor"));
-    EXPECT_FLOAT_EQ(spec.r, 0.1f);
-    EXPECT_FLOAT_EQ(spec.a, 0.4f);
+    const Color specular = material->GetColor(ID(u"_SpecColor"));
+    EXPECT_FLOAT_EQ(specular.r, 0.1f);
+    EXPECT_FLOAT_EQ(specular.a, 0.4f);
     material->set_color(Color{1, 0, 0, 1});
     EXPECT_FLOAT_EQ(material->GetColor(QV_STR(u"_Color")).r, 1.0f);
     EXPECT_FLOAT_EQ(material->GetVector(QV_STR(u"_Color")).y, 0.0f);
