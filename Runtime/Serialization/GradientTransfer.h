@@ -10,16 +10,16 @@
 
 #include <cstdint>
 
-// One key as stored: four floats, each field marked not editable.
-struct StoredGradientKey
+// A colour as stored in gradients and script fields: four floats, each field marked not editable.
+struct StoredColorRGBA
 {
     float r, g, b, a;
 };
-template <> struct ExternalTransfer<StoredGradientKey>
+template <> struct ExternalTransfer<StoredColorRGBA>
 {
     static constexpr bool kEnabled = true;
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template <typename TF> static void Transfer(StoredGradientKey& c, TF& t)
+    template <typename TF> static void Transfer(StoredColorRGBA& c, TF& t)
     {
         t.AddMetaFlag(kVectorNodeMetaFlag);
         t.Transfer(c.r, "r", kNotEditableMetaFlag);
@@ -57,7 +57,7 @@ template <> struct ExternalTransfer<Gradient>
                 continue;
             }
             // Through a copy: the key type is not a stored record of its own.
-            StoredGradientKey key{g.keys[i].r, g.keys[i].g, g.keys[i].b, g.keys[i].a};
+            StoredColorRGBA key{g.keys[i].r, g.keys[i].g, g.keys[i].b, g.keys[i].a};
             t.Transfer(key, kKeys[i], kNotEditableMetaFlag);
             g.keys[i] = ColorRGBAf(key.r, key.g, key.b, key.a);
         }

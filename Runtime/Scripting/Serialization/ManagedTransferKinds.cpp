@@ -27,10 +27,7 @@ void InstallManagedCommandListRelease();
 
 // ---- stored layouts of the engine values as script fields hold them ------------------------------
 
-struct ManagedColorLayout
-{
-    float r, g, b, a;
-};
+using ManagedColorLayout = StoredColorRGBA;
 struct ManagedColor32Layout
 {
     uint32_t rgba; // the four bytes as they lie in memory, taken as one value
@@ -57,19 +54,6 @@ struct ManagedReferenceLayout
     static const char* GetTypeString() { return "PPtr<$>"; }
 };
 
-template <> struct ExternalTransfer<ManagedColorLayout>
-{
-    static constexpr bool kEnabled = true;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template <typename TF> static void Transfer(ManagedColorLayout& c, TF& t)
-    {
-        t.AddMetaFlag(kVectorNodeMetaFlag);
-        t.Transfer(c.r, "r", kNotEditableMetaFlag);
-        t.Transfer(c.g, "g", kNotEditableMetaFlag);
-        t.Transfer(c.b, "b", kNotEditableMetaFlag);
-        t.Transfer(c.a, "a", kNotEditableMetaFlag);
-    }
-};
 template <> struct ExternalTransfer<ManagedColor32Layout>
 {
     static constexpr bool kEnabled = true;
