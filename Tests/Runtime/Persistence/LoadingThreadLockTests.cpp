@@ -55,8 +55,15 @@ bool WriteGameObjects(const std::string& path)
 }
 } // namespace
 
-TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrder)
+// Both load forms: a preallocated whole-file load resolves references beside the file's path IDs
+// only while nothing has left the instance-ID map, which the main thread's destruction changes.
+class LoadingThreadLocksBothForms : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(LoadingThreadLocksBothForms, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrder)
+{
+    const bool preallocate = GetParam();
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     const std::string pathA = folder.Path("a.assets");
@@ -74,7 +81,7 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
 
     LabelVector<int32_t> idsA;
     bool loaded = false;
-    std::thread loader([&] { loaded = pm.LoadFileCompletely(pathA.c_str(), false, &idsA); });
+    std::thread loader([&] { loaded = pm.LoadFileCompletely(pathA.c_str(), preallocate, &idsA); });
     int loadedB = 0;
     for (int32_t id : idsB)
     {
@@ -105,6 +112,8 @@ TEST(LoadingThreadLocks, LoadingThreadAndMainThreadDestructionTakeLocksInOneOrde
     pm.ListStoredObjects(pathB.c_str(), stored);
     EXPECT_TRUE(stored.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(LoadingThreadLocks, LoadingThreadLocksBothForms, ::testing::Bool());
 
 // Objects read but not integrated stay in the loaded-object table; it grows past its starting
 // size, hands every entry over once, and is reused empty for the next file.
