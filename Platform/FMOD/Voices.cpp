@@ -424,7 +424,8 @@ void MixVoice(SystemObject& system, ChannelObject& voice, float* mix)
     const int sourceChannels = VoiceChannels(voice);
     ComputeGains(voice, sourceChannels, outChannels, gains);
     const bool silent = voice.isVirtual;
-    const double step = std::max(0.0f, voice.frequency) / static_cast<double>(system.mixRate);
+    const double step =
+        std::max(0.0f, voice.frequency.load(std::memory_order_relaxed)) / static_cast<double>(system.mixRate);
 
     uint32_t start = first;
     if (sound != nullptr && sound->kind == SoundKind::Sample)
@@ -1034,21 +1035,22 @@ FMOD_RESULT Channel::getVolume(float* volume)
     return WithVoice(this, [&](ChannelObject& v) { return Out(volume, v.volume); });
 }
 
+// Without the graph lock, like isPlaying (sources retune every voice each frame): the value is
+// atomic, and the mixer never frees or takes a voice, so only the caller's own calls could.
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
     if (!Finite(frequency))
         return FMOD_ERR_INVALID_FLOAT;
-    return WithVoice(this,
-                     [&](ChannelObject& v)
-                     {
-                         v.frequency = std::max(0.0f, frequency);
-                         return FMOD_OK;
-                     });
+    ChannelObject* voice = Impl(this);
+    if (voice == nullptr || !voice->inUse.load(std::memory_order_acquire))
+        return FMOD_ERR_INVALID_HANDLE;
+    voice->frequency.store(std::max(0.0f, frequency), std::memory_order_relaxed);
+    return FMOD_OK;
 }
 
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
-    return WithVoice(this, [&](ChannelObject& v) { return Out(frequency, v.frequency); });
+    return WithVoice(this, [&](ChannelObject& v) { return Out(frequency, v.frequency.load()); });
 }
 
 FMOD_RESULT Channel::setPan(float pan)

@@ -16,6 +16,8 @@
 #include <cstdint>
 
 class AudioClip;
+class AudioListener;
+class AudioManager;
 class AudioMixerGroup;
 struct AudioEffectSpatialData;
 namespace FMOD
@@ -123,6 +125,9 @@ class AudioSource : public AudioBehaviour
     static int ComputeReverbRoom(float mix);
     // The engine's Doppler factor of a channel from the source and listener motion.
     float ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float distance) const;
+    // The same with the spatial blend at that distance and the listener already known.
+    float ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend,
+                              const AudioManager* manager, const AudioListener* listener) const;
     static float RolloffCallback(FMOD::Channel* channel, float distance);
     float GetDistanceToListener(const Vector3f& position) const;
 

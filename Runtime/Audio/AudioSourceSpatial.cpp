@@ -283,9 +283,15 @@ int AudioSource::ComputeReverbRoom(float mix)
 
 float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float distance) const
 {
-    const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     AudioManager* manager = GetAudioManagerPtr();
-    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+    return ComputeDopplerPitch(position, velocity,
+                               std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f),
+                               manager, manager != nullptr ? manager->GetFirstAudioListener() : nullptr);
+}
+
+float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend,
+                                       const AudioManager* manager, const AudioListener* listener) const
+{
     if (listener == nullptr || !(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
         return 1.0f;
     const Vector3f dp = position - listener->GetLastPosition();
@@ -325,7 +331,10 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
         channel.set3DAttributes(&kitPosition, &kitVelocity);
 
-    const float distance = GetDistanceToListener(position);
+    // The manager and the listener are looked up once for the whole update of the channel.
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+    const float distance = listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
     const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
@@ -356,7 +365,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         channel.setReverbProperties(&props);
     }
 
-    const float doppler = ComputeDopplerPitch(position, velocity, distance);
+    const float doppler = ComputeDopplerPitch(position, velocity, blend, manager, listener);
     if (!incremental || channel.m_DopplerPitch != doppler)
     {
         channel.m_DopplerPitch = doppler;
@@ -368,8 +377,6 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     {
         Matrix4x4f source;
         transform->GetLocalToWorldMatrix(source);
-        AudioManager* manager = GetAudioManagerPtr();
-        AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
         const Matrix4x4f& ear = listener != nullptr ? listener->GetLastWorldMatrix() : source;
         std::memcpy(m_SpatializerData->matrices[0], ear.GetPtr(), sizeof(float) * 16);
         std::memcpy(m_SpatializerData->matrices[1], source.GetPtr(), sizeof(float) * 16);

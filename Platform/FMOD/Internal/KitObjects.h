@@ -255,7 +255,8 @@ struct ChannelObject final : Channel
     GroupObject* group = nullptr;
     FMOD_MODE mode = 0;
     float volume = 1.0f;
-    float frequency = 0.0f;
+    // Set without the graph lock (sources retune their voices every frame); read by the mixer.
+    std::atomic<float> frequency{0.0f};
     float pan = 0.0f;
     bool paused = false;
     bool mute = false;
