@@ -187,6 +187,32 @@ PxVec3 HullStart(int i)
                   0.3f * static_cast<PxReal>(i % 2));
 }
 
+// Cooks the hull and reads it back through the kit, as a loaded collider would.
+PxConvexMesh* CookHull(Kit& kit, const std::vector<PxVec3>& points)
+{
+    PxConvexMeshDesc desc;
+    desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    std::vector<PxU8> bytes;
+    PxConvexMeshCookingResult::Enum result;
+    std::string error;
+    cooking::CookConvexMesh(desc, PxCookingParams(PxTolerancesScale()), bytes, result, error);
+    struct HullBytes final : PxInputStream
+    {
+        const std::vector<PxU8>& bytes;
+        size_t at = 0;
+        explicit HullBytes(const std::vector<PxU8>& b) : bytes(b) {}
+        PxU32 read(void* destination, PxU32 count) override
+        {
+            const size_t n = std::min<size_t>(count, bytes.size() - at);
+            std::memcpy(destination, bytes.data() + at, n);
+            at += n;
+            return static_cast<PxU32>(n);
+        }
+    } input(bytes);
+    return kit.physics->createConvexMesh(input);
+}
+
 void BM_KitHullPile(benchmark::State& state)
 {
     const std::vector<PxVec3> points = HullPoints();
@@ -194,27 +220,7 @@ void BM_KitHullPile(benchmark::State& state)
     {
         state.PauseTiming();
         auto kit = std::make_unique<Kit>();
-        PxConvexMeshDesc desc;
-        desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
-        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
-        std::vector<PxU8> bytes;
-        PxConvexMeshCookingResult::Enum result;
-        std::string error;
-        cooking::CookConvexMesh(desc, PxCookingParams(PxTolerancesScale()), bytes, result, error);
-        struct HullBytes final : PxInputStream
-        {
-            const std::vector<PxU8>& bytes;
-            size_t at = 0;
-            explicit HullBytes(const std::vector<PxU8>& b) : bytes(b) {}
-            PxU32 read(void* destination, PxU32 count) override
-            {
-                const size_t n = std::min<size_t>(count, bytes.size() - at);
-                std::memcpy(destination, bytes.data() + at, n);
-                at += n;
-                return static_cast<PxU32>(n);
-            }
-        } input(bytes);
-        PxConvexMesh* hull = kit->physics->createConvexMesh(input);
+        PxConvexMesh* hull = CookHull(*kit, points);
         for (int i = 0; i < 40; ++i)
             kit->add(HullStart(i), PxConvexMeshGeometry(hull));
         hull->release();
@@ -358,27 +364,7 @@ template <bool kHull> void RestingOnBox(benchmark::State& state)
     if constexpr (kHull)
     {
         const std::vector<PxVec3> points = HullPoints();
-        PxConvexMeshDesc desc;
-        desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
-        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
-        std::vector<PxU8> bytes;
-        PxConvexMeshCookingResult::Enum result;
-        std::string error;
-        cooking::CookConvexMesh(desc, PxCookingParams(PxTolerancesScale()), bytes, result, error);
-        struct HullBytes final : PxInputStream
-        {
-            const std::vector<PxU8>& bytes;
-            size_t at = 0;
-            explicit HullBytes(const std::vector<PxU8>& b) : bytes(b) {}
-            PxU32 read(void* destination, PxU32 count) override
-            {
-                const size_t n = std::min<size_t>(count, bytes.size() - at);
-                std::memcpy(destination, bytes.data() + at, n);
-                at += n;
-                return static_cast<PxU32>(n);
-            }
-        } input(bytes);
-        PxConvexMesh* hull = kit->physics->createConvexMesh(input);
+        PxConvexMesh* hull = CookHull(*kit, points);
         kit->add(start, PxConvexMeshGeometry(hull));
         hull->release();
     }
