@@ -243,12 +243,12 @@ template <auto M> System::Object* Thunk(const MethodInfo*, void* self, void** ar
 // The managed form of a C++ fault escaping a managed method.
 System::Exception* ExecutionEngineExceptionFrom(const std::exception& fault);
 
-template <auto M> void DirectThunk(System::Object* self, System::Exception** exception)
+template <auto M> void DirectThunk(void* self, void** exception)
 {
     using C = typename FnTraits<decltype(M)>::Class;
     try
     {
-        (static_cast<C*>(self)->*M)();
+        (static_cast<C*>(static_cast<System::Object*>(self))->*M)();
     }
     catch (System::Exception* e)
     {

@@ -131,8 +131,9 @@ struct FieldInfo
 using Invoker = System::Object* (*)(const MethodInfo* method, void* self, void** args);
 // An instance method without arguments or result, called with no argument list and no boxing: what
 // the engine's per-frame messages use. Same boundary as Invoke: a managed exception, or a C++ fault
-// as an ExecutionEngineException, comes back through `exception` (left untouched when none).
-using DirectCall = void (*)(System::Object* self, System::Exception** exception);
+// as an ExecutionEngineException, comes back through `exception` (left untouched when none). Untyped
+// like Invoker, so an engine list can keep it as its own plain function.
+using DirectCall = void (*)(void* self, void** exception);
 
 struct MethodInfo
 {

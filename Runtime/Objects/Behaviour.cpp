@@ -139,10 +139,7 @@ BehaviourListGroup::BehaviourListGroup(int executionOrder)
 {
 }
 
-BaseBehaviourManager::BaseBehaviourManager(BehaviourUpdateFunction defaultUpdate)
-    : m_DefaultUpdate(defaultUpdate), m_Groups(kMemBaseObject)
-{
-}
+BaseBehaviourManager::BaseBehaviourManager(Method method) : m_Method(method), m_Groups(kMemBaseObject) {}
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
@@ -182,8 +179,7 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
     node.group = g;
     node.pending = true;
     node.index = static_cast<uint32_t>(g->pending.size());
-    g->pending.push_back(
-        BehaviourListEntry{node.owner, update != nullptr ? update : m_DefaultUpdate, nullptr, nullptr, &node});
+    g->pending.push_back(BehaviourListEntry{node.owner, update, node.owner, nullptr, &node});
 }
 
 void BaseBehaviourManager::IntegrateLists()
@@ -241,42 +237,62 @@ struct RunDepthScope
 
 void BaseBehaviourManager::Update()
 {
+    switch (m_Method)
+    {
+    case Method::kUpdate:
+        Run<&Behaviour::Update>();
+        break;
+    case Method::kFixedUpdate:
+        Run<&Behaviour::FixedUpdate>();
+        break;
+    case Method::kLateUpdate:
+        Run<&Behaviour::LateUpdate>();
+        break;
+    }
+}
+
+template <void (Behaviour::*Call)()> void BaseBehaviourManager::Run()
+{
     IntegrateLists();
     RunDepthScope running(m_RunDepth);
     // Entries are read afresh each step: an update may add members (a nested run appends them, and
     // this run then reaches them too, as it would have in list form), leave (a hole, skipped), or
-    // create a group, which shifts indices - so groups are found by order, not index.
+    // create a group, which shifts indices - so groups are found by order, not index. Nothing of
+    // an entry is used after its call except through a fresh read of the array.
     for (size_t i = 0; i < m_Groups.size();)
     {
         const int order = m_Groups[i].order;
         const dynamic_array<BehaviourListEntry>& entries = m_Groups[i].group->main;
         for (size_t k = 0; k < entries.size(); ++k)
         {
-            // Memory, not the calls, bounds the walk: warm what the member two entries ahead
+            // Memory, not the calls, bounds the walk: warm what the member four entries ahead
             // is called on (prefetches never fault, so holes need no test).
             if (k + 4 < entries.size())
+                __builtin_prefetch(entries[k + 4].target);
+            const BehaviourListEntry& e = entries[k];
+            Behaviour* const owner = e.owner;
+            if (owner == nullptr)
+                continue;
+            const BehaviourUpdateFunction update = e.update;
+            if (update == nullptr)
             {
-                const BehaviourListEntry& ahead = entries[k + 4];
-                __builtin_prefetch(ahead.target != nullptr ? ahead.target : ahead.owner);
+                (owner->*Call)();
+                continue;
             }
-            const BehaviourListEntry e = entries[k]; // the call may move the array
-            if (e.owner != nullptr)
-                e.update(e);
+            const BehaviourFaultFunction onFault = e.onFault;
+            void* fault = nullptr;
+            update(e.target, &fault);
+            if (fault != nullptr && onFault != nullptr)
+                onFault(entries[k].owner, fault);
         }
         i = (order == INT32_MAX) ? m_Groups.size() : LowerBound(order + 1);
     }
 }
 
-BehaviourManager::BehaviourManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
-FixedBehaviourManager::FixedBehaviourManager()
-    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->FixedUpdate(); })
-{
-}
-LateBehaviourManager::LateBehaviourManager()
-    : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->LateUpdate(); })
-{
-}
-UpdateManager::UpdateManager() : BaseBehaviourManager([](const BehaviourListEntry& e) { e.owner->Update(); }) {}
+BehaviourManager::BehaviourManager() : BaseBehaviourManager(Method::kUpdate) {}
+FixedBehaviourManager::FixedBehaviourManager() : BaseBehaviourManager(Method::kFixedUpdate) {}
+LateBehaviourManager::LateBehaviourManager() : BaseBehaviourManager(Method::kLateUpdate) {}
+UpdateManager::UpdateManager() : BaseBehaviourManager(Method::kUpdate) {}
 
 BehaviourManager& GetBehaviourManager()
 {

@@ -15,10 +15,15 @@ class Behaviour;
 struct BehaviourListEntry;
 struct BehaviourListGroup;
 
-// What a list calls for each member, chosen when the member joins (a member may change it while
-// it stays in the list): a plain function given the entry, so a run makes one indirect call per
-// member and need not touch the behaviour at all.
-using BehaviourUpdateFunction = void (*)(const BehaviourListEntry&);
+// What a list calls for a member with a function of its own, chosen when the member joins (a member
+// may change it, and its target, while it stays in the list): a plain function given the entry's
+// target, so a run makes one indirect call per member and need not touch the behaviour at all. A
+// function that fails hands the fault back through `fault` (left untouched otherwise) rather than
+// unwinding the run.
+using BehaviourUpdateFunction = void (*)(void* target, void** fault);
+// Reports a fault an update function handed back. `owner` is null when the member left the list
+// during the call (it may be gone).
+using BehaviourFaultFunction = void (*)(Behaviour* owner, void* fault);
 
 // A behaviour's membership of one update list: where its entry is. A node in no list has no
 // group; a node unlinks itself when it dies, so a list never calls a freed object.
@@ -47,10 +52,11 @@ struct BehaviourListNode
 struct BehaviourListEntry
 {
     Behaviour* owner;
+    // Null: the list's own method is called on the owner (a virtual call, made in the walk).
     BehaviourUpdateFunction update;
-    // Free for `update`'s use, null on joining: a script keeps its managed instance and method here.
+    // What `update` is given: the owner on joining; a script puts its managed instance here.
     void* target;
-    const void* method;
+    BehaviourFaultFunction onFault; // null: `update` never hands back a fault
     BehaviourListNode* node;
 };
 
@@ -113,7 +119,14 @@ class Behaviour : public Component
 class BaseBehaviourManager
 {
   public:
-    explicit BaseBehaviourManager(BehaviourUpdateFunction defaultUpdate);
+    // Which Behaviour method a member without a function of its own is called with.
+    enum class Method
+    {
+        kUpdate,
+        kFixedUpdate,
+        kLateUpdate
+    };
+    explicit BaseBehaviourManager(Method method);
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
@@ -122,7 +135,8 @@ class BaseBehaviourManager
     void Update();
 
     // Appends the node to the pending array of its execution order (unlinking it first). The list
-    // calls `update` for it, or the list's own method through the virtual call when null.
+    // calls `update` with the owner for it, or the list's own method through the virtual call when
+    // null.
     void AddBehaviour(BehaviourListNode& node, int executionOrder, BehaviourUpdateFunction update = nullptr);
     void IntegrateLists();
     // Number of members (main and pending); for tests and diagnostics.
@@ -135,10 +149,11 @@ class BaseBehaviourManager
         BehaviourListGroup* group;
     };
     BehaviourListGroup* FindOrCreateGroup(int executionOrder);
+    template <void (Behaviour::*Call)()> void Run();
     // Index of the first group whose order is not below `order`.
     size_t LowerBound(int order) const;
 
-    BehaviourUpdateFunction m_DefaultUpdate;
+    Method m_Method;
     int m_RunDepth = 0;
     // Ascending execution order. Groups are allocated one by one and live until the manager dies,
     // so a run keeps its group while others are inserted around it.

@@ -542,6 +542,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         r.objects[k] = ProduceStoredObject(classID, idOf(pathIDs[k]), label, &classes[t]);
     }
     // Then enter them into the loaded-object table, a batch per lock.
+    // Each object's entry is kept for the read below and checked before use (a reference out of
+    // the file may add entries meanwhile and rebuild the table).
+    using Slot = decltype(m_LoadedObjects)::value_type;
+    LabelVector<Slot*> slots{pathIDs.size(), nullptr, LabelAllocator<Slot*>(kMemTempAlloc)};
     constexpr size_t kBatch = 1024;
     for (size_t first = 0; first < pathIDs.size(); first += kBatch)
     {
@@ -557,6 +561,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
                 entry.object = r.objects[k];
                 entry.readRequested = true;
                 const auto inserted = m_LoadedObjects.emplace(entry.instanceID, entry);
+                slots[k] = &*inserted.first;
                 if (!inserted.second)
                 {
                     // The ID has an object already (never in a fresh range): that one stays, and
@@ -593,16 +598,20 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
             object->PrepareLoadedData();
-            auto it = m_LoadedObjects.find(idOf(pathIDs[k]));
-            if (it != m_LoadedObjects.end())
+            LoadedObjectEntry* slot = nullptr;
+            if (m_LoadedObjects.holds(slots[k]) && slots[k]->first == idOf(pathIDs[k]))
+                slot = &slots[k]->second;
+            else if (auto it = m_LoadedObjects.find(idOf(pathIDs[k])); it != m_LoadedObjects.end())
+                slot = &it->second;
+            if (slot != nullptr)
             {
-                it->second.storedTree = tree;
-                it->second.readTolerantly = tolerant;
-                it->second.readDone = true;
+                slot->storedTree = tree;
+                slot->readTolerantly = tolerant;
+                slot->readDone = true;
             }
             // The next object's entry arrives while that object is read.
             if (k + 1 < pathIDs.size())
-                m_LoadedObjects.prefetch(idOf(pathIDs[k + 1]));
+                __builtin_prefetch(slots[k + 1]);
         }
         if (progress)
             progress->Notify(object);

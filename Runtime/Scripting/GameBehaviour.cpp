@@ -289,33 +289,41 @@ void GameBehaviour::CallUpdateMethod(int slot, BehaviourListNode* node)
     if (entry != nullptr && direct != nullptr && strong && instance == wrapper.cachedObject)
     {
         entry->target = instance;
-        entry->method = reinterpret_cast<const void*>(direct);
-        entry->update = &CallFromListDirect;
+        entry->update = direct;
+        entry->onFault = &ReportListFault;
     }
     InvokeLogged(instance, m);
 }
 
-template <int Slot> void GameBehaviour::CallFromList(const BehaviourListEntry& entry)
+template <int Slot> void GameBehaviour::CallFromList(void* target, void**)
 {
-    static_cast<GameBehaviour*>(entry.owner)->CallUpdateMethod(Slot, entry.node);
+    GameBehaviour* self = static_cast<GameBehaviour*>(static_cast<Behaviour*>(target));
+    BehaviourListNode* node = Slot == kScriptUpdate        ? &self->m_UpdateNode
+                              : Slot == kScriptFixedUpdate ? &self->m_FixedUpdateNode
+                                                           : &self->m_LateUpdateNode;
+    self->CallUpdateMethod(Slot, node);
 }
 
-void GameBehaviour::CallFromListDirect(const BehaviourListEntry& entry)
+void GameBehaviour::ReportListFault(Behaviour* owner, void* exception)
 {
-    ScriptingExceptionPtr exception = nullptr;
-    reinterpret_cast<ScriptingDirectCall>(entry.method)(static_cast<ScriptingObjectPtr>(entry.target), &exception);
-    if (exception != nullptr)
-        LogScriptingException(exception, entry.owner->GetInstanceID(), nullptr);
+    LogScriptingException(static_cast<ScriptingExceptionPtr>(exception), owner != nullptr ? owner->GetInstanceID() : 0,
+                          nullptr);
 }
 
 void GameBehaviour::UseCheckedListCalls()
 {
-    if (BehaviourListEntry* e = m_UpdateNode.Entry())
-        e->update = &CallFromList<kScriptUpdate>;
-    if (BehaviourListEntry* e = m_FixedUpdateNode.Entry())
-        e->update = &CallFromList<kScriptFixedUpdate>;
-    if (BehaviourListEntry* e = m_LateUpdateNode.Entry())
-        e->update = &CallFromList<kScriptLateUpdate>;
+    const auto checked = [this](BehaviourListNode& node, BehaviourUpdateFunction update)
+    {
+        if (BehaviourListEntry* e = node.Entry())
+        {
+            e->update = update;
+            e->target = static_cast<Behaviour*>(this);
+            e->onFault = nullptr;
+        }
+    };
+    checked(m_UpdateNode, &CallFromList<kScriptUpdate>);
+    checked(m_FixedUpdateNode, &CallFromList<kScriptFixedUpdate>);
+    checked(m_LateUpdateNode, &CallFromList<kScriptLateUpdate>);
 }
 
 void GameBehaviour::Update()

@@ -158,8 +158,10 @@ class GameBehaviour : public Behaviour
     void ReportMissingScript() const;
     // From a list entry (`node`) the call may switch the entry to the direct form below.
     void CallUpdateMethod(int slot, BehaviourListNode* node = nullptr);
-    template <int Slot> static void CallFromList(const BehaviourListEntry& entry);
-    static void CallFromListDirect(const BehaviourListEntry& entry);
+    // The list's function for a member in the checked form (target: the behaviour).
+    template <int Slot> static void CallFromList(void* target, void** fault);
+    // Logs a managed exception that the direct form handed back to the list.
+    static void ReportListFault(Behaviour* owner, void* exception);
     void UseCheckedListCalls();
     bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;

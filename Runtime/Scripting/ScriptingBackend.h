@@ -194,8 +194,9 @@ void ScriptingGCHandleFree(int32_t handle);
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, void** args,
                                          ScriptingExceptionPtr* exception);
 // An instance method without arguments or result, called with no argument list: a managed
-// exception comes back through `exception`, as with InvokeScriptingMethod.
-using ScriptingDirectCall = void (*)(ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
+// exception (a ScriptingExceptionPtr) comes back through `exception`, as with InvokeScriptingMethod.
+// Untyped, so an update list keeps it as its own function.
+using ScriptingDirectCall = void (*)(void* target, void** exception);
 // The method's direct form, or null when it has another shape.
 ScriptingDirectCall GetScriptingMethodDirectCall(ScriptingMethodPtr method);
 ScriptingExceptionPtr ScriptingCreateException(ScriptingImagePtr image, const char* ns, const char* name,

@@ -147,6 +147,17 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
     bool empty() const noexcept { return size() == 0; }
     size_t bucket_count() const noexcept { return m_BucketCount; }
     MemLabel get_memory_label() const noexcept { return m_Label; }
+    // Whether `element` (taken from this table earlier) is still an element of it: its bucket is in
+    // the current table and full. A rebuild or an erasure makes it false; the bucket may since hold
+    // another key, so a caller keeping element pointers across insertions checks the key too.
+    bool holds(const Value* element) const noexcept
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(element);
+        const uintptr_t slots = reinterpret_cast<uintptr_t>(m_Slots);
+        if (at < slots || at >= slots + m_BucketCount * sizeof(Value))
+            return false;
+        return m_Control[(at - slots) / sizeof(Value)] < hash_detail::kEmpty;
+    }
     // Bytes held by the bucket table.
     size_t memory_footprint() const noexcept { return m_BucketCount * (sizeof(Value) + 1); }
 

@@ -356,13 +356,15 @@ TEST(QorvexCalls, DirectFormOnlyForArgumentlessVoidInstanceMethodsAndItCatches)
         EXPECT_EQ(info->directCall != nullptr, m.direct) << m.name;
     }
     Ref<Node> n = New<Node>();
-    System::Exception* exc = nullptr;
-    qv::FindMethod(&Node::s_Type, "Fail", 0)->directCall(n.get(), &exc);
-    ASSERT_NE(exc, nullptr);
+    void* fault = nullptr;
+    qv::FindMethod(&Node::s_Type, "Fail", 0)->directCall(static_cast<System::Object*>(n.get()), &fault);
+    ASSERT_NE(fault, nullptr);
+    auto* exc = static_cast<System::Exception*>(fault);
     EXPECT_EQ(exc->GetClass(), &System::InvalidOperationException::s_Type);
-    exc = nullptr;
-    qv::FindMethod(&Node::s_Type, "Fault", 0)->directCall(n.get(), &exc);
-    ASSERT_NE(exc, nullptr);
+    fault = nullptr;
+    qv::FindMethod(&Node::s_Type, "Fault", 0)->directCall(static_cast<System::Object*>(n.get()), &fault);
+    ASSERT_NE(fault, nullptr);
+    exc = static_cast<System::Exception*>(fault);
     EXPECT_EQ(exc->GetClass(), &System::ExecutionEngineException::s_Type);
     EXPECT_EQ(exc->get_Message()->ToUtf8(), "native fault");
 }

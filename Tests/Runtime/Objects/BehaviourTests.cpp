@@ -236,6 +236,59 @@ TEST_F(BehaviourLists, ANodeThatDiesLeavesItsList)
     EXPECT_TRUE(RunUpdate().empty());
 }
 
+// A member with a function of its own: the function gets the entry's target (the owner on joining,
+// or what the member put there since) and the list's virtual call is not made for it. A fault it
+// hands back goes to the entry's reporter with the owner, or with no owner when the member left
+// the list during the call; the walk goes on either way.
+std::vector<std::pair<Behaviour*, std::string>> g_Faults;
+std::string g_FaultText = "fault";
+
+TEST_F(BehaviourLists, OwnFunctionsGetTheirTargetAndHandBackFaults)
+{
+    g_Faults.clear();
+    ListBehaviour* plain = Make("plain", 0, false);
+    ListBehaviour* faulty = Make("faulty", 0, false);
+    ListBehaviour* quitter = Make("quitter", 0, false);
+    Make("native", 0);
+    GetBehaviourManager().AddBehaviour(
+        plain->updateNode, 0,
+        [](void* target, void**)
+        { g_Calls.push_back(static_cast<ListBehaviour*>(static_cast<Behaviour*>(target))->name + ":own"); });
+    GetBehaviourManager().AddBehaviour(faulty->updateNode, 0,
+                                       [](void* target, void** fault)
+                                       {
+                                           g_Calls.push_back(*static_cast<std::string*>(target));
+                                           *fault = &g_FaultText;
+                                       });
+    // Leaves its list, then faults.
+    GetBehaviourManager().AddBehaviour(quitter->updateNode, 0,
+                                       [](void* target, void** fault)
+                                       {
+                                           auto* b = static_cast<ListBehaviour*>(static_cast<Behaviour*>(target));
+                                           g_Calls.push_back(b->name + ":own");
+                                           b->updateNode.Unlink();
+                                           *fault = &g_FaultText;
+                                       });
+    GetBehaviourManager().IntegrateLists();
+    std::string faultyText = "faulty's text";
+    const BehaviourFaultFunction report = [](Behaviour* owner, void* fault)
+    { g_Faults.emplace_back(owner, *static_cast<std::string*>(fault)); };
+    BehaviourListEntry* e = faulty->updateNode.Entry();
+    ASSERT_NE(e, nullptr);
+    e->target = &faultyText;
+    e->onFault = report;
+    quitter->updateNode.Entry()->onFault = report;
+
+    EXPECT_EQ((Calls{"native", "plain:own", "faulty's text", "quitter:own"}), RunUpdate());
+    ASSERT_EQ(2u, g_Faults.size());
+    EXPECT_EQ(g_Faults[0], (std::pair<Behaviour*, std::string>{faulty, "fault"}));
+    EXPECT_EQ(g_Faults[1], (std::pair<Behaviour*, std::string>{nullptr, "fault"}));
+    EXPECT_FALSE(quitter->updateNode.IsLinked());
+    EXPECT_EQ((Calls{"native", "plain:own", "faulty's text"}), RunUpdate());
+    EXPECT_EQ(3u, g_Faults.size());
+    g_Faults.clear();
+}
+
 // A member's update may run its own list again. The inner run calls everyone once more and takes
 // in the members waiting to join (at the end of their group); members leaving in either run become holes that neither
 // run calls, and the outer run goes on from its place though entries were added behind it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -193,6 +194,34 @@ TEST(HashMap, ReserveAfterErasuresKeepsTheSizeForTheComingBatch)
     EXPECT_EQ(7, map.find(-1)->second);
     EXPECT_EQ(999, map.find(5999)->second);
     EXPECT_EQ(map.end(), map.find(3));
+}
+
+// An element pointer kept across insertions is still held while the table was not rebuilt; an
+// erasure or a rebuild makes it not held, and a pointer from elsewhere never is.
+TEST(HashMap, HoldsKeptElementsUntilErasedOrRebuilt)
+{
+    core::hash_map<int32_t, intptr_t> map(kMemTempAlloc);
+    map.reserve(100);
+    std::vector<std::pair<int32_t, intptr_t>*> kept;
+    for (int32_t i = 0; i < 100; ++i)
+        kept.push_back(&*map.emplace(i, i).first);
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        ASSERT_TRUE(map.holds(kept[i])) << i;
+        EXPECT_EQ(i, kept[i]->first);
+    }
+    map.erase(40);
+    EXPECT_FALSE(map.holds(kept[40]));
+    EXPECT_TRUE(map.holds(kept[41]));
+    std::pair<int32_t, intptr_t> outside{1, 1};
+    EXPECT_FALSE(map.holds(&outside));
+    EXPECT_FALSE(map.holds(nullptr));
+    // Growing rebuilds the table: nothing kept from before is held.
+    for (int32_t i = 100; i < 1000; ++i)
+        map.emplace(i, i);
+    for (int32_t i = 0; i < 100; ++i)
+        EXPECT_FALSE(map.holds(kept[i])) << i;
+    EXPECT_TRUE(map.holds(&*map.find(7)));
 }
 
 // Keys that other tables reserve as their empty and deleted markers are ordinary keys here.

@@ -288,6 +288,36 @@ TEST_F(GameBehaviourLifecycle, DirectUpdateCallsKeepEveryRuleOfTheCheckedOnes)
     EXPECT_EQ(console.Count("late failure"), 5u);
 }
 
+// A script called in the direct form that destroys its own behaviour and then throws: the
+// exception is still logged (without its context, the behaviour being gone), and the walk goes on.
+TEST_F(GameBehaviourLifecycle, DirectUpdateThatDestroysItselfAndThrowsIsLogged)
+{
+    std::vector<GameBehaviour*> b;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        b.push_back(MakeBehaviour(UpdateActor::s_Type));
+        InstanceOf<UpdateActor>(b.back())->tag = i;
+    }
+    const int32_t doomed = b[1]->GetInstanceID();
+    std::vector<int> updates(b.size(), 0);
+    int frame = 0;
+    g_OnActorUpdate = [&](UpdateActor* a)
+    {
+        ++updates[a->tag];
+        if (a->tag == 1 && frame == 2)
+        {
+            DestroyGameObjectTree(&b[1]->GetGameObject());
+            qv::ThrowInvalidOperation("gone and failed");
+        }
+    };
+    ConsoleCapture console;
+    for (frame = 1; frame <= 3; ++frame)
+        RunFrame();
+    EXPECT_EQ(console.Count("gone and failed"), 1u);
+    EXPECT_EQ(InstanceIDToObjectNoLoad(doomed), nullptr);
+    EXPECT_EQ(updates, (std::vector<int>{3, 2, 3}));
+}
+
 TEST_F(GameBehaviourLifecycle, DestructionSendsOnDisableThenOnDestroyOnce)
 {
     GameBehaviour* b = MakeBehaviour(Recorder::s_Type);
