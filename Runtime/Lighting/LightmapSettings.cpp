@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 
+#include "Runtime/Lighting/Light.h"
+
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -480,4 +482,5 @@ void RegisterLightingClasses()
     CompleteNativeClass({&TypeContainer<LightmapSettings>::rtti, TypeOf<LevelGameManager>(), "LightmapSettings", "",
                          157, sizeof(LightmapSettings), &ProduceObjectOfClass<LightmapSettings>, false, false,
                          &LightmapSettingsClassInit, nullptr, &LightmapSettingsClassCleanup});
+    RegisterLightClass();
 }
