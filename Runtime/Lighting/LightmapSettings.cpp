@@ -1,12 +1,11 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 
-#include "Runtime/Lighting/Light.h"
-
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Modules/GlobalIlluminationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"

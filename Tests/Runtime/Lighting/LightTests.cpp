@@ -283,8 +283,8 @@ TEST_F(LightTest, TheStoredFormRoundTripsUnderEveryKind)
     d.m_ColorTemperature = 4000.0f;
     d.m_UseColorTemperature = true;
     const std::vector<uint8_t> bytes = WriteStoredForm(*light);
-    // Behaviour 16 bytes, type, colour 16, four floats, shadows 28, cookie 12, halo 4, bake output 12, flare 12, render mode,
-    // mask, bake mode, area 8, bounce, temperature, use flag 4.
+    // Behaviour 16 bytes, type, colour 16, four floats, shadows 28, cookie 12, halo 4, bake output 12, flare 12, render
+    // mode, mask, bake mode, area 8, bounce, temperature, use flag 4.
     EXPECT_EQ(bytes.size(), 16u + 36 + 28 + 12 + 4 + 12 + 12 + 4 + 4 + 4 + 8 + 4 + 4 + 4);
     TypeTree tree;
     GenerateTypeTree(*light, tree, 0);
