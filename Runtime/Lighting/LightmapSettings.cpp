@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Modules/GlobalIlluminationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -480,4 +481,5 @@ void RegisterLightingClasses()
     CompleteNativeClass({&TypeContainer<LightmapSettings>::rtti, TypeOf<LevelGameManager>(), "LightmapSettings", "",
                          157, sizeof(LightmapSettings), &ProduceObjectOfClass<LightmapSettings>, false, false,
                          &LightmapSettingsClassInit, nullptr, &LightmapSettingsClassCleanup});
+    RegisterLightClass();
 }

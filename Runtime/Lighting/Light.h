@@ -1,0 +1,89 @@
+#pragma once
+// The light component (class 108). Its settings live in a SharedLightData record that culling and
+// render jobs may hold; every write copies the record first when anyone else holds it, so a job's
+// copy never changes under it. While enabled on an active game object the light is in the light
+// list, which light culling walks. Main thread only.
+#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Objects/Behaviour.h"
+
+#include <cstdint>
+
+class Light : public Behaviour
+{
+    TARVO_DECLARE_OBJECT_CLASS(Light, Behaviour)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
+  public:
+    static constexpr int kVersion = 8;
+
+    explicit Light(MemLabel label);
+    ~Light() override;
+
+    void ReleaseBeforeDestroy() override;
+    void OnAfterLoad(uint32_t mode) override;
+    void CheckConsistency() override;
+    void ResetDefaults() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static const char* GetTypeString() { return "Light"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Read-only users; writers go through the setters.
+    const SharedLightData& GetLightData() const { return *m_Data; }
+    // The record with one more reference (a job's hold; Release when done).
+    SharedLightData* AcquireLightData() const
+    {
+        m_Data->Retain();
+        return m_Data;
+    }
+    // Copy on write: a private record before any change.
+    SharedLightData& GetWritableLightData()
+    {
+        UnshareLightData();
+        return *m_Data;
+    }
+    void UnshareLightData();
+    // Cookie presence, the precalculated values and the cookie description.
+    void Precalc();
+
+    void SetType(int32_t type);
+    void SetColor(const ColorRGBAf& color);
+    void SetIntensity(float intensity);
+    void SetRange(float range);
+    void SetSpotAngle(float degrees);
+    void SetCullingMask(uint32_t mask);
+    void SetRenderMode(int32_t mode);
+    void SetShadowType(int32_t type);
+    void SetCookie(int32_t textureInstanceID);
+    void SetBakingOutput(const LightBakingOutput& output);
+    int32_t GetFlareInstanceID() const { return m_Flare; }
+
+    void OnTransformChanged();
+    bool IsInLightList() const { return m_ListNode.IsLinked(); }
+
+  private:
+    void UpdateMatricesFromTransform();
+    // Drops a cookie of the wrong kind (and a non-square spot cookie, with an error).
+    void ApplyCookieRules();
+
+    IntrusiveListNode<Light> m_ListNode;
+    SharedLightData* m_Data = nullptr;
+    int32_t m_Flare = 0;
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareHandle = -1;
+};
+
+// The lights of the light list in order (enabled lights on active game objects).
+IntrusiveList<Light>& GetLightList();
+
+// The graphics settings' switch for linear light intensities; a change re-runs every light's
+// precalculation.
+void SetLightsUseLinearIntensity(bool linear);
+bool GetLightsUseLinearIntensity();
+
+// Per-light shader record colour and precalculation rules read the active colour space (-1 while
+// none is installed counts as gamma).
+void RegisterLightClass();
