@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -612,4 +613,5 @@ void RegisterRenderingClasses()
                          sizeof(MeshRenderer), &ProduceObjectOfClass<MeshRenderer>, false, true,
                          &MeshRenderer::InitializeClass, nullptr, nullptr});
     RegisterLineRendererClass();
+    RegisterSkinnedMeshRendererClass();
 }
