@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -19,7 +20,6 @@
 class SharedGfxBuffer;
 class Transform;
 struct GpuSkinPoseBuffer;
-struct RenderNode;
 
 // The Animator's part of a skin: the record the animation module's skin-matrix function receives.
 // The skeleton index map is stored as int32 in the renderer and narrowed by the module.
