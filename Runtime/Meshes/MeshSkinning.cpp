@@ -201,8 +201,8 @@ void BlendShapeWeightsApplyToVertices(const BlendShapeData& shapes, const float*
             for (int v = 0; v < 4; ++v)
             {
                 const uint32_t wanted = static_cast<uint32_t>(indices[v]);
-                const BlendShapeVertex* it = std::lower_bound(begin, end, wanted, [](const BlendShapeVertex& r, uint32_t i)
-                                                              { return r.index < i; });
+                const BlendShapeVertex* it = std::lower_bound(
+                    begin, end, wanted, [](const BlendShapeVertex& r, uint32_t i) { return r.index < i; });
                 if (it == end || it->index != wanted)
                     continue;
                 for (int axis = 0; axis < 3; ++axis)
@@ -268,7 +268,8 @@ void DeformSkinnedVertices(const SkinDeformation& job)
     const bool packedNormals = l.hasNormals && l.normalOffset == 12;
     const bool packedTangents = l.hasTangents && packedNormals && l.tangentOffset == 24;
     const int content = packedTangents ? kKernelPositionNormalTangent : (l.hasNormals ? kKernelPositionNormal : 0);
-    const int packedStride = content == kKernelPositionNormalTangent ? 40 : (content == kKernelPositionNormal ? 24 : 12);
+    const int packedStride =
+        content == kKernelPositionNormalTangent ? 40 : (content == kKernelPositionNormal ? 24 : 12);
     const int row = job.bonesPerVertex == 1 ? 0 : (job.bonesPerVertex == 2 ? 1 : 2);
     if (l.stride == packedStride && (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4) &&
         (!l.hasNormals || packedNormals) && (!l.hasTangents || packedTangents))

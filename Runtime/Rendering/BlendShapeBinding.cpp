@@ -18,7 +18,7 @@ constexpr const char kPathPrefix[] = "m_BlendShapeWeights.Array.data[";
 SkinnedMeshRenderer* AsSkinned(Object* target)
 {
     return target != nullptr && target->IsDerivedFrom<SkinnedMeshRenderer>() ? static_cast<SkinnedMeshRenderer*>(target)
-                                                                              : nullptr;
+                                                                             : nullptr;
 }
 
 // Decimal digits that fit in 31 bits, then the closing bracket.

@@ -18,8 +18,7 @@ class BlendShapePropertyBinding : public IAnimationBinding
     bool GenerateBinding(const char* attributeName, bool isObjectReference, uint32_t& outAttribute) const override;
     // Channels belong to a mesh: only the target-aware form binds.
     const void* GetValueType(uint32_t, bool, int&) const override { return nullptr; }
-    const void* BindValue(Object* target, uint32_t attribute, bool isObjectReference,
-                          int& outChannel) const override;
+    const void* BindValue(Object* target, uint32_t attribute, bool isObjectReference, int& outChannel) const override;
     // The channel index after the prefix is parsed with overflow checks: anything but a decimal
     // index below the channel count gives the empty string.
     core::string PropertyPathToAttribute(Object* target, const char* propertyPath) const override;

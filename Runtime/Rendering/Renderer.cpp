@@ -1,5 +1,4 @@
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererAnimationBindings.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Settings/TagManager.h"

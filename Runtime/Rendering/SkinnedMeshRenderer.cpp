@@ -330,8 +330,7 @@ bool SkinnedMeshRenderer::CalculateBoundsFromBones(AABB& out) const
         Matrix4x4f m;
         MultiplyMatrices4x4(rootInverse, worlds[static_cast<size_t>(i)], m);
         AABB box;
-        TransformAABB(AABB((boxes[i].m_Min + boxes[i].m_Max) * 0.5f, (boxes[i].m_Max - boxes[i].m_Min) * 0.5f), m,
-                      box);
+        TransformAABB(AABB((boxes[i].m_Min + boxes[i].m_Max) * 0.5f, (boxes[i].m_Max - boxes[i].m_Min) * 0.5f), m, box);
         merged.Encapsulate(box.GetMin());
         merged.Encapsulate(box.GetMax());
         any = true;
@@ -608,7 +607,7 @@ void SkinnedMeshRenderer::CleanupClass()
 
 void RegisterSkinnedMeshRendererClass()
 {
-    CompleteNativeClass({&TypeContainer<SkinnedMeshRenderer>::rtti, TypeOf<Renderer>(), "SkinnedMeshRenderer", "",
-                         137, sizeof(SkinnedMeshRenderer), &ProduceObjectOfClass<SkinnedMeshRenderer>, false, false,
+    CompleteNativeClass({&TypeContainer<SkinnedMeshRenderer>::rtti, TypeOf<Renderer>(), "SkinnedMeshRenderer", "", 137,
+                         sizeof(SkinnedMeshRenderer), &ProduceObjectOfClass<SkinnedMeshRenderer>, false, false,
                          &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass});
 }

@@ -354,7 +354,8 @@ bool SkinnedMeshRendererManager::RebuildRecord(int slot)
         return false;
     Transform* own = TransformOfRenderer(*renderer);
     Transform* root = renderer->GetActualRootBone();
-    if (own == nullptr || root == nullptr || own->GetHierarchy() == nullptr || root->GetHierarchy() != own->GetHierarchy())
+    if (own == nullptr || root == nullptr || own->GetHierarchy() == nullptr ||
+        root->GetHierarchy() != own->GetHierarchy())
         return false;
     TransformHierarchy& h = *own->GetHierarchy();
 
@@ -455,7 +456,8 @@ void SkinnedMeshRendererManager::InstallRecord(int slot, BoneHierarchyRecord* re
     std::atomic_thread_fence(std::memory_order_seq_cst);
     bool keyKnown = false;
     for (int x = ChainHead(record->rootKey); x != -1; x = m_NextInChain[static_cast<size_t>(x)])
-        if (m_Records[static_cast<size_t>(x)] != nullptr && m_Records[static_cast<size_t>(x)]->rootKey == record->rootKey)
+        if (m_Records[static_cast<size_t>(x)] != nullptr &&
+            m_Records[static_cast<size_t>(x)]->rootKey == record->rootKey)
             keyKnown = true;
     if (!keyKnown)
         SetRootInterest(record->rootKey, true);
@@ -485,7 +487,8 @@ void SkinnedMeshRendererManager::RemoveRecord(int slot)
     UnlinkFromChain(slot);
     bool keyRemains = false;
     for (int x = ChainHead(record->rootKey); x != -1; x = m_NextInChain[static_cast<size_t>(x)])
-        if (m_Records[static_cast<size_t>(x)] != nullptr && m_Records[static_cast<size_t>(x)]->rootKey == record->rootKey)
+        if (m_Records[static_cast<size_t>(x)] != nullptr &&
+            m_Records[static_cast<size_t>(x)]->rootKey == record->rootKey)
             keyRemains = true;
     if (!keyRemains)
         SetRootInterest(record->rootKey, false);
@@ -545,8 +548,7 @@ void SkinnedMeshRendererManager::OnRootChanged(const TransformAccess* nodes, uns
             m_Dirty[static_cast<size_t>(slot)] = 1;
             RemoveRecord(slot);
         }
-        TransformHierarchyChangeDispatch::SetSystemInterested(*nodes[i].hierarchy, nodes[i].index, m_RootSystem,
-                                                              false);
+        TransformHierarchyChangeDispatch::SetSystemInterested(*nodes[i].hierarchy, nodes[i].index, m_RootSystem, false);
     }
 }
 

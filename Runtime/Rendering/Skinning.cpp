@@ -199,9 +199,8 @@ void ScheduleSkinJobs(SkinnedMeshRenderer* const* renderers, SkinMeshInfo* const
         renderer.ReleaseGeometryJob();
         const GeometryJobHandle handle = device.AllocateGeometryJobHandle();
         renderer.SetGeometryJob(handle);
-        records[n++] = GeometryJobData{handle,   &info->output,      renderer.GetSkinnedBuffer()->GetBuffer(),
-                                       0,        info->outputBytes, nullptr,
-                                       0,        0};
+        records[n++] = GeometryJobData{
+            handle, &info->output, renderer.GetSkinnedBuffer()->GetBuffer(), 0, info->outputBytes, nullptr, 0, 0};
     }
     device.ScheduleGeometryJobs(&DeformSkinnedMeshJob, records, n);
 }

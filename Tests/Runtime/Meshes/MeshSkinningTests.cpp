@@ -31,8 +31,7 @@ struct Fixture
             shape.hasTangents = normals;
             shapes.shapes.push_back(shape);
             const float d = scale * static_cast<float>(k + 1);
-            shapes.vertices.push_back(
-                BlendShapeVertex{Vector3f(d, 0, 0), Vector3f(0, d, 0), Vector3f(0, 0, d), 0});
+            shapes.vertices.push_back(BlendShapeVertex{Vector3f(d, 0, 0), Vector3f(0, d, 0), Vector3f(0, 0, d), 0});
             shapes.fullWeights.push_back(fullWeights[k]);
         }
         shapes.channels.push_back(channel);
@@ -134,8 +133,8 @@ TEST(BlendShapeApplication, FramesOutsideTheDataAndRecordsPastTheVerticesApplyNo
     Fixture f;
     f.AddChannel("A", {100});
     f.AddChannel("B", {100});
-    f.shapes.channels[0].frameIndex = 5;                    // past the shapes
-    f.shapes.channels[1].frameCount = 0x7FFFFFFF;           // a range that overflows 32 bits
+    f.shapes.channels[0].frameIndex = 5;          // past the shapes
+    f.shapes.channels[1].frameCount = 0x7FFFFFFF; // a range that overflows 32 bits
     f.shapes.vertices.push_back(BlendShapeVertex{Vector3f(9, 9, 9), Vector3f(), Vector3f(), 1});
     MeshBlendShapeChannel c;
     c.frameIndex = 2;
@@ -151,8 +150,7 @@ TEST(BlendShapeApplication, ChosenVerticesFindTheirRecordsBySearch)
 {
     BlendShapeData shapes;
     for (uint32_t v : {1u, 4u, 6u})
-        shapes.vertices.push_back(
-            BlendShapeVertex{Vector3f(float(v), 0, 0), Vector3f(0, float(v), 0), Vector3f(), v});
+        shapes.vertices.push_back(BlendShapeVertex{Vector3f(float(v), 0, 0), Vector3f(0, float(v), 0), Vector3f(), v});
     shapes.shapes.push_back(MeshBlendShape{0, 3, true, false});
     shapes.fullWeights.push_back(100);
     MeshBlendShapeChannel c;
@@ -240,7 +238,8 @@ TEST(SkinDeformation, PackedKernelsEqualTheGeneralKernelBitForBitAndStayInsideEx
             std::unique_ptr<float[]> source(new float[bytes / 4]);
             for (size_t i = 0; i < bytes / 4; ++i)
                 source[i] = d(rng);
-            std::vector<uint8_t> influences(static_cast<size_t>(count * (bonesPerVertex == 1 ? 4 : bonesPerVertex * 8)));
+            std::vector<uint8_t> influences(
+                static_cast<size_t>(count * (bonesPerVertex == 1 ? 4 : bonesPerVertex * 8)));
             for (int v = 0; v < count; ++v)
             {
                 uint8_t* at = influences.data() + v * (bonesPerVertex == 1 ? 4 : bonesPerVertex * 8);

@@ -34,7 +34,8 @@ Mesh* NewStripMesh(bool weights = true, bool bindPoses = true)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->ResetDefaults();
-    const Vector3f positions[6] = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}, {-0.5f, 2, 0}, {0.5f, 2, 0}};
+    const Vector3f positions[6] = {{-0.5f, 0, 0}, {0.5f, 0, 0},  {-0.5f, 1, 0},
+                                   {0.5f, 1, 0},  {-0.5f, 2, 0}, {0.5f, 2, 0}};
     Vector3f normals[6];
     for (Vector3f& n : normals)
         n = Vector3f(0, 0, -1);
@@ -158,8 +159,8 @@ TEST(SkinPreparation, ActiveBlendShapesEndAtTheLastWeightAboveTheThreshold)
         std::vector<float> weights;
         int active;
     };
-    const Case cases[] = {{{0.5f, 0.0f, 0.00005f}, 1}, {{0.0f, -3.0f}, 0}, {{0.0f, 0.2f}, 2}, {{}, 0},
-                          {{-1.0f, 0.0001f}, 0}};
+    const Case cases[] = {
+        {{0.5f, 0.0f, 0.00005f}, 1}, {{0.0f, -3.0f}, 0}, {{0.0f, 0.2f}, 2}, {{}, 0}, {{-1.0f, 0.0001f}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(c.active, CountActiveBlendShapes(c.weights.data(), static_cast<int>(c.weights.size())))
             << c.weights.size();
@@ -175,7 +176,8 @@ TEST_F(SkinnedTest, BonesDeformTheStripIntoTheRendererBuffer)
     renderer->ReleaseGeometryJob();
     const std::vector<float> out = BufferFloats(*renderer);
     ASSERT_EQ(out.size(), 36u);
-    const float expected[6][3] = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 1.5f, 0}, {-1, 0.5f, 0}, {-1, 1.5f, 0}};
+    const float expected[6][3] = {{-0.5f, 0, 0}, {0.5f, 0, 0},  {0, 0.5f, 0},
+                                  {0, 1.5f, 0},  {-1, 0.5f, 0}, {-1, 1.5f, 0}};
     for (int v = 0; v < 6; ++v)
         for (int a = 0; a < 3; ++a)
             EXPECT_NEAR(expected[v][a], out[static_cast<size_t>(v * 6 + a)], 1e-5f) << v << "," << a;
@@ -376,9 +378,9 @@ TEST_F(SkinnedTest, HostileStoredCountsFailTheLoadWithOneError)
     const size_t boneCountAt = aabb - 12 - 4 - 24 - 4;
     const size_t weightCountAt = aabb - 12 - 4;
     ASSERT_EQ(ReadIntAt(bytes, boneCountAt), 2);
-    for (auto [at, count] : {std::pair<size_t, int32_t>{boneCountAt, INT32_MIN},
-                             std::pair<size_t, int32_t>{boneCountAt, INT32_MAX},
-                             std::pair<size_t, int32_t>{weightCountAt, 1 << 30}})
+    for (auto [at, count] :
+         {std::pair<size_t, int32_t>{boneCountAt, INT32_MIN}, std::pair<size_t, int32_t>{boneCountAt, INT32_MAX},
+          std::pair<size_t, int32_t>{weightCountAt, 1 << 30}})
     {
         std::vector<uint8_t> damaged = bytes;
         std::memcpy(&damaged[at], &count, 4);

@@ -55,8 +55,8 @@ Mesh* MakeStrip()
     for (uint16_t q = 0; q < 2; ++q)
     {
         const uint16_t b = static_cast<uint16_t>(q * 4);
-        const uint16_t front[6] = {b, uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 1), uint16_t(b + 2),
-                                   uint16_t(b + 3)};
+        const uint16_t front[6] = {
+            b, uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
         for (uint16_t i : front)
             indices[n++] = i;
         for (int i = 5; i >= 0; --i)
@@ -80,8 +80,8 @@ Mesh* MakeStrip()
 
 bool Build(Content& out)
 {
-    const GlslShaderForTools desc = {"SkinnedStrip/Unlit", SmokeRoom::kUnlitEs3, SmokeRoom::kUnlitEs2, "", nullptr,
-                                     false};
+    const GlslShaderForTools desc = {
+        "SkinnedStrip/Unlit", SmokeRoom::kUnlitEs3, SmokeRoom::kUnlitEs2, "", nullptr, false};
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Mesh* mesh = MakeStrip();
     auto* material = Make<Material>();
@@ -144,9 +144,9 @@ bool Build(Content& out)
     clips.push_back(PPtr<AnimationClip>(clip));
     animation->SetClips(clips);
     animation->SetClip(clip);
-    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera, &strip,
-                                       strip.QueryTransform(), renderer, animation, &bone0, bone0.QueryTransform(),
-                                       &bone1, bone1.QueryTransform()});
+    out.scene.insert(out.scene.end(),
+                     {&cameraObject, cameraObject.QueryTransform(), camera, &strip, strip.QueryTransform(), renderer,
+                      animation, &bone0, bone0.QueryTransform(), &bone1, bone1.QueryTransform()});
     return true;
 }
 } // namespace SkinnedStrip
