@@ -229,6 +229,31 @@ bool BindProperty(const TypeRecord* type, Object& target, const char* attribute,
     return true;
 }
 
+bool BindCustomProperty(Object& target, const char* attribute, CurveTarget& out)
+{
+    // Properties that depend on the target (a skinned renderer's blend-shape channels) come from
+    // the bindings registered for its class; the bound index travels in `data`.
+    for (int kind = 0; kind < kAnimationBindingKindCount; ++kind)
+    {
+        IAnimationBinding* binding = GetAnimationBinding(kind);
+        const TypeRecord* type = GetAnimationBindingType(kind);
+        uint32_t generated = 0;
+        if (binding == nullptr || type == nullptr || !target.IsDerivedFrom(type) ||
+            !binding->GenerateBinding(attribute, false, generated))
+            continue;
+        int index = 0;
+        if (binding->BindValue(&target, generated, false, index) == nullptr)
+            continue;
+        out.data = reinterpret_cast<void*>(static_cast<intptr_t>(index));
+        out.kind = kind;
+        out.customBinding = binding;
+        out.target = &target;
+        out.targetID = target.GetInstanceID();
+        return true;
+    }
+    return false;
+}
+
 bool BindCurveKey(const CurveKey& key, Transform& root, CurveTarget& out)
 {
     Transform* transform = key.path[0] == '\0' ? &root : FindDescendantByPath(root, key.path);
@@ -262,7 +287,7 @@ bool BindCurveKey(const CurveKey& key, Transform& root, CurveTarget& out)
     void* data = nullptr;
     int32_t kind = kBindNone;
     if (!BindProperty(key.type, *target, key.attribute, data, kind))
-        return false;
+        return BindCustomProperty(*target, key.attribute, out);
     out.data = data;
     out.kind = kind;
     out.customBinding = nullptr;
@@ -276,7 +301,7 @@ bool CurveTarget::SetFloatValue(float value) const
     const int base = BaseKind();
     if (customBinding != nullptr)
     {
-        customBinding->SetFloatValue(target, 0, value);
+        customBinding->SetFloatValue(target, static_cast<int>(reinterpret_cast<intptr_t>(data)), value);
         return true;
     }
     switch (base)

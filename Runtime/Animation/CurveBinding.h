@@ -45,7 +45,8 @@ inline int MaterialKindComponent(int32_t kind)
 
 struct CurveTarget
 {
-    // Kinds 5, 6, 8, 9: the field's address; kinds 10-12: the material slot.
+    // Kinds 5, 6, 8, 9: the field's address; kinds 10-12: the material slot; custom kinds: the
+    // binding's property index.
     void* data = nullptr;
     int32_t kind = kBindNone;
     IAnimationBinding* customBinding = nullptr;
@@ -75,6 +76,9 @@ uint32_t ComputeCurveKeyHash(const char* path, const char* attribute);
 // Resolves a key below the root into `out` (data, kind, target, target ID); false when nothing
 // animatable matches.
 bool BindCurveKey(const CurveKey& key, Transform& root, CurveTarget& out);
+// A property a registered animation binding of the target's class resolves (kind = the binding's
+// kind, data = the bound index); false when none does.
+bool BindCustomProperty(Object& target, const char* attribute, CurveTarget& out);
 // The attribute step for a target object: data and kind.
 bool BindProperty(const TypeRecord* type, Object& target, const char* attribute, void*& outData, int32_t& outKind);
 // "[n]._Prop.c" and its shorter forms: the material slot and the packed kind word. The slot accepts

@@ -75,6 +75,11 @@ class MeshGeometry
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
     const BlendShapeData& GetBlendShapes() const { return m_Shapes; }
+    // For writers that build skinned data (tools, tests): they clear the skin caches after.
+    BlendShapeData& GetWritableBlendShapes() { return m_Shapes; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    dynamic_array<uint32_t>& GetWritableBoneNameHashes() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
     uint8_t GetStateFlags() const { return m_StateFlags; }
     bool IsDirty() const { return (m_StateFlags & (kMeshVertexDataDirty | kMeshIndexDataDirty)) != 0; }
     bool IsReadable() const { return m_IsReadable; }

@@ -1,6 +1,8 @@
 #pragma once
 // The animation binding interface and the table the animation module keeps of them: one binding
 // per binding kind, each for one class (the script behaviour's enabled flag uses kind 24).
+#include "Runtime/Core/Strings/String.h"
+
 #include <cstdint>
 
 class Object;
@@ -18,6 +20,26 @@ class IAnimationBinding
     virtual bool GenerateBinding(const char* attributeName, bool isObjectReference, uint32_t& outAttribute) const = 0;
     // The value type a bound attribute produces (a type record), or null.
     virtual const void* GetValueType(uint32_t attribute, bool isObjectReference, int& outPropertyIndex) const = 0;
+    // The value type on a given target; bindings whose properties depend on the target (a mesh's
+    // channels) override it.
+    virtual const void* BindValue(Object* target, uint32_t attribute, bool isObjectReference,
+                                  int& outPropertyIndex) const
+    {
+        (void)target;
+        return GetValueType(attribute, isObjectReference, outPropertyIndex);
+    }
+    // A serialized property path as a curve attribute, and back; empty when not this binding's.
+    virtual core::string PropertyPathToAttribute(Object* target, const char* propertyPath) const
+    {
+        (void)target;
+        (void)propertyPath;
+        return core::string();
+    }
+    virtual core::string AttributeToPropertyPath(uint32_t attribute) const
+    {
+        (void)attribute;
+        return core::string();
+    }
 };
 
 constexpr int kAnimationBindingKindCount = 32;

@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererAnimationBindings.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/SortingGroup.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Settings/TagManager.h"
@@ -612,4 +613,5 @@ void RegisterRenderingClasses()
                          sizeof(MeshRenderer), &ProduceObjectOfClass<MeshRenderer>, false, true,
                          &MeshRenderer::InitializeClass, nullptr, nullptr});
     RegisterLineRendererClass();
+    RegisterSkinnedMeshRendererClass();
 }

@@ -559,6 +559,27 @@ def case_smoke_room(args):
         check(share <= 0.005, "%s: %.2f%% of the pixels differ from the reference" % (variant, 100 * share))
 
 
+def case_skinned_strip(args):
+    # The clip turns the upper bone 90 degrees over 0.5 s and rests; after 30 frames of 1/30 s the
+    # game clock is well past it. The upper half of the strip then lies left of the joint.
+    target = os.path.join(args.work, "skinned-strip.png")
+    code, output = run_player(args, generate(args, "skinned-strip"), "--frames", "30", "--fixed-frame-time", "1/30",
+                              "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    pixel = lambda p: tuple(rows[height - 1 - p[1]][4 * p[0]:4 * p[0] + 3])
+    strip, clear = (230, 120, 20), (51, 77, 102)
+    # The bent upper half, the lower half, and where the straight upper half would be.
+    for point, colour, what in [((-1.0, 0.0, 0.0), strip, "the bent upper half"),
+                                ((0.0, -1.0, 0.0), strip, "the lower half"),
+                                ((0.0, 1.0, 0.0), clear, "the straight strip's place")]:
+        at = project(point)
+        check(near(pixel(at), colour, 8), "%s at %r is %r, not %r" % (what, at, pixel(at), colour), output)
+
+
 def case_screen_settings(args):
     target = os.path.join(args.work, "small.png")
     if os.path.exists(target):

@@ -39,6 +39,7 @@
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include <cerrno>
@@ -78,6 +79,7 @@ const Variant kVariants[] = {
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -568,6 +570,23 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 100;
         for (Object* object : smokeRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SkinnedStrip::Content skinnedStrip;
+    if (v == "skinned-strip")
+    {
+        if (!SkinnedStrip::Build(skinnedStrip))
+            return 1;
+        // Shared assets from 200 (the shader first), scene objects from 200.
+        int64_t pathID = 200;
+        shared.raw[pathID] = &skinnedStrip.shaderBytes;
+        shared.objects.push_back({pathID++, skinnedStrip.shader});
+        for (Object* asset : skinnedStrip.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 200;
+        for (Object* object : skinnedStrip.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderableScene.h"
@@ -26,17 +27,19 @@ class BenchRenderer : public Renderer
     explicit BenchRenderer(MemLabel label) : Renderer(label, 1) {}
 };
 
-namespace
-{
-constexpr int kMovedEvery = 10;
-
+// The rendering benchmarks' classes (the engine starts once per process, by whichever runs first).
 void RegisterBenchRendererClasses()
 {
+    RegisterMeshClasses();
     RegisterRenderingClasses();
     RegisterNativeClass({&TypeContainer<BenchRenderer>::rtti, TypeOf<Renderer>(), "BenchRenderer", "", 990201,
                          sizeof(BenchRenderer), &ProduceObjectOfClass<BenchRenderer>, false, false, nullptr, nullptr,
                          nullptr});
 }
+
+namespace
+{
+constexpr int kMovedEvery = 10;
 
 // Renderers with their game objects, registered with a fresh scene and manager, built once per
 // size and kept for the process.

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/LODGroupManager.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Shaders/ShaderRecordTransfer.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
@@ -274,6 +275,7 @@ void QualitySettings::ApplySettings(int previous, bool applyExpensiveChanges)
         lods->SetMaximumLODLevel(maximumLOD);
     }
     SetAsyncUploadLimits(level.asyncUploadTimeSlice, level.asyncUploadBufferSize);
+    SetSkinningBlendWeights(level.blendWeights);
     if (applyExpensiveChanges && previous >= 0 && !m_QualitySettings.empty())
     {
         const QualitySetting& before = GetLevel(previous);

@@ -22,9 +22,6 @@
 
 namespace SmokeRoom
 {
-namespace
-{
-// Position only, the material's colour.
 const char* const kUnlitEs3 = "#ifdef VERTEX\n"
                               "#version 300 es\n"
                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
@@ -48,6 +45,9 @@ const char* const kUnlitEs2 = "#ifdef VERTEX\n"
                               "uniform lowp vec4 _Color;\n"
                               "void main() { gl_FragColor = _Color; }\n"
                               "#endif\n";
+
+namespace
+{
 // The texture times the colour.
 const char* const kTexturedEs3 = "#ifdef VERTEX\n"
                                  "#version 300 es\n"

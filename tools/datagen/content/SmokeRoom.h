@@ -16,6 +16,9 @@ constexpr uint8_t kCubeColor[3] = {255, 0, 0};
 constexpr uint8_t kQuadCenterTexel[3] = {40, 200, 60};
 constexpr float kFarQuadColor[4] = {0.0f, 0.0f, 1.0f, 0.5f};
 constexpr float kNearQuadColor[4] = {1.0f, 1.0f, 0.0f, 0.5f};
+// The unlit shader's two programs: position only, the material's colour.
+extern const char* const kUnlitEs3;
+extern const char* const kUnlitEs2;
 
 struct Content
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
 #include <cstring>
 #include <new>
@@ -138,6 +139,25 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
     return true;
 }
 
+// Type 2 is the skinned mesh renderer's: main thread only (a renderer that became visible this
+// frame is skinned here, and its pending geometry job is finished before the draw).
+bool SkinnedMainThreadFill(const RenderNodeFillArgs& a)
+{
+    SkinnedMeshRenderer* skinned = dynamic_cast<SkinnedMeshRenderer*>(&a.renderer);
+    if (skinned == nullptr)
+        return DefaultMainThreadFill(a);
+    if (skinned->GetCachedMesh() == nullptr)
+        return false;
+    DefaultMainThreadFill(a);
+    if (!skinned->FillSkinnedNodeData(a.node))
+    {
+        BaseRenderer::ReleaseNodeReferences(a.node);
+        return false;
+    }
+    a.node.cleanupCallback = &CleanupMeshRendererNode;
+    return true;
+}
+
 // Type 6 is the line renderer's: its ribbon is built per camera into a dynamic vertex buffer chunk
 // before the nodes are filled; the node carries a draw record of that chunk.
 LineRenderer* AsLineRenderer(BaseRenderer& renderer)
@@ -212,7 +232,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
 
 TypeCallbacks g_Types[kTypeCount] = {{},
                                      {nullptr, nullptr, &MeshMainThreadFill, &MeshJobFill},
-                                     {},
+                                     {nullptr, nullptr, &SkinnedMainThreadFill, nullptr},
                                      {},
                                      {},
                                      {},
