@@ -48,24 +48,28 @@ Fetch FetchChunk(ChannelObject& voice)
     const size_t channels = static_cast<size_t>(sound.channels);
     if (sound.kind == SoundKind::Stream)
     {
-        std::lock_guard<std::mutex> lock(sound.ringMutex);
-        if (sound.ringCount == 0)
-            return sound.ringEnd ? Fetch::End : Fetch::Starving;
-        const uint32_t count = std::min(sound.ringCount, kVoiceChunkFrames);
+        // The ring's one reader: the frames up to `written` are complete (acquire).
+        const uint64_t written = sound.ringWritten.load(std::memory_order_acquire);
+        const uint64_t taken = sound.ringTaken.load(std::memory_order_relaxed);
+        const uint64_t available = (written & ~kRingEndBit) - taken;
+        if (available == 0)
+            return (written & kRingEndBit) != 0 ? Fetch::End : Fetch::Starving;
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(available, kVoiceChunkFrames));
         const uint32_t* indices =
             reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels);
         // At most two spans: up to the ring's end, then from its start.
-        const uint32_t first = std::min(count, sound.ringFrames - sound.ringRead);
-        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(sound.ringRead) * channels,
-                    first * channels * sizeof(float));
-        std::memcpy(voice.chunkIndices, indices + sound.ringRead, first * sizeof(uint32_t));
+        const uint32_t slot = static_cast<uint32_t>(taken) & (sound.ringFrames - 1);
+        const uint32_t first = std::min(count, sound.ringFrames - slot);
+        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(slot) * channels, first * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices, indices + slot, first * sizeof(uint32_t));
         std::memcpy(voice.chunk + first * channels, sound.ring, (count - first) * channels * sizeof(float));
         std::memcpy(voice.chunkIndices + first, indices, (count - first) * sizeof(uint32_t));
-        sound.ringRead = (sound.ringRead + count) % sound.ringFrames;
-        sound.ringCount -= count;
+        // Release: the copies are done before the writer may reuse the frames.
+        sound.ringTaken.store(taken + count, std::memory_order_release);
         // The stream thread refills once half the ring is free.
-        if (sound.ringCount + count >= sound.ringFrames / 2 && sound.ringCount < sound.ringFrames / 2)
-            sound.system->soundsChanged.notify_all();
+        const uint64_t half = sound.ringFrames / 2;
+        if (available >= half && available - count < half)
+            WakeStreamer(*sound.system);
         voice.chunkData = voice.chunk;
         voice.chunkCount = count;
         voice.chunkIndex = 0;
