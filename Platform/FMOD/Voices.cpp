@@ -609,6 +609,7 @@ void DestroyVoices(SystemObject& system)
         KitDelete(voice);
     }
     system.voices.Clear();
+    system.voicesInUseEnd = 0;
 }
 
 void EndVoice(ChannelObject& voice)
@@ -667,7 +668,7 @@ void UpdateVoices(SystemObject& system)
         forward = system.listenerForward;
         up = system.listenerUp;
         const FMOD_VECTOR listener = system.listenerPosition;
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
@@ -711,12 +712,16 @@ void UpdateVoices(SystemObject& system)
         KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
         ranks.Clear();
         const uint64_t mark = ++system.updateCount;
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        size_t inUseEnd = 0;
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
-            if (voice->inUse && voice->ended)
+            if (!voice->inUse)
+                continue;
+            inUseEnd = i + 1;
+            if (voice->ended)
                 ended.PushBack(voice);
-            else if (Audible(*voice))
+            else
                 ranks.PushBack({voice, voice->priority, UpdateAudibility(*voice, mark), static_cast<uint32_t>(i)});
         }
         const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
@@ -733,7 +738,7 @@ void UpdateVoices(SystemObject& system)
         for (size_t i = 0; i < ranks.Size(); ++i)
             ranks[i].voice->rankedVirtual = i >= real;
         // Changes are told in the voices' order.
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
@@ -742,6 +747,7 @@ void UpdateVoices(SystemObject& system)
                 changed.PushBack(voice);
             }
         }
+        system.voicesInUseEnd = inUseEnd;
     }
     for (size_t i = 0; i < changed.Size(); ++i)
     {
@@ -768,7 +774,10 @@ ChannelObject* UnusedVoice(SystemObject& system)
 {
     for (size_t i = 0; i < system.voices.Size(); ++i)
         if (!system.voices[i]->inUse)
+        {
+            system.voicesInUseEnd = std::max(system.voicesInUseEnd, i + 1);
             return system.voices[i];
+        }
     return nullptr;
 }
 

@@ -138,6 +138,9 @@ struct SystemObject final : System
 
     // Voices: made at init (maxChannels of them), reused; at most `softwareChannels` are real.
     KitArray<ChannelObject*> voices;
+    // No voice at or past this place is in use (graph lock): voices are taken lowest first, so
+    // the update walks the voices that play, not all that exist.
+    size_t voicesInUseEnd = 0;
     // Reused by each update (main thread): no allocation per frame.
     struct VoicePlacement
     {

@@ -22,10 +22,8 @@ template <> const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Ins
     return "static const char *SoundUserDataGeneric::GetUserDataString() [T = SoundHandle::Instance]";
 }
 
-void CheckSoundMainThread(const char* signature)
+void HaltSoundOffMainThread(const char* signature)
 {
-    if (IsMainThread())
-        return;
     ErrorFormat("Function %s may only be called from main thread!", signature);
     std::abort();
 }
