@@ -247,7 +247,7 @@ void PrefillStream(SoundObject& sound)
 
 void RunLoader(SystemObject& system)
 {
-    std::unique_lock<std::mutex> lock(system.soundsMutex);
+    std::unique_lock<std::mutex> lock = LockSounds(system);
     for (;;)
     {
         system.soundsChanged.wait(lock, [&] { return system.soundThreadsStop || !system.openQueue.Empty(); });
@@ -260,7 +260,7 @@ void RunLoader(SystemObject& system)
         const FMOD_RESULT result = sound.abandon.load() ? FMOD_ERR_FILE_BAD : OpenSound(sound);
         if (result == FMOD_OK && sound.kind == SoundKind::Stream)
             PrefillStream(sound);
-        lock.lock();
+        LockSounds(system, lock);
         system.opening = nullptr;
         const bool streamed = result == FMOD_OK && sound.kind == SoundKind::Stream && !sound.abandon.load();
         if (streamed)
@@ -288,8 +288,9 @@ void RunStreamer(SystemObject& system)
         }
         if (worked)
         {
-            // Let the main thread in between rounds (seeks and releases take the sounds lock).
-            std::this_thread::yield();
+            // Let a waiting thread in between rounds (seeks, releases and opens take the lock).
+            if (system.soundsLockWaiters.load(std::memory_order_relaxed) > 0)
+                std::this_thread::yield();
             continue;
         }
         std::unique_lock<std::mutex> wake(system.streamWakeMutex);
@@ -350,7 +351,7 @@ bool IsReady(const SoundObject& sound)
 bool StartSoundThreads(SystemObject& system)
 {
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.soundThreadsStop = false;
     }
     try
@@ -369,7 +370,7 @@ bool StartSoundThreads(SystemObject& system)
 void StopSoundThreads(SystemObject& system)
 {
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.soundThreadsStop = true;
         for (size_t i = 0; i < system.openQueue.Size(); ++i)
         {
@@ -404,7 +405,7 @@ void SeekStream(SoundObject& sound, uint64_t frame)
     SystemObject& system = *sound.system;
     // Waits for the stream thread's current step; then the stream is ours until it is full again.
     // The mixer is shut out too (the caller holds the graph lock): the ring starts empty.
-    std::lock_guard<std::mutex> streams(system.soundsMutex);
+    std::unique_lock<std::mutex> streams = LockSounds(system);
     const bool found = sound.decoder->Seek(frame);
     sound.ringWritten.store(found ? 0 : kRingEndBit, std::memory_order_relaxed);
     sound.ringTaken.store(0, std::memory_order_relaxed);
@@ -517,7 +518,7 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         object->openState.store(FMOD_OPENSTATE_READY);
     }
     {
-        std::lock_guard<std::mutex> lock(system->soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(*system);
         KitArray<SoundObject*>& work = !blocking ? system->openQueue : system->streams;
         const bool queued = blocking && object->kind != SoundKind::Stream ? true : work.PushBack(object);
         if (!queued || !system->sounds.PushBack(object))
@@ -552,14 +553,14 @@ FMOD_RESULT Sound::release()
     }
     sound->abandon.store(true);
     {
-        std::unique_lock<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.openQueue.Remove(sound);
         // The loader lets go of a sound it opens only when the open ends (abandoned waits end soon).
         system.soundsChanged.wait(lock, [&] { return sound->loaderDone || system.opening != sound; });
         system.streams.Remove(sound);
     }
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.sounds.Remove(sound);
     }
     DestroySound(*sound);

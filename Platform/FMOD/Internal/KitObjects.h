@@ -170,10 +170,13 @@ struct SystemObject final : System
 
     // Sounds, the loader thread (non-blocking opens) and the stream thread (read-ahead).
     std::mutex soundsMutex;
-    KitArray<SoundObject*> sounds;         // every sound not yet released (main thread)
-    KitArray<SoundObject*> openQueue;      // under soundsMutex
-    KitArray<SoundObject*> streams;        // under soundsMutex
-    SoundObject* opening = nullptr;        // the sound the loader works on, under soundsMutex
+    KitArray<SoundObject*> sounds;    // every sound not yet released (main thread)
+    KitArray<SoundObject*> openQueue; // under soundsMutex
+    KitArray<SoundObject*> streams;   // under soundsMutex
+    SoundObject* opening = nullptr;   // the sound the loader works on, under soundsMutex
+    // Threads about to take soundsMutex: the stream thread, which takes it round after round,
+    // yields between rounds only while someone waits for it.
+    std::atomic<int> soundsLockWaiters{0};
     std::condition_variable soundsChanged; // the open queue and opens ending
     bool soundThreadsStop = false;         // under soundsMutex
     // The stream thread sleeps on its own condition until a ring drains past half, a stream is
@@ -330,6 +333,20 @@ void EndUnitVoices(SystemObject& system, UnitObject& unit);
 void MixVoices(SystemObject& system, GroupObject& group, float* mix);
 // Restarts a stream at `frame` and fills its ring again (main thread; waits for the stream thread).
 void SeekStream(SoundObject& sound, uint64_t frame);
+// Takes the system's sounds lock, announced to the stream thread (every thread but the stream
+// thread takes it this way).
+inline void LockSounds(SystemObject& system, std::unique_lock<std::mutex>& lock)
+{
+    system.soundsLockWaiters.fetch_add(1, std::memory_order_relaxed);
+    lock.lock();
+    system.soundsLockWaiters.fetch_sub(1, std::memory_order_relaxed);
+}
+inline std::unique_lock<std::mutex> LockSounds(SystemObject& system)
+{
+    std::unique_lock<std::mutex> lock(system.soundsMutex, std::defer_lock);
+    LockSounds(system, lock);
+    return lock;
+}
 // Wakes the stream thread: a ring drained past half, a stream came or the threads stop.
 void WakeStreamer(SystemObject& system);
 // Frames read ahead and not yet taken, and whether the decoder ran out after them (any thread).
