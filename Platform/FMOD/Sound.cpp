@@ -411,6 +411,8 @@ void SeekStream(SoundObject& sound, uint64_t frame)
     sound.ringTaken.store(0, std::memory_order_relaxed);
     sound.ringNextFrame = frame;
     PrefillStream(sound);
+    // Whatever the prefill left free is the stream thread's.
+    WakeStreamer(system);
 }
 
 void WakeStreamer(SystemObject& system)
