@@ -350,6 +350,34 @@ long OvTell(void* user)
     return static_cast<long>(static_cast<ByteSource*>(user)->Tell());
 }
 
+// Planes of `frames` floats into interleaved frames; mono and stereo (nearly every stream) get
+// loops the compiler can vectorise.
+void Interleave(float* const* planes, int channels, long frames, float* __restrict out)
+{
+    if (channels == 1)
+    {
+        std::memcpy(out, planes[0], static_cast<size_t>(frames) * sizeof(float));
+        return;
+    }
+    if (channels == 2)
+    {
+        const float* __restrict left = planes[0];
+        const float* __restrict right = planes[1];
+        for (long f = 0; f < frames; ++f)
+        {
+            out[2 * f] = left[f];
+            out[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* __restrict plane = planes[c];
+        for (long f = 0; f < frames; ++f)
+            out[f * channels + c] = plane[f];
+    }
+}
+
 class VorbisDecoder final : public Decoder
 {
   public:
@@ -397,9 +425,7 @@ class VorbisDecoder final : public Decoder
             const vorbis_info* info = ov_info(&m_File, section);
             if (info == nullptr || info->channels != channels)
                 break;
-            for (long f = 0; f < got; ++f)
-                for (int c = 0; c < channels; ++c)
-                    out[(done + f) * channels + c] = planes[c][f];
+            Interleave(planes, channels, got, out + static_cast<size_t>(done) * channels);
             done += static_cast<unsigned int>(got);
         }
         return done;

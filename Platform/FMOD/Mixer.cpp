@@ -12,7 +12,6 @@ namespace
 {
 const float* ProcessUnit(SystemObject& system, UnitObject& unit, size_t floats);
 
-// The unit's input for this block: silence, the one input's own buffer, or the levelled sum.
 // The unit's input for this block: silence, the one input's own buffer, or the levelled sum; the
 // last unit of a group's chain also takes the group's voices.
 const float* MixInputs(SystemObject& system, UnitObject& unit, size_t floats)
@@ -25,24 +24,30 @@ const float* MixInputs(SystemObject& system, UnitObject& unit, size_t floats)
     if (count == 1 && unit.inputs[0]->mix == 1.0f && voiced == nullptr)
         return ProcessUnit(system, *unit.inputs[0]->input, floats);
     float* mix = unit.mixBuffer;
-    if (count == 0)
-        std::memset(mix, 0, floats * sizeof(float));
+    // Silent inputs (the shared silence: idle units, the system's reverb) add nothing.
+    bool written = false;
     for (size_t i = 0; i < count; ++i)
     {
         const Connection& link = *unit.inputs[i];
         const float* source = ProcessUnit(system, *link.input, floats);
+        if (source == system.zeroBuffer)
+            continue;
         const float gain = link.mix;
-        if (i == 0 && gain == 1.0f)
+        if (!written && gain == 1.0f)
             std::memcpy(mix, source, floats * sizeof(float));
-        else if (i == 0)
+        else if (!written)
             for (size_t f = 0; f < floats; ++f)
                 mix[f] = source[f] * gain;
         else
             for (size_t f = 0; f < floats; ++f)
                 mix[f] += source[f] * gain;
+        written = true;
     }
-    if (voiced != nullptr)
-        MixVoices(system, *voiced, mix);
+    if (voiced == nullptr)
+        return written ? mix : system.zeroBuffer;
+    if (!written)
+        std::memset(mix, 0, floats * sizeof(float));
+    MixVoices(system, *voiced, mix);
     return mix;
 }
 
@@ -71,7 +76,7 @@ const float* ProcessUnit(SystemObject& system, UnitObject& unit, size_t floats)
     {
         const GroupObject& group = *unit.group;
         const float gain = group.mute ? 0.0f : group.volume;
-        if (gain == 0.0f)
+        if (gain == 0.0f || in == system.zeroBuffer)
             result = system.zeroBuffer;
         else if (gain != 1.0f)
         {

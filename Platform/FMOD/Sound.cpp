@@ -16,6 +16,7 @@ namespace
 {
 constexpr uint32_t kStreamRingFrames = 32768;
 constexpr uint32_t kStreamReadFrames = 4096;
+static_assert((kStreamRingFrames & (kStreamRingFrames - 1)) == 0, "ring positions are masked");
 // A decoded sample may not grow past this (hostile headers can promise anything).
 constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
 
@@ -172,90 +173,81 @@ uint32_t* RingIndices(SoundObject& sound)
     return reinterpret_cast<uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * sound.channels);
 }
 
-// One read-ahead step of a stream; false when there was nothing to do. Whoever holds the system's
-// soundsMutex (or has the stream to itself) may fill it.
-bool FillStream(SoundObject& sound, float* scratch)
+// One read-ahead step of a stream, decoded in place into the ring's free frames; false when there
+// was nothing to do. Whoever holds the system's soundsMutex (or has the stream to itself) is the
+// ring's one writer and may fill it.
+bool FillStream(SoundObject& sound)
 {
-    uint32_t space = 0;
-    bool loop = false;
-    uint64_t nextFrame = 0;
-    {
-        std::lock_guard<std::mutex> lock(sound.ringMutex);
-        if (sound.ringEnd)
-            return false;
-        space = sound.ringFrames - sound.ringCount;
-        loop = sound.streamLoop;
-        nextFrame = sound.ringNextFrame;
-    }
+    const uint64_t written = sound.ringWritten.load(std::memory_order_relaxed);
+    if ((written & kRingEndBit) != 0)
+        return false;
+    // Acquire: the reader is done with the frames it took before they are written over.
+    const uint64_t taken = sound.ringTaken.load(std::memory_order_acquire);
+    const uint32_t space = sound.ringFrames - static_cast<uint32_t>(written - taken);
     if (space < kStreamReadFrames / 4)
         return false;
+    bool loop = false;
+    uint64_t loopStart = 0;
+    uint64_t loopLimit = 0;
+    {
+        std::lock_guard<std::mutex> lock(sound.ringMutex);
+        loop = sound.streamLoop;
+        loopStart = sound.loopStart;
+        loopLimit = static_cast<uint64_t>(sound.loopEnd) + 1;
+    }
     const uint32_t want = space < kStreamReadFrames ? space : kStreamReadFrames;
     const size_t channels = static_cast<size_t>(sound.channels);
+    uint32_t* indices = RingIndices(sound);
+    const uint32_t mask = sound.ringFrames - 1;
     // Decodes up to `want` frames; a looping stream wraps after its loop end (a short loop many
     // times over).
-    const uint64_t loopLimit = static_cast<uint64_t>(sound.loopEnd) + 1;
-    uint32_t* frameOf = reinterpret_cast<uint32_t*>(scratch + static_cast<size_t>(kStreamReadFrames) * channels);
     uint32_t got = 0;
-    uint64_t at = nextFrame;
+    uint64_t at = sound.ringNextFrame;
     bool end = false;
     for (int wraps = 0; got < want && !end; ++wraps)
     {
+        // Up to the ring's end, then from its start (that split is not a wrap).
+        const uint32_t slot = static_cast<uint32_t>(written + got) & mask;
         uint32_t ask = want - got;
+        const bool ringSplit = ask > sound.ringFrames - slot;
+        if (ringSplit)
+            ask = sound.ringFrames - slot;
         if (loop && at < loopLimit && loopLimit - at < ask)
             ask = static_cast<uint32_t>(loopLimit - at);
-        const unsigned int read = sound.decoder->Read(scratch + got * channels, ask);
+        const unsigned int read = sound.decoder->Read(sound.ring + static_cast<size_t>(slot) * channels, ask);
         for (unsigned int i = 0; i < read; ++i)
-            frameOf[got + i] = static_cast<uint32_t>(at + i);
+            indices[slot + i] = static_cast<uint32_t>(at + i);
         got += read;
         at += read;
         const bool atEnd = read == 0 || (loop && at >= loopLimit);
         if (!atEnd)
+        {
+            if (ringSplit && read == ask)
+                --wraps;
             continue;
-        if (loop && wraps < 64 && (read > 0 || at != sound.loopStart) && sound.decoder->Seek(sound.loopStart))
-            at = sound.loopStart;
+        }
+        if (loop && wraps < 64 && (read > 0 || at != loopStart) && sound.decoder->Seek(loopStart))
+            at = loopStart;
         else
             end = true;
     }
-    const uint64_t after = at;
-    std::lock_guard<std::mutex> lock(sound.ringMutex);
-    float* ring = sound.ring;
-    uint32_t* indices = RingIndices(sound);
-    // At most two spans: up to the ring's end, then from its start.
-    const uint32_t start = (sound.ringRead + sound.ringCount) % sound.ringFrames;
-    const uint32_t first = std::min(got, sound.ringFrames - start);
-    std::memcpy(ring + static_cast<size_t>(start) * channels, scratch, first * channels * sizeof(float));
-    std::memcpy(indices + start, frameOf, first * sizeof(uint32_t));
-    std::memcpy(ring, scratch + first * channels, (got - first) * channels * sizeof(float));
-    std::memcpy(indices, frameOf + first, (got - first) * sizeof(uint32_t));
-    sound.ringCount += got;
-    sound.ringNextFrame = after;
-    sound.ringEnd = end;
+    sound.ringNextFrame = at;
+    // Release: the frames (and the end) are there before the reader sees the count.
+    sound.ringWritten.store((written + got) | (end ? kRingEndBit : 0), std::memory_order_release);
     return true;
-}
-
-float* AllocateStreamScratch()
-{
-    // Frames, then the source frame of each.
-    return static_cast<float*>(
-        KitAllocate(static_cast<size_t>(kStreamReadFrames) * (kMaxSoundChannels * sizeof(float) + sizeof(uint32_t)),
-                    FMOD_MEMORY_STREAM_DECODE));
 }
 
 // Fills the ring up (the caller may fill the stream).
 void PrefillStream(SoundObject& sound)
 {
-    float* scratch = AllocateStreamScratch();
-    if (scratch == nullptr)
-        return;
-    for (uint32_t i = 0; i < kStreamRingFrames / kStreamReadFrames && FillStream(sound, scratch); ++i)
+    for (uint32_t i = 0; i < kStreamRingFrames / kStreamReadFrames && FillStream(sound); ++i)
     {
     }
-    KitFree(scratch, FMOD_MEMORY_STREAM_DECODE);
 }
 
 void RunLoader(SystemObject& system)
 {
-    std::unique_lock<std::mutex> lock(system.soundsMutex);
+    std::unique_lock<std::mutex> lock = LockSounds(system);
     for (;;)
     {
         system.soundsChanged.wait(lock, [&] { return system.soundThreadsStop || !system.openQueue.Empty(); });
@@ -268,54 +260,43 @@ void RunLoader(SystemObject& system)
         const FMOD_RESULT result = sound.abandon.load() ? FMOD_ERR_FILE_BAD : OpenSound(sound);
         if (result == FMOD_OK && sound.kind == SoundKind::Stream)
             PrefillStream(sound);
-        lock.lock();
+        LockSounds(system, lock);
         system.opening = nullptr;
-        if (result == FMOD_OK && sound.kind == SoundKind::Stream && !sound.abandon.load())
+        const bool streamed = result == FMOD_OK && sound.kind == SoundKind::Stream && !sound.abandon.load();
+        if (streamed)
             system.streams.PushBack(&sound);
         sound.openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR);
         sound.loaderDone = true;
         system.soundsChanged.notify_all();
+        if (streamed)
+            WakeStreamer(system);
     }
-}
-
-bool StreamNeedsWork(SoundObject& sound)
-{
-    std::lock_guard<std::mutex> lock(sound.ringMutex);
-    return !sound.ringEnd && sound.ringFrames - sound.ringCount >= kStreamReadFrames / 4;
 }
 
 void RunStreamer(SystemObject& system)
 {
-    float* scratch = AllocateStreamScratch();
-    std::unique_lock<std::mutex> lock(system.soundsMutex);
-    while (!system.soundThreadsStop)
+    for (;;)
     {
         bool worked = false;
-        if (scratch != nullptr)
+        {
+            std::lock_guard<std::mutex> lock(system.soundsMutex);
+            if (system.soundThreadsStop)
+                return;
             for (size_t i = 0; i < system.streams.Size(); ++i)
                 if (!system.streams[i]->abandon.load(std::memory_order_relaxed))
-                    worked |= FillStream(*system.streams[i], scratch);
+                    worked |= FillStream(*system.streams[i]);
+        }
         if (worked)
         {
-            // Let the main thread in between rounds (seeks and releases take this lock).
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
+            // Let a waiting thread in between rounds (seeks, releases and opens take the lock).
+            if (system.soundsLockWaiters.load(std::memory_order_relaxed) > 0)
+                std::this_thread::yield();
+            continue;
         }
-        else
-            system.soundsChanged.wait_for(lock, std::chrono::milliseconds(2),
-                                          [&]
-                                          {
-                                              if (system.soundThreadsStop)
-                                                  return true;
-                                              for (size_t i = 0; i < system.streams.Size(); ++i)
-                                                  if (StreamNeedsWork(*system.streams[i]))
-                                                      return true;
-                                              return false;
-                                          });
+        std::unique_lock<std::mutex> wake(system.streamWakeMutex);
+        system.streamWake.wait(wake, [&] { return system.streamWakeDue; });
+        system.streamWakeDue = false;
     }
-    lock.unlock();
-    KitFree(scratch, FMOD_MEMORY_STREAM_DECODE);
 }
 
 bool ToFrames(const SoundObject& sound, unsigned int value, FMOD_TIMEUNIT unit, uint64_t* frames)
@@ -370,7 +351,7 @@ bool IsReady(const SoundObject& sound)
 bool StartSoundThreads(SystemObject& system)
 {
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.soundThreadsStop = false;
     }
     try
@@ -389,7 +370,7 @@ bool StartSoundThreads(SystemObject& system)
 void StopSoundThreads(SystemObject& system)
 {
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.soundThreadsStop = true;
         for (size_t i = 0; i < system.openQueue.Size(); ++i)
         {
@@ -402,6 +383,7 @@ void StopSoundThreads(SystemObject& system)
             system.opening->abandon.store(true);
     }
     system.soundsChanged.notify_all();
+    WakeStreamer(system);
     if (system.loader.joinable())
         system.loader.join();
     if (system.streamer.joinable())
@@ -422,15 +404,34 @@ void SeekStream(SoundObject& sound, uint64_t frame)
 {
     SystemObject& system = *sound.system;
     // Waits for the stream thread's current step; then the stream is ours until it is full again.
-    std::lock_guard<std::mutex> streams(system.soundsMutex);
+    // The mixer is shut out too (the caller holds the graph lock): the ring starts empty.
+    std::unique_lock<std::mutex> streams = LockSounds(system);
     const bool found = sound.decoder->Seek(frame);
-    {
-        std::lock_guard<std::mutex> lock(sound.ringMutex);
-        sound.ringCount = 0;
-        sound.ringEnd = !found;
-        sound.ringNextFrame = frame;
-    }
+    sound.ringWritten.store(found ? 0 : kRingEndBit, std::memory_order_relaxed);
+    sound.ringTaken.store(0, std::memory_order_relaxed);
+    sound.ringNextFrame = frame;
     PrefillStream(sound);
+    // Whatever the prefill left free is the stream thread's.
+    WakeStreamer(system);
+}
+
+void WakeStreamer(SystemObject& system)
+{
+    {
+        std::lock_guard<std::mutex> lock(system.streamWakeMutex);
+        system.streamWakeDue = true;
+    }
+    system.streamWake.notify_one();
+}
+
+uint32_t StreamBufferedFrames(const SoundObject& sound, bool* ended)
+{
+    const uint64_t written = sound.ringWritten.load(std::memory_order_acquire);
+    const uint64_t taken = sound.ringTaken.load(std::memory_order_acquire);
+    const uint64_t frames = written & ~kRingEndBit;
+    *ended = (written & kRingEndBit) != 0;
+    // Read apart from each other, the two may straddle a restart: never report past the ring.
+    return frames > taken ? static_cast<uint32_t>(std::min<uint64_t>(frames - taken, sound.ringFrames)) : 0;
 }
 } // namespace Internal
 
@@ -519,7 +520,7 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         object->openState.store(FMOD_OPENSTATE_READY);
     }
     {
-        std::lock_guard<std::mutex> lock(system->soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(*system);
         KitArray<SoundObject*>& work = !blocking ? system->openQueue : system->streams;
         const bool queued = blocking && object->kind != SoundKind::Stream ? true : work.PushBack(object);
         if (!queued || !system->sounds.PushBack(object))
@@ -532,6 +533,8 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         object->loaderDone = blocking;
     }
     system->soundsChanged.notify_all();
+    if (blocking && object->kind == SoundKind::Stream)
+        WakeStreamer(*system);
     *sound = object;
     return FMOD_OK;
 }
@@ -552,14 +555,14 @@ FMOD_RESULT Sound::release()
     }
     sound->abandon.store(true);
     {
-        std::unique_lock<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.openQueue.Remove(sound);
         // The loader lets go of a sound it opens only when the open ends (abandoned waits end soon).
         system.soundsChanged.wait(lock, [&] { return sound->loaderDone || system.opening != sound; });
         system.streams.Remove(sound);
     }
     {
-        std::lock_guard<std::mutex> lock(system.soundsMutex);
+        std::unique_lock<std::mutex> lock = LockSounds(system);
         system.sounds.Remove(sound);
     }
     DestroySound(*sound);
@@ -585,9 +588,10 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuff
     bool empty = false;
     if (current == FMOD_OPENSTATE_READY && sound->kind == SoundKind::Stream)
     {
-        std::lock_guard<std::mutex> lock(sound->ringMutex);
-        percent = static_cast<unsigned int>(static_cast<uint64_t>(sound->ringCount) * 100 / sound->ringFrames);
-        empty = sound->ringCount == 0 && !sound->ringEnd;
+        bool ended = false;
+        const uint32_t buffered = StreamBufferedFrames(*sound, &ended);
+        percent = static_cast<unsigned int>(static_cast<uint64_t>(buffered) * 100 / sound->ringFrames);
+        empty = buffered == 0 && !ended;
     }
     if (percentBuffered != nullptr)
         *percentBuffered = percent;

@@ -259,7 +259,7 @@ FMOD_RESULT System::release()
     {
         SoundObject* sound;
         {
-            std::lock_guard<std::mutex> lock(system->soundsMutex);
+            std::unique_lock<std::mutex> lock = LockSounds(*system);
             if (system->sounds.Empty())
                 break;
             sound = system->sounds.Back();

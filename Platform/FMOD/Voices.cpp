@@ -48,24 +48,28 @@ Fetch FetchChunk(ChannelObject& voice)
     const size_t channels = static_cast<size_t>(sound.channels);
     if (sound.kind == SoundKind::Stream)
     {
-        std::lock_guard<std::mutex> lock(sound.ringMutex);
-        if (sound.ringCount == 0)
-            return sound.ringEnd ? Fetch::End : Fetch::Starving;
-        const uint32_t count = std::min(sound.ringCount, kVoiceChunkFrames);
+        // The ring's one reader: the frames up to `written` are complete (acquire).
+        const uint64_t written = sound.ringWritten.load(std::memory_order_acquire);
+        const uint64_t taken = sound.ringTaken.load(std::memory_order_relaxed);
+        const uint64_t available = (written & ~kRingEndBit) - taken;
+        if (available == 0)
+            return (written & kRingEndBit) != 0 ? Fetch::End : Fetch::Starving;
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(available, kVoiceChunkFrames));
         const uint32_t* indices =
             reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels);
         // At most two spans: up to the ring's end, then from its start.
-        const uint32_t first = std::min(count, sound.ringFrames - sound.ringRead);
-        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(sound.ringRead) * channels,
-                    first * channels * sizeof(float));
-        std::memcpy(voice.chunkIndices, indices + sound.ringRead, first * sizeof(uint32_t));
+        const uint32_t slot = static_cast<uint32_t>(taken) & (sound.ringFrames - 1);
+        const uint32_t first = std::min(count, sound.ringFrames - slot);
+        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(slot) * channels, first * channels * sizeof(float));
+        std::memcpy(voice.chunkIndices, indices + slot, first * sizeof(uint32_t));
         std::memcpy(voice.chunk + first * channels, sound.ring, (count - first) * channels * sizeof(float));
         std::memcpy(voice.chunkIndices + first, indices, (count - first) * sizeof(uint32_t));
-        sound.ringRead = (sound.ringRead + count) % sound.ringFrames;
-        sound.ringCount -= count;
+        // Release: the copies are done before the writer may reuse the frames.
+        sound.ringTaken.store(taken + count, std::memory_order_release);
         // The stream thread refills once half the ring is free.
-        if (sound.ringCount + count >= sound.ringFrames / 2 && sound.ringCount < sound.ringFrames / 2)
-            sound.system->soundsChanged.notify_all();
+        const uint64_t half = sound.ringFrames / 2;
+        if (available >= half && available - count < half)
+            WakeStreamer(*sound.system);
         voice.chunkData = voice.chunk;
         voice.chunkCount = count;
         voice.chunkIndex = 0;
@@ -605,6 +609,7 @@ void DestroyVoices(SystemObject& system)
         KitDelete(voice);
     }
     system.voices.Clear();
+    system.voicesInUseEnd = 0;
 }
 
 void EndVoice(ChannelObject& voice)
@@ -663,7 +668,7 @@ void UpdateVoices(SystemObject& system)
         forward = system.listenerForward;
         up = system.listenerUp;
         const FMOD_VECTOR listener = system.listenerPosition;
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
@@ -707,12 +712,16 @@ void UpdateVoices(SystemObject& system)
         KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
         ranks.Clear();
         const uint64_t mark = ++system.updateCount;
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        size_t inUseEnd = 0;
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
-            if (voice->inUse && voice->ended)
+            if (!voice->inUse)
+                continue;
+            inUseEnd = i + 1;
+            if (voice->ended)
                 ended.PushBack(voice);
-            else if (Audible(*voice))
+            else
                 ranks.PushBack({voice, voice->priority, UpdateAudibility(*voice, mark), static_cast<uint32_t>(i)});
         }
         const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
@@ -729,7 +738,7 @@ void UpdateVoices(SystemObject& system)
         for (size_t i = 0; i < ranks.Size(); ++i)
             ranks[i].voice->rankedVirtual = i >= real;
         // Changes are told in the voices' order.
-        for (size_t i = 0; i < system.voices.Size(); ++i)
+        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
         {
             ChannelObject* voice = system.voices[i];
             if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
@@ -738,6 +747,7 @@ void UpdateVoices(SystemObject& system)
                 changed.PushBack(voice);
             }
         }
+        system.voicesInUseEnd = inUseEnd;
     }
     for (size_t i = 0; i < changed.Size(); ++i)
     {
@@ -764,7 +774,10 @@ ChannelObject* UnusedVoice(SystemObject& system)
 {
     for (size_t i = 0; i < system.voices.Size(); ++i)
         if (!system.voices[i]->inUse)
+        {
+            system.voicesInUseEnd = std::max(system.voicesInUseEnd, i + 1);
             return system.voices[i];
+        }
     return nullptr;
 }
 

@@ -165,9 +165,7 @@ const char* GetAudioKitResultText(FMOD_RESULT result)
     return result >= 0 && result <= FMOD_RESULT_LAST ? FMOD_ErrorString(result) : "Unknown error.";
 }
 
-FMOD_RESULT LogFailedAudioKitCall(const char* sourcePath, int line, const char* callText, FMOD_RESULT result)
+void LogAudioKitFailure(const char* sourcePath, int line, const char* callText, FMOD_RESULT result)
 {
-    if (result != FMOD_OK)
-        ErrorFormat("%s(%d) : Error executing %s (%s)", sourcePath, line, callText, GetAudioKitResultText(result));
-    return result;
+    ErrorFormat("%s(%d) : Error executing %s (%s)", sourcePath, line, callText, GetAudioKitResultText(result));
 }

@@ -22,7 +22,14 @@ FMOD_RESULT AudioKitFileSeek(void* handle, unsigned int position, void* userData
 // The kit's text for a result; "Unknown error." past the kit's table.
 const char* GetAudioKitResultText(FMOD_RESULT result);
 // Logs "<path>(<line>) : Error executing <call> (<text>)" for a failed call; answers the result.
-FMOD_RESULT LogFailedAudioKitCall(const char* sourcePath, int line, const char* callText, FMOD_RESULT result);
+// Inline: sources make several kit calls each per frame, nearly all of them successful.
+void LogAudioKitFailure(const char* sourcePath, int line, const char* callText, FMOD_RESULT result);
+inline FMOD_RESULT LogFailedAudioKitCall(const char* sourcePath, int line, const char* callText, FMOD_RESULT result)
+{
+    if (result != FMOD_OK)
+        LogAudioKitFailure(sourcePath, line, callText, result);
+    return result;
+}
 
 // A kit call whose failure is logged with its own text and does not stop the caller.
 #define TARVO_AUDIO_KIT_CALL(sourcePath, call) LogFailedAudioKitCall((sourcePath), __LINE__, #call, (call))

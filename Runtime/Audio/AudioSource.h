@@ -184,6 +184,22 @@ class AudioSource : public AudioBehaviour
     };
 
     template <typename Visit> void ForEachLiveChannel(Visit visit);
+    // What the 3D update gives every channel of the source in one frame: worked out once.
+    struct Spatial3DFrame
+    {
+        Transform* transform;
+        AudioListener* listener;
+        Vector3f position;
+        Vector3f velocity;
+        float blend, spread, pan, panLevel, stereoPan, doppler;
+        int room;
+    };
+    // False without a transform (nothing to place).
+    bool ComputeSpatial3DFrame(Spatial3DFrame& frame);
+    void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame);
+    // The Doppler factor from the offset to the listener and its length.
+    float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
+                                 const AudioManager& manager, const AudioListener& listener) const;
     // The filter units of the game object's script components in component order.
     template <typename Array> void CollectFilterUnits(Array& out, bool create) const;
     bool PlayScriptFilterUnit();
@@ -215,6 +231,9 @@ class AudioSource : public AudioBehaviour
     FMOD::DSP* m_SpatializerDSP = nullptr;
     AudioEffectSpatialData* m_SpatializerData = nullptr;
     bool m_ConvertedFromOldVersion = false;
+    // The reverb send of the last mix level seen: a constant curve needs no logarithm per frame.
+    float m_ReverbMixSeen = 0.0f;
+    int m_ReverbRoomSeen = -10000;
 };
 
 template <typename Visit> inline void AudioSource::ForEachLiveChannel(Visit visit)

@@ -238,16 +238,31 @@ void AudioSource::FixedUpdate()
 void AudioSource::UpdateAllChannels3D()
 {
     bool any = false;
+    Spatial3DFrame frame;
+    bool placed = false;
     ForEachLiveChannel(
         [&](SoundChannelInstance& channel, bool)
         {
-            UpdateChannel3D(channel);
+            bool playing = false;
+            if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+            {
+                any = true;
+                return;
+            }
+            // Every channel of the source sees the same place, motion and gains.
+            if (!placed && !ComputeSpatial3DFrame(frame))
+            {
+                any = true;
+                return;
+            }
+            placed = true;
+            ApplyChannel3D(channel, frame);
             any = true;
         });
     // Once for the source, so that every channel sees the same velocity.
     if (any && GetGameObjectPtr() != nullptr)
-        if (Transform* transform = GetGameObject().QueryTransform())
-            m_LastPosition = transform->GetPosition();
+        if (Transform* transform = placed ? frame.transform : GetGameObject().QueryTransform())
+            m_LastPosition = placed ? frame.position : transform->GetPosition();
     // Only the spatializer's attenuation changes the volume from frame to frame.
     if (any && m_SpatializerDSP != nullptr)
         SetVolume(m_Volume);
@@ -292,13 +307,20 @@ float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f&
 float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend,
                                        const AudioManager* manager, const AudioListener* listener) const
 {
-    if (listener == nullptr || !(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
+    if (listener == nullptr)
         return 1.0f;
     const Vector3f dp = position - listener->GetLastPosition();
-    const Vector3f dv = velocity - listener->GetVelocity();
-    const float length = Magnitude(dp);
+    return DopplerPitchFromOffset(dp, Magnitude(dp), velocity, blend, *manager, *listener);
+}
+
+float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
+                                          const AudioManager& manager, const AudioListener& listener) const
+{
+    if (!(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
+        return 1.0f;
+    const Vector3f dv = velocity - listener.GetVelocity();
     const float approach = length > 0.0f ? Dot(dv, dp) / length : 0.0f;
-    const float r = (kSpeedOfSound - manager->m_DopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
+    const float r = (kSpeedOfSound - manager.m_DopplerFactor * m_DopplerLevel * approach) / kSpeedOfSound;
     return 1.0f - blend + blend * std::max(r, 0.000001f);
 }
 
@@ -307,68 +329,95 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     bool playing = false;
     if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
         return;
+    Spatial3DFrame frame;
+    if (ComputeSpatial3DFrame(frame))
+        ApplyChannel3D(channel, frame);
+}
+
+bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame)
+{
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
     if (transform == nullptr)
-        return;
-    const Vector3f position = transform->GetPosition();
-    Vector3f velocity;
-    Component* body = GetGameObject().QueryComponentByType(TypeOf<Rigidbody>());
-    if (body != nullptr && GetPhysicsModule() != nullptr)
+        return false;
+    frame.transform = transform;
+    frame.position = transform->GetPosition();
+    // Without the physics module no component is a rigid body.
+    IPhysics* physics = GetPhysicsModule();
+    Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
+    if (body != nullptr)
         // The class lives in the physics module: a component of its record is one (single base).
-        velocity = GetPhysicsModule()->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
+        frame.velocity = physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
     else
     {
         const TimeManager* time = GetTimeManagerPtr();
-        velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInverseDeltaTime() : 0.0f);
+        frame.velocity = (frame.position - m_LastPosition) * (time != nullptr ? time->GetInverseDeltaTime() : 0.0f);
     }
+    // The manager and the listener are looked up once for the whole update of the source.
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+    frame.listener = listener;
+    const Vector3f offset = listener != nullptr ? frame.position - listener->GetLastPosition() : Vector3f(0, 0, 0);
+    const float distance = listener != nullptr ? Magnitude(offset) : 0.0f;
+    frame.blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
+    frame.spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
+    frame.pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
+    frame.panLevel = m_SpatializerDSP != nullptr ? 0.0f : frame.blend;
+    frame.stereoPan = m_SpatializerDSP != nullptr ? 0.0f : frame.pan;
+    frame.room = -10000;
+    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
+    {
+        const float mix = EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance);
+        if (mix != m_ReverbMixSeen)
+        {
+            m_ReverbMixSeen = mix;
+            m_ReverbRoomSeen = ComputeReverbRoom(mix);
+        }
+        frame.room = m_ReverbRoomSeen;
+    }
+    frame.doppler = listener != nullptr
+                        ? DopplerPitchFromOffset(offset, distance, frame.velocity, frame.blend, *manager, *listener)
+                        : 1.0f;
+    return true;
+}
+
+void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame)
+{
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
-    const FMOD_VECTOR kitPosition = Kit(position);
-    const FMOD_VECTOR kitVelocity = Kit(velocity);
+    const FMOD_VECTOR kitPosition = Kit(frame.position);
+    const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
     auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
         channel.set3DAttributes(&kitPosition, &kitVelocity);
 
-    // The manager and the listener are looked up once for the whole update of the channel.
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
-    const float distance = listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
-    const float blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
-    const float spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
-    const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
-    const float panLevel = m_SpatializerDSP != nullptr ? 0.0f : blend;
-    const float stereoPan = m_SpatializerDSP != nullptr ? 0.0f : pan;
-    if (!incremental || current.panLevel != panLevel)
-        channel.set3DPanLevel(panLevel);
-    if (!incremental || current.spread != spread * 360.0f)
-        channel.set3DSpread(spread * 360.0f);
-    if (!incremental || current.pan != stereoPan)
-        channel.setPan(stereoPan);
+    const float spreadAngle = frame.spread * 360.0f;
+    if (!incremental || current.panLevel != frame.panLevel)
+        channel.set3DPanLevel(frame.panLevel);
+    if (!incremental || current.spread != spreadAngle)
+        channel.set3DSpread(spreadAngle);
+    if (!incremental || current.pan != frame.stereoPan)
+        channel.setPan(frame.stereoPan);
     if (m_SpatializerData != nullptr)
     {
-        m_SpatializerData->reserved[0] = blend;
-        m_SpatializerData->reserved[2] = spread * 360.0f;
-        m_SpatializerData->reserved[3] = pan;
+        m_SpatializerData->reserved[0] = frame.blend;
+        m_SpatializerData->reserved[2] = spreadAngle;
+        m_SpatializerData->reserved[3] = frame.pan;
     }
 
     FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
     if (!incremental)
         channel.getReverbProperties(&props);
-    int room = -10000;
-    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
-        room = ComputeReverbRoom(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance));
-    if (!incremental || props.Room != room)
+    if (!incremental || props.Room != frame.room)
     {
-        props.Room = room;
+        props.Room = frame.room;
         channel.setReverbProperties(&props);
     }
 
-    const float doppler = ComputeDopplerPitch(position, velocity, blend, manager, listener);
-    if (!incremental || channel.m_DopplerPitch != doppler)
+    if (!incremental || channel.m_DopplerPitch != frame.doppler)
     {
-        channel.m_DopplerPitch = doppler;
+        channel.m_DopplerPitch = frame.doppler;
         channel.UpdatePitch();
     }
     channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
@@ -376,8 +425,8 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {
         Matrix4x4f source;
-        transform->GetLocalToWorldMatrix(source);
-        const Matrix4x4f& ear = listener != nullptr ? listener->GetLastWorldMatrix() : source;
+        frame.transform->GetLocalToWorldMatrix(source);
+        const Matrix4x4f& ear = frame.listener != nullptr ? frame.listener->GetLastWorldMatrix() : source;
         std::memcpy(m_SpatializerData->matrices[0], ear.GetPtr(), sizeof(float) * 16);
         std::memcpy(m_SpatializerData->matrices[1], source.GetPtr(), sizeof(float) * 16);
     }

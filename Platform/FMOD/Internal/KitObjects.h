@@ -138,6 +138,9 @@ struct SystemObject final : System
 
     // Voices: made at init (maxChannels of them), reused; at most `softwareChannels` are real.
     KitArray<ChannelObject*> voices;
+    // No voice at or past this place is in use (graph lock): voices are taken lowest first, so
+    // the update walks the voices that play, not all that exist.
+    size_t voicesInUseEnd = 0;
     // Reused by each update (main thread): no allocation per frame.
     struct VoicePlacement
     {
@@ -171,8 +174,16 @@ struct SystemObject final : System
     KitArray<SoundObject*> openQueue; // under soundsMutex
     KitArray<SoundObject*> streams;   // under soundsMutex
     SoundObject* opening = nullptr;   // the sound the loader works on, under soundsMutex
-    std::condition_variable soundsChanged;
-    bool soundThreadsStop = false; // under soundsMutex
+    // Threads about to take soundsMutex: the stream thread, which takes it round after round,
+    // yields between rounds only while someone waits for it.
+    std::atomic<int> soundsLockWaiters{0};
+    std::condition_variable soundsChanged; // the open queue and opens ending
+    bool soundThreadsStop = false;         // under soundsMutex
+    // The stream thread sleeps on its own condition until a ring drains past half, a stream is
+    // added or the threads stop; the flag keeps a wake that comes while it works.
+    std::mutex streamWakeMutex;
+    std::condition_variable streamWake;
+    bool streamWakeDue = false; // under streamWakeMutex
     std::thread loader;
     std::thread streamer;
 
@@ -228,19 +239,25 @@ struct SoundObject final : Sound
     uint8_t* encoded = nullptr; // Compressed
     Decoder* decoder = nullptr; // Stream: used by the stream thread only
 
-    // Stream ring (frames x channels floats), under ringMutex.
-    std::mutex ringMutex;
+    // Stream ring (frames x channels floats, then the source frame of each): one writer (the
+    // stream thread, or whoever holds soundsMutex) and one reader (the mixer, graph lock held)
+    // without a lock. Both counters only grow; a restart (SeekStream) resets them with the writer
+    // and the reader shut out. `ringWritten` carries kRingEndBit once the decoder has run out
+    // after the ring's last frame, published with the frames it follows.
     float* ring = nullptr;
-    uint32_t ringFrames = 0;
-    uint32_t ringRead = 0;
-    uint32_t ringCount = 0;
-    uint64_t ringNextFrame = 0;           // source frame of the next frame the decoder gives
-    bool ringEnd = false;                 // the decoder ran out after the ring's last frame
+    uint32_t ringFrames = 0; // a power of two
+    std::atomic<uint64_t> ringWritten{0};
+    std::atomic<uint64_t> ringTaken{0};
+    uint64_t ringNextFrame = 0; // source frame of the next frame the decoder gives (writer's)
+    // The loop the writer follows, under ringMutex.
+    std::mutex ringMutex;
     bool streamLoop = false;              // the playing voice loops
     bool played = false;                  // a later voice starts the stream over
     bool ringStale = false;               // read ahead with loop points since changed
     ChannelObject* streamVoice = nullptr; // main thread and mixer (under the graph lock)
 };
+
+constexpr uint64_t kRingEndBit = 1ull << 63;
 
 constexpr uint32_t kVoiceChunkFrames = 256;
 
@@ -316,6 +333,24 @@ void EndUnitVoices(SystemObject& system, UnitObject& unit);
 void MixVoices(SystemObject& system, GroupObject& group, float* mix);
 // Restarts a stream at `frame` and fills its ring again (main thread; waits for the stream thread).
 void SeekStream(SoundObject& sound, uint64_t frame);
+// Takes the system's sounds lock, announced to the stream thread (every thread but the stream
+// thread takes it this way).
+inline void LockSounds(SystemObject& system, std::unique_lock<std::mutex>& lock)
+{
+    system.soundsLockWaiters.fetch_add(1, std::memory_order_relaxed);
+    lock.lock();
+    system.soundsLockWaiters.fetch_sub(1, std::memory_order_relaxed);
+}
+inline std::unique_lock<std::mutex> LockSounds(SystemObject& system)
+{
+    std::unique_lock<std::mutex> lock(system.soundsMutex, std::defer_lock);
+    LockSounds(system, lock);
+    return lock;
+}
+// Wakes the stream thread: a ring drained past half, a stream came or the threads stop.
+void WakeStreamer(SystemObject& system);
+// Frames read ahead and not yet taken, and whether the decoder ran out after them (any thread).
+uint32_t StreamBufferedFrames(const SoundObject& sound, bool* ended);
 // Main-thread part of System::update: 3D gains, virtual voices, channel callbacks.
 void UpdateVoices(SystemObject& system);
 

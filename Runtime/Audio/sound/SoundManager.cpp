@@ -22,10 +22,8 @@ template <> const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Ins
     return "static const char *SoundUserDataGeneric::GetUserDataString() [T = SoundHandle::Instance]";
 }
 
-void CheckSoundMainThread(const char* signature)
+void HaltSoundOffMainThread(const char* signature)
 {
-    if (IsMainThread())
-        return;
     ErrorFormat("Function %s may only be called from main thread!", signature);
     std::abort();
 }
@@ -438,18 +436,21 @@ SoundManager::~SoundManager()
     m_ModifiedClips.Clear();
 }
 
+double SoundManager::SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 template <typename Done>
 void SoundManager::WaitForSounds(SoundList<SoundHandle::Instance>& list, Done done, const char* what)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(kDisposeTimeoutSeconds));
+    const double deadline = m_WaitClock() + kDisposeTimeoutSeconds;
     FMOD::System* system = SoundSystem();
     for (bool first = true; !done(); first = false)
     {
         if (!first)
         {
-            if (Clock::now() >= deadline)
+            if (m_WaitClock() >= deadline)
             {
                 for (SoundListNode<SoundHandle::Instance>* node = list.First(); node != nullptr;
                      node = list.After(*node))

@@ -140,6 +140,9 @@ class SoundManager
     static constexpr int kPendingRetryFrames = 30;
     // The disposal and shut-down waits give up after this many seconds.
     static constexpr double kDisposeTimeoutSeconds = 5.0;
+    // The clock of those waits, in seconds (the steady clock; tests give one of their own).
+    using WaitClock = double (*)();
+    void SetWaitClock(WaitClock clock) { m_WaitClock = clock; }
 
     SoundList<SoundChannelInstance> m_AllChannels;
     SoundList<SoundHandle::Instance> m_LoadingSounds;
@@ -154,6 +157,8 @@ class SoundManager
     bool StartPendingChannels(SoundHandle::Instance& instance, bool retry);
     // Update and kit update until `done` or the wait gives up (an error naming the waiting sounds).
     template <typename Done> void WaitForSounds(SoundList<SoundHandle::Instance>& list, Done done, const char* what);
+    static double SteadySeconds();
+    WaitClock m_WaitClock = &SteadySeconds;
 };
 
 // Main-thread check, then the audio manager's sound manager (null while audio is off).

@@ -3,6 +3,7 @@
 // their engine object again, and the counted weak references shared by sounds and channels.
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/Utility.h"
 
 #include <atomic>
@@ -89,5 +90,10 @@ template <typename T> class AudioWeakRef
 
 // The main-thread check of the sound layer: off the main thread it logs "Function <signature>
 // may only be called from main thread!" and halts.
-void CheckSoundMainThread(const char* signature);
+[[noreturn]] void HaltSoundOffMainThread(const char* signature);
+inline void CheckSoundMainThread(const char* signature)
+{
+    if (!IsMainThread())
+        HaltSoundOffMainThread(signature);
+}
 #define TARVO_SOUND_MAIN_THREAD(signature) CheckSoundMainThread(signature)

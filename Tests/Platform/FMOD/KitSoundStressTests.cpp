@@ -2,11 +2,89 @@
 // run: run these under the tsan preset.
 #include "KitSoundTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace
 {
+// A user stream whose frame f sounds as f + 1 (exact in a float): the output shows any frame the
+// ring lost, repeated or tore. The stream thread reads it; seeks come from the main thread.
+std::atomic<uint32_t> g_CountingNext{0};
+
+FMOD_RESULT ReadCounting(FMOD::Sound*, void* data, unsigned int bytes)
+{
+    float* out = static_cast<float*>(data);
+    for (unsigned int i = 0; i < bytes / sizeof(float); ++i)
+        out[i] = static_cast<float>(g_CountingNext++ + 1);
+    return FMOD_OK;
+}
+
+FMOD_RESULT SeekCounting(FMOD::Sound*, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    g_CountingNext = position;
+    return FMOD_OK;
+}
+
+TEST_F(SoundKitTest, StreamRingHandsEveryFrameOverOnceWhileTheStreamThreadRefillsIt)
+{
+    constexpr unsigned int kBlock = 256;
+    ASSERT_NE(StartVoices(kBlock), nullptr);
+    g_CountingNext = 0;
+    FMOD_CREATESOUNDEXINFO info = Info();
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.length = (1u << 22) * sizeof(float);
+    info.pcmreadcallback = &ReadCounting;
+    info.pcmsetposcallback = &SeekCounting;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound("counting", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &sound),
+              FMOD_OK);
+    const size_t before = Output()[0].size();
+    FMOD::Channel* channel = Play(sound);
+    ASSERT_NE(channel, nullptr);
+
+    uint32_t state = 7;
+    auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    std::vector<std::pair<size_t, uint32_t>> seeks; // output frame (after `before`), stream frame
+    size_t mixed = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        // Mix only what is read ahead, as a real output finds it: a refill that never comes (a
+        // lost wake of the stream thread) stops the test here.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        unsigned int percent = 0;
+        while (sound->getOpenState(nullptr, &percent, nullptr, nullptr) == FMOD_OK && percent < 10)
+        {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stream thread stopped refilling";
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const unsigned int blocks = 1 + next() % 6;
+        Mix(blocks);
+        mixed += static_cast<size_t>(blocks) * kBlock;
+        if (round % 50 == 49)
+        {
+            const uint32_t frame = next() % (1u << 21);
+            ASSERT_EQ(channel->setPosition(frame, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            seeks.emplace_back(mixed, frame);
+        }
+    }
+
+    const std::vector<float> output = Output()[0];
+    ASSERT_EQ(output.size(), before + mixed);
+    float expected = 1.0f;
+    size_t seek = 0;
+    for (size_t f = 0; f < mixed; ++f)
+    {
+        if (seek < seeks.size() && seeks[seek].first == f)
+            expected = static_cast<float>(seeks[seek++].second + 1);
+        ASSERT_EQ(output[before + f], expected) << "output frame " << f;
+        expected += 1.0f;
+    }
+    EXPECT_EQ(sound->release(), FMOD_OK);
+}
+
 TEST_F(SoundKitTest, VoicesAndStreamsChangeWhileEveryKitThreadRuns)
 {
     ASSERT_NE(StartVoices(64, 24, 6), nullptr);

@@ -280,6 +280,44 @@ TEST_F(KitVoiceTest, VoicesBeyondTheRealCountGoVirtualAndStillAdvance)
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &extra), FMOD_ERR_CHANNEL_ALLOC);
 }
 
+// The update walks the voices only up to the last one in use: a voice left in the last slot, and
+// one taken after every voice went, are still ranked and finished.
+TEST_F(KitVoiceTest, TheUpdateRanksAndFinishesEveryVoiceInUseWhateverItsSlot)
+{
+    ASSERT_NE(StartVoices(64, 8, 1), nullptr);
+    FMOD::Sound* sound = RampSound(4000);
+    FMOD::Sound* brief = RampSound(32);
+    std::vector<FMOD::Channel*> all;
+    for (int i = 0; i < 8; ++i)
+        all.push_back(Play(sound));
+    ASSERT_EQ(system->update(), FMOD_OK);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(all[static_cast<size_t>(i)]->stop(), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    FMOD::Channel* last = all[7];
+    FMOD::Channel* quiet = Play(sound, true); // takes the first slot again
+    ASSERT_EQ(quiet->setVolume(0.2f), FMOD_OK);
+    ASSERT_EQ(quiet->setPaused(false), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool isVirtual = false;
+    ASSERT_EQ(quiet->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_TRUE(isVirtual) << "the louder voice in the last slot is ranked too";
+    ASSERT_EQ(last->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_FALSE(isVirtual);
+
+    ASSERT_EQ(last->stop(), FMOD_OK);
+    ASSERT_EQ(quiet->stop(), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    FMOD::Channel* ending = Play(brief, true);
+    ASSERT_EQ(ending->setCallback(&RecordChannelCallback), FMOD_OK);
+    ASSERT_EQ(ending->setPaused(false), FMOD_OK);
+    MixFrames(64);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(m_Log.ends, 1);
+    bool playing = true;
+    EXPECT_EQ(ending->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+}
+
 float g_RolloffGain = 0.25f;
 float g_RolloffDistance = -1.0f;
 float TestRolloff(FMOD::Channel*, float distance)

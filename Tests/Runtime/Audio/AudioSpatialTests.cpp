@@ -83,6 +83,36 @@ TEST_F(AudioSourceTest, ReverbMixesBecomeRoomLevels)
         EXPECT_EQ(AudioSource::ComputeReverbRoom(c.mix), c.room) << c.mix;
 }
 
+// Frame after frame the channel gets the send of the mix level of that frame (the update keeps
+// the last level's send: a repeated level, and a changed one after it, must both be right).
+TEST_F(AudioSourceTest, TheChannelsReverbSendFollowsTheMixLevelFrameByFrame)
+{
+    MakeListener();
+    AudioSource* source = MakeSource(MakeLevelClip("level.wav", kTestLevel, 48000), Vector3f(0, 0, 2), 1.0f);
+    source->SetLoop(true);
+    source->Play();
+    Step();
+    const struct
+    {
+        float mix;
+        int room;
+    } frames[] = {{1.25f, 1000}, {1.25f, 1000}, {0.5f, -602}, {0.0f, -10000}, {1.05f, 499}, {0.5f, -602}};
+    for (const auto& frame : frames)
+    {
+        source->m_ReverbZoneMixCustomCurve.GetKeys()[0].value = frame.mix;
+        source->m_ReverbZoneMixCustomCurve.InitCache();
+        source->UpdateAllChannels3D();
+        FMOD_REVERB_CHANNELPROPERTIES props = {};
+        ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->getReverbProperties(&props), FMOD_OK);
+        EXPECT_EQ(props.Room, frame.room) << frame.mix;
+    }
+    source->m_BypassReverbZones = true;
+    source->UpdateAllChannels3D();
+    FMOD_REVERB_CHANNELPROPERTIES props = {};
+    ASSERT_EQ(source->GetMainChannel()->GetFMODChannel()->getReverbProperties(&props), FMOD_OK);
+    EXPECT_EQ(props.Room, -10000) << "a source past the reverb zones sends nothing";
+}
+
 TEST_F(AudioSourceTest, DopplerFollowsTheApproachSpeedAndTheBlend)
 {
     MakeListener();

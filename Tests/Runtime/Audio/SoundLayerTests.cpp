@@ -314,6 +314,12 @@ FMOD_RESULT NeverSeek(void*, unsigned int, void*)
     return FMOD_ERR_NOTREADY;
 }
 
+int g_WaitClockReads = 0;
+double QuarterSecondPerRead()
+{
+    return 0.25 * g_WaitClockReads++;
+}
+
 TEST_F(SoundLayerTest, UnloadingAClipWhoseSoundNeverOpensGivesUpWithinTheLimit)
 {
     AudioClip* clip = MakeClip("stalled.ogg", 2, 48000, 1.0f);
@@ -329,12 +335,15 @@ TEST_F(SoundLayerTest, UnloadingAClipWhoseSoundNeverOpensGivesUpWithinTheLimit)
     SoundHandle handle =
         sounds->IntegrateFMODSound(instance, clip->GetResource(), 0, -1, SoundHandle::kLoadStateOpening);
     console.Clear();
-    const auto start = std::chrono::steady_clock::now();
+    // A clock that moves a quarter second each time it is read: the wait is over in a few polls.
+    g_WaitClockReads = 0;
+    sounds->SetWaitClock(&QuarterSecondPerRead);
     sounds->UnloadClip(clip);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(7));
-    EXPECT_GE(waited, std::chrono::seconds(4));
-    EXPECT_TRUE(console.Contains("stalled.ogg")) << console.Text();
+    const double gaveUpAt = (g_WaitClockReads - 1) * 0.25; // since the wait began
+    EXPECT_GE(gaveUpAt, SoundManager::kDisposeTimeoutSeconds) << "not before the limit";
+    EXPECT_LT(gaveUpAt, SoundManager::kDisposeTimeoutSeconds + 0.5) << "at the first look past it";
+    EXPECT_TRUE(console.Contains("Gave up waiting for the disposed sound stalled.ogg to finish opening."))
+        << console.Text();
     EXPECT_FALSE(handle.IsValid());
 }
 
