@@ -65,6 +65,27 @@ TEST_F(CameraRenderTest, CallbacksRunInOrderAndOnlyVisibleRenderersHearOnWillRen
                                            "Cam:OnPostRender", "Listener:OnRenderObject"));
 }
 
+TEST_F(CameraRenderTest, TheStaticScriptHooksFollowTheirMessagesAndSkipEyeRenders)
+{
+    CameraScriptHooks hooks;
+    hooks.preRender = [](Camera& c) { CameraEventLog().push_back(std::string(c.GetGameObject().GetName()) + ":pre"); };
+    hooks.postRender = [](Camera& c)
+    { CameraEventLog().push_back(std::string(c.GetGameObject().GetName()) + ":post"); };
+    ScopedGlobal<CameraScriptHooks> scope(&SetCameraScriptHooks, hooks, GetCameraScriptHooks());
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    AddRenderObjectListener("Listener");
+    EXPECT_THAT(RenderFrame(), ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:pre", "Cam:OnPostRender",
+                                           "Cam:post", "Listener:OnRenderObject"));
+
+    // An eye of a stereo pair (flag 0x40) runs neither the messages nor the hooks.
+    CameraEventLog().clear();
+    CullResults results;
+    camera->Cull(results);
+    camera->RenderCamera(results, kRenderFlagSetupViewport | kRenderFlagSkipCallbacks);
+    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull", "Listener:OnRenderObject"));
+}
+
 TEST_F(CameraRenderTest, OnRenderObjectReachesEveryListenerOnceWhileTheListChanges)
 {
     MakeCamera("Cam");
