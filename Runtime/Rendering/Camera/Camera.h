@@ -211,6 +211,8 @@ class Camera : public Behaviour
     void MarkProjectionDirty();
     void UpdateViewIfNeeded() const;
     void RunAfterRender(int renderFlags);
+    // The LOD masks of this camera from the LOD group manager into the results (CameraLOD.cpp).
+    void CalculateLODMasks(CullResults& results);
     bool IsInManager() const;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
@@ -264,5 +266,16 @@ class Camera : public Behaviour
 
 // Every constructed camera (for render-texture and surface release).
 const dynamic_array<Camera*>& GetCameraList();
+
+// The scripting API's static per-camera hooks, run right after the "OnPreRender" and
+// "OnPostRender" messages (never for an eye render, render flag 0x40). The pre-cull one runs
+// through the global camera pre-cull callbacks. Installed by the bindings; null: nothing runs.
+struct CameraScriptHooks
+{
+    void (*preRender)(Camera& camera) = nullptr;
+    void (*postRender)(Camera& camera) = nullptr;
+};
+void SetCameraScriptHooks(const CameraScriptHooks& hooks);
+const CameraScriptHooks& GetCameraScriptHooks();
 
 void RegisterCameraComponentClass();

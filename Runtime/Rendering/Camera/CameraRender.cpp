@@ -230,6 +230,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
         p.rendererLists[kCullListScene] = {scene->GetFirstDynamicBounds(), scene->GetFirstDynamicEntry(),
                                            scene->GetDynamicCount()};
     }
+    CalculateLODMasks(results);
     CullScene(results);
     results.WaitForJobs();
     if (scene != nullptr)
@@ -285,6 +286,8 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
         SendToGameObject(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
+        if (GetCameraScriptHooks().preRender != nullptr)
+            GetCameraScriptHooks().preRender(*this);
         if ((hideFlags & kDontDestroyWhileRendering) == 0)
             SetHideFlags(GetHideFlags() & ~kDontDestroyWhileRendering);
         if (scene != nullptr)
@@ -313,7 +316,11 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
 void Camera::RunAfterRender(int renderFlags)
 {
     if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+    {
         SendToGameObject(*this, kOnPostRender);
+        if (GetCameraScriptHooks().postRender != nullptr)
+            GetCameraScriptHooks().postRender(*this);
+    }
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetNegativeScaleWinding(false);
 }
