@@ -203,6 +203,17 @@ class Camera : public Behaviour
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
     void RenderSkybox() {}
+
+    // ---- Depth textures (CameraDepthTextures.cpp) ----
+    // "SOFTPARTICLES_ON" and the depth and depth-normals textures the camera's mode (and its path)
+    // asks for, drawn from the culling results before the camera's own set-up.
+    void UpdateDepthTextures(CullResults& results);
+    void RenderDepthTexture(CullResults& results);
+    void RenderDepthNormalsTexture(CullResults& results);
+    // Both textures go back to the temporary pool.
+    void ReleaseDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
 
@@ -247,6 +258,8 @@ class Camera : public Behaviour
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
+    RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).

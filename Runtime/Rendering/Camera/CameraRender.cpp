@@ -302,6 +302,7 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     }
     UpdateSceneForCulling();
     m_CurrentTargetTexture = GetTargetTexture();
+    UpdateDepthTextures(results);
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
@@ -325,7 +326,10 @@ void Camera::RunAfterRender(int renderFlags)
         GetGfxDevice().SetNegativeScaleWinding(false);
 }
 
-void Camera::CleanupAfterRendering(CullResults*) {}
+void Camera::CleanupAfterRendering(CullResults*)
+{
+    ReleaseDepthTextures();
+}
 
 void Camera::UpdateVelocity()
 {
