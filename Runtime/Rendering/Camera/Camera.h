@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class Material;
 class RenderTexture;
 class Shader;
 struct CullResults;
@@ -53,6 +54,12 @@ enum CameraCullFlags : int
 RectInt RoundRectToPixels(const Rectf& rect);
 // A float pixel size as an unsigned count: clamped to [0, 2^32 - 1], NaN as 0.
 uint32_t ClampPixelSize(float value);
+
+// Clears the rectangle of the active target (by scissor) for a clear type (CameraClearFlags):
+// skybox clears depth and stencil when a sky will be drawn over the colour, everything without
+// one; solid colour everything; depth only depth and stencil; nothing nothing. colorOnly keeps
+// depth and stencil. Depth clears to 1, stencil to 0.
+void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect);
 
 class Camera : public Behaviour
 {
@@ -202,6 +209,8 @@ class Camera : public Behaviour
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
+    // The enabled Skybox component's material, else the render settings' (null: none exists yet).
+    Material* GetSkyboxMaterial() const;
     void RenderSkybox() {}
 
     // ---- Depth textures (CameraDepthTextures.cpp) ----

@@ -138,6 +138,27 @@ TEST_F(CameraDepthTextureTest, TheDepthTextureLivesWhileTheCameraRendersAndIsPub
     EXPECT_EQ(device.clears.front().b, 1.0f);
 }
 
+TEST_F(CameraDepthTextureTest, AScriptRenderPutsTheCallersDepthTexturesBack)
+{
+    Camera* camera = MakeCamera("Cam");
+    camera->SetDepthTextureMode(1);
+    PassContext& context = *GetGlobalPassContextPtr();
+    const int32_t depthID = PropertyIDFromName("_CameraDepthTexture");
+    const int32_t normalsID = PropertyIDFromName("_CameraDepthNormalsTexture");
+    context.properties.SetTextureID(depthID, 4242, 2, 0);
+    int32_t during = -1;
+    AddRecorder(*camera)->action = [&](const char* message)
+    {
+        if (std::string(message) == "OnPostRender")
+            during = GlobalTextureID("_CameraDepthTexture");
+    };
+    camera->Render();
+    EXPECT_NE(during, 4242) << "the camera's own texture while it renders";
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), 4242);
+    const int normals = context.properties.FindProperty(normalsID, kShaderPropTexture);
+    EXPECT_TRUE(normals < 0 || context.properties.GetTextureValue(normals).textureID == 0);
+}
+
 TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
 {
     RenderBufferManager& pool = GetRenderBufferManager();
