@@ -167,25 +167,31 @@ TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
     {
         int mode;
         bool depthFormat;
+        int path;
         bool depth;
     } cases[] = {
-        {0, true, false},
-        {1, false, false}, // the device has no depth render textures
-        {1, true, true},
+        {0, true, 1, false},
+        {1, false, 1, false}, // the device has no depth render textures
+        {1, true, 1, true},
         // Depth normals need the graphics settings' depth-normals shader; none is assigned.
-        {2, true, false},
+        {2, true, 1, false},
+        // A deferred camera always renders the depth texture (no device hands out the G-buffer's).
+        {0, true, 3, true},
+        {0, false, 3, false},
     };
+    GetGraphicsCaps().hasDeferredPath = true;
     for (const auto& c : cases)
     {
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = c.depthFormat;
         camera->SetDepthTextureMode(c.mode);
+        camera->SetRenderingPath(c.path);
         const int createdBefore = pool.GetCreatedCount();
         bool checked = false;
         Render(*camera,
                [&](Camera& cam)
                {
                    checked = true;
-                   EXPECT_EQ(cam.GetDepthTexture() != nullptr, c.depth) << "mode " << c.mode;
+                   EXPECT_EQ(cam.GetDepthTexture() != nullptr, c.depth) << "mode " << c.mode << " path " << c.path;
                    EXPECT_EQ(cam.GetDepthNormalsTexture(), nullptr);
                });
         EXPECT_TRUE(checked);
