@@ -70,20 +70,28 @@ void FireManagedPreCull(Camera* camera)
     FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreCull, camera);
 }
 
-void FireManagedPreRender(Camera* camera)
+void FireManagedPreRender(Camera& camera)
 {
-    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, camera);
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPreRender, &camera);
+}
+
+void FireManagedPostRender(Camera& camera)
+{
+    FireManagedCameraCallback(GetCoreScriptingClasses().fireOnPostRender, &camera);
 }
 } // namespace
 
 void InstallCameraScriptingHooks()
 {
-    static bool s_Installed = false;
-    if (s_Installed)
+    CameraScriptHooks hooks;
+    hooks.preRender = &FireManagedPreRender;
+    hooks.postRender = &FireManagedPostRender;
+    SetCameraScriptHooks(hooks);
+    static bool s_Registered = false;
+    if (s_Registered)
         return;
-    s_Installed = true;
+    s_Registered = true;
     GetGlobalCallbacks().cameraPreCull.Register(&FireManagedPreCull);
-    GetGlobalCallbacks().cameraPreRender.Register(&FireManagedPreRender);
 }
 
 void Camera_INTERNAL_set_backgroundColor(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Color& value)

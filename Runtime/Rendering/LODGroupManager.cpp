@@ -223,6 +223,7 @@ LODSelection LODGroupManager::ComputeCameraLODs(const LODCullParameters& params,
                                                 double now)
 {
     CameraCache* cache = nullptr;
+    bool made = false;
     for (CameraCache* c : m_Caches)
         if (c->camera == camera)
         {
@@ -236,8 +237,11 @@ LODSelection LODGroupManager::ComputeCameraLODs(const LODCullParameters& params,
         cache->masks.resize_initialized(m_Records.size(), 0);
         cache->fades.resize_initialized(m_Records.size(), 0.0f);
         m_Caches.push_back(cache);
+        made = true;
     }
-    if (now - cache->lastComputed > kRefreshInterval)
+    // A new cache and groups added since the last computation need their masks now, whatever the
+    // interval (a cache made in the first millisecond after start-up would otherwise show nothing).
+    if (made || now - cache->lastComputed > kRefreshInterval || cache->masks.size() < m_Records.size())
     {
         cache->lastComputed = now;
         Recompute(params, *cache, deltaTime);

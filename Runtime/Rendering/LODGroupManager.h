@@ -1,8 +1,8 @@
 #pragma once
 // Level-of-detail groups: one record per group (record 0 stands for "no group") and, per camera
 // that culls, a cache of the level mask and fade chosen for each group. Quality settings set the
-// bias and the first level a group may show. Nothing in this program creates groups yet, so the
-// manager holds only record 0 unless a caller adds records. Main thread only.
+// bias and the first level a group may show. Groups (LODGroup.h) add their records; camera culling
+// asks for its cache every cull and a destroyed camera drops it. Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Vector3.h"
 
@@ -70,7 +70,8 @@ class LODGroupManager
     int GetRecordCount() const { return static_cast<int>(m_Records.size()); }
 
     // The camera's cache (made when missing), recomputed when more than kRefreshInterval passed
-    // since its last computation (`now` in seconds since start-up).
+    // since its last computation (`now` in seconds since start-up), when groups were added since, and
+    // always when it is new.
     LODSelection ComputeCameraLODs(const LODCullParameters& params, const void* camera, float deltaTime, double now);
     // Drops every cache whose camera has not culled for longer than the fade duration.
     void PruneCaches(double now);

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Rendering/LODGroup.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -289,10 +290,28 @@ void Renderer::RefreshSceneEntryShadowMode()
 
 void Renderer::RefreshSceneEntryLOD()
 {
-    // No LOD group exists in this system: the group and its mask stay 0.
+    // One LOD collection exists (the global manager's, index 0); only the mask goes into bits 16-23.
     SceneEntry& entry = GetRenderableScene().GetEntry(GetSceneHandle());
-    entry.lodWord = 0;
-    entry.flagsWord &= ~kSceneEntryLODGroupField;
+    LODRendererMask lod;
+    if (m_LODGroup != nullptr)
+        lod = m_LODGroup->GetRendererMask(*this);
+    entry.lodWord = static_cast<uint32_t>(lod.levelMask) << 16;
+    entry.flagsWord = (entry.flagsWord & ~kSceneEntryLODGroupField) |
+                      (static_cast<uint32_t>(lod.groupIndex) & kSceneEntryLODGroupField);
+}
+
+void Renderer::SetLODGroup(LODGroup* group)
+{
+    m_LODGroup = group;
+    if (IsInScene())
+        RefreshSceneEntryLOD();
+}
+
+void Renderer::ReleaseBeforeDestroy()
+{
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveRenderer(*this);
+    Component::ReleaseBeforeDestroy();
 }
 
 void Renderer::OnMessageMaskChanged(uint32_t)

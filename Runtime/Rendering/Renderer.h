@@ -31,6 +31,8 @@ class Renderer : public Component, public BaseRenderer
     bool ReportLayoutMismatch(uint32_t expectedBytes, uint64_t readBytes) const override;
     void OnMessageMaskChanged(uint32_t newMask) override;
     void Deactivate(int mode) override;
+    // Leaves its LOD group.
+    void ReleaseBeforeDestroy() override;
     bool HasEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
@@ -98,7 +100,9 @@ class Renderer : public Component, public BaseRenderer
     uint32_t GetSortingLayerID() const;
     uint32_t GetSortingKey() const { return m_TransformInfo.sortingKey; }
     void UpdateSortingKey();
-    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+    // The group that lists this renderer (LODGroup::AddRenderer sets it); the scene entry follows.
+    void SetLODGroup(LODGroup* group);
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
 
     // Custom properties: a sheet this renderer may write (copied first when shared).
     ShaderPropertySheet& GetOrCreateCustomProperties();

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
@@ -225,6 +226,8 @@ void Camera::ReleaseBeforeDestroy()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);
+    if (LODGroupManager* lods = GetLODGroupManagerPtr())
+        lods->RemoveCamera(this);
     Behaviour::ReleaseBeforeDestroy();
     dynamic_array<Camera*>& list = CameraList();
     auto it = std::find(list.begin(), list.end(), this);

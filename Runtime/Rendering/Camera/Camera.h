@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class Material;
 class RenderTexture;
 class Shader;
 struct CullResults;
@@ -53,6 +54,12 @@ enum CameraCullFlags : int
 RectInt RoundRectToPixels(const Rectf& rect);
 // A float pixel size as an unsigned count: clamped to [0, 2^32 - 1], NaN as 0.
 uint32_t ClampPixelSize(float value);
+
+// Clears the rectangle of the active target (by scissor) for a clear type (CameraClearFlags):
+// skybox clears depth and stencil when a sky will be drawn over the colour, everything without
+// one; solid colour everything; depth only depth and stencil; nothing nothing. colorOnly keeps
+// depth and stencil. Depth clears to 1, stencil to 0.
+void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect);
 
 class Camera : public Behaviour
 {
@@ -202,7 +209,20 @@ class Camera : public Behaviour
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
+    // The enabled Skybox component's material, else the render settings' (null: none exists yet).
+    Material* GetSkyboxMaterial() const;
     void RenderSkybox() {}
+
+    // ---- Depth textures (CameraDepthTextures.cpp) ----
+    // "SOFTPARTICLES_ON" and the depth and depth-normals textures the camera's mode (and its path)
+    // asks for, drawn from the culling results before the camera's own set-up.
+    void UpdateDepthTextures(CullResults& results);
+    void RenderDepthTexture(CullResults& results);
+    void RenderDepthNormalsTexture(CullResults& results);
+    // Both textures go back to the temporary pool.
+    void ReleaseDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
 
@@ -211,6 +231,8 @@ class Camera : public Behaviour
     void MarkProjectionDirty();
     void UpdateViewIfNeeded() const;
     void RunAfterRender(int renderFlags);
+    // The LOD masks of this camera from the LOD group manager into the results (CameraLOD.cpp).
+    void CalculateLODMasks(CullResults& results);
     bool IsInManager() const;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
@@ -245,6 +267,8 @@ class Camera : public Behaviour
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
+    RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).
@@ -264,5 +288,16 @@ class Camera : public Behaviour
 
 // Every constructed camera (for render-texture and surface release).
 const dynamic_array<Camera*>& GetCameraList();
+
+// The scripting API's static per-camera hooks, run right after the "OnPreRender" and
+// "OnPostRender" messages (never for an eye render, render flag 0x40). The pre-cull one runs
+// through the global camera pre-cull callbacks. Installed by the bindings; null: nothing runs.
+struct CameraScriptHooks
+{
+    void (*preRender)(Camera& camera) = nullptr;
+    void (*postRender)(Camera& camera) = nullptr;
+};
+void SetCameraScriptHooks(const CameraScriptHooks& hooks);
+const CameraScriptHooks& GetCameraScriptHooks();
 
 void RegisterCameraComponentClass();

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -16,7 +17,9 @@
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cmath>
@@ -94,6 +97,33 @@ struct RenderStateSnapshot
     bool sRGBWrite = false;
     int32_t currentCamera = 0;
     Matrix4x4f world, view, projection;
+    // The global camera depth textures a script render's own would otherwise replace.
+    struct GlobalTexture
+    {
+        int32_t id;
+        bool present;
+        TexturePropertyValue value;
+    } depthTextures[2] = {};
+
+    static void SaveGlobalTexture(GlobalTexture& saved, const char* name)
+    {
+        saved.id = PropertyIDFromName(name);
+        const PassContext* context = GetGlobalPassContextPtr();
+        const int at = context != nullptr ? context->properties.FindProperty(saved.id, kShaderPropTexture) : -1;
+        saved.present = at >= 0;
+        if (saved.present)
+            saved.value = context->properties.GetTextureValue(at);
+    }
+    static void RestoreGlobalTexture(const GlobalTexture& saved)
+    {
+        PassContext* context = GetGlobalPassContextPtr();
+        if (context == nullptr)
+            return;
+        if (saved.present)
+            context->properties.SetTextureRecord(saved.id, saved.value);
+        else if (context->properties.FindProperty(saved.id, kShaderPropTexture) >= 0)
+            SetGlobalTexture(*context, saved.id, nullptr);
+    }
 
     void Save(GfxDevice& device)
     {
@@ -109,6 +139,8 @@ struct RenderStateSnapshot
         world = device.GetWorldMatrix();
         view = device.GetViewMatrix();
         projection = device.GetProjectionMatrix();
+        SaveGlobalTexture(depthTextures[0], "_CameraDepthTexture");
+        SaveGlobalTexture(depthTextures[1], "_CameraDepthNormalsTexture");
     }
 
     void Restore(GfxDevice& device) const
@@ -132,6 +164,8 @@ struct RenderStateSnapshot
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(view);
         device.SetWorldMatrix(world);
+        for (const GlobalTexture& saved : depthTextures)
+            RestoreGlobalTexture(saved);
     }
 };
 } // namespace
@@ -230,6 +264,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
         p.rendererLists[kCullListScene] = {scene->GetFirstDynamicBounds(), scene->GetFirstDynamicEntry(),
                                            scene->GetDynamicCount()};
     }
+    CalculateLODMasks(results);
     CullScene(results);
     results.WaitForJobs();
     if (scene != nullptr)
@@ -285,6 +320,8 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
         SendToGameObject(*this, kOnPreRender);
         if (m_CurrentTargetTexture != targetBefore)
             SetupViewport();
+        if (GetCameraScriptHooks().preRender != nullptr)
+            GetCameraScriptHooks().preRender(*this);
         if ((hideFlags & kDontDestroyWhileRendering) == 0)
             SetHideFlags(GetHideFlags() & ~kDontDestroyWhileRendering);
         if (scene != nullptr)
@@ -299,6 +336,7 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     }
     UpdateSceneForCulling();
     m_CurrentTargetTexture = GetTargetTexture();
+    UpdateDepthTextures(results);
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
@@ -313,12 +351,19 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
 void Camera::RunAfterRender(int renderFlags)
 {
     if ((renderFlags & kRenderFlagSkipCallbacks) == 0)
+    {
         SendToGameObject(*this, kOnPostRender);
+        if (GetCameraScriptHooks().postRender != nullptr)
+            GetCameraScriptHooks().postRender(*this);
+    }
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetNegativeScaleWinding(false);
 }
 
-void Camera::CleanupAfterRendering(CullResults*) {}
+void Camera::CleanupAfterRendering(CullResults*)
+{
+    ReleaseDepthTextures();
+}
 
 void Camera::UpdateVelocity()
 {
@@ -481,19 +526,39 @@ void Camera::Clear(bool colorOnly)
 {
     if (!IsGfxDeviceCreated())
         return;
-    // No skybox material exists yet (neither the Skybox component nor the render settings): a
-    // skybox clear clears everything.
-    ColorRGBAf color = m_BackGroundColor;
-    if (GetActiveColorSpace() == 1)
+    Material* skybox = GetSkyboxMaterial();
+    ColorRGBAf color(0.0f, 0.0f, 0.0f, 0.0f);
+    uint32_t type = kCameraClearSkybox;
+    if (skybox == nullptr || m_ClearFlags != kCameraClearSkybox)
     {
-        color.r = ShaderGammaToLinear(color.r);
-        color.g = ShaderGammaToLinear(color.g);
-        color.b = ShaderGammaToLinear(color.b);
+        color = m_BackGroundColor;
+        if (GetActiveColorSpace() == 1)
+        {
+            color.r = ShaderGammaToLinear(color.r);
+            color.g = ShaderGammaToLinear(color.g);
+            color.b = ShaderGammaToLinear(color.b);
+        }
+        type = m_ClearFlags;
     }
+    ClearCameraTarget(type, color, skybox != nullptr, colorOnly, GetCameraViewportInTarget());
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    // Neither a Skybox component nor render settings with a sky material exist yet.
+    return nullptr;
+}
+
+void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect)
+{
+    // No device here clears colour together with a skybox draw: the sky covers the colour.
+    constexpr bool kClearsColorWithSkybox = false;
     uint32_t flags;
-    switch (m_ClearFlags)
+    switch (type)
     {
     case kCameraClearSkybox:
+        flags = hasSkybox && !kClearsColorWithSkybox ? kGfxClearDepthStencil : kGfxClearAll;
+        break;
     case kCameraClearSolidColor:
         flags = kGfxClearAll;
         break;
@@ -505,8 +570,10 @@ void Camera::Clear(bool colorOnly)
     }
     if (colorOnly)
         flags &= ~kGfxClearDepthStencil;
+    if (flags == 0 || !IsGfxDeviceCreated())
+        return;
     GfxDevice& device = GetGfxDevice();
-    device.SetScissorRect(RoundRectToPixels(GetCameraViewportInTarget()));
+    device.SetScissorRect(RoundRectToPixels(rect));
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     device.Clear(flags, rgba, 1.0f, 0);
     device.DisableScissor();

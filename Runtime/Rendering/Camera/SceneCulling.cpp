@@ -102,7 +102,11 @@ bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parame
     const uint32_t group = entry.flagsWord & kSceneEntryLODGroupField;
     if (group != 0 && parameters.lodMasks != nullptr)
     {
-        const uint8_t active = parameters.lodMasks[entry.lodWord & 0xFFFFu][group];
+        const uint32_t collection = entry.lodWord & 0xFFFFu;
+        if (collection >= static_cast<uint32_t>(parameters.lodCollectionCount) ||
+            group >= static_cast<uint32_t>(parameters.lodMaskCount))
+            return false;
+        const uint8_t active = parameters.lodMasks[collection][group];
         if ((active & ((entry.lodWord >> 16) & 0xFFu)) == 0)
             return false;
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderableScene.h"
 
 #include <cstddef>
@@ -67,8 +68,11 @@ struct CullingParameters
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     RendererCullList rendererLists[kCullListCount];
-    // Per level-of-detail collection, the active masks by group index; null: no group exists.
+    // Per level-of-detail collection, the active masks by group index; null: no LOD system (groups
+    // are then not tested). A collection or group index past the counts has no active level.
     const uint8_t* const* lodMasks = nullptr;
+    int32_t lodCollectionCount = 0;
+    int32_t lodMaskCount = 0; // masks per collection (the one collection's group count)
     bool shadowMaskModeIs1 = false;
     bool cullShadowCasters = false;
     bool stereo = false;
@@ -115,6 +119,10 @@ struct CullResults
         dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
         dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc)};
     int32_t renderingPath = 1;
+    // The camera's LOD choice (the manager's cache; valid until the manager's next computation for
+    // this camera) and the array behind parameters.lodMasks.
+    LODSelection lodSelection;
+    const uint8_t* lodMaskStorage[1] = {};
     bool culled = false;
     SceneCullJob* job = nullptr;
     // The render nodes and lighting state drawn from these results, built on first use.

@@ -50,6 +50,7 @@ class ManagedCameras : public QueryFixture
     {
         QueryFixture::TearDown();
         TarvoEngine::Camera::S().onPreCull = nullptr;
+        TarvoEngine::Camera::S().onPreRender = nullptr;
         TarvoEngine::Camera::S().onPostRender = nullptr;
     }
     // An active game object with a camera on the test screen.
@@ -241,6 +242,17 @@ TEST_F(ManagedCameras, CallbackListsRunTheirHandlersInSubscriptionOrder)
     GetGlobalCallbacks().cameraPreCull.Invoke(native);
     GetGlobalCallbacks().cameraPreRender.Invoke(native);
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:Eye"})) << "installed once, one call per culling";
+
+    // The render step's hooks after "OnPreRender" and "OnPostRender" reach their own lists.
+    s_Calls.clear();
+    TarvoEngine::Camera::S().onPreCull = nullptr;
+    TarvoEngine::Camera::S().onPreRender = b;
+    TarvoEngine::Camera::S().onPostRender = a;
+    ASSERT_NE(GetCameraScriptHooks().preRender, nullptr);
+    ASSERT_NE(GetCameraScriptHooks().postRender, nullptr);
+    GetCameraScriptHooks().preRender(*native);
+    GetCameraScriptHooks().postRender(*native);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"b", "a:Eye"}));
 
     // The engine finds the dispatchers by name.
     const CoreScriptingClasses& table = GetCoreScriptingClasses();

@@ -192,6 +192,17 @@ TEST_F(LODGroupManagerTest, CachesRefreshAfterAMillisecondAndIdleCamerasLoseThem
     const LODSelection s = manager.ComputeCameraLODs(At(15.0f), &first, 0.1f, 2.1);
     ASSERT_EQ(s.count, 3);
     EXPECT_EQ(s.masks[later], 2);
+    // ... also within the refresh interval: a group added after the last computation is chosen at once.
+    const int latest = manager.AddRecord(ThreeLevels());
+    EXPECT_EQ(manager.ComputeCameraLODs(At(5.0f), &first, 0.1f, 2.1005).masks[latest], 1);
+}
+
+TEST_F(LODGroupManagerTest, ANewCacheIsComputedInTheFirstMillisecondToo)
+{
+    const int group = manager.AddRecord(ThreeLevels());
+    int early = 0;
+    EXPECT_EQ(manager.ComputeCameraLODs(At(5.0f), &early, 0.1f, 0.0).masks[group], 1);
+    EXPECT_EQ(manager.ComputeCameraLODs(At(5.0f), &camera, 0.1f, 0.0005).masks[group], 1);
 }
 
 TEST(LODFade, EachRendererGetsItsShareOfTheGroupFade)

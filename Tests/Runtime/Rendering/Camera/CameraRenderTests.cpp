@@ -65,6 +65,27 @@ TEST_F(CameraRenderTest, CallbacksRunInOrderAndOnlyVisibleRenderersHearOnWillRen
                                            "Cam:OnPostRender", "Listener:OnRenderObject"));
 }
 
+TEST_F(CameraRenderTest, TheStaticScriptHooksFollowTheirMessagesAndSkipEyeRenders)
+{
+    CameraScriptHooks hooks;
+    hooks.preRender = [](Camera& c) { CameraEventLog().push_back(std::string(c.GetGameObject().GetName()) + ":pre"); };
+    hooks.postRender = [](Camera& c)
+    { CameraEventLog().push_back(std::string(c.GetGameObject().GetName()) + ":post"); };
+    ScopedGlobal<CameraScriptHooks> scope(&SetCameraScriptHooks, hooks, GetCameraScriptHooks());
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    AddRenderObjectListener("Listener");
+    EXPECT_THAT(RenderFrame(), ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:pre", "Cam:OnPostRender",
+                                           "Cam:post", "Listener:OnRenderObject"));
+
+    // An eye of a stereo pair (flag 0x40) runs neither the messages nor the hooks.
+    CameraEventLog().clear();
+    CullResults results;
+    camera->Cull(results);
+    camera->RenderCamera(results, kRenderFlagSetupViewport | kRenderFlagSkipCallbacks);
+    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull", "Listener:OnRenderObject"));
+}
+
 TEST_F(CameraRenderTest, OnRenderObjectReachesEveryListenerOnceWhileTheListChanges)
 {
     MakeCamera("Cam");
@@ -147,6 +168,49 @@ TEST_F(CameraRenderTest, ClearsStayInsideTheCameraRectangle)
     EXPECT_EQ(device.clears[0], (std::pair<uint32_t, float>{7u, 0.25f}));
     EXPECT_EQ(device.clears[1].first, 6u); // depth and stencil only
     EXPECT_THAT(device.scissors, ElementsAre(RectInt{0, 0, 1024, 768}, RectInt{512, 0, 512, 768}));
+}
+
+TEST_F(CameraRenderTest, ClearTypesChooseTheirBitsAndASkyLeavesTheColourToIt)
+{
+    const struct
+    {
+        uint32_t type;
+        bool skybox, colorOnly;
+        uint32_t flags; // 0: no clear at all
+    } cases[] = {
+        {kCameraClearSkybox, true, false, 6},  // the sky draws over the colour
+        {kCameraClearSkybox, false, false, 7}, // no sky material: a full clear
+        {kCameraClearSolidColor, true, false, 7},
+        {kCameraClearDepthOnly, false, false, 6},
+        {kCameraClearNothing, false, false, 0},
+        {kCameraClearSolidColor, false, true, 1},
+        {kCameraClearDepthOnly, false, true, 0},
+        {kCameraClearSkybox, true, true, 0},
+        {9, false, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        device.clears.clear();
+        device.scissors.clear();
+        ClearCameraTarget(c.type, ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f), c.skybox, c.colorOnly,
+                          Rectf{10.2f, 20.0f, 100.0f, 50.0f});
+        if (c.flags == 0)
+        {
+            EXPECT_TRUE(device.clears.empty()) << "type " << c.type;
+            continue;
+        }
+        ASSERT_EQ(device.clears.size(), 1u) << "type " << c.type;
+        EXPECT_EQ(device.clears[0].first, c.flags) << "type " << c.type;
+        EXPECT_EQ(device.clears[0].second, 0.5f);
+        EXPECT_THAT(device.scissors, ElementsAre(RectInt{10, 20, 100, 50}));
+    }
+    // No camera has a sky material yet: a skybox camera clears fully with its background.
+    Camera* camera = MakeCamera("Cam");
+    EXPECT_EQ(camera->GetSkyboxMaterial(), nullptr);
+    device.clears.clear();
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.0f, 0.0f, 1.0f));
+    camera->Clear();
+    EXPECT_THAT(device.clears, ElementsAre(std::pair<uint32_t, float>{7u, 0.25f}));
 }
 
 TEST_F(CameraRenderTest, AScriptRenderSetsTheCameraViewportAndRestoresTheDevice)

@@ -3,6 +3,7 @@
 // without; a material with instancing variants applies its pass with "INSTANCING_ON".
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
@@ -112,6 +113,23 @@ class ForwardLoopLiveTest : public ShaderLiveGLESTest
         return draws;
     }
 
+    // The depth pass over every box: entries collected and draws made.
+    std::pair<uint32_t, uint32_t> DepthPassDraws(uint32_t passFlags = 0)
+    {
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+        results.AllocateVisibleLists();
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+        results.visible[kCullListScene].count = static_cast<int32_t>(m_Entries.size());
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        Matrix4x4f view;
+        view.SetIdentity();
+        const uint32_t before = D().GetFrameStats().renderThread.drawCalls;
+        const DepthPassStats stats = RenderDepthPass(*scene, view, ReplacementInfo(), passFlags);
+        return {stats.entries, D().GetFrameStats().renderThread.drawCalls - before};
+    }
+
     bool m_MadeContext = false;
     Material* m_Material = nullptr;
     Mesh* m_Mesh = nullptr;
@@ -157,4 +175,34 @@ TEST_F(ForwardLoopLiveTest, AnInstancedMaterialAppliesItsPassWithInstancingOn)
     EXPECT_FALSE(batcher.GetAppliedKeywords().IsEnabled(kKeywordInstancingOn));
     data->Release(kMemMaterial);
     DestroySingleObject(material);
+}
+
+TEST_F(ForwardLoopLiveTest, TheDepthPassDrawsTheShadowCasterPassOfOpaqueObjectsOnly)
+{
+    // Without a shadow-caster pass nothing is drawn.
+    EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching), (std::pair<uint32_t, uint32_t>{0, 0}));
+
+    TestShaderBuilder builder("Test/Caster");
+    SerializedPass forward = MakeTestPass("Forward", "ForwardBase");
+    builder.AddProgramPair(forward, kColorGLSL);
+    SerializedPass caster = MakeTestPass("Caster", "ShadowCaster");
+    builder.AddProgramPair(caster, kColorGLSL);
+    builder.AddSubShader({forward, caster});
+    m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
+    m_Material->SetShader(m_Shaders.back());
+    // A vertex layout of this test's own: vertex formats keep the declarations of the device that
+    // first drew them, and other tests of this suite make devices of their own (for the same
+    // reason the dynamic batches, whose layout the first test used, are left out).
+    std::vector<ColorRGBA32> colors(8, ColorRGBA32(255, 255, 255, 255));
+    m_Mesh->SetColors32(colors.data(), colors.size());
+    EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching), (std::pair<uint32_t, uint32_t>{200, 200}));
+
+    // Shadows-only renderers and transparent queues stay out.
+    for (size_t i = 0; i < 50; ++i)
+        dynamic_cast<MeshRenderer*>(const_cast<BaseRenderer*>(m_Entries[i].renderer))->SetShadowCastingMode(3);
+    EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching).first, 150u);
+    m_Material->SetRenderQueue(2501);
+    EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching), (std::pair<uint32_t, uint32_t>{0, 0}));
+    m_Material->SetRenderQueue(2500);
+    EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching).first, 150u);
 }

@@ -117,6 +117,67 @@ TEST(SceneCulling, ResultsDoNotDependOnTheWorkerCountAndMatchThePerEntryTests)
     }
 }
 
+TEST(SceneCulling, LODGroupsCullByTheCamerasActiveMasksOnAnyWorkerCount)
+{
+    // A third of the entries in groups 1-70 of collection 0 (groups 64-70 have no mask: past the
+    // camera's count), each showing in random levels; the camera's active masks are random too.
+    RandomScene scene(20000, 11);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> group(1, 70), mask(0, 255), roll(0, 2);
+    for (SceneEntry& e : scene.entries)
+        if (roll(random) == 0)
+        {
+            e.flagsWord |= static_cast<uint32_t>(group(random));
+            e.lodWord = static_cast<uint32_t>(mask(random)) << 16;
+        }
+    std::vector<uint8_t> active(64);
+    for (uint8_t& m : active)
+        m = static_cast<uint8_t>(mask(random));
+    active[0] = 0;
+    const uint8_t* collections[1] = {active.data()};
+    const auto cull = [&](unsigned workers)
+    {
+        ScopedJobSystem jobs(workers);
+        CullResults results;
+        CameraParameters(results.parameters, kLayerCullSpherical);
+        results.parameters.lodMasks = collections;
+        results.parameters.lodCollectionCount = 1;
+        results.parameters.lodMaskCount = static_cast<int32_t>(active.size());
+        results.parameters.rendererLists[kCullListScene] = {scene.bounds.data(), scene.entries.data(),
+                                                            scene.entries.size()};
+        CullScene(results);
+        results.WaitForJobs();
+        const VisibleIndexList& list = results.visible[kCullListScene];
+        return std::vector<int32_t>(list.indices, list.indices + list.count);
+    };
+    const std::vector<int32_t> serial = cull(0);
+    EXPECT_EQ(serial, cull(4));
+    size_t grouped = 0, droppedByLevel = 0;
+    for (int32_t i : serial)
+    {
+        const SceneEntry& e = scene.entries[static_cast<size_t>(i)];
+        const uint32_t g = e.flagsWord & kSceneEntryLODGroupField;
+        if (g == 0)
+            continue;
+        ++grouped;
+        ASSERT_LT(g, 64u) << "groups past the masks are never visible";
+        EXPECT_NE(active[g] & (e.lodWord >> 16), 0u);
+    }
+    CullingParameters p;
+    CameraParameters(p, kLayerCullSpherical);
+    for (size_t i = 0; i < scene.entries.size(); ++i)
+    {
+        const SceneEntry& e = scene.entries[i];
+        const uint32_t g = e.flagsWord & kSceneEntryLODGroupField;
+        if (g != 0 && PassesBaseCullTest(e, p) && IntersectAABBPlanes(scene.bounds[i], p.cullingPlanes, 6) &&
+            PassesLayerDistanceTest(e, scene.bounds[i], p) &&
+            (g >= active.size() || (active[g] & (e.lodWord >> 16)) == 0))
+            ++droppedByLevel;
+    }
+    EXPECT_GT(grouped, 20u);
+    EXPECT_GT(droppedByLevel, 20u) << "seen by the camera but at a level it does not show";
+}
+
 TEST(SceneCulling, LayerDistancesPlanarAndSpherical)
 {
     // Entries straight ahead at 10 and 100 units, on layers 0 and 1.

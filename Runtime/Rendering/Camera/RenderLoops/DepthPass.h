@@ -1,0 +1,46 @@
+#pragma once
+// Two small loops over the whole node queue of a shared renderer scene, one shader pass per
+// material slot and nothing else: the depth pass draws the shadow-caster pass of every opaque
+// object (queue 2500 at most, not shadows only) and the replacement pass draws every pass of the
+// replacement shader's sub-shader whose tag value matches the material's. Entries are collected
+// on the main thread, sorted on a job and drawn as one slice through the device's asynchronous
+// path, like the forward loop. The caller has set the target, viewport and projection.
+#include "Runtime/Core/Math/Matrix4x4.h"
+
+#include <cstdint>
+
+class SharedRendererScene;
+class Shader;
+
+enum DepthPassFlags : uint32_t
+{
+    kDepthPassNoDynamicBatching = 1u << 0,
+};
+
+// Draw counts of one pass run (entries collected, for tests and statistics).
+struct DepthPassStats
+{
+    uint32_t entries = 0;
+};
+
+// The replacement shader (null: the material's own, its active sub-shader) and its tag name ID.
+struct ReplacementInfo
+{
+    Shader* shader = nullptr;
+    int32_t tag = 0;
+};
+
+// The sub-shader of the shader to use for a material slot: without a replacement the material
+// shader's active one; with one and tag 0 or less sub-shader 0; else the replacement's sub-shader
+// whose tag value equals the material's (its own override first, then its shader's), -1 for none.
+int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue);
+
+DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix,
+                               const ReplacementInfo& replacement, uint32_t passFlags);
+DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix, Shader& shader,
+                                     int32_t tag);
+
+// The 64-bit order of a depth or replacement entry (statically batched meshes together, then
+// coarse front-to-back depth buckets, then the mesh, sub-mesh and material).
+uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMeshCount, int32_t materialID, float depth,
+                          int subShaderIndex);
