@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/Camera/Lights/ActiveLights.h"
 #include "Runtime/Rendering/RenderableScene.h"
 
 #include <cstddef>
@@ -117,6 +118,8 @@ struct CullResults
     int32_t renderingPath = 1;
     bool culled = false;
     SceneCullJob* job = nullptr;
+    // The lights that matter for this view (filled when lights are culled).
+    ActiveLights activeLights;
     // The render nodes and lighting state drawn from these results, built on first use.
     SharedRendererScene* sharedScene = nullptr;
 };

@@ -1,0 +1,14 @@
+#pragma once
+// The camera's share of lighting: light culling from its culling parameters into its culling
+// results, and the per-object light lists of a shared renderer scene.
+class Camera;
+struct CullResults;
+class SharedRendererScene;
+
+// Main thread, after the scene culling of `results`.
+void CullCameraLights(const Camera& camera, CullResults& results);
+// Copies the results' active lights into the scene and schedules the scene's per-object lists
+// (the scene's fence; the scene waits for it before it is freed).
+void PrepareSceneLights(CullResults& results, SharedRendererScene& scene);
+// The quality level's pixel light budget (4 without quality settings).
+int GetPixelLightBudget();
