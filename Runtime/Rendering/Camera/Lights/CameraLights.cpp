@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
@@ -29,9 +30,18 @@ void CullCameraLights(const Camera& camera, CullResults& results)
 
 void PrepareSceneLights(CullResults& results, SharedRendererScene& scene)
 {
+    if (LightmapSettings* settings = GetLightmapSettingsUnchecked())
+        scene.lightmaps = &settings->AcquireSharedData();
     scene.activeLights.CopyFrom(results.activeLights);
     AssignObjectLights(results.renderingPath, scene.renderNodeQueue.GetNodes(), scene.renderNodeQueue.GetSize(),
                        scene.activeLights, scene.objectLights, scene.objectLightsFence);
+}
+
+void ReleaseSceneLightmaps(SharedRendererScene& scene)
+{
+    if (scene.lightmaps != nullptr)
+        scene.lightmaps->Release(kMemDefault);
+    scene.lightmaps = nullptr;
 }
 
 int GetPixelLightBudget()

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
+#include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -298,6 +299,8 @@ void ForwardDrawJob(void* record, void*)
             else if (node.lodFade > 0.0f)
                 passState.keywords.Enable(kKeywordLODFadeCrossfade);
             batcher.SetWorldTransformSign(negative);
+            SetupLightmaps(device, context.sharedScene->lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                           passState.keywords);
             if (forwardBase)
             {
                 SetupBasePassLights(device, lights, passState.keywords);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class Camera;
+class SharedLightmapSettingsData;
 
 // A root sorting group's record as the loops read it.
 struct SortingGroupRecord
@@ -46,6 +47,8 @@ class SharedRendererScene : public ThreadSharedObject
     ActiveLights activeLights;
     ObjectLightLists objectLights;
     JobFence objectLightsFence;
+    // The active scene's lightmaps as the scene was built (one reference; null without settings).
+    SharedLightmapSettingsData* lightmaps = nullptr;
 };
 
 enum TransparencySortMode : int32_t

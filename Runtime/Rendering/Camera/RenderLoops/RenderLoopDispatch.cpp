@@ -28,6 +28,7 @@ SharedRendererScene::SharedRendererScene()
 SharedRendererScene::~SharedRendererScene()
 {
     WaitForJobFence(objectLightsFence);
+    ReleaseSceneLightmaps(*this);
     renderNodeQueue.Reset();
     secondNodeQueue.Reset();
 }

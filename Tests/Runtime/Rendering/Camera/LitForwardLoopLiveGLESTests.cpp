@@ -2,12 +2,18 @@
 // sphere under a directional light (the base pass's main light) and a point light (one additive
 // pass) with the lit shader the data generator writes, compared at five pixels with the shader's
 // formula evaluated on the exact sphere; and the same with the point light's culling mask leaving
-// out the sphere's layer, where only the directional light and the ambient remain.
+// out the sphere's layer, where only the directional light and the ambient remain. A quad with
+// lightmap index 0 of a flat 4 x 4 lightmap shows the lightmap's colour, decoded by its shader.
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/ImmediateDrawingLiveSupport.h"
 
@@ -236,4 +242,105 @@ TEST_F(LitForwardLoopLiveTest, ASphereUnderADirectionalAndAPointLightMatchesTheS
     Draw();
     ExpectFivePixels(false);
     ExpectNear(Pixel(40, 40), sun, "nearest the point light, masked out");
+}
+
+namespace
+{
+// The lightmap at the first texture coordinates under the lightmap scale-offset, decoded as double
+// low dynamic range (twice the stored colour).
+const char* const kLightmappedGLSL = "#ifdef VERTEX\n"
+                                     "#version 300 es\n"
+                                     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                     "uniform highp mat4 tarvo_MatrixVP;\n"
+                                     "uniform highp vec4 tarvo_LightmapST;\n"
+                                     "in highp vec4 _glesVertex;\n"
+                                     "in highp vec4 _glesMultiTexCoord0;\n"
+                                     "out highp vec2 uv;\n"
+                                     "void main() {\n"
+                                     "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                     "  uv = _glesMultiTexCoord0.xy * tarvo_LightmapST.xy + tarvo_LightmapST.zw;\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "#version 300 es\n"
+                                     "uniform lowp sampler2D tarvo_Lightmap;\n"
+                                     "in highp vec2 uv;\n"
+                                     "out mediump vec4 color;\n"
+                                     "void main() { color = vec4(2.0 * texture(tarvo_Lightmap, uv).rgb, 1.0); }\n"
+                                     "#endif\n";
+} // namespace
+
+TEST_F(ImmediateDrawingLiveTest, AQuadWithLightmapZeroShowsTheLightmapsDecodedColour)
+{
+    const uint8_t stored[3] = {40, 90, 60};
+    auto* lightmap =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    lightmap->ResetDefaults();
+    ASSERT_TRUE(lightmap->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    uint8_t* pixels = lightmap->GetCPUImage()->GetData();
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 4; ++c)
+            pixels[i * 4 + c] = c < 3 ? stored[c] : 255;
+    lightmap->UpdateImageData();
+    auto* settings = static_cast<LightmapSettings*>(
+        Object::Produce(TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->ResetDefaults();
+    dynamic_array<LightmapData> lightmaps(1, kMemTempAlloc);
+    lightmaps[0].m_Lightmap = PPtr<Texture2D>(lightmap);
+    settings->SetLightmaps(lightmaps);
+    {
+        ScopedManager slot(kLightmapSettings, settings);
+        Material* material = NewMaterial(LiveShader("Test/Lightmapped", kLightmappedGLSL));
+        ASSERT_NE(nullptr, material);
+        // The unit square's middle, position and first texture coordinates.
+        auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->ResetDefaults();
+        const Vector3f corners[4] = {{0.2f, 0.2f, 0}, {0.8f, 0.2f, 0}, {0.8f, 0.8f, 0}, {0.2f, 0.8f, 0}};
+        const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh->SetVertices(corners, 4);
+        mesh->SetUVs(0, uvs, 2, 4);
+        ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+        mesh->RecalculateBounds();
+        GameObject* go = MakeGameObject("Lightmapped", false);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, material->GetInstanceID());
+        TransformInfo& info = renderer->GetTransformInfo();
+        info.worldMatrix.SetIdentity();
+        info.transformType = 1;
+        info.lightmapIndex = 0;
+        info.localAABB = info.worldAABB = AABB(Vector3f(0.5f, 0.5f, 0), Vector3f(0.3f, 0.3f, 0));
+        SceneEntry entry{renderer, 0, -1, 0, 0};
+        AABB bounds = AABB::Zero();
+
+        ClearAll(0, 0, 0);
+        GLLoadOrtho(D());
+        {
+            CullResults results;
+            results.parameters.rendererLists[kCullListScene] = {&bounds, &entry, 1};
+            results.parameters.worldToCamera.SetIdentity();
+            results.AllocateVisibleLists();
+            results.visible[kCullListScene].indices[0] = 0;
+            results.visible[kCullListScene].count = 1;
+            SharedRendererScene* scene = SharedRendererScene::Build(results);
+            ASSERT_NE(nullptr, scene->lightmaps);
+            RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+            scene->Retain();
+            context->sharedScene = scene;
+            context->nodeQueue = &scene->renderNodeQueue;
+            context->viewMatrix.SetIdentity();
+            BuildRenderObjectRecords(*context);
+            ASSERT_EQ(1u, context->opaqueObjects.size());
+            RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
+            context->Release();
+        }
+        ExpectNear(Pixel(32, 32), LivePixel{80, 180, 120}, "the lightmap, decoded");
+        ExpectNear(Pixel(4, 4), LivePixel{0, 0, 0}, "beside the quad");
+        DestroyGameObjectTree(go);
+        DestroySingleObject(mesh);
+    }
+    DestroySingleObject(settings);
+    DestroySingleObject(lightmap);
 }
