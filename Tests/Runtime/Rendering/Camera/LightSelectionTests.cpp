@@ -1,13 +1,17 @@
 // Light culling (order and counts of the active lights, fading outside the planes, worker-count
 // independence), per-object light lists (which lights touch which node, importance order, the
-// off-screen bit, the same lists with and without workers) and the forward selection of pixel,
-// vertex and SH lights with its cross-fades.
+// off-screen bit, the same lists with and without workers), the forward selection of pixel,
+// vertex and SH lights with its cross-fades, and the lightmap and shadow-mask pass set-up.
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/Lights/ObjectLights.h"
+#include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -346,4 +350,53 @@ TEST(ForwardLights, WorldToLightMatrices)
     EXPECT_NEAR(p.x, 1.0f, 1e-6f) << "one range away is 1";
     SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 4);
     EXPECT_FALSE(CalculateWorldToLightMatrix(*sun, m)) << "no cookie: nothing written";
+}
+
+TEST(PassLighting, LightmapKeywordsTexturesAndTheShadowMaskSelector)
+{
+    GfxDeviceNull device;
+    ShaderKeywordSet keywords;
+    int lightmapSlot = -1, selector = -1;
+    ASSERT_TRUE(IsTextureParamName("tarvo_Lightmap", &lightmapSlot));
+    ASSERT_TRUE(IsVectorParamName("tarvo_OcclusionMaskSelector", &selector));
+    const int lightmapOn = ShaderKeywordRegistry::GetIndex("LIGHTMAP_ON");
+    const int dynamicOn = ShaderKeywordRegistry::GetIndex("DYNAMICLIGHTMAP_ON");
+    const int combined = ShaderKeywordRegistry::GetIndex("DIRLIGHTMAP_COMBINED");
+    // No settings: no texture, but the keywords follow the indices.
+    SetupLightmaps(device, nullptr, 0xFFFE, 0, keywords);
+    EXPECT_FALSE(keywords.IsEnabled(lightmapOn));
+    EXPECT_TRUE(keywords.IsEnabled(dynamicOn));
+    EXPECT_FALSE(keywords.IsEnabled(combined)) << "no directional mode without settings";
+    SetupLightmaps(device, nullptr, 0, 0xFFFF, keywords);
+    EXPECT_TRUE(keywords.IsEnabled(lightmapOn));
+    EXPECT_FALSE(keywords.IsEnabled(dynamicOn));
+    EXPECT_EQ(device.GetBuiltinParamValues().textures[lightmapSlot][0], 0) << "an index past the array binds nothing";
+
+    // A record that expects 2D refuses a cube map loudly but keeps it.
+    device.GetBuiltinParamValues().textures[lightmapSlot][2] = 2;
+    {
+        ConsoleCapture console;
+        SetBuiltinTexture(device, lightmapSlot, 77, 4, 0);
+        EXPECT_NE(console.Text().find("Error assigning cubemap texture to 2D texture property 'tarvo_Lightmap': "
+                                      "Dimensions must match"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(device.GetBuiltinParamValues().textures[lightmapSlot][0], 77);
+
+    struct Case
+    {
+        int32_t channel;
+        float expected[4];
+    } cases[] = {{2, {0, 0, 1, 0}}, {0, {1, 0, 0, 0}}, {7, {1, 0, 0, 0}}, {-3, {1, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        SharedLightData light;
+        light.m_BakingOutput.lightmappingMask = 0x8 | 0x4; // in the shadow mask
+        light.m_BakingOutput.occlusionMaskChannel = c.channel;
+        float* v = device.GetBuiltinParamValues().vectors[selector];
+        v[0] = 1, v[1] = v[2] = v[3] = 0;
+        SetupMixedLightingForLight(device, true, light, keywords);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(v[k], c.expected[k]) << "channel " << c.channel << " component " << k;
+    }
 }
