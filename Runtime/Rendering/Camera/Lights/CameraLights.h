@@ -7,8 +7,8 @@ class SharedRendererScene;
 
 // Main thread, after the scene culling of `results`.
 void CullCameraLights(const Camera& camera, CullResults& results);
-// Takes the active lightmap snapshot, copies the results' active lights into the scene and schedules the scene's per-object lists
-// (the scene's fence; the scene waits for it before it is freed).
+// Takes the active lightmap snapshot, copies the results' active lights into the scene and schedules the scene's
+// per-object lists (the scene's fence; the scene waits for it before it is freed).
 void PrepareSceneLights(CullResults& results, SharedRendererScene& scene);
 // Gives back the scene's lightmap snapshot.
 void ReleaseSceneLightmaps(SharedRendererScene& scene);

@@ -114,8 +114,8 @@ void SetupLightmaps(GfxDevice& device, const SharedLightmapSettingsData* lightma
     }
 }
 
-void SetupShadowMask(GfxDevice& device, bool usesShadowMask, const SharedLightmapSettingsData* lightmaps,
-                     uint16_t s, ShaderKeywordSet& keywords)
+void SetupShadowMask(GfxDevice& device, bool usesShadowMask, const SharedLightmapSettingsData* lightmaps, uint16_t s,
+                     ShaderKeywordSet& keywords)
 {
     const LightmapTextureIDs* entry = lightmaps != nullptr ? lightmaps->GetLightmap(s) : nullptr;
     const uint32_t white = GetWhiteTexture() != nullptr ? GetWhiteTexture()->GetTextureID().m_ID : 0;
