@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/Lights/ObjectLights.h"
@@ -399,4 +400,60 @@ TEST(PassLighting, LightmapKeywordsTexturesAndTheShadowMaskSelector)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(v[k], c.expected[k]) << "channel " << c.channel << " component " << k;
     }
+}
+
+// Run under the tsan preset: light-list jobs read the lights' shared records on four workers while
+// the main thread changes every light (each change copies the record the jobs hold), round after
+// round; the lists always equal the ones made before the changes.
+TEST(LightSelectionStress, LightsChangeWhileTheirListsAreBuiltOnFourWorkers)
+{
+    std::vector<Light*> lights;
+    for (int i = 0; i < 32; ++i)
+    {
+        auto* light = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+        light->ResetDefaults();
+        SharedLightData& d = light->GetWritableLightData();
+        d.m_Type = i % 4 == 0 ? kLightSpot : kLightPoint;
+        const Vector3f p(static_cast<float>(i % 8) * 4.0f - 16.0f, 0.0f, 10.0f + static_cast<float>(i / 8) * 5.0f);
+        Matrix4x4f toWorld, toLight;
+        toWorld.SetTranslate(p);
+        toLight.SetTranslate(-p);
+        d.UpdateMatrices(toWorld, toLight);
+        light->SetRange(6.0f);
+        lights.push_back(light);
+    }
+    std::vector<RenderNode> nodes;
+    for (int i = 0; i < 3000; ++i)
+        nodes.push_back(BoxNode(Vector3f(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i % 7) - 3.0f,
+                                         static_cast<float>(i % 50) - 5.0f)));
+    LightWorkerScope workers(4);
+    for (int round = 0; round < 10; ++round)
+    {
+        std::vector<SharedLightData*> held;
+        for (Light* light : lights)
+            held.push_back(light->AcquireLightData());
+        ActiveLights active;
+        CullLightRecords(FrontCamera(), held.data(), static_cast<int>(held.size()), active);
+        ObjectLightLists before, during;
+        JobFence fence;
+        AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, before, fence);
+        WaitForJobFence(fence);
+        AssignObjectLights(1, nodes.data(), static_cast<int>(nodes.size()), active, during, fence);
+        for (Light* light : lights)
+        {
+            light->SetIntensity(1.0f + static_cast<float>(round));
+            light->SetRange(2.0f + static_cast<float>(round));
+        }
+        WaitForJobFence(fence);
+        ASSERT_EQ(before.pairs.size(), during.pairs.size());
+        for (size_t i = 0; i < before.pairs.size(); ++i)
+            ASSERT_EQ(before.pairs[i].importance, during.pairs[i].importance);
+        for (SharedLightData* d : held)
+        {
+            EXPECT_FLOAT_EQ(d->m_Range, round == 0 ? 6.0f : 1.0f + static_cast<float>(round));
+            d->Release();
+        }
+    }
+    for (Light* light : lights)
+        DestroySingleObject(light);
 }
