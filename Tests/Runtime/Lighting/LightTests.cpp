@@ -479,3 +479,20 @@ TEST_F(LightTest, AnimatedSettingsGoThroughTheCopyOnWriteSetters)
     CleanupLightAnimationBinding();
     EXPECT_EQ(GetAnimationBinding(kLightAnimationBindingKind), nullptr);
 }
+
+TEST_F(LightTest, TheLinearIntensitySwitchRecomputesEveryLight)
+{
+    Light* enabled = NewLight();
+    Light* loose = NewLooseLight();
+    for (Light* light : {enabled, loose})
+    {
+        light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        light->SetIntensity(2.0f);
+        EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
+    }
+    SetLightsUseLinearIntensity(true);
+    for (Light* light : {enabled, loose})
+        EXPECT_NEAR(light->GetLightData().finalColor.r, 0.4280f, 1e-4f);
+    SetLightsUseLinearIntensity(false);
+    EXPECT_FLOAT_EQ(loose->GetLightData().finalColor.r, 1.0f);
+}
