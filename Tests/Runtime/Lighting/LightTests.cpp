@@ -342,10 +342,12 @@ TEST_F(LightTest, OlderVersionsAreConverted)
         writer.TransferRoot(old, "Light");
         static int s_ColorSpace;
         s_ColorSpace = c.colorSpace;
-        SetActiveColorSpaceSource([]() { return s_ColorSpace; });
         Light* read = NewLooseLight();
-        ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
-        SetActiveColorSpaceSource(nullptr);
+        {
+            ScopedGlobal<int (*)()> space(
+                &SetActiveColorSpaceSource, []() { return s_ColorSpace; }, nullptr);
+            ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
+        }
         const SharedLightData& d = read->GetLightData();
         EXPECT_FLOAT_EQ(d.m_CookieSize, c.cookieSize) << c.name;
         EXPECT_FLOAT_EQ(d.m_Intensity, c.intensity) << c.name;
@@ -490,9 +492,10 @@ TEST_F(LightTest, TheLinearIntensitySwitchRecomputesEveryLight)
         light->SetIntensity(2.0f);
         EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
     }
-    SetLightsUseLinearIntensity(true);
-    for (Light* light : {enabled, loose})
-        EXPECT_NEAR(light->GetLightData().finalColor.r, 0.4280f, 1e-4f);
-    SetLightsUseLinearIntensity(false);
+    {
+        ScopedGlobal<bool> linear(&SetLightsUseLinearIntensity, true, false);
+        for (Light* light : {enabled, loose})
+            EXPECT_NEAR(light->GetLightData().finalColor.r, 0.4280f, 1e-4f);
+    }
     EXPECT_FLOAT_EQ(loose->GetLightData().finalColor.r, 1.0f);
 }
