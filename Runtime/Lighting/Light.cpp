@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Modules/GenericPropertyBinding.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -414,8 +416,148 @@ template <typename TransferFunction> void Light::Transfer(TransferFunction& tran
 
 TARVO_IMPLEMENT_TRANSFERS(Light)
 
+namespace
+{
+GenericPropertyBinding* g_LightBinding = nullptr;
+
+Light* AsLight(Object* target)
+{
+    return target != nullptr && target->IsDerivedFrom<Light>() ? static_cast<Light*>(target) : nullptr;
+}
+
+// Reads and writes of the animatable settings; writers copy the record first, as every writer does.
+template <int Channel> float GetColorChannel(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().m_Color[Channel] : 0.0f;
+}
+template <int Channel> void SetColorChannel(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+    {
+        ColorRGBAf c = l->GetLightData().m_Color;
+        c[Channel] = v;
+        l->SetColor(c);
+    }
+}
+float GetIntensity(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().m_Intensity : 0.0f;
+}
+void SetIntensityValue(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->SetIntensity(v);
+}
+float GetRangeValue(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().GetEffectiveRange() : 0.0f;
+}
+void SetRangeValue(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->SetRange(v);
+}
+float GetSpotAngleValue(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().m_SpotAngle : 0.0f;
+}
+void SetSpotAngleValue(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->SetSpotAngle(v);
+}
+float GetCookieSize(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().m_CookieSize : 0.0f;
+}
+void SetCookieSize(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+    {
+        l->GetWritableLightData().m_CookieSize = v;
+        l->CheckConsistency();
+        l->Precalc();
+    }
+}
+float GetDrawHalo(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr && l->GetLightData().m_DrawHalo ? 1.0f : 0.0f;
+}
+void SetDrawHalo(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->GetWritableLightData().m_DrawHalo = v > 0.001f || v < -0.001f;
+}
+// The stored float read as a switch: 1 when non-zero (its curve is a bool curve).
+float GetTemperatureSwitch(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr && l->GetLightData().m_ColorTemperature != 0.0f ? 1.0f : 0.0f;
+}
+void SetTemperatureSwitch(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->GetWritableLightData().m_ColorTemperature = v > 0.001f || v < -0.001f ? 1.0f : 0.0f;
+}
+template <float LightShadowSettings::*Field> float GetShadowValue(Object* t)
+{
+    Light* l = AsLight(t);
+    return l != nullptr ? l->GetLightData().m_Shadows.*Field : 0.0f;
+}
+template <float LightShadowSettings::*Field> void SetShadowValue(Object* t, float v)
+{
+    if (Light* l = AsLight(t))
+        l->GetWritableLightData().m_Shadows.*Field = v;
+}
+
+} // namespace
+
+void RegisterLightAnimationBinding()
+{
+    if (GetAnimationModule() == nullptr || g_LightBinding != nullptr)
+        return;
+    g_LightBinding = TARVO_NEW(GenericPropertyBinding, kMemAnimation)();
+    GenericPropertyBinding& b = *g_LightBinding;
+    const void* f = TypeOf<float>();
+    b.RegisterProperty("m_Color.r", f, &GetColorChannel<0>, &SetColorChannel<0>);
+    b.RegisterProperty("m_Color.g", f, &GetColorChannel<1>, &SetColorChannel<1>);
+    b.RegisterProperty("m_Color.b", f, &GetColorChannel<2>, &SetColorChannel<2>);
+    b.RegisterProperty("m_Color.a", f, &GetColorChannel<3>, &SetColorChannel<3>);
+    b.RegisterProperty("m_CookieSize", f, &GetCookieSize, &SetCookieSize);
+    b.RegisterProperty("m_DrawHalo", TypeOf<bool>(), &GetDrawHalo, &SetDrawHalo);
+    b.RegisterProperty("m_Intensity", f, &GetIntensity, &SetIntensityValue);
+    b.RegisterProperty("m_Range", f, &GetRangeValue, &SetRangeValue);
+    b.RegisterProperty("m_Shadows.m_Strength", f, &GetShadowValue<&LightShadowSettings::m_Strength>,
+                       &SetShadowValue<&LightShadowSettings::m_Strength>);
+    b.RegisterProperty("m_Shadows.m_Bias", f, &GetShadowValue<&LightShadowSettings::m_Bias>,
+                       &SetShadowValue<&LightShadowSettings::m_Bias>);
+    b.RegisterProperty("m_Shadows.m_NormalBias", f, &GetShadowValue<&LightShadowSettings::m_NormalBias>,
+                       &SetShadowValue<&LightShadowSettings::m_NormalBias>);
+    b.RegisterProperty("m_Shadows.m_NearPlane", f, &GetShadowValue<&LightShadowSettings::m_NearPlane>,
+                       &SetShadowValue<&LightShadowSettings::m_NearPlane>);
+    b.RegisterProperty("m_SpotAngle", f, &GetSpotAngleValue, &SetSpotAngleValue);
+    b.RegisterProperty("m_ColorTemperature", TypeOf<bool>(), &GetTemperatureSwitch, &SetTemperatureSwitch);
+    RegisterAnimationBinding(TypeOf<Light>(), kLightAnimationBindingKind, g_LightBinding);
+}
+
+void CleanupLightAnimationBinding()
+{
+    if (g_LightBinding == nullptr)
+        return;
+    UnregisterAnimationBinding(kLightAnimationBindingKind, g_LightBinding);
+    TARVO_DELETE(g_LightBinding, kMemAnimation);
+    g_LightBinding = nullptr;
+}
+
 void Light::InitializeClass()
 {
+    RegisterLightAnimationBinding();
     GetMessageHandler().RegisterMessageCallback(TypeOf<Light>(), kOnTransformChanged, &OnLightTransformChanged,
                                                 nullptr);
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
@@ -424,6 +566,7 @@ void Light::InitializeClass()
 
 void Light::CleanupClass()
 {
+    CleanupLightAnimationBinding();
     if (g_LightList != nullptr)
     {
         TARVO_DELETE(g_LightList, kMemRenderer);

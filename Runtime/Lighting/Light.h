@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The binding kind of the light's animatable settings (colour channels, intensity, range, spot
+// angle, cookie size, halo, shadow strength and biases, near plane, the temperature switch).
+constexpr int kLightAnimationBindingKind = 25;
+
 class Light : public Behaviour
 {
     TARVO_DECLARE_OBJECT_CLASS(Light, Behaviour)
@@ -78,6 +82,11 @@ class Light : public Behaviour
 
 // The lights of the light list in order (enabled lights on active game objects).
 IntrusiveList<Light>& GetLightList();
+
+// The animatable settings' binding (kind 25), made at class start-up when the animation module
+// runs; nothing without it.
+void RegisterLightAnimationBinding();
+void CleanupLightAnimationBinding();
 
 // The graphics settings' switch for linear light intensities; a change re-runs every light's
 // precalculation.

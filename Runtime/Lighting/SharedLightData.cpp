@@ -214,6 +214,19 @@ float GetLightImportance(const SharedLightData& light)
     return light.m_Intensity * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
 }
 
+int32_t GetCustomShadowMapSize(int32_t customResolution, int32_t limit)
+{
+    if (customResolution <= 0 || limit <= 0)
+        return 0;
+    const int64_t clamped = std::min<int64_t>(customResolution, limit);
+    int64_t size = 1;
+    while (size < clamped)
+        size <<= 1;
+    while (size > limit)
+        size >>= 1;
+    return static_cast<int32_t>(size);
+}
+
 int FindMostImportantLight(const SharedLightData* const* lights, int count)
 {
     int best = -1;

@@ -139,6 +139,9 @@ int32_t GetLightBakeUsage(const SharedLightData& light);
 bool IsLightRenderable(const SharedLightData& light, uint32_t layerMask);
 // intensity x luminance of the colour.
 float GetLightImportance(const SharedLightData& light);
+// A light's custom shadow-map size: 0 for none (a value <= 0); else the value clamped to `limit`
+// first, then rounded up to a power of two in 64 bits, never above `limit`'s largest power of two.
+int32_t GetCustomShadowMapSize(int32_t customResolution, int32_t limit);
 // The index of the most important light (importance x16 with shadows; render mode 2 skipped;
 // the first of equals), -1 for none.
 int FindMostImportantLight(const SharedLightData* const* lights, int count);

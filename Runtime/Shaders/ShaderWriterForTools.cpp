@@ -184,10 +184,26 @@ void SetAlphaBlendState(SerializedShaderState& state, int)
     state.rtBlend[0].destBlendAlpha.val = 10;
     state.zWrite.val = 0;
 }
+
+// Pass 1 of a lit shader: one light added onto what the base pass drew.
+void SetAdditivePassState(SerializedShaderState& state, int passIndex)
+{
+    if (passIndex != 1)
+        return;
+    state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("ForwardAdd");
+    state.rtBlend[0].srcBlend.val = 1;
+    state.rtBlend[0].destBlend.val = 1;
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+    state.zWrite.val = 0;
+}
 } // namespace
 
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
 {
+    if (shader.additivePass)
+        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
+                                         &SetAdditivePassState, out, shader.queue);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue);
 }
@@ -257,6 +273,80 @@ const char* const kClearShaderEs2 = "#ifdef VERTEX\n"
                                     "void main() { gl_FragColor = color; }\n"
                                     "#endif\n";
 } // namespace
+
+namespace
+{
+#define TARVO_LIT_FRAGMENT_BODY                                                                                        \
+    "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
+    "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"        \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
+    "    highp float ndl = 0.0;\n"                                                                                     \
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
+    "    highp float atten = 1.0;\n"                                                                                   \
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
+    "        highp vec3 lc = (tarvo_WorldToLight * vec4(worldPos, 1.0)).xyz;\n"                                        \
+    "        atten = 1.0 / (1.0 + 25.0 * dot(lc, lc));\n"                                                              \
+    "    }\n"                                                                                                          \
+    "    highp vec3 lit = _Color.rgb * (ambient + _LightColor0.rgb * (ndl * atten));\n"
+#define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
+    "uniform lowp vec4 _Color;\n"                                                                                      \
+    "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHAg;\n"                                                                                 \
+    "uniform highp vec4 tarvo_SHAb;\n"                                                                                 \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                       \
+    "uniform highp vec4 _LightColor0;\n"                                                                               \
+    "uniform highp mat4 tarvo_WorldToLight;\n"
+
+const char* const kForwardLitEs3 = "#ifdef VERTEX\n"
+                                   "#version 300 es\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "in highp vec4 in_POSITION0;\n"
+                                   "in highp vec3 in_NORMAL0;\n"
+                                   "out highp vec3 worldPos;\n"
+                                   "out highp vec3 worldNormal;\n"
+                                   "void main() {\n"
+                                   "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+                                   "    gl_Position = tarvo_MatrixVP * p;\n"
+                                   "    worldPos = p.xyz;\n"
+                                   "    worldNormal = mat3(tarvo_ObjectToWorld) * in_NORMAL0;\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "in highp vec3 worldPos;\n"
+                                   "in highp vec3 worldNormal;\n"
+                                   "out mediump vec4 SV_Target0;\n"
+                                   "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    SV_Target0 = vec4(lit, _Color.a);\n"
+                                   "}\n"
+                                   "#endif\n";
+const char* const kForwardLitEs2 = "#ifdef VERTEX\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "attribute highp vec4 _glesVertex;\n"
+                                   "attribute highp vec3 _glesNormal;\n"
+                                   "varying highp vec3 worldPos;\n"
+                                   "varying highp vec3 worldNormal;\n"
+                                   "void main() {\n"
+                                   "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
+                                   "    gl_Position = tarvo_MatrixVP * p;\n"
+                                   "    worldPos = p.xyz;\n"
+                                   "    worldNormal = mat3(tarvo_ObjectToWorld) * _glesNormal;\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "varying highp vec3 worldPos;\n"
+                                   "varying highp vec3 worldNormal;\n"
+                                   "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
+                                   "}\n"
+                                   "#endif\n";
+#undef TARVO_LIT_FRAGMENT_BODY
+#undef TARVO_LIT_FRAGMENT_UNIFORMS
+} // namespace
+
+const char* GetForwardLitShaderGlslForTools(bool es3)
+{
+    return es3 ? kForwardLitEs3 : kForwardLitEs2;
+}
 
 const char* GetErrorShaderGlslForTools(bool es3)
 {

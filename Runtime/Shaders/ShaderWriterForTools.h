@@ -36,7 +36,8 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
                                    const char* lightMode, std::vector<uint8_t>& out);
 
 // The simple shader with a sub-shader "QUEUE" tag (null: none) and, for translucent surfaces,
-// blending by source alpha (one minus source alpha) without depth writes.
+// blending by source alpha (one minus source alpha) without depth writes. With `additivePass` a
+// second pass with the same programs follows, "ForwardAdd", added (one, one) without depth writes.
 struct GlslShaderForTools
 {
     const char* name = nullptr;
@@ -45,6 +46,7 @@ struct GlslShaderForTools
     const char* lightMode = "";
     const char* queue = nullptr;
     bool alphaBlend = false;
+    bool additivePass = false;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
@@ -61,6 +63,11 @@ bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 // The texts of the error shader (for tests that build it in other forms).
 const char* GetErrorShaderGlslForTools(bool es3);
+// A lit surface for the forward loop's base and additive passes (with `additivePass`): per
+// fragment, _Color x (the SH's constant and linear bands + _LightColor0 x max(n . l, 0) x a), where
+// l is _WorldSpaceLightPos0's direction (w 0) or the direction to its position (w 1), and a is 1
+// for w 0, else 1 / (1 + 25 |tarvo_WorldToLight x p|^2) (the light's range scaled to 1).
+const char* GetForwardLitShaderGlslForTools(bool es3);
 
 // One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
 // the whole text, with the given keywords and vertex channel bindings.

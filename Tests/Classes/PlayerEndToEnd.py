@@ -532,10 +532,16 @@ def check_smoke_room(args, variant, output_name):
                                                                                       over_far), output)
     over_both = blend((255, 255, 0), 0.5, over_far)
     check(near(pixel(both), over_both, 4), "%s: the overlap is %r, not %r" % (variant, pixel(both), over_both), output)
-    # The lit sphere (ambient only until lights exist) by its silhouette.
+    # The lit sphere by its silhouette, brighter towards the sun (upper left) than away from it, and
+    # orange where the point light below its right side adds (red well above blue).
     sphere = project((2.7, -0.9, 0.5))
     check(not near(pixel(sphere), clear, 8), "%s: no sphere at %r" % (variant, sphere), output)
     check(near(pixel((sphere[0] + 34, sphere[1])), clear), "%s: the sphere is too wide" % variant, output)
+    sunny, shaded = pixel((sphere[0] - 12, sphere[1] + 12)), pixel((sphere[0] + 8, sphere[1] - 16))
+    check(sum(sunny) > sum(shaded) + 150, "%s: the sun side %r is not brighter than %r" % (variant, sunny, shaded),
+          output)
+    lamp = pixel((sphere[0] + 18, sphere[1] - 14))
+    check(lamp[0] > lamp[2] + 40, "%s: no point light on the sphere's lower right: %r" % (variant, lamp), output)
     return rows
 
 

@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -267,6 +268,8 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
     CalculateLODMasks(results);
     CullScene(results);
     results.WaitForJobs();
+    if ((requestFlags & kCullFlagLightsAndShadows) != 0)
+        CullCameraLights(*this, results);
     if (scene != nullptr)
     {
         const VisibleIndexList& dynamicVisible = results.visible[kCullListScene];

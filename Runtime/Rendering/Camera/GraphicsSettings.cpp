@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
@@ -106,6 +107,12 @@ void GraphicsSettings::ResetWithContext()
     m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
     m_LightsUseLinearIntensity = false;
     m_LightsUseColorTemperature = false;
+}
+
+void GraphicsSettings::OnAfterLoad(uint32_t mode)
+{
+    GlobalGameManager::OnAfterLoad(mode);
+    SetLightsUseLinearIntensity(m_LightsUseLinearIntensity);
 }
 
 template <typename TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)

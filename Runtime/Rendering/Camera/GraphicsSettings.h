@@ -80,6 +80,8 @@ class GraphicsSettings : public GlobalGameManager
     explicit GraphicsSettings(MemLabel label);
 
     void ResetWithContext() override;
+    // Hands the linear-intensity switch to the lights (which recompute their colours on a change).
+    void OnAfterLoad(uint32_t mode) override;
     static const char* GetTypeString() { return "GraphicsSettings"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

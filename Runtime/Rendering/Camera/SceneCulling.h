@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/Camera/Lights/ActiveLights.h"
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderableScene.h"
 
@@ -125,6 +126,8 @@ struct CullResults
     const uint8_t* lodMaskStorage[1] = {};
     bool culled = false;
     SceneCullJob* job = nullptr;
+    // The lights that matter for this view (filled when lights are culled).
+    ActiveLights activeLights;
     // The render nodes and lighting state drawn from these results, built on first use.
     SharedRendererScene* sharedScene = nullptr;
 };

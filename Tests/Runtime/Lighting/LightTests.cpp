@@ -4,6 +4,9 @@
 // list's membership.
 #include "LightingTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Modules/AnimationBinding.h"
+#include "Runtime/Modules/AnimationInterfaces.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
@@ -339,10 +342,12 @@ TEST_F(LightTest, OlderVersionsAreConverted)
         writer.TransferRoot(old, "Light");
         static int s_ColorSpace;
         s_ColorSpace = c.colorSpace;
-        SetActiveColorSpaceSource([]() { return s_ColorSpace; });
         Light* read = NewLooseLight();
-        ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
-        SetActiveColorSpaceSource(nullptr);
+        {
+            ScopedGlobal<int (*)()> space(
+                &SetActiveColorSpaceSource, []() { return s_ColorSpace; }, nullptr);
+            ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
+        }
         const SharedLightData& d = read->GetLightData();
         EXPECT_FLOAT_EQ(d.m_CookieSize, c.cookieSize) << c.name;
         EXPECT_FLOAT_EQ(d.m_Intensity, c.intensity) << c.name;
@@ -410,4 +415,87 @@ TEST_F(LightTest, RenderabilityBakeUsageAndTheMostImportantLight)
     b.m_Shadows.m_Type = 1;
     EXPECT_EQ(FindMostImportantLight(lights, 3), 1) << "shadows count 16 times";
     EXPECT_EQ(FindMostImportantLight(lights + 2, 1), -1);
+}
+
+TEST_F(LightTest, CustomShadowMapSizesAreClampedBeforeRounding)
+{
+    const struct
+    {
+        int32_t custom, limit, size;
+    } cases[] = {{-1, 8192, 0},
+                 {0, 8192, 0},
+                 {1000, 8192, 1024},
+                 {1024, 8192, 1024},
+                 {(1 << 30) + 1, 8192, 8192},
+                 {0x7FFFFFFF, 0x7FFFFFFF, 1 << 30},
+                 {5000, 6000, 4096}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCustomShadowMapSize(c.custom, c.limit), c.size) << c.custom << " " << c.limit;
+}
+
+namespace
+{
+class StubAnimationModule : public IAnimation
+{
+  public:
+    bool MapBonesToSkeleton(Object&, const int32_t*, int, int16_t*) override { return false; }
+    void RegisterGenericPropertyBinding(const TypeRecord*, int, GenericPropertyBinding*) override {}
+    JobFence* GetJobFence(Object&) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(LightTest, AnimatedSettingsGoThroughTheCopyOnWriteSetters)
+{
+    StubAnimationModule stub;
+    ScopedGlobal<IAnimation*> module(&SetAnimationModule, &stub, GetAnimationModule());
+    RegisterLightAnimationBinding();
+    IAnimationBinding* binding = GetAnimationBinding(kLightAnimationBindingKind);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(GetAnimationBindingType(kLightAnimationBindingKind), TypeOf<Light>());
+    auto property = [&](const char* name, const void* type)
+    {
+        uint32_t attribute = 0;
+        EXPECT_TRUE(binding->GenerateBinding(name, false, attribute)) << name;
+        int index = -1;
+        EXPECT_EQ(binding->GetValueType(attribute, false, index), type) << name;
+        return index;
+    };
+    Light* light = NewLooseLight();
+    SharedLightData* held = light->AcquireLightData();
+    binding->SetFloatValue(light, property("m_Intensity", TypeOf<float>()), -3.0f);
+    EXPECT_FLOAT_EQ(light->GetLightData().m_Intensity, 0.0f) << "negative animated intensities store 0";
+    EXPECT_FLOAT_EQ(held->m_Intensity, 1.0f) << "the held record keeps its value";
+    held->Release();
+    binding->SetFloatValue(light, property("m_Color.g", TypeOf<float>()), 0.25f);
+    EXPECT_EQ(light->GetLightData().m_Color, ColorRGBAf(1.0f, 0.25f, 1.0f, 1.0f));
+    binding->SetFloatValue(light, property("m_SpotAngle", TypeOf<float>()), 500.0f);
+    EXPECT_FLOAT_EQ(light->GetLightData().m_SpotAngle, 179.0f) << "repaired";
+    light->SetType(kLightArea);
+    EXPECT_NEAR(binding->GetFloatValue(light, property("m_Range", TypeOf<float>())), light->GetLightData().areaRange,
+                1e-6f);
+    const int temperature = property("m_ColorTemperature", TypeOf<bool>());
+    binding->SetFloatValue(light, temperature, 0.5f);
+    EXPECT_FLOAT_EQ(light->GetLightData().m_ColorTemperature, 1.0f);
+    uint32_t attribute = 0;
+    EXPECT_FALSE(binding->GenerateBinding("m_Type", false, attribute));
+    CleanupLightAnimationBinding();
+    EXPECT_EQ(GetAnimationBinding(kLightAnimationBindingKind), nullptr);
+}
+
+TEST_F(LightTest, TheLinearIntensitySwitchRecomputesEveryLight)
+{
+    Light* enabled = NewLight();
+    Light* loose = NewLooseLight();
+    for (Light* light : {enabled, loose})
+    {
+        light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        light->SetIntensity(2.0f);
+        EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
+    }
+    {
+        ScopedGlobal<bool> linear(&SetLightsUseLinearIntensity, true, false);
+        for (Light* light : {enabled, loose})
+            EXPECT_NEAR(light->GetLightData().finalColor.r, 0.4280f, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(loose->GetLightData().finalColor.r, 1.0f);
 }

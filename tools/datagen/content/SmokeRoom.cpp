@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -86,53 +87,6 @@ const char* const kTexturedEs2 = "#ifdef VERTEX\n"
                                  "varying highp vec2 uv;\n"
                                  "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                                  "#endif\n";
-// Forward base: the colour lit by the ambient SH (the constant and linear bands).
-const char* const kLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "uniform mediump vec4 tarvo_SHAr;\n"
-    "uniform mediump vec4 tarvo_SHAg;\n"
-    "uniform mediump vec4 tarvo_SHAb;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out mediump vec3 ambient;\n"
-    "void main() {\n"
-    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-    "    vec4 n = vec4(normalize(mat3(tarvo_ObjectToWorld) * in_NORMAL0), 1.0);\n"
-    "    ambient = max(vec3(dot(tarvo_SHAr, n), dot(tarvo_SHAg, n), dot(tarvo_SHAb, n)), 0.0);\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "#version 300 es\n"
-    "uniform lowp vec4 _Color;\n"
-    "in mediump vec3 ambient;\n"
-    "out mediump vec4 SV_Target0;\n"
-    "void main() { SV_Target0 = vec4(_Color.rgb * ambient, _Color.a); }\n"
-    "#endif\n";
-const char* const kLitEs2 =
-    "#ifdef VERTEX\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "uniform mediump vec4 tarvo_SHAr;\n"
-    "uniform mediump vec4 tarvo_SHAg;\n"
-    "uniform mediump vec4 tarvo_SHAb;\n"
-    "attribute highp vec4 _glesVertex;\n"
-    "attribute highp vec3 _glesNormal;\n"
-    "varying mediump vec3 ambient;\n"
-    "void main() {\n"
-    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
-    "    vec4 n = vec4(normalize(mat3(tarvo_ObjectToWorld) * _glesNormal), 1.0);\n"
-    "    ambient = max(vec3(dot(tarvo_SHAr, n), dot(tarvo_SHAg, n), dot(tarvo_SHAb, n)), 0.0);\n"
-    "}\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform lowp vec4 _Color;\n"
-    "varying mediump vec3 ambient;\n"
-    "void main() { gl_FragColor = vec4(_Color.rgb * ambient, _Color.a); }\n"
-    "#endif\n";
-
 template <typename T> T* Make()
 {
     auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -272,7 +226,8 @@ bool Build(Content& out)
     const GlslShaderForTools shaderDescs[] = {
         {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
-        {"SmokeRoom/Lit", kLitEs3, kLitEs2, "ForwardBase", nullptr, false},
+        {"SmokeRoom/Lit", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false), "ForwardBase",
+         nullptr, false, true},
         {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
     };
     Shader* shaders[4] = {};
@@ -331,6 +286,36 @@ bool Build(Content& out)
     camera->SetBackgroundColor(
         ColorRGBAf(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    // The sphere's light: a warm sun from the upper left front (the base pass) and an orange point
+    // light below its right side (an additive pass).
+    const float degrees = static_cast<float>(M_PI) / 180.0f;
+    struct LightDesc
+    {
+        const char* name;
+        int32_t type;
+        Vector3f position, eulerDegrees;
+        float range, intensity;
+        ColorRGBAf color;
+    };
+    const LightDesc lights[] = {
+        {"SmokeRoom.Sun", kLightDirectional, Vector3f(0, 3, -3), Vector3f(35, 40, 0), 10.0f, 1.0f,
+         ColorRGBAf(1.0f, 0.95f, 0.85f, 1.0f)},
+        {"SmokeRoom.Lamp", kLightPoint, Vector3f(3.6f, -1.7f, -0.4f), Vector3f(0, 0, 0), 4.0f, 1.5f,
+         ColorRGBAf(1.0f, 0.55f, 0.2f, 1.0f)},
+    };
+    for (const LightDesc& desc : lights)
+    {
+        GameObject& go = CreateGameObject(desc.name, {"Transform", "Light"});
+        go.QueryTransform()->SetLocalPositionRotationAndScale(
+            desc.position, EulerToQuaternion(desc.eulerDegrees * degrees), Vector3f(1, 1, 1));
+        Light* light = go.QueryComponent<Light>();
+        light->SetType(desc.type);
+        light->SetRange(desc.range);
+        light->SetIntensity(desc.intensity);
+        light->SetColor(desc.color);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), light});
+    }
 
     struct Shape
     {

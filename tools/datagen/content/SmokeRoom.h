@@ -1,7 +1,8 @@
 #pragma once
 // The smoke room: the first scene the player draws. One camera clearing to a solid colour, an
-// unlit red cube in the middle, a lit grey sphere on the right (ambient light only), a textured
-// quad on the left whose centre texel is known, and two overlapping translucent quads at the top.
+// unlit red cube in the middle, a lit grey sphere on the right (a directional light in its base
+// pass, a point light in an additive pass; no ambient), a textured quad on the left whose centre
+// texel is known, and two overlapping translucent quads at the top.
 // Tests/Classes/PlayerEndToEnd.py (case smoke_room) checks pixels of these shapes.
 #include <cstdint>
 #include <utility>

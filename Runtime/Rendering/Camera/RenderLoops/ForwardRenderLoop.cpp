@@ -6,6 +6,9 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
+#include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
+#include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -15,6 +18,7 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -42,6 +46,8 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     bool opaque = true;
     bool depthBuckets = false;
     Pallastre::GrabRecords grabs{kMemTempJobAlloc};
+    // Per object: its lights (empty blocks for objects without lit passes).
+    std::vector<ObjectLightBlock> lightBlocks;
 };
 
 struct SortJobData
@@ -101,9 +107,59 @@ bool IsForwardPassUsable(const Pallastre::Pass& pass, bool lightmapped, bool fal
     return true;
 }
 
+// The object's light block; answers whether it has per-pixel lights.
+bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const RenderNode& node,
+                   const Pallastre::SubShader& subShader, uint8_t objectFlags)
+{
+    if (loop.context->sharedScene == nullptr)
+        return false;
+    SharedRendererScene& scene = *loop.context->sharedScene;
+    const ObjectLightLists& lists = scene.objectLights;
+    const uint32_t nodeIndex = loop.objects[objectIndex].nodeIndex;
+    ObjectLightBlock& block = loop.lightBlocks[objectIndex];
+    if (loop.context->nodeQueue != &scene.renderNodeQueue || nodeIndex + 1 >= lists.offsets.size())
+        return false;
+    bool additive = false, lit = false;
+    for (const Pallastre::Pass* pass : subShader.passes)
+    {
+        additive = additive || pass->passType == Pallastre::kPassTypeForwardAdd;
+        lit = lit || pass->passType == Pallastre::kPassTypeForwardBase ||
+              pass->passType == Pallastre::kPassTypeForwardAdd;
+    }
+    if (!lit || (objectFlags & kObjectVertexLitFallback) != 0)
+        return false;
+    ForwardLightSettings settings;
+    settings.pixelLightCount = GetPixelLightBudget();
+    settings.ambientSH = scene.lightingSnapshot.ambientSH;
+    float probeSH[kProbeSHFloats];
+    ForwardLightObject object;
+    object.layer = node.layer;
+    object.center = node.worldAABB.m_Center;
+    object.extent = node.worldAABB.m_Extent;
+    if ((objectFlags & kObjectLightmapped) != 0)
+        settings.flags |= kForwardLightLightmapped;
+    if ((objectFlags & kObjectLightProbes) != 0 && node.lightProbeData.cell >= 0)
+    {
+        InterpolateProbeSH(scene.lightingSnapshot, node.lightProbeData, probeSH);
+        object.probeSH = probeSH;
+        settings.flags |= kForwardLightProbes;
+    }
+    if (!additive)
+        settings.flags |= kForwardLightNoAdditive;
+    const uint32_t begin = lists.Begin(static_cast<int>(nodeIndex));
+    const uint32_t end = lists.End(static_cast<int>(nodeIndex));
+    CollectObjectLights(block, lists.pairs.data() + begin, static_cast<int>(end - begin), scene.activeLights, object,
+                        false, settings);
+    return block.pixelCount > 0;
+}
+
 void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
 {
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    if (loop.context->sharedScene != nullptr)
+        WaitForJobFence(loop.context->sharedScene->objectLightsFence);
+    loop.lightBlocks.clear();
+    loop.lightBlocks.resize(loop.objects.size());
     const bool vertexLit = renderingPath == 0;
     for (size_t i = 0; i < loop.objects.size(); ++i)
     {
@@ -130,15 +186,16 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
         const Pallastre::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(sub)];
         const SharedMaterialData& material = *node.materials[object.materialIndex].data;
         const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
+        const bool hasPixelLights = CollectLights(loop, i, node, subShader, objectFlags);
         int usable = 0;
         for (const Pallastre::Pass* pass : subShader.passes)
-            if (IsForwardPassUsable(*pass, lightmapped, fallback, false, material) && ++usable == 2)
+            if (IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material) && ++usable == 2)
                 break;
         bool first = true;
         for (size_t p = 0; p < subShader.passes.size(); ++p)
         {
             Pallastre::Pass* pass = subShader.passes[p];
-            if (!IsForwardPassUsable(*pass, lightmapped, fallback, false, material))
+            if (!IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material))
                 continue;
             ForwardPassEntry entry;
             entry.pass = pass;
@@ -154,6 +211,22 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
             first = false;
         }
     }
+}
+
+// Whether two objects' base passes take the same lights (so they may share a setup).
+bool SameBaseLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
+{
+    if (b == nullptr)
+        return false;
+    if (&a == b)
+        return true;
+    if (a.mainLight != b->mainLight || a.mainLightFactor != b->mainLightFactor || a.vertexCount != b->vertexCount ||
+        a.lastPixelFade != b->lastPixelFade || a.lastVertexFade != b->lastVertexFade)
+        return false;
+    for (int i = 0; i < a.vertexCount; ++i)
+        if (a.VertexLight(i) != b->VertexLight(i))
+            return false;
+    return true;
 }
 
 // One slice of entries drawn with its own batcher and state caches.
@@ -188,6 +261,7 @@ void ForwardDrawJob(void* record, void*)
     uint32_t lastWord = 0xFFFFFFFFu;
     uint32_t lastLightmaps = 0xFFFFFFFFu;
     bool lastWasForwardAdd = false;
+    const ObjectLightBlock* lastBaseLights = nullptr;
     for (uint32_t e = slice.first; e < slice.end; ++e)
     {
         const ForwardPassEntry& entry = loop.passEntries[e];
@@ -203,8 +277,11 @@ void ForwardDrawJob(void* record, void*)
                                            ? node.batchFlags & ~kNodeBatchNotStatic
                                            : node.batchFlags;
         const bool forwardAdd = passType == Pallastre::kPassTypeForwardAdd;
-        bool newSetup = forwardAdd || lastWasForwardAdd || material != lastMaterial || entry.pass != lastPass ||
-                        word != lastWord || lightmaps != lastLightmaps;
+        const ObjectLightBlock& lights = loop.lightBlocks[static_cast<size_t>(entry.objectIndex)];
+        const bool forwardBase = passType == Pallastre::kPassTypeForwardBase;
+        const bool lightsChanged = forwardBase && !SameBaseLights(lights, lastBaseLights);
+        bool newSetup = forwardAdd || lastWasForwardAdd || lightsChanged || material != lastMaterial ||
+                        entry.pass != lastPass || word != lastWord || lightmaps != lastLightmaps;
         if (!newSetup && batcher.CanJoinBatch(node, batchingFlags) != 0)
             newSetup = true;
         lastWasForwardAdd = forwardAdd;
@@ -222,24 +299,39 @@ void ForwardDrawJob(void* record, void*)
             else if (node.lodFade > 0.0f)
                 passState.keywords.Enable(kKeywordLODFadeCrossfade);
             batcher.SetWorldTransformSign(negative);
+            SetupLightmaps(device, context.sharedScene->lightmaps, node.lightmapIndex, node.dynamicLightmapIndex,
+                           passState.keywords);
+            if (forwardBase)
+            {
+                SetupBasePassLights(device, lights, passState.keywords);
+                lastBaseLights = &lights;
+            }
         }
         batcher.SetLightmapST(node);
         batcher.SetLODFade(node.lodFade);
-        if (passType == Pallastre::kPassTypeForwardBase)
-        {
-            float sh[kProbeSHFloats];
-            const LightProbeSetup& lighting = context.sharedScene->lightingSnapshot;
-            if ((entry.flags & kPassEntryLightmappedOrProbes) != 0 && !IsLightmapped(node) &&
-                node.lightProbeData.cell >= 0)
-                InterpolateProbeSH(lighting, node.lightProbeData, sh);
-            else
-                std::copy(lighting.ambientSH, lighting.ambientSH + kProbeSHFloats, sh);
-            batcher.SetSH(sh);
-        }
+        if (forwardBase)
+            batcher.SetSH(lights.sh.sh);
         else
             batcher.SetSH(zeroSH);
         if (forwardAdd)
-            continue; // no pixel lights yet: nothing to add
+        {
+            // One additive draw per per-pixel light; the last automatic one with its fade.
+            if (material == nullptr || material->shader == nullptr || material->shader->GetRuntime() == nullptr)
+                continue;
+            const int passIndex = static_cast<int>(entry.flags & kPassEntryIndexMask);
+            for (int l = 0; l < lights.pixelCount; ++l)
+            {
+                const float fade = l == lights.pixelCount - 1 ? lights.lastPixelFade : 1.0f;
+                SetupAdditiveLight(device, *lights.PixelLight(l), passState.keywords,
+                                   fade * lights.factors[static_cast<size_t>(l)]);
+                batcher.ApplyPass(passState, *material, object.shader, *entry.pass, passIndex, batchingFlags,
+                                  (entry.flags & kPassEntryMultiPass) != 0, &loop.grabs);
+                batcher.AddNode(object.nodeIndex, object.subMeshIndex);
+                batcher.Flush();
+            }
+            lastMaterial = nullptr;
+            continue;
+        }
         if (newSetup)
         {
             const int passIndex = static_cast<int>(entry.flags & kPassEntryIndexMask);

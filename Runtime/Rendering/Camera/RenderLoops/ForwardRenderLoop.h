@@ -4,7 +4,8 @@
 // Preparation picks the sub-shader and appends a pass entry per usable pass; a job sorts the
 // entries (opaque front to back by depth bucket, transparent back to front); the entries are
 // drawn in slices through the device's asynchronous path, each slice with its own NodeBatcher.
-// No light reaches the loop yet: lit passes draw with the ambient SH of the scene's snapshot.
+// Lit passes take the object's lights: "FORWARDBASE" the main light, vertex lights and the SH,
+// "FORWARDADD" one draw per per-pixel light (Lights/ForwardLights.h).
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
 

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Rendering/Camera/Lights/ObjectLights.h"
 #include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 class Camera;
+class SharedLightmapSettingsData;
 
 // A root sorting group's record as the loops read it.
 struct SortingGroupRecord
@@ -40,6 +42,13 @@ class SharedRendererScene : public ThreadSharedObject
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
     // Ambient SH and the scene's probe data (none until probe sets are loaded).
     LightProbeSetup lightingSnapshot;
+    // A copy of the culling result's active lights and the nodes' light lists (ready after
+    // objectLightsFence).
+    ActiveLights activeLights;
+    ObjectLightLists objectLights;
+    JobFence objectLightsFence;
+    // The active scene's lightmaps as the scene was built (one reference; null without settings).
+    SharedLightmapSettingsData* lightmaps = nullptr;
 };
 
 enum TransparencySortMode : int32_t

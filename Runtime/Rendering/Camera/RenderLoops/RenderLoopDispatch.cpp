@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
@@ -26,6 +27,8 @@ SharedRendererScene::SharedRendererScene()
 
 SharedRendererScene::~SharedRendererScene()
 {
+    WaitForJobFence(objectLightsFence);
+    ReleaseSceneLightmaps(*this);
     renderNodeQueue.Reset();
     secondNodeQueue.Reset();
 }
@@ -41,6 +44,7 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
     BuildRenderNodeQueue(results, kRenderNodeBuildProjectors | kRenderNodeBuildProbes, scene->renderNodeQueue,
                          scene->lightingSnapshot);
     results.WaitForJobs();
+    PrepareSceneLights(results, *scene);
     return scene;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
@@ -30,6 +31,7 @@ void RecordMessage(void* receiver, int messageID, MessageData&)
 void RegisterCameraSuiteClasses()
 {
     RegisterRenderingClasses();
+    RegisterLightingClasses();
     RegisterCameraClasses();
     RegisterNativeClass({&TypeContainer<CameraTestRenderer>::rtti, TypeOf<Renderer>(), "CameraTestRenderer", "", 990201,
                          sizeof(CameraTestRenderer), &ProduceObjectOfClass<CameraTestRenderer>, false, false, nullptr,

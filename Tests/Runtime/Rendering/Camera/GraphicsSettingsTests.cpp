@@ -1,4 +1,5 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/Runtime/Material.h"
@@ -156,3 +157,20 @@ TEST_F(GraphicsSettingsTest, AFeatureShaderWithTooFewPassesIsRefusedWithoutTouch
     DestroySingleObject(cached);
 }
 } // namespace
+
+TEST_F(GraphicsSettingsTest, LoadingTheLinearIntensitySwitchRecomputesEveryLight)
+{
+    auto* light = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Made.push_back(light);
+    light->ResetDefaults();
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    light->SetIntensity(2.0f);
+    EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
+    GraphicsSettings* settings = Make();
+    settings->m_LightsUseLinearIntensity = true;
+    settings->OnAfterLoad(0);
+    EXPECT_NEAR(light->GetLightData().finalColor.r, 0.4280f, 1e-4f);
+    settings->m_LightsUseLinearIntensity = false;
+    settings->OnAfterLoad(0);
+    EXPECT_FLOAT_EQ(light->GetLightData().finalColor.r, 1.0f);
+}
