@@ -143,7 +143,8 @@ GfxDevice* CreateGfxDevice(int renderer, uint32_t flags)
     const int threaded = (flags & kGfxCreateThreaded) ? 1 : 0;
     LogFormat("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_DeviceMode = 2 - threaded;
-    GfxDeviceClient* client = TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded != 0, GfxDeviceClient::kDefaultRingSize, flags);
+    GfxDeviceClient* client =
+        TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded != 0, GfxDeviceClient::kDefaultRingSize, flags);
     if (!client->Start(renderer))
     {
         g_DeviceMode = 0;

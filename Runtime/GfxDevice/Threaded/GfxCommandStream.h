@@ -46,3 +46,11 @@ inline void GfxReadBytes(ThreadedStreamBuffer& stream, void* bytes, size_t size)
 
 // The largest fixed-size list a command carries (vertex streams of a draw); both sides check it.
 constexpr int kGfxMaxCommandListCount = 16;
+
+// Data blocks stream in chunks of up to 64 KiB (an eighth of a small ring): the two threads meet
+// once per chunk, so larger chunks cost less than the stream's 4 KiB default.
+inline uint32_t GfxDataChunkSize(const ThreadedStreamBuffer& stream)
+{
+    const uint32_t eighth = stream.GetHalfCapacity() / 4;
+    return eighth < 262144u ? (eighth < 4096u ? 4096u : eighth & ~3u) : 262144u;
+}

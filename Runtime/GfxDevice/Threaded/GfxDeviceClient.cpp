@@ -143,9 +143,8 @@ template <GfxOperationId Op> struct GfxClientOp
     {                                                                                                                  \
         template <class M, class L> static auto Make(GfxDeviceClient& client, M, L)                                    \
         {                                                                                                              \
-            return [&client](auto&&... a) -> decltype(auto) {                                                          \
-                return client.name##Custom(static_cast<decltype(a)&&>(a)...);                                          \
-            };                                                                                                         \
+            return [&client](auto&&... a) -> decltype(auto)                                                            \
+            { return client.name##Custom(static_cast<decltype(a)&&>(a)...); };                                         \
         }                                                                                                              \
     };
 TARVO_GFX_CLIENT_CUSTOM(Clear)
@@ -308,7 +307,8 @@ void GfxDeviceClient::WriteDataBlock(const void* data, size_t size)
     // A streamed block carries a 32-bit size: larger blocks go as several.
     constexpr size_t kPiece = 0x40000000;
     for (size_t done = 0; done < size; done += kPiece)
-        m_Stream->WriteStreamingData(bytes + done, static_cast<uint32_t>(std::min(kPiece, size - done)));
+        m_Stream->WriteStreamingData(bytes + done, static_cast<uint32_t>(std::min(kPiece, size - done)), 4,
+                                     GfxDataChunkSize(*m_Stream));
 }
 
 void GfxDeviceClient::RunWaiting(uint32_t id, WaitingCall& call)
@@ -528,8 +528,7 @@ void GfxDeviceClient::SetShadersWithGlobals(GpuProgram* const* programs, const G
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         m_StageActive[stage] = programs[stage] != nullptr;
     const uint8_t* values[kShaderTypeCount];
-    GraphicsHelper::PrepareRenderThreadShaderData(m_ShaderScratch, values, programs, params, sheet, *this,
-                                                  globalSheet);
+    GraphicsHelper::PrepareRenderThreadShaderData(m_ShaderScratch, values, programs, params, sheet, *this, globalSheet);
     if (!m_Record)
     {
         if (m_Backend->UsesParameterBlocks())
@@ -713,8 +712,10 @@ void GfxDeviceClient::UploadTexture2DCustom(TextureID texture, TextureDimension 
                                           uploadFlags, usageMode, colorSpace);
     if (data == nullptr)
         dataSize = 0;
-    GfxUploadRecord record = {texture.m_ID, {static_cast<int32_t>(dimension), width, height, format, mipCount,
-                                             usageMode, colorSpace}, uploadFlags, dataSize};
+    GfxUploadRecord record = {texture.m_ID,
+                              {static_cast<int32_t>(dimension), width, height, format, mipCount, usageMode, colorSpace},
+                              uploadFlags,
+                              dataSize};
     WriteCommandId(GfxCommandIdOf(kGfxOp_UploadTexture2D));
     GfxWriteItem(*m_Stream, record);
     WriteDataBlock(data, dataSize);
@@ -737,12 +738,11 @@ void GfxDeviceClient::UploadTextureCubeCustom(TextureID texture, const uint8_t* 
                                               int width, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
     if (!m_Record)
-        return m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, width, format, mipCount,
-                                            uploadFlags, colorSpace);
+        return m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, width, format, mipCount, uploadFlags,
+                                            colorSpace);
     if (data == nullptr)
         dataSize = 0;
-    GfxUploadRecord record = {texture.m_ID, {faceDataSize, width, format, mipCount, colorSpace}, uploadFlags,
-                              dataSize};
+    GfxUploadRecord record = {texture.m_ID, {faceDataSize, width, format, mipCount, colorSpace}, uploadFlags, dataSize};
     WriteCommandId(GfxCommandIdOf(kGfxOp_UploadTextureCube));
     GfxWriteItem(*m_Stream, record);
     WriteDataBlock(data, dataSize);
@@ -752,8 +752,7 @@ void GfxDeviceClient::UploadTexture3DCustom(TextureID texture, const uint8_t* da
                                             int height, int depth, int format, int mipCount, uint32_t uploadFlags)
 {
     if (!m_Record)
-        return m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                          uploadFlags);
+        return m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
     if (data == nullptr)
         dataSize = 0;
     GfxUploadRecord record = {texture.m_ID, {width, height, depth, format, mipCount}, uploadFlags, dataSize};

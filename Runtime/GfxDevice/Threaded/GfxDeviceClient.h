@@ -124,9 +124,8 @@ class GfxDeviceClient : public GfxDevice
     void* BeginBufferWriteCustom(GfxBuffer* buffer, size_t offset, size_t size);
     void EndBufferWriteCustom(GfxBuffer* buffer, size_t bytesWritten);
     void DeleteBufferCustom(GfxBuffer* buffer);
-    void DrawBuffersCustom(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides,
-                           int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                           VertexDeclaration* declaration);
+    void DrawBuffersCustom(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                           const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration);
     RenderSurfaceHandle GetActiveRenderColorSurfaceCustom(int index);
     RenderSurfaceHandle GetActiveRenderDepthSurfaceCustom() { return m_ActiveTargets.depth; }
     int GetActiveRenderTargetCountCustom() { return m_ActiveTargets.colorCount; }

@@ -67,7 +67,8 @@ const uint8_t* ReadDataBlock(GfxDeviceWorker& worker, uint64_t size)
     uint8_t* scratch = worker.Scratch(size);
     constexpr uint64_t kPiece = 0x40000000;
     for (uint64_t done = 0; done < size; done += kPiece)
-        stream.ReadStreamingData(scratch + done, static_cast<uint32_t>(std::min(kPiece, size - done)));
+        stream.ReadStreamingData(scratch + done, static_cast<uint32_t>(std::min(kPiece, size - done)), 4,
+                                 GfxDataChunkSize(stream));
     return scratch;
 }
 
@@ -103,8 +104,8 @@ void ReplaySetTextures(GfxDeviceWorker& w)
 {
     ThreadedStreamBuffer& stream = w.GetStream();
     const auto header = GfxReadItem<std::array<int32_t, 2>>(stream);
-    GfxTextureBinding* bindings = reinterpret_cast<GfxTextureBinding*>(
-        w.Scratch(sizeof(GfxTextureBinding) * static_cast<size_t>(header[1])));
+    GfxTextureBinding* bindings =
+        reinterpret_cast<GfxTextureBinding*>(w.Scratch(sizeof(GfxTextureBinding) * static_cast<size_t>(header[1])));
     GfxReadBytes(stream, bindings, sizeof(GfxTextureBinding) * static_cast<size_t>(header[1]));
     w.GetBackend().SetTextures(header[0], header[1], bindings);
 }
@@ -353,11 +354,11 @@ struct ReplayTable
         Set(kGfxCommandYieldDevice, &ReplayYieldDevice);
         Set(kGfxCommandReclaimDevice, &ReplayReclaimDevice);
         // Answered on the client; never written.
-        for (GfxOperationId op : {kGfxOp_GetNextCpuFence, kGfxOp_WaitOnCpuFence, kGfxOp_CreateDynamicVBO,
-                                  kGfxOp_BeginBufferWrite, kGfxOp_GetViewport, kGfxOp_GetScissorRect,
-                                  kGfxOp_IsScissorEnabled, kGfxOp_IsShaderActive, kGfxOp_GetSRGBWrite,
-                                  kGfxOp_GetWireframe, kGfxOp_GetActiveRenderColorSurface,
-                                  kGfxOp_GetActiveRenderDepthSurface, kGfxOp_GetActiveRenderTargetCount})
+        for (GfxOperationId op :
+             {kGfxOp_GetNextCpuFence, kGfxOp_WaitOnCpuFence, kGfxOp_CreateDynamicVBO, kGfxOp_BeginBufferWrite,
+              kGfxOp_GetViewport, kGfxOp_GetScissorRect, kGfxOp_IsScissorEnabled, kGfxOp_IsShaderActive,
+              kGfxOp_GetSRGBWrite, kGfxOp_GetWireframe, kGfxOp_GetActiveRenderColorSurface,
+              kGfxOp_GetActiveRenderDepthSurface, kGfxOp_GetActiveRenderTargetCount})
             Set(GfxCommandIdOf(op), nullptr);
     }
 };
@@ -437,7 +438,8 @@ bool GfxDeviceWorker::RunCommand()
         SignalCompletion();
         return false;
     }
-    ReplayFunc func = id >= kFirstCommand && id < kGfxCommandLimit ? GetReplayTable().slots[id - kFirstCommand] : nullptr;
+    ReplayFunc func =
+        id >= kFirstCommand && id < kGfxCommandLimit ? GetReplayTable().slots[id - kFirstCommand] : nullptr;
     if (func == nullptr)
         ReportUnhandledCommand(id);
     func(*this);

@@ -98,7 +98,7 @@ class GfxDeviceArgLog : public GfxDeviceRecording
 #define TARVO_GFX_ARGLOG_LOG(kind, ret, name, params, args, fallback)                                                  \
     ret name params override                                                                                           \
     {                                                                                                                  \
-        LogCall(#name, [&] { return GfxClientTestDetail::FormatCall(#name TARVO_GFX_ARGLOG_COMMA args); });          \
+        LogCall(#name, [&] { return GfxClientTestDetail::FormatCall(#name TARVO_GFX_ARGLOG_COMMA args); });            \
         return GfxDeviceRecording::name args;                                                                          \
     }
 #define TARVO_GFX_ARGLOG_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
@@ -125,8 +125,14 @@ class GfxDeviceArgLog : public GfxDeviceRecording
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Lines.clear();
     }
-    void SetLogging(bool logging) { m_Logging.store(logging); }
-    void KeepLinesAtDestruction(std::vector<std::string>* lines) { m_LinesAtDestruction = lines; }
+    void SetLogging(bool logging)
+    {
+        m_Logging.store(logging);
+    }
+    void KeepLinesAtDestruction(std::vector<std::string>* lines)
+    {
+        m_LinesAtDestruction = lines;
+    }
 
   private:
     template <class F> void LogCall(const char*, F format)

@@ -408,7 +408,8 @@ TEST(GfxDeviceClient, ColourAndDepthSurfacesOfDifferentSizesAreReported)
         setup.cubemapFace = -1;
         ConsoleCapture console;
         f.client->SetRenderTargets(setup);
-        EXPECT_EQ(d == depth, console.Contains("Dimensions of color surface does not match dimensions of depth surface"));
+        EXPECT_EQ(d == depth,
+                  console.Contains("Dimensions of color surface does not match dimensions of depth surface"));
         EXPECT_EQ(color, f.client->GetActiveRenderColorSurface(0));
         EXPECT_EQ(d, f.client->GetActiveRenderDepthSurface());
     }
@@ -479,8 +480,8 @@ namespace
 class UploadChecksumDevice : public GfxDeviceArgLog
 {
   public:
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
-                         int width, int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
                          int colorSpace) override
     {
         uint64_t sum = 0;
