@@ -88,7 +88,9 @@ template <class... A> inline std::string FormatCall(const char* name, const A&..
 class GfxDeviceArgLog : public GfxDeviceRecording
 {
   public:
-    explicit GfxDeviceArgLog(MemLabel label = kMemGfxDevice) : GfxDeviceRecording(label) {}
+    // Its own log, under a lock: the client asks fixed queries on its thread while the render
+    // thread replays (the base's id log is not kept).
+    explicit GfxDeviceArgLog(MemLabel label = kMemGfxDevice) : GfxDeviceRecording(label) { SetRecording(false); }
     ~GfxDeviceArgLog() override
     {
         if (m_LinesAtDestruction != nullptr)

@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <chrono>
