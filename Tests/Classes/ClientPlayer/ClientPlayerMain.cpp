@@ -28,7 +28,8 @@ GfxDevice* CreateClientAroundGLES(int renderer, uint32_t flags)
     SetGfxBackendFactory(renderer, &CreateGfxDeviceGLES);
     GfxDevice* client = CreateGfxDevice(renderer, (flags & ~uint32_t(kGfxCreateDirect)) |
                                                       (g_Threaded ? uint32_t(kGfxCreateThreaded) : 0u));
-    SetGfxBackendFactory(renderer, &CreateClientAroundGLES);
+    // Not a test's restore: the program's own factory goes back in place.
+    SetGfxBackendFactory(renderer, &CreateClientAroundGLES); // NOLINT(scoped-global)
     return client;
 }
 } // namespace
