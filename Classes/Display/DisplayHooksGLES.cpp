@@ -127,7 +127,10 @@ bool ActivateMainDisplayGLES()
     main->SurfaceGLES()->allowScreenshot = 1;
     const RenderingSurfaceParams params = {
         TarvoGetSurfaceSampleCount(), -1, -1, 0, TarvoGetDisableDepthAndStencil() ? 1 : 0, 0};
-    main->RecreateSurface(params);
+    {
+        ScopedDisplayDeviceBorrow borrow;
+        main->RecreateSurface(params);
+    }
     manager->UpdateDisplayListInTarvo();
     return main->SurfaceGLES()->systemFB != 0;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
 #include <algorithm>
@@ -365,6 +366,19 @@ void TarvoGetDisplayRenderingSize(UIScreen* screen, int* width, int* height)
     }
 }
 
+ScopedDisplayDeviceBorrow::ScopedDisplayDeviceBorrow()
+    : m_Client(IsGfxDeviceCreated() ? AsGfxDeviceClient(GetGfxDevice()) : nullptr)
+{
+    if (m_Client != nullptr)
+        m_Client->AcquireDeviceOnThisThread();
+}
+
+ScopedDisplayDeviceBorrow::~ScopedDisplayDeviceBorrow()
+{
+    if (m_Client != nullptr)
+        m_Client->ReleaseDeviceFromThisThread();
+}
+
 void TarvoActivateDisplay(DisplayConnection* display)
 {
     if (display == nullptr)
@@ -376,9 +390,11 @@ void TarvoActivateDisplay(DisplayConnection* display)
         return;
     if (display->SurfaceGLES() == nullptr || display->SurfaceGLES()->systemFB == 0)
     {
+        ScopedDisplayDeviceBorrow borrow;
         const RenderingSurfaceParams params = {0, -1, -1, 0, TarvoGetDisableDepthAndStencil() ? 1 : 0, 0};
         display->RecreateSurface(params);
-        EAGLContext::SetCurrentContext(GetMainGLESContext());
+        if (!borrow.Borrowed())
+            EAGLContext::SetCurrentContext(GetMainGLESContext());
     }
 }
 

@@ -9,10 +9,26 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 
 class EAGLContext;
+class GfxDeviceClient;
 class RenderPluginDelegate;
 class UIScreen;
 struct UIView;
 struct UIWindow;
+
+// Surface builds on the main thread: behind a device client the render thread holds the GL
+// context, so the device is handed to this thread for the scope (nothing happens otherwise).
+class ScopedDisplayDeviceBorrow
+{
+  public:
+    ScopedDisplayDeviceBorrow();
+    ~ScopedDisplayDeviceBorrow();
+    ScopedDisplayDeviceBorrow(const ScopedDisplayDeviceBorrow&) = delete;
+    ScopedDisplayDeviceBorrow& operator=(const ScopedDisplayDeviceBorrow&) = delete;
+    bool Borrowed() const { return m_Client != nullptr; }
+
+  private:
+    GfxDeviceClient* m_Client;
+};
 
 class DisplayConnection
 {

@@ -497,6 +497,9 @@ int RunLinuxHost(const HostOptions& options)
     // The last presented frame; the null device and batch mode present nothing, and the sink says so.
     if (!options.screenshotFile.empty() && !failed)
     {
+        // A device with a render thread may still be replaying the last frames.
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().FinishRendering();
         if (GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
             PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
         else

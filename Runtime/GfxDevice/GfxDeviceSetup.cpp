@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderSurfaceRegistry.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderAssetRecord.h"
@@ -142,13 +143,15 @@ GfxDevice* CreateGfxDevice(int renderer, uint32_t flags)
     const int threaded = (flags & kGfxCreateThreaded) ? 1 : 0;
     LogFormat("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_DeviceMode = 2 - threaded;
-    // The threaded client is not part of this build: without it there is nothing to run the back
-    // end behind, so creation fails as a missing back end does.
-    GfxDevice* backend = CreateRealGfxDevice(renderer, flags & kGfxCreateBackendFlag);
-    if (backend != nullptr)
-        TARVO_DELETE(backend, kMemGfxDevice);
-    g_DeviceMode = 0;
-    return nullptr;
+    GfxDeviceClient* client =
+        TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded != 0, GfxDeviceClient::kDefaultRingSize, flags);
+    if (!client->Start(renderer))
+    {
+        g_DeviceMode = 0;
+        TARVO_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    return client;
 }
 
 void GraphicsDeviceMidFrameStep()

@@ -53,7 +53,8 @@ struct GfxDeviceDecision
 GfxDeviceDecision DecideGfxDevice(int graphicsApi, GfxThreadingMode mode, int processorCount, bool batchOrTestMode);
 
 GfxDevice* CreateRealGfxDevice(int renderer, uint32_t flags);
-// With kGfxCreateDirect the real device; otherwise a client around it (none in this build).
+// With kGfxCreateDirect the real device; otherwise a device client around it (threaded with
+// kGfxCreateThreaded: the back end then lives on the render thread). Null when no back end is made.
 GfxDevice* CreateGfxDevice(int renderer, uint32_t flags);
 // Called, in registration order, just before device creation (not for a secondary device).
 CallbackArray<>& GetGfxDevicePreCreationCallbacks();

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 namespace GraphicsHelper
 {
@@ -37,6 +38,10 @@ void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgram
         const uint8_t* values[kShaderTypeCount];
         PrepareRenderThreadShaderData(block, values, programs, params, sheet, device, globalSheet);
         static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);
+    }
+    else if (GfxDeviceClient* client = AsGfxDeviceClient(device))
+    {
+        client->SetShadersWithGlobals(programs, params, sheet, globalSheet);
     }
     else
     {

@@ -766,10 +766,42 @@ def case_control_stdin_not_a_pipe(args):
     check("tarvo-player: ran 0 frames\n" in output, "the file's quit did not end the run first", output)
 
 
+def case_client_frames(args):
+    # The same frames through a device client over OpenGL ES, with a render thread and without,
+    # as the player draws them directly: decoded pixels equal.
+    client = argparse.Namespace(**vars(args))
+    client.player = args.client_player
+    scenes = [("smoke-room", ["--frames", "3"]), ("animation", ["--frames", "30", "--fixed-frame-time", "1/30"])]
+    for variant, extra in scenes:
+        folder = generate(args, variant)
+        settings = {"TARVO_SCREEN_SIZE": "320x240"}
+        direct = os.path.join(args.work, variant + "-direct.png")
+        code, output = run_player(args, folder, *extra, "--screenshot", direct, settings=settings)
+        if not has_egl(output):
+            return
+        check(code == 0, "%s direct: exit status %d" % (variant, code), output)
+        with open(direct, "rb") as f:
+            reference = decode_png_rgba(f.read())
+        for mode, threaded in (("threaded", 1), ("single", 0)):
+            target = os.path.join(args.work, "%s-%s.png" % (variant, mode))
+            code, output = run_player(client, folder, *extra, "--screenshot", target,
+                                      settings=dict(settings, TARVO_TEST_DEVICE_CLIENT=mode))
+            check(code == 0, "%s %s: exit status %d" % (variant, mode, code), output)
+            check("GfxDevice: creating device client; threaded=%d" % threaded in output,
+                  "%s %s: no device client was made" % (variant, mode), output)
+            with open(target, "rb") as f:
+                frame = decode_png_rgba(f.read())
+            differ = sum(1 for row, ref in zip(frame[2], reference[2]) for x in range(0, len(row), 4)
+                         if row[x:x + 4] != ref[x:x + 4])
+            check(frame[:2] == reference[:2] and differ == 0,
+                  "%s %s: %d pixels differ from the direct frame" % (variant, mode, differ), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
     parser.add_argument("--datagen", required=True)
+    parser.add_argument("--client-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)
     args = parser.parse_args()

@@ -1,8 +1,10 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <immintrin.h>
 
@@ -192,6 +194,12 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
 
 void ThreadedStreamBuffer::HandleThreadedWriteOverflow(uint32_t& start, uint32_t& end)
 {
+    // An item larger than the ring could never fit: the writer would wait forever.
+    if (end - start > m_Writer.bufferSize)
+    {
+        ErrorString("ThreadedStreamBuffer: an item larger than the ring was written");
+        abort();
+    }
     if (end > m_Writer.bufferSize)
     {
         // Does not fit at the end of the ring: the value starts the next lap.
@@ -211,6 +219,8 @@ void ThreadedStreamBuffer::HandleThreadedWriteOverflow(uint32_t& start, uint32_t
         }
         if (end <= m_Writer.limit)
             break;
+        // What is written so far is published first: the reader may need it to make room.
+        PublishPosition(&m_WrittenPosition, m_Writer.base + m_Writer.offset);
         __atomic_add_fetch(&m_WriterWaiting, 1, __ATOMIC_SEQ_CST);
         const uint32_t latest = LoadPosition(&m_ConsumedPosition);
         if (latest != consumed)
@@ -256,6 +266,8 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
         spin = 0;
         if (m_ReaderSemaphore == nullptr)
             break; // nothing can arrive in the single-threaded modes
+        // Everything read so far is given back first: the writer may wait for that room.
+        PublishPosition(&m_ConsumedPosition, m_Reader.base + m_Reader.offset);
         __atomic_add_fetch(&m_ReaderWaiting, 1, __ATOMIC_SEQ_CST);
         const uint32_t latest = LoadPosition(&m_WrittenPosition);
         if (latest != written)

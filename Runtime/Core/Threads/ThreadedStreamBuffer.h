@@ -1,7 +1,10 @@
 #pragma once
 // Byte stream with one writer and one reader. Threaded mode: a ring shared by two threads; each
 // side publishes its position, spins briefly and then sleeps on a semaphore when the other side
-// is behind. Growable mode records into a buffer that grows; read-only mode replays a block.
+// is behind. Before a side sleeps it publishes its own position: a writer waiting for room makes
+// what it wrote readable, a reader waiting for data gives back what it read (so data read in place
+// stays valid only until a read that has to wait). An item larger than the ring ends the process.
+// Growable mode records into a buffer that grows; read-only mode replays a block.
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 #include <cstddef>

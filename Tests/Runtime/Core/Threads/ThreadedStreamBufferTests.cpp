@@ -128,3 +128,39 @@ TEST(ThreadedStreamBuffer, ReadOnlyModeDeliversExactlyTheGivenBytes)
     never.Destroy();
     EXPECT_EQ(never.GetReadBuffer(), nullptr);
 }
+
+// Neither side publishes by itself here: the writer only when it has to wait for room, the reader
+// only when it has to wait for data. Without that a writer waiting for room behind items it never
+// published, and a reader waiting for them, would wait for each other forever. (tsan preset.)
+TEST(ThreadedStreamBuffer, SidesThatWaitPublishWhatTheyHaveSoUnpublishedItemsStillFlow)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 4096);
+    constexpr uint32_t kCount = 20000;
+    std::atomic<uint64_t> sum{0};
+    std::thread reader([&] {
+        uint64_t local = 0;
+        for (uint32_t i = 0; i < kCount; ++i)
+            local += stream.ReadValueType<uint32_t>();
+        sum.store(local);
+    });
+    uint64_t expected = 0;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        stream.WriteValueType<uint32_t>(i * 7u);
+        expected += i * 7u;
+    }
+    stream.SendWriteSignal();
+    reader.join();
+    EXPECT_EQ(expected, sum.load());
+}
+
+TEST(ThreadedStreamBufferDeathTest, AnItemLargerThanTheRingEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 4096);
+            stream.GetWriteDataPointer(8192, 4);
+        },
+        "an item larger than the ring");
+}
