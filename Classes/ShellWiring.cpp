@@ -4,6 +4,7 @@
 #include "Classes/Display/NativeDisplayList.h"
 #include "Classes/PlatformScreenManager.h"
 #include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Classes/Shell/Preferences.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
@@ -113,6 +114,7 @@ void InstallShellScriptingQueries()
     queries.deviceName = &TarvoDeviceName;
     queries.deviceModel = &TarvoDeviceModel;
     queries.supportsGyroscope = &IsGyroAvailable;
+    queries.recordUnhandledException = &StoreUnhandledExceptionInfo;
     SetScriptingShellQueries(queries);
     GetShellScreen().displayListChanged = &PublishDisplayListToScripts;
 }

@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/MathTypes.h"
 
+#include "Managed/TarvoEngine/EngineString.h"
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -126,7 +128,7 @@ qv::Ref<System::String> FormatFloats(const char* format, const float* values, in
     qv::Ref<qv::Array<qv::Ref<System::Object>>> args = qv::Array<qv::Ref<System::Object>>::New(count);
     for (int i = 0; i < count; ++i)
         args->Data()[i] = qv::BoxOf(values[i]);
-    return System::String::Format(System::String::FromUtf8(format), args);
+    return EngineString::Format(System::String::FromUtf8(format), args);
 }
 
 // ---- Vector2 ------------------------------------------------------------------------------------
@@ -679,7 +681,7 @@ qv::Ref<System::String> Color32::ToString() const
     const uint8_t channels[] = {r, g, b, a};
     for (int i = 0; i < 4; ++i)
         args->Data()[i] = qv::BoxOf(channels[i]);
-    return System::String::Format(System::String::FromUtf8("RGBA({0}, {1}, {2}, {3})"), args);
+    return EngineString::Format(System::String::FromUtf8("RGBA({0}, {1}, {2}, {3})"), args);
 }
 
 // ---- Rect ---------------------------------------------------------------------------------------
@@ -766,7 +768,7 @@ qv::Ref<System::String> Bounds::ToString() const
     qv::Ref<qv::Array<qv::Ref<System::Object>>> args = qv::Array<qv::Ref<System::Object>>::New(2);
     args->Data()[0] = qv::BoxOf(m_Center);
     args->Data()[1] = qv::BoxOf(m_Extents);
-    return System::String::Format(System::String::FromUtf8("Center: {0}, Extents: {1}"), args);
+    return EngineString::Format(System::String::FromUtf8("Center: {0}, Extents: {1}"), args);
 }
 } // namespace TarvoEngine
 

@@ -33,7 +33,6 @@ QV_DEFINE_INTERFACE(TarvoEngine::ISerializationCallbackReceiver, "TarvoEngine", 
             TARVO_DELETE(native, kMemScriptingNativeRuntime);                                                          \
         m_Ptr = 0;                                                                                                     \
     }
-TARVO_HELD_VALUE_DEFINE(AnimationCurve)
 TARVO_HELD_VALUE_DEFINE(Gradient)
 TARVO_HELD_VALUE_DEFINE(RectOffset)
 #undef TARVO_HELD_VALUE_DEFINE

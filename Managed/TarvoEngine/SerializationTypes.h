@@ -2,9 +2,9 @@
 // The engine's value types as script fields hold them, and the serialization callback interface.
 // The structs' layouts are the engine's own (a Vector3 is three floats, a Matrix4x4 sixteen in
 // column order): the field serialization reads and writes them in place.
+#include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Runtime.h"
-#include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Rect.h"
 
@@ -19,7 +19,8 @@ struct PropertyName
 };
 
 // Values held by reference: the managed object owns a native value, whose address is its first
-// field; the finalizer frees it. Objects made without their constructor hold none.
+// field; the finalizer frees it. Objects made without their constructor hold none. (AnimationCurve,
+// whose natives make and free its curve, is in AnimationCurve.h.)
 #define TARVO_HELD_VALUE_CLASS(Name, NativeType)                                                                       \
     class Name : public System::Object                                                                                 \
     {                                                                                                                  \
@@ -33,7 +34,6 @@ struct PropertyName
         Native* GetNative() const { return reinterpret_cast<Native*>(m_Ptr); }                                         \
     };
 #define TARVO_HELD_VALUE_FIELDS(F) F(private, intptr_t, m_Ptr, )
-TARVO_HELD_VALUE_CLASS(AnimationCurve, AnimationCurveTpl<float>)
 TARVO_HELD_VALUE_CLASS(Gradient, ::Gradient)
 TARVO_HELD_VALUE_CLASS(RectOffset, RectOffsetValue)
 #undef TARVO_HELD_VALUE_CLASS

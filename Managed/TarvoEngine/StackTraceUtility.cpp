@@ -1,5 +1,7 @@
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 
+#include "Managed/TarvoEngine/Debug.h"
+
 #include "Runtime/Core/Diagnostics/StackFrames.h"
 
 #include <atomic>
@@ -23,6 +25,8 @@ QV_DEFINE_TYPE(TarvoEngine::StackTraceUtility, "TarvoEngine", "StackTraceUtility
 QV_DEFINE_TYPE(TarvoEngine::UnhandledExceptionHandler, "TarvoEngine", "UnhandledExceptionHandler")
 {
     t.Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher", qv::kMethodAttrPrivate);
+    t.Method<&UnhandledExceptionHandler::OnUnhandledException>("OnUnhandledException", qv::kMethodAttrPrivate);
+    t.Method<&UnhandledExceptionHandler::LogExceptionChain>("LogExceptionChain", qv::kMethodAttrPrivate);
 }
 
 namespace TarvoEngine
@@ -93,7 +97,31 @@ void StackTraceUtility::SetProjectFolder(qv::Ref<System::String> folder)
 
 void UnhandledExceptionHandler::RegisterUECatcher()
 {
+    if (S().s_Catcher.IsNull())
+        S().s_Catcher = qv::MakeDelegate<System::UnhandledExceptionEventHandler, &OnUnhandledException>();
+    System::AppDomain::get_CurrentDomain()->add_UnhandledException(S().s_Catcher);
     g_UECatcherRegistrations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void UnhandledExceptionHandler::OnUnhandledException(qv::Ref<System::Object>,
+                                                     qv::Ref<System::UnhandledExceptionEventArgs> e)
+{
+    qv::Ref<System::Exception> exception = qv::AsObject<System::Exception>(e->get_ExceptionObject().get());
+    if (exception.IsNull())
+    {
+        NativeUnhandledExceptionHandler(nullptr, nullptr, nullptr);
+        return;
+    }
+    LogExceptionChain(exception);
+    NativeUnhandledExceptionHandler(System::String::FromUtf8(exception->GetClass()->name), exception->get_Message(),
+                                    System::String::FromUtf8(DescribeStackFrames(
+                                        exception->Trace(), exception->TraceCount(), 0)));
+}
+
+void UnhandledExceptionHandler::LogExceptionChain(qv::Ref<System::Exception> exception)
+{
+    for (qv::Ref<System::Exception> at = exception; !at.IsNull(); at = at->get_InnerException())
+        Debug::LogException(at);
 }
 
 int32_t UnhandledExceptionHandler::RegistrationCount()
@@ -101,3 +129,6 @@ int32_t UnhandledExceptionHandler::RegistrationCount()
     return g_UECatcherRegistrations.load(std::memory_order_relaxed);
 }
 } // namespace TarvoEngine
+
+// The forwarding methods generated from StackTraceUtility.api.
+#include "Managed/TarvoEngine/StackTraceUtility.api.inc"

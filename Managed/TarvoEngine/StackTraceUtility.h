@@ -1,7 +1,11 @@
 #pragma once
 // Texts of managed exceptions and stack traces for the engine's log, and the hook-up of the
 // unhandled-exception report. The engine calls these by name.
+#include "Platform/ClassLibrary/System/AppDomain.h"
 #include "Platform/Qorvex/Runtime.h"
+
+// The members of UnhandledExceptionHandler, from StackTraceUtility.api.
+#include "Managed/TarvoEngine/StackTraceUtility.api.h"
 
 namespace TarvoEngine
 {
@@ -23,14 +27,19 @@ class StackTraceUtility : public System::Object
     static void SetProjectFolder(qv::Ref<System::String> folder);
 };
 
+// Hears the application domain's unhandled-exception event: logs the exception with its inner
+// ones, then hands its texts to the engine, which ends the process on the main thread.
 class UnhandledExceptionHandler : public System::Object
 {
     QV_CLASS(UnhandledExceptionHandler, System::Object)
-  public:
-    // Routes exceptions that end managed threads into the engine's log (the thread wrapper reports
-    // them; nothing more to install here yet).
+    QV_API_TarvoEngine_UnhandledExceptionHandler
+    // Subscribes OnUnhandledException to the current domain's event (once per call; the engine
+    // calls it once at start-up).
     static void RegisterUECatcher();
     // How often RegisterUECatcher ran (tests).
     static int32_t RegistrationCount();
+    static void OnUnhandledException(qv::Ref<System::Object> sender, qv::Ref<System::UnhandledExceptionEventArgs> e);
+    // Debug.LogException of the exception, then of each inner exception in turn.
+    static void LogExceptionChain(qv::Ref<System::Exception> exception);
 };
 } // namespace TarvoEngine

@@ -1,12 +1,14 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/AssetBundles.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Material.h"
@@ -44,6 +46,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Mathf::s_Type,
         &TarvoEngine::Random::s_Type,
         &TarvoEngine::TarvoException::s_Type,
+        &TarvoEngine::EngineString::s_Type,
         &TarvoEngine::StackTraceUtility::s_Type,
         &TarvoEngine::UnhandledExceptionHandler::s_Type,
         &qv::TypeOfTraits<TarvoEngine::LogType>::s_Type,
@@ -114,6 +117,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::PropertyName::s_Type,
         &TarvoEngine::ISerializationCallbackReceiver::s_Type,
         &TarvoEngine::AnimationCurve::s_Type,
+        &TarvoEngine::Keyframe::s_Type,
         &TarvoEngine::Gradient::s_Type,
         &TarvoEngine::RectOffset::s_Type,
         &TarvoEngine::Ray::s_Type,

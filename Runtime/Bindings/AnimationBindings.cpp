@@ -1,8 +1,9 @@
-// The natives of Animation, AnimationState and AnimationClip (Animation.api), and the managed event
-// record the animation module hands to event handlers.
+// The natives of Animation, AnimationState and AnimationClip (Animation.api) and of AnimationCurve
+// (AnimationCurve.api), and the managed event record the animation module hands to event handlers.
 #include "Runtime/Bindings/AnimationBindings.h"
 
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -14,6 +15,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -171,5 +175,46 @@ float AnimationClip_get_length(qv::Ref<TarvoEngine::AnimationClip> self)
     return NativeReceiverOf<AnimationClip>(self).GetRange().second;
 }
 
-// The tables generated from Animation.api.
+// ---- AnimationCurve -------------------------------------------------------------------------------
+
+void AnimationCurve_Init(qv::Ref<TarvoEngine::AnimationCurve> self, qv::Ref<qv::Array<TarvoEngine::Keyframe>> keys)
+{
+    // Clamped at both ends, the default rotation order, caches reset.
+    auto* curve = TARVO_NEW(AnimationCurve, kMemScriptingNativeRuntime)();
+    self->SetNativeOperation(curve);
+    if (!keys.IsNull())
+    {
+        const auto* first = reinterpret_cast<const Keyframe*>(keys->Data());
+        curve->Assign(first, first + keys->Length());
+    }
+    auto& stored = curve->GetKeys();
+    std::sort(stored.begin(), stored.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    curve->InitCache();
+}
+
+void AnimationCurve_Cleanup(qv::Ref<TarvoEngine::AnimationCurve> self)
+{
+    if (self.IsNull())
+        return;
+    if (AnimationCurve* curve = self->GetNative())
+        TARVO_DELETE(curve, kMemScriptingNativeRuntime);
+}
+
+float AnimationCurve_Evaluate(qv::Ref<TarvoEngine::AnimationCurve> self, float time)
+{
+    return NativeRecordOf<AnimationCurve>(self).Evaluate(time);
+}
+
+qv::Ref<qv::Array<TarvoEngine::Keyframe>> AnimationCurve_GetKeys(qv::Ref<TarvoEngine::AnimationCurve> self)
+{
+    const AnimationCurve& curve = NativeRecordOf<AnimationCurve>(self);
+    const int32_t count = curve.GetKeyCount();
+    qv::Ref<qv::Array<TarvoEngine::Keyframe>> keys = qv::Array<TarvoEngine::Keyframe>::New(count);
+    if (count > 0)
+        std::memcpy(keys->Data(), curve.GetKeys().data(), sizeof(Keyframe) * static_cast<size_t>(count));
+    return keys;
+}
+
+// The tables generated from Animation.api and AnimationCurve.api.
 #include "Managed/TarvoEngine/Animation.natives.inc"
+#include "Managed/TarvoEngine/AnimationCurve.natives.inc"

@@ -1,11 +1,17 @@
 // The natives of Debug and DebugLogHandler (Debug.api): script messages and exceptions into the
-// engine's log. None of them raises.
+// engine's log; and of UnhandledExceptionHandler (StackTraceUtility.api), the end of a script's
+// unhandled exception. None of them raises.
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/StackTraceUtility.h"
+#include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -58,5 +64,23 @@ void Debug_INTERNAL_CALL_DrawLine(TarvoEngine::Vector3&, TarvoEngine::Vector3&, 
 
 void Debug_Break() {}
 
-// The tables generated from Debug.api.
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler(qv::Ref<System::String> typeName,
+                                                               qv::Ref<System::String> message,
+                                                               qv::Ref<System::String> stackTrace)
+{
+    if (!IsMainThread())
+        return;
+    // Copies that outlive this call: the crash report reads them after the process is gone.
+    const core::string type = ScriptingStringObjectToCoreString(typeName.get());
+    const core::string text = ScriptingStringObjectToCoreString(message.get());
+    const core::string trace = ScriptingStringObjectToCoreString(stackTrace.get());
+    if (auto record = GetScriptingShellQueries().recordUnhandledException)
+        record(type.c_str(), text.c_str(), trace.c_str());
+    // The log's file must hold what was logged before the process ends.
+    std::fflush(nullptr);
+    std::abort();
+}
+
+// The tables generated from Debug.api and StackTraceUtility.api.
 #include "Managed/TarvoEngine/Debug.natives.inc"
+#include "Managed/TarvoEngine/StackTraceUtility.natives.inc"

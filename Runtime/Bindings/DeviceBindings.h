@@ -39,6 +39,9 @@ struct ScriptingShellQueries
     const char* (*deviceName)();
     const char* (*deviceModel)();
     bool (*supportsGyroscope)();
+    // Keeps a script's unhandled exception (type name, message, stack text; never null) for the
+    // crash report; the caller ends the process next.
+    void (*recordUnhandledException)(const char* typeName, const char* message, const char* stackTrace);
 };
 
 // All null until set; Set replaces the whole set.

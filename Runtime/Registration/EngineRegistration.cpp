@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 52> kInternalCallTables = {{
+const std::array<InternalCallTable, 54> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -103,6 +103,8 @@ const std::array<InternalCallTable, 52> kInternalCallTables = {{
     {"Camera", &CameraInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"AnimationCurve", &AnimationCurveInternalCalls},
+    {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
 }};
 
 const std::array<ClassListEntry, 19> kClassLists = {{

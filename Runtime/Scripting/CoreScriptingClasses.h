@@ -48,6 +48,7 @@
     CLASS(iSerializationCallbackReceiver, "TarvoEngine", "ISerializationCallbackReceiver", true)                       \
     METHOD(onAfterDeserialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", false)           \
     METHOD(onBeforeSerialize, "TarvoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", false)             \
+    CLASS(keyframe, "TarvoEngine", "Keyframe", true)                                                                   \
     CLASS(layerMask, "TarvoEngine", "LayerMask", false)                                                                \
     CLASS(matrix4x4, "TarvoEngine", "Matrix4x4", false)                                                                \
     CLASS(gameBehaviour, "TarvoEngine", "GameBehaviour", true)                                                         \

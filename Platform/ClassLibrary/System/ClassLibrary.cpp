@@ -1,5 +1,6 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 
+#include "Platform/ClassLibrary/System/AppDomain.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/ClassLibrary/System/Collections/ArrayList.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
@@ -31,6 +32,9 @@ Assembly* RegisterClassLibrary()
         &System::Attribute::s_Type,
         &System::AttributeUsageAttribute::s_Type,
         &System::DateTime::s_Type,
+        &System::UnhandledExceptionEventArgs::s_Type,
+        &System::UnhandledExceptionEventHandler::s_Type,
+        &System::AppDomain::s_Type,
         &g_ListDef,
         &g_DictionaryDef,
         &g_HashSetDef,

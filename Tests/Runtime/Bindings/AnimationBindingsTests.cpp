@@ -1,7 +1,8 @@
 // Legacy animation through managed code: the Animation component's calls, its states as tracked
-// references, the state enumerator, the event record, and events reaching script methods with each
-// kind of argument.
+// references, the state enumerator, the event record, events reaching script methods with each
+// kind of argument, and keyed curves owning their native curves.
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/AnimationCurve.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -15,6 +16,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,113 @@ TEST_F(ManagedAnimationEvents, PlayingTheClipFiresItsEventsOnTheScripts)
     native->UpdateAnimation(0.75);
     EXPECT_EQ(Heard(),
               (std::vector<std::string>{"WithEvent WithEvent step 0 legacy", "WithEvent WithEvent step 0 legacy"}));
+}
+
+// ---- keyed curves -----------------------------------------------------------------------------------
+
+using TarvoEngine::Keyframe;
+using KeyArray = qv::Ref<qv::Array<Keyframe>>;
+
+KeyArray Keys(std::initializer_list<Keyframe> keys)
+{
+    KeyArray array = qv::Array<Keyframe>::New(static_cast<int32_t>(keys.size()));
+    int32_t i = 0;
+    for (const Keyframe& k : keys)
+        (*array)[i++] = k;
+    return array;
+}
+
+std::vector<float> Times(const KeyArray& keys)
+{
+    std::vector<float> out;
+    for (const Keyframe& k : *keys)
+        out.push_back(k.get_time());
+    return out;
+}
+
+using ManagedCurve = ManagedAnimation;
+
+TEST_F(ManagedCurve, ConstructionSortsTheKeysAndDropsNonFiniteOnes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        KeyArray keys;
+        std::vector<float> times;
+    };
+    const Case cases[] = {
+        {"out of order", Keys({{2, 20}, {0, 0}, {1, 10}}), {0, 1, 2}},
+        {"a NaN value", Keys({{0, 0}, {1, nan}, {2, 2}}), {0, 2}},
+        {"infinite time and value", Keys({{inf, 1}, {1, -inf}, {3, 3}}), {3}},
+        {"a NaN time", Keys({{nan, 1}, {4, 4}}), {4}},
+        {"no array", nullptr, {}},
+        {"an empty array", Keys({}), {}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::Ref<TarvoEngine::AnimationCurve> curve = qv::New<TarvoEngine::AnimationCurve>(c.keys);
+        EXPECT_EQ(curve->get_length(), static_cast<int32_t>(c.times.size())) << c.what;
+        EXPECT_EQ(Times(curve->get_keys()), c.times) << c.what;
+        const AnimationCurveTpl<float>& native = *curve->GetNative();
+        EXPECT_EQ(native.GetPreInfinityInternal(), 2) << c.what;
+        EXPECT_EQ(native.GetPostInfinityInternal(), 2) << c.what;
+        EXPECT_EQ(native.GetRotationOrder(), 4) << c.what;
+    }
+    qv::Ref<TarvoEngine::AnimationCurve> empty = qv::New<TarvoEngine::AnimationCurve>();
+    ASSERT_FALSE(empty->get_keys().IsNull()) << "no keys reads as an empty array, never null";
+    EXPECT_EQ(empty->get_keys()->Length(), 0);
+}
+
+TEST_F(ManagedCurve, KeysCrossWholeAndEvaluateThroughTheNativeCurve)
+{
+    // A straight line from (0, 0) to (2, 4): slope 2 at both keys.
+    qv::Ref<TarvoEngine::AnimationCurve> curve =
+        qv::New<TarvoEngine::AnimationCurve>(Keys({{2, 4, 2, 2}, {0, 0, 2, 2}}));
+    const struct
+    {
+        float time, value;
+    } samples[] = {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.5f, 3.0f}, {2.0f, 4.0f}, {-1.0f, 0.0f}, {9.0f, 4.0f}};
+    for (const auto& s : samples)
+        EXPECT_NEAR(curve->Evaluate(s.time), s.value, 1e-5f) << "at " << s.time;
+
+    KeyArray keys = curve->get_keys();
+    ASSERT_EQ(keys->Length(), 2);
+    EXPECT_EQ((*keys)[1].get_time(), 2.0f);
+    EXPECT_EQ((*keys)[1].get_value(), 4.0f);
+    EXPECT_EQ((*keys)[1].get_inTangent(), 2.0f);
+    EXPECT_EQ((*keys)[1].get_outTangent(), 2.0f);
+    (*keys)[1].set_value(100.0f);
+    EXPECT_NEAR(curve->Evaluate(2.0f), 4.0f, 1e-5f) << "a read array is a copy";
+    EXPECT_NE(curve->get_keys().get(), keys.get()) << "every read makes a fresh array";
+
+    qv::Ref<TarvoEngine::AnimationCurve> single = qv::New<TarvoEngine::AnimationCurve>(Keys({{1, 7}}));
+    EXPECT_EQ(single->Evaluate(-5.0f), 7.0f);
+    EXPECT_EQ(single->Evaluate(5.0f), 7.0f);
+
+    Keyframe made{1, 2};
+    EXPECT_EQ(made.get_inTangent(), 0.0f);
+    EXPECT_EQ(made.get_outTangent(), 0.0f);
+    made.set_tangentMode(5);
+    EXPECT_EQ(made.get_tangentMode(), 0);
+}
+
+TEST_F(ManagedCurve, ACurveWithoutItsNativeRaisesGetRefAndFinalizingFreesOnce)
+{
+    qv::Ref<TarvoEngine::AnimationCurve> bare =
+        qv::AsObject<TarvoEngine::AnimationCurve>(qv::NewUninit(&TarvoEngine::AnimationCurve::s_Type).get());
+    EXPECT_EQ(Raised([&] { bare->Evaluate(0.0f); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([&] { bare->get_length(); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([&] { bare->get_keys(); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([&] { bare->Finalize(); }), "<none>") << "freeing nothing does nothing";
+
+    qv::Ref<TarvoEngine::AnimationCurve> curve = qv::New<TarvoEngine::AnimationCurve>(Keys({{0, 1}, {1, 2}}));
+    ASSERT_NE(curve->GetNative(), nullptr);
+    curve->Finalize();
+    EXPECT_EQ(curve->GetNative(), nullptr);
+    EXPECT_EQ(Raised([&] { curve->Evaluate(0.5f); }), "NullReferenceException: GetRef") << "never the freed curve";
+    curve->Finalize(); // a second finalization frees nothing (the sanitizers see a double free)
 }
 } // namespace
 } // namespace ManagedAnimationTest

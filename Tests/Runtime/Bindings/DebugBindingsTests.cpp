@@ -1,12 +1,18 @@
 // Script logging through managed code: Debug, its Logger and DebugLogHandler down to the engine's
-// log entries (mode, instance ID, text), and GameBehaviour.print.
+// log entries (mode, instance ID, text), GameBehaviour.print, and the report of an unhandled
+// exception (logged with its chain, recorded for the crash report, the process ended).
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/StackTraceUtility.h"
+#include "Platform/ClassLibrary/System/AppDomain.h"
+#include "Runtime/Bindings/DeviceBindings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +242,103 @@ TEST_F(ManagedDebug, TheLoggerFiltersByTypeAndEnabledFlag)
     logger->Log(LogType::Exception, Text("off"));
     logger->LogException(e, nullptr);
     EXPECT_TRUE(g_Seen.empty());
+}
+
+// ---- unhandled exceptions ----------------------------------------------------------------------------
+
+// What the shell's crash record received, with what the logger had been handed by then, on stderr
+// (the death test's child reports there).
+void PrintRecord(const char* typeName, const char* message, const char* stackTrace)
+{
+    std::string seen;
+    for (const std::string& line : g_Seen)
+        seen += line + ";";
+    fprintf(stderr, "recorded [%s] [%s] trace %s after [%s]\n", typeName, message, *stackTrace ? "kept" : "empty",
+            seen.c_str());
+    fflush(stderr);
+}
+
+// The default logger hands its lines to the recording handler; the crash record prints.
+void RouteReportsToTheTest()
+{
+    g_Seen.clear();
+    qv::Cast<TarvoEngine::Logger>(Debug::get_logger())
+        ->set_logHandler(qv::Ref<TarvoEngine::ILogHandler>(qv::New<RecordingHandler>()));
+    ScriptingShellQueries queries = GetScriptingShellQueries();
+    queries.recordUnhandledException = &PrintRecord;
+    SetScriptingShellQueries(queries);
+}
+
+qv::Ref<System::Exception> OuterWithInner()
+{
+    qv::Ref<System::Exception> inner = qv::Catch([] { qv::ThrowArgument("inner"); });
+    return qv::Catch([&] { qv::Raise(qv::New<System::InvalidOperationException>(Text("outer"), inner)); });
+}
+
+using ManagedDebugDeathTest = ManagedDebug;
+
+TEST_F(ManagedDebugDeathTest, AnUnhandledExceptionIsLoggedWithItsChainRecordedAndEndsTheProcess)
+{
+    // The engine subscribed the catcher when the script runtime started.
+    ASSERT_GE(TarvoEngine::UnhandledExceptionHandler::RegistrationCount(), 1);
+    EXPECT_EXIT(
+        {
+            RouteReportsToTheTest();
+            System::AppDomain::ReportUnhandledException(OuterWithInner());
+            fprintf(stderr, "the process went on\n");
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT),
+        "recorded \\[InvalidOperationException\\] \\[outer\\] trace kept after \\[exception outer;exception inner;\\]");
+    // An event without an exception object still reaches the record, with empty texts.
+    EXPECT_EXIT(
+        {
+            RouteReportsToTheTest();
+            System::AppDomain::ReportUnhandledException(nullptr);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "recorded \\[\\] \\[\\] trace empty after \\[\\]");
+}
+
+TEST_F(ManagedDebug, OffTheMainThreadAnUnhandledExceptionIsLoggedAndTheProcessGoesOn)
+{
+    g_Seen.clear();
+    qv::Ref<TarvoEngine::Logger> logger = qv::Cast<TarvoEngine::Logger>(Debug::get_logger());
+    qv::Ref<TarvoEngine::ILogHandler> engineHandler = logger->get_logHandler();
+    logger->set_logHandler(qv::Ref<TarvoEngine::ILogHandler>(qv::New<RecordingHandler>()));
+    ScriptingShellQueries queries = GetScriptingShellQueries();
+    queries.recordUnhandledException = [](const char*, const char*, const char*) { g_Seen.push_back("recorded"); };
+    ScopedGlobal<ScriptingShellQueries> shell{&SetScriptingShellQueries, queries, GetScriptingShellQueries()};
+
+    // A handler that raises keeps none of the later ones from hearing the event.
+    using Handler = System::UnhandledExceptionEventHandler;
+    qv::Ref<Handler> raising =
+        qv::MakeDelegateFromLambda<Handler>([](qv::Ref<System::Object>, qv::Ref<System::UnhandledExceptionEventArgs>)
+                                            { qv::ThrowInvalidOperation("handler trouble"); });
+    qv::Ref<Handler> listening = qv::MakeDelegateFromLambda<Handler>(
+        [](qv::Ref<System::Object> sender, qv::Ref<System::UnhandledExceptionEventArgs> e)
+        {
+            g_Seen.push_back(std::string("heard ") + (e->get_IsTerminating() ? "terminating " : "") +
+                             (sender.get() == System::AppDomain::get_CurrentDomain().get() ? "from the domain" : ""));
+        });
+    qv::Ref<System::AppDomain> domain = System::AppDomain::get_CurrentDomain();
+    domain->add_UnhandledException(raising);
+    domain->add_UnhandledException(listening);
+    qv::Ref<System::Exception> exception = OuterWithInner();
+    std::thread worker(
+        [&]
+        {
+            qv::AttachCurrentThread();
+            System::AppDomain::ReportUnhandledException(exception);
+            qv::DetachCurrentThread();
+        });
+    worker.join();
+    domain->remove_UnhandledException(listening);
+    domain->remove_UnhandledException(raising);
+    logger->set_logHandler(engineHandler);
+    EXPECT_EQ(g_Seen,
+              (std::vector<std::string>{"exception outer", "exception inner", "heard terminating from the domain"}))
+        << "logged, never recorded, and the process still runs";
 }
 } // namespace
 } // namespace ManagedDebugTest

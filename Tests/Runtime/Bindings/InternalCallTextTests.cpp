@@ -354,6 +354,13 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
         {"AnimationClip",
          {"TarvoEngine.AnimationClip::SampleAnimation(TarvoEngine.GameObject,System.Single)",
           "TarvoEngine.AnimationClip::get_length()"}},
+        {"AnimationCurve",
+         {"TarvoEngine.AnimationCurve::Init(TarvoEngine.Keyframe[])", "TarvoEngine.AnimationCurve::Cleanup()",
+          "TarvoEngine.AnimationCurve::Evaluate(System.Single)", "TarvoEngine.AnimationCurve::get_length()",
+          "TarvoEngine.AnimationCurve::GetKeys()"}},
+        {"UnhandledExceptionHandler",
+         {"TarvoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler(System.String,System.String,"
+          "System.String)"}},
         {"Texture",
          {"TarvoEngine.Texture::get_filterMode()", "TarvoEngine.Texture::set_filterMode(TarvoEngine.FilterMode)",
           "TarvoEngine.Texture::get_anisoLevel()", "TarvoEngine.Texture::set_anisoLevel(System.Int32)",

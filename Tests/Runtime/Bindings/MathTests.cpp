@@ -1,5 +1,7 @@
 // The managed math at the engine's tolerances, through its internal calls where it has them.
+#include "Managed/TarvoEngine/EngineString.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
@@ -72,6 +74,30 @@ TEST_F(ManagedMath, VectorEqualityNormalisationAndClamping)
     EXPECT_EQ((Vector3{1, 2, 3}.GetHashCode()), 0x3f800000 ^ int32_t(uint32_t(0x40000000) << 2) ^ (0x40400000 >> 2));
     EXPECT_EQ(qv::BoxOf(Vector3{1, 2, 3})->GetHashCode(), (Vector3{1, 2, 3}.GetHashCode()));
     EXPECT_EQ(qv::BoxOf(Vector3{1, 2, 3})->ToString()->ToUtf8(), "(1.0, 2.0, 3.0)");
+}
+
+TEST_F(ManagedMath, EngineStringFormatIsTheClassLibrarysCompositeFormatting)
+{
+    using TarvoEngine::EngineString;
+    auto args = qv::Array<qv::Ref<System::Object>>::New(3);
+    args->Data()[0] = qv::BoxOf(int32_t(7));
+    args->Data()[1] = qv::BoxOf(2.5f);
+    args->Data()[2] = qv::BoxOf(Vector2{1, 2});
+    const struct
+    {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"{0}|{1:F2}|{2}", "7|2.50|(1.0, 2.0)"},
+        {"{1,6}|{0,-3}|", "   2.5|7  |"},
+        {"{{{0}}}", "{7}"},
+        {"none", "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EngineString::Format(System::String::FromUtf8(c.format), args)->ToUtf8(), c.text) << c.format;
+    for (const char* bad : {"{3}", "{0", "{x}"})
+        EXPECT_TRUE(Raises<System::FormatException>([&] { EngineString::Format(System::String::FromUtf8(bad), args); }))
+            << bad;
 }
 
 TEST_F(ManagedMath, QuaternionsThroughTheirInternalCalls)

@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -158,8 +159,16 @@ const std::array<ManagedAssemblyEntry, 3> kSerializationAssemblies = {{
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"SerializationTest.dll", &RegisterSerializationTestAssembly},
 }};
-const EngineRegistrationLists kSerializationLists = {
-    nullptr, 0, nullptr, 0, kSerializationAssemblies.data(), kSerializationAssemblies.size()};
+// Curves make and free their native curves through their natives.
+const std::array<InternalCallTable, 1> kSerializationInternalCalls = {{
+    {"AnimationCurve", &AnimationCurveInternalCalls},
+}};
+const EngineRegistrationLists kSerializationLists = {nullptr,
+                                                     0,
+                                                     kSerializationInternalCalls.data(),
+                                                     kSerializationInternalCalls.size(),
+                                                     kSerializationAssemblies.data(),
+                                                     kSerializationAssemblies.size()};
 
 bool CreateSerializationWorld()
 {
