@@ -47,15 +47,17 @@ struct ObjectLightsJob
     const ActiveLights* lights = nullptr;
     ObjectLightLists* out = nullptr;
     dynamic_array<uint8_t> needsLights{kMemTempJobAlloc};
+    // Per light: a spot light's cone as a projection from world space (made once, not per node).
+    dynamic_array<Matrix4x4f> spotProjections{kMemTempJobAlloc};
     int rangeCount = 0;
     ObjectLightsJobRange ranges[kMaxJobsForBlocks];
 };
 
 namespace
 {
-bool SpotTouchesNode(const ActiveLight& l, const RenderNode& node)
+// The spot cone's projection: perspective of the spot angle, Z flipped, from world space.
+Matrix4x4f SpotProjection(const SharedLightData& d)
 {
-    const SharedLightData& d = *l.light;
     const float nearPlane = std::max(d.m_Range * 0.00001f, 0.0001f);
     const float farPlane = std::max(nearPlane + 0.0001f, d.m_Range);
     Matrix4x4f m;
@@ -64,6 +66,12 @@ bool SpotTouchesNode(const ActiveLight& l, const RenderNode& node)
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     m *= flip;
     m *= d.worldToLight;
+    return m;
+}
+
+bool SpotTouchesNode(const Matrix4x4f& projection, const RenderNode& node)
+{
+    Matrix4x4f m = projection;
     m *= node.worldMatrix;
     Plane planes[6];
     ExtractFrustumPlanes(m, planes);
@@ -107,7 +115,8 @@ void AssignRange(void* data, unsigned index)
                 {
                     if (!IntersectAABBAABB(node.worldAABB, l.bounds))
                         continue;
-                    if (l.type == kLightSpot ? !SpotTouchesNode(l, node) : !PointTouchesNode(l, node))
+                    if (l.type == kLightSpot ? !SpotTouchesNode(job.spotProjections[static_cast<size_t>(i)], node)
+                                             : !PointTouchesNode(l, node))
                         continue;
                     if (i >= onScreenEnd)
                         offset |= kObjectLightsOffScreenBit;
@@ -158,6 +167,10 @@ void AssignObjectLights(int renderingPath, const RenderNode* nodes, int nodeCoun
     job->lights = &lights;
     job->out = &out;
     job->needsLights.resize_initialized(static_cast<size_t>(nodeCount), 1);
+    job->spotProjections.resize_uninitialized(static_cast<size_t>(lightCount));
+    for (int i = 0; i < lightCount; ++i)
+        if (lights.lights[static_cast<size_t>(i)].type == kLightSpot)
+            job->spotProjections[static_cast<size_t>(i)] = SpotProjection(*lights.lights[static_cast<size_t>(i)].light);
     if (renderingPath >= 2)
     {
         // The deferred paths light opaque objects themselves: only what they leave to the forward
