@@ -201,6 +201,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    m_IntermediateRenderers.Clear(0);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -230,6 +231,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
         p.rendererLists[kCullListScene] = {scene->GetFirstDynamicBounds(), scene->GetFirstDynamicEntry(),
                                            scene->GetDynamicCount()};
     }
+    SetIntermediateCullLists(p, m_IntermediateRenderers);
     CullScene(results);
     results.WaitForJobs();
     if (scene != nullptr)
@@ -299,11 +301,13 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     }
     UpdateSceneForCulling();
     m_CurrentTargetTexture = GetTargetTexture();
+    BeginImageEffectTarget();
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
     if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
         RenderManager::InvokeOnRenderObject();
+    RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     results.WaitForJobs();
@@ -318,7 +322,10 @@ void Camera::RunAfterRender(int renderFlags)
         GetGfxDevice().SetNegativeScaleWinding(false);
 }
 
-void Camera::CleanupAfterRendering(CullResults*) {}
+void Camera::CleanupAfterRendering(CullResults*)
+{
+    m_IntermediateRenderers.Clear(0);
+}
 
 void Camera::UpdateVelocity()
 {
