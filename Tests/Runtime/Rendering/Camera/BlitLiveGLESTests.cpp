@@ -530,3 +530,81 @@ TEST_F(FilterChainLiveTest, ACameraWhoseFilterInvertsTurnsItsRedFrameCyan)
     }
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
 }
+
+// ---- Canvas batches ----
+
+namespace
+{
+const char* const kCanvasColorGLSL = "#ifdef VERTEX\n"
+                                     "#version 300 es\n"
+                                     "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                     "uniform highp mat4 tarvo_MatrixVP;\n"
+                                     "in highp vec4 _glesVertex;\n"
+                                     "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "#version 300 es\n"
+                                     "uniform mediump vec4 _Color;\n"
+                                     "out mediump vec4 color;\n"
+                                     "void main() { color = _Color; }\n"
+                                     "#endif\n";
+} // namespace
+
+TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
+{
+    // One quad from (0, 0) to (1, 1), five units in front of an orthographic camera of size 1: the
+    // upper right quarter of the target.
+    static const float kQuad[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    static const uint16_t kIndices[] = {0, 1, 2, 0, 2, 3};
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    CanvasGeometryHolder* vertices =
+        TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(1, kQuad, sizeof(kQuad), 12));
+    CanvasGeometryHolder* indices =
+        TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(2, kIndices, sizeof(kIndices), 2));
+    m_Buffers.clear(); // the holders delete them
+    Material* green = Material::CreateMaterial(LiveShader("Test/CanvasGreen", kCanvasColorGLSL), 0);
+    green->SetColor(FastPropertyName("_Color").index, ColorRGBAf(0, 1, 0, 1));
+    m_Materials.push_back(green);
+
+    GameObject* go = MakeGameObject("Camera", false);
+    m_GameObjects.push_back(go);
+    Camera* camera = AddComponent<Camera>(go);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    RenderTexture* target = NewTarget();
+    camera->SetTargetTexture(target);
+
+    CanvasBatchList canvas;
+    CanvasBatchIntermediateRenderer::CreateArgs args;
+    args.canvas = &canvas;
+    args.vertices = vertices;
+    args.indices = indices;
+    args.declaration = D().GetVertexDeclaration(layout);
+    args.vertexStride = 12;
+    args.matrix.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    args.localBounds = AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f));
+    args.materialInstanceID = green->GetInstanceID();
+    CanvasBatchIntermediateRenderer* batch =
+        CanvasBatchIntermediateRenderer::Create(args, camera->GetIntermediateRenderers());
+    ASSERT_NE(nullptr, batch);
+    DrawBuffersRange range{};
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    batch->AddSubBatch(range, nullptr);
+    vertices->Release(kMemGeometry);
+    indices->Release(kMemGeometry);
+
+    camera->Render();
+    EXPECT_EQ(0u, camera->GetIntermediateRenderers().Size()) << "cleared after the camera rendered";
+    EXPECT_TRUE(canvas.IsEmpty());
+    EXPECT_EQ(0, Mismatches(Pixels(target), 64, [](int x, int y) {
+                  return x >= 32 && y >= 32 ? BlitRgb{0, 255, 0} : BlitRgb{0, 0, 0};
+              }));
+    camera->SetTargetTexture(nullptr);
+}
