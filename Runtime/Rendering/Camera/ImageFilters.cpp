@@ -185,6 +185,28 @@ void BlitCore(PassContext& context, Texture* source, RenderTexture* destination,
     device.SetWireframe(wireframe);
 }
 
+// A plain copy between two created single-sample 2D render textures of one size, format and sRGB
+// mode, without mips, onto the whole destination, gives the source's pixels unchanged: the device
+// copies them without drawing. Answers false (nothing done) when the copy must be drawn.
+bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepViewport)
+{
+    if (destination == nullptr || keepViewport || GetGraphicsCaps().copyTextureSupport == 0 ||
+        !texture.IsDerivedFrom<RenderTexture>())
+        return false;
+    RenderTexture& source = static_cast<RenderTexture&>(texture);
+    const RenderTextureDesc& a = source.GetRenderTextureDesc();
+    const RenderTextureDesc& b = destination->GetRenderTextureDesc();
+    if (a.width != b.width || a.height != b.height || a.colorFormat != b.colorFormat || a.samples != 1 ||
+        b.samples != 1 || a.dimension != kTexDim2D || b.dimension != kTexDim2D || source.IsDepthTexture() ||
+        ((a.flags ^ b.flags) & kRTFlagSRGB) != 0 || ((a.flags | b.flags) & kRTFlagMipMap) != 0 ||
+        IsUpsideDown(&source) || !source.IsCreated() || !destination->CreateIfNeeded())
+        return false;
+    GetGfxDevice().CopyTextureRegion(source.GetTextureID(), 0, 0, 0, 0, a.width, a.height, destination->GetTextureID(),
+                                     0, 0, 0, 0);
+    RenderTexture::SetActive(destination);
+    return true;
+}
+
 ImageFilters::CopyMaterialKind CopyKindFor(const Texture& source)
 {
     if (source.IsDepthTexture())
@@ -328,7 +350,7 @@ void Blit(PassContext& context, Texture* source, RenderTexture* destination, int
     if (source == destination)
         return;
     Material* material = GetCopyMaterial(CopyKindFor(*source));
-    if (material == nullptr)
+    if (material == nullptr || CopyWithoutDrawing(*source, destination, keepViewport))
         return;
     BlitMaterial(context, source, destination, depthSlice, *material, -1,
                  keepViewport ? (kBlitSetRenderTarget | kBlitKeepViewport) : kBlitSetRenderTarget, -1,

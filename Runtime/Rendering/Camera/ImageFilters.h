@@ -39,7 +39,8 @@ void ForgetCopyMaterials();
 
 // No source and a destination: the current camera's viewport of the framebuffer is grabbed into
 // the destination. A texture onto itself: nothing. Otherwise every pass of the copy material that
-// suits the source (depth formats, 2D arrays, the rest).
+// suits the source (depth formats, 2D arrays, the rest); between render textures of one size and
+// format the device copies the pixels instead of drawing them (the same result).
 void Blit(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, bool keepViewport);
 
 // `flags`: kBlitSetRenderTarget, kBlitKeepViewport; kBlitSetMainTexture is added when the material

@@ -3,6 +3,7 @@
 // refused passes and materials, multi-tap state, chains of native filters through pooled
 // temporaries (composition, the opaque chain's copy back, a pool that gives nothing), a camera
 // whose filter inverts its frame, and a hand-made canvas batch drawn by a camera.
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -252,12 +253,26 @@ void BlitMaterialFilter(Component& owner, Object* source, Object* destination)
 TEST_F(BlitLiveTest, ACheckerIsCopiedExactly)
 {
     RenderTexture* source = NewTarget();
-    RenderTexture* destination = NewTarget();
     FillChecker(source);
-    Fill(destination, 0, 0, 0);
-    ImageFilters::Blit(Context(), source, destination, 0, false);
-    EXPECT_EQ(0, Mismatches(Pixels(destination), 64, [](int x, int y) { return BlitCheckerCell(x / 8, y / 8); }));
-    EXPECT_EQ(destination, RenderTexture::GetActive()) << "the blit leaves its destination active";
+    // Same size and format: the device copies without drawing; half the size: the quad is drawn.
+    const struct
+    {
+        int size;
+        bool drawn;
+    } cases[] = {{64, false}, {32, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        RenderTexture* destination = NewTarget(c.size, c.size);
+        Fill(destination, 0, 0, 0);
+        const uint32_t before = D().GetFrameStats().renderThread.drawCalls;
+        ImageFilters::Blit(Context(), source, destination, 0, false);
+        EXPECT_EQ(c.drawn, D().GetFrameStats().renderThread.drawCalls != before);
+        EXPECT_EQ(destination, RenderTexture::GetActive()) << "the blit leaves its destination active";
+        const int cell = c.size / 8;
+        EXPECT_EQ(0, Mismatches(Pixels(destination, c.size, c.size), c.size,
+                                [cell](int x, int y) { return BlitCheckerCell(x / cell, y / cell); }));
+    }
 }
 
 TEST_F(BlitLiveTest, AnUpsideDownSourceComesOutUpright)
