@@ -7,15 +7,15 @@
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 
 namespace
 {
@@ -163,14 +163,14 @@ void Graphics_Internal_BlitMaterial(qv::Ref<TarvoEngine::Texture> source, qv::Re
     PassContext* context = BlitContext();
     if (context == nullptr)
         return;
-    ImageFilters::BlitMaterial(*context, NativeArgumentOrNull<Texture>(source),
-                               NativeArgumentOrNull<RenderTexture>(dest), 0, *material, pass,
-                               setRT ? ImageFilters::kBlitSetRenderTarget : 0, -1, Vector2f(1.0f, 1.0f),
-                               Vector2f(0.0f, 0.0f));
+    ImageFilters::BlitMaterial(
+        *context, NativeArgumentOrNull<Texture>(source), NativeArgumentOrNull<RenderTexture>(dest), 0, *material, pass,
+        setRT ? ImageFilters::kBlitSetRenderTarget : 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void Graphics_Internal_BlitMultiTap(qv::Ref<TarvoEngine::Texture> source, qv::Ref<TarvoEngine::RenderTexture> dest,
-                                    qv::Ref<TarvoEngine::Material> mat, qv::Ref<qv::Array<TarvoEngine::Vector2>> offsets)
+                                    qv::Ref<TarvoEngine::Material> mat,
+                                    qv::Ref<qv::Array<TarvoEngine::Vector2>> offsets)
 {
     Material* material = NativeArgumentOrNull<Material>(mat);
     if (material == nullptr)

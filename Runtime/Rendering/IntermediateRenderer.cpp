@@ -139,10 +139,10 @@ void CanvasBatchIntermediateRenderer::Delete()
     CanvasBatchPool().Deallocate(this);
 }
 
-void CanvasBatchIntermediateRenderer::AddSubBatch(const DrawBuffersRange& range, ShaderPropertySheet* properties)
+void CanvasBatchIntermediateRenderer::AddSubBatch(const DrawBuffersRange& range, CanvasPropertyBlock* properties)
 {
     if (properties != nullptr)
-        properties->AddRef();
+        properties->Retain();
     if (m_SubBatches.capacity() == m_SubBatches.size())
         m_SubBatches.reserve(m_SubBatches.empty() ? 1 : m_SubBatches.size() * 2);
     m_SubBatches.push_back(CanvasSubBatch{range, properties});
@@ -153,7 +153,7 @@ void CanvasBatchIntermediateRenderer::ReleaseCanvasData()
     for (CanvasSubBatch& sub : m_SubBatches)
         if (sub.properties != nullptr)
         {
-            sub.properties->Release();
+            sub.properties->Release(kMemShader);
             sub.properties = nullptr;
         }
     ReleaseHolder(m_Vertices);

@@ -12,11 +12,11 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderableScene.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstdint>
 
 class GfxBuffer;
-class ShaderPropertySheet;
 class VertexDeclaration;
 
 // Renderer type of canvas batches.
@@ -61,11 +61,19 @@ class CanvasGeometryHolder : public ThreadSharedObject
     GfxBuffer* buffer;
 };
 
+// The properties a sub-batch applies before its draw, shared by the canvas, its batches and their
+// nodes; the count is atomic because nodes are released wherever their queue goes.
+class CanvasPropertyBlock : public ThreadSharedObject
+{
+  public:
+    ShaderPropertySheet properties{kMemShader};
+};
+
 // One draw of a batch: a range of the canvas buffers and the properties applied before it.
 struct CanvasSubBatch
 {
     DrawBuffersRange range;
-    ShaderPropertySheet* properties; // one reference held, or null
+    CanvasPropertyBlock* properties; // one reference held, or null
 };
 
 // What a canvas holds to take its geometry back from the batch renderers it made.
@@ -123,7 +131,7 @@ class CanvasBatchIntermediateRenderer final : public IntermediateRenderer, publi
     void Delete() override;
 
     // One reference taken on the block (may be null).
-    void AddSubBatch(const DrawBuffersRange& range, ShaderPropertySheet* properties);
+    void AddSubBatch(const DrawBuffersRange& range, CanvasPropertyBlock* properties);
     int GetSubBatchCount() const { return static_cast<int>(m_SubBatches.size()); }
     const CanvasSubBatch& GetSubBatch(int i) const { return m_SubBatches[static_cast<size_t>(i)]; }
     CanvasGeometryHolder* GetVertexHolder() const { return m_Vertices; }

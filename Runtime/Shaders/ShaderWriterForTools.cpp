@@ -312,7 +312,7 @@ bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
 }
 
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
-                            std::vector<uint8_t>& out)
+                             std::vector<uint8_t>& out)
 {
     return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", 1, &SetBlitPassState, out);
 }

@@ -581,11 +581,10 @@ int Generate(const Options& options)
         auto* invert = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         GameObject& go = CreateGameObject("PlayerCheck.Camera", {"Transform", "Camera"});
         Camera* camera = go.QueryComponent<Camera>();
-        Component* effect =
-            effectScript == nullptr || invert == nullptr
-                ? nullptr
-                : AddComponent(go, TypeOf<GameBehaviour>(),
-                               const_cast<qv::TypeInfo*>(&PlayerCheck::InvertEffect::s_Type), &error);
+        Component* effect = effectScript == nullptr || invert == nullptr
+                                ? nullptr
+                                : AddComponent(go, TypeOf<GameBehaviour>(),
+                                               const_cast<qv::TypeInfo*>(&PlayerCheck::InvertEffect::s_Type), &error);
         if (effect == nullptr || !WriteBlitShaderForTools("PlayerCheck/Invert", kInvertEs3, kInvertEs2, invertBytes))
         {
             std::fprintf(stderr, "tarvo-datagen: the image effect cannot be made: %s\n", error.c_str());

@@ -1,12 +1,12 @@
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 
+#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -371,8 +371,8 @@ void BlitMaterial(PassContext& context, Texture* source, RenderTexture* destinat
     data->Release(kMemMaterial);
 }
 
-void BlitMultiTap(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice,
-                  Material& material, int tapCount, const Vector2f* taps, int face)
+void BlitMultiTap(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, Material& material,
+                  int tapCount, const Vector2f* taps, int face)
 {
     const BlitPropertyIDs& ids = BlitIDs();
     GfxDevice& device = GetGfxDevice();

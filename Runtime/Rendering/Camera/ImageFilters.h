@@ -52,8 +52,8 @@ void BlitMaterial(PassContext& context, Texture* source, RenderTexture* destinat
 // Every pass with one texture coordinate per tap (at most 4: immediate mode has four units). With
 // no taps "_BlurOffsets" takes (0, 0) and the quad has no tap coordinates. Afterwards the material's
 // "_MainTex" is none and "_BlurOffsets" holds the first tap and the flip marker.
-void BlitMultiTap(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice,
-                  Material& material, int tapCount, const Vector2f* taps, int face);
+void BlitMultiTap(PassContext& context, Texture* source, RenderTexture* destination, int depthSlice, Material& material,
+                  int tapCount, const Vector2f* taps, int face);
 
 // Runs the filters in order from `source` into `destination` (either may be none: the back buffer)
 // through pooled temporaries; a temporary the pool cannot give skips its filter (logged once), and

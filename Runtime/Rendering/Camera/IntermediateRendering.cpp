@@ -27,7 +27,8 @@ void* AllocateFrameBytes(LinearFrameAllocator& allocator, uint32_t size)
     void* memory = allocator.Allocate(size);
     if (memory == nullptr)
     {
-        allocator.ResetBlock(size > LinearFrameAllocator::kDefaultPageSize ? size : LinearFrameAllocator::kDefaultPageSize);
+        allocator.ResetBlock(size > LinearFrameAllocator::kDefaultPageSize ? size
+                                                                           : LinearFrameAllocator::kDefaultPageSize);
         memory = allocator.Allocate(size);
     }
     return memory;
@@ -45,7 +46,7 @@ void DrawCanvasBatchNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
     {
         const CanvasSubBatch& sub = data->subBatches[i];
         if (sub.properties != nullptr)
-            device.ApplyShaderProperties(*sub.properties);
+            device.ApplyShaderProperties(sub.properties->properties);
         device.DrawBuffers(data->indices->buffer, &vertexBuffer, &stride, 1, &sub.range, 1, data->declaration);
     }
 }
@@ -63,7 +64,7 @@ void ReleaseCanvasBatchNode(RenderNode* nodes, int nodeIndex)
         for (uint32_t i = 0; i < data->subBatchCount; ++i)
             if (data->subBatches[i].properties != nullptr)
             {
-                data->subBatches[i].properties->Release();
+                data->subBatches[i].properties->Release(kMemShader);
                 data->subBatches[i].properties = nullptr;
             }
         node.customData = nullptr;
@@ -87,8 +88,8 @@ bool CanvasBatchMainThreadFill(const RenderNodeFillArgs& a)
         return false;
     const uint32_t count = static_cast<uint32_t>(batch->GetSubBatchCount());
     void* recordMemory = AllocateFrameBytes(a.allocator, sizeof(CanvasBatchDrawData));
-    void* copyMemory = recordMemory != nullptr ? AllocateFrameBytes(a.allocator, sizeof(CanvasSubBatch) * count)
-                                               : nullptr;
+    void* copyMemory =
+        recordMemory != nullptr ? AllocateFrameBytes(a.allocator, sizeof(CanvasSubBatch) * count) : nullptr;
     if (copyMemory == nullptr)
         return false;
     a.renderer.FillRenderNode(a.node, 0.0f, 0);
@@ -98,11 +99,14 @@ bool CanvasBatchMainThreadFill(const RenderNodeFillArgs& a)
     {
         copies[i] = batch->GetSubBatch(static_cast<int>(i));
         if (copies[i].properties != nullptr)
-            copies[i].properties->AddRef();
+            copies[i].properties->Retain();
     }
-    CanvasBatchDrawData* data = new (recordMemory) CanvasBatchDrawData{
-        batch->GetVertexHolder(), batch->GetIndexHolder(), batch->GetVertexStride(), batch->GetVertexDeclaration(),
-        count, copies};
+    CanvasBatchDrawData* data = new (recordMemory) CanvasBatchDrawData{batch->GetVertexHolder(),
+                                                                       batch->GetIndexHolder(),
+                                                                       batch->GetVertexStride(),
+                                                                       batch->GetVertexDeclaration(),
+                                                                       count,
+                                                                       copies};
     if (data->vertices != nullptr)
         data->vertices->Retain();
     if (data->indices != nullptr)

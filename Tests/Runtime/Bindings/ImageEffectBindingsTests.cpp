@@ -37,8 +37,8 @@ TEST_F(QueryFixture, AScriptsOnRenderImageJoinsItsCamerasFiltersAndHearsTheTextu
     EXPECT_FALSE(camera->GetImageFilters(false)[0].transformsToLDR);
     EXPECT_TRUE(camera->GetImageFilters(true)[0].transformsToLDR);
 
-    auto* texture =
-        Keep(static_cast<RenderTexture*>(Object::Produce(::TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    auto* texture = Keep(static_cast<RenderTexture*>(
+        Object::Produce(::TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault)));
     texture->SetName("Frame");
     Calls().clear();
     const ImageFilter& filter = camera->GetImageFilters(false)[0];
@@ -65,7 +65,10 @@ TEST_F(QueryFixture, BlitsRefuseAMissingMaterialBeforeMissingOffsets)
         std::function<void()> call;
         const char* text;
     } cases[] = {
-        {[] { TarvoEngine::Graphics::Blit(nullptr, qv::Ref<TarvoEngine::RenderTexture>(), qv::Ref<TarvoEngine::Material>()); },
+        {[] {
+             TarvoEngine::Graphics::Blit(nullptr, qv::Ref<TarvoEngine::RenderTexture>(),
+                                         qv::Ref<TarvoEngine::Material>());
+         },
          "ArgumentException: material is null"},
         {[] { TarvoEngine::Graphics::Blit(nullptr, qv::Ref<TarvoEngine::Material>(), 0); },
          "ArgumentException: material is null"},
@@ -75,9 +78,11 @@ TEST_F(QueryFixture, BlitsRefuseAMissingMaterialBeforeMissingOffsets)
     for (const auto& c : cases)
         EXPECT_EQ(c.text, ManagedExceptionText(qv::Catch(c.call).get()));
 
-    Shader* shader = Keep(static_cast<Shader*>(Object::Produce(::TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    Shader* shader =
+        Keep(static_cast<Shader*>(Object::Produce(::TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault)));
     Material* material = Keep(Material::CreateMaterial(shader, 0));
     qv::Ref<TarvoEngine::Material> managed = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(material));
     EXPECT_EQ("ArgumentException: offsets is null",
-              ManagedExceptionText(qv::Catch([&] { TarvoEngine::Graphics::BlitMultiTap(nullptr, nullptr, managed, nullptr); }).get()));
+              ManagedExceptionText(
+                  qv::Catch([&] { TarvoEngine::Graphics::BlitMultiTap(nullptr, nullptr, managed, nullptr); }).get()));
 }

@@ -182,9 +182,9 @@ qv::Assembly* RegisterEngineAssemblyWithTestTransform()
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t :
-         {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
-          &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type,
+                            &AudioDoubler::s_Type, &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type,
+                            &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

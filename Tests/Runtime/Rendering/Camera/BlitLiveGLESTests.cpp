@@ -162,8 +162,8 @@ class BlitLiveTest : public ShaderLiveGLESTest
     }
     RenderTexture* NewTarget(int width = 64, int height = 64)
     {
-        RenderTexture* texture =
-            static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        RenderTexture* texture = static_cast<RenderTexture*>(
+            Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
         texture->ResetDefaults();
         texture->OnAfterLoad(4);
         texture->SetWidth(width);
@@ -285,7 +285,8 @@ TEST_F(BlitLiveTest, AnUpsideDownSourceComesOutUpright)
     source->CorrectVerticalTexelSize(false);
     GetGraphicsCaps().usesOpenGLConventions = true;
     ImageFilters::Blit(Context(), source, destination, 0, false);
-    EXPECT_EQ(0, Mismatches(Pixels(destination), 64, [](int x, int y) { return BlitCheckerCell(x / 8, (63 - y) / 8); }));
+    EXPECT_EQ(0,
+              Mismatches(Pixels(destination), 64, [](int x, int y) { return BlitCheckerCell(x / 8, (63 - y) / 8); }));
 }
 
 TEST_F(BlitLiveTest, ATextureOntoItselfIsLeftAlone)
@@ -407,7 +408,8 @@ TEST_F(BlitLiveTest, AMultiTapBlitLeavesTheFirstTapAndTheFlipMarkerAndNoMainText
     EXPECT_EQ(0.0f, first.a);
     // The copy shader reads the first tap's coordinates: the checker shifted by (2, 3) pixels.
     EXPECT_EQ(0, Mismatches(Pixels(destination), 64,
-                            [](int x, int y) { return BlitCheckerCell(std::min(x + 2, 63) / 8, std::min(y + 3, 63) / 8); }));
+                            [](int x, int y)
+                            { return BlitCheckerCell(std::min(x + 2, 63) / 8, std::min(y + 3, 63) / 8); }));
 
     // Upside down: the marker is set.
     GetGraphicsCaps().usesOpenGLConventions = false;
@@ -468,9 +470,9 @@ TEST_F(FilterChainLiveTest, ThreeFiltersComposeInOrder)
     Fill(source, 1, 0, 0);
     Fill(destination, 0, 0, 0);
     dynamic_array<ImageFilter> chain(kMemTempAlloc);
-    chain.push_back(Filter(kBlitInvertGLSL));                                  // (0, 1, 1)
+    chain.push_back(Filter(kBlitInvertGLSL));                                   // (0, 1, 1)
     chain.push_back(Filter(kBlitTintGLSL, ColorRGBAf(0.5f, 1.0f, 0.5f, 1.0f))); // (0, 1, 0.5)
-    chain.push_back(Filter(kBlitSwizzleGLSL));                                 // (1, 0.5, 0)
+    chain.push_back(Filter(kBlitSwizzleGLSL));                                  // (1, 0.5, 0)
     const int takenBefore = static_cast<int>(GetRenderBufferManager().GetTakenCount());
     ImageFilters::RunChain(Context(), source, destination, chain);
     EXPECT_EQ(0, Mismatches(Pixels(destination), 64, [](int, int) { return BlitRgb{255, 128, 0}; }));
@@ -550,19 +552,20 @@ TEST_F(FilterChainLiveTest, ACameraWhoseFilterInvertsTurnsItsRedFrameCyan)
 
 namespace
 {
-const char* const kCanvasColorGLSL = "#ifdef VERTEX\n"
-                                     "#version 300 es\n"
-                                     "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                     "uniform highp mat4 tarvo_MatrixVP;\n"
-                                     "in highp vec4 _glesVertex;\n"
-                                     "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "#version 300 es\n"
-                                     "uniform mediump vec4 _Color;\n"
-                                     "out mediump vec4 color;\n"
-                                     "void main() { color = _Color; }\n"
-                                     "#endif\n";
+const char* const kCanvasColorGLSL =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform mediump vec4 _Color;\n"
+    "out mediump vec4 color;\n"
+    "void main() { color = _Color; }\n"
+    "#endif\n";
 } // namespace
 
 TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
@@ -574,8 +577,7 @@ TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
     VertexChannelLayout layout;
     std::memset(&layout, 0, sizeof(layout));
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    CanvasGeometryHolder* vertices =
-        TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(1, kQuad, sizeof(kQuad), 12));
+    CanvasGeometryHolder* vertices = TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(1, kQuad, sizeof(kQuad), 12));
     CanvasGeometryHolder* indices =
         TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(2, kIndices, sizeof(kIndices), 2));
     m_Buffers.clear(); // the holders delete them
@@ -618,8 +620,9 @@ TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
     camera->Render();
     EXPECT_EQ(0u, camera->GetIntermediateRenderers().Size()) << "cleared after the camera rendered";
     EXPECT_TRUE(canvas.IsEmpty());
-    EXPECT_EQ(0, Mismatches(Pixels(target), 64, [](int x, int y) {
-                  return x >= 32 && y >= 32 ? BlitRgb{0, 255, 0} : BlitRgb{0, 0, 0};
-              }));
+    EXPECT_EQ(0, Mismatches(Pixels(target), 64,
+                            [](int x, int y) {
+                                return x >= 32 && y >= 32 ? BlitRgb{0, 255, 0} : BlitRgb{0, 0, 0};
+                            }));
     camera->SetTargetTexture(nullptr);
 }

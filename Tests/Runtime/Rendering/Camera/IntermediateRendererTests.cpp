@@ -1,6 +1,7 @@
 // Intermediate renderers and canvas batches: stored layers, the one material, shadow settings and
 // the canvas link; lists cleared from an index; a batch without sub-batches culled and destroyed
-// but never a node; the references a batch node holds on the canvas geometry and property blocks.
+// but never a node; the references a batch node holds on the canvas geometry and property blocks,
+// also when its queue is released on another thread (a stress test for the tsan preset).
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -9,8 +10,11 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
+#include <atomic>
 #include <climits>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -19,7 +23,8 @@ namespace
 class CountedIntermediateRenderer : public IntermediateRenderer
 {
   public:
-    CountedIntermediateRenderer(int number, std::vector<int>& log) : IntermediateRenderer(2), m_Number(number), m_Log(log)
+    CountedIntermediateRenderer(int number, std::vector<int>& log)
+        : IntermediateRenderer(2), m_Number(number), m_Log(log)
     {
     }
     ~CountedIntermediateRenderer() override { m_Log.push_back(m_Number); }
@@ -145,8 +150,10 @@ TEST(CanvasBatch, NeitherCastsNorReceivesShadowsJoinsTheCanvasFirstAndHoldsItsGe
     CanvasGeometryHolder* indices = TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(nullptr);
     CanvasBatchList canvas;
     IntermediateRendererList list;
-    CanvasBatchIntermediateRenderer* a = CanvasBatchIntermediateRenderer::Create(BatchArgs(&canvas, vertices, indices, 9), list);
-    CanvasBatchIntermediateRenderer* b = CanvasBatchIntermediateRenderer::Create(BatchArgs(&canvas, vertices, indices, 9), list);
+    CanvasBatchIntermediateRenderer* a =
+        CanvasBatchIntermediateRenderer::Create(BatchArgs(&canvas, vertices, indices, 9), list);
+    CanvasBatchIntermediateRenderer* b =
+        CanvasBatchIntermediateRenderer::Create(BatchArgs(&canvas, vertices, indices, 9), list);
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(&b->GetCanvasLink(), canvas.head.next) << "the newest batch comes first";
@@ -162,7 +169,7 @@ TEST(CanvasBatch, NeitherCastsNorReceivesShadowsJoinsTheCanvasFirstAndHoldsItsGe
     EXPECT_TRUE(a->IsRendererVisible());
 
     // The canvas takes its geometry back: the batch stays listed but holds nothing.
-    ShaderPropertySheet* block = TARVO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    CanvasPropertyBlock* block = TARVO_NEW(CanvasPropertyBlock, kMemShader)();
     a->AddSubBatch(DrawBuffersRange{}, block);
     EXPECT_EQ(2, block->GetRefCount());
     a->GetClient()->ReleaseCanvasData();
@@ -174,7 +181,7 @@ TEST(CanvasBatch, NeitherCastsNorReceivesShadowsJoinsTheCanvasFirstAndHoldsItsGe
     EXPECT_TRUE(canvas.IsEmpty()) << "destroyed batches leave the canvas list";
     EXPECT_EQ(1, vertices->GetRefCount());
     EXPECT_EQ(1, indices->GetRefCount());
-    block->Release();
+    block->Release(kMemShader);
     vertices->Release(kMemGeometry);
     indices->Release(kMemGeometry);
 }
@@ -204,9 +211,8 @@ class CanvasBatchNodeTest : public ShaderRuntimeTest
     }
     CanvasBatchIntermediateRenderer* Batch(IntermediateRendererList& list)
     {
-        return CanvasBatchIntermediateRenderer::Create(BatchArgs(&m_Canvas, m_Vertices, m_Indices,
-                                                                 m_Material->GetInstanceID()),
-                                                       list);
+        return CanvasBatchIntermediateRenderer::Create(
+            BatchArgs(&m_Canvas, m_Vertices, m_Indices, m_Material->GetInstanceID()), list);
     }
     // Culls lists 2 and 3 (the global and the camera's) and builds the nodes.
     void CullAndBuild(CullResults& results, RenderNodeQueue& queue)
@@ -241,7 +247,7 @@ TEST_F(CanvasBatchNodeTest, ABatchWithoutSubBatchesIsCulledButMakesNoNode)
 
 TEST_F(CanvasBatchNodeTest, ANodeCopiesTheSubBatchesAndHoldsItsOwnReferencesPastTheRenderer)
 {
-    ShaderPropertySheet* block = TARVO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    CanvasPropertyBlock* block = TARVO_NEW(CanvasPropertyBlock, kMemShader)();
     CanvasBatchIntermediateRenderer* batch = Batch(GetGlobalIntermediateRenderers());
     DrawBuffersRange range{};
     range.indexCount = 6;
@@ -270,5 +276,46 @@ TEST_F(CanvasBatchNodeTest, ANodeCopiesTheSubBatchesAndHoldsItsOwnReferencesPast
     EXPECT_EQ(1, m_Vertices->GetRefCount());
     EXPECT_EQ(1, m_Indices->GetRefCount());
     EXPECT_EQ(1, block->GetRefCount());
-    block->Release();
+    block->Release(kMemShader);
+}
+
+// Node queues are released wherever their last holder lets go: here a worker resets each queue
+// while the main thread builds the next from the same batches, geometry and property blocks.
+TEST_F(CanvasBatchNodeTest, QueuesReleasedOnAnotherThreadWhileTheNextIsBuiltKeepTheCountsRight)
+{
+    CanvasPropertyBlock* block = TARVO_NEW(CanvasPropertyBlock, kMemShader)();
+    for (int i = 0; i < 16; ++i)
+    {
+        CanvasBatchIntermediateRenderer* batch = Batch(m_CameraList);
+        batch->AddSubBatch(DrawBuffersRange{}, block);
+        batch->AddSubBatch(DrawBuffersRange{}, nullptr);
+    }
+    constexpr int kRounds = 200;
+    std::vector<std::unique_ptr<RenderNodeQueue>> queues;
+    std::atomic<int> built{0};
+    std::thread releaser(
+        [&]
+        {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                while (built.load(std::memory_order_acquire) <= r)
+                    std::this_thread::yield();
+                queues[static_cast<size_t>(r)]->Reset();
+            }
+        });
+    queues.reserve(kRounds);
+    for (int r = 0; r < kRounds; ++r)
+    {
+        CullResults results;
+        queues.push_back(std::make_unique<RenderNodeQueue>(kMemTempJobAlloc));
+        CullAndBuild(results, *queues.back());
+        EXPECT_EQ(16, queues.back()->GetSize());
+        built.store(r + 1, std::memory_order_release);
+    }
+    releaser.join();
+    EXPECT_EQ(17, block->GetRefCount()) << "the test and the 16 batches";
+    EXPECT_EQ(17, m_Vertices->GetRefCount());
+    m_CameraList.Clear(0);
+    EXPECT_EQ(1, block->GetRefCount());
+    block->Release(kMemShader);
 }
