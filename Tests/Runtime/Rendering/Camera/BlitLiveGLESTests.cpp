@@ -626,3 +626,27 @@ TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
                             }));
     camera->SetTargetTexture(nullptr);
 }
+
+TEST_F(FilterChainLiveTest, AnOpaqueFilterRunsAfterTheOpaqueObjectsBeforeTheOthers)
+{
+    GameObject* go = MakeGameObject("Camera", false);
+    m_GameObjects.push_back(go);
+    Camera* camera = AddComponent<Camera>(go);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+    RenderTexture* target = NewTarget();
+    camera->SetTargetTexture(target);
+    // Inverting, then halving red: (0, 1, 1). The other order would give (0.5, 1, 1).
+    ImageFilter tint = Filter(kBlitTintGLSL, ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f));
+    ImageFilter invert = Filter(kBlitInvertGLSL);
+    invert.opaque = true;
+    camera->AddImageFilter(tint);
+    camera->AddImageFilter(invert);
+    camera->Render();
+    camera->RemoveImageFilter(tint);
+    camera->RemoveImageFilter(invert);
+    ASSERT_EQ(2u, BlitFilterCalls().size());
+    EXPECT_EQ(0, Mismatches(Pixels(target), 64, [](int, int) { return BlitRgb{0, 255, 255}; }));
+    camera->SetTargetTexture(nullptr);
+}

@@ -3,6 +3,7 @@
 // through which components of a game object reach its camera.
 #include "CameraTestSupport.h"
 #include "Runtime/Objects/ImageFilterHooks.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <vector>
 
