@@ -201,9 +201,16 @@ bool CopyWithoutDrawing(Texture& texture, RenderTexture* destination, bool keepV
         ((a.flags ^ b.flags) & kRTFlagSRGB) != 0 || ((a.flags | b.flags) & kRTFlagMipMap) != 0 ||
         IsUpsideDown(&source) || !source.IsCreated() || !destination->CreateIfNeeded())
         return false;
+    // Discarded contents are dropped when the binding next applies, which a copy does not make
+    // happen: such a destination is drawn into.
+    RenderSurfaceHandle color = destination->GetColorSurfaceHandle();
+    if (color == nullptr || color->loadAction != 0 || color->storeAction != 0)
+        return false;
+    // Bound first, as a drawn copy would be: what binding does to discarded contents happens before
+    // the pixels arrive, not after.
+    RenderTexture::SetActive(destination);
     GetGfxDevice().CopyTextureRegion(source.GetTextureID(), 0, 0, 0, 0, a.width, a.height, destination->GetTextureID(),
                                      0, 0, 0, 0);
-    RenderTexture::SetActive(destination);
     return true;
 }
 
