@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -19,8 +20,21 @@ QV_DEFINE_TYPE(PlayerCheck::FrameCounter, "PlayerCheck", "FrameCounter")
     t.Method<&FrameCounter::OnApplicationQuit>("OnApplicationQuit", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::InvertEffect, "PlayerCheck", "InvertEffect")
+{
+    t.Method<&InvertEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+
 namespace PlayerCheck
 {
+void InvertEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                                 qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    if (m_Material.IsNull())
+        m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(QV_STR(u"PlayerCheck/Invert")));
+    TarvoEngine::Graphics::Blit(source, destination, m_Material);
+}
+
 void FrameCounter::Start()
 {
     PrintToConsole("FrameCounter: Start\n");
@@ -78,5 +92,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     if (assembly == nullptr)
         return nullptr;
     qv::RegisterType(assembly, PlayerCheck::FrameCounter::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
     return assembly;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The script of the generated default scene: reports its Start, counts its Updates and reports the
-// application messages it receives, so that a run of the player can be checked from its output.
+// The scripts of the generated data. FrameCounter, on the default scene's root: reports its Start,
+// counts its Updates and reports the application messages it receives, so that a run of the player
+// can be checked from its output.
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Texture.h"
 
 #include <cstdint>
 
@@ -19,6 +22,18 @@ class FrameCounter : public TarvoEngine::GameBehaviour
     void OnApplicationQuit();
     int32_t updates = 0;
 };
+
+// An image effect: inverts the colours of its camera's frame with the shader "PlayerCheck/Invert"
+// (found by name on first use).
+#define TARVO_INVERT_EFFECT_FIELDS(F) F(private, qv::Ref<TarvoEngine::Material>, m_Material, )
+class InvertEffect : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(InvertEffect, TarvoEngine::GameBehaviour)
+    QV_FIELDS(InvertEffect, TARVO_INVERT_EFFECT_FIELDS)
+  public:
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+};
+#undef TARVO_INVERT_EFFECT_FIELDS
 } // namespace PlayerCheck
 
 // Registers "TarvoPlayerCheck.dll" with its classes; null when the assembly cannot be created.

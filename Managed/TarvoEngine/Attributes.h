@@ -22,7 +22,9 @@
     X(ThreadSafeAttribute)                                                                                             \
     X(ExcludeFromDocsAttribute)                                                                                        \
     X(WritableAttribute)                                                                                               \
-    X(NotRenamedAttribute)
+    X(NotRenamedAttribute)                                                                                             \
+    X(ImageEffectOpaque)                                                                                               \
+    X(ImageEffectTransformsToLDR)
 #define TARVO_COLLECTIONS_MARKER_ATTRIBUTES(X)                                                                         \
     X(DeallocateOnJobCompletionAttribute)                                                                              \
     X(NativeContainerAttribute)                                                                                        \

@@ -3,7 +3,9 @@
 // last Material.SetPass applied; three matrix stacks; clears) and Graphics (a mesh drawn now).
 // Static classes over internal calls (Graphics.api).
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Mesh.h"
+#include "Managed/TarvoEngine/Texture.h"
 
 namespace TarvoEngine
 {

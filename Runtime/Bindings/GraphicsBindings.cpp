@@ -7,12 +7,15 @@
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
 
 namespace
 {
@@ -132,6 +135,58 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(qv::Ref<TarvoEngine::Mesh> mes
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return 1023;
+}
+
+namespace
+{
+// Null before graphics start-up: blits then draw nothing.
+PassContext* BlitContext()
+{
+    return GetGlobalPassContextPtr();
+}
+} // namespace
+
+// Null or destroyed textures pass as none.
+void Graphics_Blit(qv::Ref<TarvoEngine::Texture> source, qv::Ref<TarvoEngine::RenderTexture> dest)
+{
+    if (PassContext* context = BlitContext())
+        ImageFilters::Blit(*context, NativeArgumentOrNull<Texture>(source), NativeArgumentOrNull<RenderTexture>(dest),
+                           0, false);
+}
+
+void Graphics_Internal_BlitMaterial(qv::Ref<TarvoEngine::Texture> source, qv::Ref<TarvoEngine::RenderTexture> dest,
+                                    qv::Ref<TarvoEngine::Material> mat, int32_t pass, bool setRT)
+{
+    Material* material = NativeArgumentOrNull<Material>(mat);
+    if (material == nullptr)
+        RaiseArgumentException("material is null");
+    PassContext* context = BlitContext();
+    if (context == nullptr)
+        return;
+    ImageFilters::BlitMaterial(
+        *context, NativeArgumentOrNull<Texture>(source), NativeArgumentOrNull<RenderTexture>(dest), 0, *material, pass,
+        setRT ? ImageFilters::kBlitSetRenderTarget : 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+void Graphics_Internal_BlitMultiTap(qv::Ref<TarvoEngine::Texture> source, qv::Ref<TarvoEngine::RenderTexture> dest,
+                                    qv::Ref<TarvoEngine::Material> mat,
+                                    qv::Ref<qv::Array<TarvoEngine::Vector2>> offsets)
+{
+    Material* material = NativeArgumentOrNull<Material>(mat);
+    if (material == nullptr)
+        RaiseArgumentException("material is null");
+    if (offsets.IsNull())
+        RaiseArgumentException("offsets is null");
+    // The blit keeps no pointer into the managed heap.
+    dynamic_array<Vector2f> taps(kMemTempAlloc);
+    for (int32_t i = 0; i < offsets->Length(); ++i)
+        taps.push_back(Vector2f((*offsets)[i].x, (*offsets)[i].y));
+    PassContext* context = BlitContext();
+    if (context == nullptr)
+        return;
+    ImageFilters::BlitMultiTap(*context, NativeArgumentOrNull<Texture>(source),
+                               NativeArgumentOrNull<RenderTexture>(dest), 0, *material, static_cast<int>(taps.size()),
+                               taps.data(), -1);
 }
 
 // The native adaptors and tables generated from Graphics.api.

@@ -6,10 +6,12 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/GameBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/GameScript.h"
@@ -383,6 +385,7 @@ void GameBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    AddImageFilter();
     SetAudioFilterBypass(false);
 }
 
@@ -392,6 +395,8 @@ void GameBehaviour::RemoveFromManager()
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
+    if (GetInstance() != nullptr)
+        RemoveImageFilter();
     if (IsStateMachineScript() || GetInstance() == nullptr)
         return;
     if (IsInstanceAlive() && m_DidAwake)
@@ -403,6 +408,65 @@ void GameBehaviour::RemoveFromManager()
             dcm->CancelCallDelayed(GetInstanceID(), &GameBehaviourDelayedStart, nullptr, nullptr);
     if (IsInstanceAlive())
         SetAudioFilterBypass(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image filter
+
+namespace
+{
+void GameBehaviourRenderImage(Component& owner, Object* source, Object* destination)
+{
+    static_cast<GameBehaviour&>(owner).RenderImageFilter(source, destination);
+}
+
+bool OnRenderImageHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute)
+{
+    return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute);
+}
+} // namespace
+
+void GameBehaviour::AddImageFilter()
+{
+    const ImageFilterHooks& hooks = GetImageFilterHooks();
+    GameObject* go = GetGameObjectPtr();
+    if (hooks.add == nullptr || go == nullptr || !HasMethod(kScriptOnRenderImage))
+        return;
+    const ScriptingMethodPtr method = GetMethod(kScriptOnRenderImage);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ImageFilter filter;
+    filter.owner = this;
+    filter.render = &GameBehaviourRenderImage;
+    filter.transformsToLDR = OnRenderImageHasAttribute(method, core.imageEffectTransformsToLDR);
+    filter.opaque = OnRenderImageHasAttribute(method, core.imageEffectOpaque);
+    hooks.add(*go, filter);
+}
+
+void GameBehaviour::RemoveImageFilter()
+{
+    const ImageFilterHooks& hooks = GetImageFilterHooks();
+    GameObject* go = GetGameObjectPtr();
+    if (hooks.remove == nullptr || go == nullptr || !HasMethod(kScriptOnRenderImage))
+        return;
+    ImageFilter filter;
+    filter.owner = this;
+    filter.render = &GameBehaviourRenderImage;
+    hooks.remove(*go, filter);
+}
+
+void GameBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    if (IsStateMachineScript() || GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    if (!IsInstanceAlive() || !HasMethod(kScriptOnRenderImage))
+        return;
+    ScriptingInvocation invocation(GetInstance(), GetMethod(kScriptOnRenderImage));
+    invocation.logContextInstanceID = GetInstanceID();
+    invocation.arguments.AddObject(GetOrCreateScriptingWrapper(source));
+    invocation.arguments.AddObject(GetOrCreateScriptingWrapper(destination));
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 // ---------------------------------------------------------------------------------------------

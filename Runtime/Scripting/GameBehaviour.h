@@ -101,6 +101,8 @@ class GameBehaviour : public Behaviour
     // The start step (Main, then Start; each may be a coroutine), at most once.
     void CallStartOnce();
     void CallOnRenderObject() override;
+    // The camera's image-filter callback: the start step, then "OnRenderImage" (source, destination).
+    void RenderImageFilter(Object* source, Object* destination);
     // Backs the script property useGUILayout (read by the GUI module).
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
@@ -166,6 +168,9 @@ class GameBehaviour : public Behaviour
     bool InvokeLogged(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     bool HasStartOrMain() const;
     bool HasMethod(int slot) const { return !GetMethod(slot).IsNull(); }
+    // Joins / leaves the image filters of the game object's camera when the class has "OnRenderImage".
+    void AddImageFilter();
+    void RemoveImageFilter();
 
     // Declared in the order of the per-frame walk: what an Update dispatch reads (list node, method
     // table, start flag) shares the object's second cache line with nothing cold in between.

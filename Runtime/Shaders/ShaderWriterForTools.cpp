@@ -272,6 +272,49 @@ const char* const kClearShaderEs2 = "#ifdef VERTEX\n"
                                     "varying lowp vec4 color;\n"
                                     "void main() { gl_FragColor = color; }\n"
                                     "#endif\n";
+const char* const kBlitCopyShaderEs3 = "#ifdef VERTEX\n"
+                                       "#version 300 es\n"
+                                       "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                       "uniform highp mat4 tarvo_MatrixVP;\n"
+                                       "in highp vec4 in_POSITION0;\n"
+                                       "in highp vec2 in_TEXCOORD0;\n"
+                                       "out highp vec2 uv;\n"
+                                       "void main() {\n"
+                                       "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                       "    uv = in_TEXCOORD0;\n"
+                                       "}\n"
+                                       "#endif\n"
+                                       "#ifdef FRAGMENT\n"
+                                       "#version 300 es\n"
+                                       "uniform lowp sampler2D _MainTex;\n"
+                                       "in highp vec2 uv;\n"
+                                       "out mediump vec4 SV_Target0;\n"
+                                       "void main() { SV_Target0 = texture(_MainTex, uv); }\n"
+                                       "#endif\n";
+const char* const kBlitCopyShaderEs2 = "#ifdef VERTEX\n"
+                                       "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                       "uniform highp mat4 tarvo_MatrixVP;\n"
+                                       "attribute highp vec4 _glesVertex;\n"
+                                       "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                       "varying highp vec2 uv;\n"
+                                       "void main() {\n"
+                                       "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                       "    uv = _glesMultiTexCoord0;\n"
+                                       "}\n"
+                                       "#endif\n"
+                                       "#ifdef FRAGMENT\n"
+                                       "uniform lowp sampler2D _MainTex;\n"
+                                       "varying highp vec2 uv;\n"
+                                       "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
+                                       "#endif\n";
+
+// A full-screen copy: whatever the winding and depth, every pixel is written, depth untouched.
+void SetBlitPassState(SerializedShaderState& state, int)
+{
+    state.zTest.val = 8;
+    state.zWrite.val = 0;
+    state.culling.val = 0;
+}
 } // namespace
 
 namespace
@@ -356,6 +399,17 @@ const char* GetErrorShaderGlslForTools(bool es3)
 bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+}
+
+bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                             std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", 1, &SetBlitPassState, out);
+}
+
+bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteBlitShaderForTools("Hidden/BlitCopy", kBlitCopyShaderEs3, kBlitCopyShaderEs2, out);
 }
 
 bool WriteClearShaderForTools(std::vector<uint8_t>& out)

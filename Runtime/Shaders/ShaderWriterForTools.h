@@ -61,6 +61,12 @@ enum
 };
 bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
+// A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
+bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                             std::vector<uint8_t>& out);
+// "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
+// OpenGL ES 3 and ES 2 texts.
+bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
 // The texts of the error shader (for tests that build it in other forms).
 const char* GetErrorShaderGlslForTools(bool es3);
 // A lit surface for the forward loop's base and additive passes (with `additivePass`): per

@@ -492,6 +492,23 @@ def case_cameras(args):
         check(near(pixel(x, y), (255, 0, 0)), "at (%d, %d): %r" % (x, y, pixel(x, y)))
 
 
+def case_image_filter(args):
+    # A camera clears the screen red; its script's OnRenderImage inverts the frame through a blit,
+    # so the frame the sink writes is cyan everywhere.
+    target = os.path.join(args.work, "image-filter.png")
+    code, output = run_player(args, generate(args, "image-filter"), "--frames", "2", "--screenshot", target,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    with open(target, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    pixel = lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])
+    for x, y in [(0, 0), (160, 120), (319, 239), (5, 230)]:
+        check(near(pixel(x, y), (0, 255, 255)), "at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 SMOKE_ROOM_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "SmokeRoomReference.png")
 
 

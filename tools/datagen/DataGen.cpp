@@ -1,7 +1,8 @@
 // tarvo-datagen: writes the player's Data folder with the engine's own classes and serialized-file
-// writer: the global managers, "globalgamemanagers.assets" with its preload data and the script
-// asset, "level0" (a small scene whose root carries the check script), "sharedassets0.assets" and
-// "tarvo default resources" with the built-in error and clear shaders.
+// writer: the global managers, "globalgamemanagers.assets" with its preload data, the script
+// asset and the shaders found by name, "level0" (a small scene whose root carries the check
+// script), "sharedassets0.assets" and "tarvo default resources" with the built-in error and clear
+// shaders.
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/PlayerStartup.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
@@ -80,6 +82,7 @@ const Variant kVariants[] = {
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"skinned-strip", "the default data plus a camera and a two-bone strip that a legacy clip bends 90 degrees"},
+    {"image-filter", "a camera clearing the screen red whose script image effect inverts the colours"},
 };
 
 constexpr int kStreamedTextureCount = 40;
@@ -339,6 +342,43 @@ void AddCameras(FileToWrite& level, bool two)
     }
 }
 
+// The image-filter variant's effect: the colours of "_MainTex" inverted.
+const char* const kInvertEs3 = "#ifdef VERTEX\n"
+                               "#version 300 es\n"
+                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                               "uniform highp mat4 tarvo_MatrixVP;\n"
+                               "in highp vec4 in_POSITION0;\n"
+                               "in highp vec2 in_TEXCOORD0;\n"
+                               "out highp vec2 uv;\n"
+                               "void main() {\n"
+                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                               "    uv = in_TEXCOORD0;\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "#version 300 es\n"
+                               "uniform lowp sampler2D _MainTex;\n"
+                               "in highp vec2 uv;\n"
+                               "out mediump vec4 SV_Target0;\n"
+                               "void main() { SV_Target0 = vec4(1.0 - texture(_MainTex, uv).rgb, 1.0); }\n"
+                               "#endif\n";
+const char* const kInvertEs2 = "#ifdef VERTEX\n"
+                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                               "uniform highp mat4 tarvo_MatrixVP;\n"
+                               "attribute highp vec4 _glesVertex;\n"
+                               "attribute highp vec2 _glesMultiTexCoord0;\n"
+                               "varying highp vec2 uv;\n"
+                               "void main() {\n"
+                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                               "    uv = _glesMultiTexCoord0;\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "uniform lowp sampler2D _MainTex;\n"
+                               "varying highp vec2 uv;\n"
+                               "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+                               "#endif\n";
+
 bool MakeFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -390,6 +430,17 @@ int Generate(const Options& options)
     auto* quality = Make<QualitySettings>();
     if (v == "smoke-room" || v == "smoke-room-es2")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    // The shaders found by name: the blits' plain copy, stored with the preload assets.
+    auto* mapper = Make<ScriptMapper>();
+    std::vector<uint8_t> blitCopyBytes;
+    auto* blitCopy = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mapper == nullptr || blitCopy == nullptr || !WriteBlitCopyShaderForTools(blitCopyBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the blit copy shader cannot be made\n");
+        return 1;
+    }
+    blitCopy->SetName("Hidden/BlitCopy");
+    mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -453,6 +504,7 @@ int Generate(const Options& options)
                         {2, wrongManager ? tags : input},
                         {3, wrongManager ? input : tags},
                         {4, audio},
+                        {5, mapper},
                         {6, scripts},
                         {7, graphics},
                         {8, time},
@@ -466,6 +518,8 @@ int Generate(const Options& options)
     if (v != "no-preload-data")
         assets.objects.push_back({1, preload});
     assets.objects.push_back({2, script});
+    assets.objects.push_back({3, blitCopy});
+    assets.raw[3] = &blitCopyBytes;
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},
@@ -521,6 +575,38 @@ int Generate(const Options& options)
 
     if (v == "camera" || v == "two-cameras")
         AddCameras(level, v == "two-cameras");
+    // A red full-screen camera with the inverting script effect; its shader found by name.
+    std::vector<uint8_t> invertBytes;
+    if (v == "image-filter")
+    {
+        GameScript* effectScript = CreateGameScriptForClass(&PlayerCheck::InvertEffect::s_Type);
+        auto* invert = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject& go = CreateGameObject("PlayerCheck.Camera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* effect = effectScript == nullptr || invert == nullptr
+                                ? nullptr
+                                : AddComponent(go, TypeOf<GameBehaviour>(),
+                                               const_cast<qv::TypeInfo*>(&PlayerCheck::InvertEffect::s_Type), &error);
+        if (effect == nullptr || !WriteBlitShaderForTools("PlayerCheck/Invert", kInvertEs3, kInvertEs2, invertBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the image effect cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        invert->SetName("PlayerCheck/Invert");
+        mapper->AddShader(invert->GetInstanceID(), "PlayerCheck/Invert");
+        scripts->GetScripts().push_back(effectScript->GetInstanceID());
+        assets.objects.push_back({4, effectScript});
+        assets.objects.push_back({5, invert});
+        assets.raw[5] = &invertBytes;
+        level.objects.push_back({100, &go});
+        level.objects.push_back({101, go.QueryTransform()});
+        level.objects.push_back({102, camera});
+        level.objects.push_back({103, effect});
+        level.scripts.push_back({103, 1, 4});
+    }
     if (v == "animation")
     {
         // A cube that a legacy clip turns 90 degrees about Y over one second, played on load.

@@ -202,6 +202,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    m_IntermediateRenderers.Clear(0);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }

@@ -13,7 +13,9 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 #include <cstdint>
 
@@ -226,6 +228,25 @@ class Camera : public Behaviour
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
 
+    // ---- Image filters (CameraImageEffects.cpp) ----
+    // Inserted after the last filter whose owner comes at or before the new owner among its game
+    // object's components (-1 without one), so filters run in component order; a filter already
+    // listed (same owner and function) moves.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    const dynamic_array<ImageFilter>& GetImageFilters(bool opaque) const { return m_ImageFilters[opaque ? 1 : 0]; }
+    bool HasImageFilters() const { return !m_ImageFilters[0].empty() || !m_ImageFilters[1].empty(); }
+    // A camera with filters that draws to the back buffer renders into a pooled texture instead,
+    // which its normal chain puts on the screen.
+    void BeginImageEffectTarget();
+    // The opaque chain (the dispatcher, after the skybox) and the normal one (after the render).
+    void RenderOpaqueImageEffects();
+    void RenderImageEffects();
+
+    // Intermediate renderers only this camera culls and draws; cleared after it renders and when
+    // it leaves the render manager.
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+
   private:
     friend struct CameraTestAccess;
     void MarkProjectionDirty();
@@ -269,6 +290,9 @@ class Camera : public Behaviour
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
+    RenderTexture* m_ImageEffectTarget = nullptr; // pooled, while filters draw to the back buffer
+    dynamic_array<ImageFilter> m_ImageFilters[2]; // normal, opaque
+    IntermediateRendererList m_IntermediateRenderers;
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).

@@ -5,6 +5,8 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/ImageFilters.h"
+#include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
@@ -66,20 +68,44 @@ bool CurrentCameraForGrabs(GrabCameraInfo& out)
     return true;
 }
 
+Camera* CameraOf(GameObject& gameObject)
+{
+    return gameObject.QueryComponent<Camera>();
+}
+
+void AddImageFilterToCamera(GameObject& gameObject, const ImageFilter& filter)
+{
+    if (Camera* camera = CameraOf(gameObject))
+        camera->AddImageFilter(filter);
+}
+
+void RemoveImageFilterFromCamera(GameObject& gameObject, const ImageFilter& filter)
+{
+    if (Camera* camera = CameraOf(gameObject))
+        camera->RemoveImageFilter(filter);
+}
+
 void InitializeGraphicsSettingsClass()
 {
     CreateRenderManager();
+    SetImageFilterHooks({&AddImageFilterToCamera, &RemoveImageFilterFromCamera});
     SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
     SetGrabCameraSource(&CurrentCameraForGrabs);
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
+    GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearGlobalIntermediateRenderersStep;
 }
 
 void CleanupGraphicsSettingsClass()
 {
     if (GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] == &UpdateSceneForCullingStep)
         GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = nullptr;
+    if (GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] == &ClearGlobalIntermediateRenderersStep)
+        GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = nullptr;
+    ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
     SetRenderTextureCameraHooks({});
+    SetImageFilterHooks({});
+    ImageFilters::ForgetCopyMaterials();
     DestroyRenderManager();
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
+#include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -266,6 +267,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
                                            scene->GetDynamicCount()};
     }
     CalculateLODMasks(results);
+    SetIntermediateCullLists(p, m_IntermediateRenderers);
     CullScene(results);
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)
@@ -340,11 +342,13 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     UpdateSceneForCulling();
     m_CurrentTargetTexture = GetTargetTexture();
     UpdateDepthTextures(results);
+    BeginImageEffectTarget();
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
     if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
         RenderManager::InvokeOnRenderObject();
+    RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     results.WaitForJobs();
@@ -366,6 +370,7 @@ void Camera::RunAfterRender(int renderFlags)
 void Camera::CleanupAfterRendering(CullResults*)
 {
     ReleaseDepthTextures();
+    m_IntermediateRenderers.Clear(0);
 }
 
 void Camera::UpdateVelocity()

@@ -531,7 +531,12 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
         {"Graphics",
          {"TarvoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(TarvoEngine.Mesh,System.Int32,"
           "TarvoEngine.Matrix4x4&)",
-          "TarvoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()"}},
+          "TarvoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()",
+          "TarvoEngine.Graphics::Blit(TarvoEngine.Texture,TarvoEngine.RenderTexture)",
+          "TarvoEngine.Graphics::Internal_BlitMaterial(TarvoEngine.Texture,TarvoEngine.RenderTexture,TarvoEngine."
+          "Material,System.Int32,System.Boolean)",
+          "TarvoEngine.Graphics::Internal_BlitMultiTap(TarvoEngine.Texture,TarvoEngine.RenderTexture,TarvoEngine."
+          "Material,TarvoEngine.Vector2[])"}},
     };
     return texts;
 }

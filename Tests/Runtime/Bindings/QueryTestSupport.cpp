@@ -91,6 +91,27 @@ void AudioDoubler::OnAudioFilterRead(qv::Ref<qv::Array<float>> data, int32_t cha
     ++reads;
 }
 
+namespace
+{
+std::string TextureName(const qv::Ref<TarvoEngine::RenderTexture>& texture)
+{
+    const ::Object* native = texture.IsNull() ? nullptr : GetCachedNativePointer(texture.get());
+    return native != nullptr ? native->GetName() : "none";
+}
+} // namespace
+
+void ImageEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                                qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    Calls().push_back("ImageEffect: " + TextureName(source) + " -> " + TextureName(destination));
+}
+
+void OpaqueImageEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                                      qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    Calls().push_back("OpaqueImageEffect: " + TextureName(source) + " -> " + TextureName(destination));
+}
+
 void Target::Ping(int32_t v)
 {
     Calls().push_back("Target:" + std::to_string(v));
@@ -114,6 +135,16 @@ QV_DEFINE_TYPE(QueryTest::Bumper, "QueryTest", "Bumper")
 QV_DEFINE_TYPE(QueryTest::AudioDoubler, "QueryTest", "AudioDoubler")
 {
     t.Method<&AudioDoubler::OnAudioFilterRead>("OnAudioFilterRead", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(QueryTest::ImageEffect, "QueryTest", "ImageEffect")
+{
+    t.Method<&ImageEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(QueryTest::OpaqueImageEffect, "QueryTest", "OpaqueImageEffect")
+{
+    t.Method<&OpaqueImageEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate)
+        .Attr(&TarvoEngine::ImageEffectOpaque::s_Type)
+        .Attr(&TarvoEngine::ImageEffectTransformsToLDR::s_Type);
 }
 QV_DEFINE_TYPE(QueryTest::Target, "QueryTest", "Target")
 {
@@ -151,9 +182,9 @@ qv::Assembly* RegisterEngineAssemblyWithTestTransform()
 qv::Assembly* RegisterQueryTestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("QueryTest.dll");
-    for (qv::TypeInfo* t :
-         {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type, &AudioDoubler::s_Type,
-          &Target::s_Type, &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+    for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type,
+                            &AudioDoubler::s_Type, &ImageEffect::s_Type, &OpaqueImageEffect::s_Type, &Target::s_Type,
+                            &LevelListener::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

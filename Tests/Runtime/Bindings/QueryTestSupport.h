@@ -5,6 +5,7 @@
 // objects with script behaviours and destroys them afterwards.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Texture.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -77,6 +78,23 @@ class Bumper : public TarvoEngine::GameBehaviour
     Bumper() = default;
     void OnCollisionEnter(qv::Ref<TarvoEngine::Collision> collision);
     void OnControllerColliderHit(qv::Ref<TarvoEngine::ControllerColliderHit> hit);
+};
+
+// Image effects: note the textures they are handed ("<class>: <source> -> <destination>").
+class ImageEffect : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(ImageEffect, TarvoEngine::GameBehaviour)
+  public:
+    ImageEffect() = default;
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+};
+// Its OnRenderImage carries ImageEffectOpaque and ImageEffectTransformsToLDR.
+class OpaqueImageEffect : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(OpaqueImageEffect, TarvoEngine::GameBehaviour)
+  public:
+    OpaqueImageEffect() = default;
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
 };
 
 // Doubles every sample handed to it (a script filter).

@@ -182,6 +182,7 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     (void)renderingPath;
     RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
+    camera.RenderOpaqueImageEffects();
     if (haveDevice)
     {
         GfxDevice& device = GetGfxDevice();

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -239,7 +240,7 @@ TypeCallbacks g_Types[kTypeCount] = {{},
                                      {nullptr, nullptr, &LineMainThreadFill, &LineJobFill, &LinePrepare},
                                      {},
                                      {},
-                                     {},
+                                     {nullptr, nullptr, &CanvasBatchMainThreadFill, nullptr},
                                      {},
                                      {},
                                      {},
