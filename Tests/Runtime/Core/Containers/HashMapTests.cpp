@@ -144,7 +144,9 @@ TEST(HashMap, FindAsLooksUpByViewAcrossDeletionsAndGrowth)
         const bool present = i < 300 && i % 3 != 0;
         ASSERT_EQ(it != map.end(), present) << text;
         if (present)
+        {
             EXPECT_EQ(it->second, i);
+        }
         EXPECT_TRUE(it == map.find(core::string(text.c_str()))) << text;
     }
     EXPECT_TRUE(map.find_as(std::string_view("key1\0", 5)) == map.end()) << "the length counts, not a terminator";
