@@ -444,19 +444,19 @@ void PreferencesStore::Put(const char* key, const Value& value)
     m_Dirty = true;
 }
 
-size_t PreferencesStore::KeyHash::operator()(const core::string& key) const noexcept
+size_t PreferencesStore::KeyHash::operator()(std::string_view key) const noexcept
 {
-    return static_cast<size_t>(XXH3_64bits(key.c_str(), key.size()));
+    return static_cast<size_t>(XXH3_64bits(key.data(), key.size()));
 }
 
-bool PreferencesStore::KeyEqual::operator()(const core::string& a, const core::string& b) const noexcept
+bool PreferencesStore::KeyEqual::operator()(const core::string& a, std::string_view b) const noexcept
 {
     const size_t size = a.size();
     if (size != b.size())
         return false;
     // Eight bytes at a time, inline: a library call costs more than the compare of a short key.
     const char* p = a.c_str();
-    const char* q = b.c_str();
+    const char* q = b.data();
     size_t i = 0;
     for (; i + 8 <= size; i += 8)
     {
@@ -485,7 +485,7 @@ const PreferencesStore::Value* PreferencesStore::Find(const char* key)
 const PreferencesStore::Value* PreferencesStore::FindMapped(std::string_view key)
 {
     EnsureLoaded();
-    auto it = m_Values.find(core::string_ref(key.data(), key.size()));
+    auto it = m_Values.find_as(key);
     return it == m_Values.end() ? nullptr : &it->second;
 }
 

@@ -81,14 +81,18 @@ class PreferencesStore
     static const char* ReadLineEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
     static const char* ReadJsonEntries(const char* data, size_t size, dynamic_array<ParsedEntry>& parsed);
     // Keys are short: a hash made for short inputs, and an inline compare.
+    // Both also take the mapped key of a read as it comes (no string is built to look it up).
     struct KeyHash
     {
-        size_t operator()(const core::string& key) const noexcept;
+        size_t operator()(std::string_view key) const noexcept;
+        size_t operator()(const core::string& key) const noexcept { return (*this)(View(key)); }
     };
     struct KeyEqual
     {
-        bool operator()(const core::string& a, const core::string& b) const noexcept;
+        bool operator()(const core::string& a, std::string_view b) const noexcept;
+        bool operator()(const core::string& a, const core::string& b) const noexcept { return (*this)(a, View(b)); }
     };
+    static std::string_view View(const core::string& s) { return std::string_view(s.c_str(), s.size()); }
     void EnsureLoaded();
     void Put(const char* key, const Value& value);
     const Value* Find(const char* key);

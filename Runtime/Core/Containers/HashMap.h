@@ -183,6 +183,12 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
         __builtin_prefetch(m_Slots + index);
     }
     bool contains(const Key& key) const noexcept { return find_index(key) != m_BucketCount; }
+    // Looks up by another key type that the hash and the equality also take (a string view for
+    // string keys), so that no key object is built for the look-up.
+    template <typename K> iterator find_as(const K& key) noexcept
+    {
+        return iterator(this, find_index(key), typename iterator::at_index_t());
+    }
 
     template <typename... Args> std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
     {
@@ -261,7 +267,7 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
     }
 
   protected:
-    size_t find_index(const Key& key) const noexcept
+    template <typename K> size_t find_index(const K& key) const noexcept
     {
         if (m_Elements == m_Deleted)
             return m_BucketCount;

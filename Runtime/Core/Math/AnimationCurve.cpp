@@ -87,19 +87,6 @@ template <typename T> void CurveSegmentCache<T>::Invalidate()
         c = Zero<T>();
 }
 
-template <typename T> T CurveSegmentCache<T>::Evaluate(float t) const
-{
-    const float d = t - time;
-    T r;
-    for (int i = 0; i < Components<T>::kCount; ++i)
-    {
-        const float c0 = Components<T>::Get(coeff[0], i), c1 = Components<T>::Get(coeff[1], i);
-        const float c2 = Components<T>::Get(coeff[2], i), c3 = Components<T>::Get(coeff[3], i);
-        Components<T>::At(r, i) = ((c0 * d + c1) * d + c2) * d + c3;
-    }
-    return r;
-}
-
 template <typename T>
 AnimationCurveTpl<T>::AnimationCurveTpl()
     : m_Curve(kMemAnimation), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp),
@@ -376,16 +363,13 @@ float AnimationCurveTpl<T>::Evaluate(float t, Cache* cacheIn) const requires std
     }
 }
 
-template <typename T> T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cacheIn) const
+template <typename T> T AnimationCurveTpl<T>::EvaluateClampedMiss(float t, Cache& c) const
 {
-    Cache& c = cacheIn ? *cacheIn : m_ClampCache;
     const int n = GetKeyCount();
     if (n == 0)
         return Zero<T>();
     if (n == 1)
         return m_Curve[0].value;
-    if (c.time <= t && t < c.timeEnd)
-        return c.Evaluate(t);
     const float f = m_Curve.front().time, e = m_Curve.back().time;
     if (t > e)
     {

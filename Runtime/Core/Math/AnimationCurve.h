@@ -32,7 +32,20 @@ template <typename T> struct CurveSegmentCache
 
     CurveSegmentCache() { Invalidate(); }
     void Invalidate();
-    T Evaluate(float t) const;
+    // Inline: sampling a cached segment is the hot path of every animated value.
+    T Evaluate(float t) const
+    {
+        const float d = t - time;
+        if constexpr (std::is_same_v<T, float>)
+            return ((coeff[0] * d + coeff[1]) * d + coeff[2]) * d + coeff[3];
+        else
+        {
+            T r;
+            for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
+                r[i] = ((coeff[0][i] * d + coeff[1][i]) * d + coeff[2][i]) * d + coeff[3][i];
+            return r;
+        }
+    }
 };
 
 // Internal wrap modes.
@@ -92,7 +105,13 @@ template <typename T> class AnimationCurveTpl
     float Evaluate(float t, Cache* cache = nullptr) const requires std::is_same_v<T, float>;
     float EvaluateUncached(float t) const requires std::is_same_v<T, float>;
     // Clamped at both ends whatever the wrap modes. A curve without keys gives zero.
-    T EvaluateClamped(float t, Cache* cache = nullptr) const;
+    T EvaluateClamped(float t, Cache* cache = nullptr) const
+    {
+        Cache& c = cache ? *cache : m_ClampCache;
+        if (c.time <= t && t < c.timeEnd)
+            return c.Evaluate(t);
+        return EvaluateClampedMiss(t, c);
+    }
     float ApplyWrapModes(float t) const;
     std::pair<int, int> FindSegmentKeys(const Cache& cache, float t) const;
     void FillSegmentCache(Cache& cache, int left, int right, float timeOffset) const;
@@ -117,6 +136,8 @@ template <typename T> class AnimationCurveTpl
 
   private:
     bool HasFiniteEnds() const;
+    // EvaluateClamped outside the cached segment: finds and caches the segment around t.
+    T EvaluateClampedMiss(float t, Cache& c) const;
 };
 
 using AnimationCurve = AnimationCurveTpl<float>;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -109,6 +111,46 @@ TEST(HashMap, StringKeysAndCopies)
     EXPECT_TRUE(set.insert(core::string("x")).second);
     EXPECT_FALSE(set.insert(core::string("x")).second);
     EXPECT_EQ(1u, set.count(core::string("x")));
+}
+
+// A hash and an equality that take string views too, as a look-up by view needs.
+struct ViewHash
+{
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    size_t operator()(const core::string& s) const { return (*this)(std::string_view(s.c_str(), s.size())); }
+};
+struct ViewEqual
+{
+    bool operator()(const core::string& a, std::string_view b) const
+    {
+        return std::string_view(a.c_str(), a.size()) == b;
+    }
+    bool operator()(const core::string& a, const core::string& b) const
+    {
+        return (*this)(a, std::string_view(b.c_str(), b.size()));
+    }
+};
+
+TEST(HashMap, FindAsLooksUpByViewAcrossDeletionsAndGrowth)
+{
+    core::hash_map<core::string, int, ViewHash, ViewEqual> map;
+    for (int i = 0; i < 300; ++i)
+        map[core::string(("key" + std::to_string(i)).c_str())] = i;
+    for (int i = 0; i < 300; i += 3)
+        map.erase(core::string(("key" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 320; ++i)
+    {
+        const std::string text = "key" + std::to_string(i);
+        auto it = map.find_as(std::string_view(text));
+        const bool present = i < 300 && i % 3 != 0;
+        ASSERT_EQ(it != map.end(), present) << text;
+        if (present)
+        {
+            EXPECT_EQ(it->second, i);
+        }
+        EXPECT_TRUE(it == map.find(core::string(text.c_str()))) << text;
+    }
+    EXPECT_TRUE(map.find_as(std::string_view("key1\0", 5)) == map.end()) << "the length counts, not a terminator";
 }
 
 TEST(HashMap, InitialBucketCountRoundsUpToAPowerOfTwoOfAtLeast32)
