@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -144,6 +145,13 @@ VertexDeclaration* GetVertexDeclarationForChannels(MeshVertexFormat* format, uin
     if (additional != nullptr)
         key |= static_cast<uint64_t>(static_cast<uint32_t>(additional->GetID())) << 32;
     dynamic_array<MeshVertexFormat::CacheEntry>& cache = format->m_Cache;
+    // Declarations die with the cache that made them: a device torn down since filling drops them all.
+    const uint32_t generation = VertexDeclarationCache::GetClearGeneration();
+    if (format->m_CacheGeneration != generation)
+    {
+        cache.clear();
+        format->m_CacheGeneration = generation;
+    }
     MeshVertexFormat::CacheEntry* at = std::lower_bound(
         cache.begin(), cache.end(), key, [](const MeshVertexFormat::CacheEntry& e, uint64_t k) { return e.key < k; });
     if (at != cache.end() && at->key == key)

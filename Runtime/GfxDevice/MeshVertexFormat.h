@@ -1,7 +1,8 @@
 #pragma once
 // The vertex format registry: one MeshVertexFormat per distinct channel layout (never moved or
 // freed while the manager lives), each caching the device's declarations per requested channel
-// mask and additional format. No lock: formats and declarations are made on the device's thread.
+// mask and additional format until a declaration cache is cleared (a device's teardown). No lock:
+// formats and declarations are made on the device's thread.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 
@@ -34,6 +35,7 @@ class MeshVertexFormat
     uint32_t m_AvailableChannels = 0;
     VertexChannelLayout m_Layout;
     dynamic_array<CacheEntry> m_Cache{kMemGeometry};
+    uint32_t m_CacheGeneration = 0; // the declaration caches' clear generation m_Cache was filled in
     bool m_UseRealDevice = false;
 };
 

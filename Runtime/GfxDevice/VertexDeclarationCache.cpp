@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+std::atomic<uint32_t> VertexDeclarationCache::s_ClearGeneration{0};
+
 const VertexDeclarationCache::Entry* VertexDeclarationCache::Find(const EntryArray& entries,
                                                                   const VertexChannelLayout& layout)
 {
@@ -61,4 +63,5 @@ void VertexDeclarationCache::Clear()
     for (const Entry& entry : m_Committed)
         DestroyDeclaration(entry.declaration);
     m_Committed.clear();
+    s_ClearGeneration.fetch_add(1, std::memory_order_release);
 }

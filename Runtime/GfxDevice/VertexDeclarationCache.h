@@ -7,6 +7,9 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 
+#include <atomic>
+#include <cstdint>
+
 class VertexDeclaration;
 
 class VertexDeclarationCache
@@ -20,7 +23,10 @@ class VertexDeclarationCache
 
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout);
     void CommitPending();
+    // Destroys every declaration and advances the clear generation, so holders of declarations
+    // from any cache (the vertex formats) know to ask again.
     void Clear();
+    static uint32_t GetClearGeneration() { return s_ClearGeneration.load(std::memory_order_acquire); }
     size_t GetCommittedCount() const { return m_Committed.size(); }
     size_t GetPendingCount();
 
@@ -41,4 +47,5 @@ class VertexDeclarationCache
     EntryArray m_Committed{kMemVertexData};
     EntryArray m_Pending{kMemVertexData};
     Mutex m_Mutex;
+    static std::atomic<uint32_t> s_ClearGeneration;
 };

@@ -1,5 +1,6 @@
 #include "GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -102,6 +103,35 @@ TEST_F(MeshVertexFormats, CacheKeysMaskedChannelsAndAdditionalFormats)
     EXPECT_NE(withA, withB);
     EXPECT_EQ(withA, GetVertexDeclarationForChannels(format, 0x1, extraA));
     EXPECT_EQ(3u, device.layouts.size());
+}
+
+// A device's teardown clears its declaration cache and destroys the declarations: a format that
+// remembered one must ask the next device again, never hand out the destroyed one.
+TEST_F(MeshVertexFormats, ClearedDeclarationCacheDropsRememberedDeclarations)
+{
+    struct CountingCache final : VertexDeclarationCache
+    {
+        int destroyed = 0;
+        VertexDeclaration* CreateDeclaration(const VertexChannelLayout&) override
+        {
+            return reinterpret_cast<VertexDeclaration*>(uintptr_t{0x100});
+        }
+        void DestroyDeclaration(VertexDeclaration*) override { ++destroyed; }
+    } teardownCache;
+    ScopedDefaultStreamChannels defaults(0);
+    MeshVertexFormat* format = manager.GetVertexFormat(SingleStream(0x1));
+    VertexDeclaration* first = GetVertexDeclarationForChannels(format, 0x1, nullptr);
+    EXPECT_EQ(first, GetVertexDeclarationForChannels(format, 0x1, nullptr));
+    ASSERT_EQ(1u, device.layouts.size());
+
+    teardownCache.GetVertexDeclaration(SingleStream(0x1));
+    teardownCache.Clear();
+    EXPECT_EQ(1, teardownCache.destroyed);
+    VertexDeclaration* second = GetVertexDeclarationForChannels(format, 0x1, nullptr);
+    EXPECT_EQ(2u, device.layouts.size());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second, GetVertexDeclarationForChannels(format, 0x1, nullptr));
+    EXPECT_EQ(2u, device.layouts.size());
 }
 
 TEST(MeshVertexFormatStatics, RegisterAndResolveInAChild)
