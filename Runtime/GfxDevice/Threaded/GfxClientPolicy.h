@@ -51,7 +51,6 @@ enum GfxClientMode
     P(CalculateDeviceProjection, kClientLocal) \
     P(SetNegativeScaleWinding, kClientRecord) \
     P(SetTextureParams, kClientPublish) \
-    P(DestroySubProgram, kClientRecord) \
     P(DestroyGpuProgram, kClientRecord) \
     P(GetVertexDeclaration, kClientForward) \
     P(ScheduleGeometryJobs, kClientLocal) \

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -167,6 +168,7 @@ TARVO_GFX_CLIENT_CUSTOM(SetTextures)
 TARVO_GFX_CLIENT_CUSTOM(ApplyShaderProperties)
 TARVO_GFX_CLIENT_CUSTOM(SetShadersMainThread)
 TARVO_GFX_CLIENT_CUSTOM(IsShaderActive)
+TARVO_GFX_CLIENT_CUSTOM(DestroySubProgram)
 TARVO_GFX_CLIENT_CUSTOM(UpdateBuffer)
 TARVO_GFX_CLIENT_CUSTOM(BeginBufferWrite)
 TARVO_GFX_CLIENT_CUSTOM(EndBufferWrite)
@@ -556,6 +558,11 @@ bool GfxDeviceClient::IsShaderActiveCustom(int stage)
     if (!m_Threaded)
         return m_Backend->IsShaderActive(stage);
     return stage >= 0 && stage < kShaderTypeCount && m_StageActive[stage];
+}
+
+void GfxDeviceClient::DestroySubProgramCustom(Pallastre::SubProgram* subProgram)
+{
+    DeleteSubProgram(subProgram);
 }
 
 // ---- buffers ----

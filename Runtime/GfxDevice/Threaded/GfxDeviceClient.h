@@ -120,6 +120,9 @@ class GfxDeviceClient : public GfxDevice
     void SetShadersMainThreadCustom(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                                     const ShaderPropertySheet* sheet);
     bool IsShaderActiveCustom(int stage);
+    // Runs the engine's sub-program deleter here: it calls back into the device (DestroyGpuProgram),
+    // which only the client's own thread may do.
+    void DestroySubProgramCustom(Pallastre::SubProgram* subProgram);
     void UpdateBufferCustom(GfxBuffer* buffer, const void* data);
     void* BeginBufferWriteCustom(GfxBuffer* buffer, size_t offset, size_t size);
     void EndBufferWriteCustom(GfxBuffer* buffer, size_t bytesWritten);
