@@ -788,7 +788,8 @@ def case_client_frames(args):
     # as the player draws them directly: decoded pixels equal.
     client = argparse.Namespace(**vars(args))
     client.player = args.client_player
-    scenes = [("smoke-room", ["--frames", "3"]), ("animation", ["--frames", "30", "--fixed-frame-time", "1/30"])]
+    at30 = ["--frames", "30", "--fixed-frame-time", "1/30"]
+    scenes = [("smoke-room", ["--frames", "3"]), ("animation", at30), ("skinned-strip", at30)]
     for variant, extra in scenes:
         folder = generate(args, variant)
         settings = {"TARVO_SCREEN_SIZE": "320x240"}
