@@ -61,6 +61,33 @@ enum
 };
 bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
+// The vertex stage the tools' textured shaders share: the object through tarvo_ObjectToWorld and
+// tarvo_MatrixVP, texture coordinate 0 passed on as "uv". Literals, joined to a fragment stage.
+#define TARVO_TOOLS_UV_VERTEX_ES3                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec2 in_TEXCOORD0;\n"                                                                                    \
+    "out highp vec2 uv;\n"                                                                                             \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
+    "    uv = in_TEXCOORD0;\n"                                                                                         \
+    "}\n"                                                                                                              \
+    "#endif\n"
+#define TARVO_TOOLS_UV_VERTEX_ES2                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "attribute highp vec4 _glesVertex;\n"                                                                              \
+    "attribute highp vec2 _glesMultiTexCoord0;\n"                                                                      \
+    "varying highp vec2 uv;\n"                                                                                         \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"                                        \
+    "    uv = _glesMultiTexCoord0;\n"                                                                                  \
+    "}\n"                                                                                                              \
+    "#endif\n"
 // A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                              std::vector<uint8_t>& out);

@@ -343,41 +343,20 @@ void AddCameras(FileToWrite& level, bool two)
 }
 
 // The image-filter variant's effect: the colours of "_MainTex" inverted.
-const char* const kInvertEs3 = "#ifdef VERTEX\n"
-                               "#version 300 es\n"
-                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                               "uniform highp mat4 tarvo_MatrixVP;\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "in highp vec2 in_TEXCOORD0;\n"
-                               "out highp vec2 uv;\n"
-                               "void main() {\n"
-                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                               "    uv = in_TEXCOORD0;\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "#version 300 es\n"
-                               "uniform lowp sampler2D _MainTex;\n"
-                               "in highp vec2 uv;\n"
-                               "out mediump vec4 SV_Target0;\n"
-                               "void main() { SV_Target0 = vec4(1.0 - texture(_MainTex, uv).rgb, 1.0); }\n"
-                               "#endif\n";
-const char* const kInvertEs2 = "#ifdef VERTEX\n"
-                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                               "uniform highp mat4 tarvo_MatrixVP;\n"
-                               "attribute highp vec4 _glesVertex;\n"
-                               "attribute highp vec2 _glesMultiTexCoord0;\n"
-                               "varying highp vec2 uv;\n"
-                               "void main() {\n"
-                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
-                               "    uv = _glesMultiTexCoord0;\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "uniform lowp sampler2D _MainTex;\n"
-                               "varying highp vec2 uv;\n"
-                               "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
-                               "#endif\n";
+const char* const kInvertEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() { SV_Target0 = vec4(1.0 - texture(_MainTex, uv).rgb, 1.0); }\n"
+                              "#endif\n";
+const char* const kInvertEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+                              "#endif\n";
 
 bool MakeFolder(const std::string& path)
 {
