@@ -4,6 +4,7 @@
 // pixel of the destination on both sides, so the copy has finished before the next starts, and ends the frame. Figures:
 // release preset, `tools/run-benchmarks.sh build/release --full --filter "Blit1280"`.
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
@@ -25,13 +26,6 @@
 
 namespace
 {
-void RegisterBlitBenchClasses()
-{
-    RegisterShaderRuntimeClasses();
-    RegisterTextureClasses();
-    RegisterGraphicsClasses();
-}
-
 // The engine, a live device, the copy shader under its name and two 1280 x 720 targets, once per
 // process; null without an OpenGL ES context.
 struct BlitBenchWorld
@@ -43,7 +37,7 @@ struct BlitBenchWorld
     {
         static BlitBenchWorld* world = []() -> BlitBenchWorld*
         {
-            StartSceneBenchEngine(&RegisterBlitBenchClasses);
+            StartSceneBenchEngine(&RegisterCameraBenchClasses);
             if (!EAGLContext::IsAvailable(nullptr))
                 return nullptr;
             SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);

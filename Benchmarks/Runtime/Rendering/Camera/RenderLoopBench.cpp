@@ -3,6 +3,7 @@
 // against std::sort with the same comparator on the same 100,000 forward pass entries. Figures:
 // release preset, `tools/run-benchmarks.sh build/release --full --filter "RenderLoopPrepare|PassSort"`.
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -37,19 +38,12 @@ GpuProgram* MakeBenchGlslProgram(const char*, GpuProgramOutput*)
     return program;
 }
 
-void RegisterRenderLoopBenchClasses()
-{
-    RegisterShaderRuntimeClasses();
-    RegisterMeshClasses();
-    RegisterRenderingClasses();
-}
-
 // 20,000 mesh renderers of one triangle with one of eight materials, all visible.
 struct RenderLoopBenchScene
 {
     RenderLoopBenchScene()
     {
-        StartSceneBenchEngine(&RegisterRenderLoopBenchClasses);
+        StartSceneBenchEngine(&RegisterCameraBenchClasses);
         device.SetRenderer(11);
         SetGfxDevice(&device);
         SetGlslGpuProgramFactory(&MakeBenchGlslProgram);

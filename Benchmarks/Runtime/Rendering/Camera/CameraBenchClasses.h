@@ -1,0 +1,17 @@
+#pragma once
+// A process starts the engine once, with the classes of whichever benchmark runs first: every
+// benchmark of this executable registers all the classes any of them uses.
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/Texture.h"
+
+inline void RegisterCameraBenchClasses()
+{
+    RegisterShaderRuntimeClasses();
+    RegisterTextureClasses();
+    RegisterGraphicsClasses();
+    RegisterMeshClasses();
+    RegisterRenderingClasses();
+}
