@@ -86,6 +86,8 @@ void FillDynamicBatchSource(MeshRenderNodeData& data)
     batch.sharedVertexDataLabel = data.meshData->GetMemLabel();
 }
 
+} // namespace
+
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
 {
     const RenderNode& node = nodes[nodeIndex];
@@ -100,7 +102,6 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
                                      buffers, range, 0))
         DrawPreparedMesh(device, buffers, &range, 1);
 }
-} // namespace
 
 // ---- Node data ----
 

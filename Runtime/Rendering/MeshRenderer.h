@@ -46,6 +46,9 @@ bool GetMeshNodeSubMeshDrawParams(const MeshRenderNodeData& data, uint32_t requi
                                   PreparedMeshBuffers& buffers, DrawBuffersRange& range, uint32_t flags);
 // Frees a mesh node's data (the node queue's clean-up for mesh renderer nodes).
 void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex);
+// A mesh node's draw callback: one sub-mesh with the node's shared properties (mesh and skinned
+// renderers).
+void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 
 class MeshRenderer : public Renderer
 {

@@ -53,21 +53,6 @@ void OnSkinnedMeshDeleted(void* receiver, int, MessageData&)
     renderer.ForgetDeletedMesh();
 }
 
-void DrawSkinnedNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex)
-{
-    const RenderNode& node = nodes[nodeIndex];
-    if (node.rendererData.mesh == nullptr)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    if (node.sharedProperties != nullptr)
-        device.ApplySharedShaderProperties(node.sharedProperties);
-    PreparedMeshBuffers buffers;
-    DrawBuffersRange range;
-    if (GetMeshNodeSubMeshDrawParams(MeshRenderNodeData::FromBatch(*node.rendererData.mesh), channelMask, subMeshIndex,
-                                     buffers, range, 0))
-        DrawPreparedMesh(device, buffers, &range, 1);
-}
-
 bool IsEmptyBox(const MinMaxAABB& box)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -507,7 +492,7 @@ bool SkinnedMeshRenderer::FillSkinnedNodeData(RenderNode& node)
     }
     data->batch.indices = data->meshData->GetIndexCount() > 0 ? data->meshData->GetIndices() : nullptr;
     node.meshID = mesh->GetMeshID();
-    node.drawCallback = &DrawSkinnedNode;
+    node.drawCallback = &DrawMeshNode;
     node.rendererData.mesh = &data->batch;
     node.rendererData.skinnedData = data->skinnedVertices;
     node.batchFlags = kNodeBatchNotStatic;

@@ -1,0 +1,54 @@
+#include "Classes/PlayerMain.h"
+
+#include "Classes/EngineEntry.h"
+#include "Classes/Host/HostOptions.h"
+#include "Classes/Host/LinuxHost.h"
+#include "Classes/ShellWiring.h"
+#include "Runtime/Core/Format/EngineVersion.h"
+#include "Runtime/FileSystem/PlatformPaths.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRuntimeInit)())
+{
+    TarvoInitStartupTime();
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), GetHostUsageText());
+        return 2;
+    }
+    if (options.help)
+    {
+        std::fputs(GetHostUsageText(), stdout);
+        return 0;
+    }
+    if (options.version)
+    {
+        std::printf("%s %s\n", programName, kEngineVersionString);
+        return 0;
+    }
+    // Before any thread exists, so that only the host's signalfd receives them.
+    BlockHostSignals();
+    TarvoRedirectConsoleWhenStdoutIsClosed();
+    TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
+    if (afterRuntimeInit != nullptr)
+        afterRuntimeInit();
+    InstallLinuxShellServices();
+    if (!options.dataFolder.empty())
+    {
+        // The Data folder becomes the engine's current folder: a relative bundle path would then
+        // be resolved against itself.
+        std::string bundle = options.dataFolder;
+        char cwd[4096];
+        if (bundle[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+            bundle = std::string(cwd) + "/" + bundle;
+        SetPlatformBundlePath(bundle.c_str());
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return RunLinuxHost(options);
+}
