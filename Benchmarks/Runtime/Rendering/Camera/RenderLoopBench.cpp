@@ -2,6 +2,7 @@
 // one forward pass entry each, sorted) with 4 workers against none; and the loops' sort routine
 // against std::sort with the same comparator on the same 100,000 forward pass entries. Figures:
 // release preset, `tools/run-benchmarks.sh build/release --full --filter "RenderLoopPrepare|PassSort"`.
+#include "Benchmarks/Common/BenchGpuPrograms.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
@@ -30,13 +31,6 @@ namespace
 {
 constexpr int kRendererCount = 20000;
 constexpr size_t kSortEntryCount = 100000;
-
-GpuProgram* MakeBenchGlslProgram(const char*, GpuProgramOutput*)
-{
-    GpuProgram* program = TARVO_NEW(GpuProgram, kMemGfxDevice)();
-    program->m_ImplementationKind = 6;
-    return program;
-}
 
 // 20,000 mesh renderers of one triangle with one of eight materials, all visible.
 struct RenderLoopBenchScene

@@ -1,6 +1,7 @@
 // Set-pass of a material on the recording device: a pass whose states are fixed (taken from the
 // state cache) beside the same pass with its depth test read from a property the shader does not
 // declare (its states are built at every application).
+#include "Benchmarks/Common/BenchGpuPrograms.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -17,13 +18,6 @@
 
 namespace
 {
-GpuProgram* MakeBenchGlslProgram(const char*, GpuProgramOutput*)
-{
-    GpuProgram* program = TARVO_NEW(GpuProgram, kMemGfxDevice)();
-    program->m_ImplementationKind = 6;
-    return program;
-}
-
 struct MaterialBenchModel
 {
     MaterialBenchModel()
