@@ -347,14 +347,22 @@ TEST_F(AudioFilterTest, FiltersRunOnTheMixerThreadWhileTheMainThreadChangesThem)
     for (int phase = 0; phase < 4; ++phase)
     {
         std::atomic<bool> done{false};
+        std::atomic<int> blocks{0};
         std::thread mixer(
             [&]
             {
                 while (!done.load())
+                {
                     FMOD::StandIn::MixBlocks(system, 1);
+                    blocks.fetch_add(1);
+                }
             });
         for (int round = 0; round < 50; ++round)
         {
+            // Each round overlaps at least one mixed block, however the threads are scheduled: on a
+            // loaded machine the mixer could otherwise start only after the last change.
+            for (const int seen = blocks.load(); blocks.load() == seen;)
+                std::this_thread::yield();
             ScriptedComponent* script = scripts[round % scripts.size()];
             SetEnabled(*script, round % 2 == 0);
             if (FMOD::DSP* dsp = FakeFilterDSP(*script, false))
