@@ -5,8 +5,13 @@
 #include "Runtime/Meshes/MeshGeometry.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const MeshCompressionBits kMeshCompressionBits[4] = {{0, 0, 0, 0}, {20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
 
@@ -103,11 +108,6 @@ template <typename T> T* ChannelPointer(VertexData& data, int channel, int& stri
     return p;
 }
 
-template <typename T> T& StridedAt(void* base, int stride, uint32_t index)
-{
-    return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + static_cast<size_t>(stride) * index);
-}
-
 // x, y and the sign of z of a unit vector; (x, y) normalised with z 0 when it is too long.
 void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
 {
@@ -128,6 +128,100 @@ void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
     out[0] = x;
     out[1] = y;
     out[2] = positiveZ ? z : -z;
+}
+
+inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, const uint32_t* signs)
+{
+    const float w = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+    std::memcpy(out + static_cast<size_t>(stride) * v + 12, &w, sizeof(w));
+}
+
+// RebuildUnitVector over n vertices: (x, y) pairs from xy, the z sign from signs[v * signStride],
+// three floats written at out + v * stride; withW (tangents) adds a fourth, +1 or -1 by
+// signs[v * 2 + 1]. Four vertices per SSE2 step, the same float operations
+// in the same order (sqrt and division are exact in both forms).
+void RebuildUnitVectors(const float* xy, const uint32_t* signs, int signStride, uint32_t n, uint8_t* out, int stride,
+                        bool withW)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (; v + 4 <= n; v += 4)
+    {
+        const __m128 a = _mm_loadu_ps(xy + v * 2);     // x0 y0 x1 y1
+        const __m128 b = _mm_loadu_ps(xy + v * 2 + 4); // x2 y2 x3 y3
+        __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 y = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 xx = _mm_mul_ps(x, x);
+        const __m128 yy = _mm_mul_ps(y, y);
+        const __m128 z2 = _mm_sub_ps(_mm_sub_ps(one, xx), yy);
+        const __m128 inside = _mm_cmpge_ps(z2, zero);
+        __m128 z = _mm_and_ps(inside, _mm_sqrt_ps(z2));
+        if (_mm_movemask_ps(inside) != 0xF)
+        {
+            // Too long: (x, y) divided by its length where that is positive.
+            const __m128 length = _mm_sqrt_ps(_mm_add_ps(xx, yy));
+            const __m128 scale = _mm_andnot_ps(inside, _mm_cmpgt_ps(length, zero));
+            x = _mm_or_ps(_mm_andnot_ps(scale, x), _mm_and_ps(scale, _mm_div_ps(x, length)));
+            y = _mm_or_ps(_mm_andnot_ps(scale, y), _mm_and_ps(scale, _mm_div_ps(y, length)));
+        }
+        const __m128i s =
+            _mm_set_epi32(static_cast<int>(signs[(v + 3) * signStride]), static_cast<int>(signs[(v + 2) * signStride]),
+                          static_cast<int>(signs[(v + 1) * signStride]), static_cast<int>(signs[v * signStride]));
+        const __m128 negative = _mm_castsi128_ps(_mm_cmpeq_epi32(s, _mm_setzero_si128()));
+        z = _mm_xor_ps(z, _mm_and_ps(negative, signBit));
+        const __m128 xy01 = _mm_unpacklo_ps(x, y);
+        const __m128 xy23 = _mm_unpackhi_ps(x, y);
+        uint8_t* o = out + static_cast<size_t>(stride) * v;
+        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
+        _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
+        o += stride;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
+        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+        o += stride;
+        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
+        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)));
+        o += stride;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
+        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        if (withW)
+            for (uint32_t k = 0; k < 4; ++k)
+                WriteTangentSign(out, stride, v + k, signs);
+    }
+#endif
+    for (; v < n; ++v)
+    {
+        RebuildUnitVector(xy[v * 2], xy[v * 2 + 1], signs[v * signStride] != 0,
+                          reinterpret_cast<float*>(out + static_cast<size_t>(stride) * v));
+        if (withW)
+            WriteTangentSign(out, stride, v, signs);
+    }
+}
+
+// NormalizedFloatToByte on four components per vertex. SSE2: max with 0 first (NaN and negatives
+// become 0), min with 1, then the same multiply, add and truncation.
+void ColorsToBytes(const float* rgba, uint32_t n, uint8_t* out, int stride)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; v < n; ++v)
+    {
+        const __m128 c = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(rgba + v * 4), zero), one);
+        const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), half));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+        const int packed = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + static_cast<size_t>(stride) * v, &packed, 4);
+    }
+#endif
+    for (; v < n; ++v)
+        for (int k = 0; k < 4; ++k)
+            out[static_cast<size_t>(stride) * v + k] = NormalizedFloatToByte(rgba[v * 4 + k]);
 }
 } // namespace
 
@@ -276,8 +370,10 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
     {
         indices.resize_uninitialized(m.m_Triangles.m_NumItems);
         valid = m.m_Triangles.UnpackInts(indices.data());
-        for (size_t i = 0; valid && i < indices.size(); ++i)
-            valid = indices[i] < n;
+        uint16_t largest = 0;
+        for (uint16_t index : indices)
+            largest = std::max(largest, index);
+        valid = valid && (indices.empty() || largest < n);
     }
     if (!valid)
     {
@@ -350,66 +446,77 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
     if (vertices.GetVertexCount() != n)
         return false; // the layout was refused (logged)
 
-    int stride = 0;
-    if (n > 0)
+    // Vertices are decoded a block at a time, every channel of a block before the next block, so
+    // each part of the vertex data is written while it is in the cache.
+    struct Channel
     {
-        float* positions = ChannelPointer<float>(vertices, kShaderChannelVertex, stride);
-        m.m_Vertices.UnpackFloats(positions, 3, stride);
-    }
-    int first = 0;
+        uint8_t* data = nullptr;
+        int stride = 0;
+    };
+    const auto channel = [&](int index)
+    {
+        Channel c;
+        c.data = ChannelPointer<uint8_t>(vertices, index, c.stride);
+        return c;
+    };
+    const Channel positions = n > 0 ? channel(kShaderChannelVertex) : Channel();
+    const Channel normals = m.m_Normals.m_NumItems != 0 ? channel(kShaderChannelNormal) : Channel();
+    const Channel tangents = m.m_Tangents.m_NumItems != 0 ? channel(kShaderChannelTangent) : Channel();
+    const Channel colors = hasColors ? channel(kShaderChannelColor) : Channel();
+    Channel texCoords[4];
+    uint64_t texCoordFirst[4] = {0, 0, 0, 0};
+    uint64_t uvItem = 0;
     for (int set = 0; set < 4; ++set)
-    {
-        if (uvDimension[set] == 0)
-            continue;
-        float* out = ChannelPointer<float>(vertices, kShaderChannelTexCoord0 + set, stride);
-        m.m_UV.UnpackFloats(out, uvDimension[set], stride, first, static_cast<int>(n));
-        first += uvDimension[set] * static_cast<int>(n);
-    }
-    dynamic_array<float> floats(kMemTempAlloc);
-    dynamic_array<uint32_t> signs(kMemTempAlloc);
-    if (m.m_Normals.m_NumItems != 0)
-    {
-        floats.resize_uninitialized(static_cast<size_t>(n) * 2);
-        signs.resize_uninitialized(n);
-        m.m_Normals.UnpackFloats(floats.data(), 2, 8);
-        m.m_NormalSigns.UnpackInts(signs.data());
-        float* out = ChannelPointer<float>(vertices, kShaderChannelNormal, stride);
-        for (uint32_t v = 0; v < n; ++v)
-            RebuildUnitVector(floats[v * 2], floats[v * 2 + 1], signs[v] != 0, &StridedAt<float>(out, stride, v));
-    }
-    if (m.m_Tangents.m_NumItems != 0)
-    {
-        floats.resize_uninitialized(static_cast<size_t>(n) * 2);
-        signs.resize_uninitialized(static_cast<size_t>(n) * 2);
-        m.m_Tangents.UnpackFloats(floats.data(), 2, 8);
-        m.m_TangentSigns.UnpackInts(signs.data());
-        float* out = ChannelPointer<float>(vertices, kShaderChannelTangent, stride);
-        for (uint32_t v = 0; v < n; ++v)
+        if (uvDimension[set] != 0)
         {
-            float* t = &StridedAt<float>(out, stride, v);
-            RebuildUnitVector(floats[v * 2], floats[v * 2 + 1], signs[v * 2] != 0, t);
-            t[3] = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+            texCoords[set] = channel(kShaderChannelTexCoord0 + set);
+            texCoordFirst[set] = uvItem;
+            uvItem += static_cast<uint64_t>(uvDimension[set]) * n;
         }
-    }
-    if (hasColors)
+    const PackedFloatDecoder positionDecoder(m.m_Vertices, positions.data ? size_t(n) * 3 : 0);
+    const PackedFloatDecoder uvDecoder(m.m_UV, static_cast<size_t>(uvItem));
+    const PackedFloatDecoder normalDecoder(m.m_Normals, normals.data ? size_t(n) * 2 : 0);
+    const PackedFloatDecoder tangentDecoder(m.m_Tangents, tangents.data ? size_t(n) * 2 : 0);
+    const PackedFloatDecoder colorDecoder(m.m_FloatColors, colors.data ? size_t(n) * 4 : 0);
+
+    constexpr uint32_t kBlock = 240;
+    float xy[kBlock * 2];
+    uint32_t signs[kBlock * 2];
+    float rgba[kBlock * 4];
+    for (uint32_t v0 = 0; v0 < n; v0 += kBlock)
     {
-        floats.resize_uninitialized(static_cast<size_t>(n) * 4);
-        m.m_FloatColors.UnpackFloats(floats.data(), 4, 16);
-        uint8_t* out = ChannelPointer<uint8_t>(vertices, kShaderChannelColor, stride);
-        for (uint32_t v = 0; v < n; ++v)
+        const uint32_t count = std::min(kBlock, n - v0);
+        const auto at = [v0](const Channel& c) { return c.data + static_cast<size_t>(c.stride) * v0; };
+        if (positions.data)
+            positionDecoder.Decode(reinterpret_cast<float*>(at(positions)), 3, positions.stride, uint64_t(v0) * 3,
+                                   count);
+        for (int set = 0; set < 4; ++set)
+            if (uvDimension[set] != 0)
+                uvDecoder.Decode(reinterpret_cast<float*>(at(texCoords[set])), uvDimension[set], texCoords[set].stride,
+                                 texCoordFirst[set] + uint64_t(v0) * uvDimension[set], count);
+        if (normals.data)
         {
-            const float* c = &floats[v * 4];
+            normalDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
+            m.m_NormalSigns.UnpackInts(signs, v0, count);
+            RebuildUnitVectors(xy, signs, 1, count, at(normals), normals.stride, false);
+        }
+        if (tangents.data)
+        {
+            tangentDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
+            m.m_TangentSigns.UnpackInts(signs, uint64_t(v0) * 2, uint64_t(count) * 2);
+            RebuildUnitVectors(xy, signs, 2, count, at(tangents), tangents.stride, true);
+        }
+        if (colors.data)
+        {
+            colorDecoder.Decode(rgba, 4, 16, uint64_t(v0) * 4, count);
             if (floatColors)
-                std::memcpy(out + static_cast<size_t>(stride) * v, c, 16);
+                for (uint32_t v = 0; v < count; ++v)
+                    std::memcpy(at(colors) + static_cast<size_t>(colors.stride) * v, &rgba[v * 4], 16);
             else
-            {
-                uint8_t* bytes = out + static_cast<size_t>(stride) * v;
-                for (int k = 0; k < 4; ++k)
-                    bytes[k] = NormalizedFloatToByte(c[k]);
-            }
+                ColorsToBytes(rgba, count, at(colors), colors.stride);
         }
-        if (!floatColors)
-            ApplyDeviceColorOrder(true);
     }
+    if (hasColors && !floatColors)
+        ApplyDeviceColorOrder(true);
     return true;
 }

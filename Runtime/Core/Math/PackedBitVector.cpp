@@ -1,9 +1,16 @@
 #include "Runtime/Core/Math/PackedBitVector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -102,14 +109,115 @@ template <typename T> void PackIntegers(PackedIntVector& v, const T* values, siz
         writer.Write(values[i], bits);
 }
 
-template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out)
+// Items j of one load, with constant shifts (unrolled: the loop form kept a variable shift). With a
+// table, each item is replaced by its entry.
+template <int B, bool Mapped, int... J>
+inline void SplitLoad(uint64_t v, uint32_t* out, const uint32_t* table, std::integer_sequence<int, J...>)
 {
-    if (!v.IsValid())
+    constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
+    if constexpr (Mapped)
+        ((out[J] = table[(v >> (J * B)) & kMask]), ...);
+    else
+        ((out[J] = static_cast<uint32_t>((v >> (J * B)) & kMask)), ...);
+}
+
+// Runs of B-bit items. Each 8-byte load serves as many items as fit in its 57 usable bits (the
+// first item may start up to 7 bits in), with constant shifts; loads stay inside the data, the
+// items after the last whole load go through BitReader. Mapped: table[item] (2^B entries).
+template <int B, bool Mapped>
+void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, const uint32_t* table, uint32_t* out)
+{
+    if constexpr (B == 0)
+    {
+        std::fill(out, out + count, Mapped ? table[0] : 0u);
+    }
+    else
+    {
+        constexpr int kPerLoad = 57 / B < 8 ? 57 / B : 8;
+        size_t k = 0;
+        if (size >= 8)
+        {
+            // A load at bit b stays inside the data while b < (size - 7) * 8.
+            const uint64_t limit = (static_cast<uint64_t>(size) - 7) * 8;
+            while (k + kPerLoad <= count && bit < limit)
+            {
+                uint64_t v;
+                std::memcpy(&v, data + (bit >> 3), 8);
+                v >>= (bit & 7);
+                SplitLoad<B, Mapped>(v, out + k, table, std::make_integer_sequence<int, kPerLoad>());
+                k += kPerLoad;
+                bit += static_cast<uint64_t>(kPerLoad) * B;
+            }
+        }
+        BitReader reader(data, size, bit);
+        for (; k < count; ++k)
+        {
+            const uint32_t q = reader.Read(B);
+            out[k] = Mapped ? table[q] : q;
+        }
+    }
+}
+
+using ExtractFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const uint32_t*, uint32_t*);
+
+template <bool Mapped, size_t... B> constexpr auto MakeExtractTable(std::index_sequence<B...>)
+{
+    return std::array<ExtractFunction, sizeof...(B)>{&ExtractItems<static_cast<int>(B), Mapped>...};
+}
+constexpr auto kExtract = MakeExtractTable<false>(std::make_index_sequence<33>());
+constexpr auto kExtractMapped = MakeExtractTable<true>(std::make_index_sequence<PackedFloatVector::kMaxBitSize + 1>());
+
+// Items are decoded a block at a time so the intermediate values stay in the first-level cache.
+constexpr size_t kBlockItems = 240; // a multiple of 1, 2, 3 and 4
+
+template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out, uint64_t first, uint64_t items)
+{
+    if (!v.IsValid() || first + items > v.m_NumItems)
         return false;
-    BitReader reader(v.m_Data.data(), v.m_Data.size(), 0);
-    for (uint32_t i = 0; i < v.m_NumItems; ++i)
-        out[i] = static_cast<T>(reader.Read(v.m_BitSize));
+    const ExtractFunction extract = kExtract[v.m_BitSize];
+    if constexpr (std::is_same_v<T, uint32_t>)
+        extract(v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, items, nullptr, out);
+    else
+    {
+        uint32_t block[kBlockItems];
+        for (size_t done = 0; done < items; done += kBlockItems)
+        {
+            const size_t count = std::min<size_t>(kBlockItems, items - done);
+            extract(v.m_Data.data(), v.m_Data.size(), (first + done) * v.m_BitSize, count, nullptr, block);
+            for (size_t i = 0; i < count; ++i)
+                out[done + i] = static_cast<T>(block[i]);
+        }
+    }
     return true;
+}
+
+// values[i] = float(scale * q[i] + start), computed in doubles; q below 2^24, so the signed
+// conversion is exact. Two doubles per SSE2 step round exactly as the scalar form.
+void DequantizeBlock(const uint32_t* q, size_t count, double scale, double start, float* values)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d scale2 = _mm_set1_pd(scale);
+    const __m128d start2 = _mm_set1_pd(start);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(v), scale2), start2);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), scale2), start2);
+        _mm_storeu_ps(values + i, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
+#endif
+    for (; i < count; ++i)
+        values[i] = static_cast<float>(scale * static_cast<double>(static_cast<int32_t>(q[i])) + start);
+}
+
+// Writes `chunks` chunks of N floats (N 0: itemsPerChunk) from consecutive values.
+template <int N> void ScatterChunks(const void* values, int itemsPerChunk, size_t chunks, char* out, int chunkStride)
+{
+    const size_t bytes = sizeof(float) * static_cast<size_t>(N != 0 ? N : itemsPerChunk);
+    const char* in = static_cast<const char*>(values);
+    for (size_t c = 0; c < chunks; ++c, out += chunkStride, in += bytes)
+        std::memcpy(out, in, bytes);
 }
 } // namespace
 
@@ -162,15 +270,73 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int chunkStr
     if (static_cast<uint64_t>(first) + static_cast<uint64_t>(chunkCount) * static_cast<uint64_t>(itemsPerChunk) >
         m_NumItems)
         return false;
-    const double scale = m_BitSize == 0 ? m_Range : m_Range / static_cast<double>(MaxValue(m_BitSize));
-    BitReader reader(m_Data.data(), m_Data.size(), static_cast<uint64_t>(first) * m_BitSize);
-    for (int c = 0; c < chunkCount; ++c)
-    {
-        float* chunk = reinterpret_cast<float*>(reinterpret_cast<char*>(out) + c * chunkStride);
-        for (int i = 0; i < itemsPerChunk; ++i)
-            chunk[i] = static_cast<float>(scale * reader.Read(m_BitSize) + m_Start);
-    }
+    const PackedFloatDecoder decoder(*this, static_cast<size_t>(chunkCount) * static_cast<size_t>(itemsPerChunk));
+    decoder.Decode(out, itemsPerChunk, chunkStride, static_cast<uint64_t>(first), static_cast<size_t>(chunkCount));
     return true;
+}
+
+PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsToDecode) : m_Vector(v)
+{
+    m_Scale = v.m_BitSize == 0 ? v.m_Range : v.m_Range / static_cast<double>(MaxValue(v.m_BitSize));
+    m_Start = v.m_Start;
+    // Few bits and many items: every possible value is converted once, into a table.
+    const size_t tableSize = size_t(1) << std::min<int>(v.m_BitSize, 31);
+    if (v.m_BitSize <= 16 && tableSize * 2 <= itemsToDecode)
+    {
+        m_Table.resize_uninitialized(tableSize);
+        uint32_t q[kBlockItems];
+        float converted[kBlockItems];
+        for (size_t done = 0; done < tableSize; done += kBlockItems)
+        {
+            const size_t count = std::min(kBlockItems, tableSize - done);
+            for (size_t i = 0; i < count; ++i)
+                q[i] = static_cast<uint32_t>(done + i);
+            DequantizeBlock(q, count, m_Scale, m_Start, converted);
+            std::memcpy(m_Table.data() + done, converted, count * sizeof(float));
+        }
+    }
+}
+
+void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const
+{
+    const PackedFloatVector& v = m_Vector;
+    const auto scatter = itemsPerChunk == 2   ? &ScatterChunks<2>
+                         : itemsPerChunk == 3 ? &ScatterChunks<3>
+                         : itemsPerChunk == 4 ? &ScatterChunks<4>
+                                              : &ScatterChunks<0>;
+    const ExtractFunction extract = m_Table.empty() ? kExtract[v.m_BitSize] : kExtractMapped[v.m_BitSize];
+    const size_t chunksPerBlock = std::max<size_t>(1, kBlockItems / static_cast<size_t>(itemsPerChunk));
+    dynamic_array<uint32_t> largeBlock(kMemTempAlloc);
+    uint32_t smallBlock[kBlockItems];
+    float smallValues[kBlockItems];
+    dynamic_array<float> largeValues(kMemTempAlloc);
+    uint32_t* block = smallBlock;
+    float* values = smallValues;
+    if (static_cast<size_t>(itemsPerChunk) > kBlockItems)
+    {
+        largeBlock.resize_uninitialized(static_cast<size_t>(itemsPerChunk));
+        largeValues.resize_uninitialized(static_cast<size_t>(itemsPerChunk));
+        block = largeBlock.data();
+        values = largeValues.data();
+    }
+    char* chunkOut = reinterpret_cast<char*>(out);
+    uint64_t item = first;
+    for (size_t done = 0; done < chunkCount;)
+    {
+        const size_t chunks = std::min(chunksPerBlock, chunkCount - done);
+        const size_t count = chunks * static_cast<size_t>(itemsPerChunk);
+        extract(v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, m_Table.data(), block);
+        if (m_Table.empty())
+        {
+            DequantizeBlock(block, count, m_Scale, m_Start, values);
+            scatter(values, itemsPerChunk, chunks, chunkOut, chunkStride);
+        }
+        else
+            scatter(block, itemsPerChunk, chunks, chunkOut, chunkStride); // the table's float bits
+        chunkOut += static_cast<ptrdiff_t>(chunks) * chunkStride;
+        item += count;
+        done += chunks;
+    }
 }
 
 bool PackedFloatVector::IsValid() const
@@ -192,12 +358,17 @@ void PackedIntVector::PackInts(const uint16_t* values, size_t count)
 
 bool PackedIntVector::UnpackInts(uint32_t* out) const
 {
-    return UnpackIntegers(*this, out);
+    return UnpackIntegers(*this, out, 0, m_NumItems);
 }
 
 bool PackedIntVector::UnpackInts(uint16_t* out) const
 {
-    return UnpackIntegers(*this, out);
+    return UnpackIntegers(*this, out, 0, m_NumItems);
+}
+
+bool PackedIntVector::UnpackInts(uint32_t* out, uint64_t first, uint64_t count) const
+{
+    return UnpackIntegers(*this, out, first, count);
 }
 
 bool PackedIntVector::IsValid() const

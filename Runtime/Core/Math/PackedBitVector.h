@@ -33,6 +33,23 @@ struct PackedFloatVector
     bool IsValid() const;
 };
 
+// Decodes a valid vector range by range (a vector of few bits that decodes many items converts each
+// possible value once, into a table). UnpackFloats is one Decode; callers that decode a vector in
+// pieces keep one decoder. The caller checks validity and that the items lie inside the vector.
+class PackedFloatDecoder
+{
+  public:
+    PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode);
+    // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
+    void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
+
+  private:
+    const PackedFloatVector& m_Vector;
+    double m_Scale = 0.0;
+    double m_Start = 0.0;
+    dynamic_array<uint32_t> m_Table = dynamic_array<uint32_t>(kMemTempAlloc); // float bits
+};
+
 // Unsigned integers of up to 32 bits.
 struct PackedIntVector
 {
@@ -47,6 +64,8 @@ struct PackedIntVector
     // m_NumItems values; false, with nothing written, when the vector is invalid.
     bool UnpackInts(uint32_t* out) const;
     bool UnpackInts(uint16_t* out) const;
+    // Items [first, first + count); false, with nothing written, outside the vector or when invalid.
+    bool UnpackInts(uint32_t* out, uint64_t first, uint64_t count) const;
     bool IsValid() const;
 };
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace
@@ -248,6 +249,125 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
         EXPECT_EQ(8u, target.GetVertexCount()) << c.what;
         EXPECT_EQ(12u, target.GetIndexCount()) << c.what;
         EXPECT_TRUE(target.GetSharedData().skin.empty()) << c.what;
+    }
+}
+
+namespace
+{
+void FillPacked(PackedFloatVector& v, uint32_t items, int bits, float start, float range, uint32_t seed)
+{
+    v.m_NumItems = items;
+    v.m_BitSize = static_cast<uint8_t>(bits);
+    v.m_Start = start;
+    v.m_Range = range;
+    v.m_Data.resize_uninitialized(static_cast<size_t>(PackedByteCount(items, bits)));
+    for (uint8_t& b : v.m_Data)
+        b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+}
+
+void FillSigns(PackedIntVector& v, uint32_t items, uint32_t seed)
+{
+    std::vector<uint32_t> signs(items);
+    for (uint32_t& s : signs)
+        s = ((seed = seed * 1103515245u + 12345u) >> 20) & 1u;
+    v.PackInts(signs.data(), items);
+}
+
+// x, y and the sign of z of a unit vector, (x, y) normalised with z 0 when it is too long.
+void ExpectedUnitVector(float x, float y, bool positiveZ, float* out)
+{
+    const float z2 = 1.0f - x * x - y * y;
+    float z = 0.0f;
+    if (z2 >= 0.0f)
+        z = std::sqrt(z2);
+    else
+    {
+        const float length = std::sqrt(x * x + y * y);
+        if (length > 0.0f)
+        {
+            x /= length;
+            y /= length;
+        }
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = positiveZ ? z : -z;
+}
+
+void ExpectSameBits(const void* expected, const uint8_t* got, size_t bytes, const char* what, uint32_t vertex)
+{
+    ASSERT_EQ(0, std::memcmp(expected, got, bytes)) << what << " of vertex " << vertex;
+}
+} // namespace
+
+TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
+{
+    // A vertex count that is no multiple of the decoder's blocks; normals and tangents whose (x, y)
+    // are often longer than 1 or not numbers; colours in range and not numbers.
+    constexpr uint32_t n = 487;
+    struct Case
+    {
+        const char* what;
+        float vectorStart, vectorRange, colorStart, colorRange;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{"in range", -0.7f, 1.4f, 0.0f, 1.0f},
+                          {"too long", -1.5f, 3.0f, 0.05f, 0.9f},
+                          {"not numbers", nan, 1.0f, 0.0f, nan}};
+    for (const Case& c : cases)
+    {
+        CompressedMesh m;
+        FillPacked(m.m_Vertices, n * 3, 16, -5.0f, 10.0f, 1);
+        FillPacked(m.m_UV, n * 2 + n * 3, 10, 0.0f, 1.0f, 2);
+        m.m_UVInfo = (1u | 4u) | ((2u | 4u) << 4); // a 2-dimensional and a 3-dimensional set
+        FillPacked(m.m_Normals, n * 2, 8, c.vectorStart, c.vectorRange, 3);
+        FillSigns(m.m_NormalSigns, n, 4);
+        FillPacked(m.m_Tangents, n * 2, 8, c.vectorStart, c.vectorRange, 5);
+        FillSigns(m.m_TangentSigns, n * 2, 6);
+        FillPacked(m.m_FloatColors, n * 4, 6, c.colorStart, c.colorRange, 7);
+        const std::vector<uint32_t> triangles = {0, n - 1, n / 2};
+        m.m_Triangles.PackInts(triangles.data(), triangles.size());
+        ASSERT_TRUE(m.IsValid()) << c.what;
+
+        NamedGeometry mesh;
+        ASSERT_TRUE(mesh.Decompress(m)) << c.what;
+        ASSERT_EQ(n, mesh.GetVertexCount());
+        const VertexData& data = mesh.GetVertexData();
+        ASSERT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format) << "colours stay bytes";
+
+        std::vector<float> positions(n * 3), uv(n * 5), normals(n * 2), tangents(n * 2), colors(n * 4);
+        std::vector<uint32_t> normalSigns(n), tangentSigns(n * 2);
+        ASSERT_TRUE(m.m_Vertices.UnpackFloats(positions.data(), 3, 12));
+        ASSERT_TRUE(m.m_UV.UnpackFloats(uv.data(), 1, 4));
+        ASSERT_TRUE(m.m_Normals.UnpackFloats(normals.data(), 2, 8));
+        ASSERT_TRUE(m.m_Tangents.UnpackFloats(tangents.data(), 2, 8));
+        ASSERT_TRUE(m.m_FloatColors.UnpackFloats(colors.data(), 4, 16));
+        ASSERT_TRUE(m.m_NormalSigns.UnpackInts(normalSigns.data()));
+        ASSERT_TRUE(m.m_TangentSigns.UnpackInts(tangentSigns.data()));
+
+        const auto at = [&](int channel, uint32_t v)
+        {
+            uint32_t stride = 0;
+            return data.GetChannelDataPointer(channel, v, stride);
+        };
+        SCOPED_TRACE(c.what);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            ExpectSameBits(&positions[v * 3], at(kShaderChannelVertex, v), 12, "position", v);
+            ExpectSameBits(&uv[v * 2], at(kShaderChannelTexCoord0, v), 8, "first texture coordinates", v);
+            ExpectSameBits(&uv[n * 2 + v * 3], at(kShaderChannelTexCoord1, v), 12, "second texture coordinates", v);
+            float normal[3];
+            ExpectedUnitVector(normals[v * 2], normals[v * 2 + 1], normalSigns[v] != 0, normal);
+            ExpectSameBits(normal, at(kShaderChannelNormal, v), 12, "normal", v);
+            float tangent[4];
+            ExpectedUnitVector(tangents[v * 2], tangents[v * 2 + 1], tangentSigns[v * 2] != 0, tangent);
+            tangent[3] = tangentSigns[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+            ExpectSameBits(tangent, at(kShaderChannelTangent, v), 16, "tangent", v);
+            uint8_t color[4];
+            for (int k = 0; k < 4; ++k)
+                color[k] = NormalizedFloatToByte(colors[v * 4 + k]);
+            ExpectSameBits(color, at(kShaderChannelColor, v), 4, "colour", v);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/PackedBitVector.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -161,4 +162,125 @@ TEST(PackedBitVector, StoredVectorsThatCannotHoldTheirItemsUnpackNothing)
     quats.m_Data.resize(7, 0);
     Quaternionf q[2];
     EXPECT_FALSE(quats.UnpackQuats(q));
+}
+
+namespace
+{
+// The stored form read one bit at a time: item k is stream bits k*b .. k*b+b-1.
+uint32_t ReferenceItem(const dynamic_array<uint8_t>& data, uint64_t item, int bits)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bits; ++i)
+    {
+        const uint64_t bit = item * bits + i;
+        value |= static_cast<uint32_t>((data[bit >> 3] >> (bit & 7)) & 1u) << i;
+    }
+    return value;
+}
+
+float ReferenceFloat(const PackedFloatVector& v, uint64_t item)
+{
+    const double scale =
+        v.m_BitSize == 0 ? v.m_Range : v.m_Range / static_cast<double>((uint64_t(1) << v.m_BitSize) - 1);
+    return static_cast<float>(scale * ReferenceItem(v.m_Data, item, v.m_BitSize) + v.m_Start);
+}
+
+// Random bytes, exactly as many as the items need (the last items sit at the data's end).
+void FillRandom(dynamic_array<uint8_t>& data, uint64_t items, int bits, uint32_t seed)
+{
+    data.resize_uninitialized(static_cast<size_t>(PackedByteCount(items, bits)));
+    uint32_t x = seed * 2654435761u + 1u;
+    for (uint8_t& b : data)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+}
+} // namespace
+
+TEST(PackedBitVector, IntegerRangesDecodeEveryBitSizeAsTheStoredBits)
+{
+    for (int bits = 0; bits <= 32; ++bits)
+        for (const uint32_t items : {1u, 7u, 37u, 600u})
+        {
+            PackedIntVector v;
+            v.m_NumItems = items;
+            v.m_BitSize = static_cast<uint8_t>(bits);
+            FillRandom(v.m_Data, items, bits, bits * 131u + items);
+            std::vector<uint32_t> all(items);
+            std::vector<uint16_t> narrow(items);
+            ASSERT_TRUE(v.UnpackInts(all.data()));
+            ASSERT_TRUE(v.UnpackInts(narrow.data()));
+            for (uint32_t k = 0; k < items; ++k)
+            {
+                ASSERT_EQ(all[k], ReferenceItem(v.m_Data, k, bits)) << bits << " bits, item " << k << " of " << items;
+                ASSERT_EQ(narrow[k], static_cast<uint16_t>(all[k]));
+            }
+            for (const uint32_t first : {0u, 1u, 5u, items / 2, items - 1})
+            {
+                if (first >= items)
+                    continue;
+                const uint32_t count = items - first;
+                std::vector<uint32_t> part(count + 1, 0xDEADBEEFu);
+                ASSERT_TRUE(v.UnpackInts(part.data(), first, count));
+                for (uint32_t k = 0; k < count; ++k)
+                    ASSERT_EQ(part[k], all[first + k]) << bits << " bits from " << first;
+                EXPECT_EQ(part[count], 0xDEADBEEFu) << "nothing past the range";
+                // One item past the end: refused, nothing written.
+                part[0] = 0xDEADBEEFu;
+                EXPECT_FALSE(v.UnpackInts(part.data(), first, count + 1));
+                EXPECT_EQ(part[0], 0xDEADBEEFu);
+            }
+        }
+}
+
+TEST(PackedBitVector, FloatChunksDecodeExactlyAsTheDoubleFormula)
+{
+    // Items enough for the converted-table path (2 * 2^bits at up to 12 bits) and few enough for
+    // the direct one; the last chunks end at the data's last byte.
+    struct Range
+    {
+        float start, range;
+    };
+    const Range ranges[] = {{-1.5f, 3.0f},
+                            {0.1f, 1e-7f},
+                            {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+                            {0.0f, std::numeric_limits<float>::quiet_NaN()}};
+    for (int bits = 0; bits <= PackedFloatVector::kMaxBitSize; ++bits)
+        for (const uint32_t chunks : {3u, 700u})
+            for (int itemsPerChunk = 1; itemsPerChunk <= 5; ++itemsPerChunk)
+                for (const Range& r : ranges)
+                {
+                    PackedFloatVector v;
+                    v.m_NumItems = chunks * itemsPerChunk;
+                    v.m_BitSize = static_cast<uint8_t>(bits);
+                    v.m_Start = r.start;
+                    v.m_Range = r.range;
+                    FillRandom(v.m_Data, v.m_NumItems, bits, bits * 7u + chunks + itemsPerChunk);
+                    const int stride = (itemsPerChunk + 1) * 4; // a gap after each chunk stays untouched
+                    for (const uint32_t firstChunk : {0u, 1u, chunks - 1})
+                    {
+                        const uint32_t count = chunks - firstChunk;
+                        std::vector<float> out(static_cast<size_t>(count) * (itemsPerChunk + 1), -7.0f);
+                        ASSERT_TRUE(v.UnpackFloats(out.data(), itemsPerChunk, stride,
+                                                   static_cast<int>(firstChunk * itemsPerChunk),
+                                                   static_cast<int>(count)));
+                        for (uint32_t c = 0; c < count; ++c)
+                        {
+                            for (int i = 0; i < itemsPerChunk; ++i)
+                            {
+                                const float expected =
+                                    ReferenceFloat(v, static_cast<uint64_t>(firstChunk + c) * itemsPerChunk + i);
+                                const float got = out[c * (itemsPerChunk + 1) + i];
+                                ASSERT_EQ(0, std::memcmp(&expected, &got, 4))
+                                    << bits << " bits, " << itemsPerChunk << " per chunk, range " << r.range
+                                    << ", chunk " << firstChunk + c << " item " << i << ": " << got << " vs "
+                                    << expected;
+                            }
+                            ASSERT_EQ(out[c * (itemsPerChunk + 1) + itemsPerChunk], -7.0f);
+                        }
+                    }
+                }
 }
