@@ -1,6 +1,7 @@
 #include "Classes/EngineEntry.h"
 
 #include "Classes/PlayerStartup.h"
+#include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/ShellServices.h"
 #include "Runtime/Assets/PlayerLoop.h"
@@ -276,6 +277,12 @@ void TarvoRepaint()
 void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args))
 {
     SetConsoleHook(hook);
+}
+
+void InitShellEnvironment()
+{
+    InstallUncaughtExceptionHandler();
+    TarvoRedirectConsoleWhenStdoutIsClosed();
 }
 
 void TarvoRedirectConsoleWhenStdoutIsClosed()

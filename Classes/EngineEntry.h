@@ -50,6 +50,9 @@ extern "C"
     bool TarvoIsCleanedUp();
     void TarvoRepaint();
 
+    // The shell's environment, first thing at start-up: the uncaught-exception handler (an exception
+    // that escapes anywhere is logged before the process ends), then the console redirection.
+    void InitShellEnvironment();
     // The hook console output goes through first (Runtime/Core/Logging/Log.h ConsoleHook; null: none).
     void TarvoSetConsoleHook(int (*hook)(int consoleType, const char* format, va_list args));
     // Standard output closed at launch: console output goes to the system log instead.

@@ -15,6 +15,7 @@
 int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRuntimeInit)())
 {
     TarvoInitStartupTime();
+    InitShellEnvironment();
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(argc, argv, options, error))
@@ -34,7 +35,6 @@ int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRu
     }
     // Before any thread exists, so that only the host's signalfd receives them.
     BlockHostSignals();
-    TarvoRedirectConsoleWhenStdoutIsClosed();
     TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
     if (afterRuntimeInit != nullptr)
         afterRuntimeInit();

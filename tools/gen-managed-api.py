@@ -12,7 +12,12 @@ list makes the class's statics block, QV_STATICS, from these lines and the stati
 made in the statics block), `raise NAME(PARAMS) = FIELD` (calls the delegate in FIELD when there is
 one; registered by name, as the engine calls raisers so; a static raiser's FIELD that no line
 declares is a public System::Action<PARAMS> static field) and `method RET NAME(PARAMS) => EXPRESSION`
-(an overload or convenience whose body is one expression).
+(an overload or convenience whose body is one expression; `method template<class T> RET NAME(PARAMS)
+=> EXPRESSION` makes a member template, in the class body).
+
+A native written as one expression: `method RET NAME(PARAMS) := EXPRESSION` (the receiver is `self`;
+the expression's result is converted to RET by BindingResult). It compiles at global scope in the
+natives-in file, so it may use that file's helpers; its types are named as seen from there.
 
 A list file:
     managed Managed/TarvoEngine/Physics.h       header that declares the classes (includes X.api.h)
@@ -101,6 +106,9 @@ class Member:
         rest = m.group(3)
         target = None
         self.forward = None
+        self.native_expr = None
+        if self.kind == "method" and ":=" in rest:
+            rest, self.native_expr = [x.strip() for x in rest.split(":=", 1)]
         if self.kind == "method" and "=>" in rest:
             rest, self.forward = [x.strip() for x in rest.split("=>", 1)]
         if self.kind == "raise":
@@ -133,6 +141,13 @@ class Member:
             if icall:
                 raise ApiError(f"{where}: a property's internal calls are named after it")
         else:
+            self.template = None
+            t = re.match(r"^template\s*<(.*?)>\s*(.*)$", rest.strip())
+            if t:
+                if self.forward is None:
+                    raise ApiError(f"{where}: a template member has a managed body (=>)")
+                self.template, rest = f"template <{t.group(1).strip()}>", t.group(2)
+                self.inline = True
             m = re.match(r"^(.*?)\s*([A-Za-z_]\w*)\s*\((.*)\)\s*$", rest.strip())
             if not m:
                 raise ApiError(f"{where}: '{line}' is not RET NAME(PARAMS)")
@@ -145,6 +160,8 @@ class Member:
                 raise ApiError(f"{where}: '{line}' is not raise NAME(PARAMS) = DELEGATE_FIELD")
             if self.forward is not None and (target or icall):
                 raise ApiError(f"{where}: a method with a managed body (=>) has no native")
+            if self.native_expr is not None and (target or self.forward is not None or self.is_value(self.ret)):
+                raise ApiError(f"{where}: a native expression (:=) is the whole native, and returns no value type")
 
     def managed_only(self):
         return self.kind in ("event", "raise", "field") or self.forward is not None
@@ -215,12 +232,20 @@ class Member:
         out.append((self.icall, form, ret, params, "method", (kind, self.target[0] if self.target else None)))
         return out
 
+    def native_definition(self, ident, ret, params):
+        """The native of a `:=` member: its expression, the result converted to the managed type."""
+        names = ([] if self.static else ["self"]) + [p.name for p in self.params]
+        ps = ", ".join(f"{t} {n}" for t, n in zip(params, names))
+        body = f"{self.native_expr};" if ret == "void" else f"return BindingResult<{ret}>({self.native_expr});"
+        return f"{ret} {ident}({ps})\n{{\n    {body}\n}}"
+
     def declarations(self, stubs=None):
         ind = "    "
         if self.inline and stubs is not None:
             # The forwarding bodies in the class body: a hot member costs no extra call.
             ns = "::" + self.cls.ns_cxx + "::"
-            return [ind + ("static " if self.static else "") + d.replace(f"{self.cls.cxx_name}::", "", 1)
+            prefix = (self.template + " " if getattr(self, "template", None) else "") + ("static " if self.static else "")
+            return [ind + prefix + d.replace(f"{self.cls.cxx_name}::", "", 1)
                     .replace("icall::", ns + "icall::") for d in self.definitions(stubs)]
         decls = []
         st = "static " if self.static else ""
@@ -443,7 +468,10 @@ def generate(root, out, paths):
                                f"{ident}{{\"{icall}\"}};")
                     stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
-                    if member is None:
+                    if m.native_expr is not None:
+                        nat.insert(-1, m.native_definition(ident, ret, params))
+                        entries.append(f"BindingEntry<{stub}>(&{ident})")
+                    elif member is None:
                         nat.insert(-1, f"decltype({stub})::Function {ident};")
                         entries.append(f"BindingEntry<{stub}>(&{ident})")
                     elif kind == "out":

@@ -18,20 +18,5 @@ class Resources : public System::Object
     // included. GetBuiltinResource: a resource the engine ships, by type and name (ArgumentException
     // for an empty path). UnloadUnusedAssets queues the unloading of every asset nothing references.
     QV_API_TarvoEngine_Resources
-        // Without a type: any object.
-        static qv::Ref<TarvoEngine::Object>
-        Load(qv::Ref<System::String> path)
-    {
-        return Load(path, TypeObjectOf<TarvoEngine::Object>());
-    }
-    template <class T> static qv::Ref<T> Load(qv::Ref<System::String> path)
-    {
-        return qv::Cast<T>(Load(path, TypeObjectOf<T>()));
-    }
-    // An object of another class raises InvalidCastException.
-    template <class T> static qv::Ref<T> GetBuiltinResource(qv::Ref<System::String> path)
-    {
-        return qv::Cast<T>(GetBuiltinResource(TypeObjectOf<T>(), path));
-    }
 };
 } // namespace TarvoEngine

@@ -112,6 +112,21 @@ template <typename R, typename N> R ToManaged(const N& native)
     }
 }
 
+// The result of a native expression (`:=` in a member list) in the managed type R: a managed object
+// as it is (a base-class pointer by a checked cast: another class reads as null), anything else as
+// ToManaged converts it.
+template <typename R, typename N> R BindingResult(const N& native)
+{
+    if constexpr (qv::kIsRefType<R> && std::is_convertible_v<N, typename BindingRefElement<R>::type*>)
+        return native;
+    else if constexpr (qv::kIsRefType<R> && std::is_convertible_v<N, const System::Object*>)
+        return qv::AsObject<typename BindingRefElement<R>::type>(native);
+    else if constexpr (std::is_same_v<R, N>)
+        return native;
+    else
+        return ToManaged<R>(native);
+}
+
 // ---- adaptors ---------------------------------------------------------------------------------------------
 
 template <typename T> struct BindingMemberClass;

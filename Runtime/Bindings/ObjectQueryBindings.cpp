@@ -85,7 +85,7 @@ qv::Ref<TarvoEngine::Component> Component_GetComponentFastPath(qv::Ref<TarvoEngi
 {
     qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
     slot = nullptr;
-    slot = FoundComponent(GetComponentFastPathFallback(QueryGameObjectOf(self), type.get()));
+    slot = FoundComponent(GetComponentFastPath(QueryGameObjectOf(self), type.get()));
     return slot;
 }
 qv::Ref<TarvoEngine::Component> Component_GetComponent(qv::Ref<TarvoEngine::Component> self,
@@ -133,7 +133,7 @@ qv::Ref<TarvoEngine::Component> GameObject_GetComponentFastPath(qv::Ref<TarvoEng
 {
     qv::Ref<TarvoEngine::Component>& slot = ResultSlotOf(oneFurtherThanResultValue);
     slot = nullptr;
-    slot = FoundComponent(GetComponentFastPathFallback(NativeReceiverOf<::GameObject>(self), type.get()));
+    slot = FoundComponent(GetComponentFastPath(NativeReceiverOf<::GameObject>(self), type.get()));
     return slot;
 }
 qv::Ref<TarvoEngine::Component> GameObject_GetComponentByName(qv::Ref<TarvoEngine::GameObject> self,

@@ -4,76 +4,28 @@
 #include "Managed/TarvoEngine/SceneManagement.h"
 #include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
-#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
-#include <cstring>
-
 namespace
 {
-// What Resources.Load asked for and, once matched, the managed object to answer (the stack is a
-// root of the collector).
-struct ResourceLoadRequest
+// The managed handle of a new operation (null when none is made). The handle is made first, so that
+// a failed allocation cannot leave the operation's reference without an owner; it takes over that
+// reference.
+template <class Make> qv::Ref<TarvoEngine::AsyncOperation> OperationHandle(Make make)
 {
-    ScriptingObjectPtr systemType;
-    ScriptingClassPtr klass;
-    ScriptingObjectPtr result;
-};
-
-// An object of the requested managed class (or a subclass), else a game object's first component
-// of it, inactive ones included.
-Object* MatchResourceForScripting(Object* candidate, void* user)
-{
-    ResourceLoadRequest& request = *static_cast<ResourceLoadRequest*>(user);
-    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(candidate);
-    if (wrapper != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), request.klass))
-    {
-        request.result = wrapper;
-        return candidate;
-    }
-    if (!candidate->IsDerivedFrom<GameObject>())
-        return nullptr;
-    ComponentSearchRequest search;
-    search.gameObject = static_cast<GameObject*>(candidate);
-    search.systemType = request.systemType;
-    search.firstOnly = true;
-    search.includeInactive = true;
-    search.arrayOfRequestedType = true;
-    ScriptingObjectPtr component = GetComponentsImpl(search);
-    if (component == nullptr)
-        return nullptr;
-    request.result = component;
-    return GetCachedNativePointer(component);
-}
-
-qv::Ref<TarvoEngine::Object> AsManagedObject(ScriptingObjectPtr object)
-{
-    return qv::AsObject<TarvoEngine::Object>(object);
-}
-
-// The managed handle of an operation; it takes over the caller's reference (none when the
-// operation is null, and then the answer is null).
-qv::Ref<TarvoEngine::AsyncOperation> WrapOperation(qv::Ref<TarvoEngine::AsyncOperation> managed, AsyncOperation* native)
-{
+    qv::Ref<TarvoEngine::AsyncOperation> managed =
+        qv::Cast<TarvoEngine::AsyncOperation>(qv::NewUninit(&TarvoEngine::AsyncOperation::s_Type));
+    AsyncOperation* native = make();
     if (native == nullptr)
         return nullptr;
     managed->SetNativeOperation(reinterpret_cast<intptr_t>(native));
     return managed;
-}
-
-// Made before the operation, so that a failed allocation cannot leave the operation's reference
-// without an owner.
-qv::Ref<TarvoEngine::AsyncOperation> NewManagedOperation()
-{
-    return qv::Cast<TarvoEngine::AsyncOperation>(qv::NewUninit(&TarvoEngine::AsyncOperation::s_Type));
 }
 
 // Scene values go by address (they live until the call returns), modes as enums.
@@ -110,55 +62,6 @@ void NotifyActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
 }
 } // namespace
 
-// ---- TarvoEngine.Resources ------------------------------------------------------------------------------
-
-qv::Ref<System::Array> Resources_FindObjectsOfTypeAll(qv::Ref<System::Type> type)
-{
-    return static_cast<System::Array*>(FindAllObjectsOfType(type.get(), kFindObjectsAll));
-}
-
-qv::Ref<TarvoEngine::Object> Resources_Load(qv::Ref<System::String> path, qv::Ref<System::Type> systemTypeInstance)
-{
-    if (systemTypeInstance.IsNull())
-        RaiseNullReferenceExceptionFormat("(null)");
-    ResourceLoadRequest request{systemTypeInstance.get(), GetScriptingClassFromSystemType(systemTypeInstance.get()),
-                                nullptr};
-    const ResourceManager* resources = GetResourceManagerPtr();
-    if (request.klass == nullptr || resources == nullptr)
-        return nullptr;
-    resources->LoadResource(ScriptingStringObjectToCoreString(path.get()), &MatchResourceForScripting, &request);
-    return AsManagedObject(request.result);
-}
-
-qv::Ref<TarvoEngine::Object> Resources_GetBuiltinResource(qv::Ref<System::Type> type, qv::Ref<System::String> path)
-{
-    if (type.IsNull())
-        RaiseNullReferenceExceptionFormat("(null)");
-    ScriptingClassPtr klass = GetScriptingClassFromSystemType(type.get());
-    const core::string name = ScriptingStringObjectToCoreString(path.get());
-    bool invalidPath = false;
-    Object* object = GetBuiltinResourceForScripting(FindNativeTypeForScriptingClass(klass), name.c_str(), &invalidPath);
-    if (invalidPath)
-        RaiseArgumentException("Invalid path");
-    ScriptingObjectPtr wrapper = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
-    if (wrapper == nullptr || !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), klass))
-        return nullptr;
-    return AsManagedObject(wrapper);
-}
-
-void Resources_UnloadAsset(qv::Ref<TarvoEngine::Object> assetToUnload)
-{
-    if (Object* native = assetToUnload.IsNull() ? nullptr : GetCachedNativePointer(assetToUnload.get()))
-        UnloadAssetFromScripting(native);
-}
-
-qv::Ref<TarvoEngine::AsyncOperation> Resources_UnloadUnusedAssets()
-{
-    qv::Ref<TarvoEngine::AsyncOperation> managed = NewManagedOperation();
-    // Objects only managed code holds stay: the collection walks the managed heap.
-    return WrapOperation(managed, CreateUnloadUnusedAssetsOperation(true));
-}
-
 // ---- TarvoEngine.AsyncOperation -------------------------------------------------------------------------
 
 void AsyncOperation_InternalDestroy(qv::Ref<TarvoEngine::AsyncOperation> self)
@@ -190,10 +93,12 @@ qv::Ref<TarvoEngine::AsyncOperation> SceneManager_LoadSceneAsyncNameIndexInterna
     RuntimeSceneManager* scenes = GetSceneManagerPtr();
     if (scenes == nullptr)
         return nullptr;
-    qv::Ref<TarvoEngine::AsyncOperation> managed = NewManagedOperation();
-    return WrapOperation(managed,
-                         scenes->LoadScene(ScriptingStringObjectToCoreString(sceneName.get()), sceneBuildIndex,
-                                           isAdditive ? kSceneLoadAdditive : kSceneLoadSingle, mustCompleteNextFrame));
+    return OperationHandle(
+        [&]
+        {
+            return scenes->LoadScene(ScriptingStringObjectToCoreString(sceneName.get()), sceneBuildIndex,
+                                     isAdditive ? kSceneLoadAdditive : kSceneLoadSingle, mustCompleteNextFrame);
+        });
 }
 
 void InstallSceneScriptingHooks()

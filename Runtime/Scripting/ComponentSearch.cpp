@@ -257,8 +257,6 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
 
 ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType)
 {
-    if (const TypeRecord* native = FindNativeTypeForClassCached(qv::ClassFromTypeObject(systemType)))
-        return GetOrCreateScriptingWrapper(gameObject.QueryComponentByType(native));
     ComponentSearchRequest request;
     request.gameObject = &gameObject;
     request.systemType = systemType;

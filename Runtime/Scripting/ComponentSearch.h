@@ -2,11 +2,13 @@
 // The component searches behind GetComponent and its family: by managed type (a class standing for
 // a native engine class, a script class, or an interface), over one game object, its children or
 // its parents, answering the first match, an array, or filling a managed List in place.
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <cstdint>
-
-class GameObject;
 
 struct ComponentSearchRequest
 {
@@ -27,9 +29,25 @@ struct ComponentSearchRequest
 // matches, its older entries are cleared, so it keeps no stale wrapper alive.
 ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request);
 
+// GetComponent<T>'s search for a class without a native counterpart (GetComponentFastPath below):
+// the first match of the search on the game object alone.
+ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType);
 // GetComponent<T>: for a class with a native counterpart, the game object's first component of that
 // native type or a subclass; otherwise the first match of the search on the game object alone.
-ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType);
+// Inline: scripts call it every frame, and the common case (a native class whose native type the
+// class keeps) costs no more calls than the native query and the wrapper read.
+inline ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType)
+{
+    const TypeRecord* native = FindNativeTypeForClassCached(qv::ClassFromTypeObject(systemType));
+    if (native == nullptr) [[unlikely]]
+        return GetComponentFastPathFallback(gameObject, systemType);
+    Component* found = gameObject.QueryComponentByType(native);
+    if (found == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr wrapper = StrongWrapperOnMainThread(found->GetManagedWrapper())) [[likely]]
+        return wrapper;
+    return GetOrCreateScriptingWrapper(found);
+}
 
 // GetComponent(string): a native component class of exactly that name, else a script class (a script
 // asset of the build by class name, else the full class names of the object's script behaviours);

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ObjectQueries.h"
 
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -7,10 +8,12 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/MessageInvocation.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -110,6 +113,70 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mo
     for (int32_t i = 0; i < n; ++i)
         SetScriptingArrayElementRef(result, i, GetOrCreateScriptingWrapper(kept[i]));
     return result;
+}
+
+namespace
+{
+// What Resources.Load asked for and, once matched, the managed object to answer (the stack is a
+// root of the collector).
+struct ResourceLoadRequest
+{
+    ScriptingObjectPtr systemType;
+    ScriptingClassPtr klass;
+    ScriptingObjectPtr result;
+};
+
+Object* MatchResourceOfType(Object* candidate, void* user)
+{
+    ResourceLoadRequest& request = *static_cast<ResourceLoadRequest*>(user);
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(candidate);
+    if (wrapper != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), request.klass))
+    {
+        request.result = wrapper;
+        return candidate;
+    }
+    if (!candidate->IsDerivedFrom<GameObject>())
+        return nullptr;
+    ComponentSearchRequest search;
+    search.gameObject = static_cast<GameObject*>(candidate);
+    search.systemType = request.systemType;
+    search.firstOnly = true;
+    search.includeInactive = true;
+    search.arrayOfRequestedType = true;
+    ScriptingObjectPtr component = GetComponentsImpl(search);
+    if (component == nullptr)
+        return nullptr;
+    request.result = component;
+    return GetCachedNativePointer(component);
+}
+} // namespace
+
+ScriptingObjectPtr LoadResourceOfType(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+        RaiseNullReferenceExceptionFormat("(null)");
+    ResourceLoadRequest request{systemType, GetScriptingClassFromSystemType(systemType), nullptr};
+    const ResourceManager* resources = GetResourceManagerPtr();
+    if (request.klass == nullptr || resources == nullptr)
+        return nullptr;
+    resources->LoadResource(ScriptingStringObjectToCoreString(path), &MatchResourceOfType, &request);
+    return request.result;
+}
+
+ScriptingObjectPtr GetBuiltinResourceOfType(ScriptingObjectPtr systemType, ScriptingStringPtr path)
+{
+    if (systemType == nullptr)
+        RaiseNullReferenceExceptionFormat("(null)");
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(systemType);
+    const core::string name = ScriptingStringObjectToCoreString(path);
+    bool invalidPath = false;
+    Object* object = GetBuiltinResourceForScripting(FindNativeTypeForScriptingClass(klass), name.c_str(), &invalidPath);
+    if (invalidPath)
+        RaiseArgumentException("Invalid path");
+    ScriptingObjectPtr wrapper = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+    if (wrapper == nullptr || !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), klass))
+        return nullptr;
+    return wrapper;
 }
 
 GameScript* FindBuildScriptByClassName(const char* name)

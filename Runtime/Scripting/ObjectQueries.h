@@ -1,8 +1,8 @@
 #pragma once
 // Queries over managed types and loaded objects: the native class of a managed class, every loaded
-// object of a managed type (FindObjectsOfType and its variants), the script assets of the build by
-// class name, and the messages by method name over game objects (SendMessage, SendMessageUpwards,
-// BroadcastMessage).
+// object of a managed type (FindObjectsOfType and its variants), resources of a managed type, the
+// script assets of the build by class name, and the messages by method name over game objects
+// (SendMessage, SendMessageUpwards, BroadcastMessage).
 #include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <cstdint>
@@ -26,6 +26,16 @@ enum FindObjectsMode : int32_t
 // A new array of the requested class with the wrappers of the matching live objects, in instance-ID
 // order; null (logged) for a missing type or one not derived from the managed engine Object.
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mode);
+
+// Resources.Load: the first asset stored under the path (letter case and "\\" separators do not
+// matter) whose wrapper is of the managed type or a subclass, else such an asset game object's first
+// component of the type, inactive ones included. Null when none, without a resource manager, or for
+// a type object naming no class; a null type raises NullReferenceException "(null)".
+ScriptingObjectPtr LoadResourceOfType(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+// Resources.GetBuiltinResource: the engine's built-in resource of the type's native class under the
+// name, when its wrapper is of the type; else null. A null type raises NullReferenceException
+// "(null)", an empty name ArgumentException "Invalid path".
+ScriptingObjectPtr GetBuiltinResourceOfType(ScriptingObjectPtr systemType, ScriptingStringPtr path);
 
 // The first script asset of the script manager's list whose class name matches: "Namespace.Class",
 // or a bare class name. Null when none.

@@ -183,11 +183,10 @@ ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    OffMainThreadRegistryLock lock;
     // The common case first, without a call: a strong record holds its wrapper.
-    const ScriptingGCHandle& record = object->GetManagedWrapper();
-    if (record.weakness == 2 && record.cachedObject != nullptr) [[likely]]
-        return static_cast<ScriptingObjectPtr>(record.cachedObject);
+    if (ScriptingObjectPtr cached = StrongWrapperOnMainThread(object->GetManagedWrapper())) [[likely]]
+        return cached;
+    OffMainThreadRegistryLock lock;
     return GetOrCreateWrapperLocked(object);
 }
 

@@ -2,6 +2,7 @@
 // Managed wrappers of native objects: at most one per native object, kept alive by the object's
 // strong GC handle, pointing back through the native pointer at byte 16 (null once the native
 // object is gone).
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -19,6 +20,15 @@ void ScriptingGCHandleAcquire(ScriptingGCHandle& record, ScriptingObjectPtr obje
 void ScriptingGCHandleAcquireStrong(ScriptingGCHandle& record, ScriptingObjectPtr object);
 void ScriptingGCHandleRelease(ScriptingGCHandle& record);
 ScriptingObjectPtr ScriptingGCHandleRecordTarget(const ScriptingGCHandle& record);
+
+// A strong record's wrapper, read without a call on the main thread (elsewhere the registry lock
+// guards the record); null when that does not apply (GetOrCreateScriptingWrapper then answers).
+inline ScriptingObjectPtr StrongWrapperOnMainThread(const ScriptingGCHandle& record)
+{
+    if (IsMainThread() && record.weakness == 2) [[likely]]
+        return static_cast<ScriptingObjectPtr>(record.cachedObject);
+    return nullptr;
+}
 
 // The wrapper of a native object, created on first request (null for null, for a script behaviour
 // without its instance, and for a class without a managed counterpart). Safe from any attached

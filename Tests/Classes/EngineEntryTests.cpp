@@ -9,7 +9,12 @@
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ScopedGlobal.h"
 
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -207,5 +212,32 @@ TEST(EngineEntryDeathTest, StartUpFailuresPrintTheirTextAndExitWithOne)
             _exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// An exception nothing catches, on a thread of its own: the runtime ends the process through the
+// terminate handler with the exception still current.
+void ThrowOnAThreadAfterTheShellEnvironment()
+{
+    dup2(2, 1); // the console writes to stdout; death tests read stderr
+    InitShellEnvironment();
+    std::thread([] { throw std::runtime_error("the reason"); }).join();
+}
+
+TEST(EngineEntryDeathTest, TheStartUpEnvironmentLogsAnUncaughtExceptionBeforeTheProcessEnds)
+{
+    EXPECT_EXIT(ThrowOnAThreadAfterTheShellEnvironment(), ::testing::KilledBySignal(SIGABRT),
+                "Uncaught exception: .*runtime_error.*: the reason");
+    // A handler installed before start-up still runs, after the line is logged.
+    EXPECT_EXIT(
+        {
+            std::set_terminate(
+                []
+                {
+                    std::fputs("earlier handler\n", stderr);
+                    _exit(3);
+                });
+            ThrowOnAThreadAfterTheShellEnvironment();
+        },
+        ::testing::ExitedWithCode(3), "Uncaught exception: .*: the reason.*earlier handler");
 }
 } // namespace

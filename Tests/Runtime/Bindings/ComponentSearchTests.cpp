@@ -198,7 +198,10 @@ TEST_F(ComponentSearch, FastPathAndTheManagedForms)
 {
     qv::Ref<TarvoEngine::GameObject> go = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(a));
     ASSERT_FALSE(go.IsNull());
-    // Engine classes take the first component of the native type; scripts run the search.
+    // Engine classes take the first component of the native type; scripts run the search, which
+    // agrees with the native query where both apply.
+    EXPECT_EQ(GetComponentFastPath(*a, TypeOf(TarvoEngine::Component::s_Type)),
+              GetOrCreateScriptingWrapper(a->QueryTransform()));
     EXPECT_EQ(GetComponentFastPathFallback(*a, TypeOf(TarvoEngine::Component::s_Type)),
               GetOrCreateScriptingWrapper(a->QueryTransform()));
     EXPECT_EQ(go->GetComponent<Target>().get(), aTarget->GetInstance());

@@ -326,6 +326,12 @@ TEST_F(ManagedObjects, InternalCallsFromSeveralThreads)
     TarvoEngine::icall::Mathf_IsPowerOfTwo.Forget();
     TarvoEngine::icall::Quaternion_INTERNAL_CALL_AngleAxis.Forget();
     TarvoEngine::icall::Object_EnsureRunningOnMainThread.Forget();
+    TarvoEngine::icall::GameObject_GetComponentFastPath.Forget();
+    // GetComponent<T> off the main thread reads the wrapper under the registry lock.
+    qv::Ref<TarvoEngine::GameObject> shared =
+        qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(Make("Shared")));
+    const TarvoEngine::Component* sharedTransform = shared->GetComponent<TarvoEngine::Component>().get();
+    ASSERT_NE(sharedTransform, nullptr);
 
     constexpr int kThreads = 4;
     constexpr int kCalls = 2000;
@@ -344,6 +350,8 @@ TEST_F(ManagedObjects, InternalCallsFromSeveralThreads)
                     if (TarvoEngine::Mathf::IsPowerOfTwo(1 << (i % 31)) != true)
                         failures++;
                     if (!(TarvoEngine::Quaternion::AngleAxis(float(i), Vector3::get_up()).w <= 1.0f))
+                        failures++;
+                    if (shared->GetComponent<TarvoEngine::Component>().get() != sharedTransform)
                         failures++;
                 }
                 if (!qv::Catch([] { TarvoEngine::Object::EnsureRunningOnMainThread(); }).IsNull())
