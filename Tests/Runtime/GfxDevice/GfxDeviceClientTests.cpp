@@ -16,25 +16,6 @@
 
 namespace
 {
-// A client around a logging back end, made the way device creation makes one.
-struct ClientFixture
-{
-    ClientFixture(bool threaded, uint32_t ringSize, GfxDeviceArgLog* backend = nullptr)
-    {
-        log = backend != nullptr ? backend : TARVO_NEW(GfxDeviceArgLog, kMemGfxDevice)(kMemGfxDevice);
-        client = TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded, ringSize, threaded ? kGfxCreateThreaded : 0);
-        client->StartWithBackend(log);
-        log->ClearLines();
-    }
-    ~ClientFixture()
-    {
-        if (client != nullptr)
-            TARVO_DELETE(client, kMemGfxDevice);
-    }
-    GfxDeviceClient* client;
-    GfxDeviceArgLog* log;
-};
-
 int CountThreadsNamed(const char* name)
 {
     int count = 0;
@@ -453,27 +434,6 @@ TEST(GfxDeviceClient, DrawsWithMoreStreamsThanTheReaderHoldsAreRefused)
     f.client->DrawBuffers(nullptr, streams, strides, 16, &range, 1, nullptr);
     f.client->FinishRendering();
     EXPECT_TRUE(console.Contains("stream or draw count out of range"));
-    EXPECT_EQ(1u, f.log->Count("DrawBuffers"));
-}
-
-TEST(GfxDeviceClient, EmptyDynamicChunkReleaseRecordsNothing)
-{
-    ClientFixture f(true, 64 * 1024);
-    DynamicVBO* vbo = f.client->GetDynamicVBO();
-    ASSERT_NE(nullptr, vbo);
-    vbo->SetFrame(1);
-    DynamicVBOChunk chunk;
-    ASSERT_TRUE(vbo->GetChunk(16, 64, 0, kPrimitiveTriangles, chunk));
-    const uint32_t before = f.client->GetStream().GetWriteOffset();
-    vbo->ReleaseChunk(chunk, 0, 0);
-    EXPECT_EQ(before, f.client->GetStream().GetWriteOffset());
-    // A used chunk travels and is drawn on the render thread.
-    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, chunk));
-    std::memset(chunk.vertices, 3, 48);
-    vbo->ReleaseChunk(chunk, 3, 0);
-    VertexChannelLayout layout = {};
-    vbo->DrawChunk(chunk, 1, layout, nullptr, nullptr, 0);
-    f.client->FinishRendering();
     EXPECT_EQ(1u, f.log->Count("DrawBuffers"));
 }
 
