@@ -291,19 +291,7 @@ void GfxDeviceClient::StartWithBackend(GfxDevice* backend)
     m_Backend = backend;
     m_Renderer = backend->GetRenderer();
     // Before the render thread exists: afterwards only it reads the back end's records.
-    for (RenderSurfaceHandle own : {m_BackBufferColor, m_BackBufferDepth})
-    {
-        RenderSurfaceBase* real =
-            own->colorSurface ? backend->GetBackBufferColorSurface() : backend->GetBackBufferDepthSurface();
-        __atomic_store_n(&AsClientSurface(own)->backend, real, __ATOMIC_RELEASE);
-        if (real != nullptr)
-        {
-            const uint8_t isColor = own->colorSurface;
-            std::memcpy(own, real, sizeof(RenderSurfaceBase));
-            own->colorSurface = isColor;
-            own->backBuffer = 1;
-        }
-    }
+    TakeBackBufferFromBackend();
     m_Worker->Startup(backend, m_Threaded);
     // The device's first hand-over: to this thread and back to the render thread.
     AcquireDeviceOnThisThread();
@@ -628,14 +616,30 @@ void GfxDeviceClient::DestroySubProgramCustom(Pallastre::SubProgram* subProgram)
 
 // ---- buffers ----
 
+struct GfxBufferUpdateRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    const void* reference; // the caller's data, which it keeps while it waits; null: a block follows
+};
+
 void GfxDeviceClient::UpdateBufferCustom(GfxBuffer* buffer, const void* data)
 {
     if (!m_Record || buffer == nullptr)
         return m_Backend->UpdateBuffer(buffer, data);
     const uint64_t size = data != nullptr ? buffer->desc.size : 0;
+    // A block larger than the ring keeps this thread writing until the render thread has read
+    // nearly all of it anyway: the render thread reads the caller's memory itself while this thread
+    // waits, one copy instead of three (into the ring, out of it, into the buffer).
+    const bool byReference = size > 2ull * m_Stream->GetHalfCapacity();
     WriteCommandId(GfxCommandIdOf(kGfxOp_UpdateBuffer));
-    GfxWriteItem<GfxBuffer*>(*m_Stream, buffer);
-    GfxWriteItem<uint64_t>(*m_Stream, size);
+    GfxWriteItem(*m_Stream, GfxBufferUpdateRecord{buffer, size, byReference ? data : nullptr});
+    if (byReference)
+    {
+        Publish();
+        m_Worker->WaitForCompletion();
+        return;
+    }
     WriteDataBlock(data, size);
 }
 
@@ -713,7 +717,7 @@ void GfxDeviceClient::DrawBuffersCustom(GfxBuffer* indexBuffer, GfxBuffer* const
         return;
     if (!m_Record)
         return m_Backend->DrawBuffers(indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount,
-                                      declaration);
+                                      GfxResolveDeclaration(*m_Backend, declaration));
     if (streamCount < 0 || streamCount > kGfxMaxCommandListCount || rangeCount < 0)
     {
         ErrorString("DrawBuffers: stream or draw count out of range; nothing drawn");
@@ -974,7 +978,12 @@ void GfxDeviceClient::AcquireDeviceOnThisThreadCustom()
 
 void GfxDeviceClient::ReleaseDeviceFromThisThreadCustom()
 {
-    if (--m_AcquireCount > 0 || !m_Threaded)
+    if (--m_AcquireCount > 0)
+        return;
+    // The holder may have rebuilt the back buffer (a display surface): the client's records take
+    // it over while this thread still owns the back end.
+    TakeBackBufferFromBackend();
+    if (!m_Threaded)
         return;
     m_Backend->ReleaseDeviceFromThisThread();
     m_Record = true;
@@ -1151,6 +1160,22 @@ void GfxDeviceClient::SetBackBufferColorDepthSurfaceCustom(RenderSurfaceHandle c
             continue;
         const uint8_t isColor = own->colorSurface;
         std::memcpy(own, from, sizeof(RenderSurfaceBase));
+        own->colorSurface = isColor;
+        own->backBuffer = 1;
+    }
+}
+
+void GfxDeviceClient::TakeBackBufferFromBackend()
+{
+    for (RenderSurfaceHandle own : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        RenderSurfaceBase* real =
+            own->colorSurface ? m_Backend->GetBackBufferColorSurface() : m_Backend->GetBackBufferDepthSurface();
+        __atomic_store_n(&AsClientSurface(own)->backend, real, __ATOMIC_RELEASE);
+        if (real == nullptr)
+            continue;
+        const uint8_t isColor = own->colorSurface;
+        std::memcpy(own, real, sizeof(RenderSurfaceBase));
         own->colorSurface = isColor;
         own->backBuffer = 1;
     }

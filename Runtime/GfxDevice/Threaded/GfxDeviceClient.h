@@ -264,6 +264,8 @@ class GfxDeviceClient : public GfxDevice
     State* FindOrCreateState(std::map<std::string, void*>& map, const Desc& desc, GfxOperationId op);
     void StopWorker();
     void SetActiveSurfaceStates(int state, bool colors, bool depth);
+    // The client's back-buffer records take the back end's (only while this thread owns it).
+    void TakeBackBufferFromBackend();
 
     uint32_t m_CreationFlags;
     GfxDeviceWorker* m_Worker = nullptr;

@@ -143,12 +143,25 @@ void ReplaySetShaders(GfxDeviceWorker& w)
     backend.ClearTransformDirtyFlags();
 }
 
+struct BufferUpdateRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    const void* reference;
+};
+
 void ReplayUpdateBuffer(GfxDeviceWorker& w)
 {
-    GfxBuffer* buffer = GfxReadItem<GfxBuffer*>(w.GetStream());
-    const uint64_t size = GfxReadItem<uint64_t>(w.GetStream());
-    const uint8_t* data = ReadDataBlock(w, size);
-    w.GetBackend().UpdateBuffer(buffer, data);
+    const BufferUpdateRecord r = GfxReadItem<BufferUpdateRecord>(w.GetStream());
+    if (r.reference != nullptr)
+    {
+        w.GetBackend().UpdateBuffer(r.buffer, r.reference);
+        w.GetStream().ReleaseReadData();
+        w.SignalCompletion();
+        return;
+    }
+    const uint8_t* data = ReadDataBlock(w, r.size);
+    w.GetBackend().UpdateBuffer(r.buffer, data);
 }
 
 struct BufferWriteRecord
