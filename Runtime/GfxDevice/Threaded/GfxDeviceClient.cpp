@@ -215,6 +215,7 @@ TARVO_GFX_CLIENT_CUSTOM(RestoreFrameStats)
 TARVO_GFX_CLIENT_CUSTOM(SynchronizeFrameStats)
 TARVO_GFX_CLIENT_CUSTOM(GetVertexDeclaration)
 TARVO_GFX_CLIENT_CUSTOM(CommitVertexDeclarations)
+TARVO_GFX_CLIENT_CUSTOM(RecreateBackBuffer)
 #undef TARVO_GFX_CLIENT_CUSTOM
 
 uint32_t NextCpuFence(uint32_t fence)
@@ -1179,6 +1180,20 @@ void GfxDeviceClient::TakeBackBufferFromBackend()
         own->colorSurface = isColor;
         own->backBuffer = 1;
     }
+}
+
+void GfxDeviceClient::RecreateBackBufferCustom(int argument)
+{
+    if (!m_Record)
+        m_Backend->RecreateBackBuffer(argument);
+    else
+    {
+        auto body = [argument](GfxDevice& backend) { backend.RecreateBackBuffer(argument); };
+        WaitingCallOf<decltype(body)> call(body);
+        RunWaiting(GfxCommandIdOf(kGfxOp_RecreateBackBuffer), call);
+    }
+    // The render thread waits for the next command: the back end's records hold still.
+    TakeBackBufferFromBackend();
 }
 
 // ---- frame statistics ----

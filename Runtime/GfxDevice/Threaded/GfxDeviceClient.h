@@ -227,6 +227,8 @@ class GfxDeviceClient : public GfxDevice
     }
     // Draws mark the active targets as drawn into while frame statistics are timed.
     void MarkActiveTargetsDrawn();
+    // The client's back-buffer records follow the renewed back buffer.
+    void RecreateBackBufferCustom(int argument);
     // A surface's state (ClientRenderSurface::state); 0 for null.
     static int GetSurfaceState(RenderSurfaceHandle surface);
 

@@ -52,6 +52,25 @@ class ChunkRecordingVBO : public DynamicVBONull
 class ProxyTestDevice : public GfxDeviceArgLog
 {
   public:
+    ProxyTestDevice()
+    {
+        RenderSurfaceBase color = {}, depth = {};
+        color.width = depth.width = 320;
+        color.height = depth.height = 240;
+        color.colorSurface = 1;
+        SetBackBufferColorDepthSurface(&color, &depth);
+    }
+    // The back buffer of a new size (as a display surface rebuilt for another window size).
+    void ResizeBackBuffer(int width)
+    {
+        GetBackBufferColorSurface()->width = width;
+        GetBackBufferDepthSurface()->width = width;
+    }
+    void RecreateBackBuffer(int argument) override
+    {
+        GfxDeviceArgLog::RecreateBackBuffer(argument);
+        ResizeBackBuffer(argument);
+    }
     DynamicVBO* CreateDynamicVBO() override
     {
         GfxDeviceArgLog::CreateDynamicVBO();
@@ -172,6 +191,40 @@ TEST(GfxDeviceClientSurfaces, ClientHandsOutItsOwnRecordsAndTheBackEndGetsItsOwn
         c.FinishRendering();
         EXPECT_EQ(nullptr, color);
         EXPECT_EQ(deallocs + 2, f.log->Count("DeallocRenderSurface"));
+    }
+}
+
+TEST(GfxDeviceClientSurfaces, BackBufferRecordsFollowTheBackEndAfterRenewalOrAHandOver)
+{
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        ProxyFixture f(threaded);
+        GfxDeviceClient& c = *f.client;
+        RenderSurfaceHandle color = c.GetBackBufferColorSurface();
+        RenderSurfaceHandle depth = c.GetBackBufferDepthSurface();
+        EXPECT_EQ(320, color->width);
+        EXPECT_EQ(240, depth->height);
+        EXPECT_EQ(1, color->backBuffer);
+        EXPECT_EQ(1, depth->backBuffer);
+        EXPECT_EQ(0, depth->colorSurface);
+        c.RecreateBackBuffer(400);
+        EXPECT_EQ(400, color->width);
+        EXPECT_EQ(400, depth->width);
+        // A nested hand-over: the records follow when the outer one ends.
+        c.AcquireDeviceOnThisThread();
+        c.AcquireDeviceOnThisThread();
+        f.Backend().ResizeBackBuffer(500);
+        c.ReleaseDeviceFromThisThread();
+        EXPECT_EQ(400, color->width);
+        c.ReleaseDeviceFromThisThread();
+        EXPECT_EQ(500, color->width);
+        ActivateBackBuffer(c);
+        EXPECT_EQ(500, c.GetCurrentTargetWidth());
+        EXPECT_TRUE(c.IsCurrentTargetBackBuffer());
+        // The client's records stay its own: the same ones are handed out throughout.
+        EXPECT_EQ(color, c.GetBackBufferColorSurface());
+        EXPECT_NE(f.Backend().GetBackBufferColorSurface(), color);
     }
 }
 
