@@ -357,6 +357,32 @@ TEST(GfxDeviceClientDynamicVBO, ChunksTravelOnceAndEmptyOnesCostNothing)
     EXPECT_EQ(1, f.Backend().declarationsMade);
 }
 
+TEST(GfxDeviceClientDynamicVBO, AChunkOfAnEarlierFrameIsNeverDrawn)
+{
+    ProxyFixture f(true);
+    GfxDeviceClient& c = *f.client;
+    DynamicVBO* vbo = c.GetDynamicVBO();
+    c.SetDynamicVBOFrame(3);
+    DynamicVBOChunk old;
+    ASSERT_TRUE(vbo->GetChunk(12, 3, 0, kPrimitiveTriangles, old));
+    FillBytes(old.vertices, 36, 1);
+    vbo->ReleaseChunk(old, 3, 0);
+    c.SetDynamicVBOFrame(4);
+    // The new frame's first chunk has the old one's number: the frame tells them apart.
+    DynamicVBOChunk fresh;
+    ASSERT_TRUE(vbo->GetChunk(12, 5, 0, kPrimitiveTriangles, fresh));
+    EXPECT_EQ(old.id, fresh.id);
+    FillBytes(fresh.vertices, 60, 2);
+    vbo->ReleaseChunk(fresh, 5, 0);
+    const uint32_t before = c.GetStream().GetWriteOffset();
+    vbo->DrawChunk(old, 1, PositionLayout(3), nullptr, nullptr, 0);
+    EXPECT_EQ(before, c.GetStream().GetWriteOffset());
+    vbo->DrawChunk(fresh, 1, PositionLayout(3), nullptr, nullptr, 0);
+    c.FinishRendering();
+    ASSERT_EQ(1u, f.Backend().VBO().draws.size());
+    EXPECT_EQ(5u, f.Backend().VBO().draws[0].vertexCount);
+}
+
 TEST(GfxDeviceClientDynamicVBO, WithTheDeviceHeldChunksAreTheBackEndsOwn)
 {
     for (bool threaded : {true, false})
