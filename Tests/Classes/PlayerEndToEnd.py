@@ -43,6 +43,10 @@ def player_env(args):
     previous = env.get("LSAN_OPTIONS", "")
     env["LSAN_OPTIONS"] = ((previous + ":" if previous else "") + "print_suppressions=0:suppressions=" +
                            os.path.normpath(suppressions))
+    # Under the tsan preset: the driver's own thread handling (see the file).
+    tsan = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tsan-mesa.supp")
+    previous = env.get("TSAN_OPTIONS", "")
+    env["TSAN_OPTIONS"] = (previous + ":" if previous else "") + "suppressions=" + os.path.normpath(tsan)
     return env
 
 

@@ -1,6 +1,7 @@
 // The device client. A frame of 10,000 draws on a back end whose draw costs 2 µs: the main
 // thread's time per frame through a threaded client against calling the back end directly. And
-// 64 MB of UpdateBuffer data through the 8 MiB ring against one memcpy. Figures: release preset,
+// 64 MB of UpdateBuffer data against one memcpy (larger than the 8 MiB ring, so the render thread
+// reads the caller's memory while the caller waits). Figures: release preset,
 // `tarvo_gfxdevice_bench`; pairs in Benchmarks/peers.txt.
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"

@@ -53,6 +53,10 @@ class alignas(64) ThreadedStreamBuffer
     uint32_t GetWriteBufferSize() const { return m_Writer.bufferSize; }
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    // Each side resets only its own figure (the reader's on the reading thread, the writer's on the
+    // writing one).
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0; }
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }

@@ -61,7 +61,7 @@ enum GfxClientMode
     P(BeginDynamicBatch, kClientLocal) \
     P(AddMeshToDynamicBatch, kClientLocal) \
     P(EndDynamicBatch, kClientLocal) \
-    P(CountSetPassCall, kClientLocal) \
+    P(CountSetPassCall, kClientRecord) \
     P(ReleaseSharedObject, kClientRecord) \
     P(ReleaseSharedTextureData, kClientRecord) \
     P(ReleaseAsyncJobData, kClientRecord) \
@@ -80,6 +80,11 @@ enum GfxClientMode
     P(GetRenderSurfaceStructSize, kClientForward) \
     P(IsRenderTextureSizeSupported, kClientForward) \
     P(SetSurfaceFlags, kClientRecord) \
+    P(CreateRenderColorSurface, kClientLocal) \
+    P(CreateRenderDepthSurface, kClientLocal) \
+    P(DestroyRenderSurface, kClientLocal) \
+    P(DestroyRenderSurfaceStorage, kClientRecord) \
+    P(CopyRenderSurfaceDesc, kClientRecord) \
     P(AllocateTextureID, kClientLocal) \
     P(FreeTextureID, kClientRecord) \
     P(RegisterNativeTexture, kClientPublish) \
@@ -102,12 +107,12 @@ enum GfxClientMode
     P(GrabIntoRenderTexture, kClientPublish) \
     P(PrepareForDraw, kClientRecord) \
     P(AfterDrawBuffers, kClientRecord) \
-    P(ResetFrameStats, kClientLocal) \
-    P(BeginFrameStatsTiming, kClientLocal) \
-    P(EndFrameStatsTiming, kClientLocal) \
-    P(SaveFrameStats, kClientLocal) \
-    P(RestoreFrameStats, kClientLocal) \
-    P(SynchronizeFrameStats, kClientNothing) \
+    P(ResetFrameStats, kClientRecord) \
+    P(BeginFrameStatsTiming, kClientRecord) \
+    P(EndFrameStatsTiming, kClientRecord) \
+    P(SaveFrameStats, kClientRecord) \
+    P(RestoreFrameStats, kClientRecord) \
+    P(SynchronizeFrameStats, kClientRecord) \
     P(SetGlobalDepthBias, kClientLocalRecord) \
     P(GetGlobalDepthBias, kClientLocal) \
     P(SetBatchingKind, kClientRecord) \

@@ -3,13 +3,13 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -17,26 +17,26 @@
 #include <cstring>
 #include <type_traits>
 
-const GfxBlendState* GfxResolveArg(const GfxBlendState* state)
+const GfxBlendState* GfxResolveArg(GfxDevice&, const GfxBlendState* state)
 {
     return state != nullptr ? reinterpret_cast<const GfxClientStateRecord<GfxBlendDesc, GfxBlendState>*>(state)->backend
                             : nullptr;
 }
 
-const GfxDepthState* GfxResolveArg(const GfxDepthState* state)
+const GfxDepthState* GfxResolveArg(GfxDevice&, const GfxDepthState* state)
 {
     return state != nullptr ? reinterpret_cast<const GfxClientStateRecord<GfxDepthDesc, GfxDepthState>*>(state)->backend
                             : nullptr;
 }
 
-const GfxStencilState* GfxResolveArg(const GfxStencilState* state)
+const GfxStencilState* GfxResolveArg(GfxDevice&, const GfxStencilState* state)
 {
     return state != nullptr
                ? reinterpret_cast<const GfxClientStateRecord<GfxStencilDesc, GfxStencilState>*>(state)->backend
                : nullptr;
 }
 
-const GfxRasterState* GfxResolveArg(const GfxRasterState* state)
+const GfxRasterState* GfxResolveArg(GfxDevice&, const GfxRasterState* state)
 {
     return state != nullptr
                ? reinterpret_cast<const GfxClientStateRecord<GfxRasterDesc, GfxRasterState>*>(state)->backend
@@ -78,22 +78,22 @@ template <GfxOperationId Op, class R, class L, class... P> struct GfxClientInvok
         }
         else if constexpr (mode == kClientForward)
         {
-            return (client.GetBackend().*method)(GfxResolveArg(a)...);
+            return (client.GetBackend().*method)(GfxResolveArg(client.GetBackend(), a)...);
         }
         else if constexpr (mode == kClientWait)
         {
             if (!client.IsRecording())
-                return (client.GetBackend().*method)(GfxResolveArg(a)...);
+                return (client.GetBackend().*method)(GfxResolveArg(client.GetBackend(), a)...);
             if constexpr (std::is_void_v<R>)
             {
-                auto body = [&](GfxDevice& backend) { (backend.*method)(GfxResolveArg(a)...); };
+                auto body = [&](GfxDevice& backend) { (backend.*method)(GfxResolveArg(backend, a)...); };
                 WaitingCallOf<decltype(body)> call(body);
                 client.RunWaiting(GfxCommandIdOf(Op), call);
             }
             else
             {
                 std::remove_cv_t<std::remove_reference_t<R>> result{};
-                auto body = [&](GfxDevice& backend) { result = (backend.*method)(GfxResolveArg(a)...); };
+                auto body = [&](GfxDevice& backend) { result = (backend.*method)(GfxResolveArg(backend, a)...); };
                 WaitingCallOf<decltype(body)> call(body);
                 client.RunWaiting(GfxCommandIdOf(Op), call);
                 return result;
@@ -118,7 +118,7 @@ template <GfxOperationId Op, class R, class L, class... P> struct GfxClientInvok
                 return;
             if (!client.IsRecording())
             {
-                (client.GetBackend().*method)(GfxResolveArg(a)...);
+                (client.GetBackend().*method)(GfxResolveArg(client.GetBackend(), a)...);
                 return;
             }
             client.WriteCommandId(GfxCommandIdOf(Op));
@@ -194,11 +194,55 @@ TARVO_GFX_CLIENT_CUSTOM(AcquireDeviceOnThisThread)
 TARVO_GFX_CLIENT_CUSTOM(ReleaseDeviceFromThisThread)
 TARVO_GFX_CLIENT_CUSTOM(CreateDynamicVBO)
 TARVO_GFX_CLIENT_CUSTOM(SetRenderTargetsImpl)
+TARVO_GFX_CLIENT_CUSTOM(AllocRenderSurface)
+TARVO_GFX_CLIENT_CUSTOM(DeallocRenderSurface)
+TARVO_GFX_CLIENT_CUSTOM(CopyRenderSurfaceDesc)
+TARVO_GFX_CLIENT_CUSTOM(CreateColorSurfaceStorage)
+TARVO_GFX_CLIENT_CUSTOM(CreateDepthSurfaceStorage)
+TARVO_GFX_CLIENT_CUSTOM(AliasRenderSurfaceStorage)
+TARVO_GFX_CLIENT_CUSTOM(DiscardContents)
+TARVO_GFX_CLIENT_CUSTOM(ResetSurfaceClearedFlag)
+TARVO_GFX_CLIENT_CUSTOM(ResetActiveTargetsClearedFlag)
+TARVO_GFX_CLIENT_CUSTOM(PrepareForDraw)
+TARVO_GFX_CLIENT_CUSTOM(SetBackBufferColorDepthSurface)
+TARVO_GFX_CLIENT_CUSTOM(GetRenderSurfaceStructSize)
+TARVO_GFX_CLIENT_CUSTOM(GetRealRenderSurface)
+TARVO_GFX_CLIENT_CUSTOM(ResetFrameStats)
+TARVO_GFX_CLIENT_CUSTOM(BeginFrameStatsTiming)
+TARVO_GFX_CLIENT_CUSTOM(EndFrameStatsTiming)
+TARVO_GFX_CLIENT_CUSTOM(SaveFrameStats)
+TARVO_GFX_CLIENT_CUSTOM(RestoreFrameStats)
+TARVO_GFX_CLIENT_CUSTOM(SynchronizeFrameStats)
+TARVO_GFX_CLIENT_CUSTOM(GetVertexDeclaration)
+TARVO_GFX_CLIENT_CUSTOM(CommitVertexDeclarations)
+TARVO_GFX_CLIENT_CUSTOM(RecreateBackBuffer)
 #undef TARVO_GFX_CLIENT_CUSTOM
 
 uint32_t NextCpuFence(uint32_t fence)
 {
     return fence == 0xFFFFFFFFu ? 1u : fence + 1u;
+}
+
+ClientRenderSurface* AsClientSurface(RenderSurfaceBase* surface)
+{
+    return reinterpret_cast<ClientRenderSurface*>(surface);
+}
+
+RenderSurfaceBase* NewClientSurface(bool isColor)
+{
+    ClientRenderSurface* surface =
+        static_cast<ClientRenderSurface*>(TARVO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(ClientRenderSurface), 16));
+    std::memset(surface, 0, sizeof(ClientRenderSurface));
+    surface->desc.samples = 1;
+    surface->desc.dimension = kTexDim2D;
+    surface->desc.colorSurface = isColor ? 1 : 0;
+    return &surface->desc;
+}
+
+void SetSurfaceState(RenderSurfaceBase* surface, int state)
+{
+    if (surface != nullptr)
+        AsClientSurface(surface)->state = state;
 }
 } // namespace
 
@@ -226,6 +270,11 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t ringSize, uint32_t crea
     if (threaded)
         m_Stream->Create(ThreadedStreamBuffer::kModeThreaded, ringSize, kMemGfxDevice);
     m_Worker = TARVO_NEW(GfxDeviceWorker, kMemGfxDevice)(m_Stream);
+    // The client's own back-buffer records; their back-end half is the back end's back buffer.
+    m_BackBufferColor = NewClientSurface(true);
+    m_BackBufferDepth = NewClientSurface(false);
+    m_BackBufferColor->backBuffer = m_BackBufferDepth->backBuffer = 1;
+    m_Declarations = TARVO_NEW(ThreadedVertexDeclarationCache, kMemGfxDevice)();
 }
 
 bool GfxDeviceClient::Start(int renderer)
@@ -242,8 +291,8 @@ void GfxDeviceClient::StartWithBackend(GfxDevice* backend)
 {
     m_Backend = backend;
     m_Renderer = backend->GetRenderer();
-    m_BackBufferColor = backend->GetBackBufferColorSurface();
-    m_BackBufferDepth = backend->GetBackBufferDepthSurface();
+    // Before the render thread exists: afterwards only it reads the back end's records.
+    TakeBackBufferFromBackend();
     m_Worker->Startup(backend, m_Threaded);
     // The device's first hand-over: to this thread and back to the render thread.
     AcquireDeviceOnThisThread();
@@ -262,9 +311,7 @@ GfxDeviceClient::~GfxDeviceClient()
         ReleaseBaseResources();
     }
     StopWorker();
-    // The back-buffer records are the back end's.
-    m_BackBufferColor = nullptr;
-    m_BackBufferDepth = nullptr;
+    TARVO_DELETE(m_Declarations, kMemGfxDevice);
     for (std::map<std::string, void*>* map : {&m_BlendStates, &m_DepthStates, &m_StencilStates, &m_RasterStates})
         for (auto& entry : *map)
             TARVO_FREE(kMemGfxDevice, entry.second);
@@ -335,6 +382,9 @@ void GfxDeviceClient::SetCpuFenceCounterForTests(uint32_t value)
 
 void GfxDeviceClient::ClearCustom(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
+    if (m_Stats.timingActive)
+        SetActiveSurfaceStates(1, (clearFlags & kGfxClearColor) != 0,
+                               (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
     if (InLocalPart())
         return;
     if (!m_Record)
@@ -567,14 +617,30 @@ void GfxDeviceClient::DestroySubProgramCustom(Pallastre::SubProgram* subProgram)
 
 // ---- buffers ----
 
+struct GfxBufferUpdateRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    const void* reference; // the caller's data, which it keeps while it waits; null: a block follows
+};
+
 void GfxDeviceClient::UpdateBufferCustom(GfxBuffer* buffer, const void* data)
 {
     if (!m_Record || buffer == nullptr)
         return m_Backend->UpdateBuffer(buffer, data);
     const uint64_t size = data != nullptr ? buffer->desc.size : 0;
+    // A block larger than the ring keeps this thread writing until the render thread has read
+    // nearly all of it anyway: the render thread reads the caller's memory itself while this thread
+    // waits, one copy instead of three (into the ring, out of it, into the buffer).
+    const bool byReference = size > 2ull * m_Stream->GetHalfCapacity();
     WriteCommandId(GfxCommandIdOf(kGfxOp_UpdateBuffer));
-    GfxWriteItem<GfxBuffer*>(*m_Stream, buffer);
-    GfxWriteItem<uint64_t>(*m_Stream, size);
+    GfxWriteItem(*m_Stream, GfxBufferUpdateRecord{buffer, size, byReference ? data : nullptr});
+    if (byReference)
+    {
+        Publish();
+        m_Worker->WaitForCompletion();
+        return;
+    }
     WriteDataBlock(data, size);
 }
 
@@ -652,7 +718,7 @@ void GfxDeviceClient::DrawBuffersCustom(GfxBuffer* indexBuffer, GfxBuffer* const
         return;
     if (!m_Record)
         return m_Backend->DrawBuffers(indexBuffer, vertexBuffers, strides, streamCount, ranges, rangeCount,
-                                      declaration);
+                                      GfxResolveDeclaration(*m_Backend, declaration));
     if (streamCount < 0 || streamCount > kGfxMaxCommandListCount || rangeCount < 0)
     {
         ErrorString("DrawBuffers: stream or draw count out of range; nothing drawn");
@@ -684,17 +750,47 @@ RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurfaceCustom(int index
     return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveTargets.color[index] : nullptr;
 }
 
+void GfxResolveRenderTargets(GfxDevice& backend, RenderTargetSetup& setup)
+{
+    for (RenderSurfaceBase*& color : setup.color)
+    {
+        RenderSurfaceBase* real = GfxClientSurfaceBackend(color);
+        color = real != nullptr ? real : (color != nullptr ? backend.GetBackBufferColorSurface() : nullptr);
+    }
+    RenderSurfaceBase* depth = GfxClientSurfaceBackend(setup.depth);
+    setup.depth = depth != nullptr ? depth : (setup.depth != nullptr ? backend.GetBackBufferDepthSurface() : nullptr);
+}
+
 void GfxDeviceClient::SetRenderTargetsImplCustom(const RenderTargetSetup& setup)
 {
+    // Surfaces that leave the active list holding content are marked while frames are timed.
+    if (m_Stats.timingActive)
+    {
+        for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        {
+            RenderSurfaceBase* old = m_ActiveTargets.color[i];
+            if (old != nullptr && GetSurfaceState(old) != 0 && (i >= setup.colorCount || setup.color[i] != old))
+                SetSurfaceState(old, 3);
+        }
+        if (m_ActiveTargets.depth != nullptr && setup.depth != m_ActiveTargets.depth &&
+            GetSurfaceState(m_ActiveTargets.depth) != 0)
+            SetSurfaceState(m_ActiveTargets.depth, 3);
+    }
     const RenderSurfaceBase* color = setup.color[0];
     if (color != nullptr && setup.depth != nullptr && !color->backBuffer &&
         (color->width != setup.depth->width || color->height != setup.depth->height))
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     m_ActiveTargets = setup;
+    for (int i = std::max(setup.colorCount, 0); i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveTargets.color[i] = nullptr;
     if (InLocalPart())
         return;
     if (!m_Record)
-        return m_Backend->SetRenderTargetsImpl(setup);
+    {
+        RenderTargetSetup real = setup;
+        GfxResolveRenderTargets(*m_Backend, real);
+        return m_Backend->SetRenderTargets(real);
+    }
     WriteCommandId(GfxCommandIdOf(kGfxOp_SetRenderTargetsImpl));
     GfxWriteItem(*m_Stream, setup);
     Publish();
@@ -812,8 +908,13 @@ void GfxDeviceClient::EndFrameCustom()
         return;
     SetInsideFrame(false);
     if (!m_Record)
-        return m_Backend->EndFrame();
-    WriteCommandId(GfxCommandIdOf(kGfxOp_EndFrame));
+        m_Backend->EndFrame();
+    else
+        WriteCommandId(GfxCommandIdOf(kGfxOp_EndFrame));
+    // With graphics jobs, declarations are committed where the jobs are synchronised.
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || !settings->graphicsJobs)
+        CommitVertexDeclarationsCustom();
 }
 
 struct GfxPresentRecord
@@ -825,6 +926,8 @@ struct GfxPresentRecord
 
 void GfxDeviceClient::PresentFrameWithTargetCustom(int target)
 {
+    SetSurfaceState(m_BackBufferColor, 0);
+    SetSurfaceState(m_BackBufferDepth, 0);
     if (!m_Record)
         return target < 0 ? m_Backend->PresentFrame() : m_Backend->PresentFrameWithTarget(target);
     const bool wasPending = m_PresentPending;
@@ -876,7 +979,12 @@ void GfxDeviceClient::AcquireDeviceOnThisThreadCustom()
 
 void GfxDeviceClient::ReleaseDeviceFromThisThreadCustom()
 {
-    if (--m_AcquireCount > 0 || !m_Threaded)
+    if (--m_AcquireCount > 0)
+        return;
+    // The holder may have rebuilt the back buffer (a display surface): the client's records take
+    // it over while this thread still owns the back end.
+    TakeBackBufferFromBackend();
+    if (!m_Threaded)
         return;
     m_Backend->ReleaseDeviceFromThisThread();
     m_Record = true;
@@ -887,7 +995,277 @@ void GfxDeviceClient::ReleaseDeviceFromThisThreadCustom()
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBOCustom()
 {
-    // Chunks are written on this thread into staging memory and shipped through the stream as
-    // buffer writes; the render thread draws them.
-    return CreateGenericDynamicVBO(*this, GetGraphicsCaps());
+    return TARVO_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
+}
+
+// ---- render surfaces ----
+
+int GfxDeviceClient::GetSurfaceState(RenderSurfaceHandle surface)
+{
+    return surface != nullptr ? AsClientSurface(surface)->state : 0;
+}
+
+void GfxDeviceClient::SetActiveSurfaceStates(int state, bool colors, bool depth)
+{
+    if (colors)
+        for (RenderSurfaceBase* color : m_ActiveTargets.color)
+            SetSurfaceState(color, state);
+    if (depth)
+        SetSurfaceState(m_ActiveTargets.depth, state);
+}
+
+void GfxDeviceClient::MarkActiveTargetsDrawn()
+{
+    if (m_Stats.timingActive)
+        SetActiveSurfaceStates(2, true, true);
+}
+
+RenderSurfaceHandle GfxDeviceClient::AllocRenderSurfaceCustom(bool isColor)
+{
+    RenderSurfaceBase* surface = NewClientSurface(isColor);
+    if (!m_Record)
+    {
+        AsClientSurface(surface)->backend = m_Backend->AllocRenderSurface(isColor);
+        return surface;
+    }
+    Record(kGfxOp_AllocRenderSurface, surface, int32_t(isColor ? 1 : 0));
+    return surface;
+}
+
+void GfxDeviceClient::DeallocRenderSurfaceCustom(RenderSurfaceHandle surface)
+{
+    if (surface == nullptr)
+        return;
+    if (!m_Record)
+    {
+        m_Backend->DeallocRenderSurface(GfxClientSurfaceBackend(surface));
+        TARVO_FREE(kMemGfxDevice, surface);
+        return;
+    }
+    // The render thread frees both halves once it is done with the surface.
+    Record(kGfxOp_DeallocRenderSurface, surface);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDescCustom(RenderSurfaceHandle destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr)
+        return;
+    std::memcpy(destination, source, sizeof(RenderSurfaceBase));
+    AsClientSurface(destination)->state = reinterpret_cast<const ClientRenderSurface*>(source)->state;
+    if (!m_Record)
+        return m_Backend->CopyRenderSurfaceDesc(GfxClientSurfaceBackend(destination), GfxClientSurfaceBackend(source));
+    Record(kGfxOp_CopyRenderSurfaceDesc, destination, source);
+}
+
+// Storage commands carry the description as it is now: the client may change its record (a
+// discard's load action) before the render thread gets to the command.
+struct GfxSurfaceStorageRecord
+{
+    RenderSurfaceBase* surface;
+    RenderSurfaceBase desc;
+    int32_t argument;
+};
+
+bool GfxDeviceClient::CreateColorSurfaceStorageCustom(RenderSurfaceHandle surface, int format)
+{
+    if (surface == nullptr)
+        return false;
+    if (!m_Record)
+    {
+        RenderSurfaceBase* real = GfxClientSurfaceBackend(surface);
+        std::memcpy(real, surface, sizeof(RenderSurfaceBase));
+        return m_Backend->CreateColorSurfaceStorage(real, format);
+    }
+    Record(kGfxOp_CreateColorSurfaceStorage, GfxSurfaceStorageRecord{surface, *surface, format});
+    return true;
+}
+
+bool GfxDeviceClient::CreateDepthSurfaceStorageCustom(RenderSurfaceHandle surface, int depthFormat)
+{
+    if (surface == nullptr)
+        return false;
+    if (!m_Record)
+    {
+        RenderSurfaceBase* real = GfxClientSurfaceBackend(surface);
+        std::memcpy(real, surface, sizeof(RenderSurfaceBase));
+        return m_Backend->CreateDepthSurfaceStorage(real, depthFormat);
+    }
+    Record(kGfxOp_CreateDepthSurfaceStorage, GfxSurfaceStorageRecord{surface, *surface, depthFormat});
+    return true;
+}
+
+void GfxDeviceClient::AliasRenderSurfaceStorageCustom(RenderSurfaceHandle surface, TextureID source)
+{
+    if (surface == nullptr)
+        return;
+    if (!m_Record)
+    {
+        RenderSurfaceBase* real = GfxClientSurfaceBackend(surface);
+        std::memcpy(real, surface, sizeof(RenderSurfaceBase));
+        return m_Backend->AliasRenderSurfaceStorage(real, source);
+    }
+    Record(kGfxOp_AliasRenderSurfaceStorage, GfxSurfaceStorageRecord{surface, *surface, source.m_ID});
+}
+
+void GfxDeviceClient::DiscardContentsCustom(RenderSurfaceHandle surface)
+{
+    if (surface == nullptr)
+        return;
+    AsClientSurface(surface)->state = 0;
+    surface->loadAction = kSurfaceLoadDontCare;
+    if (!m_Record)
+        return m_Backend->DiscardContents(GfxClientSurfaceBackend(surface));
+    Record(kGfxOp_DiscardContents, surface);
+}
+
+void GfxDeviceClient::ResetSurfaceClearedFlagCustom(RenderSurfaceHandle surface)
+{
+    SetSurfaceState(surface, 0);
+    if (!m_Record)
+        return m_Backend->ResetSurfaceClearedFlag(GfxClientSurfaceBackend(surface));
+    Record(kGfxOp_ResetSurfaceClearedFlag, surface);
+}
+
+void GfxDeviceClient::ResetActiveTargetsClearedFlagCustom()
+{
+    SetActiveSurfaceStates(0, true, true);
+    if (!m_Record)
+        return m_Backend->ResetActiveTargetsClearedFlag();
+    Record(kGfxOp_ResetActiveTargetsClearedFlag);
+}
+
+void GfxDeviceClient::PrepareForDrawCustom()
+{
+    MarkActiveTargetsDrawn();
+    if (InLocalPart())
+        return;
+    if (!m_Record)
+        return m_Backend->PrepareForDraw();
+    Record(kGfxOp_PrepareForDraw);
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurfaceCustom(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (!m_Record)
+        m_Backend->SetBackBufferColorDepthSurface(GfxClientSurfaceBackend(color), GfxClientSurfaceBackend(depth));
+    else
+    {
+        Record(kGfxOp_SetBackBufferColorDepthSurface, color, depth);
+        Publish();
+    }
+    // The client's records take the descriptions; their back-end half stays the back end's back
+    // buffer, which the back end fills from the same surfaces.
+    for (auto [own, from] : {std::pair{m_BackBufferColor, color}, std::pair{m_BackBufferDepth, depth}})
+    {
+        if (from == nullptr || from == own)
+            continue;
+        const uint8_t isColor = own->colorSurface;
+        std::memcpy(own, from, sizeof(RenderSurfaceBase));
+        own->colorSurface = isColor;
+        own->backBuffer = 1;
+    }
+}
+
+void GfxDeviceClient::TakeBackBufferFromBackend()
+{
+    for (RenderSurfaceHandle own : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        RenderSurfaceBase* real =
+            own->colorSurface ? m_Backend->GetBackBufferColorSurface() : m_Backend->GetBackBufferDepthSurface();
+        __atomic_store_n(&AsClientSurface(own)->backend, real, __ATOMIC_RELEASE);
+        if (real == nullptr)
+            continue;
+        const uint8_t isColor = own->colorSurface;
+        std::memcpy(own, real, sizeof(RenderSurfaceBase));
+        own->colorSurface = isColor;
+        own->backBuffer = 1;
+    }
+}
+
+void GfxDeviceClient::RecreateBackBufferCustom(int argument)
+{
+    if (!m_Record)
+        m_Backend->RecreateBackBuffer(argument);
+    else
+    {
+        auto body = [argument](GfxDevice& backend) { backend.RecreateBackBuffer(argument); };
+        WaitingCallOf<decltype(body)> call(body);
+        RunWaiting(GfxCommandIdOf(kGfxOp_RecreateBackBuffer), call);
+    }
+    // The render thread waits for the next command: the back end's records hold still.
+    TakeBackBufferFromBackend();
+}
+
+// ---- frame statistics ----
+
+void GfxDeviceClient::ResetFrameStatsCustom()
+{
+    ResetMainThreadStats(m_Stats);
+    m_Stats.timingTotal = 0.0f;
+    if (!m_Record)
+        return m_Backend->ResetFrameStats();
+    Record(kGfxOp_ResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStatsTimingCustom()
+{
+    SetSurfaceState(m_BackBufferColor, 0);
+    SetSurfaceState(m_BackBufferDepth, 0);
+    BeginStatsTiming(m_Stats);
+    if (!m_Record)
+        return m_Backend->BeginFrameStatsTiming();
+    // Time spent waiting for room in the ring is the render thread's, not this thread's.
+    m_Stream->ResetWriterWaitTime();
+    Record(kGfxOp_BeginFrameStatsTiming);
+}
+
+void GfxDeviceClient::EndFrameStatsTimingCustom()
+{
+    EndStatsTiming(m_Stats);
+    if (!m_Record)
+        return m_Backend->EndFrameStatsTiming();
+    m_Stats.timingTotal = std::max(0.0f, m_Stats.timingTotal - static_cast<float>(m_Stream->GetWriterWaitTime()));
+    Record(kGfxOp_EndFrameStatsTiming);
+}
+
+void GfxDeviceClient::SaveFrameStatsCustom()
+{
+    CopyMainThreadStats(m_SavedStats, m_Stats);
+    m_SavedStats.timingTotal = m_Stats.timingTotal;
+    if (!m_Record)
+        return m_Backend->SaveFrameStats();
+    Record(kGfxOp_SaveFrameStats);
+}
+
+void GfxDeviceClient::RestoreFrameStatsCustom()
+{
+    CopyMainThreadStats(m_Stats, m_SavedStats);
+    m_Stats.timingTotal = m_SavedStats.timingTotal;
+    if (!m_Record)
+        return m_Backend->RestoreFrameStats();
+    Record(kGfxOp_RestoreFrameStats);
+}
+
+void GfxDeviceClient::SynchronizeFrameStatsCustom()
+{
+    if (!m_Threaded)
+    {
+        m_Stats.renderThread = m_Backend->GetFrameStats().renderThread;
+        return;
+    }
+    // What the render thread published at the last synchronisation; this one asks for the next.
+    m_Worker->CopyStats(m_Stats);
+    Record(kGfxOp_SynchronizeFrameStats);
+}
+
+// ---- vertex declarations ----
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclarationCustom(const VertexChannelLayout& layout)
+{
+    return m_Declarations->GetVertexDeclaration(layout);
+}
+
+void GfxDeviceClient::CommitVertexDeclarationsCustom()
+{
+    m_Declarations->CommitPending();
 }

@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientPolicy.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
 
 #include <cstdint>
 #include <map>
@@ -28,15 +31,64 @@ template <class Desc, class State> struct GfxClientStateRecord
     State* backend;
 };
 
-// Client state records become the back end's objects; everything else passes unchanged.
-template <class T> inline T&& GfxResolveArg(T&& value)
+// A render surface as the client hands it out. Engine code reads only the description; the back
+// end's record is made by the render thread when it replays the allocation, so the two threads
+// never share a surface record (the client keeps its own back-buffer records too).
+struct ClientRenderSurface
+{
+    RenderSurfaceBase desc; // first: a proxy is a RenderSurfaceHandle
+    RenderSurfaceBase* backend;
+    // 0 none, 1 cleared, 2 drawn into, 3 unbound while holding content (kept while frame
+    // statistics are timed).
+    int32_t state;
+    int32_t padding;
+};
+static_assert(sizeof(ClientRenderSurface) == 48, "client surface record layout");
+
+// The back-end record of a client surface: written by the render thread at the allocation's replay
+// (or by the thread holding the device), read by whichever thread replays a later command.
+inline RenderSurfaceBase* GfxClientSurfaceBackend(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr
+               ? __atomic_load_n(&reinterpret_cast<const ClientRenderSurface*>(surface)->backend, __ATOMIC_ACQUIRE)
+               : nullptr;
+}
+
+// A render-target setup of client surfaces made one of the back end's: each surface becomes its
+// back-end record, a missing one (or one without a record) the back end's back buffer.
+void GfxResolveRenderTargets(GfxDevice& backend, RenderTargetSetup& setup);
+
+// A vertex declaration as the client hands it out: the layout, and the back end's declaration,
+// made from it by the thread that first draws with it on the back end.
+struct ThreadedVertexDeclaration
+{
+    VertexDeclaration* backend;
+    VertexChannelLayout layout;
+};
+VertexDeclaration* GfxResolveDeclaration(GfxDevice& backend, VertexDeclaration* declaration);
+
+// Client objects become the back end's objects; everything else passes unchanged. Used on both
+// sides: by the client when it calls the back end itself, by the render thread when it replays.
+template <class T> inline T&& GfxResolveArg(GfxDevice&, T&& value)
 {
     return static_cast<T&&>(value);
 }
-const GfxBlendState* GfxResolveArg(const GfxBlendState* state);
-const GfxDepthState* GfxResolveArg(const GfxDepthState* state);
-const GfxStencilState* GfxResolveArg(const GfxStencilState* state);
-const GfxRasterState* GfxResolveArg(const GfxRasterState* state);
+const GfxBlendState* GfxResolveArg(GfxDevice&, const GfxBlendState* state);
+const GfxDepthState* GfxResolveArg(GfxDevice&, const GfxDepthState* state);
+const GfxStencilState* GfxResolveArg(GfxDevice&, const GfxStencilState* state);
+const GfxRasterState* GfxResolveArg(GfxDevice&, const GfxRasterState* state);
+inline RenderSurfaceBase* GfxResolveArg(GfxDevice&, RenderSurfaceBase* surface)
+{
+    return GfxClientSurfaceBackend(surface);
+}
+inline const RenderSurfaceBase* GfxResolveArg(GfxDevice&, const RenderSurfaceBase* surface)
+{
+    return GfxClientSurfaceBackend(surface);
+}
+inline VertexDeclaration* GfxResolveArg(GfxDevice& backend, VertexDeclaration* declaration)
+{
+    return GfxResolveDeclaration(backend, declaration);
+}
 
 #define TARVO_GFX_CLIENT_DECLARE_OP(kind, ret, name, params, args, fallback) ret name params override;
 
@@ -156,6 +208,52 @@ class GfxDeviceClient : public GfxDevice
     DynamicVBO* CreateDynamicVBOCustom();
     void SetRenderTargetsImplCustom(const RenderTargetSetup& setup);
 
+    // Render surfaces (ClientRenderSurface proxies).
+    RenderSurfaceHandle AllocRenderSurfaceCustom(bool isColor);
+    void DeallocRenderSurfaceCustom(RenderSurfaceHandle surface);
+    void CopyRenderSurfaceDescCustom(RenderSurfaceHandle destination, const RenderSurfaceBase* source);
+    bool CreateColorSurfaceStorageCustom(RenderSurfaceHandle surface, int format);
+    bool CreateDepthSurfaceStorageCustom(RenderSurfaceHandle surface, int depthFormat);
+    void AliasRenderSurfaceStorageCustom(RenderSurfaceHandle surface, TextureID source);
+    void DiscardContentsCustom(RenderSurfaceHandle surface);
+    void ResetSurfaceClearedFlagCustom(RenderSurfaceHandle surface);
+    void ResetActiveTargetsClearedFlagCustom();
+    void PrepareForDrawCustom();
+    void SetBackBufferColorDepthSurfaceCustom(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+    size_t GetRenderSurfaceStructSizeCustom(bool) { return sizeof(ClientRenderSurface); }
+    RenderSurfaceHandle GetRealRenderSurfaceCustom(RenderSurfaceHandle surface)
+    {
+        return GfxClientSurfaceBackend(surface);
+    }
+    // Draws mark the active targets as drawn into while frame statistics are timed.
+    void MarkActiveTargetsDrawn();
+    // The client's back-buffer records follow the renewed back buffer.
+    void RecreateBackBufferCustom(int argument);
+    // A surface's state (ClientRenderSurface::state); 0 for null.
+    static int GetSurfaceState(RenderSurfaceHandle surface);
+
+    // Frame statistics: the client times the main thread; the render thread's counters arrive
+    // through the worker's copy at SynchronizeFrameStats.
+    void ResetFrameStatsCustom();
+    void BeginFrameStatsTimingCustom();
+    void EndFrameStatsTimingCustom();
+    void SaveFrameStatsCustom();
+    void RestoreFrameStatsCustom();
+    void SynchronizeFrameStatsCustom();
+
+    // Vertex declarations come from the client's own cache (no thread touches the back end's but
+    // the one that owns the back end).
+    VertexDeclaration* GetVertexDeclarationCustom(const VertexChannelLayout& layout);
+    void CommitVertexDeclarationsCustom();
+    ThreadedVertexDeclarationCache& GetDeclarationCache() { return *m_Declarations; }
+
+    // Writes a command: its id, then each value as one item.
+    template <class... A> void Record(GfxOperationId op, const A&... values)
+    {
+        WriteCommandId(GfxCommandIdOf(op));
+        (GfxWriteItem(*m_Stream, values), ...);
+    }
+
   private:
     struct Staging
     {
@@ -167,6 +265,9 @@ class GfxDeviceClient : public GfxDevice
     template <class Desc, class State>
     State* FindOrCreateState(std::map<std::string, void*>& map, const Desc& desc, GfxOperationId op);
     void StopWorker();
+    void SetActiveSurfaceStates(int state, bool colors, bool depth);
+    // The client's back-buffer records take the back end's (only while this thread owns it).
+    void TakeBackBufferFromBackend();
 
     uint32_t m_CreationFlags;
     GfxDeviceWorker* m_Worker = nullptr;
@@ -189,6 +290,7 @@ class GfxDeviceClient : public GfxDevice
     bool m_SRGBWrite = false;
     std::unordered_map<const GfxBuffer*, Staging> m_Staging;
     dynamic_array<uint8_t> m_ShaderScratch{kMemGfxDevice};
+    ThreadedVertexDeclarationCache* m_Declarations = nullptr;
 };
 
 // The client as GraphicsHelper sees it (null for any other device).

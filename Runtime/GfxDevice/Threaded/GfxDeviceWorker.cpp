@@ -38,7 +38,7 @@ template <auto Method, class R, class... P> struct ReplayRecorded<Method, R (Gfx
         // Braced initialisation reads the items left to right.
         std::tuple<GfxStoredArg<P>...> values{GfxReadItem<GfxStoredArg<P>>(stream)...};
         GfxDevice& backend = worker.GetBackend();
-        std::apply([&](auto&... v) { (backend.*Method)(GfxResolveArg(v)...); }, values);
+        std::apply([&](auto&... v) { (backend.*Method)(GfxResolveArg(backend, v)...); }, values);
     }
 };
 
@@ -143,12 +143,25 @@ void ReplaySetShaders(GfxDeviceWorker& w)
     backend.ClearTransformDirtyFlags();
 }
 
+struct BufferUpdateRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    const void* reference;
+};
+
 void ReplayUpdateBuffer(GfxDeviceWorker& w)
 {
-    GfxBuffer* buffer = GfxReadItem<GfxBuffer*>(w.GetStream());
-    const uint64_t size = GfxReadItem<uint64_t>(w.GetStream());
-    const uint8_t* data = ReadDataBlock(w, size);
-    w.GetBackend().UpdateBuffer(buffer, data);
+    const BufferUpdateRecord r = GfxReadItem<BufferUpdateRecord>(w.GetStream());
+    if (r.reference != nullptr)
+    {
+        w.GetBackend().UpdateBuffer(r.buffer, r.reference);
+        w.GetStream().ReleaseReadData();
+        w.SignalCompletion();
+        return;
+    }
+    const uint8_t* data = ReadDataBlock(w, r.size);
+    w.GetBackend().UpdateBuffer(r.buffer, data);
 }
 
 struct BufferWriteRecord
@@ -216,14 +229,152 @@ void ReplayDrawBuffers(GfxDeviceWorker& w)
             w.Scratch(sizeof(DrawBuffersRange) * static_cast<size_t>(h.rangeCount)));
         GfxReadBytes(stream, ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(h.rangeCount));
     }
-    w.GetBackend().DrawBuffers(h.indexBuffer, streams, strides, h.streamCount, ranges, h.rangeCount, h.declaration);
+    GfxDevice& backend = w.GetBackend();
+    backend.DrawBuffers(h.indexBuffer, streams, strides, h.streamCount, ranges, h.rangeCount,
+                        GfxResolveDeclaration(backend, h.declaration));
 }
 
 void ReplaySetRenderTargets(GfxDeviceWorker& w)
 {
-    const RenderTargetSetup setup = GfxReadItem<RenderTargetSetup>(w.GetStream());
-    w.GetBackend().SetRenderTargetsImpl(setup);
+    RenderTargetSetup setup = GfxReadItem<RenderTargetSetup>(w.GetStream());
+    GfxResolveRenderTargets(w.GetBackend(), setup);
+    w.GetBackend().SetRenderTargets(setup);
     w.GetStream().ReleaseReadData();
+}
+
+// ---- render surfaces ----
+
+void ReplayAllocRenderSurface(GfxDeviceWorker& w)
+{
+    ClientRenderSurface* surface = GfxReadItem<ClientRenderSurface*>(w.GetStream());
+    const int32_t isColor = GfxReadItem<int32_t>(w.GetStream());
+    __atomic_store_n(&surface->backend, w.GetBackend().AllocRenderSurface(isColor != 0), __ATOMIC_RELEASE);
+    w.GetStream().ReleaseReadData();
+}
+
+void ReplayDeallocRenderSurface(GfxDeviceWorker& w)
+{
+    RenderSurfaceBase* surface = GfxReadItem<RenderSurfaceBase*>(w.GetStream());
+    w.GetBackend().DeallocRenderSurface(GfxClientSurfaceBackend(surface));
+    TARVO_FREE(kMemGfxDevice, surface);
+    w.GetStream().ReleaseReadData();
+}
+
+struct SurfaceStorageRecord
+{
+    RenderSurfaceBase* surface;
+    RenderSurfaceBase desc;
+    int32_t argument;
+};
+
+template <int Kind> void ReplaySurfaceStorage(GfxDeviceWorker& w)
+{
+    const SurfaceStorageRecord r = GfxReadItem<SurfaceStorageRecord>(w.GetStream());
+    RenderSurfaceBase* real = GfxClientSurfaceBackend(r.surface);
+    GfxDevice& backend = w.GetBackend();
+    if (real != nullptr)
+    {
+        std::memcpy(real, &r.desc, sizeof(RenderSurfaceBase));
+        // A failed creation is marked on the back end's record only: the client's record is the
+        // client thread's.
+        if constexpr (Kind == 0)
+        {
+            if (!backend.CreateColorSurfaceStorage(real, r.argument))
+                real->flags |= kSurfaceCreateFailed;
+        }
+        else if constexpr (Kind == 1)
+        {
+            if (!backend.CreateDepthSurfaceStorage(real, r.argument))
+                real->flags |= kSurfaceCreateFailed;
+        }
+        else
+        {
+            TextureID source;
+            source.m_ID = r.argument;
+            backend.AliasRenderSurfaceStorage(real, source);
+        }
+    }
+    w.GetStream().ReleaseReadData();
+}
+
+// ---- frame statistics ----
+
+void ReplayBeginFrameStatsTiming(GfxDeviceWorker& w)
+{
+    w.GetBackend().BeginFrameStatsTiming();
+    w.GetStream().ResetReaderWaitTime();
+}
+
+void ReplayEndFrameStatsTiming(GfxDeviceWorker& w)
+{
+    GfxDevice& backend = w.GetBackend();
+    backend.EndFrameStatsTiming();
+    // The time spent waiting for commands is not the replay's.
+    GfxDeviceStats& stats = backend.GetFrameStats();
+    stats.timingTotal = std::max(0.0f, stats.timingTotal - static_cast<float>(w.GetStream().GetReaderWaitTime()));
+}
+
+void ReplaySynchronizeFrameStats(GfxDeviceWorker& w)
+{
+    w.PublishStats(w.GetBackend().GetFrameStats());
+}
+
+// ---- dynamic vertex buffer chunks ----
+
+void ReadDataBlockInto(GfxDeviceWorker& w, void* destination, uint64_t size)
+{
+    ThreadedStreamBuffer& stream = w.GetStream();
+    if (size == 0)
+    {
+        stream.ReleaseReadData();
+        GfxReadBytes(stream, nullptr, 0);
+        return;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(destination);
+    constexpr uint64_t kPiece = 0x40000000;
+    for (uint64_t done = 0; done < size; done += kPiece)
+        stream.ReadStreamingData(bytes + done, static_cast<uint32_t>(std::min(kPiece, size - done)), 4,
+                                 GfxDataChunkSize(stream));
+}
+
+void ReplayReleaseDynamicVBOChunk(GfxDeviceWorker& w)
+{
+    const GfxDynamicChunkRelease r = GfxReadItem<GfxDynamicChunkRelease>(w.GetStream());
+    const uint64_t vertexBytes = static_cast<uint64_t>(r.stride) * r.vertexCount;
+    const uint64_t indexBytes = static_cast<uint64_t>(r.indexCount) * sizeof(uint16_t);
+    GfxDevice& backend = w.GetBackend();
+    DynamicVBO* vbo = backend.IsValidState() ? backend.GetDynamicVBO() : nullptr;
+    GfxDeviceWorker::ClientChunk& slot = w.ChunkSlot(r.chunkId);
+    slot.frame = r.frame;
+    slot.valid = vbo != nullptr && vbo->GetChunk(r.stride, r.vertexCount, r.indexCount,
+                                                 static_cast<GfxPrimitiveType>(r.topology), slot.chunk);
+    // The blocks go straight into the back end's chunk, or are read and dropped.
+    ReadDataBlockInto(w, slot.valid ? slot.chunk.vertices : w.Scratch(vertexBytes), vertexBytes);
+    if (indexBytes != 0)
+        ReadDataBlockInto(w, slot.valid ? static_cast<void*>(slot.chunk.indices) : w.Scratch(indexBytes), indexBytes);
+    if (slot.valid)
+        vbo->ReleaseChunk(slot.chunk, r.vertexCount, r.indexCount);
+}
+
+void ReplayDrawDynamicVBOChunk(GfxDeviceWorker& w)
+{
+    ThreadedStreamBuffer& stream = w.GetStream();
+    const GfxDynamicChunkDraw d = GfxReadItem<GfxDynamicChunkDraw>(stream);
+    DrawBuffersRange* ranges = nullptr;
+    if (d.rangeCount > 0)
+    {
+        ranges = reinterpret_cast<DrawBuffersRange*>(
+            w.Scratch(sizeof(DrawBuffersRange) * static_cast<size_t>(d.rangeCount)));
+        GfxReadBytes(stream, ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(d.rangeCount));
+    }
+    stream.ReleaseReadData();
+    GfxDevice& backend = w.GetBackend();
+    const GfxDeviceWorker::ClientChunk* chunk = w.FindChunk(d.chunkId, d.frame);
+    if (chunk == nullptr || !backend.IsValidState())
+        return;
+    if (DynamicVBO* vbo = backend.GetDynamicVBO())
+        vbo->DrawChunk(chunk->chunk, d.channelMask, d.layout, GfxResolveDeclaration(backend, d.declaration), ranges,
+                       d.rangeCount > 0 ? d.rangeCount : 0);
 }
 
 struct UploadRecord
@@ -353,12 +504,23 @@ struct ReplayTable
         Set(GfxCommandIdOf(kGfxOp_InsertCpuFence), &ReplayInsertCpuFence);
         Set(kGfxCommandYieldDevice, &ReplayYieldDevice);
         Set(kGfxCommandReclaimDevice, &ReplayReclaimDevice);
+        Set(GfxCommandIdOf(kGfxOp_AllocRenderSurface), &ReplayAllocRenderSurface);
+        Set(GfxCommandIdOf(kGfxOp_DeallocRenderSurface), &ReplayDeallocRenderSurface);
+        Set(GfxCommandIdOf(kGfxOp_CreateColorSurfaceStorage), &ReplaySurfaceStorage<0>);
+        Set(GfxCommandIdOf(kGfxOp_CreateDepthSurfaceStorage), &ReplaySurfaceStorage<1>);
+        Set(GfxCommandIdOf(kGfxOp_AliasRenderSurfaceStorage), &ReplaySurfaceStorage<2>);
+        Set(GfxCommandIdOf(kGfxOp_BeginFrameStatsTiming), &ReplayBeginFrameStatsTiming);
+        Set(GfxCommandIdOf(kGfxOp_EndFrameStatsTiming), &ReplayEndFrameStatsTiming);
+        Set(GfxCommandIdOf(kGfxOp_SynchronizeFrameStats), &ReplaySynchronizeFrameStats);
+        Set(kGfxCommandReleaseDynamicVBOChunk, &ReplayReleaseDynamicVBOChunk);
+        Set(kGfxCommandDrawDynamicVBOChunk, &ReplayDrawDynamicVBOChunk);
         // Answered on the client; never written.
         for (GfxOperationId op :
              {kGfxOp_GetNextCpuFence, kGfxOp_WaitOnCpuFence, kGfxOp_CreateDynamicVBO, kGfxOp_BeginBufferWrite,
               kGfxOp_GetViewport, kGfxOp_GetScissorRect, kGfxOp_IsScissorEnabled, kGfxOp_IsShaderActive,
               kGfxOp_GetSRGBWrite, kGfxOp_GetWireframe, kGfxOp_GetActiveRenderColorSurface,
-              kGfxOp_GetActiveRenderDepthSurface, kGfxOp_GetActiveRenderTargetCount})
+              kGfxOp_GetActiveRenderDepthSurface, kGfxOp_GetActiveRenderTargetCount, kGfxOp_GetRenderSurfaceStructSize,
+              kGfxOp_GetRealRenderSurface, kGfxOp_GetVertexDeclaration, kGfxOp_CommitVertexDeclarations})
             Set(GfxCommandIdOf(op), nullptr);
     }
 };
@@ -370,7 +532,8 @@ const ReplayTable& GetReplayTable()
 }
 } // namespace
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream), m_Scratch(kMemGfxThread)
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream)
+    : m_Stream(stream), m_Scratch(kMemGfxThread), m_Chunks(kMemGfxThread)
 {
     CreateDispatchSemaphore(&m_PresentSemaphore);
     CreateDispatchSemaphore(&m_FenceSemaphore);
@@ -445,6 +608,38 @@ bool GfxDeviceWorker::RunCommand()
     func(*this);
     m_LastCommand = id;
     return true;
+}
+
+void GfxDeviceWorker::PublishStats(const GfxDeviceStats& stats)
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    m_Stats.renderThread = stats.renderThread;
+}
+
+void GfxDeviceWorker::CopyStats(GfxDeviceStats& destination)
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    destination.renderThread = m_Stats.renderThread;
+}
+
+GfxDeviceWorker::ClientChunk& GfxDeviceWorker::ChunkSlot(int32_t id)
+{
+    if (id < 0)
+    {
+        m_DroppedChunk = ClientChunk{};
+        return m_DroppedChunk;
+    }
+    if (m_Chunks.size() <= static_cast<size_t>(id))
+        m_Chunks.resize_initialized(static_cast<size_t>(id) + 1, ClientChunk{});
+    return m_Chunks[static_cast<size_t>(id)];
+}
+
+const GfxDeviceWorker::ClientChunk* GfxDeviceWorker::FindChunk(int32_t id, uint32_t frame) const
+{
+    if (id < 0 || static_cast<size_t>(id) >= m_Chunks.size())
+        return nullptr;
+    const ClientChunk& chunk = m_Chunks[static_cast<size_t>(id)];
+    return chunk.valid && chunk.frame == frame ? &chunk : nullptr;
 }
 
 uint8_t* GfxDeviceWorker::Scratch(size_t size)

@@ -3,8 +3,11 @@
 // client records and replays every command of the stream in order. An id it does not know is
 // reported and ends the process at once: nothing after it could be read in step.
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +49,21 @@ class GfxDeviceWorker
     // Scratch memory for blocks read from the stream (render thread only).
     uint8_t* Scratch(size_t size);
 
+    // Frame statistics: the render thread publishes the back end's at SynchronizeFrameStats; the
+    // client copies the render-thread counters out. Both under the statistics mutex.
+    void PublishStats(const GfxDeviceStats& stats);
+    void CopyStats(GfxDeviceStats& destination);
+
+    // The back end's chunk for each released chunk of the client's frame (render thread only).
+    struct ClientChunk
+    {
+        uint32_t frame;
+        bool valid;
+        DynamicVBOChunk chunk;
+    };
+    ClientChunk& ChunkSlot(int32_t id);
+    const ClientChunk* FindChunk(int32_t id, uint32_t frame) const;
+
     // Logs "Gfx command not handled: %d (Last command: %d)" and ends the process.
     [[noreturn]] void ReportUnhandledCommand(uint32_t id);
 
@@ -63,4 +81,8 @@ class GfxDeviceWorker
     PlatformSemaphore m_CompletionSemaphore;
     std::atomic<uint32_t> m_ExecutedFence{0};
     dynamic_array<uint8_t> m_Scratch;
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_Stats;
+    dynamic_array<ClientChunk> m_Chunks;
+    ClientChunk m_DroppedChunk = {};
 };

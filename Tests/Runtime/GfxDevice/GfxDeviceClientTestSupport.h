@@ -4,6 +4,7 @@
 // the client and a direct run can be compared call for call.
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include <atomic>
@@ -149,4 +150,23 @@ class GfxDeviceArgLog : public GfxDeviceRecording
     std::vector<std::string> m_Lines;
     std::atomic<bool> m_Logging{true};
     std::vector<std::string>* m_LinesAtDestruction = nullptr;
+};
+
+// A client around a logging back end, made the way device creation makes one.
+struct ClientFixture
+{
+    ClientFixture(bool threaded, uint32_t ringSize, GfxDeviceArgLog* backend = nullptr)
+    {
+        log = backend != nullptr ? backend : TARVO_NEW(GfxDeviceArgLog, kMemGfxDevice)(kMemGfxDevice);
+        client = TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded, ringSize, threaded ? kGfxCreateThreaded : 0);
+        client->StartWithBackend(log);
+        log->ClearLines();
+    }
+    ~ClientFixture()
+    {
+        if (client != nullptr)
+            TARVO_DELETE(client, kMemGfxDevice);
+    }
+    GfxDeviceClient* client;
+    GfxDeviceArgLog* log;
 };

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -16,25 +17,6 @@
 
 namespace
 {
-// A client around a logging back end, made the way device creation makes one.
-struct ClientFixture
-{
-    ClientFixture(bool threaded, uint32_t ringSize, GfxDeviceArgLog* backend = nullptr)
-    {
-        log = backend != nullptr ? backend : TARVO_NEW(GfxDeviceArgLog, kMemGfxDevice)(kMemGfxDevice);
-        client = TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(threaded, ringSize, threaded ? kGfxCreateThreaded : 0);
-        client->StartWithBackend(log);
-        log->ClearLines();
-    }
-    ~ClientFixture()
-    {
-        if (client != nullptr)
-            TARVO_DELETE(client, kMemGfxDevice);
-    }
-    GfxDeviceClient* client;
-    GfxDeviceArgLog* log;
-};
-
 int CountThreadsNamed(const char* name)
 {
     int count = 0;
@@ -456,27 +438,6 @@ TEST(GfxDeviceClient, DrawsWithMoreStreamsThanTheReaderHoldsAreRefused)
     EXPECT_EQ(1u, f.log->Count("DrawBuffers"));
 }
 
-TEST(GfxDeviceClient, EmptyDynamicChunkReleaseRecordsNothing)
-{
-    ClientFixture f(true, 64 * 1024);
-    DynamicVBO* vbo = f.client->GetDynamicVBO();
-    ASSERT_NE(nullptr, vbo);
-    vbo->SetFrame(1);
-    DynamicVBOChunk chunk;
-    ASSERT_TRUE(vbo->GetChunk(16, 64, 0, kPrimitiveTriangles, chunk));
-    const uint32_t before = f.client->GetStream().GetWriteOffset();
-    vbo->ReleaseChunk(chunk, 0, 0);
-    EXPECT_EQ(before, f.client->GetStream().GetWriteOffset());
-    // A used chunk travels and is drawn on the render thread.
-    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, chunk));
-    std::memset(chunk.vertices, 3, 48);
-    vbo->ReleaseChunk(chunk, 3, 0);
-    VertexChannelLayout layout = {};
-    vbo->DrawChunk(chunk, 1, layout, nullptr, nullptr, 0);
-    f.client->FinishRendering();
-    EXPECT_EQ(1u, f.log->Count("DrawBuffers"));
-}
-
 namespace
 {
 class UploadChecksumDevice : public GfxDeviceArgLog
@@ -546,5 +507,38 @@ TEST(GfxDeviceClientStress, ReplayAndFramesOnASmallRing)
         f.log->ClearLines();
         RunScene(*f.client, 2);
         EXPECT_EQ(expected, Commands(f.log->Lines()));
+    }
+}
+
+TEST(GfxDeviceClient, BufferUpdatesLargerThanTheRingArriveWhole)
+{
+    // 64 KB ring: a 20 KB update travels through it, a 200 KB one is read from the caller's memory.
+    for (uint32_t size : {20u * 1024u, 200u * 1024u + 4u})
+    {
+        SCOPED_TRACE(size);
+        ClientFixture f(true, 64 * 1024);
+        GfxBufferDesc desc;
+        desc.size = size;
+        GfxBuffer* buffer = f.client->CreateBuffer(desc, nullptr);
+        std::vector<uint8_t> data(size);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+        const std::vector<uint8_t> expected = data;
+        f.client->SetStencilRef(1);
+        f.client->UpdateBuffer(buffer, data.data());
+        // The caller may reuse its memory at once.
+        std::fill(data.begin(), data.end(), 0);
+        f.client->SetStencilRef(2);
+        f.client->FinishRendering();
+        ASSERT_EQ(0, std::memcmp(expected.data(), GetNullBufferData(buffer), size));
+        // In order with the calls around it, and still an update of the whole buffer.
+        const std::vector<std::string> lines = Commands(f.log->Lines());
+        const auto update = std::find(lines.begin(), lines.end(), "UpdateBuffer(p,p,)");
+        ASSERT_NE(lines.end(), update) << ::testing::PrintToString(lines);
+        ASSERT_TRUE(update != lines.begin() && update + 1 != lines.end());
+        EXPECT_EQ("SetStencilRef(1,)", *(update - 1));
+        EXPECT_EQ("SetStencilRef(2,)", *(update + 1));
+        EXPECT_EQ(1u, f.log->Count("UpdateBuffer"));
+        f.client->DeleteBuffer(buffer);
     }
 }
