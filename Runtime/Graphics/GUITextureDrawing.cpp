@@ -117,8 +117,11 @@ uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& scre
         for (int c = 0; c < 3; ++c)
         {
             const uint16_t i = static_cast<uint16_t>(4 * r + c);
-            const uint16_t cell[6] = {i, static_cast<uint16_t>(i + 4), static_cast<uint16_t>(i + 1),
-                                      static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 4),
+            const uint16_t cell[6] = {i,
+                                      static_cast<uint16_t>(i + 4),
+                                      static_cast<uint16_t>(i + 1),
+                                      static_cast<uint16_t>(i + 1),
+                                      static_cast<uint16_t>(i + 4),
                                       static_cast<uint16_t>(i + 5)};
             std::memcpy(indices + n, cell, sizeof(cell));
             n += 6;
@@ -143,9 +146,8 @@ void ForgetGUITextureMaterial()
     g_GUITextureMaterialID = 0;
 }
 
-void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder,
-                    int rightBorder, int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale,
-                    Material* material, int pass)
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale, Material* material, int pass)
 {
     Material* guiMaterial = GetGUITextureMaterial();
     if (texture == nullptr)
@@ -167,9 +169,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     if (vbo == nullptr ||
         !vbo->GetChunk(sizeof(GUITextureVertex), vertexCount, indexCapacity, kPrimitiveTriangles, chunk))
         return;
-    const uint32_t indexCount =
-        WriteGeometry(static_cast<GUITextureVertex*>(chunk.vertices), chunk.indices, screenRect, sourceRect, border,
-                      color, borderScale, tw, th, uScale, vScale);
+    const uint32_t indexCount = WriteGeometry(static_cast<GUITextureVertex*>(chunk.vertices), chunk.indices, screenRect,
+                                              sourceRect, border, color, borderScale, tw, th, uScale, vScale);
     vbo->ReleaseChunk(chunk, vertexCount, indexCount);
 
     if (material == nullptr && guiMaterial == nullptr)

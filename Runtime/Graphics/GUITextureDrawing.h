@@ -14,9 +14,9 @@ class Texture;
 // `sourceRect` in texture space (0..1); borders in pixels, `borderScale` texture pixels per border
 // pixel; a null material is the GUI texture material; pass -1 draws every pass. A null texture
 // logs "DrawGUITexture: texture is null"; a pass not below the pass count logs and draws nothing.
-void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder,
-                    int rightBorder, int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale,
-                    Material* material, int pass);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale, Material* material,
+                    int pass);
 
 // Made on first use from "Hidden/Internal-GUITexture" (hide flags 61), again when destroyed; the
 // render texture's class clean-up forgets it.

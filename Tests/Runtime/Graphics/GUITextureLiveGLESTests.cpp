@@ -123,8 +123,8 @@ TEST_F(GUITextureLiveTest, TheTextureLandsUprightAndItsSourceRectangleIsHonoured
 
     // The right column only, over the left half of the screen; half the colour halves the texels.
     ClearAll(0, 0, 0);
-    DrawGUITexture(Rectf{0, 0, 32, 64}, texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 0, 0, 0, 0,
-                   ColorRGBA32(64, 64, 64, 64), 1.0f, material, 0);
+    DrawGUITexture(Rectf{0, 0, 32, 64}, texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 0, 0, 0, 0, ColorRGBA32(64, 64, 64, 64),
+                   1.0f, material, 0);
     ExpectNear(Pixel(16, 16), LivePixel{0, 128, 0}, "source column 1, bottom");
     ExpectNear(Pixel(16, 48), LivePixel{128, 128, 128}, "source column 1, top");
     ExpectNear(Pixel(48, 32), LivePixel{0, 0, 0}, "outside the rectangle");
@@ -172,7 +172,8 @@ TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)
     {
         ConsoleCapture console;
         DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, 1);
-        EXPECT_TRUE(console.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material=Test/GUITexture, npasses=1"))
+        EXPECT_TRUE(
+            console.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material=Test/GUITexture, npasses=1"))
             << console.Text();
     }
     ExpectNear(Pixel(32, 32), LivePixel{0, 0, 255}, "nothing drawn");
