@@ -1,6 +1,6 @@
 #pragma once
 // The managed immediate drawing: GL (begin, vertices and texture coordinates, end with the pass the
-// last Material.SetPass applied; three matrix stacks; clears) and Graphics (a mesh drawn now).
+// last Material.SetPass applied; three matrix stacks; clears) and Graphics (a mesh or a texture drawn now).
 // Static classes over internal calls (Graphics.api).
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Material.h"
@@ -11,6 +11,30 @@ namespace TarvoEngine
 {
 class GL;
 class Graphics;
+
+// 72 bytes: what Graphics.DrawTexture hands the engine, by reference. Texture drawing starts from
+// an all-zero record.
+struct Internal_DrawTextureArguments
+{
+    QV_STRUCT(Internal_DrawTextureArguments)
+    Rect screenRect;
+    Rect sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    Color32 color;
+    int32_t pass;
+    qv::Ref<Texture> texture;
+    qv::Ref<Material> mat;
+};
+static_assert(sizeof(Internal_DrawTextureArguments) == 72);
+
+// The record of the ten-argument DrawTexture: the colour as Color32 (clamped, times 255, truncated).
+Internal_DrawTextureArguments MakeDrawTextureArguments(Rect screenRect, qv::Ref<Texture> texture, Rect sourceRect,
+                                                       int32_t leftBorder, int32_t rightBorder, int32_t topBorder,
+                                                       int32_t bottomBorder, Color color, qv::Ref<Material> mat,
+                                                       int32_t pass);
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Graphics.api.h"

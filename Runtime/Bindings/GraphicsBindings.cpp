@@ -1,11 +1,12 @@
 // The natives of GL and Graphics: the device's immediate mode with the channels of the last
-// SetPass, the matrix stacks, clears, and a mesh drawn now.
+// SetPass, the matrix stacks, clears, a mesh and a texture drawn now.
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -135,6 +136,16 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(qv::Ref<TarvoEngine::Mesh> mes
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return 1023;
+}
+
+// Null or destroyed texture and material pass as none (the native reports the texture).
+void Graphics_Internal_DrawTexture(TarvoEngine::Internal_DrawTextureArguments& args)
+{
+    const auto rect = [](const TarvoEngine::Rect& r) { return Rectf{r.m_XMin, r.m_YMin, r.m_Width, r.m_Height}; };
+    DrawGUITexture(rect(args.screenRect), NativeArgumentOrNull<Texture>(args.texture), rect(args.sourceRect),
+                   args.leftBorder, args.rightBorder, args.topBorder, args.bottomBorder,
+                   ColorRGBA32(args.color.r, args.color.g, args.color.b, args.color.a), 1.0f,
+                   NativeArgumentOrNull<Material>(args.mat), args.pass);
 }
 
 namespace

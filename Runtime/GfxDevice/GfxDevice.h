@@ -97,6 +97,8 @@ class GfxDevice
     // Set by devices that bind programs through prepared parameter blocks on the owning thread
     // (every threadable back end); only the client takes SetShadersMainThread.
     bool UsesParameterBlocks() const { return m_UsesParameterBlocks; }
+    // Set only by the device client; answers what a type test would, at the cost of a load.
+    bool IsDeviceClient() const { return m_IsDeviceClient; }
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_Builtins; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_Builtins; }
@@ -130,6 +132,7 @@ class GfxDevice
 
   protected:
     void SetUsesParameterBlocks(bool uses) { m_UsesParameterBlocks = uses; }
+    void MarkAsDeviceClient() { m_IsDeviceClient = true; }
     // The device that computes the device projection: the real device once one exists.
     GfxDevice& GetRealGfxDeviceOrThis();
     // Waits for the task's job and commits its buffers.
@@ -162,6 +165,7 @@ class GfxDevice
     int32_t m_MaxQueuedFrames = 0;
     int32_t m_ClientCopiedValue = 0;
     bool m_UsesParameterBlocks = false;
+    bool m_IsDeviceClient = false;
     RenderSurfaceHandle m_BackBufferColor = nullptr;
     RenderSurfaceHandle m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;

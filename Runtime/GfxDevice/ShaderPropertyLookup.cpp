@@ -18,15 +18,21 @@ enum
     kDimensionCount = kTexDimBuffer + 1,
 };
 
-TexturePropertyValue MakeDefaultTexture(int dimension)
+// The "default TexEnvs": record d holds the default texture of dimension d (ID 0 until the texture
+// layer makes them). Made on first use, so the name is interned only once something looks.
+TextureEnvironment* DefaultTexEnvs()
 {
-    return TexturePropertyValue{0, dimension, dimension, 0, -1, -1, -1, -1};
+    static const int32_t name = FastPropertyName("default TexEnvs").index;
+    static TextureEnvironment records[kDimensionCount] = {
+        {name, 0}, {name, 1}, {name, 2}, {name, 3}, {name, 4}, {name, 5}, {name, 6}, {name, 7},
+    };
+    return records;
 }
 
-TexturePropertyValue g_DefaultTextures[kDimensionCount] = {
-    MakeDefaultTexture(0), MakeDefaultTexture(1), MakeDefaultTexture(2), MakeDefaultTexture(3),
-    MakeDefaultTexture(4), MakeDefaultTexture(5), MakeDefaultTexture(6), MakeDefaultTexture(7),
-};
+int DimensionIndex(int dimension)
+{
+    return dimension >= 0 && dimension < kDimensionCount ? dimension : kTexDimNone;
+}
 
 bool IsBuiltinID(int32_t id)
 {
@@ -188,15 +194,20 @@ const int32_t* GetBuiltinTexture(int32_t id, int dimension)
     return slot[0] != 0 && DimensionMatches(dimension, slot[1]) ? slot : nullptr;
 }
 
+const TextureEnvironment& GetDefaultTexEnv(int dimension)
+{
+    return DefaultTexEnvs()[DimensionIndex(dimension)];
+}
+
 const TexturePropertyValue& GetDefaultTextureValue(int dimension)
 {
-    return g_DefaultTextures[dimension >= 0 && dimension < kDimensionCount ? dimension : kTexDimNone];
+    return GetDefaultTexEnv(dimension).value;
 }
 
 void SetDefaultTextureID(int dimension, int32_t textureID)
 {
     if (dimension >= 0 && dimension < kDimensionCount)
-        g_DefaultTextures[dimension].textureID = textureID;
+        DefaultTexEnvs()[dimension].Set(textureID, dimension);
 }
 
 GfxTextureBinding MakeTextureBinding(const TexturePropertyValue& value, int bindingIndex, int samplerIndex)

@@ -3,6 +3,7 @@
 // context, then (for built-in IDs) the current device's built-in values, else a default. Look-ups
 // only read: any thread that owns the sheets (flat copies on the render thread and in jobs).
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureEnvironment.h"
 
 #include <cstdint>
 
@@ -76,8 +77,10 @@ float LookupFloatValue(const ShaderPropertySheet* sheet, const ShaderPropertyShe
 // else null.
 const int32_t* GetBuiltinTexture(int32_t id, int dimension);
 
-// The device's default texture of a dimension (what a missing texture property binds). The
-// texture layer registers the textures; until then their IDs are 0.
+// The device's default texture of a dimension (what a missing texture property binds): the
+// "default TexEnvs" records, one per dimension code, each holding its own dimension. The texture
+// layer registers the textures; until then their IDs are 0.
+const TextureEnvironment& GetDefaultTexEnv(int dimension);
 const TexturePropertyValue& GetDefaultTextureValue(int dimension);
 void SetDefaultTextureID(int dimension, int32_t textureID);
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -25,6 +26,7 @@ void CleanupRenderTextureClass()
 {
     CleanupRenderBufferManager();
     RenderTexture::CleanupClass();
+    ForgetGUITextureMaterial();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ImmediateDrawing.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -62,6 +63,8 @@ void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, P
 
 void SetDrawingCameraHooks(const DrawingCameraHooks& hooks)
 {
+    NoteSeamInstalled("SetDrawingCameraHooks",
+                      hooks.getWorldToCameraMatrix != nullptr && hooks.getBuiltinRenderTextures != nullptr);
     g_DrawingCameraHooks = hooks;
 }
 

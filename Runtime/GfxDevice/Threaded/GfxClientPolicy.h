@@ -137,8 +137,7 @@ enum GfxClientMode
     P(BackendQuery, kClientForward) \
     P(GetDeviceCacheKey, kClientForward) \
     P(ReservedQuery, kClientForward) \
-    P(ProcessAsyncTextureUploads, kClientLocal) \
-    P(WaitForAsyncTextureUpload, kClientLocal) \
+    P(ProcessAsyncTextureUploads, kClientRecord) \
     P(RequiresJobSynchronization, kClientForward) \
     P(EndsFrameInPlayerLoop, kClientForward) \
     P(SaveMatrixState, kClientLocal) \

@@ -260,12 +260,14 @@ TARVO_GFX_DEVICE_OPERATIONS(TARVO_GFX_CLIENT_DEFINE_OP)
 
 GfxDeviceClient* AsGfxDeviceClient(GfxDevice& device)
 {
-    return dynamic_cast<GfxDeviceClient*>(&device);
+    // Every set-pass asks: a flag, not a type test.
+    return device.IsDeviceClient() ? static_cast<GfxDeviceClient*>(&device) : nullptr;
 }
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t ringSize, uint32_t creationFlags)
     : GfxDevice(kMemGfxDevice), m_CreationFlags(creationFlags), m_Threaded(threaded), m_Record(threaded)
 {
+    MarkAsDeviceClient();
     m_Stream = TARVO_NEW(ThreadedStreamBuffer, kMemGfxThread)();
     if (threaded)
         m_Stream->Create(ThreadedStreamBuffer::kModeThreaded, ringSize, kMemGfxDevice);

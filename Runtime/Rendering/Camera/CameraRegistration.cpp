@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -68,6 +69,30 @@ bool CurrentCameraForGrabs(GrabCameraInfo& out)
     return true;
 }
 
+// Immediate drawing and command buffers see the camera being rendered.
+bool CurrentCameraWorldToCamera(Matrix4x4f& out)
+{
+    Camera* camera = RenderingCamera();
+    if (camera == nullptr)
+        return false;
+    out = camera->GetWorldToCameraMatrix();
+    return true;
+}
+
+// Type 1 the active target, 2 the camera's target (null: the back buffer); the camera keeps no
+// other built-in textures.
+bool CurrentCameraBuiltinTextures(RenderTexture* out[kBuiltinRenderTextureTypeCount])
+{
+    Camera* camera = RenderingCamera();
+    if (camera == nullptr)
+        return false;
+    for (int i = 0; i < kBuiltinRenderTextureTypeCount; ++i)
+        out[i] = nullptr;
+    out[1] = RenderTexture::GetActive(0);
+    out[2] = camera->GetCurrentTargetTexture();
+    return true;
+}
+
 Camera* CameraOf(GameObject& gameObject)
 {
     return gameObject.QueryComponent<Camera>();
@@ -91,6 +116,7 @@ void InitializeGraphicsSettingsClass()
     SetImageFilterHooks({&AddImageFilterToCamera, &RemoveImageFilterFromCamera});
     SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
     SetGrabCameraSource(&CurrentCameraForGrabs);
+    SetDrawingCameraHooks({&CurrentCameraWorldToCamera, &CurrentCameraBuiltinTextures});
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
     GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearGlobalIntermediateRenderersStep;
 }
@@ -103,6 +129,7 @@ void CleanupGraphicsSettingsClass()
         GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = nullptr;
     ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
+    SetDrawingCameraHooks({});
     SetRenderTextureCameraHooks({});
     SetImageFilterHooks({});
     ImageFilters::ForgetCopyMaterials();

@@ -677,9 +677,28 @@ void ForgetLastSetPassOf(int32_t shaderInstanceID)
         record.channelMask = -1;
 }
 
+Shader* Material::GetShaderForPass() const
+{
+    const int32_t id = m_Shader.GetInstanceID();
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    if (m_PassShader != nullptr && m_PassShaderID == id && m_PassShaderRemovals == removals)
+        return m_PassShader;
+    Shader* shader = m_Shader.Dereference();
+    if (shader == nullptr)
+    {
+        m_PassShader = nullptr;
+        return GetErrorShader();
+    }
+    // Read after the look-up: a load it caused may have removed objects.
+    m_PassShader = shader;
+    m_PassShaderID = id;
+    m_PassShaderRemovals = GetInstanceIDMapRemovalCount();
+    return shader;
+}
+
 bool Material::SetPass(int passIndex, PassContext& context, int subShaderIndex, int32_t* channelMask)
 {
-    Shader* shader = GetShader();
+    Shader* shader = GetShaderForPass();
     Pallastre::RuntimeShader* runtime = RuntimeOf(shader);
     LastSetPassRecord& last = GetLastSetPass();
     last.shaderInstanceID = shader != nullptr ? shader->GetInstanceID() : 0;
@@ -708,17 +727,26 @@ namespace
 class ScopedContextKeywords
 {
   public:
+    // Most materials have no keywords: then the context is left alone.
     ScopedContextKeywords(PassContext& context, const ShaderKeywordSet& keywords)
-        : m_Context(context), m_Saved(context.keywords)
+        : m_Context(context), m_Active(!keywords.IsEmpty())
     {
+        if (!m_Active)
+            return;
+        m_Saved = context.keywords;
         context.keywords.Or(keywords);
     }
-    ~ScopedContextKeywords() { m_Context.keywords = m_Saved; }
+    ~ScopedContextKeywords()
+    {
+        if (m_Active)
+            m_Context.keywords = m_Saved;
+    }
     ScopedContextKeywords(const ScopedContextKeywords&) = delete;
     ScopedContextKeywords& operator=(const ScopedContextKeywords&) = delete;
 
   private:
     PassContext& m_Context;
+    bool m_Active;
     ShaderKeywordSet m_Saved;
 };
 } // namespace

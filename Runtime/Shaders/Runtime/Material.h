@@ -168,6 +168,7 @@ class Material : public NamedObject
     void ParseKeywordString();
     void SetKeywordEnabled(const char* name, bool enabled);
     template <typename TransferFunction> void TransferTagsAndPasses(TransferFunction& transfer);
+    Shader* GetShaderForPass() const;
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;
@@ -178,6 +179,11 @@ class Material : public NamedObject
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedData = nullptr;
+    // SetPass's memo of the shader object: good while m_Shader keeps its ID and no object has left
+    // the registry since (main thread, like SetPass).
+    mutable Shader* m_PassShader = nullptr;
+    mutable int32_t m_PassShaderID = 0;
+    mutable uint64_t m_PassShaderRemovals = 0;
 };
 
 // Runs a pass with a shared-data snapshot (render jobs); copies the selected programs out when

@@ -74,12 +74,14 @@ bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kSh
         return false;
     // Acquire loads of the fields (release stores below) keep the second sequence read after them:
     // seeing any field a writer stored means seeing its odd sequence too.
-    bool same = m_Selection.generation.load(std::memory_order_acquire) == GetVariantGeneration();
+    uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
     for (int w = 0; w < 4; ++w)
-        same = same && m_Selection.keywords[w].load(std::memory_order_acquire) == keywords.words[w];
+        differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
+    if (differs != 0)
+        return false;
     for (int s = 0; s < kShaderProgramStageCount; ++s)
         out[s] = m_Selection.variants[s].load(std::memory_order_acquire);
-    if (same && m_Selection.sequence.load(std::memory_order_relaxed) == sequence)
+    if (m_Selection.sequence.load(std::memory_order_relaxed) == sequence)
         return true;
     ClearOutputs(out);
     return false;

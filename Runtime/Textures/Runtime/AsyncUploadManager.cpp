@@ -327,7 +327,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
             [&](TextureID id, const uint8_t* data, uint64_t size, int width, int height, int format, int levels)
         {
             device.DeleteTexture(id);
-            UploadTexture2DData(id, data, size, width, height, format, levels, request.uploadFlags,
+            UploadTexture2DData(device, id, data, size, width, height, format, levels, request.uploadFlags,
                                 static_cast<int>((request.packed >> kAsyncUsageShift) & 0xFu), colorSpace,
                                 Texture::GetMasterTextureLimit());
             apply(id, !IsPowerOfTwoTextureSize(width) || !IsPowerOfTwoTextureSize(height));
@@ -594,6 +594,9 @@ void DestroyAsyncUploadManager()
 {
     if (g_AsyncUploadManager == nullptr)
         return;
+    // A device client runs upload passes on its render thread: every recorded one ends first.
+    if (IsGfxDeviceCreated() && GetGfxDevice().IsDeviceClient())
+        GetGfxDevice().FinishRendering();
     if (GetAsyncTextureUploadHooks() == g_AsyncUploadManager)
         SetAsyncTextureUploadHooks(nullptr);
     InstallTextureLoadingHooks(false);

@@ -29,6 +29,8 @@ TextureID GetBlackTextureID();
 TextureID GetBlackCubeTextureID();
 // The default texture of a dimension code (0 empty, 1 any: the 2D default).
 TextureID GetDefaultTextureID(int dimension);
+// GetDefaultTexEnv(dimension) is the device's (Runtime/GfxDevice/ShaderPropertyLookup.h): the records these
+// textures are registered in.
 // The built-in texture of that name ("TarvoWhite", ...); null when it was not made.
 Texture* FindBuiltinTexture(const char* name);
 

@@ -206,11 +206,10 @@ MipSkip ComputeMipSkip(int limit, int format, int mipCount, int& width, int& hei
     return result;
 }
 
-void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit)
+void UploadTexture2DData(GfxDevice& device, TextureID id, const uint8_t* pixels, uint64_t size, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit)
 {
     const MipSkip skip = ComputeMipSkip(std::min(mipLimit, mipCount - 1), format, mipCount, width, height);
-    GfxDevice& device = GetGfxDevice();
     if (skip.fits && skip.skippedBytes <= size)
     {
         device.UploadTexture2D(id, kTexDim2D, pixels + skip.skippedBytes, size - skip.skippedBytes, width, height,
@@ -594,8 +593,9 @@ void Texture2D::UploadImage(TextureID id, SharedTextureData* image, uint32_t upl
         mipCount = HasMipMap() ? GetMipChainLength(m_GPUWidth, m_GPUHeight, 1) : 1;
     // Never more levels than the image holds.
     mipCount = std::clamp(mipCount, 1, std::max(1, image->GetMipCount()));
-    UploadTexture2DData(id, image->GetData(), std::min<uint64_t>(image->GetImageSize(), image->GetDataSize()),
-                        image->GetWidth(), image->GetHeight(), image->GetFormat(), mipCount, uploadFlags, m_UsageMode,
+    UploadTexture2DData(GetGfxDevice(), id, image->GetData(),
+                        std::min<uint64_t>(image->GetImageSize(), image->GetDataSize()), image->GetWidth(),
+                        image->GetHeight(), image->GetFormat(), mipCount, uploadFlags, m_UsageMode,
                         GetActiveTextureColorSpace(), GetMasterTextureLimit());
     MapTextureID(id, this);
     const bool npot = !(IsPowerOfTwoTextureSize(image->GetWidth()) && IsPowerOfTwoTextureSize(image->GetHeight()));

@@ -152,6 +152,7 @@ void FillResizedImages(const SharedTextureData& source, SharedTextureData* scale
 void PrepareStreamedTexture2D(AsyncUploadRequest& request);
 // Uploads a 2D level chain with the global mip limit (a 1 x 1 placeholder when even the smallest
 // allowed level is too large for the device). The usage code and the colour space (as the device
-// gets it: 0 unless the active colour space is linear) go with the upload.
-void UploadTexture2DData(TextureID id, const uint8_t* pixels, uint64_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit);
+// gets it: 0 unless the active colour space is linear) go with the upload. `device` is the one
+// running the upload (a render thread's back end for streamed textures).
+void UploadTexture2DData(GfxDevice& device, TextureID id, const uint8_t* pixels, uint64_t size, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace, int mipLimit);

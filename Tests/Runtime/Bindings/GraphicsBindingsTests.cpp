@@ -2,6 +2,7 @@
 // matrix stacks and loads, the clear flags, and a script mesh drawn now with the last SetPass.
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
@@ -169,4 +170,43 @@ TEST_F(ManagedImmediateDrawing, MeshesDrawNowOnlyAfterASetPass)
             qv::Catch([&] { TarvoEngine::Graphics::DrawMeshNow(mesh, TarvoEngine::Matrix4x4::get_identity(), 0); })
                 .get()),
         "NullReferenceException: ");
+}
+
+// The argument record of DrawTexture: colours clamped, times 255 and truncated; the shorter forms'
+// grey arrives as 128 after its round trip through Color.
+TEST(ManagedDrawTextureArguments, ColoursAreStoredAsColor32)
+{
+    const struct
+    {
+        TarvoEngine::Color color;
+        uint8_t r, g, b, a;
+    } cases[] = {
+        {TarvoEngine::Color32{128, 128, 128, 128}.ToColor(), 128, 128, 128, 128},
+        {TarvoEngine::Color{1.5f, -0.5f, 0.5f, 1.0f}, 255, 0, 127, 255},
+        {TarvoEngine::Color{0.999f, 0.0f, 1.0f, 0.25f}, 254, 0, 255, 63},
+    };
+    for (const auto& c : cases)
+    {
+        const TarvoEngine::Internal_DrawTextureArguments args = TarvoEngine::MakeDrawTextureArguments(
+            TarvoEngine::Rect{1, 2, 3, 4}, nullptr, TarvoEngine::Rect{0, 0, 1, 1}, 5, 6, 7, 8, c.color, nullptr, -1);
+        EXPECT_EQ(args.color.r, c.r);
+        EXPECT_EQ(args.color.g, c.g);
+        EXPECT_EQ(args.color.b, c.b);
+        EXPECT_EQ(args.color.a, c.a);
+        EXPECT_EQ(args.screenRect.m_Width, 3.0f);
+        EXPECT_EQ(args.leftBorder + args.rightBorder + args.topBorder + args.bottomBorder, 26);
+        EXPECT_EQ(args.pass, -1);
+    }
+}
+
+TEST_F(ManagedImmediateDrawing, DrawTextureWithoutATextureIsReportedAndDrawsNothing)
+{
+    ConsoleCapture console;
+    TarvoEngine::Graphics::DrawTexture(TarvoEngine::Rect{0, 0, 8, 8}, nullptr, nullptr);
+    TarvoEngine::Graphics::DrawTexture(TarvoEngine::Rect{0, 0, 8, 8}, nullptr, TarvoEngine::Rect{0, 0, 1, 1}, 1, 1, 1,
+                                       1, TarvoEngine::Color{1, 1, 1, 1}, nullptr, 0);
+    EXPECT_EQ(console.Count("DrawGUITexture: texture is null"), 2u) << console.Text();
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_CountSetPassCall), 0u);
+    DestroySingleObject(GetGUITextureMaterial());
+    ForgetGUITextureMaterial();
 }

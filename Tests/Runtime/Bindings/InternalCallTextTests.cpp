@@ -532,6 +532,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
          {"TarvoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(TarvoEngine.Mesh,System.Int32,"
           "TarvoEngine.Matrix4x4&)",
           "TarvoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()",
+          "TarvoEngine.Graphics::Internal_DrawTexture(TarvoEngine.Internal_DrawTextureArguments&)",
           "TarvoEngine.Graphics::Blit(TarvoEngine.Texture,TarvoEngine.RenderTexture)",
           "TarvoEngine.Graphics::Internal_BlitMaterial(TarvoEngine.Texture,TarvoEngine.RenderTexture,TarvoEngine."
           "Material,System.Int32,System.Boolean)",

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <cmath>
@@ -105,6 +106,62 @@ TEST_F(ShaderPropertyLookupTest, EmptyTextureStandsForItsBuiltinDefault)
     EXPECT_EQ(55, binding.textureID);
     EXPECT_EQ(3, binding.unit);
     EXPECT_EQ(4, binding.sampler);
+}
+
+// A record of a fixed dimension takes any texture but reports one of another dimension; "any"
+// and clearing report nothing.
+TEST(TextureEnvironment, SettingATextureOfAnotherDimensionIsReported)
+{
+    const int32_t name = FastPropertyName("_EnvTex").index;
+    const struct
+    {
+        int required, textureID, dimension;
+        const char* message; // empty: none
+    } cases[] = {
+        {kTexDim2D, 5, kTexDim2D, ""},
+        {kTexDim2D, 5, kTexDimCube,
+         "Error assigning cubemap texture to 2D texture property '_EnvTex': Dimensions must match"},
+        {kTexDim3D, 6, kTexDim2DArray,
+         "Error assigning texarray texture to 3D texture property '_EnvTex': Dimensions must match"},
+        {kTexDimAny, 7, kTexDim3D, ""},
+        {kTexDim2D, 0, kTexDimNone, ""},
+    };
+    for (const auto& c : cases)
+    {
+        TextureEnvironment record(name, c.required);
+        ConsoleCapture console;
+        record.Set(c.textureID, c.dimension);
+        EXPECT_EQ(record.value.textureID, c.textureID);
+        EXPECT_EQ(record.value.dimension, c.dimension);
+        EXPECT_EQ(record.value.requiredDimension, c.required);
+        if (*c.message == 0)
+            EXPECT_EQ(console.Text(), "") << c.required << " " << c.dimension;
+        else
+            EXPECT_TRUE(console.Contains(c.message)) << console.Text();
+    }
+}
+
+// Missing textures bind the "default TexEnvs": one record per dimension code, each its own.
+TEST_F(ShaderPropertyLookupTest, DefaultTexturesAreTheDefaultTexEnvRecords)
+{
+    const int32_t name = FastPropertyName("default TexEnvs").index;
+    for (int d = kTexDimNone; d <= kTexDimBuffer; ++d)
+    {
+        const TextureEnvironment& record = GetDefaultTexEnv(d);
+        EXPECT_EQ(record.nameID, name) << d;
+        EXPECT_EQ(record.value.dimension, d);
+        EXPECT_EQ(&GetDefaultTextureValue(d), &record.value) << "look-ups hand out the record itself";
+    }
+    EXPECT_EQ(&GetDefaultTexEnv(-1), &GetDefaultTexEnv(kTexDimNone));
+    EXPECT_EQ(&GetDefaultTexEnv(99), &GetDefaultTexEnv(kTexDimNone));
+    {
+        const ScopedGlobal<int32_t> cube([](int32_t id) { SetDefaultTextureID(kTexDimCube, id); }, 9, 0);
+        EXPECT_EQ(GetDefaultTexEnv(kTexDimCube).value.textureID, 9);
+        EXPECT_EQ(GetDefaultTexEnv(kTexDimCube).value.dimension, kTexDimCube);
+        const PropertyLookup found = LookupTexture(nullptr, nullptr, FastPropertyName("_Unset").index, kTexDimCube);
+        EXPECT_EQ(found.value, &GetDefaultTexEnv(kTexDimCube).value);
+    }
+    EXPECT_EQ(GetDefaultTexEnv(kTexDimCube).value.textureID, 0);
 }
 
 TEST_F(ShaderPropertyLookupTest, TimeBuiltins)

@@ -119,6 +119,7 @@ TEST_F(CommandBufferLiveTest, MeshDrawsUseTheSelectedPassesAndRefuseMissingOnes)
 
     ClearAll(0, 0, 1);
     IdentityMatrices();
+    ClearLogMessageOnceHistory(); // the pass message is logged once per process
     ConsoleCapture console;
     Execute(buffer);
     EXPECT_TRUE(console.Contains("RenderingCommandBuffer: invalid pass index 2 in DrawMesh")) << console.Text();

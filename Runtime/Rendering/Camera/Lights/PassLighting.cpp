@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/TextureDimension.h"
+#include "Runtime/Shaders/TextureEnvironment.h"
 #include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 
@@ -43,12 +44,6 @@ const PassTextureSlots& PassSlots()
     return slots;
 }
 
-const char* DimensionName(int dimension)
-{
-    static const char* const kNames[] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
-    return dimension >= 0 && dimension < 7 ? kNames[dimension] : "unknown";
-}
-
 const LightmapTextureIDs kNoLightmap = {0, 0, 0};
 
 void SetSelector(GfxDevice& device, float x, float y, float z, float w)
@@ -72,9 +67,9 @@ void SetBuiltinTexture(GfxDevice& device, int index, uint32_t textureID, int dim
     if ((textureID != 0 || dimension != 0) && expected > kTexDimAny && expected != dimension)
     {
         char message[256];
-        std::snprintf(message, sizeof message,
-                      "Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                      DimensionName(dimension), DimensionName(expected), GetTextureParamName(index));
+        std::snprintf(
+            message, sizeof message, "Error assigning %s texture to %s texture property '%s': Dimensions must match",
+            GetTextureDimensionName(dimension), GetTextureDimensionName(expected), GetTextureParamName(index));
         ErrorString(message);
     }
     record[3] = extra;

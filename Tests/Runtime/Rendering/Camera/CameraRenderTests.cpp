@@ -1,8 +1,10 @@
 #include "CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -84,6 +86,42 @@ TEST_F(CameraRenderTest, TheStaticScriptHooksFollowTheirMessagesAndSkipEyeRender
     camera->Cull(results);
     camera->RenderCamera(results, kRenderFlagSetupViewport | kRenderFlagSkipCallbacks);
     EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull", "Listener:OnRenderObject"));
+}
+
+// Drawing and command buffers see the camera being rendered (its view and target), and no camera
+// outside a render.
+TEST_F(CameraRenderTest, ImmediateDrawingSeesTheRenderingCamera)
+{
+    const DrawingCameraHooks& drawing = GetDrawingCameraHooks();
+    ASSERT_NE(drawing.getWorldToCameraMatrix, nullptr) << "installed by the graphics settings' class";
+    ASSERT_NE(drawing.getBuiltinRenderTextures, nullptr);
+    static Matrix4x4f s_Seen;
+    static RenderTexture* s_Targets[kBuiltinRenderTextureTypeCount];
+    static int s_Answers;
+    s_Answers = 0;
+    CameraScriptHooks hooks;
+    hooks.preRender = [](Camera&)
+    {
+        const DrawingCameraHooks& h = GetDrawingCameraHooks();
+        s_Answers += h.getWorldToCameraMatrix(s_Seen) ? 1 : 0;
+        s_Targets[2] = reinterpret_cast<RenderTexture*>(uintptr_t(1));
+        s_Answers += h.getBuiltinRenderTextures(s_Targets) ? 1 : 0;
+    };
+    ScopedGlobal<CameraScriptHooks> scope(&SetCameraScriptHooks, hooks, GetCameraScriptHooks());
+    Camera* camera = MakeCamera("Cam");
+    camera->GetGameObject().QueryTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    RenderFrame();
+    EXPECT_EQ(s_Answers, 2);
+    EXPECT_EQ(0, std::memcmp(s_Seen.GetPtr(), camera->GetWorldToCameraMatrix().GetPtr(), sizeof(s_Seen)));
+    EXPECT_FLOAT_EQ(s_Seen.Get(0, 3), -1.0f) << "the view of a camera at (1, 2, 3)";
+    EXPECT_EQ(s_Targets[2], nullptr) << "no target texture: the back buffer";
+    for (int i = 3; i < kBuiltinRenderTextureTypeCount; ++i)
+        EXPECT_EQ(s_Targets[i], nullptr) << i;
+
+    Matrix4x4f outside;
+    RenderTexture* targets[kBuiltinRenderTextureTypeCount];
+    EXPECT_FALSE(drawing.getWorldToCameraMatrix(outside));
+    EXPECT_FALSE(drawing.getBuiltinRenderTextures(targets));
 }
 
 TEST_F(CameraRenderTest, OnRenderObjectReachesEveryListenerOnceWhileTheListChanges)

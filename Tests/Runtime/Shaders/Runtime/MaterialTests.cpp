@@ -258,6 +258,36 @@ TEST_F(MaterialTest, SetPassReachesTheDeviceWithStates)
     EXPECT_FALSE(material->SetPass(0, *GetGlobalPassContextPtr(), 2));
 }
 
+// Set-pass remembers the shader object between calls: a new shader, a destroyed one and a
+// destroyed one whose memory is reused must each be seen at the next call.
+TEST_F(MaterialTest, SetPassFollowsTheMaterialsShader)
+{
+    InstallErrorShader();
+    PassContext& context = *GetGlobalPassContextPtr();
+    Shader* first = MakeShader();
+    Material* material = NewMaterial(first);
+    ASSERT_TRUE(material->SetPass(0, context, 0));
+    EXPECT_EQ(first->GetInstanceID(), GetLastSetPass().shaderInstanceID);
+    ASSERT_TRUE(material->SetPass(0, context, 0));
+    EXPECT_EQ(first->GetInstanceID(), GetLastSetPass().shaderInstanceID);
+
+    Shader* second = MakeShader("Test/Second");
+    material->SetShader(second);
+    ASSERT_TRUE(material->SetPass(0, context, 0));
+    EXPECT_EQ(second->GetInstanceID(), GetLastSetPass().shaderInstanceID);
+
+    m_Shaders.erase(std::find(m_Shaders.begin(), m_Shaders.end(), second));
+    DestroySingleObject(second);
+    Shader* third = MakeShader("Test/Third"); // may take the freed memory
+    (void)third;
+    material->SetPass(0, context, 0);
+    EXPECT_EQ(GetErrorShader()->GetInstanceID(), GetLastSetPass().shaderInstanceID);
+
+    material->SetShader(first);
+    ASSERT_TRUE(material->SetPass(0, context, 0));
+    EXPECT_EQ(first->GetInstanceID(), GetLastSetPass().shaderInstanceID);
+}
+
 // Without a shader or an error shader: no passes, a failed set-pass logged once.
 TEST_F(MaterialTest, MaterialWithoutShaderHasNoPasses)
 {

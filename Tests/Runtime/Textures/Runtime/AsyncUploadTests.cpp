@@ -3,6 +3,8 @@
 // are missing or refused, textures destroyed mid-upload, and producers on several threads.
 #include "Runtime/Assets/LoadOperation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/PixelBlockTextures.h"
 #include "Tests/Common/ArchiveFiles.h"
@@ -147,6 +149,78 @@ TEST_F(AsyncUploadTest, StreamedTexturesUploadTheFileBytesAndTheManagerGoesIdle)
     EXPECT_EQ(Manager().GetQueuedCount(), 0u);
     // Waiting on a request that was recycled returns at once.
     textures[0]->OnAfterLoad(0);
+}
+
+// Behind a threaded device client both upload operations run on the render thread: a pass is
+// recorded and returns, a wait blocks until the render thread has uploaded the texture.
+TEST_F(AsyncUploadTest, ThroughAThreadedClientUploadsRunOnTheRenderThread)
+{
+    struct ThreadCaptureDevice : TextureCaptureDevice
+    {
+        void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize,
+                             int width, int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                             int colorSpace) override
+        {
+            threads.insert(std::this_thread::get_id());
+            TextureCaptureDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                                  uploadFlags, usageMode, colorSpace);
+        }
+        void ProcessAsyncTextureUploads(int timeSliceMs, int bufferSize, int flags) override
+        {
+            ++passes;
+            TextureCaptureDevice::ProcessAsyncTextureUploads(timeSliceMs, bufferSize, flags);
+        }
+        void WaitForAsyncTextureUpload(int flags, const void* request, uint64_t tag, int bufferSize) override
+        {
+            ++waits;
+            TextureCaptureDevice::WaitForAsyncTextureUpload(flags, request, tag, bufferSize);
+        }
+        std::set<std::thread::id> threads;
+        int passes = 0, waits = 0;
+    };
+    ThreadCaptureDevice* backend = TARVO_NEW(ThreadCaptureDevice, kMemGfxDevice)();
+    backend->SetRenderer(kGfxRendererOpenGLES3);
+    GfxDeviceClient* client =
+        TARVO_NEW(GfxDeviceClient, kMemGfxDevice)(true, GfxDeviceClient::kDefaultRingSize, kGfxCreateThreaded);
+    client->StartWithBackend(backend);
+    {
+        ScopedGlobal<GfxDevice*> scope(&SetGfxDevice, client, GetGfxDevicePtr());
+        std::vector<Texture2D*> textures;
+        for (int i = 0; i < 12; ++i)
+            textures.push_back(NewStreamed2D(8 + i, 4));
+        WriteFile();
+        for (Texture2D* texture : textures)
+            texture->QueueAsyncUpload(1, 0);
+        for (int pass = 0; pass < 3; ++pass)
+            client->ProcessAsyncTextureUploads(0, 4, 0); // recorded: the render thread runs the pass
+        // The main thread waits for one texture through the render thread, then for the rest.
+        textures[7]->OnAfterLoad(0);
+        EXPECT_TRUE(IsDone(*textures[7]));
+        for (Texture2D* texture : textures)
+            texture->OnAfterLoad(0);
+        client->FinishRendering();
+        for (Texture2D* texture : textures)
+        {
+            ASSERT_TRUE(IsDone(*texture));
+            const TextureUploadCall* call = nullptr;
+            for (const TextureUploadCall& c : backend->uploads)
+                if (c.id == texture->GetTextureID().m_ID)
+                    call = &c;
+            ASSERT_NE(call, nullptr) << texture->GetName();
+            const TextureStreamingInfo& stream = texture->GetStreamData();
+            EXPECT_EQ(call->bytes, m_File.Block(stream.offset, stream.size)) << texture->GetName();
+        }
+        EXPECT_TRUE(m_Device.uploads.empty()) << "nothing reached the device outside the client";
+        EXPECT_EQ(backend->passes, 3) << "the passes themselves ran on the render thread";
+        EXPECT_GE(backend->waits, 1);
+        ASSERT_EQ(backend->threads.size(), 1u);
+        EXPECT_NE(*backend->threads.begin(), std::this_thread::get_id()) << "uploads ran on the render thread";
+        for (int pass = 0; pass < 2; ++pass)
+            client->ProcessAsyncTextureUploads(50, 4, 0);
+        client->FinishRendering();
+        EXPECT_EQ(Manager().GetQueuedCount(), 0u);
+    }
+    TARVO_DELETE(client, kMemGfxDevice);
 }
 
 // A load hands a streamed texture's request over while reading and integrates it only once the

@@ -1,0 +1,201 @@
+#include "Runtime/Graphics/GUITextureDrawing.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Meshes/VertexChannelLayout.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Runtime/Material.h"
+#include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Textures/Runtime/Texture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const uint32_t kGUITextureChannels = 13; // position, colour, first texture coordinate
+const uint32_t kGUITextureHideFlags = 61;
+
+struct GUITextureVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(GUITextureVertex) == 24, "the GUI texture vertex is 24 bytes");
+
+StaticVertexFormat g_GUITextureVertexFormat = {0, nullptr};
+const bool g_GUITextureVertexFormatRegistered =
+    RegisterStaticVertexFormat(g_GUITextureVertexFormat, static_cast<int32_t>(kGUITextureChannels));
+
+// By instance ID: a destroyed material is made again, never used freed.
+int32_t g_GUITextureMaterialID = 0;
+
+const VertexChannelLayout& GUITextureLayout()
+{
+    static const VertexChannelLayout layout = []
+    {
+        VertexChannelLayout l;
+        std::memset(&l, 0, sizeof(l));
+        l.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        l.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+        l.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
+        return l;
+    }();
+    return layout;
+}
+
+float Snap(float value)
+{
+    return std::floor(value + 0.5f);
+}
+
+bool IsPowerOfTwoSize(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+// A texture stored padded to a power of two is sampled over its image part only.
+Vector2f MainTextureScale(const Texture& texture)
+{
+    const int iw = texture.GetDataWidth(), ih = texture.GetDataHeight();
+    if ((IsPowerOfTwoSize(iw) && IsPowerOfTwoSize(ih)) || texture.GetDimension() != kTexDim2D ||
+        texture.IsNonPowerOfTwoSupported())
+        return Vector2f(1.0f, 1.0f);
+    const int s = texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+    const int gw = texture.GetGPUWidth() >> s, gh = texture.GetGPUHeight() >> s;
+    return Vector2f(gw < 1 ? 1.0f : static_cast<float>(iw >> s) / static_cast<float>(gw),
+                    gh < 1 ? 1.0f : static_cast<float>(ih >> s) / static_cast<float>(gh));
+}
+
+void SetMainTexture(Material& material, Texture& texture)
+{
+    static const int32_t mainTex = FastPropertyName("_MainTex").index;
+    material.EnsurePropertiesBuilt();
+    material.UnshareData();
+    TextureReferenceRecord record;
+    const bool resolved = ResolveSavedTexture(texture.GetInstanceID(), record);
+    material.SetTexture(mainTex, texture.GetInstanceID(), resolved ? &record : nullptr);
+    material.SetTextureScaleAndOffset(mainTex, MainTextureScale(texture), Vector2f(0.0f, 0.0f));
+}
+
+// Vertices and indices of one quad or of the nine-slice grid; answers the index count.
+uint32_t WriteGeometry(GUITextureVertex* v, uint16_t* indices, const Rectf& screenRect, const Rectf& sourceRect,
+                       const int border[4], ColorRGBA32 color, float borderScale, float tw, float th, float uScale,
+                       float vScale)
+{
+    const float x0 = Snap(screenRect.x), x1 = Snap(screenRect.x + screenRect.width);
+    const float y0 = Snap(screenRect.y), y1 = Snap(screenRect.y + screenRect.height);
+    const float uLo = uScale * sourceRect.x, uHi = uScale * (sourceRect.x + sourceRect.width);
+    const float vLo = vScale * sourceRect.y, vHi = vScale * (sourceRect.y + sourceRect.height);
+    const int left = border[0], right = border[1], top = border[2], bottom = border[3];
+    if (left == 0 && right == 0 && top == 0 && bottom == 0)
+    {
+        v[0] = {x0, y1, 0.0f, color, uLo, vLo};
+        v[1] = {x1, y1, 0.0f, color, uHi, vLo};
+        v[2] = {x0, y0, 0.0f, color, uLo, vHi};
+        v[3] = {x1, y0, 0.0f, color, uHi, vHi};
+        const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
+        std::memcpy(indices, quad, sizeof(quad));
+        return 6;
+    }
+    const float xs[4] = {x0, x0 + static_cast<float>(left), x1 - static_cast<float>(right), x1};
+    const float us[4] = {uLo, uLo + static_cast<float>(left) * tw * borderScale,
+                         uHi - static_cast<float>(right) * tw * borderScale, uHi};
+    const float ys[4] = {y1, y1 - static_cast<float>(bottom), y0 + static_cast<float>(top), y0};
+    const float vs[4] = {vLo, vLo + static_cast<float>(bottom) * th * borderScale,
+                         vHi - static_cast<float>(top) * th * borderScale, vHi};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            v[4 * r + c] = {xs[c], ys[r], 0.0f, color, us[c], vs[r]};
+    uint32_t n = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint16_t i = static_cast<uint16_t>(4 * r + c);
+            const uint16_t cell[6] = {i,
+                                      static_cast<uint16_t>(i + 4),
+                                      static_cast<uint16_t>(i + 1),
+                                      static_cast<uint16_t>(i + 1),
+                                      static_cast<uint16_t>(i + 4),
+                                      static_cast<uint16_t>(i + 5)};
+            std::memcpy(indices + n, cell, sizeof(cell));
+            n += 6;
+        }
+    return n;
+}
+} // namespace
+
+Material* GetGUITextureMaterial()
+{
+    if (Material* made = PPtr<Material>(g_GUITextureMaterialID).Dereference())
+        return made;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
+    Material* material = Material::CreateMaterial(shader, kGUITextureHideFlags);
+    g_GUITextureMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void ForgetGUITextureMaterial()
+{
+    g_GUITextureMaterialID = 0;
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale, Material* material, int pass)
+{
+    Material* guiMaterial = GetGUITextureMaterial();
+    if (texture == nullptr)
+    {
+        ErrorString("DrawGUITexture: texture is null");
+        return;
+    }
+    float tw, th;
+    texture->GetTexelSize(tw, th);
+    const float uScale = tw * static_cast<float>(texture->GetDataWidth());
+    const float vScale = th * static_cast<float>(texture->GetDataHeight());
+    const int border[4] = {leftBorder, rightBorder, topBorder, bottomBorder};
+    const bool sliced = leftBorder != 0 || rightBorder != 0 || topBorder != 0 || bottomBorder != 0;
+
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    DynamicVBOChunk chunk;
+    const uint32_t vertexCount = sliced ? 16 : 4, indexCapacity = sliced ? 54 : 6;
+    if (vbo == nullptr ||
+        !vbo->GetChunk(sizeof(GUITextureVertex), vertexCount, indexCapacity, kPrimitiveTriangles, chunk))
+        return;
+    const uint32_t indexCount = WriteGeometry(static_cast<GUITextureVertex*>(chunk.vertices), chunk.indices, screenRect,
+                                              sourceRect, border, color, borderScale, tw, th, uScale, vScale);
+    vbo->ReleaseChunk(chunk, vertexCount, indexCount);
+
+    if (material == nullptr && guiMaterial == nullptr)
+        return;
+    Material& drawWith = material != nullptr ? *material : *guiMaterial;
+    SetMainTexture(drawWith, *texture);
+    const int passCount = drawWith.GetPassCount();
+    if (pass >= passCount)
+        ErrorFormat("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
+                    drawWith.GetName(), passCount);
+    PassContext* context = GetGlobalPassContextPtr();
+    if (context == nullptr)
+        return;
+    Shader* shader = drawWith.GetShader();
+    const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+    const VertexChannelLayout& layout = GUITextureLayout();
+    VertexDeclaration* declaration =
+        g_GUITextureVertexFormat.format != nullptr
+            ? GetVertexDeclarationForChannels(g_GUITextureVertexFormat.format, kGUITextureChannels, nullptr)
+            : device.GetVertexDeclaration(layout);
+    for (int i = 0; i < passCount; ++i)
+    {
+        if (pass >= 0 && pass != i)
+            continue;
+        if (drawWith.SetPass(i, *context, subShader))
+            vbo->DrawChunk(chunk, kGUITextureChannels, layout, declaration, nullptr, 0);
+    }
+}

@@ -1,0 +1,197 @@
+// Textures drawn as screen rectangles on the machine's OpenGL ES driver (64 x 64, read back):
+// orientation and source rectangles, nine-slice borders that keep their pixel size, and the
+// refusals (no texture, a pass the material lacks).
+#include "ImmediateDrawingLiveSupport.h"
+#include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+
+namespace
+{
+// The texture times the vertex colour, doubled (the default colour 128 draws the texture as it is).
+const char* const kGUITextureGLSL = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "in highp vec4 _glesVertex;\n"
+                                    "in lowp vec4 _glesColor;\n"
+                                    "in highp vec4 _glesMultiTexCoord0;\n"
+                                    "out lowp vec4 tint;\n"
+                                    "out highp vec2 uv;\n"
+                                    "void main() {\n"
+                                    "  gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                    "  tint = _glesColor;\n"
+                                    "  uv = _glesMultiTexCoord0.xy;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "uniform lowp sampler2D _MainTex;\n"
+                                    "in lowp vec4 tint;\n"
+                                    "in highp vec2 uv;\n"
+                                    "out mediump vec4 color;\n"
+                                    "void main() { color = texture(_MainTex, uv) * tint * 2.0; }\n"
+                                    "#endif\n";
+
+const ColorRGBA32 kGrey(128, 128, 128, 128);
+const Rectf kWhole{0.0f, 0.0f, 1.0f, 1.0f};
+
+class GUITextureLiveTest : public ImmediateDrawingLiveTest
+{
+  protected:
+    void SetUp() override
+    {
+        ImmediateDrawingLiveTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // GUI pixels: y grows downwards from the top left corner.
+        Matrix4x4f identity, pixels;
+        identity.SetIdentity();
+        pixels.SetOrtho(0.0f, 64.0f, 64.0f, 0.0f, -1.0f, 1.0f);
+        D().SetWorldMatrix(identity);
+        D().SetViewMatrix(identity);
+        D().SetProjectionMatrix(pixels);
+        D().UpdateViewProjectionMatrix();
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Textures)
+            DestroySingleObject(texture);
+        if (m_Device != nullptr)
+            DestroySingleObject(GetGUITextureMaterial()); // made by any draw
+        ForgetGUITextureMaterial();
+        ImmediateDrawingLiveTest::TearDown();
+    }
+
+    Material* GUIMaterial()
+    {
+        TestShaderBuilder builder("Test/GUITexture");
+        SerializedProperty main;
+        main.m_Name = "_MainTex";
+        main.m_Type = kSerializedPropTexture;
+        main.m_DefTexture.m_DefaultName = "white";
+        main.m_DefTexture.m_TexDim = 2;
+        builder.Parsed().m_PropInfo.m_Props.push_back(main);
+        SerializedPass pass = MakeTestPass("P", nullptr);
+        pass.m_State.culling.val = 0;
+        pass.m_State.zTest.val = 8;
+        for (SerializedStencilOp* op :
+             {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
+            op->comp.val = 8;
+        builder.AddProgramPair(pass, kGUITextureGLSL);
+        builder.AddSubShader({pass});
+        m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
+        EXPECT_TRUE(m_Shaders.back()->IsSupported());
+        return NewMaterial(m_Shaders.back());
+    }
+    // Point filtered; texels row by row from the bottom row.
+    Texture2D* NewTexture(int width, int height, const std::vector<ColorRGBA32>& texels)
+    {
+        Texture2D* texture =
+            static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->ResetDefaults();
+        m_Textures.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, 0));
+        texture->SetPixels32(0, texels.data(), static_cast<int>(texels.size()));
+        texture->SetFilterMode(0);
+        texture->UploadTexture();
+        return texture;
+    }
+
+    std::vector<Texture2D*> m_Textures;
+};
+
+const ColorRGBA32 kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);
+
+TEST_F(GUITextureLiveTest, TheTextureLandsUprightAndItsSourceRectangleIsHonoured)
+{
+    Material* material = GUIMaterial();
+    Texture2D* texture = NewTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+    ClearAll(0, 0, 0);
+    ConsoleCapture console;
+    DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, -1);
+    const struct
+    {
+        int x, y;
+        LivePixel want;
+        const char* where;
+    } whole[] = {{16, 16, {255, 0, 0}, "texel (0, 0) bottom left"},
+                 {48, 16, {0, 255, 0}, "texel (1, 0) bottom right"},
+                 {16, 48, {0, 0, 255}, "texel (0, 1) top left"},
+                 {48, 48, {255, 255, 255}, "texel (1, 1) top right"}};
+    for (const auto& c : whole)
+        ExpectNear(Pixel(c.x, c.y), c.want, c.where);
+
+    // The right column only, over the left half of the screen; half the colour halves the texels.
+    ClearAll(0, 0, 0);
+    DrawGUITexture(Rectf{0, 0, 32, 64}, texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f}, 0, 0, 0, 0, ColorRGBA32(64, 64, 64, 64),
+                   1.0f, material, 0);
+    ExpectNear(Pixel(16, 16), LivePixel{0, 128, 0}, "source column 1, bottom");
+    ExpectNear(Pixel(16, 48), LivePixel{128, 128, 128}, "source column 1, top");
+    ExpectNear(Pixel(48, 32), LivePixel{0, 0, 0}, "outside the rectangle");
+    EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(GUITextureLiveTest, BordersKeepTheirPixelSize)
+{
+    Material* material = GUIMaterial();
+    std::vector<ColorRGBA32> texels;
+    for (int row = 0; row < 4; ++row)
+        for (const ColorRGBA32& c : {kRed, kGreen, kGreen, kBlue})
+            texels.push_back(c);
+    Texture2D* texture = NewTexture(4, 4, texels);
+    const struct
+    {
+        int border;
+        LivePixel at0, at5, at63;
+    } cases[] = {
+        {0, {255, 0, 0}, {255, 0, 0}, {0, 0, 255}}, // stretched: texel column 0 covers 16 pixels
+        {1, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, // sliced: one pixel per border texel
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.border);
+        ClearAll(0, 0, 0);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, c.border, c.border, c.border, c.border, kGrey, 1.0f,
+                       material, -1);
+        ExpectNear(Pixel(0, 32), c.at0, "first column");
+        ExpectNear(Pixel(5, 32), c.at5, "sixth column");
+        ExpectNear(Pixel(63, 32), c.at63, "last column");
+    }
+}
+
+TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)
+{
+    Material* material = GUIMaterial();
+    Texture2D* texture = NewTexture(1, 1, {kWhite});
+    ClearAll(0, 0, 1);
+    {
+        ConsoleCapture console;
+        DrawGUITexture(Rectf{0, 0, 64, 64}, nullptr, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, -1);
+        EXPECT_TRUE(console.Contains("DrawGUITexture: texture is null")) << console.Text();
+    }
+    {
+        ConsoleCapture console;
+        DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, 1);
+        EXPECT_TRUE(
+            console.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material=Test/GUITexture, npasses=1"))
+            << console.Text();
+    }
+    ExpectNear(Pixel(32, 32), LivePixel{0, 0, 255}, "nothing drawn");
+    DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, 0);
+    ExpectNear(Pixel(32, 32), LivePixel{255, 255, 255}, "pass 0 draws");
+}
+
+TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
+{
+    Material* first = GetGUITextureMaterial();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetHideFlags(), 61u);
+    EXPECT_EQ(GetGUITextureMaterial(), first);
+    DestroySingleObject(first);
+    Material* second = GetGUITextureMaterial();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetGUITextureMaterial(), second);
+    DestroySingleObject(second);
+    ForgetGUITextureMaterial();
+}
+} // namespace
