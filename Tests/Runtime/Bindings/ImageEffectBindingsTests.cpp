@@ -3,8 +3,10 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Audio/AudioRegistration.h"
