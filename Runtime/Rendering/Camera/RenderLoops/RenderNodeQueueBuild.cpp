@@ -105,7 +105,7 @@ bool MeshMainThreadFill(const RenderNodeFillArgs& a)
     if (renderer.GetCachedMesh() == nullptr)
         return false;
     DefaultMainThreadFill(a);
-    if (!renderer.FillMeshNodeData(a.node, true))
+    if (!renderer.FillMeshNodeData(a.node, true, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;
@@ -129,7 +129,7 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
     renderer.FillRenderNode(a.node, 0.0f, renderer.GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
-    if (!renderer.FillMeshNodeData(a.node, false))
+    if (!renderer.FillMeshNodeData(a.node, false, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;
@@ -150,7 +150,7 @@ bool SkinnedMainThreadFill(const RenderNodeFillArgs& a)
     if (skinned->GetCachedMesh() == nullptr)
         return false;
     DefaultMainThreadFill(a);
-    if (!skinned->FillSkinnedNodeData(a.node))
+    if (!skinned->FillSkinnedNodeData(a.node, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;

@@ -119,6 +119,9 @@ TEST_F(RenderNodeBuildTest, JobFilledNodesComeFirstThenMainThreadNodesForAnyWork
             ASSERT_EQ(1, node.materialCount);
             EXPECT_NE(nullptr, node.materials[0].data);
             EXPECT_NE(nullptr, node.drawCallback);
+            // The mesh record lives in the queue's pages, job-filled or not: no heap block per node.
+            ASSERT_NE(nullptr, node.rendererData.mesh);
+            EXPECT_TRUE(MeshRenderNodeData::FromBatch(*node.rendererData.mesh).inFrameMemory);
             EXPECT_EQ(static_cast<const Renderer*>(static_cast<const MeshRenderer*>(node.renderer))->GetInstanceID(),
                       node.rendererId);
         }
