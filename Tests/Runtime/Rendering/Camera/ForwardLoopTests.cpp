@@ -1,6 +1,6 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
-// the entries marked, the textures released after the loop).
+// the entries marked, the textures released after the loop), records of a replacement shader.
 #include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -8,6 +8,8 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +243,92 @@ TEST_F(ForwardLoopTest, WithoutACameraAGrabPassIsNotMarkedAvailable)
     });
     EXPECT_EQ(0u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture));
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+}
+
+namespace
+{
+class ReplacementRecordTest : public ForwardLoopTest
+{
+  protected:
+    // One sub-shader per entry, each with its "RenderType" value (null: no tag) and queue name.
+    Shader* Tagged(const char* name, const std::vector<std::pair<const char*, const char*>>& subShaders)
+    {
+        TestShaderBuilder builder(name);
+        AddMaterialTestProperties(builder);
+        for (const auto& [renderType, queue] : subShaders)
+        {
+            SerializedPass pass = MakeTestPass("P", nullptr);
+            builder.AddProgramPair(pass, kGood);
+            builder.AddSubShader({pass});
+            auto& tags = builder.Parsed().m_SubShaders.back().m_Tags.tags;
+            if (renderType != nullptr)
+                tags[ShaderTagRegistry::GetID("RenderType")] = ShaderTagRegistry::GetID(renderType);
+            if (queue != nullptr)
+                tags[kShaderTagQueue] = ShaderTagRegistry::GetID(queue);
+        }
+        return Load(builder);
+    }
+};
+} // namespace
+
+TEST_F(ReplacementRecordTest, SlotsDrawWithTheMatchingReplacementSubShaderOrNotAtAll)
+{
+    Shader* replacement = Tagged("Test/Replacement", {{"Opaque", nullptr}, {"Transparent", "Transparent"}});
+    Material* opaque = NewMaterial(Tagged("Test/Opaque", {{"Opaque", nullptr}}));
+    Material* transparent = NewMaterial(Tagged("Test/Transparent", {{"Transparent", nullptr}}));
+    Material* other = NewMaterial(Tagged("Test/Other", {{"Other", nullptr}}));
+    Material* untagged = NewMaterial(Tagged("Test/Untagged", {{nullptr, nullptr}}));
+    Material* raised = NewMaterial(Tagged("Test/Raised", {{"Opaque", nullptr}}));
+    raised->SetRenderQueue(2600);
+    for (Material* m : {opaque, transparent, other, untagged, raised})
+        AddRenderers(m, 1);
+
+    struct Expected
+    {
+        size_t renderer;
+        bool inOpaque;
+        uint16_t subShader;
+        uint16_t queue;
+    };
+    const Expected withReplacement[] = {
+        {0, true, 0, 2000},  // the material's tag value picks sub-shader 0
+        {1, false, 1, 3000}, // sub-shader 1: its queue, not the material shader's
+        {4, false, 0, 2600}, // the slot's own queue still wins
+    };
+    WithContext([&](RenderLoopContext& context, CullResults&) {
+        const size_t all = context.opaqueObjects.size() + context.transparentObjects.size();
+        EXPECT_EQ(5u, all) << "without a replacement every slot draws with its own shader";
+        for (const RenderObjectRecord& r : context.opaqueObjects)
+            EXPECT_EQ(0xFFFF, r.subShaderIndex);
+
+        context.replacementShader = replacement;
+        context.replacementTag = ShaderTagRegistry::GetID("RenderType");
+        BuildRenderObjectRecords(context);
+        ASSERT_EQ(1u, context.opaqueObjects.size());
+        ASSERT_EQ(2u, context.transparentObjects.size());
+        std::vector<RenderObjectRecord> records(context.opaqueObjects.begin(), context.opaqueObjects.end());
+        records.insert(records.end(), context.transparentObjects.begin(), context.transparentObjects.end());
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            const RenderObjectRecord& r = records[i];
+            const Expected& e = withReplacement[i];
+            const RenderNode& node = context.nodeQueue->GetNode(static_cast<int>(r.nodeIndex));
+            EXPECT_EQ(m_Entries[e.renderer].renderer, node.renderer) << "record " << i;
+            EXPECT_EQ(replacement, r.shader) << "record " << i;
+            EXPECT_EQ(e.subShader, r.subShaderIndex) << "record " << i;
+            EXPECT_EQ(e.queue, r.renderQueue) << "record " << i;
+            EXPECT_EQ(e.inOpaque, i < context.opaqueObjects.size()) << "record " << i;
+        }
+
+        // The forward loop draws the replacement's sub-shader (one pass each here).
+        dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+        dynamic_array<RenderObjectRecord> objects = context.transparentObjects;
+        PrepareAndSortForwardPassEntries(context, objects, false, 1, entries);
+        ASSERT_EQ(2u, entries.size());
+        for (const ForwardPassEntry& entry : entries)
+        {
+            const RenderObjectRecord& r = objects[static_cast<size_t>(entry.objectIndex)];
+            EXPECT_EQ(replacement->GetRuntime()->subShaders[r.subShaderIndex]->passes[0], entry.pass);
+        }
+    });
 }
