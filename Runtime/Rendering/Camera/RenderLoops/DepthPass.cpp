@@ -56,7 +56,6 @@ uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
     return static_cast<uint32_t>(node.subMeshStart + (count == 0 || materialIndex < count ? materialIndex : count - 1));
 }
 
-
 void SortDepthEntriesJob(void* data)
 {
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);

@@ -268,6 +268,8 @@ void ForwardDrawJob(void* record, void*)
     batcher.SetSH(zeroSH);
     const RenderNode emptyNode = RenderNode();
     batcher.SetLightmapST(emptyNode);
+    const bool sceneHasProbes =
+        context.sharedScene != nullptr && context.sharedScene->lightingSnapshot.probes != nullptr;
 
     // The draw-state key of the last setup.
     const SharedMaterialData* lastMaterial = nullptr;
@@ -323,6 +325,9 @@ void ForwardDrawJob(void* record, void*)
         }
         batcher.SetLightmapST(node);
         batcher.SetLODFade(node.lodFade);
+        if (sceneHasProbes)
+            batcher.SetProxyVolume(node, context.sharedScene->proxyVolumes.data(),
+                                   context.sharedScene->proxyVolumes.size());
         if (forwardBase)
             batcher.SetSH(lights.sh.sh);
         else

@@ -244,8 +244,8 @@ TEST_F(CameraRenderTest, AReplacementRenderSkipsTheScriptCallbacksAndOnRenderObj
     EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull"));
     CameraEventLog().clear();
     camera->Render();
-    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender",
-                                              "Listener:OnRenderObject"));
+    EXPECT_THAT(CameraEventLog(),
+                ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender", "Listener:OnRenderObject"));
 
     // The camera's own replacement is used by every cull while its shader is alive.
     camera->SetReplacementShader(shader->GetInstanceID(), "RenderType");

@@ -1,7 +1,6 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
 // the entries marked, the textures released after the loop), records of a replacement shader.
-#include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -118,11 +118,13 @@ class ForwardLoopTest : public MaterialTest
     uint32_t OpaqueDraws()
     {
         uint32_t draws = 0;
-        WithContext([&](RenderLoopContext& context, CullResults& results) {
-            m_Recording.ClearCalls();
-            RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
-            draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
-        });
+        WithContext(
+            [&](RenderLoopContext& context, CullResults& results)
+            {
+                m_Recording.ClearCalls();
+                RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+                draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            });
         return draws;
     }
 
@@ -200,28 +202,29 @@ TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
 {
     Material* material = NewMaterial(GrabShader());
     AddRenderers(material, 3);
-    WithContext([&](RenderLoopContext& context, CullResults&) {
-        dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
-        dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
-        PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
-        ASSERT_EQ(6u, entries.size());
-        int grabs = 0;
-        for (const ForwardPassEntry& entry : entries)
-            if (entry.pass->kind == Pallastre::kPassKindGrab)
-            {
-                ++grabs;
-                EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
-            }
-            else
-                EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
-        EXPECT_EQ(3, grabs);
-    });
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+            PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+            ASSERT_EQ(6u, entries.size());
+            int grabs = 0;
+            for (const ForwardPassEntry& entry : entries)
+                if (entry.pass->kind == Pallastre::kPassKindGrab)
+                {
+                    ++grabs;
+                    EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
+                }
+                else
+                    EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
+            EXPECT_EQ(3, grabs);
+        });
     ReleaseGrabTextures();
     m_Recording.ClearCalls();
 
-    WithContext([&](RenderLoopContext& context, CullResults& results) {
-        RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
-    });
+    WithContext([&](RenderLoopContext& context, CullResults& results)
+                { RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0); });
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_CreateRenderColorSurface)) << "one texture for the name";
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture)) << "copied at the first application only";
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DestroyRenderSurface)) << "released when the loop ends";
@@ -231,16 +234,18 @@ TEST_F(ForwardLoopTest, WithoutACameraAGrabPassIsNotMarkedAvailable)
 {
     ScopedGlobal<GrabCameraSource> noCamera(&SetGrabCameraSource, nullptr, GetGrabCameraSource());
     AddRenderers(NewMaterial(GrabShader()), 1);
-    WithContext([&](RenderLoopContext& context, CullResults& results) {
-        dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
-        dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
-        PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
-        ASSERT_EQ(2u, entries.size());
-        for (const ForwardPassEntry& entry : entries)
-            EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
-        m_Recording.ClearCalls();
-        RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
-    });
+    WithContext(
+        [&](RenderLoopContext& context, CullResults& results)
+        {
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+            PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+            ASSERT_EQ(2u, entries.size());
+            for (const ForwardPassEntry& entry : entries)
+                EXPECT_EQ(0u, entry.flags & kPassEntryGrabAvailable);
+            m_Recording.ClearCalls();
+            RenderForwardShaderLoop(context, context.opaqueObjects, results, true, true, false, 0);
+        });
     EXPECT_EQ(0u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture));
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DrawBuffers));
 }
@@ -295,40 +300,42 @@ TEST_F(ReplacementRecordTest, SlotsDrawWithTheMatchingReplacementSubShaderOrNotA
         {1, false, 1, 3000}, // sub-shader 1: its queue, not the material shader's
         {4, false, 0, 2600}, // the slot's own queue still wins
     };
-    WithContext([&](RenderLoopContext& context, CullResults&) {
-        const size_t all = context.opaqueObjects.size() + context.transparentObjects.size();
-        EXPECT_EQ(5u, all) << "without a replacement every slot draws with its own shader";
-        for (const RenderObjectRecord& r : context.opaqueObjects)
-            EXPECT_EQ(0xFFFF, r.subShaderIndex);
-
-        context.replacementShader = replacement;
-        context.replacementTag = ShaderTagRegistry::GetID("RenderType");
-        BuildRenderObjectRecords(context);
-        ASSERT_EQ(1u, context.opaqueObjects.size());
-        ASSERT_EQ(2u, context.transparentObjects.size());
-        std::vector<RenderObjectRecord> records(context.opaqueObjects.begin(), context.opaqueObjects.end());
-        records.insert(records.end(), context.transparentObjects.begin(), context.transparentObjects.end());
-        for (size_t i = 0; i < records.size(); ++i)
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
         {
-            const RenderObjectRecord& r = records[i];
-            const Expected& e = withReplacement[i];
-            const RenderNode& node = context.nodeQueue->GetNode(static_cast<int>(r.nodeIndex));
-            EXPECT_EQ(m_Entries[e.renderer].renderer, node.renderer) << "record " << i;
-            EXPECT_EQ(replacement, r.shader) << "record " << i;
-            EXPECT_EQ(e.subShader, r.subShaderIndex) << "record " << i;
-            EXPECT_EQ(e.queue, r.renderQueue) << "record " << i;
-            EXPECT_EQ(e.inOpaque, i < context.opaqueObjects.size()) << "record " << i;
-        }
+            const size_t all = context.opaqueObjects.size() + context.transparentObjects.size();
+            EXPECT_EQ(5u, all) << "without a replacement every slot draws with its own shader";
+            for (const RenderObjectRecord& r : context.opaqueObjects)
+                EXPECT_EQ(0xFFFF, r.subShaderIndex);
 
-        // The forward loop draws the replacement's sub-shader (one pass each here).
-        dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
-        dynamic_array<RenderObjectRecord> objects = context.transparentObjects;
-        PrepareAndSortForwardPassEntries(context, objects, false, 1, entries);
-        ASSERT_EQ(2u, entries.size());
-        for (const ForwardPassEntry& entry : entries)
-        {
-            const RenderObjectRecord& r = objects[static_cast<size_t>(entry.objectIndex)];
-            EXPECT_EQ(replacement->GetRuntime()->subShaders[r.subShaderIndex]->passes[0], entry.pass);
-        }
-    });
+            context.replacementShader = replacement;
+            context.replacementTag = ShaderTagRegistry::GetID("RenderType");
+            BuildRenderObjectRecords(context);
+            ASSERT_EQ(1u, context.opaqueObjects.size());
+            ASSERT_EQ(2u, context.transparentObjects.size());
+            std::vector<RenderObjectRecord> records(context.opaqueObjects.begin(), context.opaqueObjects.end());
+            records.insert(records.end(), context.transparentObjects.begin(), context.transparentObjects.end());
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                const RenderObjectRecord& r = records[i];
+                const Expected& e = withReplacement[i];
+                const RenderNode& node = context.nodeQueue->GetNode(static_cast<int>(r.nodeIndex));
+                EXPECT_EQ(m_Entries[e.renderer].renderer, node.renderer) << "record " << i;
+                EXPECT_EQ(replacement, r.shader) << "record " << i;
+                EXPECT_EQ(e.subShader, r.subShaderIndex) << "record " << i;
+                EXPECT_EQ(e.queue, r.renderQueue) << "record " << i;
+                EXPECT_EQ(e.inOpaque, i < context.opaqueObjects.size()) << "record " << i;
+            }
+
+            // The forward loop draws the replacement's sub-shader (one pass each here).
+            dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+            dynamic_array<RenderObjectRecord> objects = context.transparentObjects;
+            PrepareAndSortForwardPassEntries(context, objects, false, 1, entries);
+            ASSERT_EQ(2u, entries.size());
+            for (const ForwardPassEntry& entry : entries)
+            {
+                const RenderObjectRecord& r = objects[static_cast<size_t>(entry.objectIndex)];
+                EXPECT_EQ(replacement->GetRuntime()->subShaders[r.subShaderIndex]->passes[0], entry.pass);
+            }
+        });
 }
