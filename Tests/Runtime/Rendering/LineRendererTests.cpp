@@ -328,3 +328,51 @@ TEST(LineGeometryJobs, JobsNeverWriteTheSharedParameters)
     for (std::thread& w : workers)
         w.join();
 }
+
+TEST_F(LineRendererTest, AfterATransformMoveAWorldSpaceLinesCullingBoundsStayAndALocalOnesFollow)
+{
+    manager.RegisterRendererType(LineRenderer::kRendererType, &LineRenderer::UpdateTransformJob, &BeginRendererJobData,
+                                 &BeginSingleRendererJobData, &EndRendererJobData);
+    LineRenderer* world = MakeLine();
+    LineRenderer* local = MakeLine();
+    for (LineRenderer* line : {world, local})
+    {
+        line->SetPosition(1, Vector3f(2.0f, 0.0f, 0.0f));
+        line->GetParametersForEdit().widthMultiplier = 0.5f;
+    }
+    local->SetUseWorldSpace(false);
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    for (LineRenderer* line : {world, local})
+        line->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+
+    struct Case
+    {
+        LineRenderer* line;
+        float worldCenterX, localCenterX;
+    };
+    for (const Case& c : {Case{world, 1.0f, -9.0f}, Case{local, 11.0f, 1.0f}})
+    {
+        const TransformInfo& info = c.line->GetTransformInfo();
+        EXPECT_EQ(Vector3f(c.worldCenterX, 0.0f, 0.0f), info.worldAABB.m_Center);
+        EXPECT_EQ(Vector3f(1.25f, 0.25f, 0.25f), info.worldAABB.m_Extent);
+        EXPECT_EQ(Vector3f(c.localCenterX, 0.0f, 0.0f), info.localAABB.m_Center);
+        EXPECT_EQ(info.worldAABB.m_Center, scene.GetBounds()[c.line->GetSceneHandle()].m_Center) << "culling bounds";
+        EXPECT_EQ(10.0f, info.worldMatrix.Get(0, 3)) << "the matrix follows the transform";
+        EXPECT_EQ(0.0f, info.prevWorldMatrix.Get(0, 3)) << "the previous frame's matrix rolls";
+    }
+}
+
+TEST_F(LineRendererTest, NodesCarryTheLineTypesWordsAndTheClassRegistersItsPreparation)
+{
+    LineRenderer* line = MakeLine();
+    RenderNode node;
+    LineNodeData record;
+    ASSERT_TRUE(line->FillRenderNode(node, &record));
+    EXPECT_EQ(1u, node.batchFlags);
+    EXPECT_EQ(6u, node.typeTag);
+    // The class start-up put the line preparation into the type-6 renderer callbacks, once.
+    EXPECT_EQ(1u, GetRendererTypeCallbacks(LineRenderer::kRendererType).GetCount());
+}

@@ -51,15 +51,12 @@ struct RenderNodeBuildHeader
 namespace
 {
 
-typedef void (*RenderNodePrepareFunc)(BaseRenderer* const* renderers, int count, const Matrix4x4f& view);
-
 struct TypeCallbacks
 {
     RenderNodePerJobInit perJobInit = nullptr;
     RenderNodePerJobCleanup perJobCleanup = nullptr;
     RenderNodeFillFunc mainThreadFill = nullptr;
     RenderNodeFillFunc jobFill = nullptr;
-    RenderNodePrepareFunc prepare = nullptr;
 };
 
 int32_t ComponentID(const BaseRenderer& renderer)
@@ -166,16 +163,6 @@ LineRenderer* AsLineRenderer(BaseRenderer& renderer)
     return dynamic_cast<LineRenderer*>(&renderer);
 }
 
-void LinePrepare(BaseRenderer* const* renderers, int count, const Matrix4x4f& view)
-{
-    dynamic_array<LineRenderer*> lines(kMemTempAlloc);
-    lines.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        if (LineRenderer* line = AsLineRenderer(*renderers[i]))
-            lines.push_back(line);
-    LineRenderer::PrepareForCamera(lines.data(), static_cast<int>(lines.size()), view);
-}
-
 LineNodeData* AllocateLineRecord(LinearFrameAllocator& allocator)
 {
     void* memory = allocator.Allocate(sizeof(LineNodeData));
@@ -237,7 +224,7 @@ TypeCallbacks g_Types[kTypeCount] = {{},
                                      {},
                                      {},
                                      {},
-                                     {nullptr, nullptr, &LineMainThreadFill, &LineJobFill, &LinePrepare},
+                                     {nullptr, nullptr, &LineMainThreadFill, &LineJobFill},
                                      {},
                                      {},
                                      {nullptr, nullptr, &CanvasBatchMainThreadFill, nullptr},
@@ -259,15 +246,16 @@ void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThread
 {
     if (rendererType < 0 || rendererType >= kTypeCount)
         return;
-    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill, g_Types[rendererType].prepare};
+    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill};
 }
 
-void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view)
+void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view, Camera* camera)
 {
     dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
-    for (int t = 0; t < kTypeCount; ++t)
+    for (int t = 0; t < kRendererTypeCallbackTypes; ++t)
     {
-        if (g_Types[t].prepare == nullptr)
+        RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(t);
+        if (callbacks.GetCount() == 0)
             continue;
         renderers.clear();
         for (int l = 0; l < kCullListCount; ++l)
@@ -277,12 +265,12 @@ void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view)
             {
                 const SceneEntry& entry = entries[results.visible[l].indices[i]];
                 if (entry.renderer != nullptr && (entry.flagsWord & kSceneEntryRemovalPending) == 0 &&
-                    (entry.renderer->GetRendererType() & (kTypeCount - 1)) == t)
+                    entry.renderer->GetRendererType() == t)
                     renderers.push_back(entry.renderer);
             }
         }
         if (!renderers.empty())
-            g_Types[t].prepare(renderers.data(), static_cast<int>(renderers.size()), view);
+            callbacks.Invoke(renderers.data(), static_cast<int>(renderers.size()), camera, view);
     }
 }
 

@@ -6,7 +6,8 @@
 // job-filled nodes in visible-list order, then main-thread nodes in job and deferral order. A type
 // registers its fills in a 16-entry table; a type without them is always filled on the main thread
 // (renderer record and materials only). Renderers pending removal get no node. Types that build
-// their geometry per camera (lines, type 6) prepare their visible renderers before the build.
+// their geometry per camera (lines, type 6) prepare their visible renderers before the build
+// through the per-type renderer callbacks.
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 class BaseRenderer;
+class Camera;
 class Matrix4x4f;
 class RenderNodeQueue;
 struct CullResults;
@@ -44,9 +46,10 @@ typedef void (*RenderNodePerJobCleanup)(void* data);
 void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThreadFill, RenderNodeFillFunc jobFill,
                                  RenderNodePerJobInit perJobInit, RenderNodePerJobCleanup perJobCleanup);
 
-// Main thread, before the build: each type with a per-camera preparation gets its visible
-// renderers (in list order, those pending removal left out) and the view to build for.
-void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view);
+// Main thread, before the build: the per-type renderer callbacks (GetRendererTypeCallbacks) of
+// each type get its visible renderers (in list order, those pending removal left out), the camera
+// (null when unknown) and the view to build for.
+void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view, Camera* camera = nullptr);
 
 // Null (nothing scheduled, the queue unchanged) when no renderer is visible.
 RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, const CullResults& results, uint32_t flags,

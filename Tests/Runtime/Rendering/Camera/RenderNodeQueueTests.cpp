@@ -220,3 +220,59 @@ TEST_F(RenderNodeBuildTest, NodeBuildStressOnFourWorkers)
     }
     EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
 }
+
+namespace
+{
+std::vector<const BaseRenderer*> g_Prepared;
+float g_PreparedViewX = 0.0f;
+int g_PreparedCalls = 0;
+void RecordPrepared(BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f& view)
+{
+    ++g_PreparedCalls;
+    g_Prepared.insert(g_Prepared.end(), renderers, renderers + count);
+    g_PreparedViewX = view.Get(0, 3);
+}
+
+// A renderer callback for one type for the scope.
+class TypeCallbackScope
+{
+  public:
+    explicit TypeCallbackScope(int type) : m_Type(type) { GetRendererTypeCallbacks(type).Register(&RecordPrepared); }
+    ~TypeCallbackScope() { GetRendererTypeCallbacks(m_Type).Unregister(&RecordPrepared); }
+    TypeCallbackScope(const TypeCallbackScope&) = delete;
+    TypeCallbackScope& operator=(const TypeCallbackScope&) = delete;
+
+  private:
+    int m_Type;
+};
+} // namespace
+
+TEST_F(RenderNodeBuildTest, ATypesRendererCallbacksGetItsVisibleRenderersAndTheView)
+{
+    std::vector<const BaseRenderer*> expected;
+    for (int i = 0; i < 5; ++i)
+    {
+        MeshRenderer* r = MakeRenderer(m_Material->GetInstanceID());
+        if (i == 2)
+            m_Entries.back().flagsWord |= kSceneEntryRemovalPending;
+        else
+            expected.push_back(r);
+    }
+    CullResults results;
+    Visible(results);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(7.0f, 0.0f, 0.0f));
+    g_Prepared.clear();
+    g_PreparedCalls = 0;
+    {
+        TypeCallbackScope meshes(MeshRenderer::kRendererType);
+        TypeCallbackScope others(5); // no visible renderer of type 5: not called
+        PrepareVisibleRenderers(results, view);
+    }
+    EXPECT_EQ(1, g_PreparedCalls);
+    EXPECT_EQ(expected, g_Prepared);
+    EXPECT_EQ(7.0f, g_PreparedViewX);
+    // Gone with the scope.
+    PrepareVisibleRenderers(results, view);
+    EXPECT_EQ(1, g_PreparedCalls);
+}
