@@ -46,6 +46,7 @@ struct RenderNodeBuildHeader
     void* typeData[kTypeCount] = {};
     uint32_t builtCountBefore = 0;
     uint32_t firstNode = 0; // nodes already in the queue stay in front
+    LODSelection lods;      // the camera's LOD choice (group masks and fades)
 };
 
 namespace
@@ -79,7 +80,7 @@ void CleanupMeshRendererNode(RenderNode* nodes, int index)
 // Types without registered fills: the renderer record and its materials, on the main thread.
 bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
 {
-    a.renderer.FillRenderNode(a.node, 0.0f, ComponentID(a.renderer));
+    a.renderer.FillRenderNode(a.node, a.lodFade, ComponentID(a.renderer));
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
         SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
     a.renderer.FillMaterials(a.allocator, a.node);
@@ -123,7 +124,7 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
-    renderer.FillRenderNode(a.node, 0.0f, renderer.GetInstanceID());
+    renderer.FillRenderNode(a.node, a.lodFade, renderer.GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
     if (!renderer.FillMeshNodeData(a.node, false, &a.allocator))
@@ -204,7 +205,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
-    a.renderer.FillRenderNode(a.node, 0.0f, line->GetInstanceID());
+    a.renderer.FillRenderNode(a.node, a.lodFade, line->GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
     if (!line->FillRenderNode(a.node, record))
@@ -292,6 +293,14 @@ void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightP
         renderer.SetLightProbeHint(node.lightProbeData.cell);
 }
 
+float NodeLODFade(const SceneEntry& entry, const LODSelection& lods)
+{
+    const uint32_t group = entry.flagsWord & kSceneEntryLODGroupField;
+    if (group == 0 || lods.masks == nullptr || lods.fades == nullptr || group >= static_cast<uint32_t>(lods.count))
+        return 0.0f;
+    return ComputeLODFade(static_cast<uint8_t>((entry.lodWord >> 16) & 0xFFu), lods.masks[group], lods.fades[group]);
+}
+
 namespace
 {
 void FillJob(void* data, unsigned jobIndex)
@@ -315,7 +324,8 @@ void FillJob(void* data, unsigned jobIndex)
             RenderNode& node = nodes[slot.output + slot.written];
             node = RenderNode();
             const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
-            if (type.jobFill({*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex]}))
+            if (type.jobFill(
+                    {*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex], NodeLODFade(entry, h.lods)}))
             {
                 ++slot.written;
                 continue;
@@ -355,6 +365,7 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
     h->flags = flags;
     h->lighting = lighting;
     h->builtCountBefore = queue.builtCount;
+    h->lods = results.lodSelection;
     for (int l = 0; l < kCullListCount; ++l)
     {
         h->entries[l] = results.parameters.rendererLists[l].entries;
@@ -388,14 +399,15 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
     for (int j = 0; j < h->jobCount; ++j)
         for (const RenderNodeBuildHeader::Deferred& d : h->slots[j].deferred)
         {
-            BaseRenderer& renderer = *h->entries[d.list][h->visible[d.list][d.position]].renderer;
+            const SceneEntry& entry = h->entries[d.list][h->visible[d.list][d.position]];
+            BaseRenderer& renderer = *entry.renderer;
             const TypeCallbacks& type = TypeOfRenderer(renderer);
             RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
             RenderNode& node = queue.GetNode(static_cast<int>(end));
             node = RenderNode();
             const int typeIndex = renderer.GetRendererType() & (kTypeCount - 1);
             LinearFrameAllocator& allocator = h->slots[j].allocator;
-            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex]}))
+            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods)}))
                 ++end;
             else
                 node = RenderNode();

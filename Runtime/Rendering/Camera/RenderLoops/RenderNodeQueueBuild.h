@@ -19,6 +19,8 @@ class Camera;
 class Matrix4x4f;
 class RenderNodeQueue;
 struct CullResults;
+struct LODSelection;
+struct SceneEntry;
 struct RenderNode;
 struct RenderNodeBuildHeader;
 
@@ -36,6 +38,7 @@ struct RenderNodeFillArgs
     LinearFrameAllocator& allocator;
     const RenderNodeBuildHeader& header;
     void* typeData; // what the type's perJobInit returned
+    float lodFade;  // the renderer's share of its LOD group's fade (0 without a group)
 };
 // True when the node is complete. A job fill answering false leaves nothing held: the renderer is
 // filled on the main thread instead. A main-thread fill answering false makes no node.
@@ -60,6 +63,9 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
 bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* header);
 bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue,
                           const LightProbeSetup& lighting);
+
+// A visible entry's LOD fade from the camera's LOD choice (0 without a group or a choice for it).
+float NodeLODFade(const SceneEntry& entry, const LODSelection& lods);
 
 // The node's probe record from the light-probe usage and hint (the found cell becomes the
 // renderer's next start).

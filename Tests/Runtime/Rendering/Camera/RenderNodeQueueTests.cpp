@@ -276,3 +276,47 @@ TEST_F(RenderNodeBuildTest, ATypesRendererCallbacksGetItsVisibleRenderersAndTheV
     PrepareVisibleRenderers(results, view);
     EXPECT_EQ(1, g_PreparedCalls);
 }
+
+TEST_F(RenderNodeBuildTest, NodesTakeTheirShareOfTheirLODGroupsFade)
+{
+    // Group 1 cross-fades levels 0 and 1 at 0.3; group 2 shows level 1 alone, fading out at 0.6;
+    // group 3 is past the camera's choice.
+    const uint8_t masks[3] = {0, 0x3, 0x2};
+    const float fades[3] = {0.0f, 0.3f, 0.6f};
+    struct Case
+    {
+        uint32_t group;
+        uint8_t rendererMask;
+        int32_t material; // 0: an empty slot, filled on the main thread
+        float fade;
+    };
+    const Case cases[] = {
+        {0, 0x1, 1, 0.0f},                           // no group
+        {1, 0x1, 1, ComputeLODFade(0x1, 0x3, 0.3f)}, // the level below the highest
+        {1, 0x2, 0, ComputeLODFade(0x2, 0x3, 0.3f)}, // the highest level, filled on the main thread
+        {2, 0x2, 1, -0.6f},                          // one level: fades out
+        {3, 0x1, 1, 0.0f},                           // no choice for the group
+    };
+    for (const Case& c : cases)
+    {
+        MakeRenderer(c.material != 0 ? m_Material->GetInstanceID() : 0);
+        m_Entries.back().flagsWord |= c.group;
+        m_Entries.back().lodWord = static_cast<uint32_t>(c.rendererMask) << 16;
+    }
+    CullResults results;
+    Visible(results);
+    results.lodSelection = LODSelection{masks, fades, 3};
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+    ASSERT_EQ(5, queue.GetSize());
+    for (int n = 0; n < queue.GetSize(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        size_t i = 0;
+        while (m_Entries[i].renderer != node.renderer)
+            ++i;
+        EXPECT_FLOAT_EQ(cases[i].fade, node.lodFade) << "renderer " << i;
+    }
+    EXPECT_NE(0.0f, cases[1].fade);
+    EXPECT_NE(cases[1].fade, cases[2].fade);
+}
