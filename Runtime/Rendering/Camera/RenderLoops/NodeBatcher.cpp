@@ -73,14 +73,11 @@ void WriteProxyVolume(GfxDevice& device, const LightProbeProxyVolumeRecord& volu
     SetBuiltinTexture(device, Slots().volumeSH, static_cast<uint32_t>(volume.shTexture), kTexDim3D, 0);
 }
 
-const LightProbeProxyVolumeRecord& DefaultProxyVolume()
+// The engine's default 3D texture is looked up each time: it belongs to the current device.
+LightProbeProxyVolumeRecord DefaultProxyVolume()
 {
-    static const LightProbeProxyVolumeRecord volume = []
-    {
-        LightProbeProxyVolumeRecord v;
-        InitDefaultProxyVolume(v, static_cast<int32_t>(GetDefaultTextureID(kTexDim3D).m_ID));
-        return v;
-    }();
+    LightProbeProxyVolumeRecord volume;
+    InitDefaultProxyVolume(volume, static_cast<int32_t>(GetDefaultTextureID(kTexDim3D).m_ID));
     return volume;
 }
 

@@ -75,6 +75,9 @@ class ForwardLoopTest : public MaterialTest
         for (GameObject* go : m_Objects)
             DestroyGameObjectTree(go);
         DestroySingleObject(m_Mesh);
+        // The fixture forgets the built-in materials: the default one (made here or by an earlier
+        // test) goes first.
+        DestroySingleObject(GetDefaultMaterial());
         ReleaseGrabTextures();
         GetGlobalPassContextPtr()->properties.Clear(false);
     }
