@@ -145,6 +145,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::MeshFilter::s_Type,
         &qv::TypeOfTraits<TarvoEngine::Rendering::ShadowCastingMode>::s_Type,
         &TarvoEngine::Renderer::s_Type,
+        &TarvoEngine::LineRenderer::s_Type,
         &qv::TypeOfTraits<TarvoEngine::CameraClearFlags>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
         &TarvoEngine::Camera::s_Type,
