@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 55> kInternalCallTables = {{
+const std::array<InternalCallTable, 56> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -104,6 +104,7 @@ const std::array<InternalCallTable, 55> kInternalCallTables = {{
     {"Camera", &CameraInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"QualitySettings", &QualitySettingsInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
 }};
