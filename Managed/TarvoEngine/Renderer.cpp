@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/Renderer.h"
 
 QV_DEFINE_TYPE(TarvoEngine::Renderer, "TarvoEngine", "Renderer") {}
+QV_DEFINE_TYPE(TarvoEngine::LineRenderer, "TarvoEngine", "LineRenderer") {}
 QV_DEFINE_ENUM(TarvoEngine::Rendering::ShadowCastingMode, "TarvoEngine.Rendering", "ShadowCastingMode", qv::g_Int32Type,
                {{0, "Off"}, {1, "On"}, {2, "TwoSided"}, {3, "ShadowsOnly"}})

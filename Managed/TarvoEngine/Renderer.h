@@ -22,6 +22,7 @@ QV_ENUM(TarvoEngine::Rendering::ShadowCastingMode, "TarvoEngine.Rendering", "Sha
 namespace TarvoEngine
 {
 class Renderer;
+class LineRenderer;
 } // namespace TarvoEngine
 
 #include "Managed/TarvoEngine/Renderer.api.h"
@@ -35,5 +36,17 @@ class Renderer : public Component
     // (all zero when their extents are), sortingLayerID, sortingOrder. Setting `materials` or
     // `sharedMaterials` to null raises NullReferenceException "material array is null".
     QV_API_TarvoEngine_Renderer Renderer() = default;
+};
+} // namespace TarvoEngine
+
+namespace TarvoEngine
+{
+class LineRenderer : public Renderer
+{
+    QV_CLASS(LineRenderer, Renderer)
+    // positionCount (numPositions the old name; a negative count logs and leaves no point),
+    // SetPosition (an index outside the points logs), the start and end widths (over the width
+    // multiplier) and colours (8 bits a channel), useWorldSpace. Writes only, as the API has them.
+    QV_API_TarvoEngine_LineRenderer LineRenderer() = default;
 };
 } // namespace TarvoEngine

@@ -14,6 +14,7 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Ray.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Resources.h"
@@ -145,12 +146,17 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::MeshFilter::s_Type,
         &qv::TypeOfTraits<TarvoEngine::Rendering::ShadowCastingMode>::s_Type,
         &TarvoEngine::Renderer::s_Type,
+        &TarvoEngine::LineRenderer::s_Type,
         &qv::TypeOfTraits<TarvoEngine::CameraClearFlags>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::DepthTextureMode>::s_Type,
         &TarvoEngine::Camera::s_Type,
         &TarvoEngine::Camera::CameraCallback::s_Type,
         &TarvoEngine::GL::s_Type,
         &TarvoEngine::Graphics::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::ShadowProjection>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::AnisotropicFiltering>::s_Type,
+        &qv::TypeOfTraits<TarvoEngine::BlendWeights>::s_Type,
+        &TarvoEngine::QualitySettings::s_Type,
         // Audio.
         &qv::TypeOfTraits<TarvoEngine::AudioClipLoadState>::s_Type,
         &TarvoEngine::AudioClip::s_Type,

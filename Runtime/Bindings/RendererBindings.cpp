@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererScriptNatives.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -102,6 +103,24 @@ void Renderer_INTERNAL_get_bounds(qv::Ref<TarvoEngine::Renderer> self, TarvoEngi
 int32_t Renderer_get_sortingLayerID(qv::Ref<TarvoEngine::Renderer> self)
 {
     return static_cast<int32_t>(NativeReceiverOf<Renderer>(self).GetSortingLayerID());
+}
+
+// ---- LineRenderer ----
+
+void LineRenderer_INTERNAL_CALL_SetPosition(qv::Ref<TarvoEngine::LineRenderer> self, int32_t index,
+                                            TarvoEngine::Vector3& position)
+{
+    NativeReceiverOf<LineRenderer>(self).SetPosition(index, ToNative(position));
+}
+
+void LineRenderer_INTERNAL_set_startColor(qv::Ref<TarvoEngine::LineRenderer> self, TarvoEngine::Color& value)
+{
+    NativeReceiverOf<LineRenderer>(self).SetStartColor(ToNative(value));
+}
+
+void LineRenderer_INTERNAL_set_endColor(qv::Ref<TarvoEngine::LineRenderer> self, TarvoEngine::Color& value)
+{
+    NativeReceiverOf<LineRenderer>(self).SetEndColor(ToNative(value));
 }
 
 // The native adaptors and tables generated from Renderer.api.

@@ -160,6 +160,10 @@ VertexDeclaration* GetVertexDeclarationForChannels(MeshVertexFormat* format, uin
     const VertexChannelLayout layout = format->BuildDeclarationLayout(mask, additional, defaultStreamChannels);
     GfxDevice& device = format->m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    // A device without declarations (the null device) answers none: nothing is remembered, so the
+    // next device is asked rather than handed "none" for every draw.
+    if (declaration == nullptr)
+        return nullptr;
     cache.push_back(MeshVertexFormat::CacheEntry{key, declaration});
     for (size_t i = cache.size() - 1; i > index; --i)
         cache[i] = cache[i - 1];

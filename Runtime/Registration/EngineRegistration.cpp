@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 54> kInternalCallTables = {{
+const std::array<InternalCallTable, 56> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -100,9 +100,11 @@ const std::array<InternalCallTable, 54> kInternalCallTables = {{
     {"Mesh", &MeshInternalCalls},
     {"MeshFilter", &MeshFilterInternalCalls},
     {"Renderer", &RendererInternalCalls},
+    {"LineRenderer", &LineRendererInternalCalls},
     {"Camera", &CameraInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
+    {"QualitySettings", &QualitySettingsInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
 }};

@@ -169,3 +169,15 @@ void BaseRenderer::ReleaseNodeReferences(RenderNode& node)
         node.sharedProperties->Release();
     node.sharedProperties = nullptr;
 }
+
+RendererTypeCallbacks& GetRendererTypeCallbacks(int rendererType)
+{
+    static RendererTypeCallbacks s_Callbacks[kRendererTypeCallbackTypes];
+    return s_Callbacks[rendererType & (kRendererTypeCallbackTypes - 1)];
+}
+
+void BaseRenderer::RunTypeCallbacks(Camera* camera, const Matrix4x4f& view)
+{
+    BaseRenderer* self = this;
+    GetRendererTypeCallbacks(GetRendererType()).Invoke(&self, 1, camera, view);
+}

@@ -3,6 +3,7 @@
 // of renderer stands behind it: component renderers embed one as their second base, intermediate
 // renderers derive from it directly. It holds a copy of what rendering needs of the renderer's
 // transform, bounds, lighting and batching settings (the transform info) and a small interface.
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 
+class BaseRenderer;
+class Camera;
 class GameObject;
 class LinearFrameAllocator;
 class ShaderPropertySheet;
@@ -42,6 +45,13 @@ constexpr uint32_t kDefaultSortingKey = 0x80008000u;
 constexpr uint32_t kNoSortingGroupWord = 0xFFFFF000u;
 constexpr uint32_t kSortingGroupIndexField = 0xFFFFF000u;
 constexpr uint16_t kNoLightmapIndex = 0xFFFF;
+
+// The engine-wide per-type renderer callbacks, one array per renderer type (the 6-bit type): a
+// camera raises a type's array with its visible renderers of that type and its view before their
+// render nodes are built (lines build their ribbons for that view here); at most 64 per type.
+constexpr int kRendererTypeCallbackTypes = 64;
+using RendererTypeCallbacks = CallbackArray<BaseRenderer* const*, int, Camera*, const Matrix4x4f&>;
+RendererTypeCallbacks& GetRendererTypeCallbacks(int rendererType);
 
 struct TransformInfo
 {
@@ -85,6 +95,8 @@ class BaseRenderer
     // The instance ID of the mesh the renderer is statically batched into, 0 when none.
     virtual int32_t GetStaticBatchMeshID() const { return 0; }
     virtual void UpdatePreviousFrameData() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
+    // The callbacks of this renderer's type for this renderer alone (camera null: none).
+    void RunTypeCallbacks(Camera* camera, const Matrix4x4f& view);
     // The renderer scene queued this renderer's joining while it was locked and applies it now:
     // the renderer registers again (now unlocked).
     virtual void RegisterAfterDeferral();

@@ -462,7 +462,53 @@ bool LineRenderer::FillRenderNode(RenderNode& node, LineNodeData* record) const
     node.subMeshCount = 1;
     node.worldMatrix.SetIdentity();
     node.sharedProperties = GetTransformInfo().customProperties;
+    // The type's own words: the line type batches with its kind (1) and tags its nodes 6.
+    node.batchFlags = 1;
+    node.typeTag = kRendererType;
     return true;
+}
+
+void LineRenderer::UpdateTransform(const TransformAccess& transform, const RendererJobData& data)
+{
+    TransformInfo& info = GetTransformInfo();
+    Matrix4x4f world;
+    transform.hierarchy->GetLocalToWorldMatrix(transform.index, world);
+    // The bounds come from the points: a world-space line's stay where its points are.
+    ComputeBounds(world, info.worldAABB, info.localAABB);
+    const int32_t last = GetTransformUpdateFrame();
+    if (last != data.frame)
+        info.prevWorldMatrix = last == -1 ? world : info.worldMatrix;
+    info.worldMatrix = world;
+    info.transformType = static_cast<int32_t>(transform.hierarchy->CombinedScaleFlags(transform.index));
+    SetTransformUpdateFrame(data.frame);
+    const int32_t handle = GetSceneHandle();
+    if (data.nodeBounds != nullptr && handle >= 0)
+    {
+        data.nodeBounds[handle] = info.worldAABB;
+        data.nodeFrames[handle] = data.frame;
+    }
+}
+
+void LineRenderer::UpdateTransformJob(RendererJobData* data, unsigned, const TransformAccess* transforms,
+                                      unsigned count)
+{
+    const TypeRecord* lineType = TypeOf<LineRenderer>();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].hierarchy->m_Transforms[transforms[i].index];
+        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (go == nullptr)
+            continue;
+        for (const ComponentPair& pair : go->GetComponentContainer())
+        {
+            const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+            if (pair.component == nullptr || typeIndex - lineType->runtimeTypeIndex >= lineType->descendantCount)
+                continue;
+            LineRenderer& line = static_cast<LineRenderer&>(*pair.component);
+            if (data->manager == nullptr || data->manager->GetSystemForType(line.GetRendererType()) == data->system)
+                line.UpdateTransform(transforms[i], *data);
+        }
+    }
 }
 
 namespace
@@ -482,13 +528,28 @@ void SetWidthMultiplier(Object* target, float value)
         static_cast<LineRenderer*>(target)->GetParametersForEdit().widthMultiplier = value;
 }
 
+// The type-6 renderer callback: the visible lines build their ribbons for the camera's view.
+void PrepareLinesForCamera(BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f& view)
+{
+    dynamic_array<LineRenderer*> lines(kMemTempAlloc);
+    lines.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (LineRenderer* line = dynamic_cast<LineRenderer*>(renderers[i]))
+            lines.push_back(line);
+    LineRenderer::PrepareForCamera(lines.data(), static_cast<int>(lines.size()), view);
+}
+
 void InitializeLineRendererClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
-    // The cached transform data (the culling bounds) follow the transform through the default job.
+    // The cached transform data follow the transform through the line's own job (bounds from the
+    // points, so a world-space line's stay put).
     if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
-        manager->RegisterRendererType(LineRenderer::kRendererType, &UpdateRendererTransformsJob, &BeginRendererJobData,
-                                      &BeginSingleRendererJobData, &EndRendererJobData);
+        manager->RegisterRendererType(LineRenderer::kRendererType, &LineRenderer::UpdateTransformJob,
+                                      &BeginRendererJobData, &BeginSingleRendererJobData, &EndRendererJobData);
+    RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(LineRenderer::kRendererType);
+    if (!callbacks.IsRegistered(&PrepareLinesForCamera))
+        callbacks.Register(&PrepareLinesForCamera);
     // Curves on "m_Parameters.widthMultiplier" when the animation module runs.
     if (GetAnimationModule() == nullptr || g_WidthBinding != nullptr)
         return;
@@ -500,6 +561,7 @@ void InitializeLineRendererClass()
 
 void CleanupLineRendererClass()
 {
+    GetRendererTypeCallbacks(LineRenderer::kRendererType).Unregister(&PrepareLinesForCamera);
     if (g_WidthBinding == nullptr)
         return;
     UnregisterAnimationBinding(kLineRendererWidthBindingKind, g_WidthBinding);

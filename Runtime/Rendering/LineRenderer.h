@@ -12,6 +12,8 @@
 #include <cstdint>
 
 struct RenderNode;
+struct RendererJobData;
+struct TransformAccess;
 struct LineNodeData;
 
 // Animation curves on the width multiplier ("m_Parameters.widthMultiplier").
@@ -66,6 +68,12 @@ class LineRenderer : public Renderer
     // Gives the node the draw record (from `allocate`), the line callbacks and its custom words;
     // false (no node) below two points.
     bool FillRenderNode(RenderNode& node, LineNodeData* record) const;
+    // The line type's transform job (job threads, one writer per renderer): world matrix, previous
+    // matrix at a frame's first update, and bounds from the points (ComputeBounds), so a world-space
+    // line's culling bounds do not follow a transform move.
+    static void UpdateTransformJob(RendererJobData* data, unsigned firstIndex, const TransformAccess* transforms,
+                                   unsigned count);
+    void UpdateTransform(const TransformAccess& transform, const RendererJobData& data);
     const DynamicVBOChunk& GetChunk() const { return m_Chunk; }
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
 

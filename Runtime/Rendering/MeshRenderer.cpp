@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 
+#include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <type_traits>
 
 static_assert(std::is_standard_layout_v<MeshRenderNodeData> && offsetof(MeshRenderNodeData, batch) == 0,
@@ -129,6 +131,23 @@ void MeshRenderNodeData::Release()
     skinnedVertices = previousSkinnedVertices = nullptr;
 }
 
+MeshRenderNodeData* MeshRenderNodeData::Create(LinearFrameAllocator* frame)
+{
+    if (frame == nullptr)
+        return TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
+    void* memory = frame->Allocate(sizeof(MeshRenderNodeData));
+    if (memory == nullptr)
+    {
+        frame->ResetBlock(LinearFrameAllocator::kDefaultPageSize);
+        memory = frame->Allocate(sizeof(MeshRenderNodeData));
+    }
+    if (memory == nullptr)
+        return nullptr;
+    MeshRenderNodeData* data = new (memory) MeshRenderNodeData();
+    data->inFrameMemory = true;
+    return data;
+}
+
 void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex)
 {
     RenderNode& node = nodes[nodeIndex];
@@ -136,7 +155,11 @@ void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex)
         return;
     MeshRenderNodeData* data = const_cast<MeshRenderNodeData*>(&MeshRenderNodeData::FromBatch(*node.rendererData.mesh));
     data->Release();
-    TARVO_DELETE(data, kMemTempJobAlloc);
+    // Frame records go with the queue's pages.
+    if (data->inFrameMemory)
+        data->~MeshRenderNodeData();
+    else
+        TARVO_DELETE(data, kMemTempJobAlloc);
     node.rendererData.mesh = nullptr;
 }
 
@@ -310,7 +333,7 @@ int MeshRenderer::AddAsRenderNode(dynamic_array<RenderNode>& nodes)
     return static_cast<int>(nodes.size()) - 1;
 }
 
-bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload)
+bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame)
 {
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
@@ -326,7 +349,9 @@ bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload)
             additional->UploadMeshData();
     }
 
-    MeshRenderNodeData* data = TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
+    MeshRenderNodeData* data = MeshRenderNodeData::Create(frame);
+    if (data == nullptr)
+        return false;
     data->Acquire(*mesh);
     if (additional != nullptr)
     {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class LinearFrameAllocator;
 class SharedGfxBuffer;
 class SharedMeshData;
 class SharedMeshRenderingData;
@@ -29,6 +30,11 @@ struct MeshRenderNodeData
     int32_t rendererInstanceID = 0;
     SharedGfxBuffer* skinnedVertices = nullptr;         // replaces stream 0
     SharedGfxBuffer* previousSkinnedVertices = nullptr; // read as the normal channel
+    bool inFrameMemory = false;                         // carved from a node queue's pages: never freed alone
+
+    // A record from the frame allocator of a node queue build (no heap allocation per node), else
+    // from the heap; null when neither can give one.
+    static MeshRenderNodeData* Create(LinearFrameAllocator* frame);
 
     // Holds the mesh's current shared data and fills the batch from it (the mesh is uploaded).
     void Acquire(Mesh& mesh);
@@ -80,8 +86,8 @@ class MeshRenderer : public Renderer
     // The mesh part of a node: references on the meshes' shared records, the draw callback, the
     // batch flags (the node queue's clean-up releases them through ReleaseMeshRenderNode). False,
     // and nothing taken, without a mesh, or when a mesh needs its upload and `mayUpload` is false
-    // (job threads never upload).
-    bool FillMeshNodeData(RenderNode& node, bool mayUpload);
+    // (job threads never upload). The record comes from `frame` when given (the node queue's pages).
+    bool FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame = nullptr);
     int32_t GetStaticBatchMeshID() const;
 
     static void InitializeClass();

@@ -465,7 +465,7 @@ void SkinnedMeshRenderer::UpdateSkinnedTransformInfo(int32_t frame, AABB* nodeBo
 
 // ---- Render nodes ----
 
-bool SkinnedMeshRenderer::FillSkinnedNodeData(RenderNode& node)
+bool SkinnedMeshRenderer::FillSkinnedNodeData(RenderNode& node, LinearFrameAllocator* frame)
 {
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
@@ -480,7 +480,9 @@ bool SkinnedMeshRenderer::FillSkinnedNodeData(RenderNode& node)
     ReleaseGeometryJob();
     if (m_SkinnedBuffer == nullptr)
         return false;
-    MeshRenderNodeData* data = TARVO_NEW(MeshRenderNodeData, kMemTempJobAlloc)();
+    MeshRenderNodeData* data = MeshRenderNodeData::Create(frame);
+    if (data == nullptr)
+        return false;
     data->Acquire(*mesh);
     data->rendererInstanceID = GetInstanceID();
     data->skinnedVertices = m_SkinnedBuffer;

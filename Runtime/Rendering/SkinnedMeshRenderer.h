@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class LinearFrameAllocator;
 class SharedGfxBuffer;
 class Transform;
 struct GpuSkinPoseBuffer;
@@ -129,8 +130,8 @@ class SkinnedMeshRenderer : public Renderer
 
     // ---- Render nodes ----
     // The mesh part of a node, skinning first when needed (main thread). False without a mesh or
-    // a skin.
-    bool FillSkinnedNodeData(RenderNode& node);
+    // a skin. The record comes from `frame` when given (the node queue's pages).
+    bool FillSkinnedNodeData(RenderNode& node, LinearFrameAllocator* frame = nullptr);
     // Appends a node and answers its index, -1 without a mesh or a skin.
     int AddAsRenderNode(dynamic_array<RenderNode>& nodes);
 

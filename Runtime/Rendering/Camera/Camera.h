@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ImageFilterHooks.h"
@@ -194,11 +195,20 @@ class Camera : public Behaviour
 
     // Render-manager culling: request flags = extraFlags | 4 (| 2 with occlusion culling).
     void Cull(CullResults& results, int extraFlags = 0);
-    void CustomCull(int requestFlags, CullResults& results);
+    // The replacement is the request's (a shader and its tag ID), else the camera's own when its
+    // shader resolves (its tag name made an ID at every cull).
+    void CustomCull(int requestFlags, CullResults& results, Shader* replacement = nullptr, int32_t replacementTag = 0);
     void CalculateCullingParameters(CullResults& results) const;
     void RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function = nullptr);
     // Script-driven: saves the device state, culls, renders with renderFlags | 1, restores.
     void Render(int renderFlags = kRenderFlagSetupViewport, PerformRenderFunction* function = nullptr);
+    // The same with a replacement shader and tag name: every material slot draws with the
+    // replacement's sub-shader whose tag value equals the material's (none: the slot is not drawn);
+    // the script callbacks are skipped (flag 0x40), as are the OnRenderObject calls.
+    void RenderWithReplacement(Shader* shader, const char* tag, int renderFlags = kRenderFlagSetupViewport);
+    // The camera's own replacement, used by every cull while its shader is alive; 0 clears it.
+    void SetReplacementShader(int32_t shaderInstanceID, const char* tag);
+    int32_t GetReplacementShaderID() const { return m_ReplacementShader.GetInstanceID(); }
     void CleanupAfterRendering(CullResults* results);
     void UpdateVelocity();
     const Vector3f& GetVelocity() const { return m_Velocity; }
@@ -252,6 +262,8 @@ class Camera : public Behaviour
     void MarkProjectionDirty();
     void UpdateViewIfNeeded() const;
     void RunAfterRender(int renderFlags);
+    void RenderWithReplacementFunction(int renderFlags, PerformRenderFunction* function, Shader* replacement,
+                                       int32_t replacementTag);
     // The LOD masks of this camera from the LOD group manager into the results (CameraLOD.cpp).
     void CalculateLODMasks(CullResults& results);
     bool IsInManager() const;
@@ -269,6 +281,8 @@ class Camera : public Behaviour
     RenderSurfaceHandle m_TargetDepthBuffer = nullptr;
     int32_t m_TargetDisplay = 0;
     int32_t m_TargetEye = 3;
+    PPtr<Shader> m_ReplacementShader;
+    core::string m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;
     ColorRGBAf m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
     Rectf m_NormalizedViewPortRect;
@@ -290,8 +304,8 @@ class Camera : public Behaviour
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
-    RenderTexture* m_ImageEffectTarget = nullptr; // pooled, while filters draw to the back buffer
-    dynamic_array<ImageFilter> m_ImageFilters[2]; // normal, opaque
+    RenderTexture* m_ImageEffectTarget = nullptr;   // pooled, while filters draw to the back buffer
+    dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;

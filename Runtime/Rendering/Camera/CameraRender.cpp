@@ -12,8 +12,8 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
+#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <cmath>
 #include <cstring>
@@ -229,7 +230,7 @@ void Camera::CalculateCullingParameters(CullResults& results) const
     }
 }
 
-void Camera::CustomCull(int requestFlags, CullResults& results)
+void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacement, int32_t replacementTag)
 {
     if (m_IsCulling)
     {
@@ -267,6 +268,13 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
                                            scene->GetDynamicCount()};
     }
     CalculateLODMasks(results);
+    if (replacement == nullptr)
+    {
+        replacement = m_ReplacementShader;
+        replacementTag = replacement != nullptr ? ShaderTagRegistry::GetID(m_ReplacementTag.c_str()) : 0;
+    }
+    results.replacementShader = replacement;
+    results.replacementTag = replacement != nullptr ? replacementTag : 0;
     SetIntermediateCullLists(p, m_IntermediateRenderers);
     CullScene(results);
     results.WaitForJobs();
@@ -346,7 +354,7 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
-    if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
+    if (((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled()) && results.replacementShader == nullptr)
         RenderManager::InvokeOnRenderObject();
     RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
@@ -384,6 +392,24 @@ void Camera::UpdateVelocity()
 
 void Camera::Render(int renderFlags, PerformRenderFunction* function)
 {
+    RenderWithReplacementFunction(renderFlags, function, nullptr, 0);
+}
+
+void Camera::RenderWithReplacement(Shader* shader, const char* tag, int renderFlags)
+{
+    RenderWithReplacementFunction(renderFlags, nullptr, shader,
+                                  shader != nullptr ? ShaderTagRegistry::GetID(tag != nullptr ? tag : "") : 0);
+}
+
+void Camera::SetReplacementShader(int32_t shaderInstanceID, const char* tag)
+{
+    m_ReplacementShader = PPtr<Shader>(shaderInstanceID);
+    m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
+void Camera::RenderWithReplacementFunction(int renderFlags, PerformRenderFunction* function, Shader* replacement,
+                                           int32_t replacementTag)
+{
     if (m_InRenderCall)
         return;
     m_InRenderCall = true;
@@ -403,7 +429,7 @@ void Camera::Render(int renderFlags, PerformRenderFunction* function)
     {
         CullResults results;
         CustomCull(kCullFlagDisabledCamera | kCullFlagLightsAndShadows | (m_OcclusionCulling ? kCullFlagOcclusion : 0),
-                   results);
+                   results, replacement, replacementTag);
         bool beganFrame = false;
         if (haveDevice && !GetGfxDevice().IsInsideFrame())
         {
@@ -418,7 +444,9 @@ void Camera::Render(int renderFlags, PerformRenderFunction* function)
             }
         }
         UpdateVelocity();
-        RenderCamera(results, renderFlags | kRenderFlagDisabledCamera, function);
+        RenderCamera(results,
+                     renderFlags | kRenderFlagDisabledCamera | (replacement != nullptr ? kRenderFlagSkipCallbacks : 0),
+                     function);
         if (beganFrame)
             GetGfxDevice().EndFrame();
     }

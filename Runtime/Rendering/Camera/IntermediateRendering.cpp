@@ -92,7 +92,7 @@ bool CanvasBatchMainThreadFill(const RenderNodeFillArgs& a)
         recordMemory != nullptr ? AllocateFrameBytes(a.allocator, sizeof(CanvasSubBatch) * count) : nullptr;
     if (copyMemory == nullptr)
         return false;
-    a.renderer.FillRenderNode(a.node, 0.0f, 0);
+    a.renderer.FillRenderNode(a.node, a.lodFade, 0);
     a.renderer.FillMaterials(a.allocator, a.node);
     CanvasSubBatch* copies = static_cast<CanvasSubBatch*>(copyMemory);
     for (uint32_t i = 0; i < count; ++i)

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class BaseRenderer;
+class Shader;
 
 enum CullingRendererList : int
 {
@@ -130,6 +131,9 @@ struct CullResults
     ActiveLights activeLights;
     // The render nodes and lighting state drawn from these results, built on first use.
     SharedRendererScene* sharedScene = nullptr;
+    // The replacement shader this culling's render draws with (null: none) and its tag ID.
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
 };
 
 // Schedules the culling of the five lists of results.parameters into results.visible (sized first

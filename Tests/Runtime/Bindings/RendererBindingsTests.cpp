@@ -4,11 +4,13 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
@@ -155,4 +157,45 @@ TEST_F(ManagedRenderers, SharedSlotsAndTheRenderersOwnCopies)
     renderer->set_sharedMaterial(nullptr);
     EXPECT_EQ(native->GetMaterialCount(), 1);
     EXPECT_TRUE(renderer->get_sharedMaterial().IsNull());
+}
+
+// Every LineRenderer member reaches its native with the managed values as given (the rules
+// themselves are the native's: Tests/Runtime/Rendering/LineRendererTests.cpp).
+TEST_F(ManagedRenderers, LineRendererMembersReachTheirNatives)
+{
+    GameObject* go = Make("Line");
+    LineRenderer* native = static_cast<LineRenderer*>(AddComponent(*go, ::TypeOf<LineRenderer>()));
+    native->ResetDefaults();
+    qv::Ref<TarvoEngine::LineRenderer> line =
+        qv::AsObject<TarvoEngine::LineRenderer>(GetOrCreateScriptingWrapper(native));
+    ASSERT_FALSE(line.IsNull());
+
+    line->set_positionCount(4);
+    EXPECT_EQ(4, native->GetPositionCount());
+    line->set_numPositions(3);
+    EXPECT_EQ(3, native->GetPositionCount());
+    line->SetPosition(2, TarvoEngine::Vector3{1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), native->GetPosition(2));
+    {
+        ConsoleCapture console;
+        line->SetPosition(3, TarvoEngine::Vector3{9.0f, 9.0f, 9.0f});
+        EXPECT_TRUE(console.Contains("LineRenderer.SetPosition index out of bounds!"));
+    }
+
+    line->set_startWidth(2.0f);
+    line->set_endWidth(0.5f);
+    const AnimationCurve& width = native->GetParameters().widthCurve;
+    ASSERT_EQ(2, width.GetKeyCount());
+    EXPECT_EQ(2.0f, width.GetKey(0).value);
+    EXPECT_EQ(0.5f, width.GetKey(1).value);
+
+    line->set_startColor(TarvoEngine::Color{1.0f, 0.5f, 0.0f, 1.0f});
+    line->set_endColor(TarvoEngine::Color{0.0f, 0.0f, 1.0f, 0.25f});
+    const Gradient& colors = native->GetParameters().colorGradient;
+    EXPECT_FLOAT_EQ(128.0f / 255.0f, colors.keys[0].g);
+    EXPECT_EQ(1.0f, colors.keys[colors.numColorKeys - 1].b);
+    EXPECT_FLOAT_EQ(64.0f / 255.0f, colors.keys[colors.numAlphaKeys - 1].a);
+
+    line->set_useWorldSpace(false);
+    EXPECT_FALSE(native->GetUseWorldSpace());
 }

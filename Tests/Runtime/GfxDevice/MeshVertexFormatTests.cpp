@@ -134,6 +134,21 @@ TEST_F(MeshVertexFormats, ClearedDeclarationCacheDropsRememberedDeclarations)
     EXPECT_EQ(2u, device.layouts.size());
 }
 
+// A device that makes no declarations (the null device) answers none; the format remembers nothing
+// and the next device that makes one is asked.
+TEST_F(MeshVertexFormats, ADeviceWithoutDeclarationsLeavesNothingRemembered)
+{
+    ScopedDefaultStreamChannels defaults(0);
+    MeshVertexFormat* format = manager.GetVertexFormat(SingleStream(0x1));
+    {
+        GfxDeviceNull none;
+        ScopedGlobal<GfxDevice*> scope(&SetGfxDevice, &none, &device);
+        EXPECT_EQ(nullptr, GetVertexDeclarationForChannels(format, 0x1, nullptr));
+    }
+    EXPECT_NE(nullptr, GetVertexDeclarationForChannels(format, 0x1, nullptr));
+    EXPECT_EQ(1u, device.layouts.size());
+}
+
 TEST(MeshVertexFormatStatics, RegisterAndResolveInAChild)
 {
     // Registration cannot be undone: a forked child.

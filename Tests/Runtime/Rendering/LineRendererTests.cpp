@@ -328,3 +328,117 @@ TEST(LineGeometryJobs, JobsNeverWriteTheSharedParameters)
     for (std::thread& w : workers)
         w.join();
 }
+
+TEST_F(LineRendererTest, AfterATransformMoveAWorldSpaceLinesCullingBoundsStayAndALocalOnesFollow)
+{
+    manager.RegisterRendererType(LineRenderer::kRendererType, &LineRenderer::UpdateTransformJob, &BeginRendererJobData,
+                                 &BeginSingleRendererJobData, &EndRendererJobData);
+    LineRenderer* world = MakeLine();
+    LineRenderer* local = MakeLine();
+    for (LineRenderer* line : {world, local})
+    {
+        line->SetPosition(1, Vector3f(2.0f, 0.0f, 0.0f));
+        line->GetParametersForEdit().widthMultiplier = 0.5f;
+    }
+    local->SetUseWorldSpace(false);
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+    for (LineRenderer* line : {world, local})
+        line->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    manager.AdvanceFrame();
+    manager.UpdateAll(scene);
+
+    struct Case
+    {
+        LineRenderer* line;
+        float worldCenterX, localCenterX;
+    };
+    for (const Case& c : {Case{world, 1.0f, -9.0f}, Case{local, 11.0f, 1.0f}})
+    {
+        const TransformInfo& info = c.line->GetTransformInfo();
+        EXPECT_EQ(Vector3f(c.worldCenterX, 0.0f, 0.0f), info.worldAABB.m_Center);
+        EXPECT_EQ(Vector3f(1.25f, 0.25f, 0.25f), info.worldAABB.m_Extent);
+        EXPECT_EQ(Vector3f(c.localCenterX, 0.0f, 0.0f), info.localAABB.m_Center);
+        EXPECT_EQ(info.worldAABB.m_Center, scene.GetBounds()[c.line->GetSceneHandle()].m_Center) << "culling bounds";
+        EXPECT_EQ(10.0f, info.worldMatrix.Get(0, 3)) << "the matrix follows the transform";
+        EXPECT_EQ(0.0f, info.prevWorldMatrix.Get(0, 3)) << "the previous frame's matrix rolls";
+    }
+}
+
+TEST_F(LineRendererTest, NodesCarryTheLineTypesWordsAndTheClassRegistersItsPreparation)
+{
+    LineRenderer* line = MakeLine();
+    RenderNode node;
+    LineNodeData record;
+    ASSERT_TRUE(line->FillRenderNode(node, &record));
+    EXPECT_EQ(1u, node.batchFlags);
+    EXPECT_EQ(6u, node.typeTag);
+    // The class start-up put the line preparation into the type-6 renderer callbacks, once.
+    EXPECT_EQ(1u, GetRendererTypeCallbacks(LineRenderer::kRendererType).GetCount());
+}
+
+namespace
+{
+class LineJobSystemScope
+{
+  public:
+    explicit LineJobSystemScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
+    ~LineJobSystemScope() { DestroyJobSystem(); }
+    LineJobSystemScope(const LineJobSystemScope&) = delete;
+    LineJobSystemScope& operator=(const LineJobSystemScope&) = delete;
+};
+} // namespace
+
+// The line type's transform job over many moving lines (world and local space, in hierarchies) on
+// four workers gives what no worker gives, byte for byte (the ThreadSanitizer preset runs it too).
+TEST_F(LineRendererTest, TransformJobStressOnFourWorkersMatchesNoWorker)
+{
+    manager.RegisterRendererType(LineRenderer::kRendererType, &LineRenderer::UpdateTransformJob, &BeginRendererJobData,
+                                 &BeginSingleRendererJobData, &EndRendererJobData);
+    constexpr int kLines = 1200;
+    std::vector<LineRenderer*> lines;
+    for (int i = 0; i < kLines; ++i)
+    {
+        LineRenderer* line = MakeLine();
+        line->SetPosition(1, Vector3f(static_cast<float>(i % 7), 1.0f, -2.0f));
+        line->SetUseWorldSpace(i % 2 == 0);
+        if (i % 4 != 0)
+            line->GetGameObject().QueryTransform()->SetParent(
+                lines[static_cast<size_t>(i - i % 4)]->GetGameObject().QueryTransform());
+        lines.push_back(line);
+    }
+    std::vector<uint8_t> results[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        LineJobSystemScope jobs(run == 0 ? 0u : 4u);
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            for (int k = 0; k < kLines / 5; ++k)
+            {
+                const int i = (k * 37 + frame * 11) % kLines;
+                lines[static_cast<size_t>(i)]->GetGameObject().QueryTransform()->SetLocalPosition(
+                    Vector3f(static_cast<float>(frame), static_cast<float>(k % 5), 0.5f * i));
+            }
+            manager.AdvanceFrame();
+            manager.UpdateAll(scene);
+            for (LineRenderer* line : lines)
+            {
+                // The matrix and both boxes (the previous matrix depends on where the run started).
+                const TransformInfo& info = line->GetTransformInfo();
+                const uint8_t* m = reinterpret_cast<const uint8_t*>(&info.worldMatrix);
+                results[run].insert(results[run].end(), m, m + sizeof(Matrix4x4f));
+                const uint8_t* b = reinterpret_cast<const uint8_t*>(&info.worldAABB);
+                results[run].insert(results[run].end(), b, b + 2 * sizeof(AABB));
+                const uint8_t* n = reinterpret_cast<const uint8_t*>(&scene.GetBounds()[line->GetSceneHandle()]);
+                results[run].insert(results[run].end(), n, n + sizeof(AABB));
+            }
+        }
+        // The second run starts from the same poses.
+        for (LineRenderer* line : lines)
+            line->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        manager.AdvanceFrame();
+        manager.UpdateAll(scene);
+    }
+    ASSERT_FALSE(results[0].empty());
+    EXPECT_TRUE(results[0] == results[1]);
+}

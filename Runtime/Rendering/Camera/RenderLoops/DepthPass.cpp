@@ -56,21 +56,6 @@ uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
     return static_cast<uint32_t>(node.subMeshStart + (count == 0 || materialIndex < count ? materialIndex : count - 1));
 }
 
-// The material's value for a tag: its own override, else its shader's active sub-shader's.
-int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int32_t tag)
-{
-    const int32_t own = material.GetTag(tag);
-    if (own > 0)
-        return own;
-    const Pallastre::RuntimeShader* runtime = shader.GetRuntime();
-    if (runtime == nullptr || runtime->subShaders.empty())
-        return 0;
-    const int active = shader.GetActiveSubShaderIndex();
-    if (active < 0 || static_cast<size_t>(active) >= runtime->subShaders.size())
-        return 0;
-    return runtime->subShaders[static_cast<size_t>(active)]->tags.Get(tag);
-}
-
 void SortDepthEntriesJob(void* data)
 {
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
@@ -183,6 +168,20 @@ uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMesh
            (static_cast<uint64_t>((static_cast<uint32_t>(materialID) >> 1) & 0xFFu) << 24) |
            (static_cast<uint64_t>(depthBits >> 22) << 32) | (staticMesh << 42) |
            (static_cast<uint64_t>(static_cast<uint32_t>(subShaderIndex) & 0xFFu) << 56);
+}
+
+int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int32_t tag)
+{
+    const int32_t own = material.GetTag(tag);
+    if (own > 0)
+        return own;
+    const Pallastre::RuntimeShader* runtime = shader.GetRuntime();
+    if (runtime == nullptr || runtime->subShaders.empty())
+        return 0;
+    const int active = shader.GetActiveSubShaderIndex();
+    if (active < 0 || static_cast<size_t>(active) >= runtime->subShaders.size())
+        return 0;
+    return runtime->subShaders[static_cast<size_t>(active)]->tags.Get(tag);
 }
 
 int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue)

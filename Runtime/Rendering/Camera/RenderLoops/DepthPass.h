@@ -11,6 +11,7 @@
 
 class SharedRendererScene;
 class Shader;
+class SharedMaterialData;
 
 enum DepthPassFlags : uint32_t
 {
@@ -34,6 +35,8 @@ struct ReplacementInfo
 // shader's active one; with one and tag 0 or less sub-shader 0; else the replacement's sub-shader
 // whose tag value equals the material's (its own override first, then its shader's), -1 for none.
 int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue);
+// A material's value for a tag: its own override, else its shader's active sub-shader's (0 none).
+int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int32_t tag);
 
 DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix,
                                const ReplacementInfo& replacement, uint32_t passFlags);

@@ -153,6 +153,20 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     return block.pixelCount > 0;
 }
 
+// A grab pass's texture is made (and its name bound in the global pass state) the first time the
+// name occurs in the loop, so every grab pass of the list sees the screen as it was before the
+// list; the copy itself happens when the pass is applied.
+bool PrepareGrabPass(ForwardShaderRenderLoop& loop, const Pallastre::Pass& pass)
+{
+    loop.flags |= kLoopGrabPass;
+    PassContext* global = GetGlobalPassContextPtr();
+    const GrabCameraSource source = GetGrabCameraSource();
+    GrabCameraInfo camera = {};
+    if (global == nullptr || source == nullptr || !source(camera))
+        return false;
+    return PrepareGrab(loop.grabs, pass, camera, *global);
+}
+
 void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
 {
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
@@ -205,8 +219,8 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
                 (static_cast<uint32_t>(pass->passType & 0xFF) << kPassEntryTypeShift) |
                 (first ? kPassEntryFirstPass : 0u) | (usable >= 2 ? kPassEntryMultiPass : 0u) |
                 ((objectFlags & (kObjectLightmapped | kObjectLightProbes)) != 0 ? kPassEntryLightmappedOrProbes : 0u);
-            if (pass->kind == Pallastre::kPassKindGrab)
-                loop.flags |= kLoopGrabPass;
+            if (pass->kind == Pallastre::kPassKindGrab && PrepareGrabPass(loop, *pass))
+                entry.flags |= kPassEntryGrabAvailable;
             loop.passEntries.push_back(entry);
             first = false;
         }
@@ -254,6 +268,8 @@ void ForwardDrawJob(void* record, void*)
     batcher.SetSH(zeroSH);
     const RenderNode emptyNode = RenderNode();
     batcher.SetLightmapST(emptyNode);
+    const bool sceneHasProbes =
+        context.sharedScene != nullptr && context.sharedScene->lightingSnapshot.probes != nullptr;
 
     // The draw-state key of the last setup.
     const SharedMaterialData* lastMaterial = nullptr;
@@ -309,6 +325,9 @@ void ForwardDrawJob(void* record, void*)
         }
         batcher.SetLightmapST(node);
         batcher.SetLODFade(node.lodFade);
+        if (sceneHasProbes)
+            batcher.SetProxyVolume(node, context.sharedScene->proxyVolumes.data(),
+                                   context.sharedScene->proxyVolumes.size());
         if (forwardBase)
             batcher.SetSH(lights.sh.sh);
         else
@@ -402,12 +421,38 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
 
     if (haveDevice && global != nullptr)
     {
-        // Graphics jobs are off: one slice, drawn through the device's asynchronous path.
-        ForwardDrawSlice slice{loop, 0, static_cast<uint32_t>(loop->passEntries.size())};
-        void* records[1] = {&slice};
-        GetGfxDevice().ExecuteAsync(1, &ForwardDrawJob, records, nullptr, sortFence);
+        DrawSliceRange ranges[kMaxForwardDrawSlices];
+        const int jobs = (loop->flags & kLoopGrabPass) != 0 || !global->jobifiedRendering
+                             ? 1
+                             : static_cast<int>(GetJobWorkerCount());
+        const int count = SplitForwardDrawSlices(static_cast<uint32_t>(loop->passEntries.size()), jobs, ranges);
+        ForwardDrawSlice slices[kMaxForwardDrawSlices];
+        void* records[kMaxForwardDrawSlices];
+        for (int i = 0; i < count; ++i)
+        {
+            slices[i] = ForwardDrawSlice{loop, ranges[i].first, ranges[i].end};
+            records[i] = &slices[i];
+        }
+        GetGfxDevice().ExecuteAsync(count, &ForwardDrawJob, records, nullptr, sortFence);
         GetGfxDevice().SetViewMatrix(context.viewMatrix);
     }
     WaitForJobFence(sortFence);
+    if ((loop->flags & kLoopGrabPass) != 0)
+        ReleaseGrabTextures();
     loop->Release(kMemTempJobAlloc);
+}
+
+int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices])
+{
+    const uint32_t jobs = static_cast<uint32_t>(std::clamp(jobCount, 1, kMaxForwardDrawSlices));
+    const uint32_t perJob = std::max<uint32_t>(kMinForwardEntriesPerSlice, entryCount / jobs + 1);
+    int count = 0;
+    uint32_t first = 0;
+    do
+    {
+        const uint32_t end = count == kMaxForwardDrawSlices - 1 ? entryCount : std::min(entryCount, first + perJob);
+        out[count++] = DrawSliceRange{first, end};
+        first = end;
+    } while (first < entryCount);
+    return count;
 }

@@ -20,6 +20,17 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
                              CullResults& results, bool opaque, bool deferredLeftovers, bool clearFirst,
                              int cameraSetupFlags);
 
+// The draw slices of a sorted entry list: one per job when graphics jobs are on (at least 128
+// entries each, consecutive, the last ending at the count), one otherwise and whenever a grab pass
+// occurs. An empty list still has one (empty) slice.
+constexpr int kMaxForwardDrawSlices = 16;
+constexpr uint32_t kMinForwardEntriesPerSlice = 128;
+struct DrawSliceRange
+{
+    uint32_t first, end;
+};
+int SplitForwardDrawSlices(uint32_t entryCount, int jobCount, DrawSliceRange out[kMaxForwardDrawSlices]);
+
 // The pass entries the loop would draw for `objects` (after preparation and the sort), for tests
 // of the orders.
 void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects,

@@ -5,11 +5,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancedDrawing.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/Runtime/ShaderProgram.h"
+#include "Runtime/Shaders/TextureDimension.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,8 +23,16 @@ namespace
 struct BuiltinSlots
 {
     int worldTransformParams = -1, lodFade = -1, lightmapST = -1, dynamicLightmapST = -1, sh = -1;
+    int probesOcclusion = -1, volumeMin = -1, volumeSizeInv = -1, volumeParams = -1, volumeWorldToObject = -1,
+        volumeSH = -1;
     BuiltinSlots()
     {
+        IsVectorParamName("tarvo_ProbesOcclusion", &probesOcclusion);
+        IsVectorParamName("tarvo_ProbeVolumeMin", &volumeMin);
+        IsVectorParamName("tarvo_ProbeVolumeSizeInv", &volumeSizeInv);
+        IsVectorParamName("tarvo_ProbeVolumeParams", &volumeParams);
+        IsMatrixParamName("tarvo_ProbeVolumeWorldToObject", &volumeWorldToObject);
+        IsTextureParamName("tarvo_ProbeVolumeSH", &volumeSH);
         IsVectorParamName("tarvo_WorldTransformParams", &worldTransformParams);
         IsVectorParamName("tarvo_LODFade", &lodFade);
         IsVectorParamName("tarvo_LightmapST", &lightmapST);
@@ -41,6 +53,32 @@ void WriteVector(GfxDevice& device, int slot, float x, float y, float z, float w
         return;
     float* v = device.GetBuiltinParamValues().vectors[slot];
     v[0] = x, v[1] = y, v[2] = z, v[3] = w;
+}
+
+// A volume record's values: the default one (index 0xFFFF) samples no volume.
+void WriteProxyVolume(GfxDevice& device, const LightProbeProxyVolumeRecord& volume, bool usesVolume)
+{
+    const Vector3f& c = volume.center;
+    const Vector3f& e = volume.extents;
+    WriteVector(device, Slots().volumeMin, c.x - e.x, c.y - e.y, c.z - e.z, 0.0f);
+    if (usesVolume && SqrMagnitude(e) > 1e-10f)
+        WriteVector(device, Slots().volumeSizeInv, 0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f);
+    else
+        WriteVector(device, Slots().volumeSizeInv, 1.0f, 1.0f, 1.0f, 0.0f);
+    WriteVector(device, Slots().volumeParams, usesVolume ? 1.0f : 0.0f, volume.volumeLocal != 0 ? 1.0f : 0.0f,
+                volume.texelSize, 0.0f);
+    const int m = Slots().volumeWorldToObject;
+    if (m >= 0 && m < kBuiltinMatrixParamCount)
+        std::memcpy(device.GetBuiltinParamValues().matrices[m], volume.worldToVolume.GetPtr(), sizeof(float) * 16);
+    SetBuiltinTexture(device, Slots().volumeSH, static_cast<uint32_t>(volume.shTexture), kTexDim3D, 0);
+}
+
+// The engine's default 3D texture is looked up each time: it belongs to the current device.
+LightProbeProxyVolumeRecord DefaultProxyVolume()
+{
+    LightProbeProxyVolumeRecord volume;
+    InitDefaultProxyVolume(volume, static_cast<int32_t>(GetDefaultTextureID(kTexDim3D).m_ID));
+    return volume;
 }
 
 // Pass bits
@@ -66,6 +104,8 @@ NodeBatcher::NodeBatcher(const RenderNode* nodes, bool dynamicBatching, bool ins
     m_Batch.reserve(128);
     std::memset(m_LastSH, 0, sizeof m_LastSH);
     WriteVector(m_Device, Slots().lodFade, 0.0f, 0.0f, 0.0f, 0.0f);
+    WriteProxyVolume(m_Device, DefaultProxyVolume(), false);
+    WriteVector(m_Device, Slots().probesOcclusion, 1.0f, 1.0f, 1.0f, 1.0f);
     m_State = kStatePropertiesFit;
 }
 
@@ -305,4 +345,29 @@ void NodeBatcher::SetSH(const float sh[kProbeSHFloats])
 void NodeBatcher::SetWorldTransformSign(bool oddNegativeScale)
 {
     WriteVector(m_Device, Slots().worldTransformParams, 0.0f, 0.0f, 0.0f, oddNegativeScale ? -1.0f : 1.0f);
+}
+
+void NodeBatcher::SetProxyVolume(const RenderNode& node, const LightProbeProxyVolumeRecord* volumes, size_t volumeCount)
+{
+    const int32_t index = node.lightProbeVolumeIndex < volumeCount ? static_cast<int32_t>(node.lightProbeVolumeIndex)
+                                                                   : int32_t{kNoProxyVolume};
+    if (index == m_ProxyVolume)
+        return;
+    Flush();
+    m_ProxyVolume = index;
+    const bool usesVolume =
+        index != kNoProxyVolume && ((node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift) == 2;
+    WriteProxyVolume(m_Device, index == kNoProxyVolume ? DefaultProxyVolume() : volumes[index], usesVolume);
+}
+
+void NodeBatcher::SetProbeOcclusion(const float occlusion[4])
+{
+    float d2 = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        d2 += (occlusion[i] - m_LastOcclusion[i]) * (occlusion[i] - m_LastOcclusion[i]);
+    if (d2 <= 1e-10f)
+        return;
+    Flush();
+    std::memcpy(m_LastOcclusion, occlusion, sizeof m_LastOcclusion);
+    WriteVector(m_Device, Slots().probesOcclusion, occlusion[0], occlusion[1], occlusion[2], occlusion[3]);
 }

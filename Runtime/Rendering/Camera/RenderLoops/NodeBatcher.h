@@ -2,9 +2,9 @@
 // The one component every render loop draws nodes through. A loop applies a pass once, then adds
 // nodes; consecutive nodes that can share the setup are drawn together (static batches, dynamic
 // batches and instancing are the node type's batch draw), single nodes through their own draw.
-// Next to it, the per-draw built-in values (LOD fade, lightmap scale-offsets, SH, the world
-// transform's sign), each written only when it changed and flushing the batch first. One batcher
-// per draw job, on its stack; never shared.
+// Next to it, the per-draw built-in values (LOD fade, lightmap scale-offsets, SH, proxy volume,
+// probe occlusion, the world transform's sign), each written only when it changed and flushing the batch first. One
+// batcher per draw job, on its stack; never shared.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -59,6 +59,11 @@ class NodeBatcher
     void SetLightmapST(const RenderNode& node);
     void SetSH(const float sh[kProbeSHFloats]);
     void SetWorldTransformSign(bool oddNegativeScale);
+    // The node's light-probe proxy volume (its index into `volumes`; 0xFFFF or an index past them:
+    // the default volume), written when the index differs from the last written one.
+    void SetProxyVolume(const RenderNode& node, const LightProbeProxyVolumeRecord* volumes, size_t volumeCount);
+    // "tarvo_ProbesOcclusion", written when it moved by more than 1e-10 (squared distance).
+    void SetProbeOcclusion(const float occlusion[4]);
 
     // The setup cannot be applied (its material lost its shader): nodes are dropped until the
     // next good apply.
@@ -97,4 +102,6 @@ class NodeBatcher
     bool m_LightmapIdentitySet = false;
     float m_LastSH[kProbeSHFloats];
     bool m_SHWritten = false;
+    int32_t m_ProxyVolume = -1;
+    float m_LastOcclusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };

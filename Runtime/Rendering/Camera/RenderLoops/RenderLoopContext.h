@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class Camera;
+class Shader;
 class SharedLightmapSettingsData;
 
 // A root sorting group's record as the loops read it.
@@ -75,6 +76,8 @@ class RenderLoopContext : public ThreadSharedObject
     Vector3f transparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
     uint8_t passFlag = 0;
     uint8_t hasReplacementShader = 0;
+    Shader* replacementShader = nullptr; // the culling result's, with its tag ID
+    int32_t replacementTag = 0;
     int32_t stereoMode = 2;
     int32_t opaqueSortMode = 0;                 // 1 front to back, 2 no depth sort, 0 the device's choice
     SharedRendererScene* sharedScene = nullptr; // one reference held
@@ -87,8 +90,10 @@ class RenderLoopContext : public ThreadSharedObject
 // A context for the camera's render of the culling result's scene (one reference, the caller's).
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, SharedRendererScene& scene);
 
-// Record of one node's material slot (the key words, distance and depth) for the sort mode; false
-// when the slot draws nothing (no material data or shader).
+// One record per node and material slot (the key words, distance and depth) for the sort mode;
+// no record for a slot that draws nothing (no material data or shader) or, with a replacement
+// shader, whose material's tag value no replacement sub-shader has (records then draw with the
+// replacement shader, its matching sub-shader and that sub-shader's queue).
 void BuildRenderObjectRecords(RenderLoopContext& context);
 // The sort distance of a bounds centre for the context's sort mode and a node's fudge.
 float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& center, float fudge);

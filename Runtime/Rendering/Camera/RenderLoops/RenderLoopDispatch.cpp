@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
@@ -97,6 +98,11 @@ void BuildRenderObjectRecords(RenderLoopContext& context)
     const RenderNodeQueue& queue = *context.nodeQueue;
     const dynamic_array<SortingGroupRecord>& groups = context.sharedScene->sortingGroups;
     const Matrix4x4f& view = context.viewMatrix;
+    ReplacementInfo replacement{context.replacementShader, context.replacementTag};
+    const Pallastre::RuntimeShader* replacementRuntime =
+        replacement.shader != nullptr ? replacement.shader->GetRuntime() : nullptr;
+    if (replacementRuntime == nullptr)
+        replacement = ReplacementInfo(); // a replacement without a runtime replaces nothing
     for (int i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
@@ -120,6 +126,17 @@ void BuildRenderObjectRecords(RenderLoopContext& context)
             Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
             if (runtime == nullptr)
                 continue; // nothing can draw it (no shader, or its runtime is gone)
+            int32_t subShader = -1;
+            int32_t shaderQueue = runtime->renderQueue;
+            if (replacement.shader != nullptr)
+            {
+                subShader = GetReplacementSubShaderIndex(*shader, replacement,
+                                                         MaterialTagValue(*data, *shader, replacement.tag));
+                if (subShader < 0 || static_cast<size_t>(subShader) >= replacementRuntime->subShaders.size())
+                    continue;
+                shader = replacement.shader;
+                shaderQueue = replacementRuntime->GetSubShaderQueue(subShader);
+            }
             RenderObjectRecord r;
             r.shader = shader;
             r.shaderInstanceID = shader->GetInstanceID();
@@ -127,11 +144,11 @@ void BuildRenderObjectRecords(RenderLoopContext& context)
                 (static_cast<uint32_t>(data->materialInstanceID & 0xFFF) << 20) | (node.propertyKey & 0xFFFFFu);
             r.nodeIndex = static_cast<uint32_t>(i);
             const int32_t queueValue =
-                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : runtime->renderQueue;
+                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : shaderQueue;
             r.renderQueue = static_cast<uint16_t>(queueValue);
             const int count = node.subMeshCount;
             r.subMeshIndex = static_cast<uint16_t>(node.subMeshStart + (count == 0 || j < count ? j : count - 1));
-            r.subShaderIndex = 0xFFFF;
+            r.subShaderIndex = static_cast<uint16_t>(subShader);
             r.materialIndex = static_cast<uint16_t>(j);
             r.sortDistance = sortDistance;
             r.cameraDepth = -viewZ;
@@ -173,7 +190,9 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
         context.transparencySortMode =
             camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
     context.passFlag = passFlag;
-    context.hasReplacementShader = 0;
+    context.replacementShader = results.replacementShader;
+    context.replacementTag = results.replacementTag;
+    context.hasReplacementShader = results.replacementShader != nullptr ? 1 : 0;
     BuildRenderObjectRecords(context);
 
     if (haveDevice)

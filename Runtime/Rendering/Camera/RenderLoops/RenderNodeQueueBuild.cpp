@@ -46,12 +46,11 @@ struct RenderNodeBuildHeader
     void* typeData[kTypeCount] = {};
     uint32_t builtCountBefore = 0;
     uint32_t firstNode = 0; // nodes already in the queue stay in front
+    LODSelection lods;      // the camera's LOD choice (group masks and fades)
 };
 
 namespace
 {
-
-typedef void (*RenderNodePrepareFunc)(BaseRenderer* const* renderers, int count, const Matrix4x4f& view);
 
 struct TypeCallbacks
 {
@@ -59,7 +58,6 @@ struct TypeCallbacks
     RenderNodePerJobCleanup perJobCleanup = nullptr;
     RenderNodeFillFunc mainThreadFill = nullptr;
     RenderNodeFillFunc jobFill = nullptr;
-    RenderNodePrepareFunc prepare = nullptr;
 };
 
 int32_t ComponentID(const BaseRenderer& renderer)
@@ -82,7 +80,7 @@ void CleanupMeshRendererNode(RenderNode* nodes, int index)
 // Types without registered fills: the renderer record and its materials, on the main thread.
 bool DefaultMainThreadFill(const RenderNodeFillArgs& a)
 {
-    a.renderer.FillRenderNode(a.node, 0.0f, ComponentID(a.renderer));
+    a.renderer.FillRenderNode(a.node, a.lodFade, ComponentID(a.renderer));
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
         SetupNodeLightProbes(a.renderer, a.node, a.header.lighting);
     a.renderer.FillMaterials(a.allocator, a.node);
@@ -105,7 +103,7 @@ bool MeshMainThreadFill(const RenderNodeFillArgs& a)
     if (renderer.GetCachedMesh() == nullptr)
         return false;
     DefaultMainThreadFill(a);
-    if (!renderer.FillMeshNodeData(a.node, true))
+    if (!renderer.FillMeshNodeData(a.node, true, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;
@@ -126,10 +124,10 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
-    renderer.FillRenderNode(a.node, 0.0f, renderer.GetInstanceID());
+    renderer.FillRenderNode(a.node, a.lodFade, renderer.GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
-    if (!renderer.FillMeshNodeData(a.node, false))
+    if (!renderer.FillMeshNodeData(a.node, false, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;
@@ -150,7 +148,7 @@ bool SkinnedMainThreadFill(const RenderNodeFillArgs& a)
     if (skinned->GetCachedMesh() == nullptr)
         return false;
     DefaultMainThreadFill(a);
-    if (!skinned->FillSkinnedNodeData(a.node))
+    if (!skinned->FillSkinnedNodeData(a.node, &a.allocator))
     {
         BaseRenderer::ReleaseNodeReferences(a.node);
         return false;
@@ -164,16 +162,6 @@ bool SkinnedMainThreadFill(const RenderNodeFillArgs& a)
 LineRenderer* AsLineRenderer(BaseRenderer& renderer)
 {
     return dynamic_cast<LineRenderer*>(&renderer);
-}
-
-void LinePrepare(BaseRenderer* const* renderers, int count, const Matrix4x4f& view)
-{
-    dynamic_array<LineRenderer*> lines(kMemTempAlloc);
-    lines.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        if (LineRenderer* line = AsLineRenderer(*renderers[i]))
-            lines.push_back(line);
-    LineRenderer::PrepareForCamera(lines.data(), static_cast<int>(lines.size()), view);
 }
 
 LineNodeData* AllocateLineRecord(LinearFrameAllocator& allocator)
@@ -217,7 +205,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
-    a.renderer.FillRenderNode(a.node, 0.0f, line->GetInstanceID());
+    a.renderer.FillRenderNode(a.node, a.lodFade, line->GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
     if (!line->FillRenderNode(a.node, record))
@@ -237,7 +225,7 @@ TypeCallbacks g_Types[kTypeCount] = {{},
                                      {},
                                      {},
                                      {},
-                                     {nullptr, nullptr, &LineMainThreadFill, &LineJobFill, &LinePrepare},
+                                     {nullptr, nullptr, &LineMainThreadFill, &LineJobFill},
                                      {},
                                      {},
                                      {nullptr, nullptr, &CanvasBatchMainThreadFill, nullptr},
@@ -259,15 +247,16 @@ void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThread
 {
     if (rendererType < 0 || rendererType >= kTypeCount)
         return;
-    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill, g_Types[rendererType].prepare};
+    g_Types[rendererType] = {perJobInit, perJobCleanup, mainThreadFill, jobFill};
 }
 
-void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view)
+void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view, Camera* camera)
 {
     dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
-    for (int t = 0; t < kTypeCount; ++t)
+    for (int t = 0; t < kRendererTypeCallbackTypes; ++t)
     {
-        if (g_Types[t].prepare == nullptr)
+        RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(t);
+        if (callbacks.GetCount() == 0)
             continue;
         renderers.clear();
         for (int l = 0; l < kCullListCount; ++l)
@@ -277,12 +266,12 @@ void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view)
             {
                 const SceneEntry& entry = entries[results.visible[l].indices[i]];
                 if (entry.renderer != nullptr && (entry.flagsWord & kSceneEntryRemovalPending) == 0 &&
-                    (entry.renderer->GetRendererType() & (kTypeCount - 1)) == t)
+                    entry.renderer->GetRendererType() == t)
                     renderers.push_back(entry.renderer);
             }
         }
         if (!renderers.empty())
-            g_Types[t].prepare(renderers.data(), static_cast<int>(renderers.size()), view);
+            callbacks.Invoke(renderers.data(), static_cast<int>(renderers.size()), camera, view);
     }
 }
 
@@ -302,6 +291,14 @@ void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightP
     FindProbeCell(lighting.probes, node.worldAABB.m_Center, node.lightProbeHint, node.lightProbeData);
     if (node.lightProbeData.cell >= 0)
         renderer.SetLightProbeHint(node.lightProbeData.cell);
+}
+
+float NodeLODFade(const SceneEntry& entry, const LODSelection& lods)
+{
+    const uint32_t group = entry.flagsWord & kSceneEntryLODGroupField;
+    if (group == 0 || lods.masks == nullptr || lods.fades == nullptr || group >= static_cast<uint32_t>(lods.count))
+        return 0.0f;
+    return ComputeLODFade(static_cast<uint8_t>((entry.lodWord >> 16) & 0xFFu), lods.masks[group], lods.fades[group]);
 }
 
 namespace
@@ -327,7 +324,8 @@ void FillJob(void* data, unsigned jobIndex)
             RenderNode& node = nodes[slot.output + slot.written];
             node = RenderNode();
             const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
-            if (type.jobFill({*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex]}))
+            if (type.jobFill(
+                    {*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex], NodeLODFade(entry, h.lods)}))
             {
                 ++slot.written;
                 continue;
@@ -367,6 +365,7 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
     h->flags = flags;
     h->lighting = lighting;
     h->builtCountBefore = queue.builtCount;
+    h->lods = results.lodSelection;
     for (int l = 0; l < kCullListCount; ++l)
     {
         h->entries[l] = results.parameters.rendererLists[l].entries;
@@ -400,14 +399,15 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
     for (int j = 0; j < h->jobCount; ++j)
         for (const RenderNodeBuildHeader::Deferred& d : h->slots[j].deferred)
         {
-            BaseRenderer& renderer = *h->entries[d.list][h->visible[d.list][d.position]].renderer;
+            const SceneEntry& entry = h->entries[d.list][h->visible[d.list][d.position]];
+            BaseRenderer& renderer = *entry.renderer;
             const TypeCallbacks& type = TypeOfRenderer(renderer);
             RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
             RenderNode& node = queue.GetNode(static_cast<int>(end));
             node = RenderNode();
             const int typeIndex = renderer.GetRendererType() & (kTypeCount - 1);
             LinearFrameAllocator& allocator = h->slots[j].allocator;
-            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex]}))
+            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods)}))
                 ++end;
             else
                 node = RenderNode();

@@ -6,7 +6,8 @@
 // job-filled nodes in visible-list order, then main-thread nodes in job and deferral order. A type
 // registers its fills in a 16-entry table; a type without them is always filled on the main thread
 // (renderer record and materials only). Renderers pending removal get no node. Types that build
-// their geometry per camera (lines, type 6) prepare their visible renderers before the build.
+// their geometry per camera (lines, type 6) prepare their visible renderers before the build
+// through the per-type renderer callbacks.
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Rendering/Camera/RenderLoops/LightProbeSampling.h"
@@ -14,9 +15,12 @@
 #include <cstdint>
 
 class BaseRenderer;
+class Camera;
 class Matrix4x4f;
 class RenderNodeQueue;
 struct CullResults;
+struct LODSelection;
+struct SceneEntry;
 struct RenderNode;
 struct RenderNodeBuildHeader;
 
@@ -34,6 +38,7 @@ struct RenderNodeFillArgs
     LinearFrameAllocator& allocator;
     const RenderNodeBuildHeader& header;
     void* typeData; // what the type's perJobInit returned
+    float lodFade;  // the renderer's share of its LOD group's fade (0 without a group)
 };
 // True when the node is complete. A job fill answering false leaves nothing held: the renderer is
 // filled on the main thread instead. A main-thread fill answering false makes no node.
@@ -44,9 +49,10 @@ typedef void (*RenderNodePerJobCleanup)(void* data);
 void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFillFunc mainThreadFill, RenderNodeFillFunc jobFill,
                                  RenderNodePerJobInit perJobInit, RenderNodePerJobCleanup perJobCleanup);
 
-// Main thread, before the build: each type with a per-camera preparation gets its visible
-// renderers (in list order, those pending removal left out) and the view to build for.
-void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view);
+// Main thread, before the build: the per-type renderer callbacks (GetRendererTypeCallbacks) of
+// each type get its visible renderers (in list order, those pending removal left out), the camera
+// (null when unknown) and the view to build for.
+void PrepareVisibleRenderers(const CullResults& results, const Matrix4x4f& view, Camera* camera = nullptr);
 
 // Null (nothing scheduled, the queue unchanged) when no renderer is visible.
 RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, const CullResults& results, uint32_t flags,
@@ -57,6 +63,9 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
 bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* header);
 bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue,
                           const LightProbeSetup& lighting);
+
+// A visible entry's LOD fade from the camera's LOD choice (0 without a group or a choice for it).
+float NodeLODFade(const SceneEntry& entry, const LODSelection& lods);
 
 // The node's probe record from the light-probe usage and hint (the found cell becomes the
 // renderer's next start).

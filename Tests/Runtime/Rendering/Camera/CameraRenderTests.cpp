@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Shaders/Runtime/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cstring>
@@ -268,3 +270,32 @@ TEST_F(CameraRenderTest, AScriptRenderSetsTheCameraViewportAndRestoresTheDevice)
     EXPECT_EQ(device.clears.size(), 1u);
 }
 } // namespace
+
+TEST_F(CameraRenderTest, AReplacementRenderSkipsTheScriptCallbacksAndOnRenderObject)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    AddRenderObjectListener("Listener");
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    CameraEventLog().clear();
+    camera->RenderWithReplacement(shader, "RenderType");
+    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreCull"));
+    CameraEventLog().clear();
+    camera->Render();
+    EXPECT_THAT(CameraEventLog(),
+                ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender", "Listener:OnRenderObject"));
+
+    // The camera's own replacement is used by every cull while its shader is alive.
+    camera->SetReplacementShader(shader->GetInstanceID(), "RenderType");
+    {
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_EQ(shader, results.replacementShader);
+        EXPECT_EQ(ShaderTagRegistry::GetID("RenderType"), results.replacementTag);
+    }
+    DestroySingleObject(shader);
+    CullResults results;
+    camera->Cull(results);
+    EXPECT_EQ(nullptr, results.replacementShader);
+    EXPECT_EQ(0, results.replacementTag);
+}

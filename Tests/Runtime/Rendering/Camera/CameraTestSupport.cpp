@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Textures/Runtime/Texture.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -121,6 +122,9 @@ CameraTest::~CameraTest()
     }
     for (GameObject* go : roots)
         DestroyGameObjectTree(go);
+    // Renderers with empty slots that were drawn made the default material.
+    DestroySingleObject(GetDefaultMaterial());
+    ForgetBuiltinMaterials();
     RenewTransformDispatches();
     CameraEventLog().clear();
 }

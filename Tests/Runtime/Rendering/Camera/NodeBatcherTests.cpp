@@ -178,3 +178,70 @@ TEST_F(NodeBatcherTest, DrawingOneNodeTakesThePreferredCallbackOnlyWhenAsked)
     batcher.DrawNode(context, *m_Data, m_Shader, *m_Pass, 0, nullptr, 0, 2, true); // no such callback
     EXPECT_EQ((std::vector<int>{1, 0}), Draws());
 }
+
+TEST_F(NodeBatcherTest, ProxyVolumeAndProbeOcclusionAreWrittenOnlyOnAChange)
+{
+    LightProbeProxyVolumeRecord volumes[2];
+    volumes[0].center = Vector3f(1.0f, 2.0f, 3.0f);
+    volumes[0].extents = Vector3f(2.0f, 4.0f, 0.5f);
+    volumes[0].texelSize = 0.25f;
+    volumes[0].volumeLocal = 0;
+    volumes[1].extents = Vector3f(0.0f, 0.0f, 0.0f); // degenerate: no scale
+    RenderNode node = m_Nodes[0];
+    node.rendererFlags = (node.rendererFlags & ~kLightProbeUsageField) | (2u << kLightProbeUsageShift);
+
+    struct Case
+    {
+        uint16_t index;
+        bool usesVolume;
+        float min0, sizeInv0, param0, param1, param2;
+    };
+    const Case cases[] = {
+        {0, true, -1.0f, 0.25f, 1.0f, 0.0f, 0.25f},
+        {1, true, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},                   // extents near zero: (1, 1, 1)
+        {0, false, -1.0f, 1.0f, 0.0f, 0.0f, 0.25f},                // blend probes: the volume is not sampled
+        {kNoProxyVolume, true, -INFINITY, 1.0f, 0.0f, 1.0f, 1.0f}, // the default volume
+        {7, true, -INFINITY, 1.0f, 0.0f, 1.0f, 1.0f},              // past the scene's volumes: the default
+    };
+    for (const Case& c : cases)
+    {
+        NodeBatcher batcher(m_Nodes.data(), true, false, false);
+        ASSERT_NE(-1, Apply(batcher));
+        RenderNode n = node;
+        n.lightProbeVolumeIndex = c.index;
+        if (!c.usesVolume)
+            n.rendererFlags = (n.rendererFlags & ~kLightProbeUsageField) | (1u << kLightProbeUsageShift);
+        batcher.SetProxyVolume(n, volumes, 2);
+        EXPECT_FLOAT_EQ(c.min0, Builtin("tarvo_ProbeVolumeMin")[0]) << "volume " << c.index;
+        EXPECT_FLOAT_EQ(c.sizeInv0, Builtin("tarvo_ProbeVolumeSizeInv")[0]) << "volume " << c.index;
+        EXPECT_FLOAT_EQ(c.param0, Builtin("tarvo_ProbeVolumeParams")[0]) << "volume " << c.index;
+        EXPECT_FLOAT_EQ(c.param1, Builtin("tarvo_ProbeVolumeParams")[1]) << "volume " << c.index;
+        EXPECT_FLOAT_EQ(c.param2, Builtin("tarvo_ProbeVolumeParams")[2]) << "volume " << c.index;
+    }
+
+    // The same index again writes nothing and keeps the batch; another one flushes it first.
+    NodeBatcher batcher(m_Nodes.data(), true, false, false);
+    ASSERT_NE(-1, Apply(batcher));
+    node.lightProbeVolumeIndex = 0;
+    batcher.SetProxyVolume(node, volumes, 2);
+    Draws().clear();
+    batcher.AddNode(0, 0);
+    batcher.SetProxyVolume(node, volumes, 2);
+    EXPECT_TRUE(Draws().empty());
+    node.lightProbeVolumeIndex = 1;
+    batcher.SetProxyVolume(node, volumes, 2);
+    EXPECT_EQ(1u, Draws().size());
+
+    // Probe occlusion starts at (1, 1, 1, 1); changes below 1e-10 (squared) are not written.
+    EXPECT_EQ(1.0f, Builtin("tarvo_ProbesOcclusion")[3]);
+    Draws().clear();
+    batcher.AddNode(0, 0);
+    const float same[4] = {1.0f, 1.0f, 1.0f, 1.0f - 1e-6f};
+    batcher.SetProbeOcclusion(same);
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(1.0f, Builtin("tarvo_ProbesOcclusion")[3]);
+    const float shadowed[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    batcher.SetProbeOcclusion(shadowed);
+    EXPECT_EQ(1u, Draws().size());
+    EXPECT_EQ(0.25f, Builtin("tarvo_ProbesOcclusion")[3]);
+}

@@ -119,6 +119,9 @@ TEST_F(RenderNodeBuildTest, JobFilledNodesComeFirstThenMainThreadNodesForAnyWork
             ASSERT_EQ(1, node.materialCount);
             EXPECT_NE(nullptr, node.materials[0].data);
             EXPECT_NE(nullptr, node.drawCallback);
+            // The mesh record lives in the queue's pages, job-filled or not: no heap block per node.
+            ASSERT_NE(nullptr, node.rendererData.mesh);
+            EXPECT_TRUE(MeshRenderNodeData::FromBatch(*node.rendererData.mesh).inFrameMemory);
             EXPECT_EQ(static_cast<const Renderer*>(static_cast<const MeshRenderer*>(node.renderer))->GetInstanceID(),
                       node.rendererId);
         }
@@ -216,4 +219,104 @@ TEST_F(RenderNodeBuildTest, NodeBuildStressOnFourWorkers)
                              ->GetMaterialID(0));
     }
     EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+
+namespace
+{
+std::vector<const BaseRenderer*> g_Prepared;
+float g_PreparedViewX = 0.0f;
+int g_PreparedCalls = 0;
+void RecordPrepared(BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f& view)
+{
+    ++g_PreparedCalls;
+    g_Prepared.insert(g_Prepared.end(), renderers, renderers + count);
+    g_PreparedViewX = view.Get(0, 3);
+}
+
+// A renderer callback for one type for the scope.
+class TypeCallbackScope
+{
+  public:
+    explicit TypeCallbackScope(int type) : m_Type(type) { GetRendererTypeCallbacks(type).Register(&RecordPrepared); }
+    ~TypeCallbackScope() { GetRendererTypeCallbacks(m_Type).Unregister(&RecordPrepared); }
+    TypeCallbackScope(const TypeCallbackScope&) = delete;
+    TypeCallbackScope& operator=(const TypeCallbackScope&) = delete;
+
+  private:
+    int m_Type;
+};
+} // namespace
+
+TEST_F(RenderNodeBuildTest, ATypesRendererCallbacksGetItsVisibleRenderersAndTheView)
+{
+    std::vector<const BaseRenderer*> expected;
+    for (int i = 0; i < 5; ++i)
+    {
+        MeshRenderer* r = MakeRenderer(m_Material->GetInstanceID());
+        if (i == 2)
+            m_Entries.back().flagsWord |= kSceneEntryRemovalPending;
+        else
+            expected.push_back(r);
+    }
+    CullResults results;
+    Visible(results);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(7.0f, 0.0f, 0.0f));
+    g_Prepared.clear();
+    g_PreparedCalls = 0;
+    {
+        TypeCallbackScope meshes(MeshRenderer::kRendererType);
+        TypeCallbackScope others(5); // no visible renderer of type 5: not called
+        PrepareVisibleRenderers(results, view);
+    }
+    EXPECT_EQ(1, g_PreparedCalls);
+    EXPECT_EQ(expected, g_Prepared);
+    EXPECT_EQ(7.0f, g_PreparedViewX);
+    // Gone with the scope.
+    PrepareVisibleRenderers(results, view);
+    EXPECT_EQ(1, g_PreparedCalls);
+}
+
+TEST_F(RenderNodeBuildTest, NodesTakeTheirShareOfTheirLODGroupsFade)
+{
+    // Group 1 cross-fades levels 0 and 1 at 0.3; group 2 shows level 1 alone, fading out at 0.6;
+    // group 3 is past the camera's choice.
+    const uint8_t masks[3] = {0, 0x3, 0x2};
+    const float fades[3] = {0.0f, 0.3f, 0.6f};
+    struct Case
+    {
+        uint32_t group;
+        uint8_t rendererMask;
+        int32_t material; // 0: an empty slot, filled on the main thread
+        float fade;
+    };
+    const Case cases[] = {
+        {0, 0x1, 1, 0.0f},                           // no group
+        {1, 0x1, 1, ComputeLODFade(0x1, 0x3, 0.3f)}, // the level below the highest
+        {1, 0x2, 0, ComputeLODFade(0x2, 0x3, 0.3f)}, // the highest level, filled on the main thread
+        {2, 0x2, 1, -0.6f},                          // one level: fades out
+        {3, 0x1, 1, 0.0f},                           // no choice for the group
+    };
+    for (const Case& c : cases)
+    {
+        MakeRenderer(c.material != 0 ? m_Material->GetInstanceID() : 0);
+        m_Entries.back().flagsWord |= c.group;
+        m_Entries.back().lodWord = static_cast<uint32_t>(c.rendererMask) << 16;
+    }
+    CullResults results;
+    Visible(results);
+    results.lodSelection = LODSelection{masks, fades, 3};
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+    ASSERT_EQ(5, queue.GetSize());
+    for (int n = 0; n < queue.GetSize(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        size_t i = 0;
+        while (m_Entries[i].renderer != node.renderer)
+            ++i;
+        EXPECT_FLOAT_EQ(cases[i].fade, node.lodFade) << "renderer " << i;
+    }
+    EXPECT_NE(0.0f, cases[1].fade);
+    EXPECT_NE(cases[1].fade, cases[2].fade);
 }
