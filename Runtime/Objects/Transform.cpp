@@ -743,8 +743,12 @@ void Transform::SendTransformChanged(Transform* const* transforms, size_t count,
     {
         // Looked up per transform: a message handler may have moved it to another hierarchy.
         TransformHierarchy& h = transforms[i]->Hierarchy();
-        h.SendTransformChanged(transforms[i]->m_HierarchyIndex, flags);
-        if (dispatch != nullptr)
+        const uint32_t node = transforms[i]->m_HierarchyIndex;
+        if (h.m_DeepChildCount[node] == 1 && !h.HasChangedMessage(node))
+            h.m_PendingChangeFlags[node] = 0; // a leaf no one listens to: nothing to send
+        else
+            h.SendTransformChanged(node, flags);
+        if (dispatch != nullptr && h.m_ChangeListIndex == -1)
             dispatch->QueueHierarchy(h);
     }
 }
