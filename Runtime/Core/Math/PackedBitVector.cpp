@@ -133,7 +133,7 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
     }
     else
     {
-        constexpr int kPerLoad = 57 / B < 8 ? 57 / B : 8;
+        constexpr int kPerLoad = 57 / B < 16 ? 57 / B : 16;
         size_t k = 0;
         if (size >= 8)
         {
@@ -172,7 +172,7 @@ constexpr size_t kBlockItems = 240; // a multiple of 1, 2, 3 and 4
 
 template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out, uint64_t first, uint64_t items)
 {
-    if (!v.IsValid() || first + items > v.m_NumItems)
+    if (!v.IsValid() || first > v.m_NumItems || items > v.m_NumItems - first)
         return false;
     const ExtractFunction extract = kExtract[v.m_BitSize];
     if constexpr (std::is_same_v<T, uint32_t>)

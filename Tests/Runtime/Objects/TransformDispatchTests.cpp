@@ -240,4 +240,9 @@ TEST_F(TransformDispatch, ListedTransformsSendTheirCollectedChangesOnceEach)
     TestEventLog().clear();
     Transform::SendTransformChanged(listed, 3, 0x40);
     EXPECT_EQ((std::vector<std::string>{"leaf:tc:64", "branch:tc:64", "inner:tc:81"}), TestEventLog());
+    // The leaf no one listened to dropped its rotation flag with the first pass too.
+    AddComponent<RecordingComponent>(batch.quiet->GetGameObjectPtr(), "quiet");
+    TestEventLog().clear();
+    Transform::SendTransformChanged(&batch.quiet, 1, 0x40);
+    EXPECT_EQ((std::vector<std::string>{"quiet:tc:64"}), TestEventLog());
 }

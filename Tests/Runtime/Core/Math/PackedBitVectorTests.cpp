@@ -233,6 +233,10 @@ TEST(PackedBitVector, IntegerRangesDecodeEveryBitSizeAsTheStoredBits)
                 EXPECT_FALSE(v.UnpackInts(part.data(), first, count + 1));
                 EXPECT_EQ(part[0], 0xDEADBEEFu);
             }
+            // A range whose end wraps around is refused too.
+            uint32_t one = 0xDEADBEEFu;
+            EXPECT_FALSE(v.UnpackInts(&one, ~uint64_t(0), 2));
+            EXPECT_EQ(one, 0xDEADBEEFu);
         }
 }
 
