@@ -718,8 +718,7 @@ void Animation::Sample()
 void Animation::NotifyAnimatedTransforms()
 {
     const uint32_t mask = m_TransformChangeMask | (m_AnimatePhysics ? 0x40u : 0u);
-    for (Transform* t : m_AnimatedTransforms)
-        t->SendTransformChanged(mask);
+    Transform::SendTransformChanged(m_AnimatedTransforms.data(), m_AnimatedTransforms.size(), mask);
 }
 
 // ---- culling --------------------------------------------------------------------------------------

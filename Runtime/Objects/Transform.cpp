@@ -370,13 +370,6 @@ void Transform::BuildHierarchy()
         events->DispatchSelfAndAllChildren(*h, 0, kHierarchyChangeStorage);
 }
 
-Transform& Transform::EnsureHierarchy()
-{
-    if (m_Hierarchy == nullptr)
-        BuildHierarchy();
-    return *this;
-}
-
 void Transform::SetHierarchyCapacity(uint32_t capacity)
 {
     TransformHierarchy& old = Hierarchy();
@@ -456,18 +449,6 @@ Quaternionf Transform::GetLocalRotation() const
 Vector3f Transform::GetLocalScale() const
 {
     return m_Hierarchy != nullptr ? m_Hierarchy->m_LocalTRS[m_HierarchyIndex].scale : m_LocalScale;
-}
-
-void Transform::FinishLocalChange(uint32_t kinds, uint32_t flags, bool notify)
-{
-    TransformHierarchy& h = *m_Hierarchy;
-    h.MarkChangedSystems(m_HierarchyIndex, kinds);
-    if (!notify)
-    {
-        h.m_PendingChangeFlags[m_HierarchyIndex] |= static_cast<uint8_t>(flags);
-        return;
-    }
-    SendTransformChanged(flags);
 }
 
 void Transform::SetLocalPositionWithoutNotification(const Vector3f& position)
@@ -753,6 +734,23 @@ void Transform::SendTransformChanged(uint32_t flags)
     h.SendTransformChanged(m_HierarchyIndex, flags);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->QueueHierarchy(h);
+}
+
+void Transform::SendTransformChanged(Transform* const* transforms, size_t count, uint32_t flags)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Looked up per transform: a message handler may have moved it to another hierarchy.
+        TransformHierarchy& h = transforms[i]->Hierarchy();
+        const uint32_t node = transforms[i]->m_HierarchyIndex;
+        if (h.m_DeepChildCount[node] == 1 && !h.HasChangedMessage(node))
+            h.m_PendingChangeFlags[node] = 0; // a leaf no one listens to: nothing to send
+        else
+            h.SendTransformChanged(node, flags);
+        if (dispatch != nullptr && h.m_ChangeListIndex == -1)
+            dispatch->QueueHierarchy(h);
+    }
 }
 
 void Transform::SendTransformChangedAndHierarchyMessages(uint32_t flags)

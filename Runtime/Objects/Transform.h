@@ -83,7 +83,12 @@ class Transform : public Component
         m_HierarchyIndex = index;
     }
     void BuildHierarchy();
-    Transform& EnsureHierarchy();
+    Transform& EnsureHierarchy()
+    {
+        if (m_Hierarchy == nullptr)
+            BuildHierarchy();
+        return *this;
+    }
     void SetHierarchyCapacity(uint32_t capacity);
     void EnsureHierarchyCapacity(uint32_t additional);
     // Copies every node's values back into its transform and frees the block; the tree's
@@ -135,6 +140,9 @@ class Transform : public Component
     bool GetHasChanged();
     void SetHasChanged(bool changed);
     void SendTransformChanged(uint32_t flags);
+    // SendTransformChanged(flags) on each listed transform in order (each subtree's collected silent
+    // changes go out with it, one message per transform that listens), looking the dispatch up once.
+    static void SendTransformChanged(Transform* const* transforms, size_t count, uint32_t flags);
     void SendTransformChangedAndHierarchyMessages(uint32_t flags);
     void SendPendingTransformChanged(uint32_t extraFlags);
 
@@ -148,7 +156,15 @@ class Transform : public Component
         return *m_Hierarchy;
     }
     // After a local write: mark, then either collect (silent) or send and queue.
-    void FinishLocalChange(uint32_t kinds, uint32_t flags, bool notify);
+    void FinishLocalChange(uint32_t kinds, uint32_t flags, bool notify)
+    {
+        TransformHierarchy& h = *m_Hierarchy;
+        h.MarkChangedSystems(m_HierarchyIndex, kinds);
+        if (!notify)
+            h.m_PendingChangeFlags[m_HierarchyIndex] |= static_cast<uint8_t>(flags);
+        else
+            SendTransformChanged(flags);
+    }
     void UnlinkFromParentList();
     void JoinSceneRootList(SceneRootList* scene);
 

@@ -426,13 +426,8 @@ uint32_t TransformHierarchy::CombinedScaleFlags(uint32_t node) const
     return f;
 }
 
-void TransformHierarchy::MarkChangedSystems(uint32_t node, uint32_t kinds)
+void TransformHierarchy::MarkChangedSubtree(uint32_t node, uint32_t mask)
 {
-    const uint32_t mask = ((kinds & kChangePosition) ? m_PositionInterest : 0) |
-                          ((kinds & kChangeRotation) ? m_RotationInterest : 0) |
-                          ((kinds & kChangeScale) ? m_ScaleInterest : 0);
-    if (mask == 0)
-        return;
     const uint32_t n = m_DeepChildCount[node];
     uint32_t combined = 0;
     int32_t x = static_cast<int32_t>(node);
@@ -458,8 +453,21 @@ void TransformHierarchy::SetSystemChanged(uint32_t node, uint32_t bit, bool valu
 
 void TransformHierarchy::SendTransformChanged(uint32_t node, uint32_t flags)
 {
-    m_PendingChangeFlags[node] |= static_cast<uint8_t>(flags & 0x3F);
     const uint32_t n = m_DeepChildCount[node];
+    if (n == 1)
+    {
+        // A leaf (every animated bone at the end of a chain): its own flags, at most one message.
+        const uint32_t pending = m_PendingChangeFlags[node];
+        m_PendingChangeFlags[node] = 0;
+        if (HasChangedMessage(node))
+            if (GameObject* go = m_Transforms[node]->GetGameObjectPtr())
+            {
+                MessageData data = MessageData::FromInt(static_cast<int32_t>(flags | pending));
+                go->SendMessage(kOnTransformChanged, data);
+            }
+        return;
+    }
+    m_PendingChangeFlags[node] |= static_cast<uint8_t>(flags & 0x3F);
     int32_t x = m_NextIndices[node];
     for (uint32_t i = 1; i < n; ++i, x = m_NextIndices[x])
     {

@@ -103,7 +103,24 @@ struct TransformHierarchy
     uint32_t CombinedScaleFlags(uint32_t node) const;
 
     // Change bits
-    void MarkChangedSystems(uint32_t node, uint32_t kinds);
+    void MarkChangedSystems(uint32_t node, uint32_t kinds)
+    {
+        const uint32_t mask = ((kinds & kChangePosition) ? m_PositionInterest : 0) |
+                              ((kinds & kChangeRotation) ? m_RotationInterest : 0) |
+                              ((kinds & kChangeScale) ? m_ScaleInterest : 0);
+        if (mask == 0)
+            return;
+        if (m_DeepChildCount[node] != 1)
+        {
+            MarkChangedSubtree(node, mask);
+            return;
+        }
+        // A leaf, inline: every animated bone at the end of a chain is written each frame.
+        const uint32_t bits = mask & m_SystemInterested[node];
+        m_SystemChanged[node] |= bits;
+        m_CombinedSystemChanged |= bits;
+    }
+    void MarkChangedSubtree(uint32_t node, uint32_t mask);
     void SetSystemChanged(uint32_t node, uint32_t bit, bool value);
     // Sends "OnTransformChanged" to the subtree's handlers with the flags and what was pending.
     void SendTransformChanged(uint32_t node, uint32_t flags);

@@ -40,10 +40,14 @@ template <typename T> struct CurveSegmentCache
             return ((coeff[0] * d + coeff[1]) * d + coeff[2]) * d + coeff[3];
         else
         {
-            T r;
-            for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
-                r[i] = ((coeff[0][i] * d + coeff[1][i]) * d + coeff[2][i]) * d + coeff[3][i];
-            return r;
+            // Built from its components in one go: element stores then a whole-value load stalled
+            // on store forwarding.
+            const auto at = [&](size_t i)
+            { return ((coeff[0][i] * d + coeff[1][i]) * d + coeff[2][i]) * d + coeff[3][i]; };
+            if constexpr (sizeof(T) == 3 * sizeof(float))
+                return T(at(0), at(1), at(2));
+            else
+                return T(at(0), at(1), at(2), at(3));
         }
     }
 };

@@ -111,11 +111,11 @@ template <typename T> void PackIntegers(PackedIntVector& v, const T* values, siz
 
 // Items j of one load, with constant shifts (unrolled: the loop form kept a variable shift). With a
 // table, each item is replaced by its entry.
-template <int B, bool Mapped, int... J>
-inline void SplitLoad(uint64_t v, uint32_t* out, const uint32_t* table, std::integer_sequence<int, J...>)
+template <int B, typename Out, int... J>
+inline void SplitLoad(uint64_t v, Out* out, const Out* table, std::integer_sequence<int, J...>)
 {
     constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
-    if constexpr (Mapped)
+    if constexpr (std::is_same_v<Out, float>)
         ((out[J] = table[(v >> (J * B)) & kMask]), ...);
     else
         ((out[J] = static_cast<uint32_t>((v >> (J * B)) & kMask)), ...);
@@ -123,17 +123,18 @@ inline void SplitLoad(uint64_t v, uint32_t* out, const uint32_t* table, std::int
 
 // Runs of B-bit items. Each 8-byte load serves as many items as fit in its 57 usable bits (the
 // first item may start up to 7 bits in), with constant shifts; loads stay inside the data, the
-// items after the last whole load go through BitReader. Mapped: table[item] (2^B entries).
-template <int B, bool Mapped>
-void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, const uint32_t* table, uint32_t* out)
+// items after the last whole load go through BitReader. Floats: table[item] (2^B entries).
+template <int B, typename Out>
+void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, const Out* table, Out* out)
 {
+    constexpr bool Mapped = std::is_same_v<Out, float>;
     if constexpr (B == 0)
     {
-        std::fill(out, out + count, Mapped ? table[0] : 0u);
+        std::fill(out, out + count, Mapped ? table[0] : Out(0));
     }
     else
     {
-        constexpr int kPerLoad = 57 / B < 8 ? 57 / B : 8;
+        constexpr int kPerLoad = 57 / B < 16 ? 57 / B : 16;
         size_t k = 0;
         if (size >= 8)
         {
@@ -144,7 +145,7 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
                 uint64_t v;
                 std::memcpy(&v, data + (bit >> 3), 8);
                 v >>= (bit & 7);
-                SplitLoad<B, Mapped>(v, out + k, table, std::make_integer_sequence<int, kPerLoad>());
+                SplitLoad<B, Out>(v, out + k, table, std::make_integer_sequence<int, kPerLoad>());
                 k += kPerLoad;
                 bit += static_cast<uint64_t>(kPerLoad) * B;
             }
@@ -153,28 +154,31 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
         for (; k < count; ++k)
         {
             const uint32_t q = reader.Read(B);
-            out[k] = Mapped ? table[q] : q;
+            if constexpr (Mapped)
+                out[k] = table[q];
+            else
+                out[k] = q;
         }
     }
 }
 
-using ExtractFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const uint32_t*, uint32_t*);
+template <typename Out> using ExtractFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const Out*, Out*);
 
-template <bool Mapped, size_t... B> constexpr auto MakeExtractTable(std::index_sequence<B...>)
+template <typename Out, size_t... B> constexpr auto MakeExtractTable(std::index_sequence<B...>)
 {
-    return std::array<ExtractFunction, sizeof...(B)>{&ExtractItems<static_cast<int>(B), Mapped>...};
+    return std::array<ExtractFunction<Out>, sizeof...(B)>{&ExtractItems<static_cast<int>(B), Out>...};
 }
-constexpr auto kExtract = MakeExtractTable<false>(std::make_index_sequence<33>());
-constexpr auto kExtractMapped = MakeExtractTable<true>(std::make_index_sequence<PackedFloatVector::kMaxBitSize + 1>());
+constexpr auto kExtract = MakeExtractTable<uint32_t>(std::make_index_sequence<33>());
+constexpr auto kExtractMapped = MakeExtractTable<float>(std::make_index_sequence<PackedFloatVector::kMaxBitSize + 1>());
 
 // Items are decoded a block at a time so the intermediate values stay in the first-level cache.
 constexpr size_t kBlockItems = 240; // a multiple of 1, 2, 3 and 4
 
 template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out, uint64_t first, uint64_t items)
 {
-    if (!v.IsValid() || first + items > v.m_NumItems)
+    if (!v.IsValid() || first > v.m_NumItems || items > v.m_NumItems - first)
         return false;
-    const ExtractFunction extract = kExtract[v.m_BitSize];
+    const ExtractFunction<uint32_t> extract = kExtract[v.m_BitSize];
     if constexpr (std::is_same_v<T, uint32_t>)
         extract(v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, items, nullptr, out);
     else
@@ -285,14 +289,12 @@ PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsT
     {
         m_Table.resize_uninitialized(tableSize);
         uint32_t q[kBlockItems];
-        float converted[kBlockItems];
         for (size_t done = 0; done < tableSize; done += kBlockItems)
         {
             const size_t count = std::min(kBlockItems, tableSize - done);
             for (size_t i = 0; i < count; ++i)
                 q[i] = static_cast<uint32_t>(done + i);
-            DequantizeBlock(q, count, m_Scale, m_Start, converted);
-            std::memcpy(m_Table.data() + done, converted, count * sizeof(float));
+            DequantizeBlock(q, count, m_Scale, m_Start, m_Table.data() + done);
         }
     }
 }
@@ -300,11 +302,18 @@ PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsT
 void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const
 {
     const PackedFloatVector& v = m_Vector;
+    const size_t chunkBytes = sizeof(float) * static_cast<size_t>(itemsPerChunk);
+    if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)
+    {
+        // Contiguous chunks: the table's values go straight to the output.
+        kExtractMapped[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize,
+                                    chunkCount * static_cast<size_t>(itemsPerChunk), m_Table.data(), out);
+        return;
+    }
     const auto scatter = itemsPerChunk == 2   ? &ScatterChunks<2>
                          : itemsPerChunk == 3 ? &ScatterChunks<3>
                          : itemsPerChunk == 4 ? &ScatterChunks<4>
                                               : &ScatterChunks<0>;
-    const ExtractFunction extract = m_Table.empty() ? kExtract[v.m_BitSize] : kExtractMapped[v.m_BitSize];
     const size_t chunksPerBlock = std::max<size_t>(1, kBlockItems / static_cast<size_t>(itemsPerChunk));
     dynamic_array<uint32_t> largeBlock(kMemTempAlloc);
     uint32_t smallBlock[kBlockItems];
@@ -325,14 +334,15 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     {
         const size_t chunks = std::min(chunksPerBlock, chunkCount - done);
         const size_t count = chunks * static_cast<size_t>(itemsPerChunk);
-        extract(v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, m_Table.data(), block);
         if (m_Table.empty())
         {
+            kExtract[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, nullptr, block);
             DequantizeBlock(block, count, m_Scale, m_Start, values);
-            scatter(values, itemsPerChunk, chunks, chunkOut, chunkStride);
         }
         else
-            scatter(block, itemsPerChunk, chunks, chunkOut, chunkStride); // the table's float bits
+            kExtractMapped[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, m_Table.data(),
+                                        values);
+        scatter(values, itemsPerChunk, chunks, chunkOut, chunkStride);
         chunkOut += static_cast<ptrdiff_t>(chunks) * chunkStride;
         item += count;
         done += chunks;

@@ -47,7 +47,7 @@ class PackedFloatDecoder
     const PackedFloatVector& m_Vector;
     double m_Scale = 0.0;
     double m_Start = 0.0;
-    dynamic_array<uint32_t> m_Table = dynamic_array<uint32_t>(kMemTempAlloc); // float bits
+    dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);
 };
 
 // Unsigned integers of up to 32 bits.

@@ -197,3 +197,52 @@ TEST_F(TransformDispatch, LargeSubtreesSendTheSameMessagesAndEvents)
     CheckHierarchyInvariants(*root);
     CheckHierarchyInvariants(*elsewhere);
 }
+
+TEST_F(TransformDispatch, ListedTransformsSendTheirCollectedChangesOnceEach)
+{
+    // Silent writes on leaves, inside a subtree and on a transform no one listens to, then the
+    // listed transforms told together: the same messages, in the same order, as telling each one,
+    // one per listening transform, and nothing left pending afterwards.
+    struct Tree
+    {
+        Transform *root, *leaf, *branch, *inner, *quiet;
+    };
+    const auto build = [&]()
+    {
+        Tree t;
+        t.root = Make("root");
+        t.leaf = Make("leaf", t.root);
+        t.branch = Make("branch", t.root);
+        t.inner = Make("inner", t.branch);
+        t.quiet = Make("quiet", t.root);
+        for (Transform* listening : {t.leaf, t.branch, t.inner})
+            AddComponent<RecordingComponent>(listening->GetGameObjectPtr(), listening->GetGameObjectPtr()->GetName());
+        t.leaf->SetLocalPositionWithoutNotification(Vector3f(1, 0, 0));
+        t.inner->SetLocalScaleWithoutNotification(Vector3f(2, 2, 2));
+        t.quiet->SetLocalRotationWithoutNotification(Quaternionf(0, 0.70710678f, 0, 0.70710678f));
+        return t;
+    };
+    const std::vector<std::string> expected = {"leaf:tc:65", "branch:tc:64", "inner:tc:73"};
+
+    Tree one = build();
+    TestEventLog().clear();
+    for (Transform* t : {one.leaf, one.branch, one.quiet})
+        t->SendTransformChanged(0x40);
+    EXPECT_EQ(expected, TestEventLog()) << "each transform told by itself";
+
+    Tree batch = build();
+    TestEventLog().clear();
+    Transform* const listed[] = {batch.leaf, batch.branch, batch.quiet};
+    Transform::SendTransformChanged(listed, 3, 0x40);
+    EXPECT_EQ(expected, TestEventLog()) << "the listed transforms told together";
+
+    // Nothing stays pending: the next pass carries only its own flags.
+    TestEventLog().clear();
+    Transform::SendTransformChanged(listed, 3, 0x40);
+    EXPECT_EQ((std::vector<std::string>{"leaf:tc:64", "branch:tc:64", "inner:tc:81"}), TestEventLog());
+    // The leaf no one listened to dropped its rotation flag with the first pass too.
+    AddComponent<RecordingComponent>(batch.quiet->GetGameObjectPtr(), "quiet");
+    TestEventLog().clear();
+    Transform::SendTransformChanged(&batch.quiet, 1, 0x40);
+    EXPECT_EQ((std::vector<std::string>{"quiet:tc:64"}), TestEventLog());
+}

@@ -233,6 +233,10 @@ TEST(PackedBitVector, IntegerRangesDecodeEveryBitSizeAsTheStoredBits)
                 EXPECT_FALSE(v.UnpackInts(part.data(), first, count + 1));
                 EXPECT_EQ(part[0], 0xDEADBEEFu);
             }
+            // A range whose end wraps around is refused too.
+            uint32_t one = 0xDEADBEEFu;
+            EXPECT_FALSE(v.UnpackInts(&one, ~uint64_t(0), 2));
+            EXPECT_EQ(one, 0xDEADBEEFu);
         }
 }
 
@@ -259,28 +263,34 @@ TEST(PackedBitVector, FloatChunksDecodeExactlyAsTheDoubleFormula)
                     v.m_Start = r.start;
                     v.m_Range = r.range;
                     FillRandom(v.m_Data, v.m_NumItems, bits, bits * 7u + chunks + itemsPerChunk);
-                    const int stride = (itemsPerChunk + 1) * 4; // a gap after each chunk stays untouched
-                    for (const uint32_t firstChunk : {0u, 1u, chunks - 1})
-                    {
-                        const uint32_t count = chunks - firstChunk;
-                        std::vector<float> out(static_cast<size_t>(count) * (itemsPerChunk + 1), -7.0f);
-                        ASSERT_TRUE(v.UnpackFloats(out.data(), itemsPerChunk, stride,
-                                                   static_cast<int>(firstChunk * itemsPerChunk),
-                                                   static_cast<int>(count)));
-                        for (uint32_t c = 0; c < count; ++c)
+                    // Chunks back to back, and with a gap after each that stays untouched.
+                    for (const int gap : {0, 1})
+                        for (const uint32_t firstChunk : {0u, 1u, chunks - 1})
                         {
-                            for (int i = 0; i < itemsPerChunk; ++i)
+                            const int step = itemsPerChunk + gap;
+                            const uint32_t count = chunks - firstChunk;
+                            std::vector<float> out(static_cast<size_t>(count) * step + 1, -7.0f);
+                            ASSERT_TRUE(v.UnpackFloats(out.data(), itemsPerChunk, step * 4,
+                                                       static_cast<int>(firstChunk * itemsPerChunk),
+                                                       static_cast<int>(count)));
+                            for (uint32_t c = 0; c < count; ++c)
                             {
-                                const float expected =
-                                    ReferenceFloat(v, static_cast<uint64_t>(firstChunk + c) * itemsPerChunk + i);
-                                const float got = out[c * (itemsPerChunk + 1) + i];
-                                ASSERT_EQ(0, std::memcmp(&expected, &got, 4))
-                                    << bits << " bits, " << itemsPerChunk << " per chunk, range " << r.range
-                                    << ", chunk " << firstChunk + c << " item " << i << ": " << got << " vs "
-                                    << expected;
+                                for (int i = 0; i < itemsPerChunk; ++i)
+                                {
+                                    const float expected =
+                                        ReferenceFloat(v, static_cast<uint64_t>(firstChunk + c) * itemsPerChunk + i);
+                                    const float got = out[c * step + i];
+                                    ASSERT_EQ(0, std::memcmp(&expected, &got, 4))
+                                        << bits << " bits, " << itemsPerChunk << " per chunk, gap " << gap << ", range "
+                                        << r.range << ", chunk " << firstChunk + c << " item " << i << ": " << got
+                                        << " vs " << expected;
+                                }
+                                if (gap != 0)
+                                {
+                                    ASSERT_EQ(out[c * step + itemsPerChunk], -7.0f);
+                                }
                             }
-                            ASSERT_EQ(out[c * (itemsPerChunk + 1) + itemsPerChunk], -7.0f);
+                            ASSERT_EQ(out.back(), -7.0f) << "nothing past the last chunk";
                         }
-                    }
                 }
 }
