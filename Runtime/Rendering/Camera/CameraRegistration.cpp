@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -92,15 +94,26 @@ void InitializeGraphicsSettingsClass()
     SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
     SetGrabCameraSource(&CurrentCameraForGrabs);
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
-    GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearGlobalIntermediateRenderersStep;
+    GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearIntermediateRenderersEndFrameStep;
+    GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
+    GetGfxDevicePreCreationCallbacks().Register(&ClearAllIntermediateRenderers);
+}
+
+// The engine's graphics side starts: the global renderers go when the engine exits.
+void InitializeGraphicsSettingsGraphics()
+{
+    GetGlobalCallbacks().playerQuit.Unregister(&ClearGlobalIntermediateRenderers);
+    GetGlobalCallbacks().playerQuit.Register(&ClearGlobalIntermediateRenderers);
 }
 
 void CleanupGraphicsSettingsClass()
 {
     if (GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] == &UpdateSceneForCullingStep)
         GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = nullptr;
-    if (GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] == &ClearGlobalIntermediateRenderersStep)
+    if (GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] == &ClearIntermediateRenderersEndFrameStep)
         GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = nullptr;
+    GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
+    GetGlobalCallbacks().playerQuit.Unregister(&ClearGlobalIntermediateRenderers);
     ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
     SetRenderTextureCameraHooks({});
@@ -120,7 +133,8 @@ void RegisterGraphicsSettingsClass()
 {
     CompleteNativeClass({&TypeContainer<GraphicsSettings>::rtti, TypeOf<GlobalGameManager>(), "GraphicsSettings", "",
                          30, sizeof(GraphicsSettings), &ProduceObjectOfClass<GraphicsSettings>, false, false,
-                         &InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass});
+                         &InitializeGraphicsSettingsClass, &InitializeGraphicsSettingsGraphics,
+                         &CleanupGraphicsSettingsClass});
 }
 
 void RegisterCameraClasses()

@@ -12,8 +12,8 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
+#include "Runtime/Rendering/Camera/Lights/CameraLights.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
@@ -272,6 +272,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results)
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)
         CullCameraLights(*this, results);
+    ReportIntermediateVisibility(results, m_IntermediateRenderers);
     if (scene != nullptr)
     {
         const VisibleIndexList& dynamicVisible = results.visible[kCullListScene];

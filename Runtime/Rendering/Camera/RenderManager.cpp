@@ -204,6 +204,14 @@ void RenderManager::UpdateCameraPreviousFrameData()
                 camera->UpdatePreviousViewProjection();
 }
 
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    for (const dynamic_array<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->GetIntermediateRenderers().Clear(0);
+}
+
 RenderManager* GetRenderManagerPtr()
 {
     return g_RenderManager;

@@ -38,6 +38,8 @@ class RenderManager
     // join meanwhile are handled (the walk consumes a detached copy of the list).
     static void InvokeOnRenderObject();
     void UpdateCameraPreviousFrameData();
+    // The intermediate renderers of every off-screen, then every on-screen camera are destroyed.
+    void ClearCameraIntermediateRenderers();
 
     bool IsRendering() const { return m_Rendering; }
     const dynamic_array<int32_t>& GetOnScreenCameras() const { return m_OnScreenCameras; }
