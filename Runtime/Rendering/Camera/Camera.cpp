@@ -224,6 +224,7 @@ void Camera::OnAfterLoad(uint32_t mode)
 
 void Camera::ReleaseBeforeDestroy()
 {
+    m_CommandBuffers.RemoveAllCommandBuffers();
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Objects/PPtr.h"
@@ -246,6 +247,10 @@ class Camera : public Behaviour
     // Intermediate renderers only this camera culls and draws; cleared after it renders and when
     // it leaves the render manager.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // Command buffers per camera event (events 0/1 run around the depth pass, 2/3 around the
+    // depth-normals pass); their execution state is reset after each render, the buffers are
+    // released with the camera.
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
 
   private:
     friend struct CameraTestAccess;
@@ -293,6 +298,7 @@ class Camera : public Behaviour
     RenderTexture* m_ImageEffectTarget = nullptr;   // pooled, while filters draw to the back buffer
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
+    CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).

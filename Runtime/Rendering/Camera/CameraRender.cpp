@@ -370,6 +370,7 @@ void Camera::RunAfterRender(int renderFlags)
 
 void Camera::CleanupAfterRendering(CullResults*)
 {
+    m_CommandBuffers.ReleaseExecutionResources();
     ReleaseDepthTextures();
     m_IntermediateRenderers.Clear(0);
 }
