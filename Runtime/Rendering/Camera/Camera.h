@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class CameraStackScope;
 class Material;
 class RenderTexture;
 class Shader;
@@ -166,6 +167,8 @@ class Camera : public Behaviour
     int GetCameraType() const { return m_CameraType; }
     void SetCameraType(int type) { m_CameraType = type; }
     bool GetHDR() const { return m_HDR; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
 
     // ---- Targets ----
     PPtr<RenderTexture> GetTargetTexturePPtr() const { return m_TargetTexture; }
@@ -237,9 +240,12 @@ class Camera : public Behaviour
     void RemoveImageFilter(const ImageFilter& filter);
     const dynamic_array<ImageFilter>& GetImageFilters(bool opaque) const { return m_ImageFilters[opaque ? 1 : 0]; }
     bool HasImageFilters() const { return !m_ImageFilters[0].empty() || !m_ImageFilters[1].empty(); }
-    // A camera with filters that draws to the back buffer renders into a pooled texture instead,
-    // which its normal chain puts on the screen.
+    // The camera's target from its stack (a one-camera stack when none is current): an
+    // intermediate texture that the last camera's normal chain puts on the final target when the
+    // stack has filters, HDR or a deferred camera; the first camera of a stack that keeps colour
+    // starts from the pixels already in the final target.
     void BeginImageEffectTarget();
+    void PrimeIntermediateTarget();
     // The opaque chain (the dispatcher, after the skybox) and the normal one (after the render).
     void RenderOpaqueImageEffects();
     void RenderImageEffects();
@@ -251,6 +257,7 @@ class Camera : public Behaviour
     // depth-normals pass); their execution state is reset after each render, the buffers are
     // released with the camera.
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    bool HasCommandBuffers() const { return m_CommandBuffers.GetCommandBufferCount() > 0; }
 
   private:
     friend struct CameraTestAccess;
@@ -295,7 +302,7 @@ class Camera : public Behaviour
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
-    RenderTexture* m_ImageEffectTarget = nullptr;   // pooled, while filters draw to the back buffer
+    CameraStackScope* m_OwnStack = nullptr;         // while rendering outside any camera stack
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
     CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
@@ -403,6 +404,8 @@ void Camera::Render(int renderFlags, PerformRenderFunction* function)
     if (m_ImplicitAspect)
         ResetAspect();
     {
+        // A camera of its own: the walk's stack (when a script renders from inside one) stays apart.
+        CameraStackScope stack(*this);
         CullResults results;
         CustomCull(kCullFlagDisabledCamera | kCullFlagLightsAndShadows | (m_OcclusionCulling ? kCullFlagOcclusion : 0),
                    results);
