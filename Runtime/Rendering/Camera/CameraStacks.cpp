@@ -191,8 +191,9 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
     case kStackTargetBackBuffer:
         return nullptr;
     case kStackTargetCameraTarget:
-        // Explicit buffers: the texture owning colour buffer 0 while later cameras still draw.
-        if (m_Description.targetTexture == nullptr && m_CurrentCamera != m_LastCamera && m_CurrentCamera != nullptr)
+        // Explicit buffers: the texture owning colour buffer 0, for the last camera too (its
+        // filters' result stays where the stack drew, never on the back buffer instead).
+        if (m_Description.targetTexture == nullptr && m_CurrentCamera != nullptr)
             return m_CurrentCamera->GetCurrentTargetTexture();
         return m_Description.targetTexture;
     default:

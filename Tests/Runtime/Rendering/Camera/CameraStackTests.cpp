@@ -29,7 +29,7 @@ void RecordingFilter(Component&, Object* source, Object* destination)
     FilterCalls().emplace_back(source, destination);
 }
 
-class Screen64 : public ScreenManager
+class StackScreen : public ScreenManager
 {
   public:
     int GetWidth() const override { return 64; }
@@ -51,7 +51,7 @@ class CameraStackTest : public CameraTest
             CreateGlobalPassContext();
             m_MadeContext = true;
         }
-        InitScreenManager(new Screen64());
+        InitScreenManager(new StackScreen());
         InitRenderBufferManager();
         FilterCalls().clear();
     }
