@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/LODGroupManager.h"
@@ -224,6 +225,9 @@ void Camera::OnAfterLoad(uint32_t mode)
 
 void Camera::ReleaseBeforeDestroy()
 {
+    m_CommandBuffers.RemoveAllCommandBuffers();
+    TARVO_DELETE(m_OwnStack, kMemRenderer);
+    m_OwnStack = nullptr;
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);

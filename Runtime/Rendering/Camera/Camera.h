@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Objects/PPtr.h"
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 
+class CameraStackScope;
 class Material;
 class RenderTexture;
 class Shader;
@@ -166,6 +168,8 @@ class Camera : public Behaviour
     int GetCameraType() const { return m_CameraType; }
     void SetCameraType(int type) { m_CameraType = type; }
     bool GetHDR() const { return m_HDR; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
 
     // ---- Targets ----
     PPtr<RenderTexture> GetTargetTexturePPtr() const { return m_TargetTexture; }
@@ -246,9 +250,12 @@ class Camera : public Behaviour
     void RemoveImageFilter(const ImageFilter& filter);
     const dynamic_array<ImageFilter>& GetImageFilters(bool opaque) const { return m_ImageFilters[opaque ? 1 : 0]; }
     bool HasImageFilters() const { return !m_ImageFilters[0].empty() || !m_ImageFilters[1].empty(); }
-    // A camera with filters that draws to the back buffer renders into a pooled texture instead,
-    // which its normal chain puts on the screen.
+    // The camera's target from its stack (a one-camera stack when none is current): an
+    // intermediate texture that the last camera's normal chain puts on the final target when the
+    // stack has filters, HDR or a deferred camera; the first camera of a stack that keeps colour
+    // starts from the pixels already in the final target.
     void BeginImageEffectTarget();
+    void PrimeIntermediateTarget();
     // The opaque chain (the dispatcher, after the skybox) and the normal one (after the render).
     void RenderOpaqueImageEffects();
     void RenderImageEffects();
@@ -256,6 +263,11 @@ class Camera : public Behaviour
     // Intermediate renderers only this camera culls and draws; cleared after it renders and when
     // it leaves the render manager.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // Command buffers per camera event (events 0/1 run around the depth pass, 2/3 around the
+    // depth-normals pass); their execution state is reset after each render, the buffers are
+    // released with the camera.
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    bool HasCommandBuffers() const { return m_CommandBuffers.GetCommandBufferCount() > 0; }
 
   private:
     friend struct CameraTestAccess;
@@ -304,9 +316,10 @@ class Camera : public Behaviour
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
-    RenderTexture* m_ImageEffectTarget = nullptr;   // pooled, while filters draw to the back buffer
+    CameraStackScope* m_OwnStack = nullptr;         // while rendering outside any camera stack
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
+    CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).

@@ -1,7 +1,7 @@
 // A camera's depth and depth-normals textures: taken from the temporary pool before the camera's
 // own set-up, drawn from its culling results with the depth pass (shadow-caster passes) and the
-// depth-normals replacement pass, published as global textures, and returned to the pool when the
-// camera's render is cleaned up.
+// depth-normals replacement pass between the camera's command buffers of the events around each,
+// published as global textures, and returned to the pool when the camera's render is cleaned up.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
@@ -26,6 +26,22 @@ enum : int
     kDepthTextureBit = 1,
     kDepthNormalsTextureBit = 2,
 };
+
+// Camera events around the two passes.
+enum : int
+{
+    kEventBeforeDepthTexture = 0,
+    kEventAfterDepthTexture = 1,
+    kEventBeforeDepthNormalsTexture = 2,
+    kEventAfterDepthNormalsTexture = 3,
+};
+constexpr uint32_t kEveryPass = 0xFFFFFFFFu;
+
+void RunDepthPassCommandBuffers(CommandBufferEventLists& buffers, int event, SharedRendererScene& scene)
+{
+    if (PassContext* context = GetGlobalPassContextPtr())
+        buffers.ExecuteCommandBuffers(event, kEveryPass, *context, scene.renderNodeQueue);
+}
 
 // The OpenGL ES renderer codes: their depth passes leave another target bound.
 bool IsGLESRenderer(int renderer)
@@ -109,9 +125,11 @@ void Camera::RenderDepthTexture(CullResults& results)
         return;
     SetupRender(0);
     SharedRendererScene* scene = SharedRendererScene::Build(results);
+    RunDepthPassCommandBuffers(m_CommandBuffers, kEventBeforeDepthTexture, *scene);
     RenderDepthPass(*scene, GetWorldToCameraMatrix(), ReplacementInfo(), 0);
     GetGfxDevice().SetNegativeScaleWinding(false);
     PublishTexture("_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
+    RunDepthPassCommandBuffers(m_CommandBuffers, kEventAfterDepthTexture, *scene);
 }
 
 void Camera::RenderDepthNormalsTexture(CullResults& results)
@@ -132,9 +150,11 @@ void Camera::RenderDepthNormalsTexture(CullResults& results)
     SetupRender(0);
     SharedRendererScene* scene = SharedRendererScene::Build(results);
     static const int32_t s_RenderType = ShaderTagRegistry::GetID("RenderType");
+    RunDepthPassCommandBuffers(m_CommandBuffers, kEventBeforeDepthNormalsTexture, *scene);
     RenderReplacementPass(*scene, GetWorldToCameraMatrix(), *shader, s_RenderType);
     GetGfxDevice().SetNegativeScaleWinding(false);
     PublishTexture("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", m_DepthNormalsTexture);
+    RunDepthPassCommandBuffers(m_CommandBuffers, kEventAfterDepthNormalsTexture, *scene);
 }
 
 void Camera::ReleaseDepthTextures()

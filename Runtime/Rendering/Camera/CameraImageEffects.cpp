@@ -1,11 +1,13 @@
-// The camera's image filters: the two ordered lists, the pooled texture a back-buffer camera with
-// filters renders into, and the two chains.
+// The camera's image filters: the two ordered lists, the camera's target from its stack (and the
+// one-camera stack of a camera rendered outside the render manager's walks), and the two chains.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 
 namespace
@@ -52,58 +54,72 @@ void Camera::RemoveImageFilter(const ImageFilter& filter)
 
 void Camera::BeginImageEffectTarget()
 {
-    if (!HasImageFilters() || m_CurrentTargetTexture != nullptr || m_TargetColorBuffers[0] != nullptr ||
-        !ImageFilters::DeviceSupportsImageEffects())
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
         return;
-    RenderBufferManager* pool = GetRenderBufferManagerPtr();
-    const RectInt pixels = GetPixelRect();
-    if (pool == nullptr || pixels.width <= 0 || pixels.height <= 0)
+    if (manager->GetCurrentStackState() == nullptr)
+        m_OwnStack = TARVO_NEW(CameraStackScope, kMemRenderer)(*this);
+    CameraStackRenderingState& stack = *manager->GetCurrentStackState();
+    stack.SetCurrentCamera(this);
+    m_CurrentTargetTexture = stack.GetStackTarget();
+    if (stack.GetFirstCamera() == this &&
+        (m_ClearFlags == kCameraClearDepthOnly || m_ClearFlags == kCameraClearNothing))
+        PrimeIntermediateTarget();
+}
+
+void Camera::PrimeIntermediateTarget()
+{
+    RenderTexture* destination = m_CurrentTargetTexture;
+    RenderTexture* source = GetTargetTexture();
+    PassContext* context = GetGlobalPassContextPtr();
+    if (destination == nullptr || destination == source || context == nullptr || !IsGfxDeviceCreated())
         return;
-    RenderTextureDesc desc;
-    desc.width = pixels.width;
-    desc.height = pixels.height;
-    desc.depthFormat = kDepthFormat24;
-    desc.colorFormat = m_HDR ? kRTFormatDefaultHDR : kRTFormatDefault;
-    desc.flags &= ~kRTFlagSRGB;
-    m_ImageEffectTarget = pool->GetTempBuffer(desc);
-    // Without one the camera draws to the screen and its filters skip (logged by the chain).
-    m_CurrentTargetTexture = m_ImageEffectTarget;
+    RenderTexture* previous = RenderTexture::GetActive();
+    // The camera's rectangle of its final target, grabbed from there.
+    RenderTexture::SetActive(source);
+    ImageFilters::Blit(*context, nullptr, destination, 0, false);
+    if (m_ClearFlags == kCameraClearNothing)
+    {
+        RenderTexture::SetActive(destination);
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        GetGfxDevice().Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+    }
+    RenderTexture::SetActive(previous);
 }
 
 void Camera::RenderOpaqueImageEffects()
 {
     const dynamic_array<ImageFilter>& filters = m_ImageFilters[1];
     PassContext* context = GetGlobalPassContextPtr();
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
     if (filters.empty() || context == nullptr || !IsGfxDeviceCreated())
         return;
     // A copy: filters may register or leave while they run.
     const dynamic_array<ImageFilter> chain(filters, kMemTempAlloc);
-    ImageFilters::RunChain(*context, m_CurrentTargetTexture, m_CurrentTargetTexture, chain);
+    RenderTexture* target = stack != nullptr ? stack->GetStackFinalTarget(true) : m_CurrentTargetTexture;
+    ImageFilters::RunChain(*context, target, target, chain);
+    if (stack != nullptr)
+        m_CurrentTargetTexture = stack->GetStackTarget();
     SetupRender(kRenderFlagSetupViewport);
 }
 
 void Camera::RenderImageEffects()
 {
-    RenderTexture* intermediate = m_ImageEffectTarget;
-    m_ImageEffectTarget = nullptr;
     PassContext* context = GetGlobalPassContextPtr();
-    if (context != nullptr && IsGfxDeviceCreated() && !m_ImageFilters[0].empty())
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    if (stack != nullptr && context != nullptr && IsGfxDeviceCreated())
     {
+        // Without filters the chain copies an intermediate onto the final target (last camera only).
         const dynamic_array<ImageFilter> chain(m_ImageFilters[0], kMemTempAlloc);
-        RenderTexture* source = m_CurrentTargetTexture;
-        RenderTexture* destination = intermediate != nullptr ? GetTargetTexture() : source;
-        ImageFilters::RunChain(*context, source, destination, chain);
+        ImageFilters::RunChain(*context, stack->GetStackFinalTarget(true), stack->GetStackFinalTarget(false), chain);
+        m_CurrentTargetTexture =
+            stack->GetLastCamera() == this ? stack->GetStackFinalTargetForEvents() : stack->GetStackTarget();
     }
-    else if (intermediate != nullptr && context != nullptr && IsGfxDeviceCreated())
+    if (m_OwnStack != nullptr)
     {
-        // Only opaque filters: the picture still has to reach the screen.
-        const dynamic_array<ImageFilter> none(kMemTempAlloc);
-        ImageFilters::RunChain(*context, intermediate, GetTargetTexture(), none);
-    }
-    if (intermediate != nullptr)
-    {
-        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
-            pool->ReleaseTempBuffer(intermediate);
-        m_CurrentTargetTexture = GetTargetTexture();
+        TARVO_DELETE(m_OwnStack, kMemRenderer);
+        m_OwnStack = nullptr;
     }
 }

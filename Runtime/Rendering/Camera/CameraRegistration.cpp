@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
 
 #include "Runtime/Assets/PlayerLoop.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -118,15 +120,26 @@ void InitializeGraphicsSettingsClass()
     SetGrabCameraSource(&CurrentCameraForGrabs);
     SetDrawingCameraHooks({&CurrentCameraWorldToCamera, &CurrentCameraBuiltinTextures});
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
-    GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearGlobalIntermediateRenderersStep;
+    GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearIntermediateRenderersEndFrameStep;
+    GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
+    GetGfxDevicePreCreationCallbacks().Register(&ClearAllIntermediateRenderers);
+}
+
+// The engine's graphics side starts: the global renderers go when the engine exits.
+void InitializeGraphicsSettingsGraphics()
+{
+    GetGlobalCallbacks().playerQuit.Unregister(&ClearGlobalIntermediateRenderers);
+    GetGlobalCallbacks().playerQuit.Register(&ClearGlobalIntermediateRenderers);
 }
 
 void CleanupGraphicsSettingsClass()
 {
     if (GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] == &UpdateSceneForCullingStep)
         GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = nullptr;
-    if (GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] == &ClearGlobalIntermediateRenderersStep)
+    if (GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] == &ClearIntermediateRenderersEndFrameStep)
         GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = nullptr;
+    GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
+    GetGlobalCallbacks().playerQuit.Unregister(&ClearGlobalIntermediateRenderers);
     ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
     SetDrawingCameraHooks({});
@@ -147,7 +160,8 @@ void RegisterGraphicsSettingsClass()
 {
     CompleteNativeClass({&TypeContainer<GraphicsSettings>::rtti, TypeOf<GlobalGameManager>(), "GraphicsSettings", "",
                          30, sizeof(GraphicsSettings), &ProduceObjectOfClass<GraphicsSettings>, false, false,
-                         &InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass});
+                         &InitializeGraphicsSettingsClass, &InitializeGraphicsSettingsGraphics,
+                         &CleanupGraphicsSettingsClass});
 }
 
 void RegisterCameraClasses()

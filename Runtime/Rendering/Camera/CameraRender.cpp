@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/Lights/CameraLights.h"
@@ -280,6 +281,7 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)
         CullCameraLights(*this, results);
+    ReportIntermediateVisibility(results, m_IntermediateRenderers);
     if (scene != nullptr)
     {
         const VisibleIndexList& dynamicVisible = results.visible[kCullListScene];
@@ -377,6 +379,7 @@ void Camera::RunAfterRender(int renderFlags)
 
 void Camera::CleanupAfterRendering(CullResults*)
 {
+    m_CommandBuffers.ReleaseExecutionResources();
     ReleaseDepthTextures();
     m_IntermediateRenderers.Clear(0);
 }
@@ -427,6 +430,8 @@ void Camera::RenderWithReplacementFunction(int renderFlags, PerformRenderFunctio
     if (m_ImplicitAspect)
         ResetAspect();
     {
+        // A camera of its own: the walk's stack (when a script renders from inside one) stays apart.
+        CameraStackScope stack(*this);
         CullResults results;
         CustomCull(kCullFlagDisabledCamera | kCullFlagLightsAndShadows | (m_OcclusionCulling ? kCullFlagOcclusion : 0),
                    results, replacement, replacementTag);

@@ -1,8 +1,11 @@
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -32,6 +35,36 @@ void* AllocateFrameBytes(LinearFrameAllocator& allocator, uint32_t size)
         memory = allocator.Allocate(size);
     }
     return memory;
+}
+
+// Which global renderers a camera found since the list was last cleared, by list index. The
+// renderer is kept with the mark: an entry whose renderer differs was replaced and is unseen.
+dynamic_array<const BaseRenderer*> g_GlobalSeen{kMemRenderer};
+
+// Visible (ascending indices into the list) become visible; with reportInvisible the others become
+// invisible, else the found ones are marked seen.
+void ReportListVisibility(const SceneEntry* entries, size_t count, const VisibleIndexList& visible,
+                          bool reportInvisible)
+{
+    int32_t next = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        BaseRenderer* renderer = const_cast<BaseRenderer*>(entries[i].renderer);
+        const bool found = next < visible.count && visible.indices[next] == static_cast<int32_t>(i);
+        if (found)
+            ++next;
+        if (renderer == nullptr)
+            continue;
+        if (found)
+        {
+            if (!reportInvisible)
+                g_GlobalSeen[i] = renderer;
+            if (!renderer->IsRendererVisible())
+                renderer->RendererBecameVisible();
+        }
+        else if (reportInvisible && renderer->IsRendererVisible())
+            renderer->RendererBecameInvisible();
+    }
 }
 
 void DrawCanvasBatchNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
@@ -120,7 +153,51 @@ bool CanvasBatchMainThreadFill(const RenderNodeFillArgs& a)
     return true;
 }
 
+void ReportIntermediateVisibility(const CullResults& results, const IntermediateRendererList& cameraList)
+{
+    const IntermediateRendererList& global = GetGlobalIntermediateRenderers();
+    const RendererCullList& globalCulled = results.parameters.rendererLists[kCullListIntermediate];
+    // Only lists culled from the arrays they still are (a renderer may have cleared one since).
+    if (globalCulled.entries == global.GetEntries() && globalCulled.count == global.Size())
+    {
+        g_GlobalSeen.resize_initialized(global.Size(), nullptr);
+        for (size_t i = 0; i < global.Size(); ++i)
+            if (g_GlobalSeen[i] != global.GetEntries()[i].renderer)
+                g_GlobalSeen[i] = nullptr;
+        ReportListVisibility(global.GetEntries(), global.Size(), results.visible[kCullListIntermediate], false);
+    }
+    const RendererCullList& own = results.parameters.rendererLists[kCullListCameraIntermediate];
+    if (own.entries == cameraList.GetEntries() && own.count == cameraList.Size())
+        ReportListVisibility(cameraList.GetEntries(), cameraList.Size(), results.visible[kCullListCameraIntermediate],
+                             true);
+}
+
 void ClearGlobalIntermediateRenderersStep()
 {
+    IntermediateRendererList& global = GetGlobalIntermediateRenderers();
+    for (size_t i = 0; i < global.Size(); ++i)
+    {
+        BaseRenderer* renderer = const_cast<BaseRenderer*>(global.GetEntries()[i].renderer);
+        const bool seen = i < g_GlobalSeen.size() && g_GlobalSeen[i] == renderer;
+        if (renderer != nullptr && !seen && renderer->IsRendererVisible())
+            renderer->RendererBecameInvisible();
+    }
+    g_GlobalSeen.clear();
     ClearGlobalIntermediateRenderers();
+}
+
+void ClearIntermediateRenderersEndFrameStep()
+{
+    if (IsBatchMode())
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->ClearCameraIntermediateRenderers();
+    ClearGlobalIntermediateRenderersStep();
+}
+
+void ClearAllIntermediateRenderers()
+{
+    g_GlobalSeen.clear();
+    ClearGlobalIntermediateRenderers();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->ClearCameraIntermediateRenderers();
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
@@ -36,6 +37,17 @@ void ApplySceneChanges()
 {
     if (RenderableScene* scene = GetRenderableScenePtr())
         scene->ApplyPendingChanges();
+}
+
+bool OffScreenCameraRenders(const Camera& camera, int)
+{
+    return camera.GetEnabled();
+}
+
+// Only display 0 is active on this platform.
+bool OnScreenCameraRenders(const Camera& camera, int display)
+{
+    return camera.GetEnabled() && camera.GetTargetDisplay() == display && display == 0;
 }
 } // namespace
 
@@ -128,19 +140,42 @@ void RenderManager::RenderOneCamera(Camera& camera)
             camera.RenderCamera(results, kRenderFlagSetupViewport);
         }
     }
+    // Also when a callback disabled the camera before it rendered.
+    camera.GetIntermediateRenderers().Clear(0);
     ApplySceneChanges();
+}
+
+void RenderManager::RenderStacks(const dynamic_array<int32_t>& list, bool (*qualifies)(const Camera&, int), int display,
+                                 void (*afterCamera)(Camera&))
+{
+    // The stacks are a snapshot: cameras joining during the walk (script renders) wait in the queues.
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(list, stacks);
+    CameraStackRenderingState state;
+    for (size_t k = 0; k < stacks.size(); ++k)
+    {
+        state.Reset();
+        m_CurrentStackState = &state;
+        state.Setup(stacks[k], k == 0);
+        for (int32_t id : stacks[k].cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            state.SetCurrentCamera(camera);
+            if (camera == nullptr || !qualifies(*camera, display))
+                continue;
+            RenderOneCamera(*camera);
+            if (afterCamera != nullptr)
+                afterCamera(*camera);
+        }
+        state.ReleaseStackTextures();
+        m_CurrentStackState = nullptr;
+    }
 }
 
 void RenderManager::RenderOffscreenCameras()
 {
     m_Rendering = true;
-    // The list may grow while it is walked (cameras rendered from scripts join the queues only).
-    for (size_t i = 0; i < m_OffScreenCameras.size(); ++i)
-    {
-        Camera* camera = ResolveCamera(m_OffScreenCameras[i]);
-        if (camera != nullptr && camera->GetEnabled())
-            RenderOneCamera(*camera);
-    }
+    RenderStacks(m_OffScreenCameras, &OffScreenCameraRenders, 0, nullptr);
     m_Rendering = false;
     ApplyPendingCameraChanges();
 }
@@ -148,16 +183,7 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras(int display, void (*afterCamera)(Camera&))
 {
     m_Rendering = true;
-    for (size_t i = 0; i < m_OnScreenCameras.size(); ++i)
-    {
-        Camera* camera = ResolveCamera(m_OnScreenCameras[i]);
-        // Only display 0 is active on this platform.
-        if (camera == nullptr || !camera->GetEnabled() || camera->GetTargetDisplay() != display || display != 0)
-            continue;
-        RenderOneCamera(*camera);
-        if (afterCamera != nullptr)
-            afterCamera(*camera);
-    }
+    RenderStacks(m_OnScreenCameras, &OnScreenCameraRenders, display, afterCamera);
     m_Rendering = false;
     ApplyPendingCameraChanges();
 }
@@ -202,6 +228,14 @@ void RenderManager::UpdateCameraPreviousFrameData()
         for (int32_t id : *list)
             if (Camera* camera = ResolveCamera(id))
                 camera->UpdatePreviousViewProjection();
+}
+
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    for (const dynamic_array<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->GetIntermediateRenderers().Clear(0);
 }
 
 RenderManager* GetRenderManagerPtr()

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Camera;
+class CameraStackRenderingState;
 struct CullResults;
 
 class RenderManager
@@ -22,6 +23,9 @@ class RenderManager
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    // The state of the camera stack being rendered (null outside one).
+    CameraStackRenderingState* GetCurrentStackState() const { return m_CurrentStackState; }
+    void SetCurrentStackState(CameraStackRenderingState* state) { m_CurrentStackState = state; }
 
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
@@ -38,6 +42,8 @@ class RenderManager
     // join meanwhile are handled (the walk consumes a detached copy of the list).
     static void InvokeOnRenderObject();
     void UpdateCameraPreviousFrameData();
+    // The intermediate renderers of every off-screen, then every on-screen camera are destroyed.
+    void ClearCameraIntermediateRenderers();
 
     bool IsRendering() const { return m_Rendering; }
     const dynamic_array<int32_t>& GetOnScreenCameras() const { return m_OnScreenCameras; }
@@ -46,6 +52,9 @@ class RenderManager
 
   private:
     void RenderOneCamera(Camera& camera);
+    // Walks the stacks of one list; `qualifies` picks the cameras that render.
+    void RenderStacks(const dynamic_array<int32_t>& list, bool (*qualifies)(const Camera&, int), int display,
+                      void (*afterCamera)(Camera&));
     void ApplyPendingCameraChanges();
 
     dynamic_array<int32_t> m_OnScreenCameras{kMemRenderer};
@@ -53,6 +62,7 @@ class RenderManager
     dynamic_array<int32_t> m_PendingAdditions{kMemRenderer};
     dynamic_array<int32_t> m_PendingRemovals{kMemRenderer};
     int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStackState = nullptr;
     bool m_Rendering = false;
 };
 

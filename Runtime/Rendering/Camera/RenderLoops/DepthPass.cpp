@@ -5,9 +5,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ShadowKeywords.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -36,7 +38,8 @@ struct DepthPassRun
     Matrix4x4f viewMatrix;
     dynamic_array<DepthEntry> entries{kMemTempJobAlloc};
     bool dynamicBatching = false;
-    bool replacement = false; // draw every pass of the sub-shader instead of its shadow caster
+    bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
+    int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
 };
 
 bool DepthPassDynamicBatching()
@@ -81,6 +84,9 @@ void DrawDepthSlice(void* record, void*)
         return;
     PassContext passState;
     passState.CopyFrom(*global);
+    // Casters draw their variant for a directional light with hard shadows, as into a shadow map.
+    if (!run.replacement)
+        SetShadowKeywords(passState.keywords, kLightDirectional, 1, run.shadowProjection, false, false);
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(run.viewMatrix);
     NodeBatcher batcher(run.nodes, run.dynamicBatching, true, passState.jobifiedRendering);
@@ -202,6 +208,8 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
     const RenderNodeQueue& queue = scene.renderNodeQueue;
     run.nodes = queue.GetNodes();
     run.viewMatrix = viewMatrix;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        run.shadowProjection = quality->GetCurrent().shadowProjection;
     const PassContext* global = GetGlobalPassContextPtr();
     run.dynamicBatching = DepthPassDynamicBatching() && (passFlags & kDepthPassNoDynamicBatching) == 0 &&
                           (global == nullptr || !global->jobifiedRendering);

@@ -1,7 +1,8 @@
 #pragma once
 // Two small loops over the whole node queue of a shared renderer scene, one shader pass per
 // material slot and nothing else: the depth pass draws the shadow-caster pass of every opaque
-// object (queue 2500 at most, not shadows only) and the replacement pass draws every pass of the
+// object (queue 2500 at most, not shadows only; with the shadow keywords of a directional light's
+// hard shadows under the quality level's shadow projection) and the replacement pass draws every pass of the
 // replacement shader's sub-shader whose tag value matches the material's. Entries are collected
 // on the main thread, sorted on a job and drawn as one slice through the device's asynchronous
 // path, like the forward loop. The caller has set the target, viewport and projection.

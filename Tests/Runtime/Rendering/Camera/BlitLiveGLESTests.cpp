@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -545,6 +546,54 @@ TEST_F(FilterChainLiveTest, ACameraWhoseFilterInvertsTurnsItsRedFrameCyan)
         EXPECT_EQ(0, Mismatches(Pixels(target), 64, [](int, int) { return BlitRgb{0, 255, 255}; }));
         camera->SetTargetTexture(nullptr);
     }
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+}
+
+namespace
+{
+// The back buffer's corner the tests read: 64 x 64.
+class LiveScreen64 : public ScreenManager
+{
+  public:
+    int GetWidth() const override { return 64; }
+    int GetHeight() const override { return 64; }
+};
+
+struct ScopedLiveScreen64
+{
+    ScopedLiveScreen64() { InitScreenManager(new LiveScreen64()); }
+    ~ScopedLiveScreen64() { CleanupScreenManager(); }
+};
+} // namespace
+
+TEST_F(FilterChainLiveTest, AStackWithAFilterStartsFromTheScreenWhenItsFirstCameraKeepsColour)
+{
+    ScopedLiveScreen64 screen;
+    auto makeCamera = [&](const char* name, float depth, uint32_t clear, const Rectf& viewport)
+    {
+        GameObject* go = MakeGameObject(name, false);
+        m_GameObjects.push_back(go);
+        Camera* camera = AddComponent<Camera>(go);
+        camera->SetDepth(depth);
+        camera->SetClearFlags(clear);
+        camera->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+        camera->SetNormalizedViewportRect(viewport);
+        go->Activate();
+        return camera;
+    };
+    // A red screen, then a stack over its upper half that only clears depth and inverts.
+    makeCamera("Red", 0, kCameraClearSolidColor, Rectf{0, 0, 1, 1});
+    Camera* upper = makeCamera("Upper", 1, kCameraClearDepthOnly, Rectf{0, 0.5f, 1, 0.5f});
+    upper->AddImageFilter(Filter(kBlitInvertGLSL));
+    Fill(nullptr, 0, 0, 0);
+    GetRenderManager().RenderCameras(0);
+    ASSERT_EQ(1u, BlitFilterCalls().size());
+    EXPECT_NE(nullptr, BlitFilterCalls()[0].first) << "the upper stack drew into an intermediate";
+    EXPECT_EQ(nullptr, BlitFilterCalls()[0].second);
+    EXPECT_EQ(0, Mismatches(Pixels(nullptr), 64,
+                            [](int, int y) {
+                                return y < 32 ? BlitRgb{255, 0, 0} : BlitRgb{0, 255, 255};
+                            }));
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
 #include <functional>
@@ -25,6 +26,12 @@ class ClearRecordingDevice : public GfxDeviceRecording
     {
         GfxDeviceRecording::Clear(flags, color, depth, stencil);
         clears.push_back({flags, color[0], color[1], color[2]});
+    }
+    // Right after the depth and replacement passes (and after the render): logged as flags 0.
+    void SetNegativeScaleWinding(bool negative) override
+    {
+        GfxDeviceRecording::SetNegativeScaleWinding(negative);
+        clears.push_back({0, 0.0f, 0.0f, 0.0f});
     }
     struct ClearRecord
     {
@@ -136,6 +143,40 @@ TEST_F(CameraDepthTextureTest, TheDepthTextureLivesWhileTheCameraRendersAndIsPub
     EXPECT_EQ(device.clears.front().flags, 7u);
     EXPECT_EQ(device.clears.front().r, 1.0f);
     EXPECT_EQ(device.clears.front().b, 1.0f);
+}
+
+TEST_F(CameraDepthTextureTest, TheCommandBuffersOfItsEventsRunAroundTheDepthPassAndReleaseAfterTheRender)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    camera->SetDepthTextureMode(1);
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    // Each event's buffer clears to its own grey; the first also takes a temporary it never frees.
+    for (int event = 0; event < 4; ++event)
+    {
+        auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "event");
+        CommandStreamWriter writer(*buffer);
+        if (event == 0)
+            writer.GetTempRT("_EventTemp", 16, 16);
+        writer.ClearRenderTarget(1, 0.1f * static_cast<float>(event + 1), 0.0f, 0.0f);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release(kMemRenderer);
+    }
+    GetGraphicsCaps().clearsPartialViewports = true; // the buffers' clears reach the device's Clear
+    const size_t takenBefore = pool.GetTakenCount();
+    int32_t depthAtEnd = -1;
+    Render(*camera, [&](Camera& c) { depthAtEnd = c.GetDepthTexture()->GetTextureID().m_ID; });
+    // The depth texture's own clear, event 0 before the pass, event 1 after it; the depth-normals
+    // events stay silent without that pass.
+    ASSERT_EQ(device.clears.size(), 5u);
+    EXPECT_EQ(device.clears[0].flags, 7u);
+    EXPECT_FLOAT_EQ(device.clears[1].r, 0.1f);
+    EXPECT_EQ(device.clears[2].flags, 0u) << "the end of the depth pass";
+    EXPECT_FLOAT_EQ(device.clears[3].r, 0.2f);
+    EXPECT_EQ(device.clears[4].flags, 0u) << "the end of the render";
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), depthAtEnd);
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore) << "the buffer's temporary went back after the render";
+    EXPECT_EQ(camera->GetCommandBuffers().GetCommandBufferCount(), 4);
 }
 
 TEST_F(CameraDepthTextureTest, AScriptRenderPutsTheCallersDepthTexturesBack)

@@ -206,3 +206,78 @@ TEST_F(ForwardLoopLiveTest, TheDepthPassDrawsTheShadowCasterPassOfOpaqueObjectsO
     m_Material->SetRenderQueue(2500);
     EXPECT_EQ(DepthPassDraws(kDepthPassNoDynamicBatching).first, 150u);
 }
+
+TEST_F(ForwardLoopLiveTest, TheDepthPassDrawsTheCastersShadowDepthVariant)
+{
+    // A quad over the whole clip space (identity view and projection) whose caster pass draws red
+    // without "SHADOWS_DEPTH" and green with it.
+    auto constantColor = [](const char* rgba)
+    {
+        return std::string("#ifdef VERTEX\n#version 300 es\n"
+                           "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixVP;\n"
+                           "in highp vec4 in_POSITION0;\n"
+                           "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+                           "#endif\n#ifdef FRAGMENT\n#version 300 es\nout mediump vec4 SV_Target0;\n"
+                           "void main() { SV_Target0 = vec4(") +
+               rgba + "); }\n#endif\n";
+    };
+    const std::string red = constantColor("1.0, 0.0, 0.0, 1.0");
+    const std::string green = constantColor("0.0, 1.0, 0.0, 1.0");
+    TestShaderBuilder builder("Test/ShadowVariants");
+    SerializedPass caster = MakeTestPass("Caster", "ShadowCaster");
+    builder.AddProgramPair(caster, red.c_str());
+    builder.AddProgramPair(caster, green.c_str(), {"SHADOWS_DEPTH"});
+    builder.AddSubShader({caster});
+    m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
+    Material* material = Material::CreateMaterial(m_Shaders.back(), 0);
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quad->ResetDefaults();
+    const Vector3f corners[4] = {Vector3f(-1, -1, 0.5f), Vector3f(1, -1, 0.5f), Vector3f(1, 1, 0.5f),
+                                 Vector3f(-1, 1, 0.5f)};
+    quad->SetVertices(corners, 4);
+    // A layout of this test's own (see the test above).
+    const Vector3f normals[4] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    quad->SetNormals(normals, 4);
+    const ColorRGBA32 colors[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                   ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    quad->SetColors32(colors, 4);
+    // Both windings: whichever way the target is flipped, one face is drawn.
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(quad->SetIndices(indices, 12, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    quad->RecalculateBounds();
+    GameObject* go = MakeGameObject("Quad", false);
+    m_Objects.push_back(go);
+    MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+    renderer->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    std::vector<SceneEntry> entries{SceneEntry{renderer, 0, -1, 0, 0}};
+    std::vector<AABB> bounds{AABB::Zero()};
+
+    const float black[4] = {0, 0, 0, 1};
+    D().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    D().SetProjectionMatrix(identity);
+    {
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {bounds.data(), entries.data(), entries.size()};
+        results.AllocateVisibleLists();
+        results.visible[kCullListScene].indices[0] = 0;
+        results.visible[kCullListScene].count = 1;
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        const uint32_t before = D().GetFrameStats().renderThread.drawCalls;
+        EXPECT_EQ(1u, RenderDepthPass(*scene, identity, ReplacementInfo(), kDepthPassNoDynamicBatching).entries);
+        EXPECT_EQ(1u, D().GetFrameStats().renderThread.drawCalls - before);
+    }
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(D().ReadbackScreenPixels(32, 32, 1, 1, rgba));
+    EXPECT_LE(rgba[0], 2);
+    EXPECT_GE(rgba[1], 253) << "the caster drew its shadow-depth variant";
+    EXPECT_FALSE(GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SHADOWS_DEPTH")))
+        << "the global keywords stay as they were";
+    DestroySingleObject(material);
+    DestroyGameObjectTree(go);
+    m_Objects.pop_back();
+    DestroySingleObject(quad);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Camera stacks: consecutive enabled cameras of a render-manager list that draw into the same place
+// (viewport, target texture or buffers, display) share one decision where their pixels go, the
+// stack's target type: straight into the back buffer (2), into the cameras' own target (1), or
+// into one intermediate texture (0) that the last camera's image filters (or a plain copy) put on
+// the final target. The render manager builds the stacks of each list every frame and keeps the
+// state of the stack it renders current; a camera rendered outside a walk (a script render, a test)
+// gets a one-camera stack of its own. No stereo module exists: descriptions are never stereo and
+// the stereo target types (3-5) do not occur. Main thread only.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class Camera;
+class RenderTexture;
+
+struct CameraTargetDescription
+{
+    Rectf viewport;
+    RenderTexture* targetTexture = nullptr;
+    RenderSurfaceHandle colorBuffers[8] = {};
+    RenderSurfaceHandle depthBuffer = nullptr;
+    int32_t targetDisplay = 0;
+    int32_t colorBufferCount = 0; // those that are not the back buffer; not compared
+    bool stereo = false;
+
+    // Exact comparison of the viewport values, the target, the buffers, the display and stereo.
+    bool operator==(const CameraTargetDescription& other) const;
+    bool operator!=(const CameraTargetDescription& other) const { return !(*this == other); }
+};
+
+CameraTargetDescription DescribeCameraTarget(const Camera& camera);
+
+struct CameraStack
+{
+    std::vector<int32_t> cameras; // instance IDs in list order
+    CameraTargetDescription description;
+    bool needsIntermediate = false; // a camera has image filters or forces a texture
+    bool hdr = false;               // a camera wants HDR and the tier allows it
+    bool deferred = false;
+    bool msaa = false; // a camera allows it, the path is forward and the quality level multisamples
+    bool hasCommandBuffers = false;
+};
+
+// The enabled cameras of the list that resolve, grouped: a camera joins its predecessor's stack
+// when their descriptions are equal.
+void BuildCameraStacks(const dynamic_array<int32_t>& cameraIDs, std::vector<CameraStack>& stacks);
+
+enum CameraStackTargetType : int
+{
+    kStackTargetIntermediate = 0,
+    kStackTargetCameraTarget = 1,
+    kStackTargetBackBuffer = 2,
+};
+
+class CameraStackRenderingState
+{
+  public:
+    CameraStackRenderingState() = default;
+    ~CameraStackRenderingState() { ReleaseStackTextures(); }
+    CameraStackRenderingState(const CameraStackRenderingState&) = delete;
+    CameraStackRenderingState& operator=(const CameraStackRenderingState&) = delete;
+
+    // Forgets the stack (its intermediate must have been released).
+    void Reset();
+    void Setup(const CameraStack& stack, bool firstStack);
+    // A one-camera stack; the camera's current target becomes the stack's target.
+    void SetupForCamera(Camera& camera);
+    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
+
+    // Where the stack's cameras render (null: the back buffer); the intermediate is taken from the
+    // temporary pool on first use, of the current camera's pixel size.
+    RenderTexture* GetStackTarget();
+    // Where image filters read (eye flag set) or write their final image (clear).
+    RenderTexture* GetStackFinalTarget(bool eyeFlag) const;
+    RenderTexture* GetStackFinalTargetForEvents() const;
+    // The intermediate goes back to the pool.
+    void ReleaseStackTextures();
+
+    int GetTargetType() const { return m_TargetType; }
+    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    Camera* GetFirstCamera() const { return m_FirstCamera; }
+    Camera* GetLastCamera() const { return m_LastCamera; }
+    RenderTexture* GetIntermediate() const { return m_Intermediate; }
+    bool IsFirstStack() const { return m_FirstStack; }
+
+  private:
+    void ChooseTargetType();
+
+    RenderTexture* m_Intermediate = nullptr;
+    int m_TargetType = kStackTargetBackBuffer;
+    Camera* m_CurrentCamera = nullptr;
+    Camera* m_FirstCamera = nullptr;
+    Camera* m_LastCamera = nullptr;
+    CameraTargetDescription m_Description;
+    bool m_NeedsIntermediate = false;
+    bool m_HDR = false;
+    bool m_Deferred = false;
+    bool m_MSAA = false;
+    bool m_FirstStack = false;
+    bool m_HasCommandBuffers = false;
+};
+
+// A one-camera stack made current for its lifetime; the render manager's earlier camera and stack
+// state come back at its end.
+class CameraStackScope
+{
+  public:
+    explicit CameraStackScope(Camera& camera);
+    ~CameraStackScope();
+    CameraStackScope(const CameraStackScope&) = delete;
+    CameraStackScope& operator=(const CameraStackScope&) = delete;
+
+  private:
+    CameraStackRenderingState m_State;
+    Camera* m_PreviousCamera = nullptr;
+    CameraStackRenderingState* m_PreviousState = nullptr;
+};
+
+// The camera target's colour format: HDR formats when asked and the tier allows, else the default.
+int GetCameraTargetFormat(bool hdr);
+// The samples of the current quality level, 1 without multisampling.
+int GetQualityAntiAliasing();
