@@ -9,6 +9,8 @@
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/RenderSettings.h"
+#include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
 namespace
@@ -128,4 +130,6 @@ void RegisterCameraClasses()
     RegisterCameraComponentClass();
     RegisterGraphicsSettingsClass();
     RegisterQualitySettingsClass();
+    RegisterRenderSettingsClass();
+    RegisterSkyboxClass();
 }
