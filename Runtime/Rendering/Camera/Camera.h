@@ -292,8 +292,8 @@ class Camera : public Behaviour
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;        // from the temporary pool while rendering
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
-    RenderTexture* m_ImageEffectTarget = nullptr; // pooled, while filters draw to the back buffer
-    dynamic_array<ImageFilter> m_ImageFilters[2]; // normal, opaque
+    RenderTexture* m_ImageEffectTarget = nullptr;   // pooled, while filters draw to the back buffer
+    dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;

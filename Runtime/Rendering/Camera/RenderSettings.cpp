@@ -85,9 +85,11 @@ void WriteSettingsColor(GfxDevice& device, int slot, const ColorRGBAf& c)
     WriteSettingsVector(device, slot, c.r, c.g, c.b, c.a);
 }
 
+// Only once the built-in resources are set up: before that (tools, tests, a player without them) no
+// look-up can succeed and each scene would report the same missing cookie.
 Texture2D* LoadSoftCookie()
 {
-    return GetBuiltinResourceManager().GetResource<Texture2D>("Soft.psd");
+    return AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource<Texture2D>("Soft.psd") : nullptr;
 }
 
 void ApplyActiveRenderSettings()
@@ -416,12 +418,11 @@ void RenderSettings::UpdateFinalAmbientProbe()
         equator = ground = sky;
     m_FinalAmbientProbe.Clear();
     m_FinalAmbientProbe.AddAmbientColor(equator);
-    m_FinalAmbientProbe.AddDirectional(Vector3f(0.0f, 1.0f, 0.0f),
-                                       ColorRGBAf(sky.r - equator.r, sky.g - equator.g, sky.b - equator.b,
-                                                  sky.a - equator.a));
-    m_FinalAmbientProbe.AddDirectional(Vector3f(0.0f, -1.0f, 0.0f),
-                                       ColorRGBAf(ground.r - equator.r, ground.g - equator.g, ground.b - equator.b,
-                                                  ground.a - equator.a));
+    m_FinalAmbientProbe.AddDirectional(Vector3f(0.0f, 1.0f, 0.0f), ColorRGBAf(sky.r - equator.r, sky.g - equator.g,
+                                                                              sky.b - equator.b, sky.a - equator.a));
+    m_FinalAmbientProbe.AddDirectional(
+        Vector3f(0.0f, -1.0f, 0.0f),
+        ColorRGBAf(ground.r - equator.r, ground.g - equator.g, ground.b - equator.b, ground.a - equator.a));
 }
 
 FogValues RenderSettings::ComputeFogValues() const
@@ -450,7 +451,8 @@ FogValues RenderSettings::ComputeFogValues() const
         v.params[3] = m_LinearFogEnd * inverse;
     }
     // Only modes 1..3 name a keyword; any other stored value sets none.
-    v.keyword = m_FogMode >= kFogLinear && m_FogMode <= kFogExp2 ? RenderSettingsSlots().fogKeywords[m_FogMode - 1] : -1;
+    v.keyword =
+        m_FogMode >= kFogLinear && m_FogMode <= kFogExp2 ? RenderSettingsSlots().fogKeywords[m_FogMode - 1] : -1;
     return v;
 }
 
@@ -535,8 +537,9 @@ float RenderSettings::ExpSquaredFogFactor(float a, float b)
 RenderSettings* GetRenderSettingsPtr()
 {
     Object* manager = GetManagerByIndexUnchecked(kRenderSettings);
-    return manager != nullptr && manager->IsDerivedFrom(TypeOf<RenderSettings>()) ? static_cast<RenderSettings*>(manager)
-                                                                                  : nullptr;
+    return manager != nullptr && manager->IsDerivedFrom(TypeOf<RenderSettings>())
+               ? static_cast<RenderSettings*>(manager)
+               : nullptr;
 }
 
 void RegisterRenderSettingsClass()

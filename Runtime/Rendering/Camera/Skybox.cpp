@@ -27,8 +27,8 @@ namespace
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int kCubeVertexCount = 36;
 // Position, colour and the first texture coordinates.
-constexpr uint32_t kSkyChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
-                                  (1u << kShaderChannelTexCoord0);
+constexpr uint32_t kSkyChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 
 struct SkyGeometry
 {
@@ -98,9 +98,9 @@ bool EnsureSphere(GfxDevice& device)
         const Vector3f& p = points[i];
         vertices[i] = SkyboxSphereVertex{p.x, p.y, p.z, kWhite, p.x, p.y, p.z};
     }
-    g_Sky.sphere = MakeVertexBuffer(device, vertices.data(),
-                                    static_cast<uint32_t>(vertices.size() * sizeof(SkyboxSphereVertex)),
-                                    sizeof(SkyboxSphereVertex));
+    g_Sky.sphere =
+        MakeVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size() * sizeof(SkyboxSphereVertex)),
+                         sizeof(SkyboxSphereVertex));
     g_Sky.sphereVertexCount = static_cast<int>(vertices.size());
     g_Sky.sphereFormat = SkyFormat(3);
     return g_Sky.sphere != nullptr;
@@ -168,11 +168,33 @@ void RefineHorizon(std::vector<Vector3f>& triangles, float threshold)
     triangles.swap(out);
 }
 
-// Writes the device's built-in vector `name` (found once).
-void WriteBuiltinVector(GfxDevice& device, const char* name, const Vector4f& v)
+// The built-in vectors the sky lighting writes, found once.
+struct SkyLightSlots
 {
-    int slot = -1;
-    if (!IsVectorParamName(name, &slot) || slot < 0 || slot >= kBuiltinVectorParamCount)
+    int lightColor = -1, lightPosition = -1;
+    int legacyColors[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    SkyLightSlots()
+    {
+        IsVectorParamName("_LightColor0", &lightColor);
+        IsVectorParamName("_WorldSpaceLightPos0", &lightPosition);
+        char name[] = "tarvo_LightColor0";
+        for (int i = 0; i < 8; ++i)
+        {
+            name[sizeof(name) - 2] = static_cast<char>('0' + i);
+            IsVectorParamName(name, &legacyColors[i]);
+        }
+    }
+};
+
+const SkyLightSlots& SkySlots()
+{
+    static const SkyLightSlots slots;
+    return slots;
+}
+
+void WriteSkyVector(GfxDevice& device, int slot, const Vector4f& v)
+{
+    if (slot < 0 || slot >= kBuiltinVectorParamCount)
         return;
     float* out = device.GetBuiltinParamValues().vectors[slot];
     out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
@@ -262,9 +284,9 @@ void BuildSkyboxCube(SkyboxCubeVertex out[36])
 {
     // Corners A, B, C, D of each face; A (0, 1), B (1, 1), C (1, 0), D (0, 0).
     static const float kFaces[6][4][3] = {
-        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
-        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
     };
     static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     static const int kCorners[6] = {0, 1, 2, 0, 2, 3}; // (A, B, C) and (A, C, D)
@@ -355,14 +377,12 @@ void SetupSkyLighting(GfxDevice& device)
             color = data.finalColor;
         direction = -data.GetForward();
     }
-    WriteBuiltinVector(device, "_LightColor0", Vector4f(color.r, color.g, color.b, color.a));
-    WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    const SkyLightSlots& slots = SkySlots();
+    WriteSkyVector(device, slots.lightColor, Vector4f(color.r, color.g, color.b, color.a));
+    WriteSkyVector(device, slots.lightPosition, Vector4f(direction.x, direction.y, direction.z, 0.0f));
     // No vertex lights: the eight legacy slots are black and no light-type keyword is on.
-    static const char* const kLegacyColors[8] = {"tarvo_LightColor0", "tarvo_LightColor1", "tarvo_LightColor2",
-                                                 "tarvo_LightColor3", "tarvo_LightColor4", "tarvo_LightColor5",
-                                                 "tarvo_LightColor6", "tarvo_LightColor7"};
-    for (const char* name : kLegacyColors)
-        WriteBuiltinVector(device, name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    for (int slot : slots.legacyColors)
+        WriteSkyVector(device, slot, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     if (PassContext* context = GetGlobalPassContextPtr())
         for (int keyword = 0; keyword <= 4; ++keyword) // spot, directional (+cookie), point (+cookie)
             context->keywords.Disable(keyword);
@@ -403,8 +423,7 @@ void RenderSkybox(Material* material, const Camera& camera)
             {
                 uint32_t channels = 0;
                 if (ApplySkyPass(*material, shader, face, *context, channels))
-                    DrawSkyRange(device, g_Sky.cube, sizeof(SkyboxCubeVertex), g_Sky.cubeFormat, channels, face * 6,
-                                 6);
+                    DrawSkyRange(device, g_Sky.cube, sizeof(SkyboxCubeVertex), g_Sky.cubeFormat, channels, face * 6, 6);
             }
     }
     else if (EnsureSphere(device))

@@ -12,10 +12,10 @@
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Runtime/BuiltinTextures.h"
 #include "Runtime/Textures/Runtime/Cubemap.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
@@ -52,7 +52,7 @@ class RenderSettingsTest : public CameraTest
         }
         settings = NewSettings();
         m_Slot = std::make_unique<ScopedGlobal<Object*>>([](Object* o) { SetManagerByIndex(kRenderSettings, o); },
-                                                          settings, GetManagerByIndexUnchecked(kRenderSettings));
+                                                         settings, GetManagerByIndexUnchecked(kRenderSettings));
     }
     ~RenderSettingsTest() override
     {
@@ -201,7 +201,7 @@ TEST_F(RenderSettingsTest, CheckConsistencyRepairsEveryRangedValue)
     const struct
     {
         int32_t resolution, expectedResolution;
-    } resolutions[] = {{96, 128}, {95, 64}, {3000, 2048}, {8, 16},   {0, 16},
+    } resolutions[] = {{96, 128}, {95, 64}, {3000, 2048}, {8, 16},  {0, 16},
                        {-40, 16}, {16, 16}, {2048, 2048}, {48, 64}, {INT32_MAX, 2048}};
     for (const auto& c : resolutions)
     {
@@ -310,8 +310,8 @@ TEST_F(RenderSettingsTest, OlderVersionsAreConverted)
          ColorRGBAf(0.4f, 0.4f, 0.4f, 1.0f), ColorRGBAf(0.4f, 0.4f, 0.4f, 1.0f), ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f),
          ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f), 1.0f, ShaderLinearToGamma(0.5f)},
         {"v6 scales the colours by the intensity (renamed field)", 6, 0.5f, 1, true, 1,
-         ColorRGBAf(0.1f, 0.1f, 0.1f, 0.5f), ColorRGBAf(0.2f, 0.2f, 0.2f, 0.5f),
-         ColorRGBAf(0.05f, 0.05f, 0.05f, 0.5f), ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f), 0.5f, 0.5f},
+         ColorRGBAf(0.1f, 0.1f, 0.1f, 0.5f), ColorRGBAf(0.2f, 0.2f, 0.2f, 0.5f), ColorRGBAf(0.05f, 0.05f, 0.05f, 0.5f),
+         ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f), 0.5f, 0.5f},
         {"v7 reads the old shadow colour", 7, 1.0f, 1, false, 1, kTwoTenths, ColorRGBAf(0.4f, 0.4f, 0.4f, 1.0f),
          ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f), 1.0f, 0.5f},
         {"v8 keeps everything", 8, 1.0f, 1, false, 1, kTwoTenths, ColorRGBAf(0.4f, 0.4f, 0.4f, 1.0f),
@@ -333,10 +333,9 @@ TEST_F(RenderSettingsTest, OlderVersionsAreConverted)
         RenderSettings* read = NewSettings();
         ReadStoredForm(std::vector<uint8_t>(out.begin(), out.end()), *read, StoredReadKind::Tolerant, &tree);
         EXPECT_EQ(read->m_AmbientMode, c.expectedMode);
-        for (const auto& [got, want] : {std::pair{read->m_AmbientSkyColor, c.sky},
-                                        std::pair{read->m_AmbientEquatorColor, c.equator},
-                                        std::pair{read->m_AmbientGroundColor, c.ground},
-                                        std::pair{read->m_SubtractiveShadowColor, c.shadow}})
+        for (const auto& [got, want] :
+             {std::pair{read->m_AmbientSkyColor, c.sky}, std::pair{read->m_AmbientEquatorColor, c.equator},
+              std::pair{read->m_AmbientGroundColor, c.ground}, std::pair{read->m_SubtractiveShadowColor, c.shadow}})
             for (int i = 0; i < 4; ++i)
                 EXPECT_FLOAT_EQ(got[i], want[i]) << i;
         EXPECT_FLOAT_EQ(read->m_AmbientIntensity, c.expectedIntensity);
@@ -417,7 +416,8 @@ TEST_F(RenderSettingsTest, TheIndirectSpecularColourNeedsASky)
     EXPECT_EQ(settings->GetIndirectSpecularColor(), ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)) << "no sky: black";
     settings->m_SkyboxMaterial = PPtr<Material>(NewObject<Material>());
     // Gamma colour space: each channel through the linear-to-gamma curve.
-    ScopedGlobal<int (*)()> space(&SetActiveColorSpaceSource, []() { return 0; }, nullptr);
+    ScopedGlobal<int (*)()> space(
+        &SetActiveColorSpaceSource, []() { return 0; }, nullptr);
     settings->UpdateIndirectSpecularColor();
     const ColorRGBAf c = settings->GetIndirectSpecularColor();
     EXPECT_NEAR(c.r, ShaderLinearToGamma(0.25f), 1e-6f);

@@ -48,8 +48,7 @@ const char* const kFoggedColorGLSL =
     "}\n"
     "#endif\n";
 
-const LivePixel kFaceColors[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
-                                  {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+const LivePixel kFaceColors[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
 class SkyboxLiveTest : public ImmediateDrawingLiveTest
 {
@@ -140,8 +139,8 @@ TEST_F(SkyboxLiveTest, ASixSidedSkyShowsEachFacesColourAndItsPNGEqualsTheReadBac
         Vector3f view;
         int face;
     } cases[] = {
-        {"+Z", Vector3f(0, 0, 1), 0}, {"-Z", Vector3f(0, 0, -1), 1}, {"+X", Vector3f(1, 0, 0), 2},
-        {"-X", Vector3f(-1, 0, 0), 3}, {"+Y", Vector3f(0, 1, 0), 4}, {"-Y", Vector3f(0, -1, 0), 5},
+        {"+Z", Vector3f(0, 0, 1), 0},  {"-Z", Vector3f(0, 0, -1), 1}, {"+X", Vector3f(1, 0, 0), 2},
+        {"-X", Vector3f(-1, 0, 0), 3}, {"+Y", Vector3f(0, 1, 0), 4},  {"-Y", Vector3f(0, -1, 0), 5},
     };
     for (const auto& c : cases)
     {
@@ -176,8 +175,8 @@ TEST_F(SkyboxLiveTest, OtherShadersDrawTheSphereAndAShaderWithoutAnEligiblePassL
 {
     Material* flat = ColorMaterial(ColorRGBAf(0.0f, 0.5f, 1.0f, 1.0f));
     ASSERT_NE(flat, nullptr);
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(settings);
     ScopedManager slot(kRenderSettings, settings);
     settings->m_SkyboxMaterial = PPtr<Material>(flat);
@@ -213,8 +212,8 @@ TEST_F(SkyboxLiveTest, OtherShadersDrawTheSphereAndAShaderWithoutAnEligiblePassL
 TEST_F(SkyboxLiveTest, ADisabledSkyboxComponentFallsBackToTheScenesSky)
 {
     Material* flat = ColorMaterial(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(settings);
     ScopedManager slot(kRenderSettings, settings);
     settings->m_SkyboxMaterial = PPtr<Material>(flat);
@@ -246,8 +245,8 @@ TEST_F(SkyboxLiveTest, ADisabledSkyboxComponentFallsBackToTheScenesSky)
 
 TEST_F(SkyboxLiveTest, BlackLinearFogHalfwayHalvesAWhiteQuad)
 {
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(settings);
     settings->SetFogColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     settings->SetLinearFogStart(0.0f);
