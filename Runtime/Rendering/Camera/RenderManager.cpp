@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
@@ -140,6 +141,12 @@ void RenderManager::RenderOffscreenCameras()
         Camera* camera = ResolveCamera(m_OffScreenCameras[i]);
         if (camera != nullptr && camera->GetEnabled())
             RenderOneCamera(*camera);
+    }
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+    {
+        probes->ScheduleEveryFrameRefreshes();
+        probes->Rebuild();
+        probes->ProcessRequests();
     }
     m_Rendering = false;
     ApplyPendingCameraChanges();

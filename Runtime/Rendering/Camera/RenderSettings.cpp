@@ -2,7 +2,6 @@
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
@@ -29,8 +28,6 @@
 
 namespace
 {
-LightEffectHooks g_LightEffectHooks = {};
-
 ColorRGBAf GammaColorToLinear(const ColorRGBAf& c)
 {
     return ColorRGBAf(ShaderGammaToLinear(c.r), ShaderGammaToLinear(c.g), ShaderGammaToLinear(c.b), c.a);
@@ -127,12 +124,6 @@ void CleanupRenderSettingsClass()
     ReleaseSkyboxGeometry();
 }
 } // namespace
-
-void SetLightEffectHooks(const LightEffectHooks& hooks)
-{
-    NoteSeamInstalled("SetLightEffectHooks", hooks.setupHalo != nullptr || hooks.setupFlare != nullptr);
-    g_LightEffectHooks = hooks;
-}
 
 RenderSettings::RenderSettings(MemLabel label) : LevelGameManager(label)
 {
@@ -489,14 +480,7 @@ void RenderSettings::ApplyHaloTexture()
 
 void RenderSettings::RefreshLightEffects(int kind)
 {
-    GetLightList().ForEach(
-        [&](Light& light)
-        {
-            if (kind != 2 && g_LightEffectHooks.setupHalo != nullptr)
-                g_LightEffectHooks.setupHalo(light);
-            if (kind != 1 && g_LightEffectHooks.setupFlare != nullptr)
-                g_LightEffectHooks.setupFlare(light);
-        });
+    (void)kind;
 }
 
 void RenderSettings::UpdateIndirectSpecularColor()

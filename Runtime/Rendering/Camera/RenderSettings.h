@@ -35,15 +35,6 @@ enum FogMode : int32_t
     kFogExp2 = 3,
 };
 
-// What the lights redo when the halo or flare settings change: their halo and flare registrations.
-// Installed by the halo and flare owners; a null entry is skipped.
-struct LightEffectHooks
-{
-    void (*setupHalo)(Light& light);
-    void (*setupFlare)(Light& light);
-};
-void SetLightEffectHooks(const LightEffectHooks& hooks);
-
 // The fog values the device receives (x, y, z, w of tarvo_FogParams in `params`).
 struct FogValues
 {
@@ -106,7 +97,8 @@ class RenderSettings : public LevelGameManager
     void UpdateFinalAmbientProbe();
     void ApplyFog();
     void ApplyHaloTexture();
-    // 0: halos and flares, 1: halos, 2: flares.
+    // 0: halos and flares, 1: halos, 2: flares. The lights' halo and flare registrations arrive with
+    // their registries; until then there is nothing to redo.
     void RefreshLightEffects(int kind);
     void UpdateIndirectSpecularColor();
     // The ambient colours a forward render loop uploads.

@@ -6,10 +6,12 @@
 #include "CameraTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -521,4 +523,28 @@ TEST_F(RenderSettingsTest, SwitchingTheActiveSceneSwitchesFogAndAmbient)
         EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_FogEnd").x, fog ? 11.0f : 20000.0f);
         EXPECT_FLOAT_EQ(active->GetFinalAmbientProbe().GetCoefficient(fog ? 0 : 2, 0), 1.0f);
     }
+}
+
+TEST_F(RenderSettingsTest, TheRemapperVisitsTheSixReferencesInOrderAndWritesThemBack)
+{
+    settings->m_SkyboxMaterial = PPtr<Material>(11);
+    settings->m_HaloTexture = PPtr<Texture2D>(12);
+    settings->m_SpotCookie = PPtr<Texture2D>(13);
+    settings->m_CustomReflection = PPtr<Cubemap>(14);
+    settings->m_GeneratedSkyboxReflection = PPtr<Cubemap>(15);
+    settings->m_Sun = PPtr<Light>(16);
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id + 100;
+        }
+    } recorder;
+    PPtrRemapper remapper(recorder, 0, true);
+    settings->TransferPPtrRemapper(remapper);
+    EXPECT_EQ(recorder.seen, (std::vector<int32_t>{11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(settings->m_SkyboxMaterial.GetInstanceID(), 111);
+    EXPECT_EQ(settings->m_Sun.GetInstanceID(), 116);
 }

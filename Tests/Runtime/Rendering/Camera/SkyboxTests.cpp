@@ -4,11 +4,16 @@
 // resolution limits with their warnings, and refresh requests (sliced, immediate, kept while the
 // realtime switch is off, dropped for probes that are not listed).
 #include "CameraTestSupport.h"
+#include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 
 #include <cmath>
 #include <limits>
@@ -241,4 +246,93 @@ TEST_F(ReflectionProbeTest, RefreshRequestsAreSlicedAndWaitForTheRealtimeSwitch)
     EXPECT_EQ(manager.GetSlicedRequestCount(), 0u);
     manager.RemoveProbe(other);
     EXPECT_EQ(manager.GetImmediateRequestCount(), 0u);
+}
+
+TEST_F(ReflectionProbeTest, TheOffScreenWalkRunsOneSlicedRequestPerFrameWhileRealtimeProbesAreOn)
+{
+    ReflectionProbeManager* global = GetReflectionProbeManagerPtr();
+    ASSERT_NE(global, nullptr);
+    ReflectionProbe probe;
+    probe.name = "Hall";
+    probe.mode = 1;
+    global->AddProbe(probe);
+    global->ScheduleProbeRefresh(probe, 0, 0, false); // faces, convolution, finish
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetDefaults();
+    {
+        ScopedManager slot(kQualitySettings, quality);
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].realtimeReflectionProbes = false;
+        GetRenderManager().RenderOffscreenCameras();
+        EXPECT_EQ(global->GetSlicedRequestCount(), 3u) << "switched off: the requests wait";
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].realtimeReflectionProbes = true;
+        for (size_t left : {2u, 1u, 0u})
+        {
+            EXPECT_FALSE(probe.rendered);
+            GetRenderManager().RenderOffscreenCameras();
+            EXPECT_EQ(global->GetSlicedRequestCount(), left);
+        }
+        EXPECT_TRUE(probe.rendered);
+        EXPECT_FALSE(probe.refreshInProgress);
+    }
+    global->RemoveProbe(probe);
+    DestroySingleObject(quality);
+}
+
+TEST_F(ReflectionProbeTest, TheBlendRecordAndTheSHGoIntoTheDevicesBuiltIns)
+{
+    GfxDeviceRecording device;
+    ScopedGlobal<GfxDevice*> installed(&SetGfxDevice, &device, GetGfxDevicePtr());
+    ReflectionProbeBlendRecord record;
+    record.blend = 0.25f;
+    record.probes[0].boxCenter = Vector3f(1, 2, 3);
+    record.probes[0].boxExtents = Vector3f(1, 1, 1);
+    record.probes[0].textureID.m_ID = 77;
+    record.probes[0].hdr = Vector4f(2, 1, 0, 0);
+    record.probes[0].probePosition = Vector4f(5, 6, 7, 1);
+    record.probes[1].boxCenter = Vector3f(0, 0, 0);
+    record.probes[1].boxExtents = Vector3f(4, 4, 4);
+    record.probes[1].textureID.m_ID = 78;
+    ApplyProbeBlendToDevice(device, record);
+    auto vector = [&](const char* name)
+    {
+        int slot = -1;
+        EXPECT_TRUE(IsVectorParamName(name, &slot)) << name;
+        const float* v = device.GetBuiltinParamValues().vectors[slot];
+        return Vector4f(v[0], v[1], v[2], v[3]);
+    };
+    auto texture = [&](const char* name)
+    {
+        int slot = -1;
+        EXPECT_TRUE(IsTextureParamName(name, &slot)) << name;
+        return std::pair{device.GetBuiltinParamValues().textures[slot][0],
+                         device.GetBuiltinParamValues().textures[slot][1]};
+    };
+    const struct
+    {
+        const char* name;
+        Vector4f expected;
+    } cases[] = {
+        {"tarvo_SpecCube0_BoxMax", Vector4f(2, 3, 4, 1)}, {"tarvo_SpecCube0_BoxMin", Vector4f(0, 1, 2, 0.25f)},
+        {"tarvo_SpecCube0_HDR", Vector4f(2, 1, 0, 0)},    {"tarvo_SpecCube0_ProbePosition", Vector4f(5, 6, 7, 1)},
+        {"tarvo_SpecCube1_BoxMax", Vector4f(4, 4, 4, 1)}, {"tarvo_SpecCube1_BoxMin", Vector4f(-4, -4, -4, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        const Vector4f got = vector(c.name);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(got[i], c.expected[i]) << c.name << " " << i;
+    }
+    EXPECT_EQ(texture("tarvo_SpecCube0"), (std::pair<int32_t, int32_t>{77, kTexDimCube}));
+    EXPECT_EQ(texture("tarvo_SpecCube1"), (std::pair<int32_t, int32_t>{78, kTexDimCube}));
+
+    // A constant probe: only the constant terms of tarvo_SHAr/g/b are set.
+    SphericalHarmonicsL2 sh;
+    sh.AddAmbientColor(ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
+    ApplySHToDevice(device, sh);
+    EXPECT_FLOAT_EQ(vector("tarvo_SHAr").w, 0.5f);
+    EXPECT_FLOAT_EQ(vector("tarvo_SHAg").w, 0.25f);
+    EXPECT_FLOAT_EQ(vector("tarvo_SHAb").w, 0.125f);
+    EXPECT_FLOAT_EQ(vector("tarvo_SHAr").x, 0.0f);
+    EXPECT_FLOAT_EQ(vector("tarvo_SHC").x, 0.0f);
 }
