@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"

@@ -548,3 +548,36 @@ TEST_F(RenderSettingsTest, TheRemapperVisitsTheSixReferencesInOrderAndWritesThem
     EXPECT_EQ(settings->m_SkyboxMaterial.GetInstanceID(), 111);
     EXPECT_EQ(settings->m_Sun.GetInstanceID(), 116);
 }
+
+TEST_F(RenderSettingsTest, TheAmbientColoursGoUpForTheForwardLoopInTheActiveColourSpace)
+{
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 1.0f, 2.0f, 0.8f);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.25f, 0.0f, 1.0f, 1.0f);
+    settings->m_AmbientGroundColor = ColorRGBAf(0.04f, 0.1f, 0.2f, 1.0f);
+    settings->m_SubtractiveShadowColor = ColorRGBAf(0.3f, 0.3f, 0.3f, 1.0f);
+    settings->m_IndirectSpecularColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.7f);
+    for (int space : {0, 1})
+    {
+        SCOPED_TRACE(space);
+        static int s_Space;
+        s_Space = space;
+        ScopedGlobal<int (*)()> installed(
+            &SetActiveColorSpaceSource, []() { return s_Space; }, nullptr);
+        settings->SetupAmbientShaderParams(device);
+        // Linear space: r, g, b through the gamma-to-linear curve (1 stays 1, above 1 the 2.2 power).
+        auto c = [&](float v) { return space == 1 ? ShaderGammaToLinear(v) : v; };
+        const Vector4f sky = BuiltinVector(device, "tarvo_AmbientSky");
+        EXPECT_FLOAT_EQ(sky.x, c(0.5f));
+        EXPECT_FLOAT_EQ(sky.y, 1.0f);
+        EXPECT_FLOAT_EQ(sky.z, space == 1 ? std::pow(2.0f, 2.2f) : 2.0f);
+        EXPECT_FLOAT_EQ(sky.w, 0.8f) << "alpha is never converted";
+        const Vector4f legacy = BuiltinVector(device, "glstate_lightmodel_ambient");
+        EXPECT_FLOAT_EQ(legacy.x, 0.5f * c(0.5f));
+        EXPECT_FLOAT_EQ(legacy.w, 0.4f);
+        EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_AmbientGround").x, c(0.04f));
+        EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_ShadowColor").y, c(0.3f));
+        // The indirect specular colour goes up as stored.
+        EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_IndirectSpecColor").x, 0.5f);
+        EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_IndirectSpecColor").w, 0.7f);
+    }
+}
