@@ -113,11 +113,18 @@ RuntimeSceneManager::~RuntimeSceneManager()
     if (g_SceneManager == this)
         g_SceneManager = nullptr;
     m_ActiveScene = nullptr;
+    // Level managers made for a scene (or loaded with it) belong to it; nothing else destroys them.
     for (TarvoScene* scene : m_Loading)
+    {
+        scene->DestroyLevelManagers();
         scene->Release();
+    }
     m_Loading.clear();
     for (TarvoScene* scene : m_Scenes)
+    {
+        scene->DestroyLevelManagers();
         scene->Release();
+    }
     m_Scenes.clear();
     m_DontDestroyOnLoad->Release();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
+#include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Shaders/Runtime/Material.h"
@@ -114,8 +115,11 @@ void GL_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, TarvoEngi
     GLClearFromScript(clearDepth, clearColor, ToNative(backgroundColor), depth);
 }
 
-// Cameras have no skybox here: clearing with one does nothing.
-void GL_ClearWithSkybox(bool, qv::Ref<TarvoEngine::Camera>) {}
+// Nothing without a camera or a sky to draw.
+void GL_ClearWithSkybox(bool clearDepth, qv::Ref<TarvoEngine::Camera> camera)
+{
+    ClearWithSkybox(clearDepth, NativeArgumentOrNull<Camera>(camera));
+}
 
 // ---- Graphics ----------------------------------------------------------------------------------------------
 

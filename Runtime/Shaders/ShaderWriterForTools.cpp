@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 
 #include <cstring>
+#include <string>
 
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
                                           const std::vector<const char*>& keywords,
@@ -394,4 +395,74 @@ bool WriteClearShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteGlslShaderWithPasses("Hidden/InternalClear", kClearShaderEs3, kClearShaderEs2, "",
                                      kClearShaderPassCount, &SetClearPassState, out);
+}
+
+namespace
+{
+// One face of the six-sided sky: its texture at the first texture coordinates, times _Tint.
+std::string SkyFaceFragmentEs3(const char* textureName)
+{
+    return std::string(TARVO_TOOLS_UV_VERTEX_ES3) + "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D " +
+           textureName +
+           ";\nuniform mediump vec4 _Tint;\nin highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() { "
+           "SV_Target0 = texture(" +
+           textureName + ", uv) * _Tint; }\n#endif\n";
+}
+} // namespace
+
+const char* const kSixSidedSkyFaceTextures[6] = {"_FrontTex", "_BackTex", "_LeftTex",
+                                                 "_RightTex", "_UpTex",   "_DownTex"};
+
+bool WriteSixSidedSkyShaderForTools(const char* shaderName, std::vector<uint8_t>& out)
+{
+    ShaderAssetRecord record;
+    record.m_Name = shaderName;
+    SerializedShader& parsed = record.m_ParsedForm;
+    parsed.m_Name = shaderName;
+    SerializedProperty tint;
+    tint.m_Name = "_Tint";
+    tint.m_Description = "Tint";
+    tint.m_Type = kSerializedPropColor;
+    for (float& v : tint.m_DefValue)
+        v = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(tint);
+    for (const char* name : kSixSidedSkyFaceTextures)
+    {
+        SerializedProperty texture;
+        texture.m_Name = name;
+        texture.m_Description = name;
+        texture.m_Type = kSerializedPropTexture;
+        texture.m_DefTexture.m_DefaultName = "grey";
+        texture.m_DefTexture.m_TexDim = 2;
+        parsed.m_PropInfo.m_Props.push_back(texture);
+    }
+    const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    std::vector<std::vector<uint8_t>> entries;
+    SerializedSubShader sub;
+    sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID("Background");
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::string text = SkyFaceFragmentEs3(kSixSidedSkyFaceTextures[face]);
+        entries.push_back(MakeGlslProgramEntry(4, text.c_str(), {}, channels));
+        SerializedPass pass;
+        pass.m_Type = 0;
+        // Behind everything drawn before it, never writing depth, seen from inside the cube.
+        pass.m_State.zTest.val = 4;
+        pass.m_State.zWrite.val = 0;
+        pass.m_State.culling.val = 0;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram sp;
+            sp.m_BlobIndex = static_cast<uint32_t>(face);
+            sp.m_GpuProgramType = 4;
+            for (const auto& c : channels)
+                sp.AddChannelBinding(c.first, c.second);
+            sp.m_Channels.m_SourceMap = 15;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sp);
+        }
+        sub.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(sub);
+    return WriteShaderAssetForTools(record, {{9, entries}}, out);
 }

@@ -102,6 +102,12 @@ const char* GetErrorShaderGlslForTools(bool es3);
 // for w 0, else 1 / (1 + 25 |tarvo_WorldToLight x p|^2) (the light's range scaled to 1).
 const char* GetForwardLitShaderGlslForTools(bool es3);
 
+// A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
+// its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times
+// "_Tint" (white); depth test LEqual without depth writes, no culling; queue "Background".
+extern const char* const kSixSidedSkyFaceTextures[6];
+bool WriteSixSidedSkyShaderForTools(const char* shaderName, std::vector<uint8_t>& out);
+
 // One GLSL program entry of `programType` (4: "#version 300 es" text, 5: GLSL ES 1.00) holding
 // the whole text, with the given keywords and vertex channel bindings.
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,

@@ -44,6 +44,7 @@
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -171,8 +172,9 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     return ok;
 }
 
-// "tarvo default resources": the error shader (local ID 17) and the clear shader (68). Their records
-// carry program blobs, which the engine's writer does not store, so their bytes are assembled here.
+// "tarvo default resources": the error shader (local ID 17), the clear shader (68) and the soft spot
+// cookie "Soft.psd" (10001). The shaders' records carry program blobs, which the engine's writer does
+// not store, so their bytes are assembled here.
 bool WriteDefaultResources(bool typeTrees)
 {
     std::vector<uint8_t> errorShader, clearShader;
@@ -186,9 +188,26 @@ bool WriteDefaultResources(bool typeTrees)
     DestroySingleObject(prototype);
     SerializedFileWriter writer(false, typeTrees);
     const int type = writer.AddType(TypeOf<Shader>()->persistentTypeID, tree);
+    // "Soft.psd" (10001): the spot cookie of lights without one, white with a soft round falloff.
+    Texture2D* soft = Make<Texture2D>();
+    if (soft == nullptr || !soft->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    soft->SetName("Soft");
+    uint8_t* pixels = soft->GetCPUImage()->GetData();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const float dx = (static_cast<float>(x) + 0.5f) / 8.0f - 1.0f,
+                        dy = (static_cast<float>(y) + 0.5f) / 8.0f - 1.0f;
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            uint8_t* p = pixels + (y * 16 + x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(falloff * 255.0f + 0.5f);
+        }
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
               writer.AddRawObject(68, type, clearShader.data(), clearShader.size()) &&
-              writer.WriteToFile("tarvo default resources");
+              WriteObject(writer, 10001, *soft) && writer.WriteToFile("tarvo default resources");
+    DestroySingleObject(soft);
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
     return ok;
@@ -420,6 +439,16 @@ int Generate(const Options& options)
     }
     blitCopy->SetName("Hidden/BlitCopy");
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
+    // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
+    std::vector<uint8_t> skyBytes;
+    auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (sky == nullptr || !WriteSixSidedSkyShaderForTools("Skybox/6 Sided", skyBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the six-sided sky shader cannot be made\n");
+        return 1;
+    }
+    sky->SetName("Skybox/6 Sided");
+    mapper->AddShader(sky->GetInstanceID(), "Skybox/6 Sided");
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -499,6 +528,8 @@ int Generate(const Options& options)
     assets.objects.push_back({2, script});
     assets.objects.push_back({3, blitCopy});
     assets.raw[3] = &blitCopyBytes;
+    assets.objects.push_back({6, sky});
+    assets.raw[6] = &skyBytes;
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},

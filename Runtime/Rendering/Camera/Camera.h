@@ -225,9 +225,11 @@ class Camera : public Behaviour
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
     void Clear(bool colorOnly = false);
-    // The enabled Skybox component's material, else the render settings' (null: none exists yet).
+    // The enabled Skybox component's material, else the render settings' (Skybox.cpp); null when
+    // neither has a sky to draw.
     Material* GetSkyboxMaterial() const;
-    void RenderSkybox() {}
+    // The sky of a skybox clear, between the opaque and the transparent objects.
+    void RenderSkybox();
 
     // ---- Depth textures (CameraDepthTextures.cpp) ----
     // "SOFTPARTICLES_ON" and the depth and depth-normals textures the camera's mode (and its path)

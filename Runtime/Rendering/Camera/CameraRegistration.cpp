@@ -12,6 +12,8 @@
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/RenderSettings.h"
+#include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
 namespace
@@ -169,4 +171,6 @@ void RegisterCameraClasses()
     RegisterCameraComponentClass();
     RegisterGraphicsSettingsClass();
     RegisterQualitySettingsClass();
+    RegisterRenderSettingsClass();
+    RegisterSkyboxClass();
 }

@@ -584,12 +584,6 @@ void Camera::Clear(bool colorOnly)
     ClearCameraTarget(type, color, skybox != nullptr, colorOnly, GetCameraViewportInTarget());
 }
 
-Material* Camera::GetSkyboxMaterial() const
-{
-    // Neither a Skybox component nor render settings with a sky material exist yet.
-    return nullptr;
-}
-
 void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect)
 {
     // No device here clears colour together with a skybox draw: the sky covers the colour.

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -265,6 +266,15 @@ bool Build(Content& out)
     camera->SetBackgroundColor(
         ColorRGBAf(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f));
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    // The room is lit by its two lights alone: a black flat ambient, no fog.
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return false;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    out.scene.push_back(settings);
 
     // The sphere's light: a warm sun from the upper left front (the base pass) and an orange point
     // light below its right side (an additive pass).

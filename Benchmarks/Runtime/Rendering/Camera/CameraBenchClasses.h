@@ -2,7 +2,9 @@
 // A process starts the engine once, with the classes of whichever benchmark runs first: every
 // benchmark of this executable registers all the classes any of them uses.
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Camera/CameraRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Textures/Runtime/Texture.h"
@@ -14,4 +16,6 @@ inline void RegisterCameraBenchClasses()
     RegisterGraphicsClasses();
     RegisterMeshClasses();
     RegisterRenderingClasses();
+    RegisterLightingClasses();
+    RegisterCameraClasses();
 }

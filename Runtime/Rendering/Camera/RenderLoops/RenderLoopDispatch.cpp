@@ -11,11 +11,13 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
+#include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- Shared renderer scene ----
@@ -41,9 +43,12 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
     SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
     results.sharedScene = scene;
     PrepareVisibleRenderers(results, results.parameters.worldToCamera);
-    // No probe set is loaded and no ambient source exists yet: probe data stays empty, ambient zero.
+    // No probe set is loaded: probe data stays empty. The ambient is the active scene's.
     BuildRenderNodeQueue(results, kRenderNodeBuildProjectors | kRenderNodeBuildProbes, scene->renderNodeQueue,
                          scene->lightingSnapshot);
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        std::copy(settings->GetFinalAmbientProbe().sh, settings->GetFinalAmbientProbe().sh + 27,
+                  scene->lightingSnapshot.ambientSH);
     results.WaitForJobs();
     PrepareSceneLights(results, *scene);
     return scene;
@@ -196,7 +201,11 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     BuildRenderObjectRecords(context);
 
     if (haveDevice)
+    {
         GetGfxDevice().SetSRGBWrite(GetActiveColorSpace() == 1);
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+            settings->SetupAmbientShaderParams(GetGfxDevice());
+    }
     // Deferred paths cannot run here (their passes are dropped at load): every path draws forward.
     (void)renderingPath;
     RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
