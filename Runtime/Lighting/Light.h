@@ -54,7 +54,9 @@ class Light : public Behaviour
     void Precalc();
 
     void SetType(int32_t type);
+    const ColorRGBAf& GetColor() const { return m_Data->m_Color; }
     void SetColor(const ColorRGBAf& color);
+    float GetIntensity() const { return m_Data->m_Intensity; }
     void SetIntensity(float intensity);
     void SetRange(float range);
     void SetSpotAngle(float degrees);

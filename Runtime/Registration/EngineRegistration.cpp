@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 54> kInternalCallTables = {{
+const std::array<InternalCallTable, 55> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -101,6 +101,7 @@ const std::array<InternalCallTable, 54> kInternalCallTables = {{
     {"MeshFilter", &MeshFilterInternalCalls},
     {"Renderer", &RendererInternalCalls},
     {"Camera", &CameraInternalCalls},
+    {"Light", &LightInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
