@@ -76,19 +76,6 @@ Texture* ResolveTexture(int32_t instanceID)
     return o != nullptr && o->IsDerivedFrom(TypeOf<Texture>()) ? static_cast<Texture*>(o) : nullptr;
 }
 
-void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture)
-{
-    out = CookieTextureInfo();
-    if (texture == nullptr)
-        return;
-    out.textureID = static_cast<int32_t>(texture->GetTextureID().m_ID);
-    out.dimension = static_cast<int32_t>(texture->GetDimension());
-    out.usageMode = texture->GetUsageMode();
-    texture->GetTexelSize(out.texelSizeX, out.texelSizeY);
-    out.width = static_cast<float>(texture->GetGPUWidth());
-    out.height = static_cast<float>(texture->GetGPUHeight());
-    out.decode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-}
 } // namespace
 
 template <> struct ExternalTransfer<LightCullingMaskField>
@@ -133,6 +120,19 @@ template <> struct ExternalTransfer<LightBakingOutput>
     }
 };
 
+void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture)
+{
+    out = CookieTextureInfo();
+    if (texture == nullptr)
+        return;
+    out.textureID = static_cast<int32_t>(texture->GetTextureID().m_ID);
+    out.dimension = static_cast<int32_t>(texture->GetDimension());
+    out.usageMode = texture->GetUsageMode();
+    texture->GetTexelSize(out.texelSizeX, out.texelSizeY);
+    out.width = static_cast<float>(texture->GetGPUWidth());
+    out.height = static_cast<float>(texture->GetGPUHeight());
+    out.decode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+}
 IntrusiveList<Light>& GetLightList()
 {
     if (g_LightList == nullptr)

@@ -89,6 +89,11 @@ class Light : public Behaviour
     int32_t m_FlareHandle = -1;
 };
 
+class Texture;
+// A texture's binding description for light textures (a cookie, a default cookie, the attenuation
+// ramp); null gives texture ID 0, no texture.
+void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture);
+
 // The lights of the light list in order (enabled lights on active game objects).
 IntrusiveList<Light>& GetLightList();
 
