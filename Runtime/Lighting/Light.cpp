@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Modules/GenericPropertyBinding.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -211,6 +212,9 @@ void Light::ReleaseBeforeDestroy()
     RemoveFromManager();
     if (m_Data != nullptr)
     {
+        // The buffers go now unless a job still holds the record (its last holder frees them).
+        if (m_Data->commandBuffers != nullptr && m_Data->GetRefCount() == 1)
+            m_Data->commandBuffers->RemoveAllCommandBuffers();
         m_Data->Release();
         m_Data = nullptr;
     }
@@ -385,6 +389,37 @@ void Light::RemoveFromManager()
     }
     m_HaloHandle = 0;
     m_FlareHandle = -1;
+}
+
+void Light::AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (event < 0 || event >= kLightCommandBufferEventCount || buffer == nullptr)
+        return;
+    UnshareLightData();
+    if (m_Data->commandBuffers == nullptr)
+        m_Data->commandBuffers = TARVO_NEW(CommandBufferEventLists, kMemRenderer)(kLightCommandBufferEventCount);
+    m_Data->commandBuffers->AddCommandBuffer(event, buffer, passMask);
+}
+
+void Light::RemoveCommandBuffers(int event)
+{
+    if (m_Data->commandBuffers == nullptr)
+        return;
+    UnshareLightData();
+    m_Data->commandBuffers->RemoveCommandBuffers(event);
+}
+
+void Light::RemoveAllCommandBuffers()
+{
+    if (m_Data->commandBuffers == nullptr)
+        return;
+    UnshareLightData();
+    m_Data->commandBuffers->RemoveAllCommandBuffers();
+}
+
+int Light::GetCommandBufferCount() const
+{
+    return m_Data->commandBuffers != nullptr ? m_Data->commandBuffers->GetCommandBufferCount() : 0;
 }
 
 void Light::OnTransformChanged()

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class RenderingCommandBuffer;
+
 // The binding kind of the light's animatable settings (colour channels, intensity, range, spot
 // angle, cookie size, halo, shadow strength and biases, near plane, the temperature switch).
 constexpr int kLightAnimationBindingKind = 25;
@@ -73,6 +75,12 @@ class Light : public Behaviour
     void SetupFlare();
     int32_t GetHaloHandle() const { return m_HaloHandle; }
     int32_t GetFlareHandle() const { return m_FlareHandle; }
+
+    // Buffers for the light's events (0-5; others are ignored); the light takes a reference.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask);
+    void RemoveCommandBuffers(int event);
+    void RemoveAllCommandBuffers();
+    int GetCommandBufferCount() const;
 
     void OnTransformChanged();
     bool IsInLightList() const { return m_ListNode.IsLinked(); }
