@@ -185,7 +185,9 @@ int32_t FindProbeSetIndex(const dynamic_array<ProbeSetLookupEntry>& lookup, cons
 
 void RegisterLightProbesClass()
 {
-    CompleteNativeClass({&TypeContainer<LightProbes>::rtti, TypeOf<NamedObject>(), "LightProbes", "", 258,
+    // Not in the engine's fixed class list: the lighting classes add it, so the indices of the
+    // listed classes stay what they are wherever lighting is not linked.
+    RegisterNativeClass({&TypeContainer<LightProbes>::rtti, TypeOf<NamedObject>(), "LightProbes", "", 258,
                          sizeof(LightProbes), &ProduceObjectOfClass<LightProbes>, false, true, nullptr, nullptr,
                          nullptr});
 }

@@ -63,7 +63,6 @@ class MeshRenderer;
 class AudioMixerGroup;
 class FlareLayer;
 class Flare;
-class LightProbes;
 class PhysicMaterial;
 class PhysicsMaterial2D;
 class Collider2D;
@@ -228,5 +227,4 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(ParticleSystemRenderer, Renderer, 199, "", false, true);
     TARVO_STUB_CLASS(MeshCollider, Collider, 64, "", false, true);
     TARVO_STUB_CLASS(SkinnedMeshRenderer, Renderer, 137, "", false, false);
-    TARVO_STUB_CLASS(LightProbes, NamedObject, 258, "", false, true);
 }

@@ -3,7 +3,6 @@
 // a destroyed light raises.
 #include "Managed/TarvoEngine/Light.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -14,7 +13,8 @@
 
 namespace
 {
-const bool s_LightingClasses = AddSuiteClassList(&RegisterLightingClasses);
+// The light class alone: the other lighting classes would join the level managers of scene loads.
+const bool s_LightClass = AddSuiteClassList(&RegisterLightClass);
 
 class ManagedLights : public QueryFixture
 {
