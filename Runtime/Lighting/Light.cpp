@@ -134,6 +134,7 @@ void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture)
     out.height = static_cast<float>(texture->GetGPUHeight());
     out.decode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
 }
+
 IntrusiveList<Light>& GetLightList()
 {
     if (g_LightList == nullptr)
