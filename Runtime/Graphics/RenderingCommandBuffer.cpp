@@ -1005,6 +1005,13 @@ RenderingCommandBuffer* CommandBufferEventLists::GetCommandBuffer(int event, int
     return m_Events[static_cast<size_t>(event)].buffers[static_cast<size_t>(index)];
 }
 
+uint32_t CommandBufferEventLists::GetPassMask(int event, int index) const
+{
+    return GetCommandBuffer(event, index) != nullptr
+               ? m_Events[static_cast<size_t>(event)].masks[static_cast<size_t>(index)]
+               : 0u;
+}
+
 void CommandBufferEventLists::ExecuteCommandBuffers(int event, uint32_t passMask, PassContext& context,
                                                     RenderNodeQueue& queue)
 {

@@ -170,6 +170,8 @@ class CommandBufferEventLists
     void RemoveAllCommandBuffers();
     int GetCommandBufferCount() const;
     RenderingCommandBuffer* GetCommandBuffer(int event, int index) const;
+    // The pass mask the buffer was added with; 0 for none.
+    uint32_t GetPassMask(int event, int index) const;
     // Every buffer of the event's list in order whose mask shares a bit with `passMask`.
     void ExecuteCommandBuffers(int event, uint32_t passMask, PassContext& context, RenderNodeQueue& queue);
     void ReleaseExecutionResources();

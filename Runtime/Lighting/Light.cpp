@@ -1,7 +1,9 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Modules/GenericPropertyBinding.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -17,10 +19,28 @@
 
 #include <algorithm>
 
+class Flare;
+
 namespace
 {
 IntrusiveList<Light>* g_LightList = nullptr;
 bool g_LightsUseLinearIntensity = false;
+const LightHaloFlareRegistry* g_HaloFlareRegistry = nullptr;
+const LightHaloFlareSettings* g_HaloFlareSettings = nullptr;
+
+float SettingOrZero(float (*read)())
+{
+    return read != nullptr ? read() : 0.0f;
+}
+
+// The shader record's colour in gamma space: halos and flares are drawn without conversion.
+ColorRGBAf GammaShaderColor(const SharedLightData& d)
+{
+    const Vector4f& c = d.shaderRecord.color;
+    if (GetActiveColorSpace() != 1)
+        return ColorRGBAf(c.x, c.y, c.z, c.w);
+    return ColorRGBAf(ShaderLinearToGamma(c.x), ShaderLinearToGamma(c.y), ShaderLinearToGamma(c.z), c.w);
+}
 
 // The culling mask as stored: a bit field whose node carries the layer-mask flags.
 struct LightCullingMaskField
@@ -57,19 +77,6 @@ Texture* ResolveTexture(int32_t instanceID)
     return o != nullptr && o->IsDerivedFrom(TypeOf<Texture>()) ? static_cast<Texture*>(o) : nullptr;
 }
 
-void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture)
-{
-    out = CookieTextureInfo();
-    if (texture == nullptr)
-        return;
-    out.textureID = static_cast<int32_t>(texture->GetTextureID().m_ID);
-    out.dimension = static_cast<int32_t>(texture->GetDimension());
-    out.usageMode = texture->GetUsageMode();
-    texture->GetTexelSize(out.texelSizeX, out.texelSizeY);
-    out.width = static_cast<float>(texture->GetGPUWidth());
-    out.height = static_cast<float>(texture->GetGPUHeight());
-    out.decode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-}
 } // namespace
 
 template <> struct ExternalTransfer<LightCullingMaskField>
@@ -114,6 +121,20 @@ template <> struct ExternalTransfer<LightBakingOutput>
     }
 };
 
+void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture)
+{
+    out = CookieTextureInfo();
+    if (texture == nullptr)
+        return;
+    out.textureID = static_cast<int32_t>(texture->GetTextureID().m_ID);
+    out.dimension = static_cast<int32_t>(texture->GetDimension());
+    out.usageMode = texture->GetUsageMode();
+    texture->GetTexelSize(out.texelSizeX, out.texelSizeY);
+    out.width = static_cast<float>(texture->GetGPUWidth());
+    out.height = static_cast<float>(texture->GetGPUHeight());
+    out.decode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+}
+
 IntrusiveList<Light>& GetLightList()
 {
     if (g_LightList == nullptr)
@@ -137,6 +158,42 @@ bool GetLightsUseLinearIntensity()
     return g_LightsUseLinearIntensity;
 }
 
+void SetLightHaloFlareRegistry(const LightHaloFlareRegistry* registry)
+{
+    g_HaloFlareRegistry = registry;
+    NoteSeamInstalled("SetLightHaloFlareRegistry", registry != nullptr);
+}
+
+void SetLightHaloFlareSettings(const LightHaloFlareSettings* settings)
+{
+    g_HaloFlareSettings = settings;
+    NoteSeamInstalled("SetLightHaloFlareSettings", settings != nullptr);
+}
+
+const LightHaloFlareRegistry* GetLightHaloFlareRegistry()
+{
+    return g_HaloFlareRegistry;
+}
+
+const LightHaloFlareSettings* GetLightHaloFlareSettings()
+{
+    return g_HaloFlareSettings;
+}
+
+void RefreshLightHalosAndFlares(bool halos, bool flares)
+{
+    if (g_LightList == nullptr)
+        return;
+    g_LightList->ForEach(
+        [&](Light& light)
+        {
+            if (halos)
+                light.SetupHalo();
+            if (flares)
+                light.SetupFlare();
+        });
+}
+
 Light::Light(MemLabel label) : Behaviour(label), m_ListNode(this)
 {
     m_Enabled = 1;
@@ -152,8 +209,13 @@ Light::~Light()
 void Light::ReleaseBeforeDestroy()
 {
     Behaviour::ReleaseBeforeDestroy();
+    // A halo keeps a pointer to its light: none may outlive it, listed or not.
+    RemoveFromManager();
     if (m_Data != nullptr)
     {
+        // The buffers go now unless a job still holds the record (its last holder frees them).
+        if (m_Data->commandBuffers != nullptr && m_Data->GetRefCount() == 1)
+            m_Data->commandBuffers->RemoveAllCommandBuffers();
         m_Data->Release();
         m_Data = nullptr;
     }
@@ -210,7 +272,79 @@ void Light::Precalc()
     const Texture* cookie = ResolveTexture(m_Data->m_Cookie);
     m_Data->cookiePresent = cookie != nullptr;
     m_Data->Precalc(g_LightsUseLinearIntensity, GetActiveColorSpace());
-    // Halos and flares have no managers in this player: nothing registers (the handles stay unset).
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::SetupHalo()
+{
+    const LightHaloFlareRegistry* registry = g_HaloFlareRegistry;
+    if (registry == nullptr || m_Data == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (!m_Data->m_DrawHalo || go == nullptr || !go->IsActive() || !GetEnabled())
+    {
+        if (m_HaloHandle != 0)
+            registry->deleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+        return;
+    }
+    const float strength = g_HaloFlareSettings != nullptr ? SettingOrZero(g_HaloFlareSettings->haloStrength) : 0.0f;
+    if (m_HaloHandle == 0)
+    {
+        m_HaloHandle = registry->addHalo();
+        if (m_HaloHandle == 0)
+            return;
+    }
+    const SharedLightData& d = *m_Data;
+    const float scale = ShaderLinearToGamma(strength);
+    ColorRGBAf color = GammaShaderColor(d);
+    color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
+    const float reach = d.m_Type == kLightArea ? std::max(d.m_AreaSize.x, d.m_AreaSize.y) : d.m_Range;
+    registry->updateHalo(m_HaloHandle, d.GetPosition(), color.ToColorRGBA32().AsUInt32(), 1u << (go->GetLayer() & 31),
+                         this, strength * reach);
+}
+
+void Light::SetupFlare()
+{
+    const LightHaloFlareRegistry* registry = g_HaloFlareRegistry;
+    if (registry == nullptr || m_Data == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    Object* flare = m_Flare != 0 ? DereferencePPtr(m_Flare) : nullptr;
+    if (flare == nullptr || !flare->IsDerivedFrom(TypeOf<Flare>()) || go == nullptr || !go->IsActive() || !GetEnabled())
+    {
+        if (m_FlareHandle != -1)
+            registry->deleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+        return;
+    }
+    const SharedLightData& d = *m_Data;
+    const bool directional = d.m_Type == kLightDirectional;
+    const Vector3f where = directional ? d.GetForward() : d.GetPosition();
+    if (m_FlareHandle == -1)
+    {
+        m_FlareHandle = registry->addFlare();
+        if (m_FlareHandle == -1)
+            return;
+    }
+    const LightHaloFlareSettings* settings = g_HaloFlareSettings;
+    registry->updateFlare(m_FlareHandle, m_Flare, where, directional, GammaShaderColor(d), 1u << (go->GetLayer() & 31),
+                          (1u << 1) | (1u << 2), settings != nullptr ? SettingOrZero(settings->flareStrength) : 0.0f,
+                          settings != nullptr ? SettingOrZero(settings->flareFadeSpeed) : 0.0f);
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    UnshareLightData();
+    m_Data->m_DrawHalo = draw;
+    SetupHalo();
+}
+
+void Light::SetFlare(int32_t flareInstanceID)
+{
+    m_Flare = flareInstanceID;
+    SetupFlare();
 }
 
 void Light::UpdateMatricesFromTransform()
@@ -247,8 +381,46 @@ void Light::AddToManager()
 void Light::RemoveFromManager()
 {
     m_ListNode.Unlink();
+    if (g_HaloFlareRegistry != nullptr)
+    {
+        if (m_HaloHandle != 0)
+            g_HaloFlareRegistry->deleteHalo(m_HaloHandle);
+        if (m_FlareHandle != -1)
+            g_HaloFlareRegistry->deleteFlare(m_FlareHandle);
+    }
     m_HaloHandle = 0;
     m_FlareHandle = -1;
+}
+
+void Light::AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (event < 0 || event >= kLightCommandBufferEventCount || buffer == nullptr)
+        return;
+    UnshareLightData();
+    if (m_Data->commandBuffers == nullptr)
+        m_Data->commandBuffers = TARVO_NEW(CommandBufferEventLists, kMemRenderer)(kLightCommandBufferEventCount);
+    m_Data->commandBuffers->AddCommandBuffer(event, buffer, passMask);
+}
+
+void Light::RemoveCommandBuffers(int event)
+{
+    if (m_Data->commandBuffers == nullptr)
+        return;
+    UnshareLightData();
+    m_Data->commandBuffers->RemoveCommandBuffers(event);
+}
+
+void Light::RemoveAllCommandBuffers()
+{
+    if (m_Data->commandBuffers == nullptr)
+        return;
+    UnshareLightData();
+    m_Data->commandBuffers->RemoveAllCommandBuffers();
+}
+
+int Light::GetCommandBufferCount() const
+{
+    return m_Data->commandBuffers != nullptr ? m_Data->commandBuffers->GetCommandBufferCount() : 0;
 }
 
 void Light::OnTransformChanged()
@@ -492,7 +664,7 @@ float GetDrawHalo(Object* t)
 void SetDrawHalo(Object* t, float v)
 {
     if (Light* l = AsLight(t))
-        l->GetWritableLightData().m_DrawHalo = v > 0.001f || v < -0.001f;
+        l->SetDrawHalo(v > 0.001f || v < -0.001f);
 }
 // The stored float read as a switch: 1 when non-zero (its curve is a bool curve).
 float GetTemperatureSwitch(Object* t)

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class RenderingCommandBuffer;
+
 // The binding kind of the light's animatable settings (colour channels, intensity, range, spot
 // angle, cookie size, halo, shadow strength and biases, near plane, the temperature switch).
 constexpr int kLightAnimationBindingKind = 25;
@@ -54,7 +56,9 @@ class Light : public Behaviour
     void Precalc();
 
     void SetType(int32_t type);
+    const ColorRGBAf& GetColor() const { return m_Data->m_Color; }
     void SetColor(const ColorRGBAf& color);
+    float GetIntensity() const { return m_Data->m_Intensity; }
     void SetIntensity(float intensity);
     void SetRange(float range);
     void SetSpotAngle(float degrees);
@@ -64,6 +68,19 @@ class Light : public Behaviour
     void SetCookie(int32_t textureInstanceID);
     void SetBakingOutput(const LightBakingOutput& output);
     int32_t GetFlareInstanceID() const { return m_Flare; }
+    void SetFlare(int32_t flareInstanceID);
+    void SetDrawHalo(bool draw);
+    // Registers, updates or drops the light's halo and flare with their registries.
+    void SetupHalo();
+    void SetupFlare();
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
+
+    // Buffers for the light's events (0-5; others are ignored); the light takes a reference.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask);
+    void RemoveCommandBuffers(int event);
+    void RemoveAllCommandBuffers();
+    int GetCommandBufferCount() const;
 
     void OnTransformChanged();
     bool IsInLightList() const { return m_ListNode.IsLinked(); }
@@ -80,8 +97,45 @@ class Light : public Behaviour
     int32_t m_FlareHandle = -1;
 };
 
+class Texture;
+// A texture's binding description for light textures (a cookie, a default cookie, the attenuation
+// ramp); null gives texture ID 0, no texture.
+void FillCookieTextureInfo(CookieTextureInfo& out, const Texture* texture);
+
 // The lights of the light list in order (enabled lights on active game objects).
 IntrusiveList<Light>& GetLightList();
+
+// The halo and flare registries (handles: a halo of 0 and a flare of -1 are none; an add that
+// answers them failed) and the render settings' strengths. Without registries nothing registers;
+// without the settings every strength and the fade speed are 0. Main thread.
+struct LightHaloFlareRegistry
+{
+    int32_t (*addHalo)();
+    // Position in world space, colour packed (red in the low byte), layer mask 1 << layer.
+    void (*updateHalo)(int32_t handle, const Vector3f& position, uint32_t color, uint32_t layerMask, Light* light,
+                       float size);
+    void (*deleteHalo)(int32_t handle);
+    int32_t (*addFlare)();
+    // A directional flare gets the light's forward axis, others its position; the ray ignores
+    // `ignoreLayers`.
+    void (*updateFlare)(int32_t handle, int32_t flareInstanceID, const Vector3f& positionOrDirection, bool directional,
+                        const ColorRGBAf& color, uint32_t layerMask, uint32_t ignoreLayers, float strength,
+                        float fadeSpeed);
+    void (*deleteFlare)(int32_t handle);
+};
+struct LightHaloFlareSettings
+{
+    float (*haloStrength)();
+    float (*flareStrength)();
+    float (*flareFadeSpeed)();
+};
+void SetLightHaloFlareRegistry(const LightHaloFlareRegistry* registry);
+void SetLightHaloFlareSettings(const LightHaloFlareSettings* settings);
+const LightHaloFlareRegistry* GetLightHaloFlareRegistry();
+const LightHaloFlareSettings* GetLightHaloFlareSettings();
+// The render settings' halo or flare values changed: every listed light sets its halo and/or flare
+// up again.
+void RefreshLightHalosAndFlares(bool halos, bool flares);
 
 // The animatable settings' binding (kind 25), made at class start-up when the animation module
 // runs; nothing without it.

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Modules/GlobalIlluminationInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -307,7 +308,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, void* loadedObjects
             m_EnlightenSceneMapping.MergeScene(sceneHandle, loadedMapping);
         }
     }
-    if (loaded->GetLightProbes() != nullptr)
+    if (const LightProbes* probes = loaded->GetLightProbes(); probes != nullptr && probes->GetProbeCount() != 0)
         m_LightProbes = loaded->m_LightProbes;
 }
 
@@ -476,10 +477,28 @@ void LightmapSettingsClassCleanup()
 }
 } // namespace
 
+LightProbes* LightmapSettings::GetLightProbes() const
+{
+    return m_LightProbes.instanceID != 0 ? PPtr<LightProbes>(m_LightProbes.instanceID).Dereference() : nullptr;
+}
+
+bool LightmapSettings::HasLightProbes() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetProbeCount() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetTetrahedronCount() > 0;
+}
+
 void RegisterLightingClasses()
 {
     CompleteNativeClass({&TypeContainer<LightmapSettings>::rtti, TypeOf<LevelGameManager>(), "LightmapSettings", "",
                          157, sizeof(LightmapSettings), &ProduceObjectOfClass<LightmapSettings>, false, false,
                          &LightmapSettingsClassInit, nullptr, &LightmapSettingsClassCleanup});
     RegisterLightClass();
+    RegisterLightProbesClass();
 }

@@ -91,6 +91,7 @@ struct LightProbesReference
     static const char* GetTypeString() { return "PPtr<LightProbes>"; }
 };
 
+class LightProbes;
 class LightmapSettings : public LevelGameManager
 {
     TARVO_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
@@ -119,10 +120,11 @@ class LightmapSettings : public LevelGameManager
     LightmapIndexShift RemoveLightmaps(int32_t sceneHandle);
     int FindLightmapSceneRange(int32_t sceneHandle) const;
 
-    // Always null: the light-probe set has no class yet.
-    Object* GetLightProbes() const { return nullptr; }
-    bool HasLightProbes() const { return GetLightProbes() != nullptr; }
-    bool HasLightProbeTetrahedra() const { return GetLightProbes() != nullptr; }
+    // The light-probe set the reference names (loaded when needed), or null.
+    LightProbes* GetLightProbes() const;
+    // The set exists and has probes; has cells.
+    bool HasLightProbes() const;
+    bool HasLightProbeTetrahedra() const;
     int32_t GetLightProbesInstanceID() const { return m_LightProbes.instanceID; }
     void SetLightProbesInstanceID(int32_t id) { m_LightProbes.instanceID = id; }
 

@@ -1,12 +1,20 @@
 #include "Runtime/Lighting/SharedLightData.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cmath>
 
 SharedLightData::SharedLightData() = default;
+
+SharedLightData::~SharedLightData()
+{
+    if (commandBuffers != nullptr)
+        TARVO_DELETE(commandBuffers, kMemRenderer);
+}
 
 SharedLightData::SharedLightData(const SharedLightData& other) : ThreadSharedObject(1)
 {
@@ -37,6 +45,17 @@ SharedLightData::SharedLightData(const SharedLightData& other) : ThreadSharedObj
     lightToWorld = other.lightToWorld;
     worldToLight = other.worldToLight;
     m_BounceIntensity = other.m_BounceIntensity;
+    if (other.commandBuffers != nullptr && other.commandBuffers->GetCommandBufferCount() > 0)
+    {
+        commandBuffers = TARVO_NEW(CommandBufferEventLists, kMemRenderer)(kLightCommandBufferEventCount);
+        for (int e = 0; e < kLightCommandBufferEventCount; ++e)
+            for (int i = 0; RenderingCommandBuffer* buffer = other.commandBuffers->GetCommandBuffer(e, i); ++i)
+            {
+                RenderingCommandBuffer* copy = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(*buffer);
+                commandBuffers->AddCommandBuffer(e, copy, other.commandBuffers->GetPassMask(e, i));
+                copy->Release(copy->GetMemLabel());
+            }
+    }
 }
 
 void SharedLightData::ResetDefaults()

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CommandBufferEventLists;
+
 enum LightType : int32_t
 {
     kLightSpot = 0,
@@ -82,7 +84,7 @@ class SharedLightData : public ThreadSharedObject
     SharedLightData();
     SharedLightData(const SharedLightData& other);
     SharedLightData& operator=(const SharedLightData&) = delete;
-    ~SharedLightData() override = default;
+    ~SharedLightData() override;
 
     void Release() { ThreadSharedObject::Release(kMemRenderer); }
 
@@ -129,6 +131,9 @@ class SharedLightData : public ThreadSharedObject
     Matrix4x4f lightToWorld = Matrix4x4f::identity;
     Matrix4x4f worldToLight = Matrix4x4f::identity;
     float m_BounceIntensity = 1.0f;
+    // Buffers run at the light's six events; null while none was ever added. A copy gets
+    // duplicates of the buffers (a record a job holds is never touched).
+    CommandBufferEventLists* commandBuffers = nullptr;
 };
 
 // 0x20002 for an area light; else the stored mask, 0x10001 when it is 0.

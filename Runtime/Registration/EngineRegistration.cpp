@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 56> kInternalCallTables = {{
+const std::array<InternalCallTable, 57> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -102,6 +102,7 @@ const std::array<InternalCallTable, 56> kInternalCallTables = {{
     {"Renderer", &RendererInternalCalls},
     {"LineRenderer", &LineRendererInternalCalls},
     {"Camera", &CameraInternalCalls},
+    {"Light", &LightInternalCalls},
     {"GL", &GLInternalCalls},
     {"Graphics", &GraphicsInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},

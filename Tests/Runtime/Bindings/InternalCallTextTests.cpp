@@ -565,6 +565,10 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.GL::INTERNAL_CALL_Internal_Clear(System.Boolean,System.Boolean,TarvoEngine.Color&,System."
           "Single)",
           "TarvoEngine.GL::ClearWithSkybox(System.Boolean,TarvoEngine.Camera)"}},
+        {"Light",
+         {"TarvoEngine.Light::INTERNAL_get_color(TarvoEngine.Color&)",
+          "TarvoEngine.Light::INTERNAL_set_color(TarvoEngine.Color&)", "TarvoEngine.Light::get_intensity()",
+          "TarvoEngine.Light::set_intensity(System.Single)", "TarvoEngine.Light::set_cullingMask(System.Int32)"}},
         {"Graphics",
          {"TarvoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2(TarvoEngine.Mesh,System.Int32,"
           "TarvoEngine.Matrix4x4&)",

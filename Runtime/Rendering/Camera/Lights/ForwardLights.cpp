@@ -1,7 +1,14 @@
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/BuiltinTextures.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +30,7 @@ struct LightSlots
 {
     int lightColor0 = -1, worldSpaceLightPos0 = -1, forwardLightColor0 = -1, posX = -1, posY = -1, posZ = -1,
         atten = -1, worldToLight = -1;
+    int32_t lightTexture0 = PropertyIDFromName("_LightTexture0");
     LightSlots()
     {
         IsVectorParamName("tarvo_LightColor0", &lightColor0);
@@ -55,10 +63,29 @@ Vector4f ScaledLightVector(const Vector4f& v, float s)
     return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s);
 }
 
-void SetLightColor(GfxDevice& device, const ActiveLight& light, float factor)
+int32_t (*g_SpotCookieSource)() = nullptr;
+
+void SetLightTexture(ShaderPropertySheet& properties, const CookieTextureInfo& info)
 {
-    WriteLightVector(device, LightParamSlots().forwardLightColor0,
-                     ScaledLightVector(light.light->shaderRecord.color, factor));
+    const int32_t id = LightParamSlots().lightTexture0;
+    if (info.textureID == 0)
+    {
+        properties.SetTextureReference(id, nullptr);
+        return;
+    }
+    TextureReferenceRecord record;
+    record.textureID = info.textureID;
+    record.dimension = info.dimension;
+    record.extra = 0;
+    record.texelSize[0] = info.texelSizeX;
+    record.texelSize[1] = info.texelSizeY;
+    record.texelSize[2] = info.width;
+    record.texelSize[3] = info.height;
+    record.decodeValues[0] = info.decode.x;
+    record.decodeValues[1] = info.decode.y;
+    record.decodeValues[2] = info.decode.z;
+    record.decodeValues[3] = info.decode.w;
+    properties.SetTextureReference(id, &record);
 }
 
 void WriteLightMatrix(GfxDevice& device, const SharedLightData& light)
@@ -75,6 +102,47 @@ Vector4f DirectionTowardsLight(const SharedLightData& light)
     return Vector4f(-f.x, -f.y, -f.z, 0.0f);
 }
 } // namespace
+
+void SetSpotCookieSource(int32_t (*source)())
+{
+    g_SpotCookieSource = source;
+    NoteSeamInstalled("SetSpotCookieSource", source != nullptr);
+}
+
+int32_t (*GetSpotCookieSource())()
+{
+    return g_SpotCookieSource;
+}
+
+void GetForwardLightTextures(LightTextures& out)
+{
+    const int32_t spot = g_SpotCookieSource != nullptr ? g_SpotCookieSource() : 0;
+    FillCookieTextureInfo(out.spot, spot != 0 ? PPtr<Texture>(spot).Dereference() : nullptr);
+    FillCookieTextureInfo(out.point, GetAttenuationTexture());
+}
+
+void SetLightColorAndTexture(GfxDevice& device, const ActiveLight& light, ShaderPropertySheet& properties,
+                             const LightTextures& textures, float factor)
+{
+    WriteLightVector(device, LightParamSlots().forwardLightColor0,
+                     ScaledLightVector(light.light->shaderRecord.color, factor));
+    const bool cookie = light.cookiePresent && light.cookie.textureID != 0;
+    switch (light.type)
+    {
+    case kLightSpot:
+        SetLightTexture(properties, cookie ? light.cookie : textures.spot);
+        break;
+    case kLightDirectional:
+        if (cookie)
+            SetLightTexture(properties, light.cookie);
+        break;
+    case kLightPoint:
+        SetLightTexture(properties, cookie ? light.cookie : textures.point);
+        break;
+    default:
+        break;
+    }
+}
 
 float LightAttenuation(float x)
 {
@@ -292,7 +360,8 @@ bool CalculateWorldToLightMatrix(const SharedLightData& light, Matrix4x4f& out)
     }
 }
 
-void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords)
+void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords,
+                         ShaderPropertySheet& properties, const LightTextures& textures)
 {
     const LightSlots& slots = LightParamSlots();
     const int vertexCount = std::min<int>(block.vertexCount, 4);
@@ -334,7 +403,7 @@ void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, Shade
         WriteLightVector(device, slots.worldSpaceLightPos0, DirectionTowardsLight(d));
         WriteLightMatrix(device, d);
         SetLightKeywords(*block.mainLight, keywords);
-        SetLightColor(device, *block.mainLight, block.mainLightFactor);
+        SetLightColorAndTexture(device, *block.mainLight, properties, textures, block.mainLightFactor);
     }
     else
     {
@@ -343,7 +412,8 @@ void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, Shade
     }
 }
 
-void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywordSet& keywords, float fade)
+void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywordSet& keywords,
+                        ShaderPropertySheet& properties, const LightTextures& textures, float fade)
 {
     const SharedLightData& d = *light.light;
     if (d.m_Type == kLightDirectional)
@@ -355,5 +425,5 @@ void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywo
     }
     WriteLightMatrix(device, d);
     SetLightKeywords(light, keywords);
-    SetLightColor(device, light, fade);
+    SetLightColorAndTexture(device, light, properties, textures, fade);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class GfxDevice;
+class ShaderPropertySheet;
 
 enum ForwardLightFlags : uint32_t
 {
@@ -64,10 +65,29 @@ void CollectObjectLights(ObjectLightBlock& block, const ObjectLightPair* candida
 void AddLightToSH(const Vector3f& center, const Vector3f& extent, const ActiveLight& light, SphericalHarmonicsL2& sh,
                   float weight);
 
-// The base pass: vertex lights, the main light (position, colour, world-to-light, keywords).
-void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords);
+// The light textures of lights without a cookie: spot lights take the default spot cookie, point
+// lights the attenuation ramp (texture ID 0: none). Filled on the main thread before the draws.
+struct LightTextures
+{
+    CookieTextureInfo spot;
+    CookieTextureInfo point;
+};
+void GetForwardLightTextures(LightTextures& out);
+// The default spot cookie's texture instance ID (the render settings'); none while unset.
+void SetSpotCookieSource(int32_t (*source)());
+int32_t (*GetSpotCookieSource())();
+
+// "_LightColor0" (the shader-record colour x factor) and "_LightTexture0" on `properties`: the
+// cookie when the light has one, else the spot texture (spot) or the point texture (point); a
+// directional light without a cookie and other types set no texture.
+void SetLightColorAndTexture(GfxDevice& device, const ActiveLight& light, ShaderPropertySheet& properties,
+                             const LightTextures& textures, float factor);
+// The base pass: vertex lights, the main light (position, colour, texture, world-to-light, keywords).
+void SetupBasePassLights(GfxDevice& device, const ObjectLightBlock& block, ShaderKeywordSet& keywords,
+                         ShaderPropertySheet& properties, const LightTextures& textures);
 // One additive pass for a per-pixel light.
-void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywordSet& keywords, float fade);
+void SetupAdditiveLight(GfxDevice& device, const ActiveLight& light, ShaderKeywordSet& keywords,
+                        ShaderPropertySheet& properties, const LightTextures& textures, float fade);
 void SetLightKeywords(const ActiveLight& light, ShaderKeywordSet& keywords);
 // False when nothing is written (a directional light without a cookie, an area light).
 bool CalculateWorldToLightMatrix(const SharedLightData& light, Matrix4x4f& out);

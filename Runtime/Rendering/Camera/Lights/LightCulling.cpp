@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
@@ -261,29 +262,39 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
             ErrorStringObject("Unsupported light type", d.ownerInstanceID);
     }
     BuildDirectionalRecords(directional.data(), static_cast<int>(directional.size()), out);
+    // Contributed spot lights, then point lights, kept apart until their place in the order.
+    ActiveLights contributed[2];
+    const int32_t types[2] = {kLightSpot, kLightPoint};
+    for (int t = 0; t < 2; ++t)
+    {
+        LightCullingContribution contribution{&setup, types[t], &contributed[t], 0};
+        GetGlobalCallbacks().cullingExtension.Invoke(&contribution);
+    }
     const int localCount = static_cast<int>(local.size());
-    if (localCount == 0)
+    if (localCount == 0 && contributed[0].lights.empty() && contributed[1].lights.empty())
         return;
 
     dynamic_array<uint8_t> state(localCount, kMemTempJobAlloc), masks(localCount, kMemTempJobAlloc);
     dynamic_array<float> fades(localCount, kMemTempJobAlloc);
     dynamic_array<Rectf> rects(localCount, kMemTempJobAlloc);
-    LightCullJob job;
-    job.setup = &setup;
-    job.lights = local.data();
-    job.state = state.data();
-    job.fades = fades.data();
-    job.rects = rects.data();
-    job.rectMasks = masks.data();
-    job.rangeCount = ConfigureBlockRanges(job.ranges, localCount, kMinimumLightsPerJob);
-    JobFence fence;
-    ScheduleJobForEach(fence, &CullLightRange, &job, static_cast<unsigned>(job.rangeCount), nullptr);
-    WaitForJobFence(fence);
+    if (localCount > 0)
+    {
+        LightCullJob job;
+        job.setup = &setup;
+        job.lights = local.data();
+        job.state = state.data();
+        job.fades = fades.data();
+        job.rects = rects.data();
+        job.rectMasks = masks.data();
+        job.rangeCount = ConfigureBlockRanges(job.ranges, localCount, kMinimumLightsPerJob);
+        JobFence fence;
+        ScheduleJobForEach(fence, &CullLightRange, &job, static_cast<unsigned>(job.rangeCount), nullptr);
+        WaitForJobFence(fence);
+    }
 
     // On-screen records per type, then the fading ones; a visible light without a rectangle fades
     // with fade 1 after every on-screen light.
     dynamic_array<int> fading[2] = {dynamic_array<int>(kMemTempAlloc), dynamic_array<int>(kMemTempAlloc)};
-    const int32_t types[2] = {kLightSpot, kLightPoint};
     for (int t = 0; t < 2; ++t)
     {
         int on = 0;
@@ -308,6 +319,17 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
             FillLocalRecord(setup, r, local[i].sphere);
             ++on;
             if (r.lightmappingMask & kLightmappingMaskShadowMask)
+                out.localShadowMask = true;
+        }
+        // The records move over with their references.
+        for (const ActiveLight& c : contributed[t].lights)
+        {
+            if (c.light == nullptr)
+                continue;
+            c.light->Retain();
+            out.lights.push_back(c);
+            ++on;
+            if (c.lightmappingMask & kLightmappingMaskShadowMask)
                 out.localShadowMask = true;
         }
         out.counts[t == 0 ? kActiveSpotOnScreen : kActivePointOnScreen] = on;

@@ -28,6 +28,19 @@ struct LightCullingSetup
     uint32_t cullingMask = 0xFFFFFFFFu;
 };
 
+// Lights other modules contribute (particle lights): every callback of the engine-wide culling
+// extension array is called with a LightCullingContribution, once for spot lights (type 0) and
+// then once for point lights (type 2); it appends ready-made on-screen records of that type to
+// `out` (each holding its own reference, as ActiveLights::Append makes them) and adds their number
+// to `count`. They are listed after the culled on-screen lights of their type. Main thread.
+struct LightCullingContribution
+{
+    const LightCullingSetup* setup;
+    int32_t type;
+    ActiveLights* out;
+    int count;
+};
+
 // Culls the lights of the light list into `out` (cleared first).
 void CullLights(const LightCullingSetup& setup, ActiveLights& out);
 // The same for an explicit list of light records, in list order.

@@ -48,6 +48,8 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     Pallastre::GrabRecords grabs{kMemTempJobAlloc};
     // Per object: its lights (empty blocks for objects without lit passes).
     std::vector<ObjectLightBlock> lightBlocks;
+    // The default spot cookie and the attenuation ramp, read before the draws.
+    LightTextures lightTextures;
 };
 
 struct SortJobData
@@ -319,7 +321,7 @@ void ForwardDrawJob(void* record, void*)
                            passState.keywords);
             if (forwardBase)
             {
-                SetupBasePassLights(device, lights, passState.keywords);
+                SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
                 lastBaseLights = &lights;
             }
         }
@@ -341,8 +343,8 @@ void ForwardDrawJob(void* record, void*)
             for (int l = 0; l < lights.pixelCount; ++l)
             {
                 const float fade = l == lights.pixelCount - 1 ? lights.lastPixelFade : 1.0f;
-                SetupAdditiveLight(device, *lights.PixelLight(l), passState.keywords,
-                                   fade * lights.factors[static_cast<size_t>(l)]);
+                SetupAdditiveLight(device, *lights.PixelLight(l), passState.keywords, passState.properties,
+                                   loop.lightTextures, fade * lights.factors[static_cast<size_t>(l)]);
                 batcher.ApplyPass(passState, *material, object.shader, *entry.pass, passIndex, batchingFlags,
                                   (entry.flags & kPassEntryMultiPass) != 0, &loop.grabs);
                 batcher.AddNode(object.nodeIndex, object.subMeshIndex);
@@ -404,6 +406,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     // removal (none here reports it).
     loop->depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
     loop->passEntries.reserve(objects.size());
+    GetForwardLightTextures(loop->lightTextures);
     Prepare(*loop, results.renderingPath);
     JobFence sortFence;
     SortJobData sortData{loop};

@@ -2,6 +2,7 @@
 // independence), per-object light lists (which lights touch which node, importance order, the
 // off-screen bit, the same lists with and without workers), the forward selection of pixel,
 // vertex and SH lights with its cross-fades, and the lightmap and shadow-mask pass set-up.
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -12,9 +13,15 @@
 #include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -106,6 +113,80 @@ TEST(LightCulling, GroupsLightsInTheirFixedOrderWithCounts)
     EXPECT_EQ(out.lights[0].screenRects[0].width, 1.0f) << "directional lights cover the screen";
     out.Clear();
     EXPECT_EQ(point0->GetRefCount(), 1);
+}
+
+// A module's contributed lights: one spot and one point record per call, and the types it saw.
+struct ContributedLights
+{
+    SharedLightData* spot = nullptr;
+    SharedLightData* point = nullptr;
+    std::vector<int32_t> calls;
+};
+ContributedLights* s_Contributed = nullptr;
+void ContributeLights(void* data)
+{
+    auto& c = *static_cast<LightCullingContribution*>(data);
+    s_Contributed->calls.push_back(c.type);
+    SharedLightData* d = c.type == kLightSpot ? s_Contributed->spot : s_Contributed->point;
+    if (d == nullptr)
+        return;
+    ActiveLight& r = c.out->Append(*d);
+    r.onScreen = true;
+    ++c.count;
+}
+
+TEST(LightCulling, ContributedLightsFollowTheCulledOnScreenLightsOfTheirType)
+{
+    LightRecordSet r;
+    SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 10);
+    SharedLightData* spot = r.Add(kLightSpot, Vector3f(1, 0, 10), 3);
+    SharedLightData* point = r.Add(kLightPoint, Vector3f(0, 0, 10), 2);
+    SharedLightData* fading = r.Add(kLightPoint, Vector3f(0, 0, -3), 2);
+    LightRecordSet extra;
+    ContributedLights contributed;
+    contributed.spot = extra.Add(kLightSpot, Vector3f(0, 0, 50), 1);
+    contributed.point = extra.Add(kLightPoint, Vector3f(0, 0, 60), 1);
+    s_Contributed = &contributed;
+    struct Registration
+    {
+        Registration() { GetGlobalCallbacks().cullingExtension.Register(&ContributeLights); }
+        ~Registration()
+        {
+            GetGlobalCallbacks().cullingExtension.Unregister(&ContributeLights);
+            s_Contributed = nullptr;
+        }
+    };
+    auto registration = std::make_unique<Registration>();
+
+    LightCullingSetup setup = FrontCamera();
+    setup.planes[0] = Plane(Vector3f(0, 0, 1), 0);
+    setup.planeCount = 1;
+    ActiveLights out;
+    CullLightRecords(setup, r.records.data(), static_cast<int>(r.records.size()), out);
+    EXPECT_EQ(contributed.calls, (std::vector<int32_t>{kLightSpot, kLightPoint})) << "spot lights first";
+    const std::vector<const SharedLightData*> expected = {sun,   spot, contributed.spot, point, contributed.point,
+                                                          fading};
+    EXPECT_EQ(Order(out), expected);
+    const int32_t counts[kActiveLightGroupCount] = {1, 2, 2, 0, 1};
+    for (int g = 0; g < kActiveLightGroupCount; ++g)
+        EXPECT_EQ(out.counts[g], counts[g]) << g;
+    EXPECT_EQ(contributed.point->GetRefCount(), 2) << "the record keeps its one reference";
+
+    // With no listed lights the callbacks still contribute.
+    contributed.calls.clear();
+    CullLightRecords(setup, nullptr, 0, out);
+    EXPECT_EQ(contributed.calls.size(), 2u);
+    const std::vector<const SharedLightData*> only = {contributed.spot, contributed.point};
+    EXPECT_EQ(Order(out), only);
+    EXPECT_EQ(out.counts[kActiveSpotOnScreen], 1);
+    EXPECT_EQ(out.counts[kActivePointOnScreen], 1);
+    EXPECT_FALSE(out.hasMainLight);
+
+    registration.reset();
+    out.Clear();
+    EXPECT_EQ(contributed.spot->GetRefCount(), 1);
+    CullLightRecords(setup, nullptr, 0, out);
+    EXPECT_TRUE(out.lights.empty()) << "no lights and no callbacks: nothing";
 }
 
 TEST(LightCulling, LightsJustOutsideAPlaneFadeAndFartherOnesAreDropped)
@@ -351,6 +432,91 @@ TEST(ForwardLights, WorldToLightMatrices)
     EXPECT_NEAR(p.x, 1.0f, 1e-6f) << "one range away is 1";
     SharedLightData* sun = r.Add(kLightDirectional, Vector3f(0, 0, 0), 4);
     EXPECT_FALSE(CalculateWorldToLightMatrix(*sun, m)) << "no cookie: nothing written";
+}
+
+TEST(ForwardLights, CookiesBindTheLightTextureWithTheirKeywordsAndMatrix)
+{
+    GfxDeviceNull device;
+    int worldToLight = -1;
+    ASSERT_TRUE(IsMatrixParamName("tarvo_WorldToLight", &worldToLight));
+    const int32_t lightTexture = PropertyIDFromName("_LightTexture0");
+    LightTextures textures;
+    textures.spot.textureID = 11;
+    textures.point.textureID = 22;
+    constexpr int32_t kCookie = 77, kUnset = -1;
+    // Keyword bits: 0 SPOT, 1 DIRECTIONAL, 2 DIRECTIONAL_COOKIE, 3 POINT, 4 POINT_COOKIE.
+    const struct
+    {
+        int32_t type;
+        bool cookie;
+        int32_t texture;
+        int keyword;
+    } cases[] = {
+        {kLightSpot, false, 11, 0},
+        {kLightSpot, true, kCookie, 0},
+        {kLightDirectional, false, kUnset, 1},
+        {kLightDirectional, true, kCookie, 2},
+        {kLightPoint, false, 22, 3},
+        {kLightPoint, true, kCookie, 4},
+        {kLightArea, false, kUnset, -1},
+        {kLightArea, true, kUnset, -1},
+    };
+    for (const auto& c : cases)
+    {
+        LightRecordSet r;
+        SharedLightData* d = r.Add(c.type, Vector3f(0, 0, 0), 10);
+        d->m_CookieSize = 4.0f;
+        d->cookiePresent = c.cookie;
+        ActiveLights active;
+        ActiveLight& light = active.Append(*d);
+        light.cookiePresent = c.cookie;
+        light.cookie.textureID = c.cookie ? kCookie : 0;
+        light.cookie.dimension = c.type == kLightPoint ? kTexDimCUBE : kTexDim2D;
+        ShaderPropertySheet properties(kMemShader);
+        ShaderKeywordSet keywords;
+        keywords.Enable(0), keywords.Enable(4);
+        float* matrix = device.GetBuiltinParamValues().matrices[worldToLight];
+        std::fill(matrix, matrix + 16, -9.0f);
+        SetupAdditiveLight(device, light, keywords, properties, textures, 0.5f);
+        const int at = properties.FindProperty(lightTexture, kShaderPropTexture);
+        if (c.texture == kUnset)
+            EXPECT_LT(at, 0) << "type " << c.type << " sets no light texture";
+        else
+        {
+            ASSERT_GE(at, 0) << c.type;
+            EXPECT_EQ(properties.GetTextureValue(at).textureID, c.texture) << c.type << " cookie " << c.cookie;
+        }
+        for (int k = 0; k <= 4; ++k)
+            EXPECT_EQ(keywords.IsEnabled(k), k == c.keyword) << "type " << c.type << " keyword " << k;
+        if (c.type == kLightDirectional)
+        {
+            // Cookie size 4: a point 2 across and 2 down from the light is the cookie's corner.
+            Matrix4x4f m;
+            std::memcpy(m.GetPtr(), matrix, sizeof(float) * 16);
+            const Vector3f uv = m.MultiplyPoint3(Vector3f(2.0f, -2.0f, 5.0f));
+            if (c.cookie)
+            {
+                EXPECT_NEAR(uv.x, 1.0f, 1e-6f);
+                EXPECT_NEAR(uv.y, 0.0f, 1e-6f);
+                EXPECT_EQ(uv.z, 0.0f);
+            }
+            else
+                EXPECT_EQ(matrix[0], -9.0f) << "no cookie: the matrix is left as it was";
+        }
+    }
+}
+
+TEST(ForwardLights, DefaultLightTexturesComeFromTheSpotCookieSourceAndTheAttenuationRamp)
+{
+    ScopedGlobal<int32_t (*)()> none{&SetSpotCookieSource, nullptr, GetSpotCookieSource()};
+    LightTextures textures;
+    textures.spot.textureID = 5;
+    GetForwardLightTextures(textures);
+    EXPECT_EQ(textures.spot.textureID, 0) << "no source: no default cookie";
+    // A source naming nothing that resolves gives none as well.
+    ScopedGlobal<int32_t (*)()> missing{&SetSpotCookieSource, []() -> int32_t { return 123456789; }, nullptr};
+    GetForwardLightTextures(textures);
+    EXPECT_EQ(textures.spot.textureID, 0);
 }
 
 TEST(PassLighting, LightmapKeywordsTexturesAndTheShadowMaskSelector)

@@ -1,0 +1,3 @@
+#include "Managed/TarvoEngine/Light.h"
+
+QV_DEFINE_TYPE(TarvoEngine::Light, "TarvoEngine", "Light") {}

@@ -1,0 +1,21 @@
+#pragma once
+// The managed Light: colour, intensity and the culling mask of a light component.
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Object.h"
+
+namespace TarvoEngine
+{
+class Light;
+} // namespace TarvoEngine
+
+#include "Managed/TarvoEngine/Light.api.h"
+
+namespace TarvoEngine
+{
+class Light : public Behaviour
+{
+    QV_CLASS(Light, Behaviour)
+    // color (gamma space, as stored), intensity (a negative value stores 0), cullingMask (set only).
+    QV_API_TarvoEngine_Light Light() = default;
+};
+} // namespace TarvoEngine
