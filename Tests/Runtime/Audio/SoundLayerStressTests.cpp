@@ -1,6 +1,7 @@
 // Clips preload their kit sounds on a loading thread while the main thread plays, stops and updates
 // other sounds and the mixer runs: run these under the tsan preset.
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "SoundTestSupport.h"
 #include "Tests/Common/ScopedGlobal.h"
 
