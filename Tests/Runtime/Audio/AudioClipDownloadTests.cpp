@@ -1,13 +1,18 @@
 // Clips fed from a web download: the type from the URL, realtime and complete downloads, and the
-// kit file callbacks over the download.
+// kit file callbacks over the download, and downloads arriving while the kit reads them (run these
+// under the tsan preset).
 #include "Runtime/Audio/AudioDownloadStream.h"
 #include "SoundTestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace
 {
-// A download whose bytes arrive when the test says so.
+// A download whose bytes arrive when the test says so, from any thread: bytes come under the
+// download's lock, and whether it finished is answered without it (as a web download answers).
 class TestDownload final : public AudioDownloadStream
 {
   public:
@@ -18,11 +23,15 @@ class TestDownload final : public AudioDownloadStream
     uint32_t GetTotalSize() const override { return static_cast<uint32_t>(m_Bytes.size()); }
     const uint8_t* GetData() const override { return m_Bytes.data(); }
     size_t GetReceivedBytes() const override { return m_Received; }
-    void Receive(size_t bytes) { m_Received = std::min(m_Bytes.size(), m_Received + bytes); }
+    void Receive(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Received = std::min(m_Bytes.size(), m_Received + bytes);
+    }
 
   private:
     std::vector<uint8_t> m_Bytes;
-    size_t m_Received = 0;
+    std::atomic<size_t> m_Received{0};
     std::mutex m_Mutex;
 };
 
@@ -119,5 +128,49 @@ TEST(AudioDownloadCallbacks, AnswerNotReadyBeforeAnyByteAndRefuseSeeksPastThem)
     EXPECT_EQ(AudioDownloadRead(handle, buffer, 1, &read, nullptr), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(AudioDownloadClose(handle, nullptr), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(AudioDownloadClose(handle, userData), FMOD_OK);
+}
+
+// A download arrives on its own thread while the main thread asks whether the clip is ready and
+// plays it, and the kit's loader and stream threads read what has come so far.
+TEST_F(AudioClipDownloadTest, DownloadsArriveWhileTheKitReadsThem)
+{
+    BlockPump pump(manager->GetFMODSystem());
+    pump.WaitForFirstBlock();
+    for (const bool realtime : {true, false})
+    {
+        SCOPED_TRACE(realtime ? "played while arriving" : "played once complete");
+        TestDownload* download = Download(TestAudioKind::Ogg);
+        AudioClip* clip = WebClip();
+        ASSERT_TRUE(clip->InitFromStream(download, "http://example.invalid/arriving.ogg", realtime, false, 0));
+        std::thread producer(
+            [download]
+            {
+                while (!download->IsFinished())
+                {
+                    download->Receive(512);
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            });
+        SoundChannel channel;
+        for (int frame = 0; frame < 2000 && !channel.IsAlive(); ++frame)
+        {
+            if (clip->IsLegacyReady())
+                channel = clip->CreateChannel(false, 0);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_TRUE(channel.IsAlive());
+        EXPECT_TRUE(realtime || download->IsFinished()) << "a complete download is waited for";
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            pump.WaitForNextBlock();
+            Frames(1);
+        }
+        producer.join();
+        EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        if (channel.IsAlive())
+            channel->Stop();
+        Frames(1);
+    }
 }
 } // namespace

@@ -1,9 +1,14 @@
 // Clips preload their kit sounds on a loading thread while the main thread plays, stops and updates
 // other sounds and the mixer runs: run these under the tsan preset.
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Modules/AudioInterfaces.h"
 #include "SoundTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -115,5 +120,128 @@ TEST_F(SoundLayerTest, FedClipsGoWhileTheirStreamIsReadAndAProducerAppends)
             channel->Stop();
         sounds->Update();
     }
+}
+
+// Stand-ins for the managed side of script-fed clips: object handles are counted, and a reader or
+// position call on a handle already given back is a fault (the clip went while a kit thread read).
+struct ScriptSide
+{
+    std::mutex lock;
+    std::set<uintptr_t> liveObjects;
+    uintptr_t nextObject = 1;
+    std::atomic<int> liveArrays{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> seeks{0};
+    std::atomic<int> callsOnFreedHandles{0};
+};
+ScriptSide& Side()
+{
+    static ScriptSide side;
+    return side;
+}
+
+bool IsLive(uintptr_t object)
+{
+    std::lock_guard<std::mutex> lock(Side().lock);
+    return Side().liveObjects.count(object) != 0;
+}
+
+AudioScriptHooks ScriptFedHooks()
+{
+    AudioScriptHooks hooks;
+    hooks.newObjectHandle = [](Object&) -> uintptr_t
+    {
+        std::lock_guard<std::mutex> lock(Side().lock);
+        const uintptr_t object = Side().nextObject++;
+        Side().liveObjects.insert(object);
+        return object;
+    };
+    hooks.freeObjectHandle = [](uintptr_t object)
+    {
+        std::lock_guard<std::mutex> lock(Side().lock);
+        Side().liveObjects.erase(object);
+    };
+    hooks.newFloatArray = [](uint32_t length) -> uintptr_t
+    {
+        ++Side().liveArrays;
+        return reinterpret_cast<uintptr_t>(new std::vector<float>(length));
+    };
+    hooks.freeFloatArray = [](uintptr_t array)
+    {
+        --Side().liveArrays;
+        delete reinterpret_cast<std::vector<float>*>(array);
+    };
+    hooks.floatArrayData = [](uintptr_t array, uint32_t* length) -> float*
+    {
+        auto* samples = reinterpret_cast<std::vector<float>*>(array);
+        *length = static_cast<uint32_t>(samples->size());
+        return samples->data();
+    };
+    hooks.invokePCMReader = [](uintptr_t clip, uintptr_t array)
+    {
+        if (!IsLive(clip))
+            ++Side().callsOnFreedHandles;
+        for (float& sample : *reinterpret_cast<std::vector<float>*>(array))
+            sample = 0.25f;
+        ++Side().reads;
+        return true;
+    };
+    hooks.invokePCMSetPosition = [](uintptr_t clip, int)
+    {
+        if (!IsLive(clip))
+            ++Side().callsOnFreedHandles;
+        ++Side().seeks;
+        return true;
+    };
+    return hooks;
+}
+
+// Script-fed clips: the stream thread (or the loader, for samples) calls the script's reader while
+// the main thread seeks, and the clip goes while its sound still streams.
+TEST_F(SoundLayerTest, ScriptFedClipsGoWhileTheKitReadsThem)
+{
+    ScopedGlobal<AudioScriptHooks> hooks(&SetAudioScriptHooks, ScriptFedHooks(), GetAudioScriptHooks());
+    Side().reads = 0;
+    Side().seeks = 0;
+    Side().callsOnFreedHandles = 0;
+    BlockPump pump(manager->GetFMODSystem());
+    pump.WaitForFirstBlock();
+    for (int round = 0; round < 12; ++round)
+    {
+        auto* clip =
+            static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->m_Channels = 1 + round % 2;
+        clip->m_Frequency = 48000;
+        AudioClip::LegacyData& legacy = *clip->GetLegacyData();
+        legacy.m_ScriptStream = 1;
+        legacy.m_ScriptIsStream = round % 3 != 0;
+        legacy.m_ScriptLengthSamples = 4800;
+        legacy.m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        ASSERT_TRUE(clip->ReloadSound());
+        SoundChannel channel = clip->CreateChannel(false, 0);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            if (channel.IsAlive())
+                channel->SetPositionPCM(static_cast<unsigned int>((frame * 1700 + round * 300) % 4800));
+            pump.WaitForNextBlock();
+            sounds->Update();
+            manager->GetFMODSystem()->update();
+        }
+        // The channel keeps the sound (and its stream) alive past the clip and its managed object.
+        DestroySingleObject(clip);
+        pump.WaitForNextBlock();
+        pump.WaitForNextBlock();
+        if (channel.IsAlive())
+            channel->Stop();
+        sounds->Update();
+    }
+    EXPECT_GT(Side().reads.load(), 0);
+    EXPECT_GT(Side().seeks.load(), 0);
+    EXPECT_EQ(Side().callsOnFreedHandles.load(), 0);
+    {
+        std::lock_guard<std::mutex> lock(Side().lock);
+        EXPECT_TRUE(Side().liveObjects.empty()) << "every clip gave its managed object back";
+    }
+    EXPECT_EQ(Side().liveArrays.load(), 0) << "every reader array was given back";
 }
 } // namespace
