@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeProxyVolumes.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
@@ -100,13 +102,34 @@ void RenderSettingsActiveSceneChanged(int, int)
     ApplyActiveRenderSettings();
 }
 
+// What the lights read of the active scene's settings: its spot cookie and its halo and flare values.
+int32_t ActiveSpotCookieID()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const Texture2D* cookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
+    return cookie != nullptr ? cookie->GetInstanceID() : 0;
+}
+
+template <float (RenderSettings::*Value)() const> float ActiveSetting()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? (settings->*Value)() : 0.0f;
+}
+
+constexpr LightHaloFlareSettings kHaloFlareSettings = {&ActiveSetting<&RenderSettings::GetHaloStrength>,
+                                                       &ActiveSetting<&RenderSettings::GetFlareStrength>,
+                                                       &ActiveSetting<&RenderSettings::GetFlareFadeSpeed>};
+
 void InitializeRenderSettingsClass()
 {
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
-    // The light list is the lights' own (it exists as long as the light class); no proxy volume
-    // or texture manager exists in this engine beyond the renderer scene's and the texture classes'.
+    // The light list is the lights' own (it exists as long as the light class); no texture manager
+    // exists in this engine beyond the texture classes'.
     CreateReflectionProbeManager();
+    CreateProxyVolumeManager();
+    SetSpotCookieSource(&ActiveSpotCookieID);
+    SetLightHaloFlareSettings(&kHaloFlareSettings);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.activeSceneChanged.IsRegistered(&RenderSettingsActiveSceneChanged))
         callbacks.activeSceneChanged.Register(&RenderSettingsActiveSceneChanged);
@@ -120,6 +143,11 @@ void InitializeRenderSettingsGraphics()
 void CleanupRenderSettingsClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&RenderSettingsActiveSceneChanged);
+    if (GetSpotCookieSource() == &ActiveSpotCookieID)
+        SetSpotCookieSource(nullptr);
+    if (GetLightHaloFlareSettings() == &kHaloFlareSettings)
+        SetLightHaloFlareSettings(nullptr);
+    DestroyProxyVolumeManager();
     DestroyReflectionProbeManager();
     ReleaseSkyboxGeometry();
 }
@@ -478,9 +506,10 @@ void RenderSettings::ApplyHaloTexture()
     SetGlobalTexture(*context, PropertyIDFromName("_HaloFalloff"), halo != nullptr ? halo : GetHaloTexture());
 }
 
+// Kind 1: halo values changed, 2: flare values, 0: both.
 void RenderSettings::RefreshLightEffects(int kind)
 {
-    (void)kind;
+    RefreshLightHalosAndFlares(kind != 2, kind != 1);
 }
 
 void RenderSettings::UpdateIndirectSpecularColor()

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
@@ -580,4 +581,24 @@ TEST_F(RenderSettingsTest, TheAmbientColoursGoUpForTheForwardLoopInTheActiveColo
         EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_IndirectSpecColor").x, 0.5f);
         EXPECT_FLOAT_EQ(BuiltinVector(device, "tarvo_IndirectSpecColor").w, 0.7f);
     }
+}
+
+// Lights read the active scene's halo and flare values and spot cookie through the hooks the class
+// installs; with no settings in the slot they read nothing.
+TEST_F(RenderSettingsTest, LightsReadTheActiveSettingsThroughTheClassHooks)
+{
+    const LightHaloFlareSettings* values = GetLightHaloFlareSettings();
+    ASSERT_NE(values, nullptr) << "the render settings' class installs the halo and flare values";
+    ASSERT_NE(GetSpotCookieSource(), nullptr);
+    settings->SetHaloStrength(0.25f);
+    settings->SetFlareStrength(0.75f);
+    EXPECT_EQ(values->haloStrength(), 0.25f);
+    EXPECT_EQ(values->flareStrength(), 0.75f);
+    EXPECT_EQ(values->flareFadeSpeed(), settings->GetFlareFadeSpeed());
+    EXPECT_EQ(GetSpotCookieSource()(), 0) << "no cookie: no texture";
+
+    ScopedGlobal<Object*> empty([](Object* o) { SetManagerByIndex(kRenderSettings, o); }, nullptr, settings);
+    EXPECT_EQ(values->haloStrength(), 0.0f);
+    EXPECT_EQ(values->flareFadeSpeed(), 0.0f);
+    EXPECT_EQ(GetSpotCookieSource()(), 0);
 }
