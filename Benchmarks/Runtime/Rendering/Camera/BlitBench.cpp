@@ -3,10 +3,10 @@
 // same two textures, on the machine's OpenGL ES driver (llvmpipe here). Each iteration reads one
 // pixel of the destination on both sides, so the copy has finished before the next starts, and ends the frame. Figures:
 // release preset, `tools/run-benchmarks.sh build/release --full --filter "Blit1280"`.
+#include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
 #include "Platform/OpenGLES/EAGLContext.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
@@ -15,7 +15,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
-#include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderWriterForTools.h"
@@ -49,14 +48,7 @@ struct BlitBenchWorld
             RenderTexture::InitializeClass();
             std::vector<uint8_t> bytes;
             WriteBlitCopyShaderForTools(bytes);
-            Shader* shader = MakeBenchObject<Shader>();
-            MemoryRangeCacher cacher(bytes.data(), bytes.size(), "blit-bench");
-            BinaryStreamReader reader(0);
-            reader.GetCursor().Begin(cacher, 0, bytes.size());
-            shader->TransferBinaryStreamReader(reader);
-            reader.GetCursor().End();
-            shader->PrepareLoadedData();
-            shader->OnAfterLoad(0);
+            Shader* shader = ReadBenchShader(bytes, "blit-bench");
             ScriptMapper* mapper = MakeBenchObject<ScriptMapper>();
             mapper->AddShader(shader->GetInstanceID(), "Hidden/BlitCopy");
             SetManagerByIndex(kScriptMapper, mapper);

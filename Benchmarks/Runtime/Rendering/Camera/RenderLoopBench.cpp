@@ -3,9 +3,9 @@
 // against std::sort with the same comparator on the same 100,000 forward pass entries. Figures:
 // release preset, `tools/run-benchmarks.sh build/release --full --filter "RenderLoopPrepare|PassSort"`.
 #include "Benchmarks/Common/BenchGpuPrograms.h"
+#include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -16,7 +16,6 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
@@ -50,14 +49,7 @@ struct RenderLoopBenchScene
             CreateGlobalPassContext();
         std::vector<uint8_t> bytes;
         WriteSimpleGlslShaderForTools("Bench/Loop", "// bench", nullptr, "", bytes);
-        Shader* shader = MakeBenchObject<Shader>();
-        MemoryRangeCacher source(bytes.data(), bytes.size(), "render-loop-bench");
-        BinaryStreamReader reader(0);
-        reader.GetCursor().Begin(source, 0, bytes.size());
-        shader->TransferBinaryStreamReader(reader);
-        reader.GetCursor().End();
-        shader->PrepareLoadedData();
-        shader->OnAfterLoad(0);
+        Shader* shader = ReadBenchShader(bytes, "render-loop-bench");
         for (int m = 0; m < 8; ++m)
             materials.push_back(Material::CreateMaterial(shader, 0));
         Mesh* mesh = MakeBenchObject<Mesh>();

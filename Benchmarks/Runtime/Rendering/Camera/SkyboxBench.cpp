@@ -3,10 +3,10 @@
 // 256 x 256 target on the machine's OpenGL ES driver (llvmpipe here); 1,000 frames per iteration,
 // each frame cleared, the last one waited for with a one-pixel read. Figures: release preset,
 // `tools/run-benchmarks.sh build/release --full --filter "Sky256"`.
+#include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
 #include "Platform/OpenGLES/EAGLContext.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,7 +14,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
-#include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
@@ -59,14 +58,7 @@ struct SkyBenchWorld
             std::vector<uint8_t> bytes;
             if (!WriteSixSidedSkyShaderForTools("Bench/Skybox6", bytes))
                 return nullptr;
-            Shader* shader = MakeBenchObject<Shader>();
-            MemoryRangeCacher cacher(bytes.data(), bytes.size(), "sky-bench");
-            BinaryStreamReader reader(0);
-            reader.GetCursor().Begin(cacher, 0, bytes.size());
-            shader->TransferBinaryStreamReader(reader);
-            reader.GetCursor().End();
-            shader->PrepareLoadedData();
-            shader->OnAfterLoad(0);
+            Shader* shader = ReadBenchShader(bytes, "sky-bench");
             auto* w = new SkyBenchWorld();
             w->sky = Material::CreateMaterial(shader, 0);
             for (int face = 0; face < 6; ++face)

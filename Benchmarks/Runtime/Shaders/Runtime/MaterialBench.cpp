@@ -2,11 +2,10 @@
 // state cache) beside the same pass with its depth test read from a property the shader does not
 // declare (its states are built at every application).
 #include "Benchmarks/Common/BenchGpuPrograms.h"
+#include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
@@ -49,17 +48,12 @@ Shader* LoadBenchShader(bool dynamic)
     std::vector<uint8_t> bytes;
     const char* text = "// bench";
     WriteSimpleGlslShaderForTools(dynamic ? "Bench/Dynamic" : "Bench/Fixed", text, nullptr, "", bytes);
-    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    MemoryRangeCacher source(bytes.data(), bytes.size(), "material-bench");
-    BinaryStreamReader reader(0);
-    reader.GetCursor().Begin(source, 0, bytes.size());
-    shader->TransferBinaryStreamReader(reader);
-    reader.GetCursor().End();
-    if (dynamic)
-        shader->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State.zTest.name.Init("_BenchZTest");
-    shader->PrepareLoadedData();
-    shader->OnAfterLoad(0);
-    return shader;
+    if (!dynamic)
+        return ReadBenchShader(bytes, "material-bench");
+    return ReadBenchShader(
+        bytes, "material-bench",
+        [](Shader& shader)
+        { shader.GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State.zTest.name.Init("_BenchZTest"); });
 }
 
 void RunSetPass(benchmark::State& state, bool dynamic)
