@@ -98,20 +98,6 @@ void MeshNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask
 
 // ---- Line nodes ----
 
-const VertexChannelLayout& GetLineVertexLayout()
-{
-    static const VertexChannelLayout layout = []
-    {
-        VertexChannelLayout l;
-        std::memset(&l, 0, sizeof(l));
-        l.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-        l.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-        l.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-        return l;
-    }();
-    return layout;
-}
-
 namespace
 {
 DrawBuffersRange LineSubDraw(const LineNodeData& data)
@@ -129,7 +115,7 @@ void DrawLineChunk(GfxDevice& device, const DynamicVBOChunk& chunk, uint32_t cha
     DynamicVBO* vbo = device.GetDynamicVBO();
     if (vbo == nullptr)
         return;
-    const VertexChannelLayout& layout = GetLineVertexLayout();
+    const VertexChannelLayout& layout = GetPositionColorUVLayout();
     vbo->DrawChunk(chunk, channelMask, layout, device.GetVertexDeclaration(layout), ranges, count);
 }
 

@@ -85,7 +85,6 @@ enum
     kLineVertexStride = 24,
     kLineBatchStackDraws = 99, // sub-draws of a batch kept on the stack
 };
-const VertexChannelLayout& GetLineVertexLayout();
 // World identity, the node's property block, one strip of the chunk.
 void LineNodeRender(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 // Every node's property block in list order, then one draw of the first node's chunk with a strip

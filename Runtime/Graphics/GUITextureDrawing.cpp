@@ -35,20 +35,6 @@ const bool g_GUITextureVertexFormatRegistered =
 // By instance ID: a destroyed material is made again, never used freed.
 int32_t g_GUITextureMaterialID = 0;
 
-const VertexChannelLayout& GUITextureLayout()
-{
-    static const VertexChannelLayout layout = []
-    {
-        VertexChannelLayout l;
-        std::memset(&l, 0, sizeof(l));
-        l.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-        l.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-        l.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-        return l;
-    }();
-    return layout;
-}
-
 float Snap(float value)
 {
     return std::floor(value + 0.5f);
@@ -186,7 +172,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     Shader* shader = drawWith.GetShader();
     const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-    const VertexChannelLayout& layout = GUITextureLayout();
+    const VertexChannelLayout& layout = GetPositionColorUVLayout();
     VertexDeclaration* declaration =
         g_GUITextureVertexFormat.format != nullptr
             ? GetVertexDeclarationForChannels(g_GUITextureVertexFormat.format, kGUITextureChannels, nullptr)

@@ -61,3 +61,7 @@ struct VertexChannelLayout
     bool operator<(const VertexChannelLayout& other) const { return std::memcmp(this, &other, sizeof(*this)) < 0; }
 };
 static_assert(sizeof(VertexChannelLayout) == 32, "channel layouts are 32-byte keys");
+
+// One stream of 24-byte vertices: float3 position, byte colour at 12, float2 UV 0 at 16 (lines and
+// GUI quads).
+const VertexChannelLayout& GetPositionColorUVLayout();

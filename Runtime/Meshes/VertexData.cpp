@@ -460,3 +460,17 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_MemLabel, other.m_MemLabel);
     std::swap(m_OwnsData, other.m_OwnsData);
 }
+
+const VertexChannelLayout& GetPositionColorUVLayout()
+{
+    static const VertexChannelLayout layout = []
+    {
+        VertexChannelLayout l;
+        std::memset(&l, 0, sizeof(l));
+        l.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        l.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+        l.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
+        return l;
+    }();
+    return layout;
+}
