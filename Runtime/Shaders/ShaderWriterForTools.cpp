@@ -294,6 +294,62 @@ void SetBlitPassState(SerializedShaderState& state, int)
     state.zWrite.val = 0;
     state.culling.val = 0;
 }
+
+// The GUI texture: the texture times the vertex colour, doubled, so the default grey (128) draws
+// the texture as it is and half grey halves it.
+const char* const kGUITextureShaderEs3 = "#ifdef VERTEX\n"
+                                         "#version 300 es\n"
+                                         "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                         "uniform highp mat4 tarvo_MatrixVP;\n"
+                                         "in highp vec4 in_POSITION0;\n"
+                                         "in lowp vec4 in_COLOR0;\n"
+                                         "in highp vec2 in_TEXCOORD0;\n"
+                                         "out lowp vec4 tint;\n"
+                                         "out highp vec2 uv;\n"
+                                         "void main() {\n"
+                                         "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                         "    tint = in_COLOR0;\n"
+                                         "    uv = in_TEXCOORD0;\n"
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "#version 300 es\n"
+                                         "uniform lowp sampler2D _MainTex;\n"
+                                         "in lowp vec4 tint;\n"
+                                         "in highp vec2 uv;\n"
+                                         "out mediump vec4 SV_Target0;\n"
+                                         "void main() { SV_Target0 = texture(_MainTex, uv) * tint * 2.0; }\n"
+                                         "#endif\n";
+const char* const kGUITextureShaderEs2 = "#ifdef VERTEX\n"
+                                         "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                         "uniform highp mat4 tarvo_MatrixVP;\n"
+                                         "attribute highp vec4 _glesVertex;\n"
+                                         "attribute lowp vec4 _glesColor;\n"
+                                         "attribute highp vec2 _glesMultiTexCoord0;\n"
+                                         "varying lowp vec4 tint;\n"
+                                         "varying highp vec2 uv;\n"
+                                         "void main() {\n"
+                                         "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                         "    tint = _glesColor;\n"
+                                         "    uv = _glesMultiTexCoord0;\n"
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "uniform lowp sampler2D _MainTex;\n"
+                                         "varying lowp vec4 tint;\n"
+                                         "varying highp vec2 uv;\n"
+                                         "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint * 2.0; }\n"
+                                         "#endif\n";
+
+// A screen rectangle over what is drawn: no depth, no culling, blended by source alpha.
+void SetGUITexturePassState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 1;
+    state.rtBlend[0].destBlendAlpha.val = 10;
+}
 } // namespace
 
 namespace
@@ -389,6 +445,12 @@ bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const 
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteBlitShaderForTools("Hidden/BlitCopy", kBlitCopyShaderEs3, kBlitCopyShaderEs2, out);
+}
+
+bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses("Hidden/Internal-GUITexture", kGUITextureShaderEs3, kGUITextureShaderEs2, "", 1,
+                                     &SetGUITexturePassState, out);
 }
 
 bool WriteClearShaderForTools(std::vector<uint8_t>& out)

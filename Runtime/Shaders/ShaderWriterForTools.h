@@ -94,6 +94,9 @@ bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const 
 // "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
 // OpenGL ES 3 and ES 2 texts.
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
+// "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:
+// "_MainTex" times the vertex colour times 2, depth and culling off, blended by source alpha.
+bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
 // The texts of the error shader (for tests that build it in other forms).
 const char* GetErrorShaderGlslForTools(bool es3);
 // A lit surface for the forward loop's base and additive passes (with `additivePass`): per

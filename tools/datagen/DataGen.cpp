@@ -449,6 +449,16 @@ int Generate(const Options& options)
     }
     sky->SetName("Skybox/6 Sided");
     mapper->AddShader(sky->GetInstanceID(), "Skybox/6 Sided");
+    // Graphics.DrawTexture's shader when it is given no material.
+    std::vector<uint8_t> guiTextureBytes;
+    auto* guiTexture = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (guiTexture == nullptr || !WriteGUITextureShaderForTools(guiTextureBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the GUI texture shader cannot be made\n");
+        return 1;
+    }
+    guiTexture->SetName("Hidden/Internal-GUITexture");
+    mapper->AddShader(guiTexture->GetInstanceID(), "Hidden/Internal-GUITexture");
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -530,6 +540,8 @@ int Generate(const Options& options)
     assets.raw[3] = &blitCopyBytes;
     assets.objects.push_back({6, sky});
     assets.raw[6] = &skyBytes;
+    assets.objects.push_back({40, guiTexture});
+    assets.raw[40] = &guiTextureBytes;
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},

@@ -3,7 +3,11 @@
 // refusals (no texture, a pass the material lacks).
 #include "ImmediateDrawingLiveSupport.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Tests/Common/ScopedPersistentManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 namespace
 {
@@ -179,6 +183,61 @@ TEST_F(GUITextureLiveTest, MissingTexturesAndPassesDrawNothing)
     ExpectNear(Pixel(32, 32), LivePixel{0, 0, 255}, "nothing drawn");
     DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, kGrey, 1.0f, material, 0);
     ExpectNear(Pixel(32, 32), LivePixel{255, 255, 255}, "pass 0 draws");
+}
+
+// The generated data's own shader, found by name as the player finds it: with no material the
+// texture lands as it is at the default grey, half grey halves it, and alpha blends it over.
+TEST_F(GUITextureLiveTest, WithoutAMaterialTheDataFoldersGUIShaderDrawsTheTexture)
+{
+    TemporaryFolder folder;
+    const std::string generate = std::string(TARVO_DATAGEN_PATH) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
+    PathNamePersistentManager manager;
+    ScopedPersistentManager installed(manager);
+    Shader* shader = nullptr;
+    {
+        ConsoleCapture log;
+        Object* object = manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), 40));
+        ASSERT_NE(object, nullptr) << log.Text();
+        ASSERT_TRUE(object->IsDerivedFrom<Shader>());
+        shader = static_cast<Shader*>(object);
+        m_Shaders.push_back(shader);
+        EXPECT_STREQ(shader->GetName(), "Hidden/Internal-GUITexture");
+        EXPECT_TRUE(shader->IsSupported()) << log.Text();
+    }
+    auto* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManagerSlot slot(kScriptMapper, mapper);
+    mapper->AddShader(shader->GetInstanceID(), "Hidden/Internal-GUITexture");
+    ForgetGUITextureMaterial();
+    ASSERT_NE(GetGUITextureMaterial(), nullptr);
+    ASSERT_EQ(GetGUITextureMaterial()->GetShader(), shader);
+
+    Texture2D* texture = NewTexture(2, 2, {kRed, kGreen, kBlue, ColorRGBA32(255, 255, 255, 128)});
+    const struct
+    {
+        ColorRGBA32 tint;
+        LivePixel bottomLeft, topLeft, topRight;
+    } cases[] = {
+        {kGrey, {255, 0, 0}, {0, 0, 255}, {128, 128, 128}},                     // half-transparent white
+        {ColorRGBA32(64, 64, 64, 128), {128, 0, 0}, {0, 0, 128}, {64, 64, 64}}, // half grey halves
+        {ColorRGBA32(128, 128, 128, 0), {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},       // alpha 0 leaves the black
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.tint.r));
+        ClearAll(0, 0, 0);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, texture, kWhole, 0, 0, 0, 0, c.tint, 1.0f, nullptr, -1);
+        ExpectNear(Pixel(16, 16), c.bottomLeft, "texel (0, 0)");
+        ExpectNear(Pixel(16, 48), c.topLeft, "texel (0, 1)");
+        ExpectNear(Pixel(48, 48), c.topRight, "texel (1, 1)");
+    }
+    EXPECT_EQ(console.Text(), "");
+    DestroySingleObject(GetGUITextureMaterial());
+    ForgetGUITextureMaterial();
+    DestroySingleObject(mapper);
 }
 
 TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
