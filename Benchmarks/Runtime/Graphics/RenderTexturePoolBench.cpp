@@ -1,10 +1,7 @@
 // One 256 x 256 temporary render texture taken from the pool and given back, against a render
 // texture created (surfaces and all) and destroyed each time, on the machine's OpenGL ES driver
 // (llvmpipe here). Both sides do the same work per iteration apart from the pool.
-#include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Platform/OpenGLES/EAGLContext.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -23,14 +20,7 @@ void RegisterBenchClasses()
 // The engine and a live device, once per process; false without an OpenGL ES context.
 bool StartBenchDevice()
 {
-    static const bool started = []()
-    {
-        StartSceneBenchEngine(&RegisterBenchClasses);
-        if (!EAGLContext::IsAvailable(nullptr))
-            return false;
-        SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);
-        return InitializeGfxDevice(0, 3, true) != nullptr;
-    }();
+    static const bool started = []() { return StartLiveBenchDevice(&RegisterBenchClasses) != nullptr; }();
     return started;
 }
 

@@ -6,11 +6,8 @@
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
-#include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/GfxDevice/GLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameManager.h"
@@ -36,16 +33,8 @@ struct BlitBenchWorld
     {
         static BlitBenchWorld* world = []() -> BlitBenchWorld*
         {
-            StartSceneBenchEngine(&RegisterCameraBenchClasses);
-            if (!EAGLContext::IsAvailable(nullptr))
+            if (!StartLiveCameraBench())
                 return nullptr;
-            SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);
-            if (InitializeGfxDevice(0, 3, true) == nullptr)
-                return nullptr;
-            if (GetGlobalPassContextPtr() == nullptr)
-                CreateGlobalPassContext();
-            Texture::InitializeClass();
-            RenderTexture::InitializeClass();
             std::vector<uint8_t> bytes;
             WriteBlitCopyShaderForTools(bytes);
             Shader* shader = ReadBenchShader(bytes, "blit-bench");

@@ -1,7 +1,9 @@
 #pragma once
 // A process starts the engine once, with the classes of whichever benchmark runs first: every
 // benchmark of this executable registers all the classes any of them uses.
+#include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/CameraRegistration.h"
@@ -18,4 +20,17 @@ inline void RegisterCameraBenchClasses()
     RegisterRenderingClasses();
     RegisterLightingClasses();
     RegisterCameraClasses();
+}
+
+// The engine with every class above, a live device, the global pass context and the texture
+// classes' start-up; false without an OpenGL ES context.
+inline bool StartLiveCameraBench()
+{
+    if (StartLiveBenchDevice(&RegisterCameraBenchClasses) == nullptr)
+        return false;
+    if (GetGlobalPassContextPtr() == nullptr)
+        CreateGlobalPassContext();
+    Texture::InitializeClass();
+    RenderTexture::InitializeClass();
+    return true;
 }

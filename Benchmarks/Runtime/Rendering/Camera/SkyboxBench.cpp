@@ -6,11 +6,8 @@
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Rendering/Camera/CameraBenchClasses.h"
-#include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
@@ -45,16 +42,8 @@ struct SkyBenchWorld
     {
         static SkyBenchWorld* world = []() -> SkyBenchWorld*
         {
-            StartSceneBenchEngine(&RegisterCameraBenchClasses);
-            if (!EAGLContext::IsAvailable(nullptr))
+            if (!StartLiveCameraBench())
                 return nullptr;
-            SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);
-            if (InitializeGfxDevice(0, 3, true) == nullptr)
-                return nullptr;
-            if (GetGlobalPassContextPtr() == nullptr)
-                CreateGlobalPassContext();
-            Texture::InitializeClass();
-            RenderTexture::InitializeClass();
             std::vector<uint8_t> bytes;
             if (!WriteSixSidedSkyShaderForTools("Bench/Skybox6", bytes))
                 return nullptr;

@@ -1,11 +1,8 @@
 // 64 textures of 512 x 512 RGBA32 streamed from one stream file through the upload manager onto the
 // machine's OpenGL ES driver, beside one pread per texture and a direct glTexImage2D.
-#include "Benchmarks/Common/SceneBenchSupport.h"
-#include "Platform/OpenGLES/EAGLContext.h"
+#include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Runtime/AsyncUploadManager.h"
 #include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -32,11 +29,7 @@ struct StreamBench
 
     StreamBench()
     {
-        StartSceneBenchEngine(&RegisterTextureClasses);
-        if (!EAGLContext::IsAvailable(nullptr))
-            return;
-        SetGfxBackendFactory(kGfxRendererOpenGLES3, &CreateGfxDeviceGLES);
-        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0, 3, true));
+        device = static_cast<GfxDeviceGLES*>(StartLiveBenchDevice(&RegisterTextureClasses));
         char pattern[] = "/tmp/tarvo-stream-bench-XXXXXX";
         if (device == nullptr || mkdtemp(pattern) == nullptr)
         {
