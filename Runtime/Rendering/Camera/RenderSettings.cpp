@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Serialization/BasicTypeTransfers.h"
+#include "Runtime/Serialization/SphericalHarmonicsTransfer.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
