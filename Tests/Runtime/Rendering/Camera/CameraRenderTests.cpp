@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ConsoleCapture.h"

@@ -1,6 +1,7 @@
 // The node batcher on the null device: dropped nodes after a failed apply, one batch for
 // consecutive nodes, and the per-draw values written (and the batch flushed) only on a change.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Runtime/Material.h"

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ObjectScopes.h"
 
 #include <cmath>
