@@ -2,14 +2,24 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
 LightProbeProxyVolumeManager* g_ProxyVolumeManager = nullptr;
+
+void ProxyVolumesHearLightProbesChanged()
+{
+    if (g_ProxyVolumeManager != nullptr)
+        g_ProxyVolumeManager->OnLightProbesChanged();
+}
 } // namespace
 
-void LightProbeProxyVolumeManager::Update() {}
+void LightProbeProxyVolumeManager::Update()
+{
+    ++m_UpdateCount;
+}
 
 int32_t LightProbeProxyVolumeManager::FindVolumeIndex(const BaseRenderer&) const
 {
@@ -20,14 +30,17 @@ void LightProbeProxyVolumeManager::OnLightProbesChanged() {}
 
 void CreateProxyVolumeManager()
 {
-    if (g_ProxyVolumeManager == nullptr)
-        g_ProxyVolumeManager = TARVO_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
+    if (g_ProxyVolumeManager != nullptr)
+        return;
+    g_ProxyVolumeManager = TARVO_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
+    GetLightProbesChangedCallbacks().Register(&ProxyVolumesHearLightProbesChanged);
 }
 
 void DestroyProxyVolumeManager()
 {
     if (g_ProxyVolumeManager == nullptr)
         return;
+    GetLightProbesChangedCallbacks().Unregister(&ProxyVolumesHearLightProbesChanged);
     TARVO_DELETE(g_ProxyVolumeManager, kMemRenderer);
     g_ProxyVolumeManager = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/SphericalHarmonicsTransfer.h"
@@ -72,6 +73,19 @@ LightProbes::LightProbes(MemLabel label) : NamedObject(label) {}
 
 LightProbes::~LightProbes() = default;
 
+void LightProbes::ReleaseBeforeDestroy()
+{
+    NamedObject::ReleaseBeforeDestroy();
+    ForgetCurrentLightProbes(*this);
+}
+
+void LightProbes::BecomeCurrentIfReferenced()
+{
+    LightmapSettings* settings = GetLightmapSettingsUnchecked();
+    if (settings != nullptr && settings->GetLightProbesInstanceID() == GetInstanceID())
+        SetCurrentLightProbesData(*settings, this);
+}
+
 template <typename TransferFunction> void LightProbes::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
@@ -132,6 +146,7 @@ void LightProbes::OnAfterLoad(uint32_t mode)
 {
     NamedObject::OnAfterLoad(mode);
     ValidateLoadedData();
+    BecomeCurrentIfReferenced();
 }
 
 bool LightProbes::SetData(const LightProbeCells& cells, const dynamic_array<SphericalHarmonicsL2>& coefficients,
@@ -144,7 +159,9 @@ bool LightProbes::SetData(const LightProbeCells& cells, const dynamic_array<Sphe
     m_BakedCoefficients = coefficients;
     m_BakedOcclusion = occlusion;
     m_ProbeSets = probeSets;
-    return ValidateLoadedData();
+    const bool valid = ValidateLoadedData();
+    BecomeCurrentIfReferenced();
+    return valid;
 }
 
 int32_t LightProbes::FindCell(const Vector3f& position, int32_t& hint, float weights[4]) const

@@ -44,8 +44,11 @@ class LightProbes : public NamedObject
     static const char* GetTypeString() { return "LightProbes"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     void OnAfterLoad(uint32_t mode) override;
+    // While the instance ID still names it: a current set stops being current.
+    void ReleaseBeforeDestroy() override;
 
     // Replaces the data (a bake, a test); checked as a load checks it. False: refused, now empty.
+    // Either way the light-probes-changed listeners hear of it when the set is the current one.
     bool SetData(const LightProbeCells& cells, const dynamic_array<SphericalHarmonicsL2>& coefficients,
                  const dynamic_array<LightProbeOcclusionRecord>& occlusion,
                  const dynamic_array<LightProbeSetRecord>& probeSets);
@@ -63,6 +66,8 @@ class LightProbes : public NamedObject
     int32_t FindCell(const Vector3f& position, int32_t& hint, float weights[4]) const;
 
   private:
+    // Loaded or replaced data: the current probes when the active lightmap settings name this set.
+    void BecomeCurrentIfReferenced();
     // The load checks; false (with an error) after emptying everything.
     bool ValidateLoadedData();
     void Clear();

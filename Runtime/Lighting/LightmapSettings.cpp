@@ -59,6 +59,16 @@ LightmapSettings::LightmapSettings(MemLabel label) : LevelGameManager(label)
     m_SharedData = TARVO_NEW(SharedLightmapSettingsData, kMemDefault)();
 }
 
+void LightmapSettings::ReleaseBeforeDestroy()
+{
+    LevelGameManager::ReleaseBeforeDestroy();
+    // Listeners drop what they made from the current probes.
+    if (m_CurrentLightProbes == 0)
+        return;
+    m_CurrentLightProbes = 0;
+    GetLightProbesChangedCallbacks().Invoke();
+}
+
 LightmapSettings::~LightmapSettings()
 {
     if (m_SharedData != nullptr)
@@ -70,6 +80,7 @@ void LightmapSettings::OnAfterLoad(uint32_t mode)
 {
     (void)mode;
     RebuildLightmapTextureIDs();
+    RefreshCurrentLightProbes();
 }
 
 void LightmapSettings::ResetDefaults()
@@ -310,6 +321,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, void* loadedObjects
     }
     if (const LightProbes* probes = loaded->GetLightProbes(); probes != nullptr && probes->GetProbeCount() != 0)
         m_LightProbes = loaded->m_LightProbes;
+    RefreshCurrentLightProbes();
 }
 
 void LightmapSettings::CopyMergedStateFrom(LightmapSettings& previous)
@@ -321,6 +333,7 @@ void LightmapSettings::CopyMergedStateFrom(LightmapSettings& previous)
     RebuildLightmapTextureIDs();
     const SharedLightmapSettingsData& from = previous.GetSharedData();
     SetRealtimeLightmapTextureIDs(from.m_RealtimeLightmapTextureIDs, from.m_RealtimeLightmapCount);
+    RefreshCurrentLightProbes();
 }
 
 void LightmapSettings::OnSceneLoaded(int32_t sceneHandle, void* loadedObjects, int32_t mode)
@@ -328,9 +341,14 @@ void LightmapSettings::OnSceneLoaded(int32_t sceneHandle, void* loadedObjects, i
     if (LightmapSettings* settings = GetLightmapSettings())
     {
         if (mode == kSceneLoadAdditive)
+        {
             settings->MergeLoadedScene(sceneHandle, loadedObjects);
+        }
         else
+        {
             settings->AssignSceneRanges(sceneHandle);
+            settings->RefreshCurrentLightProbes();
+        }
     }
     if (IEnlighten* gi = GetGlobalIlluminationInterface())
         gi->LoadSceneGIData(sceneHandle);
@@ -476,6 +494,62 @@ void LightmapSettingsClassCleanup()
     callbacks.activeSceneChanged.Unregister(&LightmapActiveSceneChanged);
 }
 } // namespace
+
+// ---- The current light probes ----
+
+CallbackArray<>& GetLightProbesChangedCallbacks()
+{
+    static CallbackArray<> callbacks;
+    return callbacks;
+}
+
+void LightmapSettings::SetLightProbesInstanceID(int32_t id)
+{
+    m_LightProbes.instanceID = id;
+    RefreshCurrentLightProbes();
+}
+
+void LightmapSettings::RefreshCurrentLightProbes()
+{
+    if (GetLightmapSettingsUnchecked() != this)
+        return;
+    LightProbes* probes = GetLightProbes();
+    if (SetCurrentLightProbesData(*this, probes) || m_CurrentLightProbes == 0)
+        return;
+    // The reference names nothing that loads: no probes rather than the previous set.
+    m_CurrentLightProbes = 0;
+    GetLightProbesChangedCallbacks().Invoke();
+}
+
+bool SetCurrentLightProbesData(LightmapSettings& settings, LightProbes* data)
+{
+    const int32_t id = data != nullptr ? data->GetInstanceID() : 0;
+    if (id != settings.m_LightProbes.instanceID)
+        return false;
+    settings.m_CurrentLightProbes = id;
+    GetLightProbesChangedCallbacks().Invoke();
+    return true;
+}
+
+void ForgetCurrentLightProbes(const LightProbes& data)
+{
+    LightmapSettings* settings = GetLightmapSettingsUnchecked();
+    if (settings == nullptr || settings->m_CurrentLightProbes == 0 ||
+        settings->m_CurrentLightProbes != data.GetInstanceID())
+        return;
+    settings->m_CurrentLightProbes = 0;
+    GetLightProbesChangedCallbacks().Invoke();
+}
+
+LightProbes* GetCurrentLightProbes()
+{
+    const LightmapSettings* settings = GetLightmapSettingsUnchecked();
+    if (settings == nullptr || settings->GetCurrentLightProbesInstanceID() == 0 ||
+        settings->GetCurrentLightProbesInstanceID() != settings->GetLightProbesInstanceID())
+        return nullptr;
+    Object* object = InstanceIDToObjectNoLoad(settings->GetCurrentLightProbesInstanceID());
+    return object != nullptr && object->IsDerivedFrom<LightProbes>() ? static_cast<LightProbes*>(object) : nullptr;
+}
 
 LightProbes* LightmapSettings::GetLightProbes() const
 {

@@ -5,6 +5,7 @@
 // which absorbs additively loaded scenes' lightmaps and systems, gives an unloaded scene's share
 // back and hands the merged state to the next active scene's settings. Main thread only; render
 // jobs read the reference-counted snapshot they acquired, which is never written (copy-on-write).
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
@@ -80,8 +81,7 @@ struct LightmapData
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
-// The reference to the scene's light-probe set. The set has no class in this player yet, so the
-// reference is kept and stored but never resolves.
+// The reference to the scene's light-probe set (class 258).
 struct LightProbesReference
 {
     using IsPPtrTag = void;
@@ -106,6 +106,7 @@ class LightmapSettings : public LevelGameManager
 
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;
+    void ReleaseBeforeDestroy() override;
 
     // The snapshot (made at its defaults when there is none).
     SharedLightmapSettingsData& GetSharedData();
@@ -126,7 +127,11 @@ class LightmapSettings : public LevelGameManager
     bool HasLightProbes() const;
     bool HasLightProbeTetrahedra() const;
     int32_t GetLightProbesInstanceID() const { return m_LightProbes.instanceID; }
-    void SetLightProbesInstanceID(int32_t id) { m_LightProbes.instanceID = id; }
+    // Also makes the named set the current probes when these are the active settings.
+    void SetLightProbesInstanceID(int32_t id);
+    // The probe set the render code reads: the referenced set once it is loaded (see
+    // SetCurrentLightProbesData); 0 none.
+    int32_t GetCurrentLightProbesInstanceID() const { return m_CurrentLightProbes; }
 
     Vector4f GetBakedLightmapDecodeValues() const;
     Vector4f GetRealtimeLightmapDecodeValues() const;
@@ -153,6 +158,11 @@ class LightmapSettings : public LevelGameManager
     // Absorbs an additively loaded scene's settings; `loadedObjects` is the load's queue.
     void MergeLoadedScene(int32_t sceneHandle, void* loadedObjects);
     void CopyMergedStateFrom(LightmapSettings& previous);
+    // The referenced set (loaded when needed) becomes the current probes; none when it does not
+    // resolve. Only for the active settings.
+    void RefreshCurrentLightProbes();
+    friend bool SetCurrentLightProbesData(LightmapSettings& settings, LightProbes* data);
+    friend void ForgetCurrentLightProbes(const LightProbes& data);
     template <typename TransferFunction> void TransferFields(TransferFunction& transfer);
 
     SharedLightmapSettingsData* m_SharedData = nullptr;
@@ -162,6 +172,7 @@ class LightmapSettings : public LevelGameManager
     GISettings m_GISettings;
     EnlightenSceneMapping m_EnlightenSceneMapping;
     int32_t m_ShadowMaskMode = 0;
+    int32_t m_CurrentLightProbes = 0; // not stored
 };
 
 // Manager slot 27; null when there is none (the Unchecked form does not complain).
@@ -173,5 +184,16 @@ Vector4f GetLightmapDecodeValues(int lightmapFormat, int linearFlag);
 // The mismatch warning's name of a lightmaps mode ("Non-Directional", "Directional"; other values
 // print as their number into `buffer`).
 const char* GetLightmapsModeName(int32_t mode, char (&buffer)[16]);
+
+// The active settings' current light-probe set when it is loaded and is still the one they
+// reference, else null. Never loads.
+LightProbes* GetCurrentLightProbes();
+// When `data` is the set the settings reference (or both are none), it becomes their current probes
+// and the light-probes-changed listeners hear of it; false (nothing changes) otherwise.
+bool SetCurrentLightProbesData(LightmapSettings& settings, LightProbes* data);
+// A set going away stops being current; the listeners hear of it.
+void ForgetCurrentLightProbes(const LightProbes& data);
+// Listeners to the current probes or their data changing (the proxy volumes, the render copy).
+CallbackArray<>& GetLightProbesChangedCallbacks();
 
 void RegisterLightingClasses();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/LightProbeProxyVolumes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
@@ -286,4 +287,6 @@ void AdvanceRendererFrame()
 void UpdateSceneForCullingStep()
 {
     UpdateSceneForCulling();
+    // Once a frame, not per camera: the volumes' renderers are up to date by now.
+    UpdateProxyVolumes();
 }

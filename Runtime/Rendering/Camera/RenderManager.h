@@ -77,5 +77,6 @@ void DestroyRenderManager();
 void UpdateSceneForCulling();
 // Once per frame that renders cameras: the renderers' transform-update frame moves on.
 void AdvanceRendererFrame();
-// The player-loop step at kStepRenderManagerUpdate.
+// The player-loop step at kStepRenderManagerUpdate: the scene for culling, then the light-probe
+// proxy volumes.
 void UpdateSceneForCullingStep();

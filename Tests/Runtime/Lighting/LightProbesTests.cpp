@@ -1,16 +1,19 @@
 // The light-probe set: its stored form under every reading kind, the load checks that refuse
 // damaged sets (probe and neighbour indices, per-probe arrays, probe-set runs, hostile counts) and
 // leave them without probes, occlusion channels outside 0..3 read as none, no cells giving no cell,
-// the lightmap settings' reference resolving to it, and the probe-set lookup by hash.
+// the lightmap settings' reference resolving to it, the set the active settings name becoming the
+// current probes (and the listeners hearing of every change), and the probe-set lookup by hash.
 #include "LightingTestSupport.h"
 #include "Runtime/Lighting/LightProbeProxyVolumes.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -254,6 +257,79 @@ TEST_F(LightProbesTest, TheLightmapSettingsReferenceResolvesToTheSet)
     EXPECT_EQ(settings->GetLightProbes(), nullptr);
 }
 
+namespace
+{
+// Counts the light-probes-changed calls while it exists.
+class ProbesChangedCounter
+{
+  public:
+    ProbesChangedCounter() { GetLightProbesChangedCallbacks().Register(&Count, this); }
+    ~ProbesChangedCounter() { GetLightProbesChangedCallbacks().Unregister(&Count, this); }
+    ProbesChangedCounter(const ProbesChangedCounter&) = delete;
+    ProbesChangedCounter& operator=(const ProbesChangedCounter&) = delete;
+    int calls = 0;
+
+  private:
+    static void Count(const void* self) { ++static_cast<ProbesChangedCounter*>(const_cast<void*>(self))->calls; }
+};
+} // namespace
+
+TEST_F(LightProbesTest, TheSetTheActiveSettingsNameIsTheCurrentProbes)
+{
+    const ProbeData data;
+    LightmapSettings* settings = NewSettings();
+    LightProbes* probes = NewProbes();
+    ASSERT_TRUE(probes->SetData(data.cells, data.coefficients, data.occlusion, data.sets));
+    LightProbes* other = NewProbes();
+    const ProbesChangedCounter counter;
+    // Settings that are not the active ones change nothing.
+    settings->SetLightProbesInstanceID(probes->GetInstanceID());
+    EXPECT_EQ(GetCurrentLightProbes(), nullptr);
+    EXPECT_EQ(counter.calls, 0);
+    {
+        const ScopedManager slot(kLightmapSettings, settings);
+        EXPECT_EQ(GetCurrentLightProbes(), nullptr) << "not made current yet";
+        EXPECT_FALSE(SetCurrentLightProbesData(*settings, other)) << "not the set they name";
+        EXPECT_FALSE(SetCurrentLightProbesData(*settings, nullptr));
+        EXPECT_EQ(counter.calls, 0);
+        EXPECT_TRUE(SetCurrentLightProbesData(*settings, probes));
+        EXPECT_EQ(GetCurrentLightProbes(), probes);
+        EXPECT_EQ(counter.calls, 1);
+        // Naming a set makes it current; new data in it is a change; a set read from a file
+        // becomes current after its load.
+        settings->SetLightProbesInstanceID(other->GetInstanceID());
+        EXPECT_EQ(GetCurrentLightProbes(), other);
+        EXPECT_EQ(counter.calls, 2);
+        ASSERT_TRUE(other->SetData(data.cells, data.coefficients, data.occlusion, data.sets));
+        EXPECT_EQ(counter.calls, 3);
+        ASSERT_TRUE(probes->SetData(data.cells, data.coefficients, data.occlusion, data.sets));
+        EXPECT_EQ(counter.calls, 3) << "not the current set";
+        LightProbes* read = Reload(data);
+        EXPECT_EQ(GetCurrentLightProbes(), other);
+        settings->SetLightProbesInstanceID(read->GetInstanceID());
+        const int before = counter.calls;
+        read->OnAfterLoad(0);
+        EXPECT_EQ(GetCurrentLightProbes(), read);
+        EXPECT_EQ(counter.calls, before + 1);
+        // A reference that does not resolve leaves no current probes.
+        settings->SetLightProbesInstanceID(NewTexture()->GetInstanceID());
+        EXPECT_EQ(GetCurrentLightProbes(), nullptr);
+        EXPECT_EQ(settings->GetCurrentLightProbesInstanceID(), 0);
+        EXPECT_EQ(counter.calls, before + 2);
+        // The current set going away is a change.
+        settings->SetLightProbesInstanceID(probes->GetInstanceID());
+        const int named = counter.calls;
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), probes));
+        DestroySingleObject(probes);
+        EXPECT_EQ(GetCurrentLightProbes(), nullptr);
+        EXPECT_EQ(counter.calls, named + 1);
+        // No reference, no set: current "none".
+        settings->SetLightProbesInstanceID(0);
+        EXPECT_TRUE(SetCurrentLightProbesData(*settings, nullptr));
+        EXPECT_EQ(GetCurrentLightProbes(), nullptr);
+    }
+}
+
 TEST_F(LightProbesTest, ProbeSetsAreFoundByHash)
 {
     ProbeData data;
@@ -295,12 +371,15 @@ TEST(LightProbeProxyVolumes, AnEmptyRegistryAnswersNoVolume)
     CreateProxyVolumeManager();
     EXPECT_EQ(GetProxyVolumeManager(), manager) << "one manager";
     UpdateProxyVolumes();
+    EXPECT_EQ(manager->GetUpdateCount(), 1u);
     manager->OnLightProbesChanged();
+    EXPECT_EQ(GetLightProbesChangedCallbacks().GetCount(), 1u) << "the manager listens";
     LightingTestRenderer renderer(kMemTempAlloc);
     EXPECT_EQ(manager->FindVolumeIndex(renderer), -1);
     EXPECT_EQ(manager->GetVolumeCount(), 0);
     DestroyProxyVolumeManager();
     EXPECT_EQ(GetProxyVolumeManager(), nullptr);
+    EXPECT_EQ(GetLightProbesChangedCallbacks().GetCount(), 0u);
     DestroyProxyVolumeManager();
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class Camera;
+class SceneLightProbes;
 class Shader;
 class SharedLightmapSettingsData;
 
@@ -41,8 +42,10 @@ class SharedRendererScene : public ThreadSharedObject
     RenderNodeQueue secondNodeQueue{kMemTempJobAlloc};
     dynamic_array<LightProbeProxyVolumeRecord> proxyVolumes{kMemTempJobAlloc};
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
-    // Ambient SH and the scene's probe data (none until probe sets are loaded).
+    // Ambient SH and the scene's probe data (null probes without a current probe set).
     LightProbeSetup lightingSnapshot;
+    // The current probes' render copy lightingSnapshot.probes points into (one reference).
+    SceneLightProbes* lightProbes = nullptr;
     // A copy of the culling result's active lights and the nodes' light lists (ready after
     // objectLightsFence).
     ActiveLights activeLights;

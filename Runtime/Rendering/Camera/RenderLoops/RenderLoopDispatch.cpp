@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
+#include "Runtime/Rendering/Camera/RenderLoops/SceneLightProbes.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
@@ -34,6 +36,8 @@ SharedRendererScene::~SharedRendererScene()
     ReleaseSceneLightmaps(*this);
     renderNodeQueue.Reset();
     secondNodeQueue.Reset();
+    if (lightProbes != nullptr)
+        lightProbes->Release();
 }
 
 SharedRendererScene* SharedRendererScene::Build(CullResults& results)
@@ -43,7 +47,11 @@ SharedRendererScene* SharedRendererScene::Build(CullResults& results)
     SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
     results.sharedScene = scene;
     PrepareVisibleRenderers(results, results.parameters.worldToCamera);
-    // No probe set is loaded: probe data stays empty. The ambient is the active scene's.
+    scene->lightProbes = AcquireSceneLightProbes();
+    if (scene->lightProbes != nullptr)
+        scene->lightingSnapshot.probes = &scene->lightProbes->GetData();
+    if (LightmapSettings* lightmaps = GetLightmapSettingsUnchecked())
+        scene->lightingSnapshot.additionalScale = lightmaps->GetGISettings().m_IndirectOutputScale;
     BuildRenderNodeQueue(results, kRenderNodeBuildProjectors | kRenderNodeBuildProbes, scene->renderNodeQueue,
                          scene->lightingSnapshot);
     if (const RenderSettings* settings = GetRenderSettingsPtr())

@@ -1,5 +1,7 @@
 #include "CameraTestSupport.h"
+#include "Runtime/Assets/PlayerLoop.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/LightProbeProxyVolumes.h"
 
 #include <gmock/gmock.h>
 
@@ -86,5 +88,21 @@ TEST_F(RenderManagerTest, OnlyDisplayZeroRendersAndOtherDisplaysAreSkipped)
     Camera* other = MakeCamera("Other", 1.0f);
     other->SetTargetDisplay(1);
     EXPECT_THAT(RenderOrder(cameras), ElementsAre("Main"));
+}
+
+TEST_F(RenderManagerTest, TheFrameStepUpdatesTheProxyVolumesOnceAFrameAndCameraRendersDoNot)
+{
+    // The render settings' class made the manager.
+    LightProbeProxyVolumeManager* volumes = GetProxyVolumeManager();
+    ASSERT_NE(volumes, nullptr);
+    const PlayerLoopStep step = GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate];
+    ASSERT_NE(step, nullptr);
+    const uint32_t before = volumes->GetUpdateCount();
+    step();
+    EXPECT_EQ(volumes->GetUpdateCount(), before + 1);
+    MakeCamera("Main", 0.0f);
+    RenderOrder(cameras);
+    UpdateSceneForCulling();
+    EXPECT_EQ(volumes->GetUpdateCount(), before + 1);
 }
 } // namespace
