@@ -212,7 +212,8 @@ void DrawProjectorNode(const RenderNodeQueue& queue, int nodeIndex, PassContext&
             {
                 const SharedMaterialData* slotMaterial = receiver.materials[slot].data;
                 const Shader* slotShader = slotMaterial != nullptr ? slotMaterial->shader : nullptr;
-                const Pallastre::RuntimeShader* slotRuntime = slotShader != nullptr ? slotShader->GetRuntime() : nullptr;
+                const Pallastre::RuntimeShader* slotRuntime =
+                    slotShader != nullptr ? slotShader->GetRuntime() : nullptr;
                 if (slotRuntime == nullptr || slotRuntime->ignoreProjector)
                     continue;
                 const int count = receiver.subMeshCount;

@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -261,13 +261,13 @@ TEST_F(ProjectorTest, NoNodeWithoutAMaterialAReceiverOrWhenTheCameraExcludesIt)
     struct Case
     {
         const char* name;
-        int32_t material;       // -1: the test material
-        uint32_t cameraMask;    // the projector's layer is 7
-        int32_t replacementID;  // -1: a shader that resolves
-        uint32_t ignoreLayers;  //
-        float projectorZ;       // looking along +z from there
+        int32_t material;      // -1: the test material
+        uint32_t cameraMask;   // the projector's layer is 7
+        int32_t replacementID; // -1: a shader that resolves
+        uint32_t ignoreLayers; //
+        float projectorZ;      // looking along +z from there
         bool withCamera;
-        int receivers;          // 0: no node
+        int receivers; // 0: no node
     };
     const Case cases[] = {
         {"every rule met", -1, ~0u, 0, 0, -5.0f, true, 2},
@@ -336,8 +336,8 @@ TEST(ProjectorMatrices, EachMatrixHasItsRole)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << (c.ortho ? "ortho " : "perspective ") << c.local.x << "," << c.local.y
-                                        << "," << c.local.z);
+        SCOPED_TRACE(testing::Message() << (c.ortho ? "ortho " : "perspective ") << c.local.x << "," << c.local.y << ","
+                                        << c.local.z);
         ProjectorRecord record;
         record.orthographic = c.ortho;
         record.orthographicSize = 3.0f;
@@ -522,9 +522,9 @@ TEST_F(ProjectorTest, TheForwardLoopDrawsEachProjectorWhenItsListReachesTheKey)
         // The transparent list (empty here) draws the keys from 2501 below 5000 at its end.
         EXPECT_EQ(std::vector<std::string>{"P2501"}, run(false, 0));
         std::vector<std::string> objectsOnly = expected;
-        objectsOnly.erase(std::remove_if(objectsOnly.begin(), objectsOnly.end(),
-                                         [](const std::string& t) { return t[0] == 'P'; }),
-                          objectsOnly.end());
+        objectsOnly.erase(
+            std::remove_if(objectsOnly.begin(), objectsOnly.end(), [](const std::string& t) { return t[0] == 'P'; }),
+            objectsOnly.end());
         EXPECT_EQ(objectsOnly, run(true, 1)) << "the context's pass flag draws no projector";
     }
 }
