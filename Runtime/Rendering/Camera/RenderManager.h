@@ -6,6 +6,7 @@
 // it ends. Lists hold instance IDs; a camera that no longer resolves is skipped. Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
 
 #include <cstdint>
 
@@ -50,6 +51,10 @@ class RenderManager
     const dynamic_array<int32_t>& GetOffScreenCameras() const { return m_OffScreenCameras; }
     int GetCameraCount() const { return static_cast<int>(m_OnScreenCameras.size() + m_OffScreenCameras.size()); }
 
+    // Projectors by key; the node build draws them into every camera's forward lists.
+    ProjectorMap& GetProjectors() { return m_Projectors; }
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
+
   private:
     void RenderOneCamera(Camera& camera);
     // Walks the stacks of one list; `qualifies` picks the cameras that render.
@@ -64,6 +69,7 @@ class RenderManager
     int32_t m_CurrentCamera = 0;
     CameraStackRenderingState* m_CurrentStackState = nullptr;
     bool m_Rendering = false;
+    ProjectorMap m_Projectors;
 };
 
 // Made by the graphics settings' class start-up; null before and after.

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/Lights/ForwardLights.h"
 #include "Runtime/Rendering/Camera/Lights/PassLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Shaders/Runtime/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -245,12 +247,77 @@ bool SameBaseLights(const ObjectLightBlock& a, const ObjectLightBlock* b)
     return true;
 }
 
-// One slice of entries drawn with its own batcher and state caches.
+// One slice of entries drawn with its own batcher and state caches. Projector nodes lie in
+// [projectorStart, projectorEnd) of the node queue; the slice starts at projectorStart with
+// queueStart reached; the list draws the keys in [low, high).
 struct ForwardDrawSlice
 {
     ForwardShaderRenderLoop* loop;
     uint32_t first, end;
+    int32_t projectorStart = 0, projectorEnd = 0;
+    int32_t queueStart = 0, low = 0, high = 0;
+    bool isLastSlice = false;
 };
+
+int32_t ProjectorKey(const RenderNode* nodes, int32_t index)
+{
+    return static_cast<int32_t>(nodes[index].layer);
+}
+
+// Where each slice starts: the projector index and the queue reached by the entries before it.
+struct ProjectorStartsJobData
+{
+    ForwardShaderRenderLoop* loop;
+    ForwardDrawSlice* slices;
+    int sliceCount;
+};
+
+void FindProjectorStartsJob(void* data)
+{
+    const ProjectorStartsJobData& job = *static_cast<const ProjectorStartsJobData*>(data);
+    ForwardShaderRenderLoop& loop = *job.loop;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const RenderNode* nodes = loop.context->nodeQueue->GetNodes();
+    const bool drawProjectors = loop.context->passFlag == 0;
+    int32_t projector = job.slices[0].projectorStart;
+    const int32_t end = job.slices[0].projectorEnd;
+    int32_t queue = job.slices[0].low;
+    int slice = 0;
+    for (uint32_t e = 0; e < loop.passEntries.size(); ++e)
+    {
+        while (slice < job.sliceCount && job.slices[slice].first == e)
+        {
+            job.slices[slice].projectorStart = projector;
+            job.slices[slice].queueStart = queue;
+            ++slice;
+        }
+        const int32_t objectQueue = loop.objects[static_cast<size_t>(loop.passEntries[e].objectIndex)].renderQueue;
+        if (objectQueue <= queue)
+            continue;
+        if (drawProjectors)
+            while (projector < end && ProjectorKey(nodes, projector) <= objectQueue)
+                ++projector;
+        queue = objectQueue;
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+// Draws the projector nodes from `index` whose key is at most `limit` (below it when `below`).
+void DrawProjectorsUpTo(const ForwardDrawSlice& slice, int32_t& index, int32_t limit, bool below,
+                        PassContext& passState)
+{
+    const RenderNodeQueue& queue = *slice.loop->context->nodeQueue;
+    const RenderNode* nodes = queue.GetNodes();
+    while (index < slice.projectorEnd)
+    {
+        const int32_t key = ProjectorKey(nodes, index);
+        if (below ? key >= limit : key > limit)
+            break;
+        passState.keywords.Disable(kKeywordInstancingOn);
+        DrawProjectorNode(queue, index, passState);
+        ++index;
+    }
+}
 
 void ForwardDrawJob(void* record, void*)
 {
@@ -272,6 +339,11 @@ void ForwardDrawJob(void* record, void*)
     batcher.SetLightmapST(emptyNode);
     const bool sceneHasProbes =
         context.sharedScene != nullptr && context.sharedScene->lightingSnapshot.probes != nullptr;
+    const bool drawProjectors = context.passFlag == 0;
+    int32_t projector = slice.projectorStart;
+    int32_t currentQueue = slice.queueStart;
+    while (projector < slice.projectorEnd && ProjectorKey(nodes, projector) < slice.queueStart)
+        ++projector;
 
     // The draw-state key of the last setup.
     const SharedMaterialData* lastMaterial = nullptr;
@@ -284,6 +356,19 @@ void ForwardDrawJob(void* record, void*)
     {
         const ForwardPassEntry& entry = loop.passEntries[e];
         const RenderObjectRecord& object = loop.objects[static_cast<size_t>(entry.objectIndex)];
+        if (static_cast<int32_t>(object.renderQueue) > currentQueue)
+        {
+            batcher.Flush();
+            currentQueue = object.renderQueue;
+            if (drawProjectors && projector < slice.projectorEnd)
+            {
+                DrawProjectorsUpTo(slice, projector, currentQueue, false, passState);
+                // The projectors applied their own passes: the next entry sets up anew.
+                lastMaterial = nullptr;
+                lastPass = nullptr;
+                lastBaseLights = nullptr;
+            }
+        }
         const RenderNode& node = nodes[object.nodeIndex];
         SharedMaterialData* material = node.materials[object.materialIndex].data;
         const int passType = static_cast<int>((entry.flags >> kPassEntryTypeShift) & 0xFF);
@@ -369,6 +454,12 @@ void ForwardDrawJob(void* record, void*)
     }
     batcher.Flush();
     device.SetNegativeScaleWinding(false);
+    if (slice.isLastSlice && drawProjectors)
+    {
+        while (projector < slice.projectorEnd && ProjectorKey(nodes, projector) < currentQueue)
+            ++projector;
+        DrawProjectorsUpTo(slice, projector, slice.high, true, passState);
+    }
 }
 
 bool DynamicBatchingEnabled()
@@ -431,12 +522,27 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         const int count = SplitForwardDrawSlices(static_cast<uint32_t>(loop->passEntries.size()), jobs, ranges);
         ForwardDrawSlice slices[kMaxForwardDrawSlices];
         void* records[kMaxForwardDrawSlices];
+        const RenderNodeQueue& queue = *context.nodeQueue;
+        const int32_t projectorStart = static_cast<int32_t>(queue.builtCount);
+        const int32_t projectorEnd =
+            std::min(projectorStart + static_cast<int32_t>(queue.projectorCount), queue.GetSize());
         for (int i = 0; i < count; ++i)
         {
-            slices[i] = ForwardDrawSlice{loop, ranges[i].first, ranges[i].end};
-            records[i] = &slices[i];
+            ForwardDrawSlice& slice = slices[i];
+            slice = ForwardDrawSlice{loop, ranges[i].first, ranges[i].end};
+            slice.projectorStart = projectorStart;
+            slice.projectorEnd = projectorEnd;
+            slice.low = slice.queueStart = opaque ? 0 : 2501;
+            slice.high = opaque ? 2501 : 5000;
+            slice.isLastSlice = i == count - 1;
+            records[i] = &slice;
         }
-        GetGfxDevice().ExecuteAsync(count, &ForwardDrawJob, records, nullptr, sortFence);
+        JobFence drawFence = sortFence;
+        ProjectorStartsJobData startsData{loop, slices, count};
+        if (count >= 2 && !loop->passEntries.empty() && projectorEnd > projectorStart)
+            ScheduleJobDepends(drawFence, &FindProjectorStartsJob, &startsData, sortFence);
+        GetGfxDevice().ExecuteAsync(count, &ForwardDrawJob, records, nullptr, drawFence);
+        WaitForJobFence(drawFence);
         GetGfxDevice().SetViewMatrix(context.viewMatrix);
     }
     WaitForJobFence(sortFence);

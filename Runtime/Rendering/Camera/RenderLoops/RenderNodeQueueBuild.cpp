@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -375,7 +377,7 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
     for (int t = 0; t < kTypeCount; ++t)
         if (g_Types[t].perJobInit != nullptr)
             h->typeData[t] = g_Types[t].perJobInit();
-    // No component inserts projectors here: nothing beyond the visible renderers is reserved.
+    // Projector nodes are appended after the renderer nodes once those are final.
     const uint32_t first = static_cast<uint32_t>(queue.GetSize());
     queue.Resize(static_cast<int>(first + static_cast<uint32_t>(total)));
     h->jobCount = ConfigureBlockRanges(h->ranges, static_cast<int>(total), kMinimumPerJob);
@@ -413,12 +415,15 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
                 node = RenderNode();
         }
     queue.builtCount = end;
-    queue.projectorCount = 0;
     queue.Resize(static_cast<int>(end));
+    queue.projectorCount = 0;
+    const RenderManager* manager = GetRenderManagerPtr();
+    if ((h->flags & kRenderNodeBuildProjectors) != 0 && manager != nullptr && !manager->GetProjectors().empty())
+        queue.projectorCount = AppendProjectorNodes(queue, manager->GetProjectors(), manager->GetCurrentCamera());
     for (int t = 0; t < kTypeCount; ++t)
         if (g_Types[t].perJobCleanup != nullptr)
             g_Types[t].perJobCleanup(h->typeData[t]);
-    const bool changed = end != h->builtCountBefore;
+    const bool changed = end + queue.projectorCount != h->builtCountBefore;
     TARVO_DELETE(h, kMemTempJobAlloc);
     return changed;
 }

@@ -3,7 +3,9 @@
 // cut into job ranges (128 entries at least); each job fills nodes for the renderers its renderer
 // type can fill on a worker and defers the rest; a combine job packs the job outputs into one
 // dense prefix; finishing (main thread) fills the deferred renderers after them, so the order is
-// job-filled nodes in visible-list order, then main-thread nodes in job and deferral order. A type
+// job-filled nodes in visible-list order, then main-thread nodes in job and deferral order (their
+// count is the queue's builtCount), then, with kRenderNodeBuildProjectors, one node per projector of
+// the render manager in key order (ProjectorNodes.h; projectorCount). A type
 // registers its fills in a 16-entry table; a type without them is always filled on the main thread
 // (renderer record and materials only). Renderers pending removal get no node. Types that build
 // their geometry per camera (lines, type 6) prepare their visible renderers before the build
