@@ -363,8 +363,12 @@ namespace
     "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
     "    highp float atten = 1.0;\n"                                                                                   \
     "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
-    "        highp vec3 lc = (tarvo_WorldToLight * vec4(worldPos, 1.0)).xyz;\n"                                        \
-    "        atten = 1.0 / (1.0 + 25.0 * dot(lc, lc));\n"                                                              \
+    "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
+    "        atten = 1.0 / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));\n"                                                      \
+    "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                       \
+    "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                           \
+    "        if (dot(projective, projective) > 0.0)\n"                                                                 \
+    "            atten *= lc.w > 0.0 ? TARVO_LIT_COOKIE(lc.xy / lc.w + 0.5) : 0.0;\n"                                  \
     "    }\n"                                                                                                          \
     "    highp vec3 lit = _Color.rgb * (ambient + _LightColor0.rgb * (ndl * atten));\n"
 #define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
@@ -374,49 +378,54 @@ namespace
     "uniform highp vec4 tarvo_SHAb;\n"                                                                                 \
     "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                       \
     "uniform highp vec4 _LightColor0;\n"                                                                               \
-    "uniform highp mat4 tarvo_WorldToLight;\n"
+    "uniform highp mat4 tarvo_WorldToLight;\n"                                                                         \
+    "uniform lowp sampler2D _LightTexture0;\n"
 
-const char* const kForwardLitEs3 = "#ifdef VERTEX\n"
-                                   "#version 300 es\n"
-                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                   "uniform highp mat4 tarvo_MatrixVP;\n"
-                                   "in highp vec4 in_POSITION0;\n"
-                                   "in highp vec3 in_NORMAL0;\n"
-                                   "out highp vec3 worldPos;\n"
-                                   "out highp vec3 worldNormal;\n"
-                                   "void main() {\n"
-                                   "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-                                   "    gl_Position = tarvo_MatrixVP * p;\n"
-                                   "    worldPos = p.xyz;\n"
-                                   "    worldNormal = mat3(tarvo_ObjectToWorld) * in_NORMAL0;\n"
-                                   "}\n"
-                                   "#endif\n"
-                                   "#ifdef FRAGMENT\n"
-                                   "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "in highp vec3 worldPos;\n"
-                                   "in highp vec3 worldNormal;\n"
-                                   "out mediump vec4 SV_Target0;\n"
-                                   "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    SV_Target0 = vec4(lit, _Color.a);\n"
-                                   "}\n"
-                                   "#endif\n";
-const char* const kForwardLitEs2 = "#ifdef VERTEX\n"
-                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                   "uniform highp mat4 tarvo_MatrixVP;\n"
-                                   "attribute highp vec4 _glesVertex;\n"
-                                   "attribute highp vec3 _glesNormal;\n"
-                                   "varying highp vec3 worldPos;\n"
-                                   "varying highp vec3 worldNormal;\n"
-                                   "void main() {\n"
-                                   "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
-                                   "    gl_Position = tarvo_MatrixVP * p;\n"
-                                   "    worldPos = p.xyz;\n"
-                                   "    worldNormal = mat3(tarvo_ObjectToWorld) * _glesNormal;\n"
-                                   "}\n"
-                                   "#endif\n"
-                                   "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "varying highp vec3 worldPos;\n"
-                                   "varying highp vec3 worldNormal;\n"
-                                   "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
-                                   "}\n"
-                                   "#endif\n";
+const char* const kForwardLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 worldPos;\n"
+    "out highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = mat3(tarvo_ObjectToWorld) * in_NORMAL0;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    SV_Target0 = vec4(lit, _Color.a);\n"
+    "}\n"
+    "#endif\n";
+const char* const kForwardLitEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute highp vec3 _glesNormal;\n"
+    "varying highp vec3 worldPos;\n"
+    "varying highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * _glesVertex;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = mat3(tarvo_ObjectToWorld) * _glesNormal;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture2D(_LightTexture0, uv).a\n"
+    "varying highp vec3 worldPos;\n"
+    "varying highp vec3 worldNormal;\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
+    "}\n"
+    "#endif\n";
 #undef TARVO_LIT_FRAGMENT_BODY
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
 } // namespace

@@ -102,7 +102,9 @@ const char* GetErrorShaderGlslForTools(bool es3);
 // A lit surface for the forward loop's base and additive passes (with `additivePass`): per
 // fragment, _Color x (the SH's constant and linear bands + _LightColor0 x max(n . l, 0) x a), where
 // l is _WorldSpaceLightPos0's direction (w 0) or the direction to its position (w 1), and a is 1
-// for w 0, else 1 / (1 + 25 |tarvo_WorldToLight x p|^2) (the light's range scaled to 1).
+// for w 0, else 1 / (1 + 25 |(tarvo_WorldToLight x p).xyz|^2) (the light's range scaled to 1). A
+// projective tarvo_WorldToLight (a spot light's) also multiplies a by the alpha of _LightTexture0 (the
+// cookie) at (q.xy / q.w + 0.5), q = tarvo_WorldToLight x p, and is 0 behind the light (q.w <= 0).
 const char* GetForwardLitShaderGlslForTools(bool es3);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with

@@ -3,7 +3,9 @@
 // pass) with the lit shader the data generator writes, compared at five pixels with the shader's
 // formula evaluated on the exact sphere; and the same with the point light's culling mask leaving
 // out the sphere's layer, where only the directional light and the ambient remain. A quad with
-// lightmap index 0 of a flat 4 x 4 lightmap shows the lightmap's colour, decoded by its shader.
+// lightmap index 0 of a flat 4 x 4 lightmap shows the lightmap's colour, decoded by its shader. A
+// spot light with a cookie lights a quad through the cookie's pattern.
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Rendering/Camera/Lights/LightCulling.h"
@@ -343,4 +345,122 @@ TEST_F(ImmediateDrawingLiveTest, AQuadWithLightmapZeroShowsTheLightmapsDecodedCo
     }
     DestroySingleObject(settings);
     DestroySingleObject(lightmap);
+}
+
+namespace
+{
+// A 4 x 4 cookie in four flat quadrants of two by two texels (alpha 255, 0, 128 and 64 from the
+// bottom left, anticlockwise), so that filtering inside a quadrant gives its own value.
+uint8_t CookieQuadrantAlpha(int tx, int ty)
+{
+    static const uint8_t alphas[2][2] = {{255, 64}, {0, 128}}; // [right][top]
+    return alphas[tx >= 2 ? 1 : 0][ty >= 2 ? 1 : 0];
+}
+} // namespace
+
+// A spot light at the camera, looking the same way with the camera's cone (30 degrees), so that its
+// cookie spans the screen: a lit quad across the view shows the cookie's four quadrants through the
+// generated shader's additive pass, each pixel matching the shader's formula with the cookie's alpha.
+TEST_F(LitForwardLoopLiveTest, ASpotLightsCookieShapesTheLightOnAQuad)
+{
+    auto* cookie =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    cookie->ResetDefaults();
+    ASSERT_TRUE(cookie->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    uint8_t* texels = cookie->GetCPUImage()->GetData();
+    for (int ty = 0; ty < 4; ++ty)
+        for (int tx = 0; tx < 4; ++tx)
+        {
+            uint8_t* t = texels + (ty * 4 + tx) * 4;
+            t[0] = t[1] = t[2] = 255;
+            t[3] = CookieQuadrantAlpha(tx, ty);
+        }
+    cookie->UpdateImageData();
+
+    constexpr float kQuadZ = 4.0f;
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->ResetDefaults();
+    const Vector3f corners[4] = {{-2, -2, kQuadZ}, {2, -2, kQuadZ}, {2, 2, kQuadZ}, {-2, 2, kQuadZ}};
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(corners, 4);
+    mesh->SetNormals(normals, 4);
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    mesh->RecalculateBounds();
+    GameObject* go = MakeGameObject("Wall", false);
+    MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, m_Material->GetInstanceID());
+    TransformInfo& info = renderer->GetTransformInfo();
+    info.worldMatrix.SetIdentity();
+    info.transformType = 1;
+    info.localAABB = info.worldAABB = AABB(Vector3f(0, 0, kQuadZ), Vector3f(2, 2, 0.01f));
+
+    SharedLightData* spot =
+        MakeLight(kLightSpot, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 20.0f, ColorRGBAf(0.9f, 0.7f, 0.5f, 1.0f));
+    spot->m_SpotAngle = kFov;
+    spot->cookiePresent = true;
+    FillCookieTextureInfo(spot->cookieInfo, cookie);
+    spot->Precalc(false, 1);
+
+    ClearAll(0, 0, 0);
+    D().SetProjectionMatrix(m_Projection);
+    {
+        CullResults results;
+        SceneEntry entry{renderer, 0, -1, 0, 0};
+        AABB bounds = AABB::Zero();
+        results.parameters.rendererLists[kCullListScene] = {&bounds, &entry, 1};
+        results.parameters.worldToCamera = m_View;
+        results.AllocateVisibleLists();
+        results.visible[kCullListScene].indices[0] = 0;
+        results.visible[kCullListScene].count = 1;
+        LightCullingSetup setup;
+        setup.worldToClip = m_Projection;
+        setup.worldToClip *= m_View;
+        ExtractFrustumPlanes(setup.worldToClip, setup.planes);
+        setup.planeCount = 6;
+        SharedLightData* lights[1] = {spot};
+        CullLightRecords(setup, lights, 1, results.activeLights);
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        ASSERT_EQ(1, scene->renderNodeQueue.GetSize());
+        scene->lightingSnapshot.ambientSH[0] = scene->lightingSnapshot.ambientSH[9] =
+            scene->lightingSnapshot.ambientSH[18] = kAmbient;
+        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        scene->Retain();
+        context->sharedScene = scene;
+        context->nodeQueue = &scene->renderNodeQueue;
+        context->viewMatrix = m_View;
+        BuildRenderObjectRecords(*context);
+        ASSERT_EQ(1u, context->opaqueObjects.size());
+        RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
+        context->Release();
+    }
+
+    // Pixel (x, y) sees the wall at ((x + 0.5) / 32 - 1) t z (and likewise y), which the spot's cone
+    // maps to the cookie coordinate (x + 0.5) / 64.
+    const float t = std::tan(kFov * 0.5f * static_cast<float>(M_PI) / 180.0f);
+    const int pixels[][2] = {{12, 12}, {20, 16}, {44, 12}, {52, 20}, {12, 44}, {20, 52}, {44, 44}, {52, 52}};
+    for (const auto& px : pixels)
+    {
+        const Vector3f p(((px[0] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ, ((px[1] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ,
+                         kQuadZ);
+        const float alpha = CookieQuadrantAlpha(px[0] / 16, px[1] / 16) / 255.0f;
+        const Vector3f toLight = spot->GetPosition() - p;
+        const float ndl = std::max(Dot(Vector3f(0, 0, -1), Normalize(toLight)), 0.0f);
+        const float atten = 1.0f / (1.0f + 25.0f * Dot(toLight, toLight) / (spot->m_Range * spot->m_Range));
+        const float albedo[3] = {kAlbedo.r, kAlbedo.g, kAlbedo.b};
+        int want[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const float lit = kAmbient + spot->shaderRecord.color[c] * ndl * atten * alpha;
+            want[c] = static_cast<int>(std::clamp(albedo[c] * lit, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+        SCOPED_TRACE(testing::Message() << "pixel " << px[0] << "," << px[1] << ", cookie alpha " << alpha);
+        ExpectNear(Pixel(px[0], px[1]), LivePixel{want[0], want[1], want[2]}, "through the cookie");
+    }
+    spot->Release();
+    DestroyGameObjectTree(go);
+    DestroySingleObject(mesh);
+    DestroySingleObject(cookie);
 }

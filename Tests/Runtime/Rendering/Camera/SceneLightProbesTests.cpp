@@ -1,8 +1,9 @@
 // The scene's light probes reaching the render nodes: lightmap settings and their probe set written
 // to a file and loaded back make the set current, a probe-lit node inside a tetrahedron gets the SH
 // of the probes around it, a built scene keeps reading its copy after the set goes away, and a
-// scene built afterwards has no probes.
+// scene built afterwards has no probes; the copies under node jobs on four workers.
 #include "Runtime/Assets/Scene.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
@@ -16,8 +17,10 @@
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -209,6 +212,70 @@ TEST_F(SceneLightProbesTest, TheRenderCopyFollowsTheCurrentSet)
     // The settings name nothing: no copy.
     settings->SetLightProbesInstanceID(0);
     EXPECT_EQ(AcquireSceneLightProbes(), nullptr);
+    DestroySingleObject(probes);
+    DestroySingleObject(settings);
+}
+
+namespace
+{
+class ProbeWorkers
+{
+  public:
+    explicit ProbeWorkers(unsigned workers) { CreateJobSystemWithWorkers(workers); }
+    ~ProbeWorkers() { DestroyJobSystem(); }
+    ProbeWorkers(const ProbeWorkers&) = delete;
+    ProbeWorkers& operator=(const ProbeWorkers&) = delete;
+};
+} // namespace
+
+// Run under the tsan preset: node jobs walk the probe copy on four workers, and a reader thread
+// blends SH from a built scene while the main thread replaces the set's data and builds new scenes.
+TEST_F(SceneLightProbesTest, ProbeCopiesStressOnFourWorkers)
+{
+    auto* settings = static_cast<LightmapSettings*>(
+        Object::Produce(TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->ResetDefaults();
+    LightProbes* probes = MakeTetrahedronProbes();
+    {
+        const ScopedManager slot(kLightmapSettings, settings);
+        settings->SetLightProbesInstanceID(probes->GetInstanceID());
+        for (int i = 0; i < 600; ++i)
+            MakeProbeLitRenderer(Vector3f(0.05f + 0.0005f * static_cast<float>(i), 0.2f, 0.1f));
+        const ProbeWorkers jobs(4);
+        CullResults first;
+        Visible(first);
+        SharedRendererScene* held = SharedRendererScene::Build(first);
+        held->Retain();
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrong{0};
+        std::thread reader(
+            [&]
+            {
+                float sh[kProbeSHFloats];
+                while (!stop.load())
+                    for (int n = 0; n < held->renderNodeQueue.GetSize(); n += 37)
+                    {
+                        InterpolateProbeSH(held->lightingSnapshot, held->renderNodeQueue.GetNode(n).lightProbeData, sh);
+                        if (!(sh[0] > 1.0f && sh[0] < 4.0f))
+                            wrong.fetch_add(1);
+                    }
+            });
+        for (int round = 0; round < 20; ++round)
+        {
+            ASSERT_TRUE(probes->SetData(probes->GetCells(), probes->GetBakedCoefficients(), probes->GetBakedOcclusion(),
+                                        probes->GetProbeSets()));
+            CullResults results;
+            Visible(results);
+            SharedRendererScene* scene = SharedRendererScene::Build(results);
+            ASSERT_EQ(scene->renderNodeQueue.GetSize(), 600);
+            for (int n = 0; n < 600; n += 97)
+                ASSERT_EQ(scene->renderNodeQueue.GetNode(n).lightProbeData.cell, 0) << round;
+        }
+        stop.store(true);
+        reader.join();
+        held->Release();
+        EXPECT_EQ(wrong.load(), 0);
+    }
     DestroySingleObject(probes);
     DestroySingleObject(settings);
 }
