@@ -191,6 +191,81 @@ class ProjectorTest : public MaterialTest
         return Load(builder);
     }
 
+    // 300 opaque objects in three queues and 10 transparent ones on layer 0; one receiver per
+    // projector (layers 20 and up) whose shader has no forward pass, so that only its projector
+    // draws it.
+    void MakeInterleaveScene()
+    {
+        Material* receiverMaterial = NewMaterial(TaggedShader("Test/ShadowOnly", 1, "SHADOWCASTER", false));
+        Material* projectorMaterial = NewMaterial(MakeShader("Test/ProjectorPass"));
+        for (const auto& [queue, count] : {std::pair{2000, 100}, {2200, 100}, {2400, 100}, {3000, 10}})
+        {
+            Material* material = NewMaterial(MakeShader());
+            material->SetRenderQueue(queue);
+            for (int i = 0; i < count; ++i)
+                m_QueueOf[AddRenderer(material->GetInstanceID())] = queue;
+        }
+        for (size_t k = 0; k < std::size(kInterleaveKeys); ++k)
+        {
+            const uint32_t layer = 20 + static_cast<uint32_t>(k);
+            AddRenderer(receiverMaterial->GetInstanceID(), layer);
+            AddProjector(kInterleaveKeys[k], projectorMaterial->GetInstanceID(), ~(1u << layer));
+        }
+    }
+    // One forward list drawn, logged as "P<key>" for a projector's receiver, "Q<queue>" for an object.
+    std::vector<std::string> DrawList(bool opaque, uint8_t passFlag = 0)
+    {
+        std::vector<std::string> tokens;
+        CullResults results;
+        Visible(results);
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        RenderNodeQueue& queue = scene->renderNodeQueue;
+        EXPECT_EQ(317u, queue.builtCount);
+        EXPECT_EQ(std::size(kInterleaveKeys), queue.projectorCount);
+        for (uint32_t n = 0; n < queue.builtCount; ++n)
+        {
+            queue.GetNode(static_cast<int>(n)).drawCallback = &LogDraw;
+            queue.GetNode(static_cast<int>(n)).batchDrawCallback = &LogBatch;
+        }
+        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        scene->Retain();
+        context->sharedScene = scene;
+        context->nodeQueue = &queue;
+        context->viewMatrix.SetIdentity();
+        context->passFlag = passFlag;
+        BuildRenderObjectRecords(*context);
+        g_DrawOrder.clear();
+        RenderForwardShaderLoop(*context, opaque ? context->opaqueObjects : context->transparentObjects, results,
+                                opaque, true, false, 0);
+        for (int n : g_DrawOrder)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            tokens.push_back(node.layer >= 20 ? "P" + std::to_string(kInterleaveKeys[node.layer - 20])
+                                              : "Q" + std::to_string(m_QueueOf[node.renderer]));
+        }
+        context->Release();
+        return tokens;
+    }
+    static std::vector<std::string> ExpectedOpaque()
+    {
+        std::vector<std::string> expected = {"P1000", "P2000"}; // 2000 equals the first objects' queue
+        expected.insert(expected.end(), 100, "Q2000");
+        expected.insert(expected.end(), 100, "Q2200");
+        expected.push_back("P2300");
+        expected.insert(expected.end(), 100, "Q2400");
+        expected.push_back("P2450"); // no object reaches it: drawn at the end
+        return expected;
+    }
+    static std::vector<std::string> ExpectedTransparent()
+    {
+        std::vector<std::string> expected = {"P2501"};
+        expected.insert(expected.end(), 10, "Q3000");
+        expected.push_back("P4000"); // 5000 is beyond both lists
+        return expected;
+    }
+    static constexpr int32_t kInterleaveKeys[] = {1000, 2000, 2300, 2450, 2501, 4000, 5000};
+    std::map<const BaseRenderer*, int32_t> m_QueueOf;
+
     bool m_MadeManager = false;
     Mesh* m_Mesh = nullptr;
     std::vector<GameObject*> m_Objects;
@@ -445,72 +520,15 @@ TEST_F(ProjectorTest, TheDrawCoversEveryPassAndSlotOfEachReceiverAndRestoresTheM
 
 TEST_F(ProjectorTest, TheForwardLoopDrawsEachProjectorWhenItsListReachesTheKey)
 {
-    // 300 objects on layer 0 in three queues; one receiver per projector (layers 20 and up) whose
-    // shader has no forward pass, so it is drawn by its projector only.
-    Shader* receiverShader = TaggedShader("Test/ShadowOnly", 1, "SHADOWCASTER", false);
-    Material* receiverMaterial = NewMaterial(receiverShader);
-    Material* projectorMaterial = NewMaterial(MakeShader("Test/ProjectorPass"));
-    std::map<const BaseRenderer*, int32_t> queueOf;
-    for (int32_t q : {2000, 2200, 2400})
-    {
-        Material* material = NewMaterial(MakeShader());
-        material->SetRenderQueue(q);
-        for (int i = 0; i < 100; ++i)
-            queueOf[AddRenderer(material->GetInstanceID())] = q;
-    }
-    const int32_t keys[] = {1000, 2000, 2300, 2450, 2501, 5000};
-    for (size_t k = 0; k < std::size(keys); ++k)
-    {
-        const uint32_t layer = 20 + static_cast<uint32_t>(k);
-        AddRenderer(receiverMaterial->GetInstanceID(), layer);
-        AddProjector(keys[k], projectorMaterial->GetInstanceID(), ~(1u << layer));
-    }
-
-    // The log as tokens: "P<key>" for a projector's receiver, "Q<queue>" for an object.
-    auto run = [&](bool opaque, uint8_t passFlag)
-    {
-        std::vector<std::string> tokens;
-        CullResults results;
-        Visible(results);
-        SharedRendererScene* scene = SharedRendererScene::Build(results);
-        RenderNodeQueue& queue = scene->renderNodeQueue;
-        EXPECT_EQ(306u, queue.builtCount);
-        EXPECT_EQ(6u, queue.projectorCount);
-        for (uint32_t n = 0; n < queue.builtCount; ++n)
-        {
-            queue.GetNode(static_cast<int>(n)).drawCallback = &LogDraw;
-            queue.GetNode(static_cast<int>(n)).batchDrawCallback = &LogBatch;
-        }
-        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
-        scene->Retain();
-        context->sharedScene = scene;
-        context->nodeQueue = &queue;
-        context->viewMatrix.SetIdentity();
-        context->passFlag = passFlag;
-        BuildRenderObjectRecords(*context);
-        g_DrawOrder.clear();
-        RenderForwardShaderLoop(*context, opaque ? context->opaqueObjects : context->transparentObjects, results,
-                                opaque, true, false, 0);
-        for (int n : g_DrawOrder)
-        {
-            const RenderNode& node = queue.GetNode(n);
-            tokens.push_back(node.layer >= 20 ? "P" + std::to_string(keys[node.layer - 20])
-                                              : "Q" + std::to_string(queueOf[node.renderer]));
-        }
-        context->Release();
-        return tokens;
-    };
-
-    std::vector<std::string> expected = {"P1000", "P2000"};
-    expected.insert(expected.end(), 100, "Q2000");
-    expected.insert(expected.end(), 100, "Q2200");
-    expected.push_back("P2300");
-    expected.insert(expected.end(), 100, "Q2400");
-    expected.push_back("P2450");
-
+    MakeInterleaveScene();
+    const std::vector<std::string> opaque = ExpectedOpaque();
+    std::vector<std::string> objectsOnly = opaque;
+    objectsOnly.erase(
+        std::remove_if(objectsOnly.begin(), objectsOnly.end(), [](const std::string& t) { return t[0] == 'P'; }),
+        objectsOnly.end());
     struct Case
     {
-        unsigned workers; // 2 workers: two slices of 300 entries; 4: three
+        unsigned workers; // 300 opaque entries: two slices on 2 workers, three on 4
         bool graphicsJobs;
     };
     for (const Case& c : {Case{0, false}, Case{2, true}, Case{4, true}})
@@ -518,13 +536,18 @@ TEST_F(ProjectorTest, TheForwardLoopDrawsEachProjectorWhenItsListReachesTheKey)
         SCOPED_TRACE(testing::Message() << c.workers << " workers");
         ProjectorWorkerScope workers(c.workers);
         ProjectorGraphicsJobsScope jobs(c.graphicsJobs);
-        EXPECT_EQ(expected, run(true, 0));
-        // The transparent list (empty here) draws the keys from 2501 below 5000 at its end.
-        EXPECT_EQ(std::vector<std::string>{"P2501"}, run(false, 0));
-        std::vector<std::string> objectsOnly = expected;
-        objectsOnly.erase(
-            std::remove_if(objectsOnly.begin(), objectsOnly.end(), [](const std::string& t) { return t[0] == 'P'; }),
-            objectsOnly.end());
-        EXPECT_EQ(objectsOnly, run(true, 1)) << "the context's pass flag draws no projector";
+        EXPECT_EQ(opaque, DrawList(true));
+        EXPECT_EQ(ExpectedTransparent(), DrawList(false));
+        EXPECT_EQ(objectsOnly, DrawList(true, 1)) << "the context's pass flag draws no projector";
     }
+}
+
+TEST_F(ProjectorTest, ProjectorStartsStressOnFourWorkers)
+{
+    MakeInterleaveScene();
+    ProjectorWorkerScope workers(4);
+    ProjectorGraphicsJobsScope jobs(true);
+    const std::vector<std::string> opaque = ExpectedOpaque();
+    for (int round = 0; round < 40; ++round)
+        ASSERT_EQ(opaque, DrawList(true)) << "round " << round;
 }
