@@ -363,7 +363,21 @@ void Interleave(float* const* planes, int channels, long frames, float* __restri
     {
         const float* __restrict left = planes[0];
         const float* __restrict right = planes[1];
-        for (long f = 0; f < frames; ++f)
+        long f = 0;
+        // Four frames a step: the optimiser packs them into vector shuffles.
+        for (; f + 4 <= frames; f += 4)
+        {
+            float* __restrict o = out + 2 * f;
+            o[0] = left[f];
+            o[1] = right[f];
+            o[2] = left[f + 1];
+            o[3] = right[f + 1];
+            o[4] = left[f + 2];
+            o[5] = right[f + 2];
+            o[6] = left[f + 3];
+            o[7] = right[f + 3];
+        }
+        for (; f < frames; ++f)
         {
             out[2 * f] = left[f];
             out[2 * f + 1] = right[f];

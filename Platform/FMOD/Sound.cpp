@@ -215,8 +215,18 @@ bool FillStream(SoundObject& sound)
         if (loop && at < loopLimit && loopLimit - at < ask)
             ask = static_cast<uint32_t>(loopLimit - at);
         const unsigned int read = sound.decoder->Read(sound.ring + static_cast<size_t>(slot) * channels, ask);
-        for (unsigned int i = 0; i < read; ++i)
-            indices[slot + i] = static_cast<uint32_t>(at + i);
+        uint32_t* __restrict index = indices + slot;
+        const uint32_t first = static_cast<uint32_t>(at);
+        unsigned int i = 0;
+        for (; i + 4 <= read; i += 4)
+        {
+            index[i] = first + i;
+            index[i + 1] = first + i + 1;
+            index[i + 2] = first + i + 2;
+            index[i + 3] = first + i + 3;
+        }
+        for (; i < read; ++i)
+            index[i] = first + i;
         got += read;
         at += read;
         const bool atEnd = read == 0 || (loop && at >= loopLimit);

@@ -210,7 +210,10 @@ FMOD_RESULT MixBlocks(System* system, unsigned int count)
     std::unique_lock<std::mutex> lock(object.controlMutex);
     object.blocksRequested += count;
     const uint64_t target = object.blocksRequested;
+    // Told with the lock let go: a mixer woken under it would only block again on the lock.
+    lock.unlock();
     object.controlChanged.notify_all();
+    lock.lock();
     object.controlChanged.wait(lock, [&] { return object.blocksDone >= target || object.stopRequested; });
     return FMOD_OK;
 }

@@ -301,6 +301,9 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
 
 // At equal rates the output is the source frame by frame: the held frames first, then runs straight
 // from the chunk. Answers where it stopped (before `stop` only when the stream starves or ends).
+// Four floats the compiler keeps in one vector register.
+typedef float Float4 __attribute__((vector_size(16)));
+
 uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t stop, int outChannels,
                       const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent)
 {
@@ -357,8 +360,20 @@ uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t sto
         }
         else if (channels == 2 && outChannels == 2)
         {
+            // Two frames a step in one vector (the same multiply and add per sample as one by one).
             const float ll = gains[0][0], rr = gains[1][1];
-            for (uint32_t k = 0; k < 2 * run; k += 2)
+            const Float4 both = {ll, rr, ll, rr};
+            const uint32_t floats = 2 * run;
+            uint32_t k = 0;
+            for (; k + 4 <= floats; k += 4)
+            {
+                Float4 in, sum;
+                std::memcpy(&in, source + k, sizeof in);
+                std::memcpy(&sum, out + k, sizeof sum);
+                sum += in * both;
+                std::memcpy(out + k, &sum, sizeof sum);
+            }
+            for (; k < floats; k += 2)
             {
                 out[k] += source[k] * ll;
                 out[k + 1] += source[k + 1] * rr;
@@ -650,6 +665,16 @@ void MixVoices(SystemObject& system, GroupObject& group, float* mix)
         MixVoice(system, *group.channels[i], mix);
 }
 
+// Orders priority (0-256, lower first) and then audibility (louder first) as one unsigned key:
+// a non-negative float's bits grow with its value.
+inline uint64_t RankKey(int priority, float audibility)
+{
+    uint32_t bits = 0;
+    const float level = audibility > 0.0f ? audibility : 0.0f; // -0 and below are silent alike
+    std::memcpy(&bits, &level, sizeof bits);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(priority) ^ 0x80000000u) << 32) | (~bits & 0xFFFFFFFFu);
+}
+
 void UpdateVoices(SystemObject& system)
 {
     // Distances and pans of the 3D voices: their places copied under one lock, the roll-off
@@ -668,16 +693,25 @@ void UpdateVoices(SystemObject& system)
         forward = system.listenerForward;
         up = system.listenerUp;
         const FMOD_VECTOR listener = system.listenerPosition;
-        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
+        const size_t count = system.voicesInUseEnd;
+        ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
+        if (placements.Reserve(count))
         {
-            ChannelObject* voice = system.voices[i];
-            if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
-                placements.PushBack(
-                    {voice,
-                     {voice->position.x - listener.x, voice->position.y - listener.y, voice->position.z - listener.z},
-                     voice->spread,
-                     0.0f,
-                     0.0f});
+            // Written in place (room for every voice was made above).
+            SystemObject::VoicePlacement* place = placements.End();
+            size_t placed = 0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                ChannelObject* voice = voices[i];
+                if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
+                    place[placed++] = {voice,
+                                       {voice->position.x - listener.x, voice->position.y - listener.y,
+                                        voice->position.z - listener.z},
+                                       voice->spread,
+                                       0.0f,
+                                       0.0f};
+            }
+            placements.Grow(placed);
         }
     }
     const FMOD_VECTOR right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
@@ -712,35 +746,36 @@ void UpdateVoices(SystemObject& system)
         KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
         ranks.Clear();
         const uint64_t mark = ++system.updateCount;
+        const size_t count = system.voicesInUseEnd;
+        ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
         size_t inUseEnd = 0;
-        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
+        const bool roomForRanks = ranks.Reserve(count);
+        SystemObject::VoiceRank* rank = ranks.End();
+        size_t ranked = 0;
+        for (size_t i = 0; i < count; ++i)
         {
-            ChannelObject* voice = system.voices[i];
+            ChannelObject* voice = voices[i];
             if (!voice->inUse)
                 continue;
             inUseEnd = i + 1;
             if (voice->ended)
                 ended.PushBack(voice);
-            else
-                ranks.PushBack({voice, voice->priority, UpdateAudibility(*voice, mark), static_cast<uint32_t>(i)});
+            else if (roomForRanks)
+                rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, mark)),
+                                  static_cast<uint32_t>(i)};
         }
+        ranks.Grow(ranked);
         const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
         if (ranks.Size() > real)
             std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
                              [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
-                             {
-                                 if (a.priority != b.priority)
-                                     return a.priority < b.priority;
-                                 if (a.audibility != b.audibility)
-                                     return a.audibility > b.audibility;
-                                 return a.order < b.order;
-                             });
+                             { return a.key != b.key ? a.key < b.key : a.order < b.order; });
         for (size_t i = 0; i < ranks.Size(); ++i)
             ranks[i].voice->rankedVirtual = i >= real;
         // Changes are told in the voices' order.
-        for (size_t i = 0; i < system.voicesInUseEnd; ++i)
+        for (size_t i = 0; i < count; ++i)
         {
-            ChannelObject* voice = system.voices[i];
+            ChannelObject* voice = voices[i];
             if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
             {
                 voice->isVirtual = voice->rankedVirtual;

@@ -772,10 +772,12 @@ void AudioManager::Update()
         node->GetData()->Update();
         node = next;
     }
+    // Manager, listener, physics and frame time are the same for every source of the frame.
+    const AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
     for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
     {
         SoundListNode<AudioSource>* next = m_Sources.After(*node);
-        node->GetData()->Update();
+        node->GetData()->Update(context);
         node = next;
     }
     AudioHostInformation& host = GetAudioHostInformation();

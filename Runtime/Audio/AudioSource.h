@@ -20,6 +20,7 @@ class AudioListener;
 class AudioManager;
 class AudioMixerGroup;
 struct AudioEffectSpatialData;
+class IPhysics;
 namespace FMOD
 {
 class ChannelGroup;
@@ -115,12 +116,30 @@ class AudioSource : public AudioBehaviour
     void SetOutputAudioMixerGroup(AudioMixerGroup* group);
 
     // Spatial update (AudioSourceSpatial.cpp).
+    // What the 3D update of every source shares in one frame: the manager looks it up once.
+    struct SpatialUpdateContext
+    {
+        AudioManager* manager;
+        AudioListener* listener; // the first one, or null
+        IPhysics* physics;
+        float inverseDeltaTime;
+    };
+    static SpatialUpdateContext CurrentSpatialContext();
+    void Update(const SpatialUpdateContext& context);
     void UpdateAllChannels3D();
+    void UpdateAllChannels3D(const SpatialUpdateContext& context);
     void UpdateChannel3D(SoundChannelInstance& channel);
     float CalculateRolloff(float distance) const;
     float GetAttenuation() const;
     // The curve's value at a distance (the one value of a single-key curve).
-    float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const;
+    float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
+    {
+        if (curve.GetKeyCount() == 0)
+            return 0.0f;
+        if (m_MaxDistance > 0.0f && curve.GetKeyCount() != 1)
+            return curve.Evaluate(distance / m_MaxDistance);
+        return curve.GetKey(0).value;
+    }
     // The reverb send of a mix level, in millibels.
     static int ComputeReverbRoom(float mix);
     // The engine's Doppler factor of a channel from the source and listener motion.
@@ -195,7 +214,7 @@ class AudioSource : public AudioBehaviour
         int room;
     };
     // False without a transform (nothing to place).
-    bool ComputeSpatial3DFrame(Spatial3DFrame& frame);
+    bool ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context);
     void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,

@@ -223,10 +223,24 @@ void AudioSource::CheckConsistency()
 // ---------------------------------------------------------------------------------------------
 // Spatial update
 
+AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const TimeManager* time = GetTimeManagerPtr();
+    return {manager, manager != nullptr ? manager->GetFirstAudioListener() : nullptr, GetPhysicsModule(),
+            time != nullptr ? time->GetInverseDeltaTime() : 0.0f};
+}
+
 void AudioSource::Update()
 {
     if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
         UpdateAllChannels3D();
+}
+
+void AudioSource::Update(const SpatialUpdateContext& context)
+{
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
+        UpdateAllChannels3D(context);
 }
 
 void AudioSource::FixedUpdate()
@@ -236,6 +250,11 @@ void AudioSource::FixedUpdate()
 }
 
 void AudioSource::UpdateAllChannels3D()
+{
+    UpdateAllChannels3D(CurrentSpatialContext());
+}
+
+void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
 {
     bool any = false;
     Spatial3DFrame frame;
@@ -250,7 +269,7 @@ void AudioSource::UpdateAllChannels3D()
                 return;
             }
             // Every channel of the source sees the same place, motion and gains.
-            if (!placed && !ComputeSpatial3DFrame(frame))
+            if (!placed && !ComputeSpatial3DFrame(frame, context))
             {
                 any = true;
                 return;
@@ -273,15 +292,6 @@ float AudioSource::GetDistanceToListener(const Vector3f& position) const
     AudioManager* manager = GetAudioManagerPtr();
     AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
     return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
-}
-
-float AudioSource::EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
-{
-    if (curve.GetKeyCount() == 0)
-        return 0.0f;
-    if (m_MaxDistance > 0.0f && curve.GetKeyCount() != 1)
-        return curve.Evaluate(distance / m_MaxDistance);
-    return curve.GetKey(0).value;
 }
 
 int AudioSource::ComputeReverbRoom(float mix)
@@ -330,11 +340,11 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
         return;
     Spatial3DFrame frame;
-    if (ComputeSpatial3DFrame(frame))
+    if (ComputeSpatial3DFrame(frame, CurrentSpatialContext()))
         ApplyChannel3D(channel, frame);
 }
 
-bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame)
+bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context)
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
     if (transform == nullptr)
@@ -342,19 +352,15 @@ bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame)
     frame.transform = transform;
     frame.position = transform->GetPosition();
     // Without the physics module no component is a rigid body.
-    IPhysics* physics = GetPhysicsModule();
+    IPhysics* physics = context.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
     if (body != nullptr)
         // The class lives in the physics module: a component of its record is one (single base).
         frame.velocity = physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
     else
-    {
-        const TimeManager* time = GetTimeManagerPtr();
-        frame.velocity = (frame.position - m_LastPosition) * (time != nullptr ? time->GetInverseDeltaTime() : 0.0f);
-    }
-    // The manager and the listener are looked up once for the whole update of the source.
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioListener* listener = manager != nullptr ? manager->GetFirstAudioListener() : nullptr;
+        frame.velocity = (frame.position - m_LastPosition) * context.inverseDeltaTime;
+    AudioManager* manager = context.manager;
+    AudioListener* listener = context.listener;
     frame.listener = listener;
     const Vector3f offset = listener != nullptr ? frame.position - listener->GetLastPosition() : Vector3f(0, 0, 0);
     const float distance = listener != nullptr ? Magnitude(offset) : 0.0f;
@@ -406,13 +412,17 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
         m_SpatializerData->reserved[3] = frame.pan;
     }
 
-    FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
-    if (!incremental)
-        channel.getReverbProperties(&props);
-    if (!incremental || props.Room != frame.room)
+    // The whole reverb record is read and written only when the send changes.
+    if (!incremental || current.reverb.Room != frame.room)
     {
-        props.Room = frame.room;
-        channel.setReverbProperties(&props);
+        FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
+        if (!incremental)
+            channel.getReverbProperties(&props);
+        if (!incremental || props.Room != frame.room)
+        {
+            props.Room = frame.room;
+            channel.setReverbProperties(&props);
+        }
     }
 
     if (!incremental || channel.m_DopplerPitch != frame.doppler)

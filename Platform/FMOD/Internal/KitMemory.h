@@ -93,6 +93,25 @@ template <typename T> class KitArray
                 return true;
         return false;
     }
+    // Room for `count` values in all; false when it cannot grow.
+    bool Reserve(size_t count)
+    {
+        if (count <= m_Capacity)
+            return true;
+        T* grown = static_cast<T*>(KitAllocate(count * sizeof(T), FMOD_MEMORY_NORMAL));
+        if (grown == nullptr)
+            return false;
+        for (size_t i = 0; i < m_Size; ++i)
+            grown[i] = m_Data[i];
+        KitFree(m_Data, FMOD_MEMORY_NORMAL);
+        m_Data = grown;
+        m_Capacity = count;
+        return true;
+    }
+    // The values past the size, up to the capacity, written by the caller: then `Grow` counts them.
+    T* End() { return m_Data + m_Size; }
+    void Grow(size_t count) { m_Size += count; }
+    size_t Capacity() const { return m_Capacity; }
     void Clear() { m_Size = 0; }
     size_t Size() const { return m_Size; }
     bool Empty() const { return m_Size == 0; }

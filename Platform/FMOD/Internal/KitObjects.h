@@ -154,8 +154,7 @@ struct SystemObject final : System
     struct VoiceRank
     {
         ChannelObject* voice;
-        int priority;
-        float audibility;
+        uint64_t key;   // priority (lower first), then audibility (louder first), as one number
         uint32_t order; // the voice's place in `voices`: ties keep it
     };
     KitArray<VoiceRank> ranks;

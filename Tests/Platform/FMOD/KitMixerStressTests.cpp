@@ -1,6 +1,8 @@
 // The graph changes on the main thread while the mixer thread mixes: run these under the tsan preset.
 #include "KitTestSupport.h"
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,5 +126,41 @@ TEST_F(KitTest, PlayedUnitsRetunedAndReleasedWhileMixingAreNeverCalledAgain)
         reads += unit->reads.load();
     }
     EXPECT_GT(reads, 0);
+}
+// On-demand requests from several threads at once: each returns only once its blocks are mixed,
+// and no request (or wake of the mixer) is lost.
+TEST_F(KitTest, OnDemandRequestsFromSeveralThreadsAreEachMixedBeforeTheyReturn)
+{
+    constexpr unsigned int kBlock = 32;
+    ASSERT_NE(Start(kBlock), nullptr);
+    auto clock = [this]
+    {
+        unsigned int high = 0, low = 0;
+        system->getDSPClock(&high, &low);
+        return (static_cast<uint64_t>(high) << 32) | low;
+    };
+    const uint64_t start = clock();
+    std::atomic<uint64_t> requested{0};
+    std::atomic<int> early{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 250; ++i)
+                {
+                    const unsigned int blocks = 1 + static_cast<unsigned int>((i + t) % 3);
+                    const uint64_t before = clock();
+                    if (FMOD::StandIn::MixBlocks(system, blocks) != FMOD_OK)
+                        return;
+                    requested += blocks;
+                    if (clock() < before + static_cast<uint64_t>(blocks) * kBlock)
+                        ++early;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(clock() - start, requested.load() * kBlock);
 }
 } // namespace
