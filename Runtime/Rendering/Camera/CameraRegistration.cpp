@@ -5,15 +5,18 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
 namespace
@@ -97,6 +100,12 @@ bool CurrentCameraBuiltinTextures(RenderTexture* out[kBuiltinRenderTextureTypeCo
     return true;
 }
 
+// Command buffers draw renderers into nodes for the camera being rendered.
+int PrepareCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex)
+{
+    return FillCommandBufferRendererNode(rendererInstanceID, queue, nodeIndex, RenderingCamera());
+}
+
 Camera* CameraOf(GameObject& gameObject)
 {
     return gameObject.QueryComponent<Camera>();
@@ -121,6 +130,7 @@ void InitializeGraphicsSettingsClass()
     SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
     SetGrabCameraSource(&CurrentCameraForGrabs);
     SetDrawingCameraHooks({&CurrentCameraWorldToCamera, &CurrentCameraBuiltinTextures});
+    SetCommandBufferObjectHooks({&AcquireMeshDrawData, &PrepareCommandBufferRendererNode});
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
     GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearIntermediateRenderersEndFrameStep;
     GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
@@ -145,6 +155,7 @@ void CleanupGraphicsSettingsClass()
     ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
     SetDrawingCameraHooks({});
+    SetCommandBufferObjectHooks({});
     SetRenderTextureCameraHooks({});
     SetImageFilterHooks({});
     ImageFilters::ForgetCopyMaterials();
