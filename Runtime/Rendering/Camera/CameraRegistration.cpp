@@ -86,15 +86,16 @@ bool CurrentCameraWorldToCamera(Matrix4x4f& out)
     return true;
 }
 
-// Type 1 the active target, 2 the camera's target (null: the back buffer); the camera keeps no
-// other built-in textures.
+// Type 1 the active target, 2 the camera's target (null: the back buffer), the others the
+// current camera stack's temporary built-in textures.
 bool CurrentCameraBuiltinTextures(RenderTexture* out[kBuiltinRenderTextureTypeCount])
 {
     Camera* camera = RenderingCamera();
     if (camera == nullptr)
         return false;
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentStackState();
     for (int i = 0; i < kBuiltinRenderTextureTypeCount; ++i)
-        out[i] = nullptr;
+        out[i] = stack != nullptr ? stack->GetBuiltinTemp(i) : nullptr;
     out[1] = RenderTexture::GetActive(0);
     out[2] = camera->GetCurrentTargetTexture();
     return true;
