@@ -20,6 +20,9 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
@@ -290,6 +293,42 @@ TEST_F(BlitLiveTest, AnUpsideDownSourceComesOutUpright)
     ImageFilters::Blit(Context(), source, destination, 0, false);
     EXPECT_EQ(0,
               Mismatches(Pixels(destination), 64, [](int x, int y) { return BlitCheckerCell(x / 8, (63 - y) / 8); }));
+}
+
+TEST_F(BlitLiveTest, AnUnscaledTextureInAPaddedDeviceTextureIsCopiedFromItsImageOnly)
+{
+    // Without non-power-of-two textures a 48 x 48 texture kept unscaled (usage code 6) sits in the
+    // corner of a 64 x 64 device texture, its edges repeated into the rest.
+    ScopedGraphicsCapsCopy caps;
+    GetGraphicsCaps().npotTextures = 0;
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->ResetDefaults();
+    m_Objects.push_back(texture);
+    texture->SetUsageMode(kTextureUsageNoRescale);
+    texture->SetFilterMode(0);
+    ASSERT_TRUE(texture->InitTexture(48, 48, kTexFormatRGBA32, 0, 1, -1, 0));
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            uint8_t* p = pixels + (y * 48 + x) * 4;
+            p[0] = x < 24 ? 255 : 0;
+            p[1] = x < 24 ? 0 : 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    texture->UpdateImageData();
+    ASSERT_EQ(64, texture->GetGPUWidth());
+    ASSERT_EQ(48, texture->GetDataWidth());
+    RenderTexture* destination = NewTarget();
+    ImageFilters::Blit(Context(), texture, destination, 0, false);
+    // The image's halves over the target's halves (the whole device texture would put the edge at
+    // column 24).
+    EXPECT_EQ(0, Mismatches(Pixels(destination), 64,
+                            [](int x, int) {
+                                return x < 32 ? BlitRgb{255, 0, 0} : BlitRgb{0, 255, 0};
+                            }));
 }
 
 TEST_F(BlitLiveTest, ATextureOntoItselfIsLeftAlone)
