@@ -1,13 +1,16 @@
 // The forward loop on the machine's OpenGL ES driver, counted by the device's frame statistics:
 // 200 small meshes with one material in a handful of draws with dynamic batching and one draw each
 // without; a material with instancing variants applies its pass with "INSTANCING_ON". Command
-// buffers draw a real mesh and mesh renderer by instance ID through the installed hooks.
+// buffers draw a real mesh and mesh renderer by instance ID through the installed hooks, and a
+// camera's buffer before the opaque objects adds its nodes only after the sort job read them.
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
@@ -365,4 +368,47 @@ TEST_F(ForwardLoopLiveTest, CommandBuffersDrawARealMeshAndMeshRendererByInstance
     DestroySingleObject(red);
     DestroySingleObject(green);
     DestroySingleObject(quad);
+}
+
+TEST_F(ForwardLoopLiveTest, ABufferBeforeTheOpaqueObjectsGrowsTheQueueOnlyAfterTheSortOnAnyWorkerCount)
+{
+    // The sort job reads the node array; renderer draws of the camera's buffer add nodes to it.
+    GameObject* cameraObject = MakeGameObject("Camera", false);
+    m_Objects.push_back(cameraObject);
+    Camera* camera = AddComponent<Camera>(cameraObject);
+    RenderingCommandBuffer* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "renderers");
+    CommandStreamWriter writer(*buffer);
+    const int32_t renderer = dynamic_cast<const MeshRenderer*>(m_Entries[0].renderer)->GetInstanceID();
+    for (int i = 0; i < 300; ++i)
+        writer.DrawRenderer(renderer, m_Material->GetInstanceID(), 0, -1);
+    buffer->SetRenderNodeCount(300);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeForwardOpaque, buffer, 0xFFFFFFFFu);
+    buffer->Release(kMemRenderer);
+    for (unsigned workers : {0u, 4u})
+    {
+        CreateJobSystemWithWorkers(workers);
+        for (int round = 0; round < 10; ++round)
+        {
+            CullResults results;
+            results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+            results.AllocateVisibleLists();
+            for (size_t i = 0; i < m_Entries.size(); ++i)
+                results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+            results.visible[kCullListScene].count = static_cast<int32_t>(m_Entries.size());
+            SharedRendererScene* scene = SharedRendererScene::Build(results);
+            RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+            scene->Retain();
+            context->sharedScene = scene;
+            context->nodeQueue = &scene->renderNodeQueue;
+            context->camera = camera;
+            context->viewMatrix.SetIdentity();
+            BuildRenderObjectRecords(*context);
+            RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
+            EXPECT_EQ(500, scene->renderNodeQueue.GetSize()) << workers << " workers";
+            context->Release();
+            camera->GetCommandBuffers().ReleaseExecutionResources();
+        }
+        DestroyJobSystem();
+    }
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
 }
