@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
