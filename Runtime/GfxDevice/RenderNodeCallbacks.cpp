@@ -41,14 +41,19 @@ void RenderNodeQueue::Resize(int count)
         m_Nodes.resize_uninitialized(static_cast<size_t>(count));
 }
 
-void* RenderNodeQueue::Allocate(uint32_t size)
+LinearFrameAllocator& RenderNodeQueue::GetMainAllocator()
 {
     if (!m_MainAllocatorReady)
     {
         m_MainAllocator.Init(&m_Pages);
         m_MainAllocatorReady = true;
     }
-    return m_MainAllocator.Allocate(size);
+    return m_MainAllocator;
+}
+
+void* RenderNodeQueue::Allocate(uint32_t size)
+{
+    return GetMainAllocator().Allocate(size);
 }
 
 // ---- Mesh nodes ----

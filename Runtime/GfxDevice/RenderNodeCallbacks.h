@@ -41,8 +41,9 @@ class RenderNodeQueue
     RenderNode* GetNodes() { return m_Nodes.data(); }
     const RenderNode* GetNodes() const { return m_Nodes.data(); }
     PageAllocator& GetPages() { return m_Pages; }
-    // Main-thread pieces of the queue's pages.
+    // Main-thread pieces of the queue's pages, and the allocator that cuts them.
     void* Allocate(uint32_t size);
+    LinearFrameAllocator& GetMainAllocator();
 
     // Nodes written by the last build before its projector nodes, and the projector nodes.
     uint32_t builtCount = 0;

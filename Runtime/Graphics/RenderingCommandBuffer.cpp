@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -308,6 +309,7 @@ enum
 void SetCommandBufferObjectHooks(const CommandBufferObjectHooks& hooks)
 {
     g_CommandBufferObjectHooks = hooks;
+    NoteSeamInstalled("SetCommandBufferObjectHooks", hooks.findMesh != nullptr && hooks.prepareRendererNode != nullptr);
 }
 
 // What one execution of a buffer carries from command to command.
@@ -606,6 +608,17 @@ void RenderingCommandBuffer::RunDrawCommand(Execution& run, int32_t code, const 
         }
         const int index = NextNode(run);
         const MeshBatchData* mesh = findMesh(meshID);
+        // The hook hands over one reference on the mesh's data; a node that keeps the mesh takes
+        // its own.
+        struct HandedOverReference
+        {
+            const MeshBatchData* mesh;
+            ~HandedOverReference()
+            {
+                if (mesh != nullptr && mesh->sharedVertexData != nullptr)
+                    mesh->sharedVertexData->Release(mesh->sharedVertexDataLabel);
+            }
+        } handedOver{mesh};
         Material* material = PPtr<Material>(materialID);
         ShaderPropertySheet* properties = blockAt(block);
         bool usable = mesh != nullptr && material != nullptr && subMesh >= 0;

@@ -87,13 +87,16 @@ typedef dynamic_array<CommandBufferTempRT> CommandBufferTempRTs;
 // meshes and renderers count as missing.
 struct CommandBufferObjectHooks
 {
-    // The drawing data of a mesh by instance ID, null when there is none.
+    // The drawing data of a mesh by instance ID, null when there is none. One reference on its
+    // `sharedVertexData` (when set) passes to the executor, which releases it after the command.
     const MeshBatchData* (*findMesh)(int32_t meshInstanceID);
     // Brings the renderer's transform up to date, runs its per-type callbacks for the current
     // camera and fills node `nodeIndex` (world matrix and type, callbacks, sub-mesh start and
     // count). -1 when the renderer does not exist or has nothing to draw.
     int (*prepareRendererNode)(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex);
 };
+// Installed by the graphics settings' class init (meshes by the mesh renderer code, renderer nodes
+// by the render-node build).
 void SetCommandBufferObjectHooks(const CommandBufferObjectHooks& hooks);
 
 class RenderingCommandBuffer : public ThreadSharedObject

@@ -54,6 +54,13 @@ bool PrepareMeshNodeBuffers(const MeshBatchData& batch, uint32_t channelMask, Pr
     return GetMeshNodeDrawBuffers(MeshRenderNodeData::FromBatch(batch), channelMask, out, 0, false);
 }
 
+// A mesh's drawing data held for a command buffer: the reference count is the data's own.
+struct HeldMeshDrawData final : ThreadSharedObject
+{
+    MeshRenderNodeData data;
+    ~HeldMeshDrawData() override { data.Release(); }
+};
+
 // The CPU vertices dynamic batching transforms: only a mesh whose channels all sit in stream 0,
 // position first as three floats, colours and texture coordinates after the normal and tangent.
 void FillDynamicBatchSource(MeshRenderNodeData& data)
@@ -129,6 +136,22 @@ void MeshRenderNodeData::Release()
     if (previousSkinnedVertices != nullptr)
         previousSkinnedVertices->Release(kMemGeometry);
     skinnedVertices = previousSkinnedVertices = nullptr;
+}
+
+const MeshBatchData* AcquireMeshDrawData(int32_t meshInstanceID)
+{
+    Mesh* mesh = PPtr<Mesh>(meshInstanceID);
+    if (mesh == nullptr)
+        return nullptr;
+    if (mesh->IsDirty())
+        mesh->UploadMeshData();
+    HeldMeshDrawData* held = TARVO_NEW(HeldMeshDrawData, kMemGeometry)();
+    held->data.Acquire(*mesh);
+    MeshBatchData& batch = held->data.batch;
+    batch.prepareBuffers = &PrepareMeshNodeBuffers;
+    batch.sharedVertexData = held;
+    batch.sharedVertexDataLabel = kMemGeometry;
+    return &batch;
 }
 
 MeshRenderNodeData* MeshRenderNodeData::Create(LinearFrameAllocator* frame)

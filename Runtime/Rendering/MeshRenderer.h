@@ -52,6 +52,10 @@ bool GetMeshNodeSubMeshDrawParams(const MeshRenderNodeData& data, uint32_t requi
                                   PreparedMeshBuffers& buffers, DrawBuffersRange& range, uint32_t flags);
 // Frees a mesh node's data (the node queue's clean-up for mesh renderer nodes).
 void ReleaseMeshRenderNode(RenderNode* nodes, int nodeIndex);
+// A mesh's current drawing data by instance ID (a dirty mesh is uploaded first), null when no mesh
+// has the ID: what command buffers draw. The data's `sharedVertexData` holds one reference that
+// keeps the data and the mesh's shared records alive; the caller releases it. Main thread.
+const MeshBatchData* AcquireMeshDrawData(int32_t meshInstanceID);
 // A mesh node's draw callback: one sub-mesh with the node's shared properties (mesh and skinned
 // renderers).
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);

@@ -23,6 +23,7 @@
 
 class CameraStackScope;
 class Material;
+class RenderNodeQueue;
 class RenderTexture;
 class Shader;
 struct CullResults;
@@ -51,6 +52,36 @@ enum CameraCullFlags : int
     kCullFlagOcclusion = 1 << 1,
     kCullFlagLightsAndShadows = 1 << 2,
     kCullFlagStereo = 1 << 3,
+};
+
+// The points of a camera's render where the command buffers of its event lists run. The G-buffer,
+// lighting, final-pass and reflection events belong to the deferred and light pre-pass loops,
+// which do not exist here: their buffers never run.
+enum CameraEvent : int
+{
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeDepthNormalsTexture = 2,
+    kCameraEventAfterDepthNormalsTexture = 3,
+    kCameraEventBeforeGBuffer = 4,
+    kCameraEventAfterGBuffer = 5,
+    kCameraEventBeforeLighting = 6,
+    kCameraEventAfterLighting = 7,
+    kCameraEventBeforeFinalPass = 8,
+    kCameraEventAfterFinalPass = 9,
+    kCameraEventBeforeForwardOpaque = 10,
+    kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
+    kCameraEventBeforeSkybox = 14,
+    kCameraEventAfterSkybox = 15,
+    kCameraEventBeforeForwardAlpha = 16,
+    kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
+    kCameraEventAfterEverything = 20,
+    kCameraEventBeforeReflections = 21,
+    kCameraEventAfterReflections = 22,
 };
 
 // Integer pixel rectangle of a float one: x and y floored after adding 0.5, the far edges
@@ -265,11 +296,18 @@ class Camera : public Behaviour
     // Intermediate renderers only this camera culls and draws; cleared after it renders and when
     // it leaves the render manager.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
-    // Command buffers per camera event (events 0/1 run around the depth pass, 2/3 around the
-    // depth-normals pass); their execution state is reset after each render, the buffers are
-    // released with the camera.
+    // Command buffers per camera event (CameraEvent); their execution state is reset after each
+    // render, the buffers are released with the camera.
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
     bool HasCommandBuffers() const { return m_CommandBuffers.GetCommandBufferCount() > 0; }
+    // The native render-event callbacks of `callbackEvent` (0 before the transparent objects, 1
+    // before the opaque ones, 2 after the transparent ones), then the event's command buffers in
+    // list order, each with its own save and restore of the device state. Draws get nodes in
+    // `queue`; without one, in the render's scene queue (an empty queue outside a render).
+    void RunCameraEvent(int event, RenderNodeQueue* queue = nullptr);
+    typedef void (*RenderEventCallback)(Camera& camera, void* userData);
+    void AddRenderEventCallback(int callbackEvent, RenderEventCallback callback, void* userData);
+    void InvokeRenderEventCallbacks(int callbackEvent);
 
   private:
     friend struct CameraTestAccess;
@@ -322,6 +360,14 @@ class Camera : public Behaviour
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
     CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};
+    struct RenderEventCallbackEntry
+    {
+        RenderEventCallback function;
+        void* userData;
+        int32_t event;
+    };
+    dynamic_array<RenderEventCallbackEntry> m_RenderEventCallbacks{kMemRenderer};
+    CullResults* m_RenderingResults = nullptr; // while the render step runs
     // Dirty: view, projection, world-to-clip, non-oblique projection.
     mutable bool m_DirtyView = true, m_DirtyProjection = true, m_DirtyWorldToClip = true, m_DirtyNonOblique = true;
     // Implicit (computed rather than set by a script).

@@ -27,22 +27,6 @@ enum : int
     kDepthNormalsTextureBit = 2,
 };
 
-// Camera events around the two passes.
-enum : int
-{
-    kEventBeforeDepthTexture = 0,
-    kEventAfterDepthTexture = 1,
-    kEventBeforeDepthNormalsTexture = 2,
-    kEventAfterDepthNormalsTexture = 3,
-};
-constexpr uint32_t kEveryPass = 0xFFFFFFFFu;
-
-void RunDepthPassCommandBuffers(CommandBufferEventLists& buffers, int event, SharedRendererScene& scene)
-{
-    if (PassContext* context = GetGlobalPassContextPtr())
-        buffers.ExecuteCommandBuffers(event, kEveryPass, *context, scene.renderNodeQueue);
-}
-
 // The OpenGL ES renderer codes: their depth passes leave another target bound.
 bool IsGLESRenderer(int renderer)
 {
@@ -125,11 +109,11 @@ void Camera::RenderDepthTexture(CullResults& results)
         return;
     SetupRender(0);
     SharedRendererScene* scene = SharedRendererScene::Build(results);
-    RunDepthPassCommandBuffers(m_CommandBuffers, kEventBeforeDepthTexture, *scene);
+    RunCameraEvent(kCameraEventBeforeDepthTexture, &scene->renderNodeQueue);
     RenderDepthPass(*scene, GetWorldToCameraMatrix(), ReplacementInfo(), 0);
     GetGfxDevice().SetNegativeScaleWinding(false);
     PublishTexture("_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
-    RunDepthPassCommandBuffers(m_CommandBuffers, kEventAfterDepthTexture, *scene);
+    RunCameraEvent(kCameraEventAfterDepthTexture, &scene->renderNodeQueue);
 }
 
 void Camera::RenderDepthNormalsTexture(CullResults& results)
@@ -150,11 +134,11 @@ void Camera::RenderDepthNormalsTexture(CullResults& results)
     SetupRender(0);
     SharedRendererScene* scene = SharedRendererScene::Build(results);
     static const int32_t s_RenderType = ShaderTagRegistry::GetID("RenderType");
-    RunDepthPassCommandBuffers(m_CommandBuffers, kEventBeforeDepthNormalsTexture, *scene);
+    RunCameraEvent(kCameraEventBeforeDepthNormalsTexture, &scene->renderNodeQueue);
     RenderReplacementPass(*scene, GetWorldToCameraMatrix(), *shader, s_RenderType);
     GetGfxDevice().SetNegativeScaleWinding(false);
     PublishTexture("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", m_DepthNormalsTexture);
-    RunDepthPassCommandBuffers(m_CommandBuffers, kEventAfterDepthNormalsTexture, *scene);
+    RunCameraEvent(kCameraEventAfterDepthNormalsTexture, &scene->renderNodeQueue);
 }
 
 void Camera::ReleaseDepthTextures()

@@ -93,15 +93,18 @@ void Camera::RenderOpaqueImageEffects()
     PassContext* context = GetGlobalPassContextPtr();
     RenderManager* manager = GetRenderManagerPtr();
     CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
-    if (filters.empty() || context == nullptr || !IsGfxDeviceCreated())
-        return;
-    // A copy: filters may register or leave while they run.
-    const dynamic_array<ImageFilter> chain(filters, kMemTempAlloc);
-    RenderTexture* target = stack != nullptr ? stack->GetStackFinalTarget(true) : m_CurrentTargetTexture;
-    ImageFilters::RunChain(*context, target, target, chain);
-    if (stack != nullptr)
-        m_CurrentTargetTexture = stack->GetStackTarget();
-    SetupRender(kRenderFlagSetupViewport);
+    RunCameraEvent(kCameraEventBeforeImageEffectsOpaque);
+    if (!filters.empty() && context != nullptr && IsGfxDeviceCreated())
+    {
+        // A copy: filters may register or leave while they run.
+        const dynamic_array<ImageFilter> chain(filters, kMemTempAlloc);
+        RenderTexture* target = stack != nullptr ? stack->GetStackFinalTarget(true) : m_CurrentTargetTexture;
+        ImageFilters::RunChain(*context, target, target, chain);
+        if (stack != nullptr)
+            m_CurrentTargetTexture = stack->GetStackTarget();
+        SetupRender(kRenderFlagSetupViewport);
+    }
+    RunCameraEvent(kCameraEventAfterImageEffectsOpaque);
 }
 
 void Camera::RenderImageEffects()
@@ -109,6 +112,7 @@ void Camera::RenderImageEffects()
     PassContext* context = GetGlobalPassContextPtr();
     RenderManager* manager = GetRenderManagerPtr();
     CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    RunCameraEvent(kCameraEventBeforeImageEffects);
     if (stack != nullptr && context != nullptr && IsGfxDeviceCreated())
     {
         // Without filters the chain copies an intermediate onto the final target (last camera only).
@@ -117,6 +121,7 @@ void Camera::RenderImageEffects()
         m_CurrentTargetTexture =
             stack->GetLastCamera() == this ? stack->GetStackFinalTargetForEvents() : stack->GetStackTarget();
     }
+    RunCameraEvent(kCameraEventAfterImageEffects);
     if (m_OwnStack != nullptr)
     {
         TARVO_DELETE(m_OwnStack, kMemRenderer);

@@ -5,15 +5,19 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/ImageFilters.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/RenderSettings.h"
 #include "Runtime/Rendering/Camera/Skybox.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Runtime/GrabPass.h"
 
 namespace
@@ -83,18 +87,25 @@ bool CurrentCameraWorldToCamera(Matrix4x4f& out)
     return true;
 }
 
-// Type 1 the active target, 2 the camera's target (null: the back buffer); the camera keeps no
-// other built-in textures.
+// Type 1 the active target, 2 the camera's target (null: the back buffer), the others the
+// current camera stack's temporary built-in textures.
 bool CurrentCameraBuiltinTextures(RenderTexture* out[kBuiltinRenderTextureTypeCount])
 {
     Camera* camera = RenderingCamera();
     if (camera == nullptr)
         return false;
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentStackState();
     for (int i = 0; i < kBuiltinRenderTextureTypeCount; ++i)
-        out[i] = nullptr;
+        out[i] = stack != nullptr ? stack->GetBuiltinTemp(i) : nullptr;
     out[1] = RenderTexture::GetActive(0);
     out[2] = camera->GetCurrentTargetTexture();
     return true;
+}
+
+// Command buffers draw renderers into nodes for the camera being rendered.
+int PrepareCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex)
+{
+    return FillCommandBufferRendererNode(rendererInstanceID, queue, nodeIndex, RenderingCamera());
 }
 
 Camera* CameraOf(GameObject& gameObject)
@@ -121,6 +132,7 @@ void InitializeGraphicsSettingsClass()
     SetRenderTextureCameraHooks({&CurrentCameraForRenderTextures, &ForgetSurfaceInCameras, &ForgetTextureInCameras});
     SetGrabCameraSource(&CurrentCameraForGrabs);
     SetDrawingCameraHooks({&CurrentCameraWorldToCamera, &CurrentCameraBuiltinTextures});
+    SetCommandBufferObjectHooks({&AcquireMeshDrawData, &PrepareCommandBufferRendererNode});
     GetPlayerLoopStepTable().steps[kStepRenderManagerUpdate] = &UpdateSceneForCullingStep;
     GetPlayerLoopStepTable().steps[kStepRenderManagerEndFrame] = &ClearIntermediateRenderersEndFrameStep;
     GetGfxDevicePreCreationCallbacks().Unregister(&ClearAllIntermediateRenderers);
@@ -145,6 +157,7 @@ void CleanupGraphicsSettingsClass()
     ClearGlobalIntermediateRenderers();
     SetGrabCameraSource(nullptr);
     SetDrawingCameraHooks({});
+    SetCommandBufferObjectHooks({});
     SetRenderTextureCameraHooks({});
     SetImageFilterHooks({});
     ImageFilters::ForgetCopyMaterials();

@@ -350,19 +350,64 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
         return;
     }
     UpdateSceneForCulling();
+    m_RenderingResults = &results;
     m_CurrentTargetTexture = GetTargetTexture();
     UpdateDepthTextures(results);
     BeginImageEffectTarget();
     SetupRender(renderFlags);
     (function != nullptr ? *function : GetDefaultPerformRenderFunction())(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
-    if (((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled()) && results.replacementShader == nullptr)
+    const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
+    if (drawsExtras && results.replacementShader == nullptr)
         RenderManager::InvokeOnRenderObject();
     RenderImageEffects();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (drawsExtras)
+        RunCameraEvent(kCameraEventAfterEverything);
+    m_RenderingResults = nullptr;
     results.WaitForJobs();
     CleanupAfterRendering(&results);
+}
+
+void Camera::RunCameraEvent(int event, RenderNodeQueue* queue)
+{
+    // Native callbacks join the forward events only.
+    switch (event)
+    {
+    case kCameraEventBeforeForwardOpaque:
+        InvokeRenderEventCallbacks(1);
+        break;
+    case kCameraEventBeforeForwardAlpha:
+        InvokeRenderEventCallbacks(0);
+        break;
+    case kCameraEventAfterForwardAlpha:
+        InvokeRenderEventCallbacks(2);
+        break;
+    default:
+        break;
+    }
+    PassContext* context = GetGlobalPassContextPtr();
+    if (m_CommandBuffers.GetCommandBuffer(event, 0) == nullptr || context == nullptr || !IsGfxDeviceCreated())
+        return;
+    RenderNodeQueue outsideRender;
+    if (queue == nullptr)
+        queue = m_RenderingResults != nullptr ? &SharedRendererScene::Build(*m_RenderingResults)->renderNodeQueue
+                                              : &outsideRender;
+    m_CommandBuffers.ExecuteCommandBuffers(event, 0xFFFFFFFFu, *context, *queue);
+}
+
+void Camera::AddRenderEventCallback(int callbackEvent, RenderEventCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        m_RenderEventCallbacks.push_back({callback, userData, callbackEvent});
+}
+
+void Camera::InvokeRenderEventCallbacks(int callbackEvent)
+{
+    for (const RenderEventCallbackEntry& entry : m_RenderEventCallbacks)
+        if (entry.event == callbackEvent)
+            entry.function(*this, entry.userData);
 }
 
 void Camera::RunAfterRender(int renderFlags)

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraStacks.h"
 
+#include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -210,11 +212,52 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTargetForEvents() const
     return m_CurrentCamera->GetTargetTexture();
 }
 
+RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinRenderTexture(int type, int width, int height,
+                                                                           int depthFormat, int colorFormat,
+                                                                           uint32_t creationFlags, int readWrite,
+                                                                           int samples, int vrUsage)
+{
+    if (type < 0 || type >= kBuiltinRenderTextureTypeCount)
+        return nullptr;
+    if (type == kRTRefActiveTarget)
+        return RenderTexture::GetActive(0);
+    const uint32_t bit = 1u << type;
+    if ((m_BuiltinTempsAsked & bit) != 0)
+        return m_BuiltinTemps[type];
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(width, height, depthFormat, colorFormat,
+                                                                   creationFlags, readWrite, vrUsage, samples)
+                                             : nullptr;
+    if (texture == nullptr)
+        WarningString(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i "
+                             "depth format %i)",
+                             type, width, height, colorFormat, depthFormat)
+                          .c_str());
+    m_BuiltinTemps[type] = texture;
+    m_BuiltinTempsAsked |= bit;
+    return texture;
+}
+
+RenderTexture* CameraStackRenderingState::GetBuiltinTemp(int type) const
+{
+    if (type == kRTRefActiveTarget)
+        return RenderTexture::GetActive(0);
+    return type >= 0 && type < kBuiltinRenderTextureTypeCount ? m_BuiltinTemps[type] : nullptr;
+}
+
 void CameraStackRenderingState::ReleaseStackTextures()
 {
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture*& texture : m_BuiltinTemps)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
+    m_BuiltinTempsAsked = 0;
     if (m_Intermediate == nullptr)
         return;
-    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+    if (pool != nullptr)
         pool->ReleaseTempBuffer(m_Intermediate);
     m_Intermediate = nullptr;
 }

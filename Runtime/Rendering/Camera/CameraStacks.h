@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 
 #include <cstdint>
 #include <vector>
@@ -77,7 +78,15 @@ class CameraStackRenderingState
     // Where image filters read (eye flag set) or write their final image (clear).
     RenderTexture* GetStackFinalTarget(bool eyeFlag) const;
     RenderTexture* GetStackFinalTargetForEvents() const;
-    // The intermediate goes back to the pool.
+    // The stack's temporary built-in texture of `type` (0..19) for the render loops: type 1 is the
+    // active render texture, never cached; a type asked for before gives what it gave then (the
+    // sizes and formats of later requests are not compared); otherwise one from the pool (width
+    // or height -1: the camera's pixel size), kept even when the pool gives none (warned once).
+    RenderTexture* GetTemporaryBuiltinRenderTexture(int type, int width, int height, int depthFormat, int colorFormat,
+                                                    uint32_t creationFlags, int readWrite, int samples, int vrUsage);
+    // What the cache holds for the type (null when none); type 1 the active render texture.
+    RenderTexture* GetBuiltinTemp(int type) const;
+    // The intermediate and the temporary built-in textures go back to the pool.
     void ReleaseStackTextures();
 
     int GetTargetType() const { return m_TargetType; }
@@ -91,6 +100,8 @@ class CameraStackRenderingState
     void ChooseTargetType();
 
     RenderTexture* m_Intermediate = nullptr;
+    RenderTexture* m_BuiltinTemps[kBuiltinRenderTextureTypeCount] = {};
+    uint32_t m_BuiltinTempsAsked = 0; // a bit per type: cached, possibly as none
     int m_TargetType = kStackTargetBackBuffer;
     Camera* m_CurrentCamera = nullptr;
     Camera* m_FirstCamera = nullptr;

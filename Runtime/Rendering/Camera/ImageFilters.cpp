@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
@@ -165,7 +166,14 @@ void BlitCore(PassContext& context, Texture* source, RenderTexture* destination,
             device.HasRandomWriteTargets())
             SetBlitTarget(destination, depthSlice, face, (flags & ImageFilters::kBlitKeepViewport) != 0);
         const bool flipY = IsUpsideDown(source);
-        const float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        // A texture kept unscaled inside a larger device texture is sampled over its image only.
+        if (source != nullptr && source->GetUsageMode() == kTextureUsageNoRescale && source->GetGPUWidth() > 0 &&
+            source->GetGPUHeight() > 0)
+        {
+            rect[2] = static_cast<float>(source->GetDataWidth()) / static_cast<float>(source->GetGPUWidth());
+            rect[3] = static_cast<float>(source->GetDataHeight()) / static_cast<float>(source->GetGPUHeight());
+        }
         const ShaderKeywordSet savedKeywords = context.keywords;
         context.keywords.Or(data.keywords);
         ShaderPropertySheet sheet(kMemTempAlloc);

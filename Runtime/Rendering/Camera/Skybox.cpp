@@ -462,8 +462,12 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != kCameraClearSkybox)
         return;
-    if (Material* material = GetSkyboxMaterial())
-        ::RenderSkybox(material, *this);
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    RunCameraEvent(kCameraEventBeforeSkybox);
+    ::RenderSkybox(material, *this);
+    RunCameraEvent(kCameraEventAfterSkybox);
 }
 
 void ClearWithSkybox(bool clearDepth, const Camera* camera)

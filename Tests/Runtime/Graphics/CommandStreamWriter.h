@@ -96,6 +96,14 @@ class CommandStreamWriter
         Record(kRCDrawMesh, record, sizeof(record));
     }
 
+    void PluginCallback(void (*callback)(int), int32_t eventID)
+    {
+        uint8_t record[16] = {};
+        std::memcpy(record, &callback, sizeof(callback));
+        std::memcpy(record + 8, &eventID, 4);
+        Record(kRCInvokePluginCallback, record, sizeof(record));
+    }
+
   private:
     void Pad(size_t alignment)
     {

@@ -508,6 +508,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         GetGfxDevice().SetViewMatrix(context.viewMatrix);
     if (clearFirst && context.camera != nullptr)
         context.camera->Clear(false);
+    Camera* camera = context.camera;
+    const int eventBefore = opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha;
+    if (camera != nullptr)
+    {
+        // Draw commands add nodes to the queue the sort job reads.
+        if (camera->GetCommandBuffers().GetCommandBuffer(eventBefore, 0) != nullptr)
+            WaitForJobFence(sortFence);
+        camera->RunCameraEvent(eventBefore, context.nodeQueue);
+    }
     loop->flags = static_cast<uint8_t>(loop->flags | kLoopInstancing);
     PassContext* global = GetGlobalPassContextPtr();
     if (DynamicBatchingEnabled() && !deferredLeftovers && (global == nullptr || !global->jobifiedRendering))
@@ -546,6 +555,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         GetGfxDevice().SetViewMatrix(context.viewMatrix);
     }
     WaitForJobFence(sortFence);
+    if (camera != nullptr)
+        camera->RunCameraEvent(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,
+                               context.nodeQueue);
     if ((loop->flags & kLoopGrabPass) != 0)
         ReleaseGrabTextures();
     loop->Release(kMemTempJobAlloc);

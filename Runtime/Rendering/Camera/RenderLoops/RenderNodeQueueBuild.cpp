@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/IntermediateRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -293,6 +294,35 @@ void SetupNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightP
     FindProbeCell(lighting.probes, node.worldAABB.m_Center, node.lightProbeHint, node.lightProbeData);
     if (node.lightProbeData.cell >= 0)
         renderer.SetLightProbeHint(node.lightProbeData.cell);
+}
+
+int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex, Camera* camera)
+{
+    Renderer* renderer = PPtr<Renderer>(rendererInstanceID);
+    if (renderer == nullptr || nodeIndex < 0 || nodeIndex >= queue.GetSize())
+        return -1;
+    renderer->UpdateTransformInfo();
+    Matrix4x4f view;
+    view.SetIdentity();
+    if (camera != nullptr)
+        view = camera->GetWorldToCameraMatrix();
+    renderer->RunTypeCallbacks(camera, view);
+    queue.ClearNode(nodeIndex);
+    const TypeCallbacks& type = TypeOfRenderer(*renderer);
+    void* typeData = type.perJobInit != nullptr ? type.perJobInit() : nullptr;
+    RenderNodeBuildHeader header; // no probes, no LOD choice
+    header.queue = &queue;
+    RenderNode& node = queue.GetNode(nodeIndex);
+    RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
+    const bool filled = fill({*renderer, node, queue.GetMainAllocator(), header, typeData, 0.0f});
+    if (type.perJobCleanup != nullptr)
+        type.perJobCleanup(typeData);
+    if (!filled)
+    {
+        queue.GetNode(nodeIndex) = RenderNode();
+        return -1;
+    }
+    return 0;
 }
 
 float NodeLODFade(const SceneEntry& entry, const LODSelection& lods)

@@ -66,6 +66,12 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* header);
 bool BuildRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue,
                           const LightProbeSetup& lighting);
 
+// A command buffer's renderer draw: the renderer of the instance ID brings its transform up to
+// date, runs its per-type callbacks for `camera` (null: none is rendering) and fills node
+// `nodeIndex` of the queue through its type's main-thread fill. 0, or -1 (the node left empty)
+// when no renderer has the ID or it has nothing to draw. Main thread.
+int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& queue, int nodeIndex, Camera* camera);
+
 // A visible entry's LOD fade from the camera's LOD choice (0 without a group or a choice for it).
 float NodeLODFade(const SceneEntry& entry, const LODSelection& lods);
 

@@ -2,7 +2,8 @@
 // copy material found by name, upside-down sources, grabs of the framebuffer, every pass in order,
 // refused passes and materials, multi-tap state, chains of native filters through pooled
 // temporaries (composition, the opaque chain's copy back, a pool that gives nothing), a camera
-// whose filter inverts its frame, and a hand-made canvas batch drawn by a camera.
+// whose filter inverts its frame, a hand-made canvas batch drawn by a camera, and a command buffer
+// between a camera's opaque and transparent objects.
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -19,8 +20,12 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/ScriptMapper.h"
+#include "Runtime/Textures/Runtime/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
 
 #include <cstdlib>
@@ -288,6 +293,42 @@ TEST_F(BlitLiveTest, AnUpsideDownSourceComesOutUpright)
     ImageFilters::Blit(Context(), source, destination, 0, false);
     EXPECT_EQ(0,
               Mismatches(Pixels(destination), 64, [](int x, int y) { return BlitCheckerCell(x / 8, (63 - y) / 8); }));
+}
+
+TEST_F(BlitLiveTest, AnUnscaledTextureInAPaddedDeviceTextureIsCopiedFromItsImageOnly)
+{
+    // Without non-power-of-two textures a 48 x 48 texture kept unscaled (usage code 6) sits in the
+    // corner of a 64 x 64 device texture, its edges repeated into the rest.
+    ScopedGraphicsCapsCopy caps;
+    GetGraphicsCaps().npotTextures = 0;
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->ResetDefaults();
+    m_Objects.push_back(texture);
+    texture->SetUsageMode(kTextureUsageNoRescale);
+    texture->SetFilterMode(0);
+    ASSERT_TRUE(texture->InitTexture(48, 48, kTexFormatRGBA32, 0, 1, -1, 0));
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            uint8_t* p = pixels + (y * 48 + x) * 4;
+            p[0] = x < 24 ? 255 : 0;
+            p[1] = x < 24 ? 0 : 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    texture->UpdateImageData();
+    ASSERT_EQ(64, texture->GetGPUWidth());
+    ASSERT_EQ(48, texture->GetDataWidth());
+    RenderTexture* destination = NewTarget();
+    ImageFilters::Blit(Context(), texture, destination, 0, false);
+    // The image's halves over the target's halves (the whole device texture would put the edge at
+    // column 24).
+    EXPECT_EQ(0, Mismatches(Pixels(destination), 64,
+                            [](int x, int) {
+                                return x < 32 ? BlitRgb{255, 0, 0} : BlitRgb{0, 255, 0};
+                            }));
 }
 
 TEST_F(BlitLiveTest, ATextureOntoItselfIsLeftAlone)
@@ -617,54 +658,76 @@ const char* const kCanvasColorGLSL =
     "#endif\n";
 } // namespace
 
-TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
+namespace
 {
-    // One quad from (0, 0) to (1, 1), five units in front of an orthographic camera of size 1: the
-    // upper right quarter of the target.
-    static const float kQuad[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    static const uint16_t kIndices[] = {0, 1, 2, 0, 2, 3};
-    VertexChannelLayout layout;
-    std::memset(&layout, 0, sizeof(layout));
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    CanvasGeometryHolder* vertices = TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(1, kQuad, sizeof(kQuad), 12));
-    CanvasGeometryHolder* indices =
-        TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(2, kIndices, sizeof(kIndices), 2));
-    m_Buffers.clear(); // the holders delete them
+class CanvasLiveTest : public BlitLiveTest
+{
+  protected:
+    // One quad from (0, 0) to (1, 1) five units in front of the camera, drawn with `material`: the
+    // upper right quarter of the target of an orthographic camera of size 1.
+    CanvasBatchIntermediateRenderer* AddCanvasQuad(Camera& camera, Material* material, CanvasBatchList& canvas)
+    {
+        static const float kQuad[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+        static const uint16_t kIndices[] = {0, 1, 2, 0, 2, 3};
+        VertexChannelLayout layout;
+        std::memset(&layout, 0, sizeof(layout));
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        CanvasGeometryHolder* vertices =
+            TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(1, kQuad, sizeof(kQuad), 12));
+        CanvasGeometryHolder* indices =
+            TARVO_NEW(CanvasGeometryHolder, kMemGeometry)(Buffer(2, kIndices, sizeof(kIndices), 2));
+        m_Buffers.clear(); // the holders delete them
+        CanvasBatchIntermediateRenderer::CreateArgs args;
+        args.canvas = &canvas;
+        args.vertices = vertices;
+        args.indices = indices;
+        args.declaration = D().GetVertexDeclaration(layout);
+        args.vertexStride = 12;
+        args.matrix.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+        args.localBounds = AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f));
+        args.materialInstanceID = material->GetInstanceID();
+        CanvasBatchIntermediateRenderer* batch =
+            CanvasBatchIntermediateRenderer::Create(args, camera.GetIntermediateRenderers());
+        EXPECT_NE(nullptr, batch);
+        if (batch != nullptr)
+        {
+            DrawBuffersRange range{};
+            range.topology = kPrimitiveTriangles;
+            range.indexCount = 6;
+            range.vertexCount = 4;
+            batch->AddSubBatch(range, nullptr);
+        }
+        vertices->Release(kMemGeometry);
+        indices->Release(kMemGeometry);
+        return batch;
+    }
+    // An orthographic camera of size 1 drawing into a new 64 x 64 target over `background`.
+    Camera* OrthographicCamera(const ColorRGBAf& background, RenderTexture*& target)
+    {
+        GameObject* go = MakeGameObject("Camera", false);
+        m_GameObjects.push_back(go);
+        Camera* camera = AddComponent<Camera>(go);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(background);
+        camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        target = NewTarget();
+        camera->SetTargetTexture(target);
+        return camera;
+    }
+};
+} // namespace
+
+TEST_F(CanvasLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
+{
     Material* green = Material::CreateMaterial(LiveShader("Test/CanvasGreen", kCanvasColorGLSL), 0);
     green->SetColor(FastPropertyName("_Color").index, ColorRGBAf(0, 1, 0, 1));
     m_Materials.push_back(green);
-
-    GameObject* go = MakeGameObject("Camera", false);
-    m_GameObjects.push_back(go);
-    Camera* camera = AddComponent<Camera>(go);
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(1.0f);
-    RenderTexture* target = NewTarget();
-    camera->SetTargetTexture(target);
-
+    RenderTexture* target = nullptr;
+    Camera* camera = OrthographicCamera(ColorRGBAf(0, 0, 0, 1), target);
     CanvasBatchList canvas;
-    CanvasBatchIntermediateRenderer::CreateArgs args;
-    args.canvas = &canvas;
-    args.vertices = vertices;
-    args.indices = indices;
-    args.declaration = D().GetVertexDeclaration(layout);
-    args.vertexStride = 12;
-    args.matrix.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
-    args.localBounds = AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f));
-    args.materialInstanceID = green->GetInstanceID();
-    CanvasBatchIntermediateRenderer* batch =
-        CanvasBatchIntermediateRenderer::Create(args, camera->GetIntermediateRenderers());
-    ASSERT_NE(nullptr, batch);
-    DrawBuffersRange range{};
-    range.topology = kPrimitiveTriangles;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    batch->AddSubBatch(range, nullptr);
-    vertices->Release(kMemGeometry);
-    indices->Release(kMemGeometry);
+    ASSERT_NE(nullptr, AddCanvasQuad(*camera, green, canvas));
 
     camera->Render();
     EXPECT_EQ(0u, camera->GetIntermediateRenderers().Size()) << "cleared after the camera rendered";
@@ -673,6 +736,42 @@ TEST_F(BlitLiveTest, AHandMadeCanvasBatchDrawsItsQuadWhereItsBoundsSay)
                             [](int x, int y) {
                                 return x >= 32 && y >= 32 ? BlitRgb{0, 255, 0} : BlitRgb{0, 0, 0};
                             }));
+    camera->SetTargetTexture(nullptr);
+}
+
+TEST_F(CanvasLiveTest, ABufferAfterTheOpaqueObjectsClearsUnderTheTransparentOnes)
+{
+    // Half-transparent blue, blended over what is there, in the transparent queue.
+    TestShaderBuilder builder("Test/CanvasBlend");
+    SerializedPass pass = MakeTestPass("P", nullptr);
+    pass.m_State.culling.val = 0;
+    pass.m_State.zTest.val = 8;
+    pass.m_State.zWrite.val = 0;
+    pass.m_State.rtBlend[0].srcBlend.val = kGfxBlendSrcAlpha;
+    pass.m_State.rtBlend[0].destBlend.val = kGfxBlendOneMinusSrcAlpha;
+    builder.AddProgramPair(pass, kCanvasColorGLSL);
+    builder.AddSubShader({pass});
+    m_Shaders.push_back(LoadShaderFromBytes(builder.Bytes()));
+    Material* blue = Material::CreateMaterial(m_Shaders.back(), 0);
+    blue->SetColor(FastPropertyName("_Color").index, ColorRGBAf(0, 0, 1, 0.5f));
+    blue->SetRenderQueue(3000);
+    m_Materials.push_back(blue);
+    RenderTexture* target = nullptr;
+    Camera* camera = OrthographicCamera(ColorRGBAf(1, 0, 0, 1), target);
+    CanvasBatchList canvas;
+    ASSERT_NE(nullptr, AddCanvasQuad(*camera, blue, canvas));
+    RenderingCommandBuffer* green = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "green");
+    CommandStreamWriter(*green).ClearRenderTarget(kGfxClearColor, 0, 1, 0);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterForwardOpaque, green, 0xFFFFFFFFu);
+    green->Release(kMemRenderer);
+
+    camera->Render();
+    // Red cleared away, the blue quad blended over the green.
+    EXPECT_EQ(0, Mismatches(Pixels(target), 64,
+                            [](int x, int y) {
+                                return x >= 32 && y >= 32 ? BlitRgb{0, 128, 128} : BlitRgb{0, 255, 0};
+                            }));
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
     camera->SetTargetTexture(nullptr);
 }
 

@@ -1,21 +1,29 @@
 // A camera's depth textures: which ones its mode and path ask for, what they are while the camera
 // renders (pooled, named, of the camera's pixel size, cleared, published as globals), that they go
-// back to the pool afterwards, and when "SOFTPARTICLES_ON" is on.
+// back to the pool afterwards, and when "SOFTPARTICLES_ON" is on. The command buffers of every
+// camera event at their points of the render.
 #include "CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Camera/QualitySettings.h"
+#include "Runtime/Rendering/Camera/Skybox.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Runtime/Material.h"
 #include "Runtime/Shaders/Runtime/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderWriterForTools.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
+
+using ::testing::ElementsAre;
 
 namespace
 {
@@ -32,6 +40,13 @@ class ClearRecordingDevice : public GfxDeviceRecording
     {
         GfxDeviceRecording::SetNegativeScaleWinding(negative);
         clears.push_back({0, 0.0f, 0.0f, 0.0f});
+    }
+    // The forward loop's draws (and the depth pass's) are handed to the device here.
+    void ExecuteAsync(int count, DeviceAsyncFunc func, void* const* records, void* userData,
+                      const JobFence& dependency) override
+    {
+        CameraEventLog().push_back("draws");
+        GfxDeviceRecording::ExecuteAsync(count, func, records, userData, dependency);
     }
     struct ClearRecord
     {
@@ -270,3 +285,77 @@ TEST_F(CameraDepthTextureTest, SoftParticlesNeedTheQualityLevelsSwitchAPerspecti
     DestroySingleObject(quality);
 }
 } // namespace
+
+namespace
+{
+// Command buffers tell they ran through the plug-in callback command: event * 100 + their place.
+void LogCommandBufferRun(int eventID)
+{
+    CameraEventLog().push_back("event " + std::to_string(eventID / 100) + "." + std::to_string(eventID % 100));
+}
+
+void LogRenderEventCallback(Camera&, void* userData)
+{
+    CameraEventLog().push_back("callback " + std::to_string(*static_cast<int*>(userData)));
+}
+
+void LogOpaqueFilter(Component&, Object*, Object*)
+{
+    CameraEventLog().push_back("opaque filter");
+}
+
+void LogFilter(Component&, Object*, Object*)
+{
+    CameraEventLog().push_back("filter");
+}
+} // namespace
+
+TEST_F(CameraDepthTextureTest, EachEventsCommandBuffersRunInListOrderAtTheirPointOfTheRender)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    AddRenderObjectListener("Listener");
+    // A sky the camera draws after its opaque objects.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSixSidedSkyShaderForTools("Test/EventSky", bytes));
+    Shader* skyShader = LoadShaderFromBytes(bytes);
+    Material* sky = Material::CreateMaterial(skyShader, 0);
+    AddComponent<Skybox>(&camera->GetGameObject())->SetMaterial(sky);
+    ASSERT_EQ(camera->GetSkyboxMaterial(), sky);
+    camera->SetClearFlags(kCameraClearSkybox);
+    Component* owner = camera->GetGameObject().QueryTransform();
+    ImageFilter opaqueFilter{owner, &LogOpaqueFilter, false, true};
+    ImageFilter filter{owner, &LogFilter, false, false};
+    camera->AddImageFilter(opaqueFilter);
+    camera->AddImageFilter(filter);
+    GetGraphicsCaps().npotRenderTextures = 2; // image effects run
+    int callbackEvents[3] = {0, 1, 2};
+    for (int& e : callbackEvents)
+        camera->AddRenderEventCallback(e, &LogRenderEventCallback, &e);
+    // One buffer for every event, a second one after it on event 11.
+    auto addBuffer = [&](int event, int place)
+    {
+        auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "point");
+        CommandStreamWriter(*buffer).PluginCallback(&LogCommandBufferRun, event * 100 + place);
+        camera->GetCommandBuffers().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release(kMemRenderer);
+    };
+    for (int event = 0; event < kCameraCommandBufferEventCount; ++event)
+        addBuffer(event, 0);
+    addBuffer(kCameraEventAfterForwardOpaque, 1);
+
+    CameraEventLog().clear();
+    GetRenderManager().RenderCameras(0);
+    // The depth-texture events need a depth texture and the G-buffer, lighting, final-pass and
+    // reflection events the deferred loops: none of those run here.
+    EXPECT_THAT(CameraEventLog(),
+                ElementsAre("Cam:OnPreCull", "Cam:OnPreRender", "callback 1", "event 10.0", "draws", "event 11.0",
+                            "event 11.1", "event 14.0", "event 15.0", "event 12.0", "opaque filter", "event 13.0",
+                            "callback 0", "event 16.0", "draws", "callback 2", "event 17.0", "Cam:OnPostRender",
+                            "Listener:OnRenderObject", "event 18.0", "filter", "event 19.0", "event 20.0"));
+    camera->RemoveImageFilter(opaqueFilter);
+    camera->RemoveImageFilter(filter);
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
+    DestroySingleObject(sky);
+    DestroySingleObject(skyShader);
+}

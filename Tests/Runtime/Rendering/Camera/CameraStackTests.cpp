@@ -1,6 +1,6 @@
 // Camera stacks: which enabled cameras share a stack (same viewport, target and display, in list
-// order), what a stack's flags gather from its cameras, and where a stack draws (the back buffer,
-// the cameras' own target, or an intermediate texture).
+// order), what a stack's flags gather from its cameras, where a stack draws (the back buffer, the
+// cameras' own target, or an intermediate texture), and its cache of temporary built-in textures.
 #include "CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -9,6 +9,8 @@
 #include "Runtime/Objects/ImageFilterHooks.h"
 #include "Runtime/Rendering/Camera/CameraStacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +219,87 @@ TEST_F(CameraStackTest, AnIntermediateStackSharesOnePooledTextureThatTheLastCame
     drawnInto.clear();
     GetRenderManager().RenderCameras(0);
     EXPECT_EQ((std::vector<RenderTexture*>{nullptr, nullptr}), drawnInto);
+}
+
+TEST_F(CameraStackTest, AStackCachesOneTemporaryBuiltinTexturePerTypeUntilItsTexturesGoBack)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = BackBufferCamera("Cam", 0);
+    std::vector<CameraStack> stacks;
+    Stacks(stacks);
+    ASSERT_EQ(1u, stacks.size());
+    CameraStackRenderingState state;
+    state.Setup(stacks[0], true);
+    state.SetCurrentCamera(camera);
+    RenderTexture* five = state.GetTemporaryBuiltinRenderTexture(5, 32, 16, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, five);
+    EXPECT_EQ(32, five->GetWidth());
+    // Later requests of the type get the same texture, whatever they ask for.
+    EXPECT_EQ(five, state.GetTemporaryBuiltinRenderTexture(5, 64, 64, 2, kRTFormatARGB32, 0, 1, 1, 0));
+    RenderTexture* last = state.GetTemporaryBuiltinRenderTexture(19, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, last);
+    EXPECT_NE(five, last);
+    EXPECT_EQ(2u, pool.GetTakenCount());
+    // Type 1 is whatever is active when asked; types outside 0..19 are none.
+    RenderTexture::SetActive(five);
+    EXPECT_EQ(five, state.GetTemporaryBuiltinRenderTexture(1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(20, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(-1, 8, 8, 0, kRTFormatARGB32, 0, 1, 1, 0));
+    EXPECT_EQ(2u, pool.GetTakenCount());
+    // A texture the pool cannot give (3 samples) is warned about once; the type stays without one.
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(7, 16, 8, 0, kRTFormatARGB32, 0, 1, 3, 0));
+        EXPECT_EQ(nullptr, state.GetTemporaryBuiltinRenderTexture(7, 16, 16, 0, kRTFormatARGB32, 0, 1, 1, 0));
+        const std::string message = "Failed to create temporary builtin render texture (type 7 size 16x8 color "
+                                    "format 0 depth format 0)";
+        const std::string text = console.Text();
+        ASSERT_NE(std::string::npos, text.find(message)) << text;
+        EXPECT_EQ(std::string::npos, text.find("Failed", text.find(message) + 1)) << text;
+    }
+    state.ReleaseStackTextures();
+    EXPECT_EQ(0u, pool.GetTakenCount());
+    EXPECT_EQ(nullptr, state.GetBuiltinTemp(5));
+    RenderTexture* again = state.GetTemporaryBuiltinRenderTexture(5, 16, 16, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(16, again->GetWidth()) << "a new one after the release";
+    state.ReleaseStackTextures();
+    EXPECT_EQ(0u, pool.GetTakenCount());
+}
+
+TEST_F(CameraStackTest, CommandBuffersReachTheStacksBuiltinTexturesWhileItsCamerasRender)
+{
+    Camera* camera = BackBufferCamera("Cam", 0);
+    // The camera asks for built-in type 6 (of its own size) before it draws; a buffer then
+    // publishes types 6 and 9 (never asked for: not found, nothing published).
+    RenderTexture* six = nullptr;
+    AddRecorder(*camera)->action = [&six](const char* message)
+    {
+        if (std::string(message) == "OnPreRender")
+            six = GetRenderManager().GetCurrentStackState()->GetTemporaryBuiltinRenderTexture(
+                6, -1, -1, 0, kRTFormatARGB32, 0, 1, 1, 0);
+    };
+    auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "builtins");
+    CommandStreamWriter writer(*buffer);
+    writer.SetGlobalTexture("_BuiltinSix", 0, 6, -1);
+    writer.SetGlobalTexture("_BuiltinNine", 0, 9, -1);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeForwardOpaque, buffer, 0xFFFFFFFFu);
+    buffer->Release(kMemRenderer);
+    ClearLogMessageOnceHistory();
+    ConsoleCapture console;
+    GetRenderManager().RenderCameras(0);
+    ASSERT_NE(nullptr, six);
+    EXPECT_EQ(64, six->GetWidth()) << "-1: the rendering camera's pixel size";
+    EXPECT_EQ(48, six->GetHeight());
+    const ShaderPropertySheet& globals = GetGlobalPassContextPtr()->properties;
+    const int at = globals.FindProperty(FastPropertyName("_BuiltinSix").index, kShaderPropTexture);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(six->GetTextureID().m_ID, globals.GetTextureValue(at).textureID);
+    EXPECT_LT(globals.FindProperty(FastPropertyName("_BuiltinNine").index, kShaderPropTexture), 0);
+    EXPECT_TRUE(console.Contains("CommandBuffer: built-in render texture type 9 not found while executing builtins"))
+        << console.Text();
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "the stack's textures went back with it";
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
 }

@@ -1,15 +1,25 @@
 // The forward loop on the machine's OpenGL ES driver, counted by the device's frame statistics:
 // 200 small meshes with one material in a handful of draws with dynamic batching and one draw each
-// without; a material with instancing variants applies its pass with "INSTANCING_ON".
+// without; a material with instancing variants applies its pass with "INSTANCING_ON". Command
+// buffers draw a real mesh and mesh renderer by instance ID through the installed hooks, and a
+// camera's buffer before the opaque objects adds its nodes only after the sort job read them.
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/RenderNodeCallbacks.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/NodeBatcher.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderLiveGLESSupport.h"
 
 #include <gtest/gtest.h>
@@ -280,4 +290,125 @@ TEST_F(ForwardLoopLiveTest, TheDepthPassDrawsTheCastersShadowDepthVariant)
     DestroyGameObjectTree(go);
     m_Objects.pop_back();
     DestroySingleObject(quad);
+}
+
+TEST_F(ForwardLoopLiveTest, CommandBuffersDrawARealMeshAndMeshRendererByInstanceID)
+{
+    // A quad over the left half of clip space (identity view and projection); the renderer's
+    // transform moves it onto the right half.
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quad->ResetDefaults();
+    const Vector3f corners[4] = {Vector3f(-1, -1, 0.5f), Vector3f(0, -1, 0.5f), Vector3f(0, 1, 0.5f),
+                                 Vector3f(-1, 1, 0.5f)};
+    quad->SetVertices(corners, 4);
+    // A layout of this test's own (see the depth-pass test).
+    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    quad->SetUVs(0, uvs, 2, 4);
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}; // both windings
+    ASSERT_TRUE(quad->SetIndices(indices, 12, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    quad->RecalculateBounds();
+    auto colored = [&](const ColorRGBAf& color)
+    {
+        Material* material = Material::CreateMaterial(m_Shaders.front(), 0);
+        material->SetColor(FastPropertyName("_Color").index, color);
+        return material;
+    };
+    Material* red = colored(ColorRGBAf(1, 0, 0, 1));
+    Material* green = colored(ColorRGBAf(0, 1, 0, 1));
+    GameObject* go = MakeGameObject("Right", false);
+    m_Objects.push_back(go);
+    go->QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+    renderer->SetSharedMesh(quad->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, red->GetInstanceID());
+
+    RenderingCommandBuffer* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "objects");
+    CommandStreamWriter writer(*buffer);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    writer.DrawMesh(identity.GetPtr(), quad->GetInstanceID(), red->GetInstanceID(), 0, -1, -1);
+    // The command's material, not the renderer's.
+    writer.DrawRenderer(renderer->GetInstanceID(), green->GetInstanceID(), 0, -1);
+    // Objects of other classes are no mesh and no renderer: nothing drawn, their nodes empty.
+    writer.DrawMesh(identity.GetPtr(), red->GetInstanceID(), red->GetInstanceID(), 0, -1, -1);
+    writer.DrawRenderer(quad->GetInstanceID(), green->GetInstanceID(), 0, -1);
+    buffer->SetRenderNodeCount(4);
+
+    const float blue[4] = {0, 0, 1, 1};
+    D().Clear(kGfxClearColor | kGfxClearDepth, blue, 1.0f, 0);
+    D().SetProjectionMatrix(identity);
+    D().SetViewMatrix(identity);
+    quad->UploadMeshData();
+    SharedMeshData* shared = quad->AcquireSharedMeshData();
+    const int users = shared->GetRefCount();
+    {
+        RenderNodeQueue queue;
+        buffer->ExecuteCommandBuffer(*GetGlobalPassContextPtr(), queue);
+        ASSERT_EQ(4, queue.GetSize());
+        EXPECT_NE(nullptr, queue.GetNode(0).customData) << "the mesh node holds the mesh until the reset";
+        EXPECT_NE(nullptr, queue.GetNode(1).rendererData.mesh) << "the renderer's mesh node";
+        EXPECT_EQ(nullptr, queue.GetNode(2).customData);
+        EXPECT_EQ(nullptr, queue.GetNode(3).drawCallback);
+        EXPECT_GT(shared->GetRefCount(), users);
+    }
+    EXPECT_EQ(users, shared->GetRefCount()) << "every reference the draws took is back";
+    shared->Release(shared->GetMemLabel());
+    uint8_t left[4] = {}, right[4] = {};
+    ASSERT_TRUE(D().ReadbackScreenPixels(16, 32, 1, 1, left));
+    ASSERT_TRUE(D().ReadbackScreenPixels(48, 32, 1, 1, right));
+    EXPECT_GE(left[0], 253);
+    EXPECT_LE(left[1] + left[2], 4) << "the mesh drawn red on the left";
+    EXPECT_GE(right[1], 253);
+    EXPECT_LE(right[0] + right[2], 4) << "the renderer drawn green on the right";
+    buffer->ReleaseExecutionResources();
+    buffer->Release(kMemRenderer);
+    DestroyGameObjectTree(go);
+    m_Objects.pop_back();
+    DestroySingleObject(red);
+    DestroySingleObject(green);
+    DestroySingleObject(quad);
+}
+
+TEST_F(ForwardLoopLiveTest, ABufferBeforeTheOpaqueObjectsGrowsTheQueueOnlyAfterTheSortOnAnyWorkerCount)
+{
+    // The sort job reads the node array; renderer draws of the camera's buffer add nodes to it.
+    GameObject* cameraObject = MakeGameObject("Camera", false);
+    m_Objects.push_back(cameraObject);
+    Camera* camera = AddComponent<Camera>(cameraObject);
+    RenderingCommandBuffer* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "renderers");
+    CommandStreamWriter writer(*buffer);
+    const int32_t renderer = dynamic_cast<const MeshRenderer*>(m_Entries[0].renderer)->GetInstanceID();
+    for (int i = 0; i < 300; ++i)
+        writer.DrawRenderer(renderer, m_Material->GetInstanceID(), 0, -1);
+    buffer->SetRenderNodeCount(300);
+    camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeForwardOpaque, buffer, 0xFFFFFFFFu);
+    buffer->Release(kMemRenderer);
+    for (unsigned workers : {0u, 4u})
+    {
+        CreateJobSystemWithWorkers(workers);
+        for (int round = 0; round < 10; ++round)
+        {
+            CullResults results;
+            results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
+            results.AllocateVisibleLists();
+            for (size_t i = 0; i < m_Entries.size(); ++i)
+                results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+            results.visible[kCullListScene].count = static_cast<int32_t>(m_Entries.size());
+            SharedRendererScene* scene = SharedRendererScene::Build(results);
+            RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+            scene->Retain();
+            context->sharedScene = scene;
+            context->nodeQueue = &scene->renderNodeQueue;
+            context->camera = camera;
+            context->viewMatrix.SetIdentity();
+            BuildRenderObjectRecords(*context);
+            RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
+            EXPECT_EQ(500, scene->renderNodeQueue.GetSize()) << workers << " workers";
+            context->Release();
+            camera->GetCommandBuffers().ReleaseExecutionResources();
+        }
+        DestroyJobSystem();
+    }
+    camera->GetCommandBuffers().RemoveAllCommandBuffers();
 }
