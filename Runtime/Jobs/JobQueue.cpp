@@ -140,8 +140,7 @@ inline void CpuRelax()
 
 // Polls (reads only, so pollers share the cache lines) until `ready` answers true or the spin time
 // is over; answers the last result.
-template <typename Ready>
-bool SpinUntil(Ready ready)
+template <typename Ready> bool SpinUntil(Ready ready)
 {
     const uint64_t start = MonotonicNanoseconds();
     for (;;)
