@@ -5,8 +5,12 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <climits>
+#include <ctime>
 #include <new>
 #include <sched.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace atomic_detail;
 
@@ -113,6 +117,43 @@ inline uint64_t RunningTag(uint32_t version)
 inline uint32_t LoadCount(JobGroup* group)
 {
     return __atomic_load_n(&group->count, __ATOMIC_SEQ_CST);
+}
+
+// How long an idle thread keeps polling before it sleeps. Work of one frame comes in bursts a few
+// microseconds apart (schedule, wait, schedule the next step); a thread that slept in between
+// costs a wake-up of tens of microseconds on the critical path, more than the jobs themselves.
+const uint64_t kSpinNanoseconds = 50000;
+
+uint64_t MonotonicNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+inline void CpuRelax()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// Polls (reads only, so pollers share the cache lines) until `ready` answers true or the spin time
+// is over; answers the last result.
+template <typename Ready> bool SpinUntil(Ready ready)
+{
+    const uint64_t start = MonotonicNanoseconds();
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (ready())
+                return true;
+            CpuRelax();
+        }
+        if (MonotonicNanoseconds() - start >= kSpinNanoseconds)
+            return ready();
+    }
 }
 } // namespace jobqueue_detail
 
@@ -277,6 +318,8 @@ void JobQueue::WorkerLoop()
             break;
         if (__atomic_load_n(&m_PendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&m_ActiveWorkers, __ATOMIC_SEQ_CST))
         {
+            if (SpinUntil([this] { return HasWorkOrQuit(); }))
+                continue;
             __atomic_sub_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
             m_Semaphore.Wait();
             __atomic_add_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
@@ -288,6 +331,12 @@ void JobQueue::WorkerLoop()
         }
     }
     __atomic_sub_fetch(&m_ActiveWorkers, 1, __ATOMIC_SEQ_CST);
+}
+
+bool JobQueue::HasWorkOrQuit()
+{
+    return !m_ReadyStack->IsEmpty() || !m_DeferredQueue->IsEmpty() ||
+           __atomic_load_n(&m_QuitMode, __ATOMIC_RELAXED) != kShutdownRunning;
 }
 
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroup* dependency, uint32_t dependencyVersion)
@@ -630,6 +679,9 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
                 return;
             continue;
         }
+        // The group's last jobs run elsewhere: poll a while, they usually finish within it.
+        if (SpinUntil([this, group, tag] { return LoadTag(group) != tag || !m_ReadyStack->IsEmpty(); }))
+            continue;
         if (!IsMainThread())
         {
             sched_yield();

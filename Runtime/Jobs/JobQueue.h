@@ -101,6 +101,7 @@ class JobQueue
     static void* WorkerMain(void* data);
     void WorkerLoop();
     bool RunReadyJob(JobGroup* waitedGroup, bool* completedWaited);
+    bool HasWorkOrQuit();
     bool StartDeferredGroup();
     bool ExecuteJob(JobInfo* node, uint64_t completionTag, uint32_t decrement);
     int TryStartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement, bool runFirst);

@@ -106,7 +106,9 @@ void AtomicQueue::Destroy(AtomicQueue* queue)
 
 bool AtomicQueue::IsEmpty()
 {
-    AtomicNode* head = static_cast<AtomicNode*>(PointerOf(Load(&m_Head)));
+    // A plain load of the head (no compare-and-swap): idle workers poll this, and a write would
+    // bounce the line between them. A dequeued head stays readable (nodes are pooled).
+    AtomicNode* head = static_cast<AtomicNode*>(__atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE));
     return head->Next() == nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include "Runtime/Jobs/MainThreadCallbacks.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -274,6 +276,43 @@ TEST(JobQueueShutdown, WhenIdleDrainsReadyAndDeferredWork)
         }
         queue.Shutdown(JobQueue::kShutdownWhenIdle);
         EXPECT_EQ(counter.load(), 200);
+    }
+}
+
+namespace
+{
+double ProcessCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+class FourWorkers
+{
+  public:
+    FourWorkers() { CreateJobSystemWithWorkers(4); }
+    ~FourWorkers() { DestroyJobSystem(); }
+    FourWorkers(const FourWorkers&) = delete;
+    FourWorkers& operator=(const FourWorkers&) = delete;
+};
+} // namespace
+
+// Idle workers poll briefly for the next burst of work, then sleep: four workers left idle for
+// 300 ms use a small part of the 1.2 CPU-seconds that polling throughout would.
+TEST(JobQueueIdle, IdleWorkersStopPollingAndSleep)
+{
+    FourWorkers workers;
+    for (int burst = 0; burst < 3; ++burst)
+    {
+        ForEachRecord record(64);
+        JobFence fence;
+        ScheduleJobForEach(fence, &RecordIndex, &record, 64, nullptr);
+        WaitForJobFence(fence);
+        ASSERT_EQ(64, record.calls.load());
+        const double before = ProcessCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(ProcessCpuSeconds() - before, 0.25) << "burst " << burst;
     }
 }
 

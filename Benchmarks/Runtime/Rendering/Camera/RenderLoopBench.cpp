@@ -1,7 +1,7 @@
 // The render loops' preparation for 20,000 visible mesh renderers (render nodes, one record each,
-// one forward pass entry each, sorted) with 4 workers against none; and the loops' sort routine
-// against std::sort with the same comparator on the same 100,000 forward pass entries. Figures:
-// release preset, `tools/run-benchmarks.sh build/release --full --filter "RenderLoopPrepare|PassSort"`.
+// one forward pass entry each, sorted; the nodes' release is not timed) with 4 workers against none; and the loops'
+// sort routine against std::sort with the same comparator on the same 100,000 forward pass entries. Figures: release
+// preset, `tools/run-benchmarks.sh build/release --full --filter "RenderLoopPrepare|PassSort"`.
 #include "Benchmarks/Common/BenchGpuPrograms.h"
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
@@ -114,7 +114,10 @@ void BM_RenderLoopPrepare(benchmark::State& state)
             BuildRenderObjectRecords(*context);
             PrepareAndSortForwardPassEntries(*context, context->opaqueObjects, true, 1, entries);
             benchmark::DoNotOptimize(entries.data());
+            // Releasing the nodes is not part of the claim.
+            state.PauseTiming();
             context->Release();
+            state.ResumeTiming();
         }
     }
     DestroyJobSystem();

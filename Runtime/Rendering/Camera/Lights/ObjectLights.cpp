@@ -34,7 +34,8 @@ namespace
 constexpr int kPairsPerJob = 500;
 } // namespace
 
-struct ObjectLightsJobRange
+// A cache line or more each: every job grows its own range's lists.
+struct alignas(64) ObjectLightsJobRange
 {
     int start = 0, count = 0;
     dynamic_array<ObjectLightPair> pairs{kMemTempJobAlloc};

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -104,73 +105,170 @@ float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& c,
     }
 }
 
+namespace
+{
+// What every node's records are made from (read-only while jobs build records).
+struct RecordSource
+{
+    const RenderLoopContext* context;
+    const RenderNodeQueue* queue;
+    const dynamic_array<SortingGroupRecord>* groups;
+    ReplacementInfo replacement;
+    const Pallastre::RuntimeShader* replacementRuntime;
+};
+
+RecordSource MakeRecordSource(const RenderLoopContext& context)
+{
+    RecordSource source{&context, context.nodeQueue, &context.sharedScene->sortingGroups,
+                        ReplacementInfo{context.replacementShader, context.replacementTag}, nullptr};
+    source.replacementRuntime =
+        source.replacement.shader != nullptr ? source.replacement.shader->GetRuntime() : nullptr;
+    if (source.replacementRuntime == nullptr)
+        source.replacement = ReplacementInfo(); // a replacement without a runtime replaces nothing
+    return source;
+}
+
+void AppendNodeRecords(const RecordSource& source, int i, dynamic_array<RenderObjectRecord>& opaque,
+                       dynamic_array<RenderObjectRecord>& transparent)
+{
+    const RenderNode& node = source.queue->GetNode(i);
+    if ((node.rendererFlags & kShadowCastingField) == kShadowCastingField)
+        return; // shadows only
+    const RenderLoopContext& context = *source.context;
+    const dynamic_array<SortingGroupRecord>& groups = *source.groups;
+    const Matrix4x4f& view = context.viewMatrix;
+    Vector3f center = node.worldAABB.m_Center;
+    uint32_t sortingValue = node.sortingValue;
+    const uint32_t group = node.sortingGroupWord >> 12;
+    if (group != 0xFFFFFu && group < groups.size())
+    {
+        center = groups[group].position;
+        sortingValue = groups[group].sortingValue;
+    }
+    const float viewZ =
+        view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z + view.Get(2, 3);
+    const float sortDistance = CalculateSortDistance(context, center, node.sortFudge);
+    for (int j = 0; j < node.materialCount; ++j)
+    {
+        const SharedMaterialData* data = node.materials[j].data;
+        Shader* shader = data != nullptr ? data->shader : nullptr;
+        Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+        if (runtime == nullptr)
+            continue; // nothing can draw it (no shader, or its runtime is gone)
+        int32_t subShader = -1;
+        int32_t shaderQueue = runtime->renderQueue;
+        if (source.replacement.shader != nullptr)
+        {
+            subShader = GetReplacementSubShaderIndex(*shader, source.replacement,
+                                                     MaterialTagValue(*data, *shader, source.replacement.tag));
+            if (subShader < 0 || static_cast<size_t>(subShader) >= source.replacementRuntime->subShaders.size())
+                continue;
+            shader = source.replacement.shader;
+            shaderQueue = source.replacementRuntime->GetSubShaderQueue(subShader);
+        }
+        RenderObjectRecord r;
+        r.shader = shader;
+        r.shaderInstanceID = shader->GetInstanceID();
+        r.batchKey = (static_cast<uint32_t>(data->materialInstanceID & 0xFFF) << 20) | (node.propertyKey & 0xFFFFFu);
+        r.nodeIndex = static_cast<uint32_t>(i);
+        const int32_t queueValue =
+            node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : shaderQueue;
+        r.renderQueue = static_cast<uint16_t>(queueValue);
+        const int count = node.subMeshCount;
+        r.subMeshIndex = static_cast<uint16_t>(node.subMeshStart + (count == 0 || j < count ? j : count - 1));
+        r.subShaderIndex = static_cast<uint16_t>(subShader);
+        r.materialIndex = static_cast<uint16_t>(j);
+        r.sortDistance = sortDistance;
+        r.cameraDepth = -viewZ;
+        r.meshAndSubMesh = ((node.meshID & 0xFFFFu) << 16) | r.subMeshIndex;
+        r.sortingValue = sortingValue;
+        r.sortingGroupWord = node.sortingGroupWord;
+        (queueValue <= 2500 ? opaque : transparent).push_back(r);
+    }
+}
+
+// Fewer nodes than this are done on the calling thread.
+constexpr int kMinimumNodesPerRecordJob = 512;
+
+// Records on jobs: each range of nodes fills lists of its own, which are then copied into the
+// context's lists in range order (the order of the serial walk).
+struct RecordBuildJob
+{
+    struct alignas(64) Range
+    {
+        int start = 0, count = 0;
+        size_t opaqueAt = 0, transparentAt = 0;
+        dynamic_array<RenderObjectRecord> opaque{kMemTempJobAlloc};
+        dynamic_array<RenderObjectRecord> transparent{kMemTempJobAlloc};
+    };
+    RecordSource source;
+    RenderLoopContext* context = nullptr;
+    int rangeCount = 0;
+    Range ranges[kMaxJobsForBlocks];
+};
+
+void BuildRecordRange(void* data, unsigned index)
+{
+    RecordBuildJob& job = *static_cast<RecordBuildJob*>(data);
+    RecordBuildJob::Range& range = job.ranges[index];
+    range.opaque.reserve(static_cast<size_t>(range.count));
+    for (int i = range.start; i < range.start + range.count; ++i)
+        AppendNodeRecords(job.source, i, range.opaque, range.transparent);
+}
+
+void PlaceRecordRanges(void* data)
+{
+    RecordBuildJob& job = *static_cast<RecordBuildJob*>(data);
+    size_t opaque = 0, transparent = 0;
+    for (int r = 0; r < job.rangeCount; ++r)
+    {
+        job.ranges[r].opaqueAt = opaque;
+        job.ranges[r].transparentAt = transparent;
+        opaque += job.ranges[r].opaque.size();
+        transparent += job.ranges[r].transparent.size();
+    }
+    job.context->opaqueObjects.resize_uninitialized(opaque);
+    job.context->transparentObjects.resize_uninitialized(transparent);
+}
+
+void CopyRecordRange(void* data, unsigned index)
+{
+    RecordBuildJob& job = *static_cast<RecordBuildJob*>(data);
+    const RecordBuildJob::Range& range = job.ranges[index];
+    std::copy(range.opaque.begin(), range.opaque.end(), job.context->opaqueObjects.begin() + range.opaqueAt);
+    std::copy(range.transparent.begin(), range.transparent.end(),
+              job.context->transparentObjects.begin() + range.transparentAt);
+}
+} // namespace
+
 void BuildRenderObjectRecords(RenderLoopContext& context)
 {
     context.opaqueObjects.clear();
     context.transparentObjects.clear();
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    const dynamic_array<SortingGroupRecord>& groups = context.sharedScene->sortingGroups;
-    const Matrix4x4f& view = context.viewMatrix;
-    ReplacementInfo replacement{context.replacementShader, context.replacementTag};
-    const Pallastre::RuntimeShader* replacementRuntime =
-        replacement.shader != nullptr ? replacement.shader->GetRuntime() : nullptr;
-    if (replacementRuntime == nullptr)
-        replacement = ReplacementInfo(); // a replacement without a runtime replaces nothing
-    for (int i = 0; i < queue.GetSize(); ++i)
+    const RecordSource source = MakeRecordSource(context);
+    const int nodeCount = context.nodeQueue->GetSize();
+    if (GetJobWorkerCount() == 0 || nodeCount < 2 * kMinimumNodesPerRecordJob)
     {
-        const RenderNode& node = queue.GetNode(i);
-        if ((node.rendererFlags & kShadowCastingField) == kShadowCastingField)
-            continue; // shadows only
-        Vector3f center = node.worldAABB.m_Center;
-        uint32_t sortingValue = node.sortingValue;
-        const uint32_t group = node.sortingGroupWord >> 12;
-        if (group != 0xFFFFFu && group < groups.size())
-        {
-            center = groups[group].position;
-            sortingValue = groups[group].sortingValue;
-        }
-        const float viewZ =
-            view.Get(2, 0) * center.x + view.Get(2, 1) * center.y + view.Get(2, 2) * center.z + view.Get(2, 3);
-        const float sortDistance = CalculateSortDistance(context, center, node.sortFudge);
-        for (int j = 0; j < node.materialCount; ++j)
-        {
-            const SharedMaterialData* data = node.materials[j].data;
-            Shader* shader = data != nullptr ? data->shader : nullptr;
-            Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
-            if (runtime == nullptr)
-                continue; // nothing can draw it (no shader, or its runtime is gone)
-            int32_t subShader = -1;
-            int32_t shaderQueue = runtime->renderQueue;
-            if (replacement.shader != nullptr)
-            {
-                subShader = GetReplacementSubShaderIndex(*shader, replacement,
-                                                         MaterialTagValue(*data, *shader, replacement.tag));
-                if (subShader < 0 || static_cast<size_t>(subShader) >= replacementRuntime->subShaders.size())
-                    continue;
-                shader = replacement.shader;
-                shaderQueue = replacementRuntime->GetSubShaderQueue(subShader);
-            }
-            RenderObjectRecord r;
-            r.shader = shader;
-            r.shaderInstanceID = shader->GetInstanceID();
-            r.batchKey =
-                (static_cast<uint32_t>(data->materialInstanceID & 0xFFF) << 20) | (node.propertyKey & 0xFFFFFu);
-            r.nodeIndex = static_cast<uint32_t>(i);
-            const int32_t queueValue =
-                node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : shaderQueue;
-            r.renderQueue = static_cast<uint16_t>(queueValue);
-            const int count = node.subMeshCount;
-            r.subMeshIndex = static_cast<uint16_t>(node.subMeshStart + (count == 0 || j < count ? j : count - 1));
-            r.subShaderIndex = static_cast<uint16_t>(subShader);
-            r.materialIndex = static_cast<uint16_t>(j);
-            r.sortDistance = sortDistance;
-            r.cameraDepth = -viewZ;
-            r.meshAndSubMesh = ((node.meshID & 0xFFFFu) << 16) | r.subMeshIndex;
-            r.sortingValue = sortingValue;
-            r.sortingGroupWord = node.sortingGroupWord;
-            (queueValue <= 2500 ? context.opaqueObjects : context.transparentObjects).push_back(r);
-        }
+        for (int i = 0; i < nodeCount; ++i)
+            AppendNodeRecords(source, i, context.opaqueObjects, context.transparentObjects);
+        return;
     }
+    RecordBuildJob* job = TARVO_NEW(RecordBuildJob, kMemTempJobAlloc)();
+    job->source = source;
+    job->context = &context;
+    BlockRange blocks[kMaxJobsForBlocks];
+    job->rangeCount = ConfigureBlockRanges(blocks, nodeCount, kMinimumNodesPerRecordJob);
+    for (int r = 0; r < job->rangeCount; ++r)
+    {
+        job->ranges[r].start = static_cast<int>(blocks[r].start);
+        job->ranges[r].count = static_cast<int>(blocks[r].count);
+    }
+    JobFence built, copied;
+    ScheduleJobForEach(built, &BuildRecordRange, job, static_cast<unsigned>(job->rangeCount), &PlaceRecordRanges);
+    ScheduleJobForEachDepends(copied, &CopyRecordRange, job, static_cast<unsigned>(job->rangeCount), built, nullptr);
+    WaitForJobFence(copied);
+    ClearJobFence(built);
+    TARVO_DELETE(job, kMemTempJobAlloc);
 }
 
 int CalculateRenderingPath(const Camera& camera, int path)

@@ -28,7 +28,8 @@ struct RenderNodeBuildHeader
         int32_t list;
         int32_t position;
     };
-    struct Slot
+    // One cache line or more each: jobs bump their slot's allocator and lists side by side.
+    struct alignas(64) Slot
     {
         uint32_t output = 0;  // first node of this job's range
         uint32_t written = 0; // nodes this job wrote there
@@ -340,7 +341,8 @@ void FillJob(void* data, unsigned jobIndex)
     RenderNodeBuildHeader& h = *static_cast<RenderNodeBuildHeader*>(data);
     RenderNodeBuildHeader::Slot& slot = h.slots[jobIndex];
     const BlockRange& range = h.ranges[jobIndex];
-    RenderNode* nodes = h.queue->GetNodes();
+    RenderNode* nodes = h.queue->GetNodes() + slot.output;
+    uint32_t written = 0;
     int list = 0;
     for (uint64_t p = range.start; p < range.start + range.count; ++p)
     {
@@ -353,19 +355,20 @@ void FillJob(void* data, unsigned jobIndex)
         const TypeCallbacks& type = TypeOfRenderer(*entry.renderer);
         if (type.jobFill != nullptr)
         {
-            RenderNode& node = nodes[slot.output + slot.written];
+            RenderNode& node = nodes[written];
             node = RenderNode();
             const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
             if (type.jobFill(
                     {*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex], NodeLODFade(entry, h.lods)}))
             {
-                ++slot.written;
+                ++written;
                 continue;
             }
             node = RenderNode();
         }
         slot.deferred.push_back({list, position});
     }
+    slot.written = written;
 }
 
 void CombineJob(void* data)

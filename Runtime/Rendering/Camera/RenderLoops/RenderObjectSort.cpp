@@ -137,14 +137,14 @@ bool ForwardTransparentLess(const RenderObjectSortContext& context, const Forwar
 
 void SortForwardOpaque(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context)
 {
-    SortRenderRange(entries, count,
+    SortRenderRangeOnJobs(entries, count,
                     [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
                     { return ForwardOpaqueLess(context, a, b); });
 }
 
 void SortForwardTransparent(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context)
 {
-    SortRenderRange(entries, count,
+    SortRenderRangeOnJobs(entries, count,
                     [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
                     { return ForwardTransparentLess(context, a, b); });
 }

@@ -3,10 +3,13 @@
 // the forward loop's pass entries, their comparators and the sort routine every loop shares (an
 // introspective quick sort with an explicit depth budget: insertion sort up to 31 elements, a
 // median-of-three or, above 65 elements, ninther pivot, heap sort when the budget runs out).
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Jobs/Jobs.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 class Shader;
@@ -178,4 +181,141 @@ template <class T, class Less> void SortRenderRange(T* first, size_t count, Less
 {
     if (count > 1)
         RenderSort::IntroSort(first, static_cast<ptrdiff_t>(count), static_cast<ptrdiff_t>(count), less);
+}
+
+namespace RenderSort
+{
+// Below this many elements one thread sorts faster than the jobs' set-up.
+constexpr size_t kJobSortMinimum = 4096;
+constexpr int kSamplesPerBucket = 32;
+
+// A sample sort on the job system: splitters from an evenly spaced sample cut the range into
+// buckets; jobs count each block's elements per bucket, move them to their buckets' places in a
+// scratch copy and sort the buckets. For comparators under which no two distinct elements are
+// equal (the forward orders end on the object index) the result is the serial sort's.
+template <class T, class Less> struct JobSort
+{
+    static constexpr int kMaxParts = kMaxJobsForBlocks;
+
+    T* data = nullptr;
+    T* scratch = nullptr;
+    uint8_t* bucketOf = nullptr;
+    Less* less = nullptr;
+    int parts = 0; // blocks of the input, and buckets of the output
+    BlockRange blocks[kMaxParts];
+    T splitters[kMaxParts - 1];
+    // Per block and bucket: the count, then (after the prefix sums) where the block's first
+    // element of that bucket goes. Rows are padded to cache lines: each block writes its own.
+    alignas(64) uint32_t place[kMaxParts][kMaxParts + 16 - kMaxParts % 16];
+    uint32_t bucketStart[kMaxParts + 1];
+
+    int BucketOf(const T& value) const
+    {
+        int low = 0, high = parts - 1; // the first splitter above value, or parts - 1
+        while (low < high)
+        {
+            const int middle = (low + high) / 2;
+            if ((*less)(value, splitters[middle]))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
+
+    static void Classify(void* self, unsigned block)
+    {
+        JobSort& s = *static_cast<JobSort*>(self);
+        uint32_t counts[kMaxParts] = {};
+        const size_t end = s.blocks[block].start + s.blocks[block].count;
+        for (size_t i = s.blocks[block].start; i < end; ++i)
+        {
+            const int bucket = s.BucketOf(s.data[i]);
+            s.bucketOf[i] = static_cast<uint8_t>(bucket);
+            ++counts[bucket];
+        }
+        std::memcpy(s.place[block], counts, sizeof counts);
+    }
+
+    static void Prefix(void* self)
+    {
+        JobSort& s = *static_cast<JobSort*>(self);
+        uint32_t at = 0;
+        for (int bucket = 0; bucket < s.parts; ++bucket)
+        {
+            s.bucketStart[bucket] = at;
+            for (int block = 0; block < s.parts; ++block)
+            {
+                const uint32_t count = s.place[block][bucket];
+                s.place[block][bucket] = at;
+                at += count;
+            }
+        }
+        s.bucketStart[s.parts] = at;
+    }
+
+    static void Scatter(void* self, unsigned block)
+    {
+        JobSort& s = *static_cast<JobSort*>(self);
+        uint32_t places[kMaxParts];
+        std::memcpy(places, s.place[block], sizeof places);
+        const size_t end = s.blocks[block].start + s.blocks[block].count;
+        for (size_t i = s.blocks[block].start; i < end; ++i)
+            s.scratch[places[s.bucketOf[i]]++] = s.data[i];
+    }
+
+    static void SortBucket(void* self, unsigned bucket)
+    {
+        JobSort& s = *static_cast<JobSort*>(self);
+        const uint32_t first = s.bucketStart[bucket], count = s.bucketStart[bucket + 1] - first;
+        if (count > 1)
+            IntroSort(s.scratch + first, static_cast<ptrdiff_t>(count), static_cast<ptrdiff_t>(count), *s.less);
+        std::memcpy(static_cast<void*>(s.data + first), s.scratch + first, sizeof(T) * count);
+    }
+
+    void Run(size_t count)
+    {
+        // Splitters: every kSamplesPerBucket-th element of a sorted, evenly spaced sample.
+        T sample[kMaxParts * kSamplesPerBucket];
+        const int samples = parts * kSamplesPerBucket;
+        for (int i = 0; i < samples; ++i)
+            sample[i] = data[static_cast<size_t>(i) * count / static_cast<size_t>(samples)];
+        IntroSort(sample, samples, samples, *less);
+        for (int b = 1; b < parts; ++b)
+            splitters[b - 1] = sample[b * kSamplesPerBucket];
+        JobFence classified, scattered, sorted;
+        ScheduleJobForEach(classified, &Classify, this, static_cast<unsigned>(parts), &Prefix);
+        ScheduleJobForEachDepends(scattered, &Scatter, this, static_cast<unsigned>(parts), classified, nullptr);
+        ScheduleJobForEachDepends(sorted, &SortBucket, this, static_cast<unsigned>(parts), scattered, nullptr);
+        WaitForJobFence(sorted);
+        ClearJobFence(classified);
+        ClearJobFence(scattered);
+    }
+};
+} // namespace RenderSort
+
+// SortRenderRange on the job system's workers when there are any and the range is large; only
+// for comparators that order every pair of distinct elements (see RenderSort::JobSort), so the
+// result does not depend on the worker count. T is trivially copyable.
+template <class T, class Less> void SortRenderRangeOnJobs(T* first, size_t count, Less less)
+{
+    const unsigned workers = GetJobWorkerCount();
+    if (workers == 0 || count < RenderSort::kJobSortMinimum || count > 0xFFFFFFFFu)
+    {
+        SortRenderRange(first, count, less);
+        return;
+    }
+    using Sort = RenderSort::JobSort<T, Less>;
+    Sort* sort = TARVO_NEW(Sort, kMemTempJobAlloc)();
+    sort->data = first;
+    sort->less = &less;
+    const int wanted = static_cast<int>(workers < 64 ? 2 * workers + 2 : 130);
+    sort->parts = ConfigureBlockRangesWithJobCount(sort->blocks, static_cast<int>(count),
+                                                   wanted < Sort::kMaxParts ? wanted : Sort::kMaxParts);
+    sort->scratch = static_cast<T*>(TARVO_MALLOC(kMemTempJobAlloc, sizeof(T) * count));
+    sort->bucketOf = static_cast<uint8_t*>(TARVO_MALLOC(kMemTempJobAlloc, count));
+    sort->Run(count);
+    TARVO_FREE(kMemTempJobAlloc, sort->bucketOf);
+    TARVO_FREE(kMemTempJobAlloc, sort->scratch);
+    TARVO_DELETE(sort, kMemTempJobAlloc);
 }

@@ -10,6 +10,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -197,6 +198,59 @@ TEST_F(RenderNodeBuildTest, RecordsSplitAtQueue2500AndFollowTheStaticBatch)
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint16_t>>{{0, 0}, {3, 4}, {3, 4}, {4, 0}, {4, 1}}), opaque);
     context->Release();
     EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+
+// Records of a few thousand nodes are built on jobs: any worker count gives the serial lists
+// (same records, same order, same opaque and transparent split). Run under the tsan preset too.
+TEST_F(RenderNodeBuildTest, RecordListsDoNotDependOnTheWorkerCount)
+{
+    Material* transparent = Material::CreateMaterial(m_Shader, 0);
+    transparent->SetRenderQueue(3000);
+    size_t counts[2] = {}; // opaque and transparent records
+    for (int i = 0; i < 3000; ++i)
+    {
+        MeshRenderer* r = MakeRenderer(i % 5 == 2 ? transparent->GetInstanceID() : m_Material->GetInstanceID());
+        if (i % 9 != 4)
+            ++counts[i % 5 == 2 ? 1 : 0];
+        r->GetTransformInfo().worldAABB =
+            AABB(Vector3f(static_cast<float>(i % 37), 0.0f, static_cast<float>(i % 11)), Vector3f(0.5f, 0.5f, 0.5f));
+        if (i % 9 == 4)
+            r->SetShadowCastingMode(3); // shadows only: a node but no record
+    }
+    std::vector<RenderObjectRecord> expected[2];
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        WorkerScope jobs(workers);
+        CullResults results;
+        Visible(results);
+        for (int round = 0; round < (workers == 4 ? 10 : 1); ++round)
+        {
+            SharedRendererScene* scene = TARVO_NEW(SharedRendererScene, kMemTempJobAlloc)();
+            BuildRenderNodeQueue(results, 0, scene->renderNodeQueue, LightProbeSetup());
+            RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+            context->sharedScene = scene;
+            context->nodeQueue = &scene->renderNodeQueue;
+            context->viewMatrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+            BuildRenderObjectRecords(*context);
+            const dynamic_array<RenderObjectRecord>* lists[2] = {&context->opaqueObjects, &context->transparentObjects};
+            for (int l = 0; l < 2; ++l)
+            {
+                if (workers == 0)
+                {
+                    expected[l].assign(lists[l]->begin(), lists[l]->end());
+                    continue;
+                }
+                ASSERT_EQ(expected[l].size(), lists[l]->size()) << workers << " workers, list " << l;
+                EXPECT_EQ(0, std::memcmp(expected[l].data(), lists[l]->data(),
+                                         expected[l].size() * sizeof(RenderObjectRecord)))
+                    << workers << " workers, list " << l;
+            }
+            context->Release();
+        }
+    }
+    EXPECT_EQ(counts[0], expected[0].size());
+    EXPECT_EQ(counts[1], expected[1].size());
+    DestroySingleObject(transparent);
 }
 
 // Run under the tsan preset: jobs fill disjoint node ranges and take material and mesh references

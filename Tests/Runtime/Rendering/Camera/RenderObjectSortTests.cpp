@@ -1,5 +1,6 @@
 // The render loops' orders: the shared sort routine on every size class and key shape, and the
 // forward comparators' key precedence, each as a table of cases.
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
 
 #include <algorithm>
@@ -180,4 +181,125 @@ TEST(ForwardSortOrders, OpaqueNearerFirstWithinOneBatchKeyAndDepthBucketsFirstAc
     s.Add(0x80008000u, 2000, -1.0f, 5);
     s.Add(0x80008000u, 2000, -1.5f, 5);
     EXPECT_EQ((std::vector<int>{10, 20, 0}), Order({Entry(0), Entry(1), Entry(2)}, s, true));
+}
+
+namespace
+{
+class SortWorkers
+{
+  public:
+    explicit SortWorkers(unsigned workers) { CreateJobSystemWithWorkers(workers); }
+    ~SortWorkers() { DestroyJobSystem(); }
+    SortWorkers(const SortWorkers&) = delete;
+    SortWorkers& operator=(const SortWorkers&) = delete;
+};
+
+// Many objects sharing most keys (two layers, three queues, few batch keys and shaders, depths in
+// a few buckets, some static batches), one or two passes each, in random order.
+struct CrowdedScene
+{
+    Scene scene;
+    std::vector<ForwardPassEntry> entries;
+    explicit CrowdedScene(int objects)
+    {
+        std::mt19937 random(static_cast<unsigned>(objects));
+        for (int i = 0; i < objects; ++i)
+        {
+            const int shader = static_cast<int>(random() % 3) + 1;
+            const int o = scene.Add(random() % 4 == 0 ? 0x80018000u : 0x80008000u,
+                                    static_cast<int16_t>(2000 + 450 * static_cast<int>(random() % 3)),
+                                    -static_cast<float>(random() % 8) * (random() % 2 == 0 ? 1.0f : 300.0f),
+                                    static_cast<uint32_t>(random() % 5) << 20, shader);
+            RenderNode& node = scene.nodes.back();
+            if (random() % 6 == 0)
+            {
+                node.meshID = static_cast<uint32_t>(random() % 3);
+                node.subMeshStart = static_cast<int>(random() % 4);
+                node.subMeshCount = 1;
+            }
+            node.lightmapIndex = static_cast<uint16_t>(random() % 3 == 0 ? 0 : 0xFFFF);
+            scene.objects.back().meshAndSubMesh = static_cast<uint32_t>(random() % 3) << 16;
+            entries.push_back(Entry(o, 0, true));
+            if (random() % 3 == 0)
+                entries.push_back(Entry(o, 1, false));
+        }
+        std::shuffle(entries.begin(), entries.end(), random);
+    }
+};
+} // namespace
+
+// The forward sorts split over workers above a size: any worker count gives the serial order,
+// also at the edges of the split (just under and over the size, few entries per job).
+TEST(ForwardSortOrders, SortsOnWorkersGiveTheSerialOrder)
+{
+    for (int objects : {100, 3000, 3500, 20000})
+    {
+        const CrowdedScene crowd(objects);
+        for (bool opaque : {true, false})
+        {
+            const RenderObjectSortContext context = crowd.scene.Context(true);
+            std::vector<ForwardPassEntry> expected = crowd.entries;
+            SortRenderRange(expected.data(), expected.size(),
+                            [&context, opaque](const ForwardPassEntry& a, const ForwardPassEntry& b) {
+                                return opaque ? ForwardOpaqueLess(context, a, b)
+                                              : ForwardTransparentLess(context, a, b);
+                            });
+            for (unsigned workers : {0u, 1u, 4u, 7u})
+            {
+                SortWorkers jobs(workers);
+                std::vector<ForwardPassEntry> sorted = crowd.entries;
+                if (opaque)
+                    SortForwardOpaque(sorted.data(), sorted.size(), context);
+                else
+                    SortForwardTransparent(sorted.data(), sorted.size(), context);
+                ASSERT_EQ(expected.size(), sorted.size());
+                for (size_t i = 0; i < sorted.size(); ++i)
+                    ASSERT_TRUE(expected[i].objectIndex == sorted[i].objectIndex &&
+                                expected[i].flags == sorted[i].flags)
+                        << objects << " objects, " << (opaque ? "opaque" : "transparent") << ", " << workers
+                        << " workers, at " << i;
+            }
+        }
+    }
+}
+
+// Run under the tsan preset: sorts from the main thread and from inside jobs at once.
+TEST(ForwardSortOrders, SortsOnWorkersStress)
+{
+    const CrowdedScene crowd(12000);
+    const RenderObjectSortContext context = crowd.scene.Context(true);
+    std::vector<ForwardPassEntry> expected = crowd.entries;
+    SortRenderRange(expected.data(), expected.size(),
+                    [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                    { return ForwardOpaqueLess(context, a, b); });
+    SortWorkers jobs(4);
+    struct Nested
+    {
+        const CrowdedScene* crowd;
+        const RenderObjectSortContext* context;
+        std::vector<ForwardPassEntry> entries;
+    };
+    for (int round = 0; round < 10; ++round)
+    {
+        Nested nested[2] = {{&crowd, &context, crowd.entries}, {&crowd, &context, crowd.entries}};
+        JobFence fences[2];
+        for (int n = 0; n < 2; ++n)
+            ScheduleJob(
+                fences[n],
+                [](void* data)
+                {
+                    Nested& job = *static_cast<Nested*>(data);
+                    SortForwardOpaque(job.entries.data(), job.entries.size(), *job.context);
+                },
+                &nested[n]);
+        std::vector<ForwardPassEntry> here = crowd.entries;
+        SortForwardOpaque(here.data(), here.size(), context);
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+        for (const std::vector<ForwardPassEntry>* sorted : {&here, &nested[0].entries, &nested[1].entries})
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(expected[i].objectIndex * 4 + static_cast<int>(expected[i].flags & 3),
+                          (*sorted)[i].objectIndex * 4 + static_cast<int>((*sorted)[i].flags & 3))
+                    << "round " << round << ", at " << i;
+    }
 }
