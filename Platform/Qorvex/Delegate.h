@@ -132,7 +132,23 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
 #define QV_DEFINE_DELEGATE(Cls, Ns, Name)                                                                              \
     ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,       \
                                ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, nullptr, nullptr,      \
-                               nullptr, nullptr, ::qv::UninitConstructorOf<Cls>(), nullptr);
+                               &::qv::DescribeDelegateInvoke<Cls>, nullptr, ::qv::UninitConstructorOf<Cls>(),          \
+                               nullptr);
+// A delegate class declared inside the class Outer.
+#define QV_DEFINE_NESTED_DELEGATE(Cls, Ns, Name, Outer)                                                                \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,       \
+                               ::qv::kTypeAttrNestedPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, &Outer::s_Type,  \
+                               nullptr, &::qv::DescribeDelegateInvoke<Cls>, nullptr, ::qv::UninitConstructorOf<Cls>(), \
+                               nullptr);
+
+// A delegate class's "Invoke" method (its signature, for Delegate.CreateDelegate's checks): one
+// descriptor per class, declared by it.
+template <class D> void DescribeDelegateInvoke(TypeInfo& type)
+{
+    static MethodInfo invoke = *DescribeMethod<&D::Invoke>(&type, "Invoke", kMethodAttrPublic);
+    invoke.declaring = &type;
+    AddMethod(type, &invoke);
+}
 
 template <class D, class Sig> struct DelegateThunks;
 template <class D, class R, class... A> struct DelegateThunks<D, R(A...)>
