@@ -21,6 +21,10 @@ QV_DEFINE_TYPE(TarvoEngine::TypeRuleAttribute, "TarvoEngine", "TypeRuleAttribute
 QV_DEFINE_TYPE(TarvoEngine::HelpTextAttribute, "TarvoEngine", "HelpTextAttribute") {}
 QV_DEFINE_TYPE(TarvoEngine::CallbackOrderAttribute, "TarvoEngine", "CallbackOrderAttribute") {}
 QV_DEFINE_TYPE(TarvoEngine::TextAreaAttribute, "TarvoEngine", "TextAreaAttribute") {}
+QV_DEFINE_STRUCT(TarvoEngine::RectTransformDriveTracker, "TarvoEngine", "RectTransformDriveTracker",
+                 qv::kTypeAttrPublic)
+{
+}
 QV_DEFINE_STRUCT(TarvoEngine::AccelerationEvent, "TarvoEngine", "AccelerationEvent", qv::kTypeAttrPublic)
 {
     using A = TarvoEngine::AccelerationEvent;

@@ -215,6 +215,24 @@ class CustomYieldInstruction : public System::Object, public System::Collections
     void Reset() override {}
 };
 
+class Object;
+class RectTransform;                            // with the UI's layout classes
+enum class DrivenTransformProperties : int32_t; // its values come with RectTransform
+
+// Where a driven layout would record which rect-transform properties a component drives. This
+// player keeps no such record: Add and Clear do nothing.
+struct RectTransformDriveTracker
+{
+    QV_STRUCT(RectTransformDriveTracker)
+    void Add(qv::Ref<Object> driver, qv::Ref<RectTransform> rectTransform, DrivenTransformProperties drivenProperties)
+    {
+        (void)driver;
+        (void)rectTransform;
+        (void)drivenProperties;
+    }
+    void Clear() {}
+};
+
 // An acceleration sample of the input system.
 struct AccelerationEvent
 {

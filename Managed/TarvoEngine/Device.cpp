@@ -18,12 +18,12 @@ QV_DEFINE_TYPE(TarvoEngine::Display, "TarvoEngine", "Display")
     t.Method<&TarvoEngine::Display::RecreateDisplayList>("RecreateDisplayList", qv::kMethodAttrPrivate);
     t.Method<&TarvoEngine::Display::FireDisplaysUpdated>("FireDisplaysUpdated", qv::kMethodAttrPrivate);
 }
-// Nested in Display (QV_DEFINE_DELEGATE names no declaring class).
-qv::TypeInfo TarvoEngine::Display::DisplaysUpdatedDelegate::s_Type(
-    "DisplaysUpdatedDelegate", "TarvoEngine", &System::MulticastDelegate::s_Type,
-    sizeof(TarvoEngine::Display::DisplaysUpdatedDelegate), qv::kTypeDelegate,
-    qv::kTypeAttrNestedPublic | qv::kTypeAttrSealed, qv::kElemClass, &TarvoEngine::Display::s_Type, nullptr, nullptr,
-    nullptr, qv::UninitConstructorOf<TarvoEngine::Display::DisplaysUpdatedDelegate>(), nullptr);
+QV_DEFINE_NESTED_DELEGATE(TarvoEngine::Display::DisplaysUpdatedDelegate, "TarvoEngine", "DisplaysUpdatedDelegate",
+                          TarvoEngine::Display)
+QV_DEFINE_TYPE_FULL(TarvoEngine::SystemClock, "TarvoEngine", "SystemClock", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSealed | qv::kTypeAttrAbstract)
+{
+}
 QV_DEFINE_TYPE(TarvoEngine::SystemInfo, "TarvoEngine", "SystemInfo") {}
 
 // The enums last, from line 34 on. Their helpers are named by the line they are on, and a unity

@@ -4,6 +4,7 @@
 // preference setters that raise, the display list the shell republishes, Display's size
 // properties and RelativeMouseAt.
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Runtime.h"
 
 #include <cstdint>
@@ -171,6 +172,13 @@ class Display : public System::Object
     int32_t Measure(void (*query)(qv::IntPtr, int32_t&, int32_t&), bool height);
 };
 #undef TARVO_DISPLAY_FIELDS
+
+// The clock constants: the start of wall-clock time.
+class SystemClock : public System::Object
+{
+    QV_CLASS(SystemClock, System::Object)
+    QV_API_TarvoEngine_SystemClock
+};
 
 // Device, system and graphics facts.
 class SystemInfo : public System::Object

@@ -3,6 +3,7 @@
 // the argument checks of persistent event calls.
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
+#include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
 
 #include <type_traits>
 
@@ -28,6 +29,27 @@ template <class T> T RandomElement(qv::Ref<System::Collections::Generic::List<T>
     if (count == 0)
         return T{};
     return items->get_Item(Random::Range(0, count));
+}
+
+// The delegate helpers: the class library's operations, called on the method or delegate first
+// (null raises NullReferenceException).
+inline qv::Ref<System::Delegate> CreateDelegate(qv::Ref<System::Reflection::MethodInfo> method,
+                                                qv::Ref<System::Type> delegateType, qv::Ref<System::Object> target)
+{
+    if (method.IsNull())
+        qv::ThrowNullReference();
+    return System::CreateDelegate(delegateType, target, method);
+}
+inline qv::Ref<System::Delegate> CreateDelegate(qv::Ref<System::Reflection::MethodInfo> method,
+                                                qv::Ref<System::Type> delegateType)
+{
+    if (method.IsNull())
+        qv::ThrowNullReference();
+    return System::CreateDelegate(delegateType, method);
+}
+inline qv::Ref<System::Reflection::MethodInfo> GetMethodInfo(qv::Ref<System::Delegate> d)
+{
+    return System::GetDelegateMethod(d);
 }
 
 // ArgumentException naming both classes.

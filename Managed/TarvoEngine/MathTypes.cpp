@@ -65,6 +65,10 @@ QV_DEFINE_TYPE_FULL(TarvoEngine::Mathf, "TarvoEngine", "Mathf", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSealed | qv::kTypeAttrAbstract)
 {
 }
+QV_DEFINE_TYPE_FULL(TarvoEngine::MathfFloatLimits, "TarvoEngine", "MathfFloatLimits", nullptr, 0u,
+                    qv::kTypeAttrSealed | qv::kTypeAttrAbstract)
+{
+}
 QV_DEFINE_TYPE_FULL(TarvoEngine::Random, "TarvoEngine", "Random", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSealed | qv::kTypeAttrAbstract)
 {
@@ -596,9 +600,14 @@ float Mathf::SmoothStep(float from, float to, float t)
     t = -2.0f * t * t * t + 3.0f * t * t;
     return to * t + from * (1.0f - t);
 }
+void Mathf::StaticConstructorBody(Statics& s)
+{
+    const MathfFloatLimits::Statics& limits = MathfFloatLimits::S();
+    s.Epsilon = limits.IsFlushToZeroEnabled ? limits.FLT_MIN_NORMAL : limits.FLT_MIN_DENORMAL;
+}
 bool Mathf::Approximately(float a, float b)
 {
-    return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
+    return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), S().Epsilon * 8.0f);
 }
 float Mathf::SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
                         float deltaTime)

@@ -7,6 +7,7 @@
 // (Math.api).
 #include "Platform/Qorvex/Runtime.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace TarvoEngine
@@ -337,13 +338,23 @@ static_assert(sizeof(Matrix4x4) == 64);
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 Vector4 operator*(const Matrix4x4& m, Vector4 v);
 
+// The limits of single-precision floats that Mathf's Epsilon is chosen from.
+class MathfFloatLimits final : public System::Object
+{
+    QV_CLASS(MathfFloatLimits, System::Object)
+  public:
+    QV_API_TarvoEngine_MathfFloatLimits
+};
+
 class Mathf final : public System::Object
 {
     QV_CLASS(Mathf, System::Object)
   public:
     QV_API_TarvoEngine_Mathf
-        // The smallest positive normal float: the runtime flushes denormals to zero.
-        static constexpr float Epsilon = 1.17549435e-38f;
+        // Epsilon: the smallest normal float while the runtime flushes denormals to zero (it does),
+        // else the smallest denormal one.
+        static void
+        StaticConstructorBody(Statics& s);
     static constexpr float PI = 3.14159274f;
     static constexpr float Infinity = __builtin_huge_valf();
     static constexpr float Deg2Rad = kDeg2Rad;

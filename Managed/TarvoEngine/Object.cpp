@@ -1,5 +1,6 @@
 #include "Managed/TarvoEngine/Object.h"
 
+#include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
@@ -208,6 +209,22 @@ void ThrowPersistentArgumentType(const qv::TypeInfo* argument, const qv::TypeInf
                                 qv::FullNameOf(expected) + " is expected.";
     qv::ThrowArgument(message.c_str());
 }
+
+// The messages a state machine sends do nothing unless a script overrides them.
+void StateMachineBehaviour::OnStateEnter(qv::Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateUpdate(qv::Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateExit(qv::Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateMove(qv::Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateIK(qv::Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateMachineEnter(qv::Ref<Animator>, int32_t) {}
+void StateMachineBehaviour::OnStateMachineExit(qv::Ref<Animator>, int32_t) {}
+void StateMachineBehaviour::OnStateEnter(qv::Ref<Animator>, AnimatorStateInfo, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateUpdate(qv::Ref<Animator>, AnimatorStateInfo, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateExit(qv::Ref<Animator>, AnimatorStateInfo, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateMove(qv::Ref<Animator>, AnimatorStateInfo, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateIK(qv::Ref<Animator>, AnimatorStateInfo, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateMachineEnter(qv::Ref<Animator>, int32_t, Controller) {}
+void StateMachineBehaviour::OnStateMachineExit(qv::Ref<Animator>, int32_t, Controller) {}
 } // namespace TarvoEngine
 
 // The forwarding methods generated from Object.api.

@@ -17,6 +17,13 @@ class ScriptableObject;
 class Transform;
 struct Vector3;
 struct Quaternion;
+// Declared with the animator classes.
+class Animator;
+struct AnimatorStateInfo;
+namespace Experimental::Director
+{
+class AnimatorControllerPlayable;
+}
 
 // How a message by name treats an object none of whose behaviours has the method. The engine
 // accepts the value and reports nothing either way.
@@ -226,12 +233,33 @@ class ScriptableObject : public Object
     }
 };
 
-// A scriptable object an animator state machine calls back into (the state callbacks arrive with
-// the animator classes).
+// A scriptable object an animator state machine calls back into. Scripts override the messages
+// they want, in the long form (with the controller playable) or the short one; these do nothing.
+// The layer index of the state messages; the sub-state machine's full path ID of the others.
 class StateMachineBehaviour : public ScriptableObject
 {
     QV_CLASS(StateMachineBehaviour, ScriptableObject)
   public:
     StateMachineBehaviour() = default;
+    using Controller = qv::Ref<Experimental::Director::AnimatorControllerPlayable>;
+    virtual void OnStateEnter(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex);
+    virtual void OnStateUpdate(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex);
+    virtual void OnStateExit(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex);
+    virtual void OnStateMove(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex);
+    virtual void OnStateIK(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex);
+    virtual void OnStateMachineEnter(qv::Ref<Animator> animator, int32_t stateMachinePathHash);
+    virtual void OnStateMachineExit(qv::Ref<Animator> animator, int32_t stateMachinePathHash);
+    virtual void OnStateEnter(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
+                              Controller controller);
+    virtual void OnStateUpdate(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
+                               Controller controller);
+    virtual void OnStateExit(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
+                             Controller controller);
+    virtual void OnStateMove(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
+                             Controller controller);
+    virtual void OnStateIK(qv::Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
+                           Controller controller);
+    virtual void OnStateMachineEnter(qv::Ref<Animator> animator, int32_t stateMachinePathHash, Controller controller);
+    virtual void OnStateMachineExit(qv::Ref<Animator> animator, int32_t stateMachinePathHash, Controller controller);
 };
 } // namespace TarvoEngine

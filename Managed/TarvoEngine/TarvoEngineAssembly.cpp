@@ -9,6 +9,7 @@
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/EngineString.h"
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Light.h"
@@ -46,6 +47,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::TransformEnumerator::s_Type,
         &qv::TypeOfTraits<TarvoEngine::Space>::s_Type,
         &TarvoEngine::Mathf::s_Type,
+        &TarvoEngine::MathfFloatLimits::s_Type,
         &TarvoEngine::Random::s_Type,
         &TarvoEngine::TarvoException::s_Type,
         &TarvoEngine::EngineString::s_Type,
@@ -84,6 +86,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::HelpTextAttribute::s_Type,
         &TarvoEngine::CallbackOrderAttribute::s_Type,
         &TarvoEngine::TextAreaAttribute::s_Type,
+        &TarvoEngine::RectTransformDriveTracker::s_Type,
         &TarvoEngine::AccelerationEvent::s_Type,
         &TarvoEngine::NavMeshHit::s_Type,
         &TarvoEngine::HumanBone::s_Type,
@@ -176,6 +179,8 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &qv::TypeOfTraits<TarvoEngine::CursorLockMode>::s_Type,
         &TarvoEngine::Display::s_Type,
         &TarvoEngine::Display::DisplaysUpdatedDelegate::s_Type,
+        &TarvoEngine::Event::s_Type,
+        &TarvoEngine::SystemClock::s_Type,
         &TarvoEngine::SystemInfo::s_Type,
         &qv::TypeOfTraits<TarvoEngine::OperatingSystemFamily>::s_Type,
         &qv::TypeOfTraits<TarvoEngine::DeviceType>::s_Type,

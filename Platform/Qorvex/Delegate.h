@@ -70,20 +70,53 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
     // Runs the invocation list in order; an exception stops it. The result is the last call's.
     R Invoke(A... args)
     {
-        if (m_List == nullptr)
-            return reinterpret_cast<Fn>(m_Fn)(m_Target, args...);
-        Ref<Array<Ref<System::Delegate>>> list = m_List;
-        int32_t n = list->Length();
-        for (int32_t i = 0; i + 1 < n; ++i)
-        {
-            static_cast<DelegateOf*>(list->Data()[i].get())->Invoke(args...);
-        }
-        return static_cast<DelegateOf*>(list->Data()[n - 1].get())->Invoke(args...);
+        if (m_List == nullptr) [[likely]]
+            return InvokeSingle(args...);
+        return InvokeList(args...);
     }
     R operator()(A... args) { return Invoke(args...); }
 
   protected:
     DelegateOf() = default;
+
+  private:
+    R InvokeSingle(A... args)
+    {
+        if (m_Fn != nullptr) [[likely]]
+            return reinterpret_cast<Fn>(m_Fn)(m_Target, args...);
+        return InvokeThroughMethod(args...);
+    }
+    // The entries of a list are single delegates (Combine flattens), so this never recurses.
+    [[gnu::noinline]] R InvokeList(A... args)
+    {
+        Ref<Array<Ref<System::Delegate>>> list = m_List;
+        int32_t n = list->Length();
+        for (int32_t i = 0; i + 1 < n; ++i)
+            static_cast<DelegateOf*>(list->Data()[i].get())->InvokeSingle(args...);
+        return static_cast<DelegateOf*>(list->Data()[n - 1].get())->InvokeSingle(args...);
+    }
+    // A delegate made from a method descriptor at run time (Delegate.CreateDelegate) has no typed
+    // thunk: the descriptor's invoker runs it with the runtime's argument convention.
+    [[gnu::noinline]] R InvokeThroughMethod(A... args)
+    {
+        void* argv[sizeof...(A) + 1] = {ArgumentSlot<A>(args)..., nullptr};
+        System::Object* result = m_Method->invoker(m_Method, m_Target.get(), argv);
+        if constexpr (std::is_void_v<R>)
+            (void)result;
+        else if constexpr (kIsRefType<R>)
+            return R(FromObject<typename R::Element>(result));
+        else
+            return Unbox<R>(result);
+    }
+    // By-value argument: the address of its value; reference: the object itself; by-reference
+    // parameter: the address of the variable.
+    template <class P, class V> static void* ArgumentSlot(V& value)
+    {
+        if constexpr (!std::is_lvalue_reference_v<P> && kIsRefType<std::remove_cv_t<P>>)
+            return ToObject(value.get());
+        else
+            return const_cast<void*>(static_cast<const void*>(&value));
+    }
 };
 
 // Declares a delegate class inside its body; the signature repeats the base's.
@@ -99,7 +132,23 @@ template <class R, class... A> class DelegateOf<R(A...)> : public System::Multic
 #define QV_DEFINE_DELEGATE(Cls, Ns, Name)                                                                              \
     ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,       \
                                ::qv::kTypeAttrPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, nullptr, nullptr,      \
-                               nullptr, nullptr, ::qv::UninitConstructorOf<Cls>(), nullptr);
+                               &::qv::DescribeDelegateInvoke<Cls>, nullptr, ::qv::UninitConstructorOf<Cls>(),          \
+                               nullptr);
+// A delegate class declared inside the class Outer.
+#define QV_DEFINE_NESTED_DELEGATE(Cls, Ns, Name, Outer)                                                                \
+    ::qv::TypeInfo Cls::s_Type(Name, Ns, &::System::MulticastDelegate::s_Type, sizeof(Cls), ::qv::kTypeDelegate,       \
+                               ::qv::kTypeAttrNestedPublic | ::qv::kTypeAttrSealed, ::qv::kElemClass, &Outer::s_Type,  \
+                               nullptr, &::qv::DescribeDelegateInvoke<Cls>, nullptr, ::qv::UninitConstructorOf<Cls>(), \
+                               nullptr);
+
+// A delegate class's "Invoke" method (its signature, for Delegate.CreateDelegate's checks): one
+// descriptor per class, declared by it.
+template <class D> void DescribeDelegateInvoke(TypeInfo& type)
+{
+    static MethodInfo invoke = *DescribeMethod<&D::Invoke>(&type, "Invoke", kMethodAttrPublic);
+    invoke.declaring = &type;
+    AddMethod(type, &invoke);
+}
 
 template <class D, class Sig> struct DelegateThunks;
 template <class D, class R, class... A> struct DelegateThunks<D, R(A...)>

@@ -74,6 +74,25 @@ const char* MakeInternalCallText(const TypeInfo* self, const char* name, const I
     return texts->insert(text).first->c_str();
 }
 
+const char* InternalCallStubText(InternalCallStubState& state, const InternalCallSignature& signature)
+{
+    const char* text = MakeInternalCallText(signature.self(), state.name, signature.params, signature.count);
+    state.text.store(text, std::memory_order_release);
+    return text;
+}
+
+const void* ResolveInternalCallStub(InternalCallStubState& state, const InternalCallSignature& signature)
+{
+    const char* text = state.text.load(std::memory_order_acquire);
+    if (text == nullptr)
+        text = InternalCallStubText(state, signature);
+    const void* fn = ResolveInternalCall(text);
+    if (fn == nullptr)
+        ThrowMissingInternalCall(text);
+    state.slot.store(fn, std::memory_order_release);
+    return fn;
+}
+
 void RegisterInternalCalls(InternalCallTableFn table)
 {
     if (table == nullptr)

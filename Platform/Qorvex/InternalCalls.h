@@ -106,6 +106,27 @@ template <class P> constexpr InternalCallParam InternalCallParamOf()
 // "Ns.Class::name(Types)", kept for the rest of the run (the same text gives the same pointer).
 const char* MakeInternalCallText(const TypeInfo* self, const char* name, const InternalCallParam* params, size_t count);
 
+// What a stub's text is made of: its class, its parameters (the receiver of an instance call left
+// out) and their count. One constant per stub class.
+struct InternalCallSignature
+{
+    const TypeInfo* (*self)();
+    const InternalCallParam* params;
+    size_t count;
+};
+// A stub's state: its name, its text once made, its function once resolved.
+struct InternalCallStubState
+{
+    const char* name;
+    std::atomic<const char*> text{nullptr};
+    std::atomic<const void*> slot{nullptr};
+};
+// The slow paths of every stub, shared and out of line (the generated stubs would otherwise each
+// compile a copy): make the text once; resolve it once, raising MissingMethodException when no
+// native has it.
+[[gnu::cold]] const char* InternalCallStubText(InternalCallStubState& state, const InternalCallSignature& signature);
+[[gnu::cold]] const void* ResolveInternalCallStub(InternalCallStubState& state, const InternalCallSignature& signature);
+
 template <class Self, IcallForm Form, class Sig> class InternalCallStub;
 template <class Self, IcallForm Form, class R, class... A> class InternalCallStub<Self, Form, R(A...)>
 {
@@ -116,51 +137,33 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
 
   public:
     using Function = R(A...);
-    explicit constexpr InternalCallStub(const char* name) : m_Name(name) {}
+    explicit constexpr InternalCallStub(const char* name) : m_State{name} {}
 
     R operator()(A... args)
     {
-        const void* fn = m_Slot.load(std::memory_order_acquire);
+        const void* fn = m_State.slot.load(std::memory_order_acquire);
         if (fn == nullptr) [[unlikely]]
-            fn = Resolve();
+            fn = ResolveInternalCallStub(m_State, kSignature);
         return reinterpret_cast<R (*)(A...)>(const_cast<void*>(fn))(args...);
     }
     // Drops the resolved function (tests that put a stand-in in place of a native).
-    void Forget() { m_Slot.store(nullptr, std::memory_order_release); }
+    void Forget() { m_State.slot.store(nullptr, std::memory_order_release); }
 
     // "Ns.Class::name(Types)", made once from the C++ types.
     const char* Text()
     {
-        if (const char* text = m_Text.load(std::memory_order_acquire))
+        if (const char* text = m_State.text.load(std::memory_order_acquire))
             return text;
-        return MakeText();
+        return InternalCallStubText(m_State, kSignature);
     }
 
   private:
-    // The slow paths stay out of line, so that a resolved call costs what a hand-written one does.
-    [[gnu::noinline, gnu::cold]] const char* MakeText()
-    {
-        // The receiver of an instance call is not in the text.
-        static constexpr InternalCallParam kParams[] = {InternalCallParamOf<A>()..., {nullptr, false}};
-        constexpr size_t kSkip = Form == IcallForm::Instance ? 1 : 0;
-        const char* text = MakeInternalCallText(TypeOf<Self>(), m_Name, kParams + kSkip, sizeof...(A) - kSkip);
-        m_Text.store(text, std::memory_order_release);
-        return text;
-    }
+    // The receiver of an instance call is not in the text.
+    static constexpr InternalCallParam kParams[] = {InternalCallParamOf<A>()..., {nullptr, false}};
+    static constexpr size_t kSkip = Form == IcallForm::Instance ? 1 : 0;
+    static constexpr InternalCallSignature kSignature = {&TypeOf<Self>, kParams + kSkip, sizeof...(A) - kSkip};
 
-    [[gnu::noinline, gnu::cold]] const void* Resolve()
-    {
-        const char* text = Text();
-        const void* fn = ResolveInternalCall(text);
-        if (fn == nullptr)
-            ThrowMissingInternalCall(text);
-        m_Slot.store(fn, std::memory_order_release);
-        return fn;
-    }
-
-    const char* m_Name;
-    std::atomic<const char*> m_Text{nullptr};
-    std::atomic<const void*> m_Slot{nullptr};
+    InternalCallStubState m_State;
 };
 
 // The native function of a table entry, with exactly the stub's signature.

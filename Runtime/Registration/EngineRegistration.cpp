@@ -50,7 +50,7 @@ const std::array<StaticModuleEntry, 3> kModules = {{
 }};
 
 // One line per class of the member lists (the registration test checks that none is missing).
-const std::array<InternalCallTable, 57> kInternalCallTables = {{
+const std::array<InternalCallTable, 58> kInternalCallTables = {{
     {"GameBehaviour", &GameBehaviourInternalCalls},
     {"Coroutine", &CoroutineInternalCalls},
     {"Object", &ObjectInternalCalls},
@@ -107,6 +107,7 @@ const std::array<InternalCallTable, 57> kInternalCallTables = {{
     {"Graphics", &GraphicsInternalCalls},
     {"QualitySettings", &QualitySettingsInternalCalls},
     {"AnimationCurve", &AnimationCurveInternalCalls},
+    {"Event", &EventInternalCalls},
     {"UnhandledExceptionHandler", &UnhandledExceptionHandlerInternalCalls},
 }};
 

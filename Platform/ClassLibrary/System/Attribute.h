@@ -27,10 +27,25 @@ class AttributeUsageAttribute : public Attribute
     bool m_Inherited;
 };
 
+enum class DateTimeKind : int32_t
+{
+    Unspecified = 0,
+    Utc = 1,
+    Local = 2,
+};
+
 // A point in time as 100-nanosecond ticks since 0001-01-01, with the kind in the top two bits.
 struct DateTime
 {
     QV_STRUCT(DateTime)
     uint64_t _dateData;
+
+    static constexpr int64_t kTicksPerSecond = 10000000;
+    // A date of the proleptic Gregorian calendar (years 1 to 9999); parts out of range raise
+    // ArgumentOutOfRangeException.
+    static DateTime Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                           DateTimeKind kind = DateTimeKind::Unspecified);
+    int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & 0x3FFFFFFFFFFFFFFFull); }
+    DateTimeKind get_Kind() const { return static_cast<DateTimeKind>(_dateData >> 62); }
 };
 } // namespace System

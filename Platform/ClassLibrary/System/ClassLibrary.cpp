@@ -9,6 +9,7 @@
 #include "Platform/ClassLibrary/System/Collections/Hashtable.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Globalization/CultureInfo.h"
+#include "Platform/ClassLibrary/System/Reflection/MethodInfo.h"
 #include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/ClassLibrary/System/Text/StringBuilder.h"
 #include "Platform/Qorvex/Corlib.h"
@@ -32,6 +33,7 @@ Assembly* RegisterClassLibrary()
         &System::Attribute::s_Type,
         &System::AttributeUsageAttribute::s_Type,
         &System::DateTime::s_Type,
+        &System::Reflection::MethodInfo::s_Type,
         &System::UnhandledExceptionEventArgs::s_Type,
         &System::UnhandledExceptionEventHandler::s_Type,
         &System::AppDomain::s_Type,

@@ -16,13 +16,19 @@ template <class... A> void DescribeGenericArgs(TypeInfo& t)
 {
     (AppendMeta(t.genericArgs, TypeOf<A>()), ...);
 }
+// The same for a constructed generic delegate class, with its Invoke method.
+template <class D, class... A> void DescribeGenericDelegate(TypeInfo& t)
+{
+    DescribeGenericArgs<A...>(t);
+    DescribeDelegateInvoke<D>(t);
+}
 
 // The description of a constructed generic delegate class D with type arguments A (sized from D).
 template <class D, class... A> constexpr TypeInfo GenericDelegateType(const char* name, const TypeInfo* definition)
 {
     return TypeInfo(name, "System", &System::MulticastDelegate::s_Type, uint32_t(sizeof(D)),
                     kTypeDelegate | kTypeInflated, kTypeAttrPublic | kTypeAttrSealed, kElemClass, nullptr, nullptr,
-                    &DescribeGenericArgs<A...>, nullptr, &ConstructUninit<D>, nullptr, nullptr, definition);
+                    &DescribeGenericDelegate<D, A...>, nullptr, &ConstructUninit<D>, nullptr, nullptr, definition);
 }
 } // namespace qv
 

@@ -38,4 +38,5 @@ TypeInfo g_ComparisonDef = QV_DELEGATE_DEF("Comparison`1");
 ::qv::TypeInfo System::Action<>::s_Type("Action", "System", &System::MulticastDelegate::s_Type,
                                         sizeof(System::Action<>), qv::kTypeDelegate,
                                         qv::kTypeAttrPublic | qv::kTypeAttrSealed, qv::kElemClass, nullptr, nullptr,
-                                        nullptr, nullptr, &qv::ConstructUninit<System::Action<>>, nullptr);
+                                        &qv::DescribeDelegateInvoke<System::Action<>>, nullptr,
+                                        &qv::ConstructUninit<System::Action<>>, nullptr);

@@ -358,6 +358,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
          {"TarvoEngine.AnimationCurve::Init(TarvoEngine.Keyframe[])", "TarvoEngine.AnimationCurve::Cleanup()",
           "TarvoEngine.AnimationCurve::Evaluate(System.Single)", "TarvoEngine.AnimationCurve::get_length()",
           "TarvoEngine.AnimationCurve::GetKeys()"}},
+        {"Event", {"TarvoEngine.Event::Init(System.Int32)", "TarvoEngine.Event::Cleanup()"}},
         {"UnhandledExceptionHandler",
          {"TarvoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler(System.String,System.String,"
           "System.String)"}},

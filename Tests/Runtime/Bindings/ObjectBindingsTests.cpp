@@ -1,12 +1,16 @@
 // Objects, game objects and transforms as scripts use them: engine null, names, tags, layers,
 // activity, cloning, components and the hierarchy.
+#include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/GenericHelpers.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Heap.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -38,6 +42,24 @@ template <class F> std::string Raised(F&& f)
     qv::Ref<System::Exception> e = qv::Catch(f);
     return e.IsNull() ? std::string("<none>") : std::string(e->GetClass()->name) + ": " + e->get_Message()->ToUtf8();
 }
+
+// Overrides one long and one short state machine message.
+class StateWatcher : public TarvoEngine::StateMachineBehaviour
+{
+    QV_CLASS(StateWatcher, TarvoEngine::StateMachineBehaviour)
+  public:
+    using StateMachineBehaviour::OnStateEnter;
+    using StateMachineBehaviour::OnStateMachineExit;
+    void OnStateEnter(qv::Ref<TarvoEngine::Animator>, TarvoEngine::AnimatorStateInfo info, int32_t layer,
+                      Controller) override
+    {
+        Calls().push_back("enter " + std::to_string(info.m_FullPath) + " layer " + std::to_string(layer));
+    }
+    void OnStateMachineExit(qv::Ref<TarvoEngine::Animator>, int32_t path) override
+    {
+        Calls().push_back("machine exit " + std::to_string(path));
+    }
+};
 
 class ManagedObjects : public QueryFixture
 {
@@ -458,6 +480,26 @@ TEST_F(ManagedObjects, SharedGenericHelpers)
     EXPECT_EQ(Raised([] { TarvoEngine::GetOrAddComponent<Mover>(nullptr); }),
               "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
 
+    // The delegate helpers: a script's method as a delegate of a class-library delegate class.
+    qv::EnsureDescribed(&Mover::s_Type);
+    qv::Ref<System::Reflection::MethodInfo> ping =
+        System::Reflection::MethodInfo::For(qv::FindMethod(&Mover::s_Type, "Ping", 1));
+    ASSERT_FALSE(ping.IsNull());
+    qv::Ref<System::Type> pingType = qv::GetTypeObject(&System::Action<int32_t>::s_Type);
+    auto pinger = qv::Cast<System::Action<int32_t>>(TarvoEngine::CreateDelegate(ping, pingType, again));
+    Calls().clear();
+    pinger->Invoke(9);
+    EXPECT_EQ(CallsText(), "Mover:9");
+    EXPECT_EQ(TarvoEngine::GetMethodInfo(pinger).get(), ping.get());
+    EXPECT_EQ(Raised([&] { TarvoEngine::CreateDelegate(nullptr, pingType, again); }),
+              "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
+    EXPECT_EQ(Raised([&] { TarvoEngine::CreateDelegate(nullptr, pingType); }),
+              "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
+    EXPECT_EQ(Raised([] { TarvoEngine::GetMethodInfo(nullptr); }),
+              "NullReferenceException: Exception of type 'System.NullReferenceException' was thrown.");
+    EXPECT_EQ(Raised([&] { TarvoEngine::CreateDelegate(ping, pingType); }),
+              "ArgumentException: Delegate to an instance method cannot have null 'this'.");
+
     using IntList = System::Collections::Generic::List<int32_t>;
     qv::Ref<IntList> list = qv::New<IntList>();
     EXPECT_EQ(TarvoEngine::RandomElement(list), 0);
@@ -481,4 +523,93 @@ TEST_F(ManagedObjects, SharedGenericHelpers)
               "ArgumentException: A persistent call's argument is a System.String where a TarvoEngine.Transform is "
               "expected.");
 }
+
+// Static values set by class constructors, and the empty tracker of driven properties.
+TEST_F(ManagedObjects, ClassConstantsAndTheEmptyDriveTracker)
+{
+    // Mathf's Epsilon comes from the float limits, which are stored in their order.
+    const qv::TypeInfo* limits = &TarvoEngine::MathfFloatLimits::s_Type;
+    qv::EnsureDescribed(limits);
+    std::vector<std::string> order;
+    for (const qv::FieldInfo& f : limits->fields)
+        if (f.IsStatic())
+            order.push_back(f.name);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(qv::GetStaticField<float>(limits->FindField(order[0].c_str()))), 0x00800000u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(qv::GetStaticField<float>(limits->FindField(order[1].c_str()))), 0x00000001u);
+    EXPECT_TRUE(qv::GetStaticField<bool>(limits->FindField(order[2].c_str())));
+    qv::EnsureDescribed(&TarvoEngine::Mathf::s_Type);
+    const float epsilon = qv::GetStaticField<float>(TarvoEngine::Mathf::s_Type.FindField("Epsilon"));
+    EXPECT_EQ(std::bit_cast<uint32_t>(epsilon), 0x00800000u);
+    EXPECT_EQ(epsilon, 1.17549435e-38f);
+
+    // The clock's first static field: the start of 1970, universal time.
+    const qv::TypeInfo* clock = &TarvoEngine::SystemClock::s_Type;
+    qv::EnsureDescribed(clock);
+    const qv::FieldInfo* first = nullptr;
+    for (const qv::FieldInfo& f : clock->fields)
+        if (f.IsStatic() && first == nullptr)
+            first = &f;
+    ASSERT_NE(first, nullptr);
+    const System::DateTime epoch = qv::GetStaticField<System::DateTime>(first);
+    EXPECT_EQ(epoch.get_Ticks(), 621355968000000000);
+    EXPECT_EQ(epoch.get_Kind(), System::DateTimeKind::Utc);
+
+    const qv::TypeInfo* tracker =
+        qv::FindClass(qv::FindAssembly("TarvoEngine.dll"), "TarvoEngine", "RectTransformDriveTracker");
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_TRUE(tracker->IsValueType());
+    qv::EnsureDescribed(tracker);
+    EXPECT_EQ(tracker->fields.size(), 0u);
+}
+
+// The parameterless constructor gives every event a record of its own for display 0; cleaning up
+// frees it once and leaves nothing to reach.
+TEST_F(ManagedObjects, GuiEventsOwnOneRecordEach)
+{
+    qv::Ref<TarvoEngine::Event> a = qv::New<TarvoEngine::Event>();
+    qv::Ref<TarvoEngine::Event> b = qv::New<TarvoEngine::Event>();
+    ASSERT_NE(a->GetNativeOperation(), 0);
+    ASSERT_NE(b->GetNativeOperation(), 0);
+    EXPECT_NE(a->GetNativeOperation(), b->GetNativeOperation());
+    const InputEvent& record = *reinterpret_cast<const InputEvent*>(a->GetNativeOperation());
+    EXPECT_EQ(record.displayIndex, 0);
+    EXPECT_STREQ(record.GetCommandName(), "");
+
+    a->Finalize();
+    EXPECT_EQ(a->GetNativeOperation(), 0);
+    a->Finalize(); // a second time frees nothing (the sanitizer would see a double free)
+    EXPECT_EQ(a->GetNativeOperation(), 0);
+    b->Finalize();
+}
+
+// The state machine messages do nothing unless a script overrides them; an override of one form
+// leaves the other form alone.
+TEST_F(ManagedObjects, StateMachineMessagesReachOnlyTheOverrides)
+{
+    Calls().clear();
+    qv::Ref<StateWatcher> watcher = qv::New<StateWatcher>(qv::Uninit{});
+    TarvoEngine::StateMachineBehaviour& base = *watcher;
+    TarvoEngine::AnimatorStateInfo info{};
+    info.m_FullPath = 77;
+    const TarvoEngine::StateMachineBehaviour::Controller controller = nullptr;
+    base.OnStateEnter(nullptr, info, 2);
+    base.OnStateEnter(nullptr, info, 1, controller);
+    base.OnStateUpdate(nullptr, info, 1);
+    base.OnStateUpdate(nullptr, info, 1, controller);
+    base.OnStateExit(nullptr, info, 1);
+    base.OnStateExit(nullptr, info, 1, controller);
+    base.OnStateMove(nullptr, info, 1);
+    base.OnStateMove(nullptr, info, 1, controller);
+    base.OnStateIK(nullptr, info, 1);
+    base.OnStateIK(nullptr, info, 1, controller);
+    base.OnStateMachineEnter(nullptr, 5);
+    base.OnStateMachineEnter(nullptr, 5, controller);
+    base.OnStateMachineExit(nullptr, 6);
+    base.OnStateMachineExit(nullptr, 6, controller);
+    EXPECT_EQ(CallsText(), "enter 77 layer 1 machine exit 6");
+    EXPECT_TRUE(StateWatcher::s_Type.HasParent(&TarvoEngine::ScriptableObject::s_Type));
+}
 } // namespace ManagedObjectTest
+
+QV_DEFINE_TYPE(ManagedObjectTest::StateWatcher, "ManagedObjectTest", "StateWatcher") {}
