@@ -7,6 +7,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/FileSystem/FileEntry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -271,6 +272,31 @@ void AsyncReadManager::Wait(AsyncReadRequest& request)
     // The request's own semaphore: nothing of the manager is touched after the wake-up.
     WaitDispatchSemaphore(&request.completion);
     request.waiter = false;
+}
+
+void AsyncReadManager::ReadNowOrWait(AsyncReadRequest& request)
+{
+    if (request.status.load(std::memory_order_acquire) != ReadQueued)
+        return;
+    bool withdrawn = false;
+    {
+        // Only a request still in the queue is withdrawn: the read thread touches nothing but
+        // the requests it moved into its batch.
+        Mutex::AutoLock lock(m_Impl->queueMutex);
+        AsyncReadRequest** it = std::find(m_Impl->queue.begin(), m_Impl->queue.end(), &request);
+        if (it != m_Impl->queue.end())
+        {
+            m_Impl->queue.erase(it);
+            m_Impl->hasWork.store(!m_Impl->queue.empty(), std::memory_order_relaxed);
+            withdrawn = true;
+        }
+    }
+    if (withdrawn && request.cancelled.load() == 0)
+        ReadNow(request);
+    else if (withdrawn)
+        request.status.store(ReadFailed, std::memory_order_release);
+    else
+        Wait(request);
 }
 
 void AsyncReadManager::ReadNow(AsyncReadRequest& request)

@@ -53,6 +53,9 @@ class AsyncReadManager
     // Blocks until the request is no longer queued.
     void Wait(AsyncReadRequest& request);
     void ReadNow(AsyncReadRequest& request);
+    // Reads a queued request on the caller's thread when the read thread has not taken it yet
+    // (a busy machine may not run the read thread for a while); else waits for it like Wait.
+    void ReadNowOrWait(AsyncReadRequest& request);
     void CloseFile(const char* path);
 
     static constexpr int kOpenFileCount = 10;

@@ -168,6 +168,11 @@ bool FileCacherRead::FileUnchanged() const
 
 bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end)
 {
+    // The block handed out last, asked for again (the next object starts in it): its slot holds
+    // it read, so there is nothing to search, wait for or check.
+    if (static_cast<int64_t>(block) == m_LastBlock && m_LastSlot != nullptr && m_LastSlot->Covers(block) &&
+        m_LastSlot->request->status.load(std::memory_order_acquire) == ReadDone)
+        return HandOut(*m_LastSlot, block, start, end);
     Slot* slot = nullptr;
     for (Slot& s : m_Slots)
         if (s.Covers(block))
@@ -190,7 +195,9 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
     }
     if (slot)
     {
-        WaitFor(*slot);
+        // A read-ahead the read thread has not started yet is read here rather than waited for.
+        if (AsyncReadManager* manager = GetAsyncReadManager())
+            manager->ReadNowOrWait(*slot->request);
         // A read-ahead that failed is retried once on this thread.
         if (slot->request->status.load() != ReadDone && !LoadNow(*slot, block))
             slot = nullptr;
@@ -214,6 +221,13 @@ bool FileCacherRead::AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end
         *start = *end = m_Slots[0].data;
         return false;
     }
+    return HandOut(*slot, block, start, end);
+}
+
+bool FileCacherRead::HandOut(Slot& held, uint64_t block, uint8_t** start, uint8_t** end)
+{
+    Slot* slot = &held;
+    m_LastSlot = slot;
     ++slot->locked;
     m_LastBlock = static_cast<int64_t>(block);
     const uint64_t inRun = (block - static_cast<uint64_t>(slot->block)) * m_BlockSize;

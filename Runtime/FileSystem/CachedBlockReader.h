@@ -71,6 +71,8 @@ class FileCacherRead : public CacheReaderBase
     bool LoadNow(Slot& slot, uint64_t block);
     // False when the file's length changed since it was measured.
     bool FileUnchanged() const;
+    // Locks the slot's block for the caller and queues the read-ahead.
+    bool HandOut(Slot& slot, uint64_t block, uint8_t** start, uint8_t** end);
     void WaitFor(Slot& slot);
 
     MemLabel m_Label;
@@ -81,6 +83,7 @@ class FileCacherRead : public CacheReaderBase
     core::string m_Path;
     bool m_ReadAhead;
     Slot m_Slots[2];
+    Slot* m_LastSlot = nullptr; // the slot of m_LastBlock
     AsyncReadRequest* m_UncachedRequest;
 };
 
@@ -153,6 +156,14 @@ class CachedBlockReader
         else
             Read(&value, sizeof(T));
     }
+    // The next `size` bytes when the held block has them all, else null: one bounds check for a
+    // whole record, whose values the caller then reads straight from memory and passes with
+    // Advance (at most `size` bytes).
+    inline const uint8_t* PeekSpan(size_t size) const
+    {
+        return static_cast<size_t>(m_CacheEnd - m_Cache) >= size ? m_Cache : nullptr;
+    }
+    inline void Advance(size_t count) { m_Cache += count; }
     inline void ReadByte(uint8_t& value) { Read(value); }
     // Positioned reads of 1, 4 and 8 bytes.
     inline void ReadAt1(uint64_t position, uint8_t& value) { ReadAtPosition(position, value); }

@@ -619,11 +619,20 @@ void PersistentManager::ListStoredObjects(const char* path, LabelVector<int64_t>
         return;
     // Only objects whose class the engine can produce, minus the destroyed ones.
     const LabelVector<int64_t>* d = entry->destroyed;
+    // Each stored type's class is looked up once, not once per object.
+    const auto& types = entry->file->GetTypes();
+    dynamic_array<int8_t> producible(types.size(), int8_t(-1), kMemTempAlloc);
+    out.reserve(out.size() + entry->file->GetObjects().size());
     for (const SerializedObjectEntry& e : entry->file->GetObjects())
     {
-        const int32_t classID = entry->file->GetTypes()[e.typeIndex].classID;
-        const TypeRecord* type = classID == -1 ? nullptr : FindTypeByPersistentClassID(classID);
-        if (type == nullptr || type->factory == nullptr || type->isAbstract)
+        int8_t& known = producible[static_cast<size_t>(e.typeIndex)];
+        if (known < 0)
+        {
+            const int32_t classID = types[e.typeIndex].classID;
+            const TypeRecord* type = classID == -1 ? nullptr : FindTypeByPersistentClassID(classID);
+            known = type != nullptr && type->factory != nullptr && !type->isAbstract ? 1 : 0;
+        }
+        if (known == 0)
             continue;
         if (d && std::find(d->begin(), d->end(), e.pathID) != d->end())
             continue;

@@ -1,10 +1,12 @@
 #pragma once
 // The three stream kinds: BinaryStreamWriter, BinaryStreamReader and SwappedBinaryStreamReader.
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <cstdint>
 #include <cstring>
@@ -113,6 +115,94 @@ class BinaryStreamWriter : public TransferBase
     uint64_t m_Base;
 };
 
+// Stored byte size of a class-category value whose layout is fixed (its type tree has a byte
+// size and no aligned field), else 0; taken from the type tree once per type. The stream readers
+// ask it for plain values only (trivially copyable: no containers, no owned resources).
+template <typename T> uint32_t FixedStoredSize()
+{
+    if constexpr (std::is_default_constructible_v<T>)
+    {
+        static const uint32_t size = []
+        {
+            TypeTree tree(kMemTempAlloc);
+            T value{};
+            TypeTreeBuilder builder(tree, 0);
+            builder.Transfer(value, "value");
+            const TypeTreeNode& root = tree.m_Nodes[0];
+            const bool aligned = (root.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0;
+            return root.m_ByteSize > 0 && !aligned ? static_cast<uint32_t>(root.m_ByteSize) : 0u;
+        }();
+        return size;
+    }
+    else
+        return 0;
+}
+
+// Reads a fixed-layout record out of a span the stream checked once against its block, value by
+// value without further checks: a layout whose type tree has a byte size reads the same fields
+// whatever the values are, so the span holds them all. A variable-size field, which such a
+// layout rules out, or a count that differs from the span marks the reader bad, and the stream
+// reads the record again the checked way.
+template <bool kSwap> class SpanReader : public TransferBase
+{
+  public:
+    SpanReader(uint32_t flags, MemLabel label, const uint8_t* span, size_t size)
+        : TransferBase(flags, label), m_At(span), m_End(span + size)
+    {
+    }
+
+    static constexpr bool IsReading() { return true; }
+    bool Bad() const { return m_Bad || m_At != m_End; }
+
+    template <typename T> void Transfer(T& data, const char*, uint32_t metaFlags = 0, int = 0)
+    {
+        if constexpr (SerializableBasic<T>)
+            TransferBasicData(data);
+        else
+            TransferValueContents(data, *this);
+        if (metaFlags & kAlignBytesFlag)
+            m_Bad = true;
+    }
+    template <typename T> inline void TransferBasicData(T& data)
+    {
+        TARVO_ASSERT(m_At + sizeof(T) <= m_End);
+        if constexpr (std::is_same_v<T, bool>)
+            data = *m_At != 0;
+        else
+        {
+            memcpy(&data, m_At, sizeof(T));
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
+        m_At += sizeof(T);
+    }
+    template <typename P> void TransferPPtrContents(P& pptr)
+    {
+        int32_t fileID;
+        int64_t pathID;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+        if (NeedsInstanceIDRemapping())
+            pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
+        else
+            pptr.SetInstanceID(fileID);
+    }
+    template <typename C> void TransferSTLStyleArray(C&, uint32_t) { m_Bad = true; }
+    template <typename M> void TransferSTLStyleMap(M&, uint32_t) { m_Bad = true; }
+    void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
+    {
+        *byteSize = 0;
+        m_Bad = true;
+    }
+    void TransferTypelessData(uint32_t, void*) { m_Bad = true; }
+    void Align() { m_Bad = true; }
+
+  private:
+    const uint8_t* m_At;
+    const uint8_t* m_End;
+    bool m_Bad = false;
+};
+
 // Shared body of the two stream readers; `kSwap` reverses every scalar.
 template <typename Derived, bool kSwap> class StreamReaderBase : public TransferBase
 {
@@ -129,12 +219,37 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
         (void)name;
         if constexpr (SerializableBasic<T>)
             TransferBasicData(data);
+        else if constexpr (GetSerializeCategory<T>() == SerializeCategory::Class && std::is_trivially_copyable_v<T> &&
+                           std::is_default_constructible_v<T>)
+            TransferRecord(data);
         else
             TransferValueContents(data, Self());
         if (metaFlags & kAlignBytesFlag)
             Align();
     }
     template <typename T> void TransferRoot(T& object, const char*) { object.Transfer(Self()); }
+
+    // A record of fixed layout wholly inside the held block is checked once and read from memory;
+    // anything else (a variable layout, a record across a block boundary or past the range) takes
+    // the checked path value by value, which every corrupted-data rule lives in.
+    template <typename T> void TransferRecord(T& data)
+    {
+        // Below 16 bytes (a reference, a 3-vector) setting up the span costs more than the two or
+        // three checks it saves.
+        const uint32_t size = FixedStoredSize<T>();
+        if (const uint8_t* span = size >= 16 ? m_Cursor.PeekSpan(size) : nullptr)
+        {
+            SpanReader<kSwap> reader(m_Flags, m_MemLabel, span, size);
+            reader.SetUserData(GetUserData());
+            TransferValueContents(data, reader);
+            if (!reader.Bad())
+            {
+                m_Cursor.Advance(size);
+                return;
+            }
+        }
+        TransferValueContents(data, Self());
+    }
 
     template <typename T> inline void TransferBasicData(T& data)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
+#include "Runtime/Serialization/TransferStream.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -137,8 +138,30 @@ void BM_CachedBlockReaderLargeReads(benchmark::State& state)
 }
 BENCHMARK(BM_CachedBlockReaderLargeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Value by value (primitive fields): every byte passes through the block slots. Arguments: block
-// size, read-ahead of the next block on the read thread.
+// The values of a serialized object's fixed-layout fields, one Transfer call each as an engine
+// record (a vector, a colour, a bounding box) has: eight 8-byte values per record.
+struct ValueRecord
+{
+    uint64_t a, b, c, d, e, f, g, h;
+    static const char* GetTypeString() { return "ValueRecord"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+        t.Transfer(c, "c");
+        t.Transfer(d, "d");
+        t.Transfer(e, "e");
+        t.Transfer(f, "f");
+        t.Transfer(g, "g");
+        t.Transfer(h, "h");
+    }
+    uint64_t Sum() const { return a + b + c + d + e + f + g + h; }
+};
+
+// Value by value as objects are read: every byte passes through the block slots, and the stream
+// reader reads each record of fixed layout with one bounds check (a record across a block
+// boundary takes the checked path). Arguments: block size, read-ahead of the next block on the
+// read thread.
 void BM_CachedBlockReaderValues(benchmark::State& state)
 {
     CreateAsyncReadManager();
@@ -147,6 +170,35 @@ void BM_CachedBlockReaderValues(benchmark::State& state)
     for (auto _ : state)
     {
         FileCacherRead cacher(kMemFile, FilePath().c_str(), blockSize, readAhead);
+        BinaryStreamReader reader(0);
+        reader.GetCursor().Begin(cacher, 0, kFileSize);
+        uint64_t sum = 0;
+        ValueRecord record;
+        for (uint64_t done = 0; done < kFileSize; done += sizeof(record))
+        {
+            reader.Transfer(record, "record");
+            sum += record.Sum();
+        }
+        benchmark::DoNotOptimize(sum);
+        reader.GetCursor().End();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_CachedBlockReaderValues)
+    ->Args({7168, 0})
+    ->Args({7168, 1})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The cursor alone, one checked 8-byte read at a time (scalars outside records).
+void BM_CachedBlockReaderSingleValues(benchmark::State& state)
+{
+    CreateAsyncReadManager();
+    for (auto _ : state)
+    {
+        FileCacherRead cacher(kMemFile, FilePath().c_str(), 7168, false);
         CachedBlockReader reader;
         reader.Begin(cacher, 0, kFileSize);
         uint64_t sum = 0;
@@ -161,13 +213,7 @@ void BM_CachedBlockReaderValues(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(BM_CachedBlockReaderValues)
-    ->Args({7168, 0})
-    ->Args({7168, 1})
-    ->Args({1 << 20, 0})
-    ->Args({1 << 20, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CachedBlockReaderSingleValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Queued reads of 1 MB, two in flight.
 void BM_AsyncReadsSequential(benchmark::State& state)

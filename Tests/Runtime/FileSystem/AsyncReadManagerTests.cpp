@@ -85,6 +85,40 @@ TEST_F(AsyncReadManagerTest, CancelledRequestNeverOpensItsFile)
     EXPECT_EQ(m_Manager->GetOpenFileCount(), 0);
 }
 
+// A requester that needs a queued read now takes it back from the queue and reads it itself, or
+// waits when the read thread already has it; either way each request is read once, into its own
+// buffer, and a cancelled one still fails without opening its file.
+TEST_F(AsyncReadManagerTest, ReadNowOrWaitDeliversEachQueuedRequestOnce)
+{
+    WriteText(Path("f"), "0123456789");
+    WriteText(Path("c"), "content");
+    constexpr int kCount = 64;
+    char buffers[kCount][3] = {};
+    std::deque<AsyncReadRequest> requests(kCount);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Setup(requests[i], Path("f"), buffers[i], static_cast<uint64_t>(i % 8), 3);
+        m_Manager->Request(requests[i]);
+    }
+    // From the last: the first ones are the likeliest to be on the read thread already.
+    for (int i = kCount; i-- > 0;)
+    {
+        m_Manager->ReadNowOrWait(requests[i]);
+        ASSERT_EQ(requests[i].status.load(), ReadDone) << i;
+        EXPECT_EQ(std::string(buffers[i], 3), std::string("0123456789").substr(i % 8, 3)) << i;
+    }
+    m_Manager->ReadNowOrWait(requests[0]); // finished: returns at once
+
+    char buffer[4];
+    AsyncReadRequest cancelled;
+    Setup(cancelled, Path("c"), buffer, 0, 4);
+    cancelled.cancelled = 1;
+    m_Manager->Request(cancelled);
+    m_Manager->ReadNowOrWait(cancelled);
+    EXPECT_EQ(cancelled.status.load(), ReadFailed);
+    EXPECT_FALSE(m_Manager->IsFileOpen(Path("c").c_str()));
+}
+
 TEST_F(AsyncReadManagerTest, EleventhFileReplacesTheLeastRecentlyUsedHandle)
 {
     char byte;

@@ -271,6 +271,51 @@ TEST_F(FileCacherTest, SequentialReadWithReadAheadMatchesTheFile)
     EXPECT_EQ(back, data);
 }
 
+// Readers with read-ahead on several threads share the one read thread: each takes back the
+// runs it is waiting for that the read thread has not started, and every byte still comes from
+// its own place in its own file (run under the thread checker).
+TEST_F(FileCacherTest, StressReadAheadOnSeveralThreadsTakenBackOrWaitedFor)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::vector<uint8_t>> files;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        std::vector<uint8_t> data = Pattern(600000 + 4096 * t);
+        for (size_t i = 0; i < data.size(); i += 97)
+            data[i] = static_cast<uint8_t>(t);
+        WriteText(Path("f" + std::to_string(t)),
+                  std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        files.push_back(std::move(data));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const std::vector<uint8_t>& data = files[t];
+                for (int round = 0; round < 3; ++round)
+                {
+                    FileCacherRead cacher(kMemFile, Path("f" + std::to_string(t)).c_str(), 4096, true);
+                    CachedBlockReader reader;
+                    reader.Begin(cacher, 0, data.size());
+                    std::vector<uint8_t> back(data.size());
+                    for (size_t i = 0; i < back.size(); i += 4)
+                    {
+                        uint32_t v;
+                        reader.Read(v);
+                        memcpy(back.data() + i, &v, std::min<size_t>(4, back.size() - i));
+                    }
+                    reader.End();
+                    if (back != data || reader.IsOutOfBounds())
+                        ++mismatches;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 // Small blocks are read a run at a time: every block still holds its own bytes, whichever run a
 // slot held before, with and without read-ahead, and a block handed out stays intact while other
 // runs come and go through the other slot.

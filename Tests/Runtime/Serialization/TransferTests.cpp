@@ -237,6 +237,233 @@ TEST(TransferStream, ReadingPastTheEndZeroFillsAndReportsOnce)
 
 namespace
 {
+struct Pair16
+{
+    int16_t x = 0, y = 0;
+    static const char* GetTypeString() { return "Pair16"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(x, "x");
+        t.Transfer(y, "y");
+    }
+};
+
+// A fixed layout of 22 bytes: a record the readers check once per span when a block holds it.
+struct FixedRecord
+{
+    int32_t a = 0;
+    float b = 0;
+    bool c = false;
+    uint8_t d = 0;
+    Pair16 p;
+    double e = 0;
+    static const char* GetTypeString() { return "FixedRecord"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+        t.Transfer(c, "c");
+        t.Transfer(d, "d");
+        t.Transfer(p, "p");
+        t.Transfer(e, "e");
+    }
+    // Field values from their stored bytes: what a reader must give for the bytes [0, valid) of
+    // the record (a field not wholly inside reads zero).
+    static FixedRecord Expected(const FixedRecord& w, size_t valid)
+    {
+        FixedRecord r;
+        r.a = valid >= 4 ? w.a : 0;
+        r.b = valid >= 8 ? w.b : 0;
+        r.c = valid >= 9 ? w.c : false;
+        r.d = valid >= 10 ? w.d : 0;
+        r.p.x = valid >= 12 ? w.p.x : 0;
+        r.p.y = valid >= 14 ? w.p.y : 0;
+        r.e = valid >= 22 ? w.e : 0;
+        return r;
+    }
+    bool operator==(const FixedRecord& o) const
+    {
+        return a == o.a && b == o.b && c == o.c && d == o.d && p.x == o.p.x && p.y == o.p.y && e == o.e;
+    }
+};
+
+struct Records
+{
+    std::vector<uint8_t> lead;
+    std::vector<FixedRecord> records;
+    static const char* GetTypeString() { return "Records"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(lead, "lead");
+        t.Transfer(records, "records");
+    }
+};
+
+Records MakeRecords(size_t lead, int count)
+{
+    Records r;
+    r.lead.assign(lead, 0xAB);
+    for (int i = 0; i < count; ++i)
+    {
+        FixedRecord f;
+        f.a = i * 1000 + 7;
+        f.b = 0.5f + static_cast<float>(i);
+        f.c = i % 3 != 0;
+        f.d = static_cast<uint8_t>(200 + i);
+        f.p.x = static_cast<int16_t>(-i);
+        f.p.y = static_cast<int16_t>(i * 3);
+        f.e = 1.0 / (i + 1);
+        r.records.push_back(f);
+    }
+    return r;
+}
+
+template <typename Reader> Records ReadRecords(const dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
+{
+    // 256-byte blocks: records fall wholly inside blocks and across their boundaries.
+    MemoryCacheReader source(bytes);
+    Reader reader(flags);
+    reader.GetCursor().Begin(source, 0, bytes.size());
+    Records back = MakeRecords(3, 2);
+    reader.TransferRoot(back, "Records");
+    reader.GetCursor().End();
+    return back;
+}
+
+// Reads fewer bytes than its type tree (made from the default) says when `has` is stored false.
+struct ValueDependent
+{
+    bool has = true;
+    int32_t v = 0, w = 0, x = 0, y = 0;
+    static const char* GetTypeString() { return "ValueDependent"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(has, "has");
+        if (has)
+        {
+            t.Transfer(v, "v");
+            t.Transfer(w, "w");
+            t.Transfer(x, "x");
+            t.Transfer(y, "y");
+        }
+    }
+};
+struct ValueDependents
+{
+    std::vector<ValueDependent> items;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "ValueDependents"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(items, "items");
+        t.Transfer(after, "after");
+    }
+};
+} // namespace
+
+// Records of a fixed layout read the same whether a block holds them whole (one check for the
+// record) or they cross a block boundary (value by value), in either byte order, with bool
+// bytes other than 0 and 1 read as true; layouts with strings, arrays or aligned fields have no
+// fixed size.
+TEST(TransferStream, FixedLayoutRecordsInsideAndAcrossBlocks)
+{
+    EXPECT_EQ(FixedStoredSize<FixedRecord>(), 22u);
+    EXPECT_EQ(FixedStoredSize<Pair16>(), 4u);
+    EXPECT_EQ(FixedStoredSize<Records>(), 0u);
+    EXPECT_EQ(FixedStoredSize<OneByte>(), 0u);
+    EXPECT_EQ(FixedStoredSize<Flags>(), 0u);
+    for (size_t lead = 0; lead < 22; ++lead)
+    {
+        SCOPED_TRACE(testing::Message() << "lead " << lead);
+        const Records written = MakeRecords(lead, 40);
+        Records source = written;
+        const LabelVector<uint8_t> plain = WriteObject(source);
+        ASSERT_EQ(plain.size(), 8 + lead + 22 * 40u);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(plain.begin(), plain.end());
+        // Record 5's bool stored as 0x80.
+        bytes[8 + lead + 22 * 5 + 8] = 0x80;
+        Records expected = written;
+        expected.records[5].c = true;
+        LabelVector<uint8_t> swappedBytes = plain;
+        swappedBytes[8 + lead + 22 * 5 + 8] = 0x80;
+        ASSERT_TRUE(SwapObjectBytes(TreeOf(source), swappedBytes.data(), swappedBytes.size()));
+        dynamic_array<uint8_t> swapped(kMemTempAlloc);
+        swapped.assign(swappedBytes.begin(), swappedBytes.end());
+        const Records direct = ReadRecords<BinaryStreamReader>(bytes);
+        const Records reversed = ReadRecords<SwappedBinaryStreamReader>(swapped, kSwapEndianess);
+        EXPECT_EQ(direct.lead, expected.lead);
+        EXPECT_TRUE(direct.records == expected.records);
+        EXPECT_TRUE(reversed.records == expected.records);
+    }
+}
+
+// A stream cut anywhere: the records before the cut read whole, the one across it keeps the
+// fields wholly before it and zero after, later ones are zero, the corrupted-file message comes
+// once, and a count the remaining bytes cannot hold is refused.
+TEST(TransferStream, FixedLayoutRecordsCutAnywhereKeepTheCorruptedDataRules)
+{
+    const Records written = MakeRecords(0, 30);
+    Records source = written;
+    const LabelVector<uint8_t> plain = WriteObject(source);
+    for (size_t cut = 0; cut < plain.size(); ++cut)
+    {
+        SCOPED_TRACE(testing::Message() << "cut " << cut);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(cut));
+        ConsoleCapture console;
+        const Records back = ReadRecords<BinaryStreamReader>(bytes);
+        const std::string log = console.Text();
+        size_t hits = 0;
+        for (size_t p = log.find("is corrupted"); p != std::string::npos; p = log.find("is corrupted", p + 1))
+            ++hits;
+        EXPECT_EQ(hits, 1u);
+        if (cut < 8 + 30)
+        {
+            EXPECT_TRUE(back.records.empty());
+            continue;
+        }
+        ASSERT_EQ(back.records.size(), 30u);
+        for (size_t i = 0; i < 30; ++i)
+        {
+            const size_t start = 8 + 22 * i;
+            const size_t valid = cut > start ? cut - start : 0;
+            EXPECT_TRUE(back.records[i] == FixedRecord::Expected(written.records[i], valid)) << "record " << i;
+        }
+    }
+}
+
+// A Transfer that reads fewer fields than its default layout falls back to the checked path for
+// that record: nothing is skipped or misread.
+TEST(TransferStream, RecordReadingFewerFieldsThanItsDefaultLayoutReadsTheCheckedWay)
+{
+    ASSERT_EQ(FixedStoredSize<ValueDependent>(), 17u);
+    ValueDependents written;
+    for (int i = 0; i < 30; ++i)
+    {
+        const int32_t v = i % 2 == 0 ? i * 11 : 0;
+        written.items.push_back({i % 2 == 0, v, v + 1, v + 2, v + 3});
+    }
+    written.after = 1234;
+    const LabelVector<uint8_t> bytes = WriteObject(written);
+    ValueDependents back;
+    ConsoleCapture console;
+    EXPECT_EQ(ReadObject<BinaryStreamReader>(bytes, back), bytes.size());
+    EXPECT_EQ(console.Text().find("is corrupted"), std::string::npos);
+    ASSERT_EQ(back.items.size(), 30u);
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ(back.items[i].has, i % 2 == 0) << i;
+        const bool has = i % 2 == 0;
+        EXPECT_TRUE(back.items[i].v == (has ? i * 11 : 0) && back.items[i].w == (has ? i * 11 + 1 : 0) &&
+                    back.items[i].y == (has ? i * 11 + 3 : 0))
+            << i;
+    }
+    EXPECT_EQ(back.after, 1234);
+}
+
+namespace
+{
 // The stored layout: fields in another order, one renamed, one of another type, one extra.
 struct OldLayout
 {
