@@ -299,11 +299,11 @@ void MixSampleVoice(ChannelObject& voice, float* out, uint32_t frames, int outCh
     voice.fraction = static_cast<double>(fraction) / kOne;
 }
 
-// At equal rates the output is the source frame by frame: the held frames first, then runs straight
-// from the chunk. Answers where it stopped (before `stop` only when the stream starves or ends).
 // Four floats the compiler keeps in one vector register.
 typedef float Float4 __attribute__((vector_size(16)));
 
+// At equal rates the output is the source frame by frame: the held frames first, then runs straight
+// from the chunk. Answers where it stopped (before `stop` only when the stream starves or ends).
 uint32_t MixEqualRate(ChannelObject& voice, float* mix, uint32_t f, uint32_t stop, int outChannels,
                       const float (&gains)[kMaxSoundChannels][kMaxSoundChannels], bool silent)
 {
