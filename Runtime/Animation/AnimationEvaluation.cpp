@@ -474,11 +474,26 @@ void Animation::BlendActiveStates()
     const int n = m_ActiveStateCount;
     float weights[kMaxActiveStates];
     bool selected[kMaxActiveStates];
+    // The selected states' curves, times and weights side by side: position and scale targets,
+    // most of them, are blended from these without asking the states.
+    struct Contributor
+    {
+        const void* const* curves;
+        float time;
+        float weight;
+    };
+    Contributor contributors[kMaxActiveStates];
+    int contributorCount = 0;
     auto select = [&](uint32_t mask)
     {
         for (int k = 0; k < n; ++k)
             selected[k] = (mask & (1u << k)) != 0;
         CalculateStateWeights(m_ActiveStates, n, selected, weights);
+        contributorCount = 0;
+        for (int k = 0; k < n; ++k)
+            if (selected[k])
+                contributors[contributorCount++] = {m_ActiveStates[k]->GetCurves(), m_ActiveStates[k]->GetWrappedTime(),
+                                                    weights[k]};
     };
     uint32_t lastMask = m_CurveTargets.empty() ? 0 : m_CurveTargets[0].stateMask;
     select(lastMask);
@@ -494,6 +509,20 @@ void Animation::BlendActiveStates()
         }
         if (mask == 0)
             continue;
+        const int kind = target.BaseKind();
+        if (kind == kBindPosition || kind == kBindScale)
+        {
+            // As BlendTarget: the same samples summed in the same order.
+            Vector3f v(0.0f, 0.0f, 0.0f);
+            for (int c = 0; c < contributorCount; ++c)
+                v += SampleVector(contributors[c].curves[i], contributors[c].time) * contributors[c].weight;
+            Transform* t = static_cast<Transform*>(target.target);
+            if (kind == kBindPosition)
+                t->SetLocalPositionWithoutNotification(v);
+            else
+                t->SetLocalScaleWithoutNotification(v);
+            continue;
+        }
         BlendTarget(target, i, m_ActiveStates, weights, n, selected, notifier);
     }
     notifier.Flush();

@@ -2,11 +2,15 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Scripting/GameScriptCache.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace
@@ -21,12 +25,15 @@ void AnimationModuleStartup(ModuleRegistry&)
     SetAnimationModule(new (memory) KinetraAnimation());
     g_NetworkProvider = TARVO_NEW(AnimationStateNetworkProvider, kMemAnimation)();
     SetAnimationStateNetworkProvider(g_NetworkProvider);
+    SetAnimatorSkinningHook(&ComputeAnimatorSkinMatrices);
+    GetGlobalCallbacks().scriptClassMethodsResolved.Register(&OnScriptClassCacheCreated);
 }
 
 void AnimationModuleSecondary(ModuleRegistry&) {}
 
 void AnimationModuleShutdown(ModuleRegistry&)
 {
+    GetGlobalCallbacks().scriptClassMethodsResolved.Unregister(&OnScriptClassCacheCreated);
     AnimationClip::SetClipChangedHook(nullptr);
     SetAnimatorSkinningHook(nullptr);
     if (g_NetworkProvider != nullptr)
@@ -55,6 +62,34 @@ void KinetraAnimation::RegisterGenericPropertyBinding(const TypeRecord*, int, Ge
 JobFence* KinetraAnimation::GetJobFence(Object&)
 {
     return nullptr;
+}
+
+const AnimatorSkeletonPose* KinetraAnimation::GetSkeletonPose(Object&)
+{
+    return nullptr;
+}
+
+bool ComputeAnimatorSkinMatrices(Object&, void*)
+{
+    return false;
+}
+
+void OnScriptClassCacheCreated(void* c)
+{
+    GameScriptCache& cache = *static_cast<GameScriptCache*>(c);
+    // Found by name: the engine's class library is whichever assembly the base class is in.
+    ScriptingClassPtr stateMachine = nullptr;
+    for (ScriptingClassPtr k = ScriptingClassGetParent(cache.klass); k != nullptr && stateMachine == nullptr;
+         k = ScriptingClassGetParent(k))
+        if (std::strcmp(ScriptingClassGetName(k), "StateMachineBehaviour") == 0 &&
+            std::strcmp(ScriptingClassGetNamespace(k), "TarvoEngine") == 0)
+            stateMachine = k;
+    cache.isStateMachineBehaviour = stateMachine != nullptr;
+    if (stateMachine == nullptr)
+        return;
+    const ScriptingClassPtr shared =
+        ScriptingClassFromName(ScriptingClassGetImage(stateMachine), "TarvoEngine", "SharedBetweenAnimatorsAttribute");
+    cache.sharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(cache.klass, shared);
 }
 
 int AnimationStateNetworkProvider::GetNetworkStateCount(Behaviour& animation)
@@ -90,7 +125,11 @@ void AnimationStateNetworkProvider::SetNetworkStates(Behaviour& behaviour, const
 
 void RegisterAnimationModule()
 {
-    ModuleRegistry& registry = GetModuleRegistry();
+    RegisterAnimationModuleCallbacks(GetModuleRegistry());
+}
+
+void RegisterAnimationModuleCallbacks(ModuleRegistry& registry)
+{
     registry.moduleStartup.Register(&AnimationModuleStartup);
     registry.moduleSecondary.Register(&AnimationModuleSecondary);
     registry.moduleShutdown.Register(&AnimationModuleShutdown);

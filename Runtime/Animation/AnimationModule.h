@@ -13,6 +13,7 @@ class KinetraAnimation final : public IAnimation
     bool MapBonesToSkeleton(Object& animator, const int32_t* boneIDs, int count, int16_t* outIndices) override;
     void RegisterGenericPropertyBinding(const TypeRecord* type, int kind, GenericPropertyBinding* binding) override;
     JobFence* GetJobFence(Object& animator) override;
+    const AnimatorSkeletonPose* GetSkeletonPose(Object& animator) override;
 };
 
 // The network view's access to the legacy states.
@@ -24,4 +25,16 @@ class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvide
     void SetNetworkStates(Behaviour& animation, const AnimationStateNetworkRecord* records, int count) override;
 };
 
+class ModuleRegistry;
+
 void RegisterAnimationModule();
+// The same callbacks into a given registry. Start-up installs the runtime interface, the network
+// view's provider, the skinning hook (no skin matrices while the Animator's runtime is missing),
+// the clip notification hook and the script-class callback that marks state-machine behaviours;
+// shut-down removes each.
+void RegisterAnimationModuleCallbacks(ModuleRegistry& registry);
+// The skinning hook the module installs: false (no skin matrices) until the Animator's runtime.
+bool ComputeAnimatorSkinMatrices(Object& animator, void* skinningData);
+// Marks a script class's cache: derives from TarvoEngine.StateMachineBehaviour, and carries
+// TarvoEngine.SharedBetweenAnimatorsAttribute.
+void OnScriptClassCacheCreated(void* gameScriptCache);

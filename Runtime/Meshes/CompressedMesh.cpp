@@ -130,24 +130,63 @@ void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
     out[2] = positiveZ ? z : -z;
 }
 
-inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, const uint32_t* signs)
+// The z signs (and for tangents the w signs) of a block of vertices: item k non-zero is positive.
+// One-bit vectors, as stored, are read in place; others are unpacked first.
+class SignBlock
 {
-    const float w = signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+  public:
+    SignBlock(const PackedIntVector& vector, int perVertex) : m_Vector(vector), m_PerVertex(perVertex) {}
+    // Vertices [v0, v0 + count); count at most kMaxVertices.
+    void Load(uint32_t v0, uint32_t count)
+    {
+        m_FirstItem = uint64_t(v0) * m_PerVertex;
+        if (m_Vector.m_BitSize != 1)
+            m_Vector.UnpackInts(m_Values, m_FirstItem, uint64_t(count) * m_PerVertex);
+    }
+    // Bit k: item k from vertex v's first on is non-zero (k < 4 * signs per vertex).
+    uint32_t Raw(uint32_t v) const
+    {
+        const uint64_t item = uint64_t(v) * m_PerVertex;
+        if (m_Vector.m_BitSize == 1)
+            return static_cast<uint32_t>(
+                LoadPackedBits(m_Vector.m_Data.data(), m_Vector.m_Data.size(), m_FirstItem + item));
+        uint32_t mask = 0;
+        for (int k = 0; k < 4 * m_PerVertex; ++k)
+            mask |= (m_Values[item + k] != 0 ? 1u : 0u) << k;
+        return mask;
+    }
+    bool One(uint32_t v, int which) const { return (Raw(v) >> which & 1u) != 0; }
+
+    static constexpr uint32_t kMaxVertices = 240;
+
+  private:
+    const PackedIntVector& m_Vector;
+    int m_PerVertex;
+    uint64_t m_FirstItem = 0;
+    // Four past the block: Four reads whole groups of four.
+    uint32_t m_Values[(kMaxVertices + 4) * 2] = {};
+};
+
+inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, bool positive)
+{
+    const float w = positive ? 1.0f : -1.0f;
     std::memcpy(out + static_cast<size_t>(stride) * v + 12, &w, sizeof(w));
 }
 
-// RebuildUnitVector over n vertices: (x, y) pairs from xy, the z sign from signs[v * signStride],
-// three floats written at out + v * stride; withW (tangents) adds a fourth, +1 or -1 by
-// signs[v * 2 + 1]. Four vertices per SSE2 step, the same float operations
-// in the same order (sqrt and division are exact in both forms).
-void RebuildUnitVectors(const float* xy, const uint32_t* signs, int signStride, uint32_t n, uint8_t* out, int stride,
-                        bool withW)
+// RebuildUnitVector over n vertices: (x, y) pairs from xy, the z sign (sign 0 of `signs`), three
+// floats written at out + v * stride; withW (tangents) adds a fourth, +1 or -1 by sign 1. Four
+// vertices per SSE2 step, the same float operations in the same order (sqrt and division are exact
+// in both forms).
+void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride, bool withW)
 {
     uint32_t v = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 signBit = _mm_set1_ps(-0.0f);
+    // The z sign of lane j is bit j * (withW ? 2 : 1) of the raw signs, w's the bit after it.
+    const __m128i zLanes = withW ? _mm_set_epi32(64, 16, 4, 1) : _mm_set_epi32(8, 4, 2, 1);
+    const __m128i wLanes = _mm_set_epi32(128, 32, 8, 2);
     for (; v + 4 <= n; v += 4)
     {
         const __m128 a = _mm_loadu_ps(xy + v * 2);     // x0 y0 x1 y1
@@ -167,14 +206,31 @@ void RebuildUnitVectors(const float* xy, const uint32_t* signs, int signStride, 
             x = _mm_or_ps(_mm_andnot_ps(scale, x), _mm_and_ps(scale, _mm_div_ps(x, length)));
             y = _mm_or_ps(_mm_andnot_ps(scale, y), _mm_and_ps(scale, _mm_div_ps(y, length)));
         }
-        const __m128i s =
-            _mm_set_epi32(static_cast<int>(signs[(v + 3) * signStride]), static_cast<int>(signs[(v + 2) * signStride]),
-                          static_cast<int>(signs[(v + 1) * signStride]), static_cast<int>(signs[v * signStride]));
-        const __m128 negative = _mm_castsi128_ps(_mm_cmpeq_epi32(s, _mm_setzero_si128()));
+        const __m128i raw = _mm_set1_epi32(static_cast<int>(signs.Raw(v)));
+        const __m128 negative = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(raw, zLanes), _mm_setzero_si128()));
         z = _mm_xor_ps(z, _mm_and_ps(negative, signBit));
         const __m128 xy01 = _mm_unpacklo_ps(x, y);
         const __m128 xy23 = _mm_unpackhi_ps(x, y);
         uint8_t* o = out + static_cast<size_t>(stride) * v;
+        if (withW)
+        {
+            const __m128 negativeW = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(raw, wLanes), _mm_setzero_si128()));
+            const __m128 w = _mm_or_ps(one, _mm_and_ps(negativeW, signBit));
+            const __m128 zw01 = _mm_unpacklo_ps(z, w);
+            const __m128 zw23 = _mm_unpackhi_ps(z, w);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw01);
+            o += stride;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw01);
+            o += stride;
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw23);
+            o += stride;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw23);
+            continue;
+        }
         _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
         _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
         o += stride;
@@ -186,17 +242,14 @@ void RebuildUnitVectors(const float* xy, const uint32_t* signs, int signStride, 
         o += stride;
         _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
         _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
-        if (withW)
-            for (uint32_t k = 0; k < 4; ++k)
-                WriteTangentSign(out, stride, v + k, signs);
     }
 #endif
     for (; v < n; ++v)
     {
-        RebuildUnitVector(xy[v * 2], xy[v * 2 + 1], signs[v * signStride] != 0,
+        RebuildUnitVector(xy[v * 2], xy[v * 2 + 1], signs.One(v, 0),
                           reinterpret_cast<float*>(out + static_cast<size_t>(stride) * v));
         if (withW)
-            WriteTangentSign(out, stride, v, signs);
+            WriteTangentSign(out, stride, v, signs.One(v, 1));
     }
 }
 
@@ -364,16 +417,18 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
 {
     // The indices are decoded once, here, and checked against the vertex count.
     const uint32_t n = m.m_Vertices.m_NumItems / 3;
-    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    // Decoded straight into a buffer of the mesh's own kind, which replaces the mesh's.
+    dynamic_array<uint8_t, 16> indexBytes(kMemVertexData);
     bool valid = m.HasConsistentCounts();
     if (valid)
     {
-        indices.resize_uninitialized(m.m_Triangles.m_NumItems);
-        valid = m.m_Triangles.UnpackInts(indices.data());
+        indexBytes.resize_uninitialized(size_t(m.m_Triangles.m_NumItems) * 2);
+        uint16_t* indices = reinterpret_cast<uint16_t*>(indexBytes.data());
+        valid = m.m_Triangles.UnpackInts(indices);
         uint16_t largest = 0;
-        for (uint16_t index : indices)
-            largest = std::max(largest, index);
-        valid = valid && (indices.empty() || largest < n);
+        for (uint32_t i = 0; i < m.m_Triangles.m_NumItems; ++i)
+            largest = std::max(largest, indices[i]);
+        valid = valid && (m.m_Triangles.m_NumItems == 0 || largest < n);
     }
     if (!valid)
     {
@@ -398,9 +453,7 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
 
     UnshareMeshData();
     SharedMeshData& data = *m_Shared;
-    data.indexBuffer.resize_uninitialized(indices.size() * 2);
-    if (!indices.empty())
-        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * 2);
+    data.indexBuffer.swap(indexBytes);
     data.skin.swap(skin);
     data.ClearSkinCaches();
 
@@ -440,10 +493,11 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
         if (floatColors)
             formats.channels[kShaderChannelColor].format = kChannelFormatFloat;
     }
-    ResizeVertices(n, channels, channels, formats, GetStreamLayout());
-    m_StateFlags &= ~kMeshDeviceColorOrder;
+    // Every channel of every vertex is written below: the block is not zeroed first.
     VertexData& vertices = data.vertexData;
-    if (vertices.GetVertexCount() != n)
+    const bool laidOut = vertices.ResizeForOverwrite(n, channels, GetStreamLayout(), formats);
+    m_StateFlags = (m_StateFlags | kMeshVertexDataDirty) & ~kMeshDeviceColorOrder;
+    if (!laidOut || vertices.GetVertexCount() != n)
         return false; // the layout was refused (logged)
 
     // Vertices are decoded a block at a time, every channel of a block before the next block, so
@@ -477,11 +531,13 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
     const PackedFloatDecoder uvDecoder(m.m_UV, static_cast<size_t>(uvItem));
     const PackedFloatDecoder normalDecoder(m.m_Normals, normals.data ? size_t(n) * 2 : 0);
     const PackedFloatDecoder tangentDecoder(m.m_Tangents, tangents.data ? size_t(n) * 2 : 0);
-    const PackedFloatDecoder colorDecoder(m.m_FloatColors, colors.data ? size_t(n) * 4 : 0);
+    PackedFloatDecoder colorDecoder(m.m_FloatColors, colors.data ? size_t(n) * 4 : 0);
+    const bool colorBytes = colors.data && !floatColors && colorDecoder.PrepareBytes(&NormalizedFloatToByte);
+    SignBlock normalSigns(m.m_NormalSigns, 1);
+    SignBlock tangentSigns(m.m_TangentSigns, 2);
 
-    constexpr uint32_t kBlock = 240;
+    constexpr uint32_t kBlock = SignBlock::kMaxVertices;
     float xy[kBlock * 2];
-    uint32_t signs[kBlock * 2];
     float rgba[kBlock * 4];
     for (uint32_t v0 = 0; v0 < n; v0 += kBlock)
     {
@@ -497,16 +553,18 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
         if (normals.data)
         {
             normalDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
-            m.m_NormalSigns.UnpackInts(signs, v0, count);
-            RebuildUnitVectors(xy, signs, 1, count, at(normals), normals.stride, false);
+            normalSigns.Load(v0, count);
+            RebuildUnitVectors(xy, normalSigns, count, at(normals), normals.stride, false);
         }
         if (tangents.data)
         {
             tangentDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
-            m.m_TangentSigns.UnpackInts(signs, uint64_t(v0) * 2, uint64_t(count) * 2);
-            RebuildUnitVectors(xy, signs, 2, count, at(tangents), tangents.stride, true);
+            tangentSigns.Load(v0, count);
+            RebuildUnitVectors(xy, tangentSigns, count, at(tangents), tangents.stride, true);
         }
-        if (colors.data)
+        if (colorBytes)
+            colorDecoder.DecodeBytes(at(colors), colors.stride, uint64_t(v0) * 4, count);
+        else if (colors.data)
         {
             colorDecoder.Decode(rgba, 4, 16, uint64_t(v0) * 4, count);
             if (floatColors)

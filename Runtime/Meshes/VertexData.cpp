@@ -233,6 +233,32 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t set, uint32_t clear, cons
     return true;
 }
 
+bool VertexData::ResizeForOverwrite(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                                    const VertexChannelsLayout& layout)
+{
+    Deallocate();
+    if (!UpdateStreams(vertexCount, channelMask, ~0u, streams, layout))
+        return false;
+    if (vertexCount == 0)
+        return true;
+    m_Data = static_cast<uint8_t*>(TARVO_MALLOC_ALIGNED(kMemVertexData, m_DataSize + 16, 32));
+    if (m_Data == nullptr)
+    {
+        Clear();
+        return false;
+    }
+    // Streams follow each other in order; channels fill their stream's stride without gaps.
+    size_t end = 0;
+    for (const StreamInfo& stream : m_Streams)
+        if (stream.channelMask != 0)
+        {
+            std::memset(m_Data + end, 0, stream.offset - end);
+            end = stream.offset + static_cast<size_t>(stream.stride) * vertexCount;
+        }
+    std::memset(m_Data + end, 0, m_DataSize + 16 - end);
+    return true;
+}
+
 bool VertexData::ReadStoredRecord(uint32_t currentChannels, uint32_t vertexCount, const ChannelInfo* stored,
                                   int storedCount, const uint8_t* blob, size_t blobSize)
 {

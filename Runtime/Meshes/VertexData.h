@@ -84,6 +84,11 @@ class VertexData
     bool Resize(uint32_t vertexCount, uint32_t setChannels, uint32_t clearChannels, const VertexStreamsLayout& streams,
                 const VertexChannelsLayout& channels);
     void Deallocate();
+    // A new layout (these channels, formats from `channels`) over a new block whose channel bytes
+    // are left for the caller, who writes every channel of every vertex; only the bytes between
+    // and after the streams are zeroed. False (and no channels) as UpdateStreams.
+    bool ResizeForOverwrite(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                            const VertexChannelsLayout& channels);
 
     // The stored record's fields, checked: a channel with stream > 3, format > 4 or dimension > 4,
     // a stride over 255, an unknown channel count or a blob whose size is not the layout's size is

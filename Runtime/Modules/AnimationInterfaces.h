@@ -9,6 +9,8 @@ class Object;
 class GenericPropertyBinding;
 struct TypeRecord;
 struct JobFence;
+// An animator's skeleton pose as the Animator's runtime keeps it (skinning reads it).
+struct AnimatorSkeletonPose;
 
 class IAnimation
 {
@@ -25,6 +27,8 @@ class IAnimation
     virtual void RegisterGenericPropertyBinding(const TypeRecord* type, int kind, GenericPropertyBinding* binding) = 0;
     // The fence of the animator's evaluation jobs (skinning waits on it); null when none runs.
     virtual JobFence* GetJobFence(Object& animator) = 0;
+    // The animator's skeleton pose buffer; null when it has none.
+    virtual const AnimatorSkeletonPose* GetSkeletonPose(Object& animator) = 0;
 };
 
 // The skin matrices of an animator's pose, called by the skinning jobs; null while the animation

@@ -68,8 +68,18 @@ struct TransformGatherJobs
         TransformAccess batch[TransformChangeDispatch::kBatchSize];
         unsigned batchCount = 0;
         uint64_t kept = 0;
-        for (uint64_t i = range.start; i < range.start + range.count; ++i)
+        const uint64_t end = range.start + range.count;
+        // Each hierarchy is one block, touched here and by the batch: its first lines are fetched
+        // a few hierarchies ahead (a root of one node fits in four).
+        constexpr uint64_t kAhead = 8;
+        for (uint64_t i = range.start; i < end; ++i)
         {
+            if (i + kAhead < end)
+            {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kAhead]);
+                for (int line = 0; line < 4; ++line)
+                    __builtin_prefetch(ahead + 64 * line, 1);
+            }
             TransformHierarchy* h = list[i];
             uint32_t e = h->m_CombinedSystemChanged & ~jobs.persistentMask;
             if ((e & bit) != 0)

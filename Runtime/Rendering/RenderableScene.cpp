@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 RenderableScene* g_RenderableScene = nullptr;
@@ -227,9 +231,27 @@ void RenderableScene::NotifyInvisibleAndShift()
 
 void RenderableScene::UpdatePreviousFrameDataFor(int32_t frame)
 {
-    for (size_t i = 0; i < m_Entries.size(); ++i)
+    // Few entries match (those that moved in that frame and not since): the frames are compared
+    // eight at a time.
+    const size_t n = m_Entries.size();
+    const int32_t* frames = m_UpdateFrames.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(frame);
+    for (; i + 8 <= n; i += 8)
     {
-        if (m_UpdateFrames[i] == frame && IsLiveEntry(m_Entries[i]))
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i)), wanted);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i + 4)), wanted);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0)
+            continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (frames[k] == frame && IsLiveEntry(m_Entries[k]))
+                m_Entries[k].renderer->UpdatePreviousFrameData();
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        if (frames[i] == frame && IsLiveEntry(m_Entries[i]))
             m_Entries[i].renderer->UpdatePreviousFrameData();
     }
 }

@@ -109,56 +109,67 @@ void UpdateRendererTransformsJob(RendererJobData* data, unsigned, const Transfor
 {
     const RendererUpdateManager& manager = *data->manager;
     const TypeRecord* rendererType = TypeOf<Renderer>();
-    // Transform -> game object -> component list is a chain of cache misses per transform: walk it
-    // one link at a time over a group of transforms, prefetching the next link of each, so that the
-    // misses of the group overlap.
-    constexpr unsigned kGroup = 16;
-    for (unsigned first = 0; first < count; first += kGroup)
+    // Transform -> game object -> component list -> renderer is a chain of cache misses per
+    // transform. The links are followed as a pipeline: at each step one transform takes its first
+    // link, earlier ones their next, kDistance steps apart, each link prefetched when found, so the
+    // misses of many transforms overlap and each is loaded by the time its next step comes.
+    constexpr unsigned kDistance = 4;
+    constexpr unsigned kWindow = 64; // transforms per pass
+    for (unsigned first = 0; first < count; first += kWindow)
     {
-        const unsigned n = count - first < kGroup ? count - first : kGroup;
+        const unsigned n = count - first < kWindow ? count - first : kWindow;
         const TransformAccess* group = transforms + first;
-        GameObject* objects[kGroup];
-        for (unsigned i = 0; i < n; ++i)
-            __builtin_prefetch(group[i].hierarchy->m_Transforms[group[i].index]);
-        for (unsigned i = 0; i < n; ++i)
+        GameObject* objects[kWindow];
+        for (unsigned step = 0; step < n + 4 * kDistance; ++step)
         {
-            Transform* transform = group[i].hierarchy->m_Transforms[group[i].index];
-            objects[i] = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-            __builtin_prefetch(objects[i]);
-        }
-        for (unsigned i = 0; i < n; ++i)
-        {
-            if (objects[i] != nullptr)
-                __builtin_prefetch(objects[i]->GetComponentContainer().data());
-        }
-        // The renderers found are written whole: fetch their cached data and the local poses.
-        for (unsigned i = 0; i < n; ++i)
-        {
-            if (objects[i] == nullptr)
-                continue;
-            for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+            if (step < n)
+                __builtin_prefetch(group[step].hierarchy->m_Transforms[group[step].index]);
+            if (step >= kDistance && step - kDistance < n)
             {
-                if (IsRendererPair(pair, rendererType))
+                const unsigned i = step - kDistance;
+                Transform* transform = group[i].hierarchy->m_Transforms[group[i].index];
+                objects[i] = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+                __builtin_prefetch(objects[i]);
+            }
+            if (step >= 2 * kDistance && step - 2 * kDistance < n)
+            {
+                const unsigned i = step - 2 * kDistance;
+                if (objects[i] != nullptr)
+                    __builtin_prefetch(objects[i]->GetComponentContainer().data());
+            }
+            if (step >= 3 * kDistance && step - 3 * kDistance < n)
+            {
+                // The renderers found are written whole: fetch their cached data and the local pose.
+                const unsigned i = step - 3 * kDistance;
+                if (objects[i] != nullptr)
                 {
-                    const TransformInfo* info = &static_cast<Renderer*>(pair.component)->GetTransformInfo();
-                    __builtin_prefetch(info, 1);
-                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 64, 1);
-                    __builtin_prefetch(reinterpret_cast<const char*>(info) + 128, 1);
+                    for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+                    {
+                        if (IsRendererPair(pair, rendererType))
+                        {
+                            const char* info = reinterpret_cast<const char*>(
+                                &static_cast<Renderer*>(pair.component)->GetTransformInfo());
+                            __builtin_prefetch(info, 1);
+                            __builtin_prefetch(info + 64, 1);
+                            __builtin_prefetch(info + 128, 1);
+                        }
+                    }
+                    __builtin_prefetch(&group[i].hierarchy->m_LocalTRS[group[i].index]);
                 }
             }
-            __builtin_prefetch(&group[i].hierarchy->m_LocalTRS[group[i].index]);
-        }
-        for (unsigned i = 0; i < n; ++i)
-        {
-            if (objects[i] == nullptr)
-                continue;
-            for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+            if (step >= 4 * kDistance)
             {
-                if (!IsRendererPair(pair, rendererType))
+                const unsigned i = step - 4 * kDistance;
+                if (objects[i] == nullptr)
                     continue;
-                Renderer& renderer = static_cast<Renderer&>(*pair.component);
-                if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
-                    UpdateRendererTransformInfo(renderer, group[i], *data);
+                for (const ComponentPair& pair : objects[i]->GetComponentContainer())
+                {
+                    if (!IsRendererPair(pair, rendererType))
+                        continue;
+                    Renderer& renderer = static_cast<Renderer&>(*pair.component);
+                    if (manager.GetSystemForType(renderer.GetRendererType()) == data->system)
+                        UpdateRendererTransformInfo(renderer, group[i], *data);
+                }
             }
         }
     }
@@ -203,11 +214,6 @@ void RendererUpdateManager::SetPrepareCallback(int type, RendererPrepareCallback
 {
     if (type >= 0 && type < kTypeCount)
         m_Types[type].prepare = callback;
-}
-
-int RendererUpdateManager::GetSystemForType(int type) const
-{
-    return type >= 0 && type < kTypeCount ? m_Types[type].system : -1;
 }
 
 bool RendererUpdateManager::OwnsSystem(int type) const

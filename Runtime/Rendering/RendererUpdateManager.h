@@ -76,8 +76,8 @@ class RendererUpdateManager
     // The rendering step advances it once per frame that renders cameras.
     void AdvanceFrame() { ++m_FrameCounter; }
     int32_t GetFrameCounter() const { return m_FrameCounter; }
-    // -1 for a type without a system.
-    int GetSystemForType(int type) const;
+    // -1 for a type without a system. Inline: the update job asks it per renderer.
+    int GetSystemForType(int type) const { return type >= 0 && type < kTypeCount ? m_Types[type].system : -1; }
     bool OwnsSystem(int type) const;
     uint32_t GetDirtyMask() const { return m_DirtyMask; }
 

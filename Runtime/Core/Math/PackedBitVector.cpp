@@ -162,6 +162,102 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
     }
 }
 
+// Chunks [0, count) of `step` bits from `bit` on whose 8-byte load stays inside `size` bytes.
+inline size_t ChunksLoadedWhole(size_t size, uint64_t bit, uint64_t step, size_t count)
+{
+    if (size < 8 || (bit >> 3) > size - 8)
+        return 0;
+    // Chunk c loads whole while bit + c * step < (size - 7) * 8.
+    const uint64_t room = (static_cast<uint64_t>(size) - 7) * 8 - bit;
+    return static_cast<size_t>(std::min<uint64_t>(count, (room + step - 1) / step));
+}
+
+// Chunks of N items of B bits, N * B <= 57: one 8-byte load per chunk (byte by byte at the data's
+// end), each item replaced by its table entry, the chunk written at out + c * stride.
+template <int B, int N>
+void DecodeMappedChunks(const uint8_t* data, size_t size, uint64_t bit, size_t count, const float* table, char* out,
+                        int stride)
+{
+    constexpr uint64_t kStep = uint64_t(N) * B;
+    constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
+    // Entries are copied as bits, straight to the output.
+    const auto write = [ table, &out ]<int... J>(uint64_t v, std::integer_sequence<int, J...>)
+    {
+        (std::memcpy(out + 4 * J, table + ((v >> (J * B)) & kMask), 4), ...);
+    };
+    const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
+    size_t c = 0;
+    for (; c < whole; ++c, bit += kStep, out += stride)
+    {
+        uint64_t v;
+        std::memcpy(&v, data + (bit >> 3), 8);
+        write(v >> (bit & 7), std::make_integer_sequence<int, N>());
+    }
+    for (; c < count; ++c, bit += kStep, out += stride)
+        write(LoadPackedBits(data, size, bit), std::make_integer_sequence<int, N>());
+}
+
+// The same for bytes: four items per chunk, packed into four bytes. With 2 * B <= 12 the table is
+// indexed by pairs of items (two bytes per entry), else by single items.
+template <int B>
+void DecodeMappedBytes(const uint8_t* data, size_t size, uint64_t bit, size_t count, const uint8_t* table, char* out,
+                       int stride)
+{
+    constexpr uint64_t kStep = uint64_t(4) * B;
+    const auto pack = [table](uint64_t v)
+    {
+        if constexpr (2 * B <= 12)
+        {
+            constexpr uint64_t kPair = (uint64_t(1) << (2 * B)) - 1;
+            uint16_t lo, hi;
+            std::memcpy(&lo, table + 2 * (v & kPair), 2);
+            std::memcpy(&hi, table + 2 * ((v >> (2 * B)) & kPair), 2);
+            return uint32_t(lo) | uint32_t(hi) << 16;
+        }
+        else
+        {
+            constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
+            return uint32_t(table[v & kMask]) | uint32_t(table[(v >> B) & kMask]) << 8 |
+                   uint32_t(table[(v >> (2 * B)) & kMask]) << 16 | uint32_t(table[(v >> (3 * B)) & kMask]) << 24;
+        }
+    };
+    const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
+    size_t c = 0;
+    for (; c < whole; ++c, bit += kStep, out += stride)
+    {
+        uint64_t v;
+        std::memcpy(&v, data + (bit >> 3), 8);
+        const uint32_t packed = pack(v >> (bit & 7));
+        std::memcpy(out, &packed, 4);
+    }
+    for (; c < count; ++c, bit += kStep, out += stride)
+    {
+        const uint32_t packed = pack(LoadPackedBits(data, size, bit));
+        std::memcpy(out, &packed, 4);
+    }
+}
+
+using MappedChunkFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const float*, char*, int);
+using MappedByteFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const uint8_t*, char*, int);
+constexpr int kMaxTableBits = 16;
+
+template <int N, size_t... B> constexpr auto MakeChunkTable(std::index_sequence<B...>)
+{
+    return std::array<MappedChunkFunction, sizeof...(B)>{
+        (B == 0 || N * B > 57) ? nullptr : &DecodeMappedChunks<(N * B > 57 ? 1 : static_cast<int>(B)), N>...};
+}
+template <size_t... B> constexpr auto MakeByteTable(std::index_sequence<B...>)
+{
+    return std::array<MappedByteFunction, sizeof...(B)>{
+        (B == 0 || 4 * B > 57) ? nullptr : &DecodeMappedBytes<(4 * B > 57 ? 1 : static_cast<int>(B))>...};
+}
+using TableBits = std::make_index_sequence<kMaxTableBits + 1>;
+// [items per chunk - 1][bits]; null where the chunk does not fit one load.
+const std::array<MappedChunkFunction, kMaxTableBits + 1> kMappedChunks[4] = {
+    MakeChunkTable<1>(TableBits()), MakeChunkTable<2>(TableBits()), MakeChunkTable<3>(TableBits()),
+    MakeChunkTable<4>(TableBits())};
+constexpr auto kMappedBytes = MakeByteTable(TableBits());
+
 template <typename Out> using ExtractFunction = void (*)(const uint8_t*, size_t, uint64_t, size_t, const Out*, Out*);
 
 template <typename Out, size_t... B> constexpr auto MakeExtractTable(std::index_sequence<B...>)
@@ -179,6 +275,15 @@ template <typename T> bool UnpackIntegers(const PackedIntVector& v, T* out, uint
     if (!v.IsValid() || first > v.m_NumItems || items > v.m_NumItems - first)
         return false;
     const ExtractFunction<uint32_t> extract = kExtract[v.m_BitSize];
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (v.m_BitSize == 8 * sizeof(T))
+    {
+        // Items of the output's width are its little-endian bytes.
+        if (items != 0)
+            std::memcpy(out, v.m_Data.data() + first * sizeof(T), items * sizeof(T));
+        return true;
+    }
+#endif
     if constexpr (std::is_same_v<T, uint32_t>)
         extract(v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, items, nullptr, out);
     else
@@ -285,7 +390,7 @@ PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsT
     m_Start = v.m_Start;
     // Few bits and many items: every possible value is converted once, into a table.
     const size_t tableSize = size_t(1) << std::min<int>(v.m_BitSize, 31);
-    if (v.m_BitSize <= 16 && tableSize * 2 <= itemsToDecode)
+    if (v.m_BitSize <= kMaxTableBits && tableSize * 2 <= itemsToDecode)
     {
         m_Table.resize_uninitialized(tableSize);
         uint32_t q[kBlockItems];
@@ -310,6 +415,14 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
                                     chunkCount * static_cast<size_t>(itemsPerChunk), m_Table.data(), out);
         return;
     }
+    if (!m_Table.empty() && itemsPerChunk <= 4)
+        if (const MappedChunkFunction direct = kMappedChunks[itemsPerChunk - 1][v.m_BitSize])
+        {
+            // Strided chunks of one load each: straight from the bits to the output.
+            direct(v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, chunkCount, m_Table.data(),
+                   reinterpret_cast<char*>(out), chunkStride);
+            return;
+        }
     const auto scatter = itemsPerChunk == 2   ? &ScatterChunks<2>
                          : itemsPerChunk == 3 ? &ScatterChunks<3>
                          : itemsPerChunk == 4 ? &ScatterChunks<4>
@@ -347,6 +460,36 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
         item += count;
         done += chunks;
     }
+}
+
+bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
+{
+    if (m_Table.empty() || kMappedBytes[m_Vector.m_BitSize] == nullptr)
+        return false;
+    const size_t values = m_Table.size();
+    if (m_Vector.m_BitSize * 2 <= 12)
+    {
+        // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
+        m_Bytes.resize_uninitialized(values * values * 2);
+        for (size_t hi = 0; hi < values; ++hi)
+            for (size_t lo = 0; lo < values; ++lo)
+            {
+                m_Bytes[(hi * values + lo) * 2] = convert(m_Table[lo]);
+                m_Bytes[(hi * values + lo) * 2 + 1] = convert(m_Table[hi]);
+            }
+        return true;
+    }
+    m_Bytes.resize_uninitialized(values);
+    for (size_t q = 0; q < values; ++q)
+        m_Bytes[q] = convert(m_Table[q]);
+    return true;
+}
+
+void PackedFloatDecoder::DecodeBytes(uint8_t* out, int chunkStride, uint64_t first, size_t chunkCount) const
+{
+    const PackedFloatVector& v = m_Vector;
+    kMappedBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, chunkCount, m_Bytes.data(),
+                              reinterpret_cast<char*>(out), chunkStride);
 }
 
 bool PackedFloatVector::IsValid() const

@@ -11,6 +11,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// The stream bits from `bit` on, in the low bits (zeros past the data's end): an item of up to 57
+// bits starting there is whole. Never reads past `size` bytes.
+inline uint64_t LoadPackedBits(const uint8_t* data, size_t size, uint64_t bit)
+{
+    const uint64_t at = bit >> 3;
+    uint64_t v = 0;
+    if (at + 8 <= size)
+        std::memcpy(&v, data + at, 8);
+    else
+        for (uint64_t i = at; i < size; ++i)
+            v |= static_cast<uint64_t>(data[i]) << (8 * (i - at));
+    return v >> (bit & 7);
+}
 
 // Floats quantised over [start, start + range].
 struct PackedFloatVector
@@ -43,11 +58,19 @@ class PackedFloatDecoder
     // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
+    // Bytes of four-item chunks: each possible value converted once to a float and then by
+    // `convert`. False (nothing prepared) when the vector is not decoded through a table or a
+    // chunk does not fit one load; the caller then decodes floats.
+    bool PrepareBytes(uint8_t (*convert)(float));
+    // After PrepareBytes: chunk i's four bytes at out + i * chunkStride, item `first` on.
+    void DecodeBytes(uint8_t* out, int chunkStride, uint64_t first, size_t chunkCount) const;
+
   private:
     const PackedFloatVector& m_Vector;
     double m_Scale = 0.0;
     double m_Start = 0.0;
     dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);
+    dynamic_array<uint8_t> m_Bytes = dynamic_array<uint8_t>(kMemTempAlloc);
 };
 
 // Unsigned integers of up to 32 bits.

@@ -441,6 +441,7 @@ class StubAnimationModule : public IAnimation
     bool MapBonesToSkeleton(Object&, const int32_t*, int, int16_t*) override { return false; }
     void RegisterGenericPropertyBinding(const TypeRecord*, int, GenericPropertyBinding*) override {}
     JobFence* GetJobFence(Object&) override { return nullptr; }
+    const AnimatorSkeletonPose* GetSkeletonPose(Object&) override { return nullptr; }
 };
 } // namespace
 

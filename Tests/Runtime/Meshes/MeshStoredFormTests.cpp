@@ -265,11 +265,12 @@ void FillPacked(PackedFloatVector& v, uint32_t items, int bits, float start, flo
         b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
 }
 
-void FillSigns(PackedIntVector& v, uint32_t items, uint32_t seed)
+// Values 0 to largest (stored in as many bits as largest needs); a sign is positive where non-zero.
+void FillSigns(PackedIntVector& v, uint32_t items, uint32_t seed, uint32_t largest = 1)
 {
     std::vector<uint32_t> signs(items);
     for (uint32_t& s : signs)
-        s = ((seed = seed * 1103515245u + 12345u) >> 20) & 1u;
+        s = ((seed = seed * 1103515245u + 12345u) >> 20) % (largest + 1);
     v.PackInts(signs.data(), items);
 }
 
@@ -304,27 +305,35 @@ TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
 {
     // A vertex count that is no multiple of the decoder's blocks; normals and tangents whose (x, y)
     // are often longer than 1 or not numbers; colours in range and not numbers.
-    constexpr uint32_t n = 487;
+    constexpr uint32_t n = 2101;
+    // Bit sizes of the level-2 record, and others: colours through a table of item pairs (6 bits),
+    // of single items (12), or none (16); positions and texture coordinates with and without a
+    // table; signs stored in one bit, in three (any non-zero value is positive) and in none.
     struct Case
     {
         const char* what;
         float vectorStart, vectorRange, colorStart, colorRange;
+        int positionBits, uvBits, vectorBits, colorBits;
+        uint32_t largestSign;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{"in range", -0.7f, 1.4f, 0.0f, 1.0f},
-                          {"too long", -1.5f, 3.0f, 0.05f, 0.9f},
-                          {"not numbers", nan, 1.0f, 0.0f, nan}};
+    const Case cases[] = {{"in range", -0.7f, 1.4f, 0.0f, 1.0f, 16, 10, 8, 6, 1},
+                          {"too long", -1.5f, 3.0f, 0.05f, 0.9f, 16, 10, 8, 6, 1},
+                          {"not numbers", nan, 1.0f, 0.0f, nan, 16, 10, 8, 6, 1},
+                          {"few bits", -0.7f, 1.4f, 0.1f, 0.8f, 4, 3, 2, 1, 5},
+                          {"wide colours", -1.5f, 3.0f, 0.0f, 1.0f, 9, 7, 5, 12, 0},
+                          {"no colour table", -0.7f, 1.4f, 0.25f, 0.5f, 20, 17, 8, 16, 1}};
     for (const Case& c : cases)
     {
         CompressedMesh m;
-        FillPacked(m.m_Vertices, n * 3, 16, -5.0f, 10.0f, 1);
-        FillPacked(m.m_UV, n * 2 + n * 3, 10, 0.0f, 1.0f, 2);
+        FillPacked(m.m_Vertices, n * 3, c.positionBits, -5.0f, 10.0f, 1);
+        FillPacked(m.m_UV, n * 2 + n * 3, c.uvBits, 0.0f, 1.0f, 2);
         m.m_UVInfo = (1u | 4u) | ((2u | 4u) << 4); // a 2-dimensional and a 3-dimensional set
-        FillPacked(m.m_Normals, n * 2, 8, c.vectorStart, c.vectorRange, 3);
-        FillSigns(m.m_NormalSigns, n, 4);
-        FillPacked(m.m_Tangents, n * 2, 8, c.vectorStart, c.vectorRange, 5);
-        FillSigns(m.m_TangentSigns, n * 2, 6);
-        FillPacked(m.m_FloatColors, n * 4, 6, c.colorStart, c.colorRange, 7);
+        FillPacked(m.m_Normals, n * 2, c.vectorBits, c.vectorStart, c.vectorRange, 3);
+        FillSigns(m.m_NormalSigns, n, 4, c.largestSign);
+        FillPacked(m.m_Tangents, n * 2, c.vectorBits, c.vectorStart, c.vectorRange, 5);
+        FillSigns(m.m_TangentSigns, n * 2, 6, c.largestSign);
+        FillPacked(m.m_FloatColors, n * 4, c.colorBits, c.colorStart, c.colorRange, 7);
         const std::vector<uint32_t> triangles = {0, n - 1, n / 2};
         m.m_Triangles.PackInts(triangles.data(), triangles.size());
         ASSERT_TRUE(m.IsValid()) << c.what;

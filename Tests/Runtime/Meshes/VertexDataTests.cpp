@@ -140,3 +140,29 @@ TEST(VertexDataLayout, FloatColourDefaultsAndRegrowingFromEmpty)
     for (size_t i = 0; i < data.GetDataSize() + 16; ++i)
         EXPECT_EQ(0, data.GetDataPtr()[i]) << "a block grown from nothing is zeroed, nothing copied";
 }
+
+TEST(VertexDataLayout, OverwriteLayoutZeroesOnlyWhatNoChannelCovers)
+{
+    // Two streams of 3 vertices: 72 bytes, 8 of alignment, 24, then the block's 16 spare bytes.
+    VertexData expected;
+    ASSERT_TRUE(expected.Resize(3, kPosNormalUV, 0, kVertexStreamsSkinned, kDefaultVertexChannelsLayout));
+    VertexData data;
+    ASSERT_TRUE(data.Resize(5, 1u << kShaderChannelColor, 0, kVertexStreamsDefault, kDefaultVertexChannelsLayout));
+    ASSERT_TRUE(data.ResizeForOverwrite(3, kPosNormalUV, kVertexStreamsSkinned, kDefaultVertexChannelsLayout));
+    EXPECT_EQ(kPosNormalUV, data.GetChannelMask()) << "the old channels are gone";
+    EXPECT_EQ(3u, data.GetVertexCount());
+    ASSERT_EQ(expected.GetDataSize(), data.GetDataSize());
+    for (int s = 0; s < 2; ++s)
+    {
+        EXPECT_EQ(expected.GetStream(s).offset, data.GetStream(s).offset);
+        EXPECT_EQ(expected.GetStream(s).stride, data.GetStream(s).stride);
+    }
+    const uint8_t* block = data.GetDataPtr();
+    for (size_t i = 72; i < 80; ++i)
+        EXPECT_EQ(0, block[i]) << "between the streams, byte " << i;
+    for (size_t i = data.GetDataSize(); i < data.GetDataSize() + 16; ++i)
+        EXPECT_EQ(0, block[i]) << "after the block, byte " << i;
+
+    ASSERT_TRUE(data.ResizeForOverwrite(0, kPosNormalUV, kVertexStreamsSkinned, kDefaultVertexChannelsLayout));
+    EXPECT_EQ(nullptr, data.GetDataPtr());
+}

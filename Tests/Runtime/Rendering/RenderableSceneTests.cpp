@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -236,3 +237,23 @@ TEST_F(RenderableSceneTest, EntryFollowsTheGameObjectsWillRenderObjectReceivers)
     EXPECT_NE(scene.GetEntry(0).flagsWord & kSceneEntryWillRenderObject, 0u);
 }
 } // namespace
+
+TEST_F(RenderableSceneTest, PreviousFrameDataRollsForEveryLiveEntryOfThatFrame)
+{
+    // More entries than a group of eight: matches at the edges of the groups and in the tail; one
+    // of them removed while the scene is locked.
+    std::vector<TestRenderer*> r = MakeRenderers(21);
+    const std::vector<int> marked = {0, 7, 8, 13, 15, 19, 20};
+    int32_t* frames = scene.GetUpdateFrames();
+    for (int i = 0; i < 21; ++i)
+        frames[i] = std::find(marked.begin(), marked.end(), i) != marked.end() ? 7 : 6;
+    scene.BeginIteration();
+    r[13]->SetEnabled(false);
+    scene.UpdatePreviousFrameDataFor(7);
+    scene.EndIteration();
+    for (int i = 0; i < 21; ++i)
+    {
+        const bool rolls = i != 13 && std::find(marked.begin(), marked.end(), i) != marked.end();
+        EXPECT_EQ(rolls ? 1 : 0, r[i]->previousFrameRolls) << "entry " << i;
+    }
+}

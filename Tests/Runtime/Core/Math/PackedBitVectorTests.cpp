@@ -294,3 +294,64 @@ TEST(PackedBitVector, FloatChunksDecodeExactlyAsTheDoubleFormula)
                         }
                 }
 }
+
+TEST(PackedBitVector, TableDecodingOfStridedChunksAndBytesMatchesTheFormula)
+{
+    // Items enough for the converted table at every bit size it serves (up to 16); chunks of 1-4
+    // items with a gap after each go straight from the bits to the output, and four-item chunks
+    // turn into bytes through the table (pairs of items up to 6 bits). Ranges with NaN and
+    // infinities too; the last chunks end at the data's last byte.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ranges[][2] = {
+        {-1.25f, 2.5f}, {0.2f, 0.6f}, {-inf, inf}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
+    const auto toByte = [](float f) -> uint8_t { return f > 0.0f ? (f < 1.0f ? uint8_t(f * 255.0f + 0.5f) : 255) : 0; };
+    for (int bits = 1; bits <= 16; ++bits)
+        for (int itemsPerChunk = 1; itemsPerChunk <= 4; ++itemsPerChunk)
+            for (const auto& r : ranges)
+            {
+                const uint32_t chunks = ((2u << bits) + 5u) / itemsPerChunk + 3u;
+                PackedFloatVector v;
+                v.m_NumItems = chunks * itemsPerChunk;
+                v.m_BitSize = static_cast<uint8_t>(bits);
+                v.m_Start = r[0];
+                v.m_Range = r[1];
+                FillRandom(v.m_Data, v.m_NumItems, bits, bits * 31u + itemsPerChunk);
+                const int step = itemsPerChunk + 1;
+                for (const uint32_t firstChunk : {0u, 1u})
+                {
+                    const uint32_t count = chunks - firstChunk;
+                    std::vector<float> out(static_cast<size_t>(count) * step, -7.0f);
+                    ASSERT_TRUE(v.UnpackFloats(out.data(), itemsPerChunk, step * 4,
+                                               static_cast<int>(firstChunk * itemsPerChunk), static_cast<int>(count)));
+                    for (uint32_t c = 0; c < count; ++c)
+                    {
+                        for (int i = 0; i < itemsPerChunk; ++i)
+                        {
+                            const float expected =
+                                ReferenceFloat(v, static_cast<uint64_t>(firstChunk + c) * itemsPerChunk + i);
+                            ASSERT_EQ(0, std::memcmp(&expected, &out[c * step + i], 4))
+                                << bits << " bits, " << itemsPerChunk << " per chunk, range " << r[1] << ", chunk "
+                                << firstChunk + c;
+                        }
+                        ASSERT_EQ(out[c * step + itemsPerChunk], -7.0f) << "the gap stays";
+                    }
+                }
+                if (itemsPerChunk != 4)
+                    continue;
+                PackedFloatDecoder decoder(v, v.m_NumItems);
+                const bool prepared = decoder.PrepareBytes(toByte);
+                EXPECT_EQ(bits <= 14, prepared) << bits << " bits: bytes through the table";
+                if (!prepared)
+                    continue;
+                // Four bytes per chunk in an eight-byte stride: the other four stay.
+                std::vector<uint8_t> bytes(static_cast<size_t>(chunks) * 8, 0xA5);
+                decoder.DecodeBytes(bytes.data() + 8, 8, 4, chunks - 1);
+                for (uint32_t c = 0; c < chunks; ++c)
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        const uint8_t expected =
+                            c >= 1 && i < 4 ? toByte(ReferenceFloat(v, static_cast<uint64_t>(c) * 4 + i)) : 0xA5;
+                        ASSERT_EQ(expected, bytes[c * 8 + i]) << bits << " bits, chunk " << c << " byte " << i;
+                    }
+            }
+}
