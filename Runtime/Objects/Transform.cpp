@@ -1203,7 +1203,14 @@ void Transform::CheckConsistency()
     const bool unlisted = go != nullptr && go->GetComponentIndex(this) == -1;
     Component::CheckConsistency();
     if (unlisted && go->GetComponentIndex(this) != -1)
+    {
+        // Damaged data can make the merge with the game object's stand-in destroy this very
+        // transform: nothing of it may be touched after that.
+        const int32_t id = GetInstanceID();
         go->AdoptLoadedTransform(*this);
+        if (InstanceIDToObjectNoLoad(id) != this)
+            return;
+    }
     m_LocalPosition =
         Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y), FiniteOrZero(m_LocalPosition.z));
     m_LocalScale = Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));
