@@ -26,6 +26,20 @@ void SetTransferIDTranslation(const TransferIDTranslation* translation);
 int32_t TransferFileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 void TransferInstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
 
+// A stored reference (file ID, path ID) read into `pptr`: remapped to an instance ID when the
+// reader reads a serialized file, else the file ID field holds the instance ID itself.
+template <typename Reader, typename P> void ReadPPtrContents(Reader& reader, P& pptr)
+{
+    int32_t fileID;
+    int64_t pathID;
+    reader.TransferBasicData(fileID);
+    reader.TransferBasicData(pathID);
+    if (reader.NeedsInstanceIDRemapping())
+        pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
+    else
+        pptr.SetInstanceID(fileID);
+}
+
 class BinaryStreamWriter : public TransferBase
 {
   public:
@@ -176,17 +190,7 @@ template <bool kSwap> class SpanReader : public TransferBase
         }
         m_At += sizeof(T);
     }
-    template <typename P> void TransferPPtrContents(P& pptr)
-    {
-        int32_t fileID;
-        int64_t pathID;
-        TransferBasicData(fileID);
-        TransferBasicData(pathID);
-        if (NeedsInstanceIDRemapping())
-            pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
-        else
-            pptr.SetInstanceID(fileID);
-    }
+    template <typename P> void TransferPPtrContents(P& pptr) { ReadPPtrContents(*this, pptr); }
     template <typename C> void TransferSTLStyleArray(C&, uint32_t) { m_Bad = true; }
     template <typename M> void TransferSTLStyleMap(M&, uint32_t) { m_Bad = true; }
     void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
@@ -336,17 +340,7 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
             data.insert(std::move(p));
         }
     }
-    template <typename P> void TransferPPtrContents(P& pptr)
-    {
-        int32_t fileID;
-        int64_t pathID;
-        TransferBasicData(fileID);
-        TransferBasicData(pathID);
-        if (NeedsInstanceIDRemapping())
-            pptr.SetInstanceID(pathID == 0 ? 0 : TransferFileAndPathIDToInstanceID(fileID, pathID));
-        else
-            pptr.SetInstanceID(fileID);
-    }
+    template <typename P> void TransferPPtrContents(P& pptr) { ReadPPtrContents(*this, pptr); }
     void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
     {
         TransferBasicData(*byteSize);

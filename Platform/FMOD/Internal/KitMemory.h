@@ -45,18 +45,8 @@ template <typename T> class KitArray
 
     bool PushBack(T value)
     {
-        if (m_Size == m_Capacity)
-        {
-            const size_t capacity = m_Capacity == 0 ? 4 : m_Capacity * 2;
-            T* grown = static_cast<T*>(KitAllocate(capacity * sizeof(T), FMOD_MEMORY_NORMAL));
-            if (grown == nullptr)
-                return false;
-            for (size_t i = 0; i < m_Size; ++i)
-                grown[i] = m_Data[i];
-            KitFree(m_Data, FMOD_MEMORY_NORMAL);
-            m_Data = grown;
-            m_Capacity = capacity;
-        }
+        if (m_Size == m_Capacity && !Reserve(m_Capacity == 0 ? 4 : m_Capacity * 2))
+            return false;
         m_Data[m_Size++] = value;
         return true;
     }
