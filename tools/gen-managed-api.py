@@ -514,9 +514,11 @@ def generate(root, out, paths):
                     raise ApiError(f"{cls.where}: a second class named {cls.name} has internal calls")
                 tables.append((table, cls.name))
                 nat.append(f"const qv::InternalCallEntry* {table}(size_t* count)\n{{\n"
-                           f"    static const qv::InternalCallEntry entries[] = {{\n        " +
+                           f"    static const qv::InternalCallSource sources[] = {{\n        " +
                            ",\n        ".join(entries) +
-                           ",\n    };\n    *count = sizeof(entries) / sizeof(entries[0]);\n    return entries;\n}\n")
+                           ",\n    };\n    constexpr size_t kCount = sizeof(sources) / sizeof(sources[0]);\n"
+                           "    static qv::InternalCallEntry entries[kCount];\n"
+                           "    return qv::FillInternalCallTable(sources, entries, kCount, count);\n}\n")
         write(os.path.join(out, stem + ".api.h"), "\n".join(hdr) + "\n", written)
         # A list's forwarding methods and natives compile inside the files it names (members-in,
         # natives-in), which parse its headers anyway; the others share one translation unit per folder

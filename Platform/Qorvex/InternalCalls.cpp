@@ -93,6 +93,21 @@ const void* ResolveInternalCallStub(InternalCallStubState& state, const Internal
     return fn;
 }
 
+const InternalCallEntry* FillInternalCallTable(const InternalCallSource* sources, InternalCallEntry* entries,
+                                               size_t count, size_t* countOut)
+{
+    static std::mutex fillLock;
+    {
+        // Filled once; every caller passes the lock, so it sees the entries complete.
+        std::lock_guard<std::mutex> guard(fillLock);
+        if (count > 0 && entries[0].name == nullptr)
+            for (size_t i = 0; i < count; ++i)
+                entries[i] = {InternalCallStubText(*sources[i].state, *sources[i].signature), sources[i].function};
+    }
+    *countOut = count;
+    return entries;
+}
+
 void RegisterInternalCalls(InternalCallTableFn table)
 {
     if (table == nullptr)

@@ -125,6 +125,18 @@ struct InternalCallStubState
 // compile a copy): make the text once; resolve it once, raising MissingMethodException when no
 // native has it.
 [[gnu::cold]] const char* InternalCallStubText(InternalCallStubState& state, const InternalCallSignature& signature);
+
+// A table entry before its text is made: the stub's state and signature, and the native function.
+struct InternalCallSource
+{
+    InternalCallStubState* state;
+    const InternalCallSignature* signature;
+    const void* function;
+};
+// The entries of a generated table, made once (texts derived on the first call) into `entries`,
+// which has room for `count` of them.
+const InternalCallEntry* FillInternalCallTable(const InternalCallSource* sources, InternalCallEntry* entries,
+                                               size_t count, size_t* countOut);
 [[gnu::cold]] const void* ResolveInternalCallStub(InternalCallStubState& state, const InternalCallSignature& signature);
 
 template <class Self, IcallForm Form, class Sig> class InternalCallStub;
@@ -146,6 +158,9 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
             fn = ResolveInternalCallStub(m_State, kSignature);
         return reinterpret_cast<R (*)(A...)>(const_cast<void*>(fn))(args...);
     }
+    // What a table entry needs to make the text later.
+    InternalCallStubState* State() { return &m_State; }
+    static constexpr const InternalCallSignature* Signature() { return &kSignature; }
     // Drops the resolved function (tests that put a stand-in in place of a native).
     void Forget() { m_State.slot.store(nullptr, std::memory_order_release); }
 

@@ -167,16 +167,19 @@ template <typename R, typename M, typename... A, auto Member> struct BindingCall
 
 template <auto& Stub> using BindingFunctionOf = typename std::remove_reference_t<decltype(Stub)>::Function;
 
-// A hand-written native: its type is the stub's, exactly.
-template <auto& Stub> qv::InternalCallEntry BindingEntry(BindingFunctionOf<Stub>* native)
+// A hand-written native: its type is the stub's, exactly. The entry's text is made when the table
+// is first asked for (qv::FillInternalCallTable), in one shared function.
+template <auto& Stub> qv::InternalCallSource BindingEntry(BindingFunctionOf<Stub>* native)
 {
-    return {Stub.Text(), reinterpret_cast<const void*>(native)};
+    return {Stub.State(), Stub.Signature(), reinterpret_cast<const void*>(native)};
 }
-template <auto& Stub, auto Member> qv::InternalCallEntry BindingCallEntry()
+template <auto& Stub, auto Member> qv::InternalCallSource BindingCallEntry()
 {
-    return {Stub.Text(), reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::Call)};
+    return {Stub.State(), Stub.Signature(),
+            reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::Call)};
 }
-template <auto& Stub, auto Member> qv::InternalCallEntry BindingCallOutEntry()
+template <auto& Stub, auto Member> qv::InternalCallSource BindingCallOutEntry()
 {
-    return {Stub.Text(), reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::CallOut)};
+    return {Stub.State(), Stub.Signature(),
+            reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::CallOut)};
 }

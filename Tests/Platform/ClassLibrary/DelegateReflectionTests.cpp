@@ -8,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace DelegateReflectionTest
 {
@@ -138,6 +140,41 @@ TEST(DelegateReflection, ADelegatesMethodIsOneObjectPerMethod)
     // A lambda has no method of its own to name.
     EXPECT_TRUE(System::GetDelegateMethod(qv::MakeDelegateFromLambda<IntAction>([](int32_t) {})).IsNull());
     EXPECT_EQ(ThrownClass([] { System::GetDelegateMethod(nullptr); }), &System::NullReferenceException::s_Type);
+}
+
+// Threads asking for the objects of one set of methods at once all get the same objects, and their
+// delegates call through the shared descriptors (a stress test for the thread checker's build).
+TEST(DelegateReflection, ThreadsAskingForMethodObjectsAtOnceShareThem)
+{
+    qv::EnsureDescribed(&Counter::s_Type);
+    const char* names[] = {"Add", "AddAndGet", "Name", "Twice", "Itself", "Square", "Fail"};
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<std::vector<MethodInfo*>> seen(kThreads);
+    std::vector<int32_t> squares(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                qv::AttachCurrentThread();
+                for (int round = 0; round < kRounds; ++round)
+                    for (const char* name : names)
+                        seen[t].push_back(MethodNamed(name).get());
+                auto square =
+                    qv::Cast<IntFunc>(System::CreateDelegate(TypeOfDelegate<IntFunc>(), MethodNamed("Square")));
+                squares[t] = square->Invoke(t + 2);
+                qv::DetachCurrentThread();
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(seen[t].size(), size_t(kRounds) * std::size(names));
+        for (size_t i = 0; i < seen[t].size(); ++i)
+            EXPECT_EQ(seen[t][i], MethodNamed(names[i % std::size(names)]).get());
+        EXPECT_EQ(squares[t], (t + 2) * (t + 2));
+    }
 }
 
 TEST(DelegateReflection, CreationRefusesWhatCannotBeCalled)
