@@ -757,9 +757,13 @@ int32_t Material::ApplyPass(Pallastre::Pass& pass, PassContext& context, Shader*
     EnsureBuiltForUse();
     CreateSharedDataIfNeeded();
     if (m_SharedData->IsStateDirty())
-        UpdateStateKeys();
-    ScopedContextKeywords keywords(context, m_SharedData->keywords);
-    return pass.Apply(m_SharedData->stateKey, &m_SharedData->properties, context, shader, nullptr, nullptr);
+        UpdateStateKeys(); // may replace the shared data
+    SharedMaterialData& data = *m_SharedData;
+    // Keyword-free materials (most) skip the save and restore of the context's keywords.
+    if (data.keywords.IsEmpty())
+        return pass.Apply(data.stateKey, &data.properties, context, shader, nullptr, nullptr);
+    ScopedContextKeywords keywords(context, data.keywords);
+    return pass.Apply(data.stateKey, &data.properties, context, shader, nullptr, nullptr);
 }
 
 int32_t ApplyPassWithSharedData(SharedMaterialData& data, PassContext& context, Shader* shader, Pallastre::Pass& pass,

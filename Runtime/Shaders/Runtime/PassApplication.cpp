@@ -288,13 +288,15 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
         return -1;
 
     SubProgram* selected[kShaderProgramStageCount];
-    if (!SelectPrograms(shader, selected, context))
+    // Draws repeat one keyword state: the remembered selection answers without the chooser's frame.
+    if (!RecallSelection(context.keywords, selected) && !ChoosePrograms(shader, selected, context))
         return -1;
     if (programsOut != nullptr)
         for (int s = 0; s < kShaderProgramStageCount; ++s)
             programsOut[s] = selected[s];
     GpuProgram* programs[kShaderProgramStageCount];
     const GpuProgramParameters* params[kShaderProgramStageCount];
+#pragma GCC unroll 6
     for (int s = 0; s < kShaderProgramStageCount; ++s)
     {
         programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
@@ -302,21 +304,21 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     }
     GraphicsHelper::SetShaders(device, programs, params, sheet, &context.properties);
 
-    PassStateCacheEntry built;
-    const PassStateCacheEntry* entry = nullptr;
+    const int stencilRef = ToInt(ResolveValue(state.stencilRef, sheet, &context.properties));
     if (state.dynamicState)
     {
-        built = state.BuildStates(device, sheet, &context.properties);
-        entry = &built;
+        ApplyRenderStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
     }
     else
     {
         // Passes built before a device existed get their key-0 entry at the first application.
         if (state.stateCache.empty())
             state.AddCacheEntry(0, nullptr, &context.properties);
-        entry = state.FindCacheEntry(stateKey);
+        // Most materials of a fixed pass share the first entry.
+        const PassStateCacheEntry& first = state.stateCache[0];
+        ApplyRenderStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey),
+                          stencilRef);
     }
-    ApplyRenderStates(device, context, *entry, ToInt(ResolveValue(state.stencilRef, sheet, &context.properties)));
     return selected[1] != nullptr ? selected[1]->GetSourceChannelMask() : -1;
 }
 } // namespace Pallastre

@@ -213,6 +213,8 @@ class Pass
         std::atomic<SubProgram*> variants[kShaderProgramStageCount] = {};
     };
     bool RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kShaderProgramStageCount]) const;
+    // The selection without the memo's answer (it remembers what stood).
+    bool ChoosePrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context);
     void RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
                            SubProgram* const out[kShaderProgramStageCount]);
 

@@ -75,10 +75,12 @@ bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kSh
     // Acquire loads of the fields (release stores below) keep the second sequence read after them:
     // seeing any field a writer stored means seeing its odd sequence too.
     uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
+#pragma GCC unroll 4
     for (int w = 0; w < 4; ++w)
         differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
     if (differs != 0)
         return false;
+#pragma GCC unroll 6
     for (int s = 0; s < kShaderProgramStageCount; ++s)
         out[s] = m_Selection.variants[s].load(std::memory_order_acquire);
     if (m_Selection.sequence.load(std::memory_order_relaxed) == sequence)
@@ -105,9 +107,12 @@ void Pass::RememberSelection(const ShaderKeywordSet& keywords, uint32_t generati
 
 bool Pass::SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context)
 {
+    return RecallSelection(context.keywords, out) || ChoosePrograms(shader, out, context);
+}
+
+bool Pass::ChoosePrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context)
+{
     const ShaderKeywordSet& keywords = context.keywords;
-    if (RecallSelection(keywords, out))
-        return true;
     // Read before choosing: a removal while choosing leaves the memo stale, never wrong.
     const uint32_t generation = GetVariantGeneration();
     ShaderKeywordSet fallback;
