@@ -682,8 +682,7 @@ namespace
 // Applies with the material's keywords ORed into the context for the call, also when it unwinds.
 __attribute__((noinline)) int32_t ApplyWithKeywords(const ShaderKeywordSet& keywords, Pallastre::Pass& pass,
                                                     int32_t stateKey, const ShaderPropertySheet* sheet,
-                                                    PassContext& context, Shader* shader,
-                                                    Pallastre::GrabRecords* grabs,
+                                                    PassContext& context, Shader* shader, Pallastre::GrabRecords* grabs,
                                                     Pallastre::SubProgram* programsOut[kShaderProgramStageCount])
 {
     struct Restore
@@ -703,8 +702,7 @@ inline int32_t ApplyWithData(SharedMaterialData& data, Pallastre::Pass& pass, Pa
 {
     if (data.keywords.IsEmpty())
         return pass.Apply(data.stateKey, &data.properties, context, shader, grabs, programsOut);
-    return ApplyWithKeywords(data.keywords, pass, data.stateKey, &data.properties, context, shader, grabs,
-                             programsOut);
+    return ApplyWithKeywords(data.keywords, pass, data.stateKey, &data.properties, context, shader, grabs, programsOut);
 }
 } // namespace
 

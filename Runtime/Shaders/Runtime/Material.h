@@ -182,7 +182,8 @@ class Material : public NamedObject
     {
         SharedMaterialData* data = m_SharedData;
         if (data != nullptr && data->shader != nullptr &&
-            (data->flags & (SharedMaterialData::kBuilt | SharedMaterialData::kStateDirty)) == SharedMaterialData::kBuilt)
+            (data->flags & (SharedMaterialData::kBuilt | SharedMaterialData::kStateDirty)) ==
+                SharedMaterialData::kBuilt)
             return *data;
         return PrepareSharedDataForPassSlow();
     }

@@ -316,8 +316,7 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
             state.AddCacheEntry(0, nullptr, &context.properties);
         // Most materials of a fixed pass share the first entry.
         const PassStateCacheEntry& first = state.stateCache[0];
-        ApplyRenderStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey),
-                          stencilRef);
+        ApplyRenderStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
     }
     return selected[1] != nullptr ? selected[1]->GetSourceChannelMask() : -1;
 }
