@@ -256,7 +256,10 @@ int32_t Pass::ComputeParametersHash(const ShaderKeywordSet& keywords, const Shad
     return static_cast<int32_t>(HashXXH32(buffer.data(), buffer.size(), kPassHashSeed));
 }
 
-void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
+namespace
+{
+// Inlined into every set-pass.
+inline void SetStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
 {
     device.SetBlendState(entry.blend);
     device.SetDepthState(entry.depth);
@@ -265,6 +268,12 @@ void ApplyRenderStates(GfxDevice& device, const PassContext& context, const Pass
         device.SetStencilState(entry.stencil, stencilRef);
     else
         device.SetStencilRef(stencilRef);
+}
+} // namespace
+
+void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
+{
+    SetStates(device, context, entry, stencilRef);
 }
 
 int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassContext& context, Shader* shader,
@@ -294,10 +303,13 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     if (programsOut != nullptr)
         for (int s = 0; s < kShaderProgramStageCount; ++s)
             programsOut[s] = selected[s];
+    // Stage 0 never holds a program (passes attach none there).
     GpuProgram* programs[kShaderProgramStageCount];
     const GpuProgramParameters* params[kShaderProgramStageCount];
-#pragma GCC unroll 6
-    for (int s = 0; s < kShaderProgramStageCount; ++s)
+    programs[0] = nullptr;
+    params[0] = nullptr;
+#pragma GCC unroll 5
+    for (int s = 1; s < kShaderProgramStageCount; ++s)
     {
         programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
         params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
@@ -307,7 +319,7 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     const int stencilRef = ToInt(ResolveValue(state.stencilRef, sheet, &context.properties));
     if (state.dynamicState)
     {
-        ApplyRenderStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
+        SetStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
     }
     else
     {
@@ -316,7 +328,7 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
             state.AddCacheEntry(0, nullptr, &context.properties);
         // Most materials of a fixed pass share the first entry.
         const PassStateCacheEntry& first = state.stateCache[0];
-        ApplyRenderStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
+        SetStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
     }
     return selected[1] != nullptr ? selected[1]->GetSourceChannelMask() : -1;
 }
