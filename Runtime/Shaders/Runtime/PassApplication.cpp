@@ -296,23 +296,28 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     if (kind == kPassKindUsePass)
         return -1;
 
-    SubProgram* selected[kShaderProgramStageCount];
-    // Draws repeat one keyword state: the remembered selection answers without the chooser's frame.
-    if (!RecallSelection(context.keywords, selected) && !ChoosePrograms(shader, selected, context))
-        return -1;
-    if (programsOut != nullptr)
-        for (int s = 0; s < kShaderProgramStageCount; ++s)
-            programsOut[s] = selected[s];
-    // Stage 0 never holds a program (passes attach none there).
     GpuProgram* programs[kShaderProgramStageCount];
     const GpuProgramParameters* params[kShaderProgramStageCount];
-    programs[0] = nullptr;
-    params[0] = nullptr;
-#pragma GCC unroll 5
-    for (int s = 1; s < kShaderProgramStageCount; ++s)
+    SubProgram* vertex = nullptr;
+    // Draws repeat one keyword state: the memo's device programs answer without a selection,
+    // unless the caller wants the variants.
+    if (programsOut != nullptr || !RecallBinding(context.keywords, programs, params, vertex))
     {
-        programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
-        params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
+        SubProgram* selected[kShaderProgramStageCount];
+        if (!SelectPrograms(shader, selected, context))
+            return -1;
+        if (programsOut != nullptr)
+            for (int s = 0; s < kShaderProgramStageCount; ++s)
+                programsOut[s] = selected[s];
+        // Stage 0 never holds a program (passes attach none there).
+        programs[0] = nullptr;
+        params[0] = nullptr;
+        for (int s = 1; s < kShaderProgramStageCount; ++s)
+        {
+            programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
+            params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
+        }
+        vertex = selected[1];
     }
     GraphicsHelper::SetShaders(device, programs, params, sheet, &context.properties);
 
@@ -330,6 +335,6 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
         const PassStateCacheEntry& first = state.stateCache[0];
         SetStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
     }
-    return selected[1] != nullptr ? selected[1]->GetSourceChannelMask() : -1;
+    return vertex != nullptr ? vertex->GetSourceChannelMask() : -1;
 }
 } // namespace Pallastre
