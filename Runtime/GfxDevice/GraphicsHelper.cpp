@@ -28,16 +28,28 @@ bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t*
     return ok;
 }
 
+namespace
+{
+// Out of line: its block and value array would otherwise weigh on every set-pass's frame.
+__attribute__((noinline)) void SetShadersWithParameterBlocks(GfxDevice& device, GpuProgram* const* programs,
+                                                             const GpuProgramParameters* const* params,
+                                                             const ShaderPropertySheet* sheet,
+                                                             const ShaderPropertySheet* globalSheet)
+{
+    // Only threadable devices set the flag (GfxThreadableDevice subclasses).
+    dynamic_array<uint8_t> block(kMemTempAlloc);
+    const uint8_t* values[kShaderTypeCount];
+    PrepareRenderThreadShaderData(block, values, programs, params, sheet, device, globalSheet);
+    static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);
+}
+} // namespace
+
 void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
                 const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet)
 {
     if (device.UsesParameterBlocks())
     {
-        // Only threadable devices set the flag (GfxThreadableDevice subclasses).
-        dynamic_array<uint8_t> block(kMemTempAlloc);
-        const uint8_t* values[kShaderTypeCount];
-        PrepareRenderThreadShaderData(block, values, programs, params, sheet, device, globalSheet);
-        static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);
+        SetShadersWithParameterBlocks(device, programs, params, sheet, globalSheet);
     }
     else if (GfxDeviceClient* client = AsGfxDeviceClient(device))
     {

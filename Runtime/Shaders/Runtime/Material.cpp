@@ -677,12 +677,38 @@ void ForgetLastSetPassOf(int32_t shaderInstanceID)
         record.channelMask = -1;
 }
 
-Shader* Material::GetShaderForPass() const
+namespace
+{
+// Applies with the material's keywords ORed into the context for the call, also when it unwinds.
+__attribute__((noinline)) int32_t ApplyWithKeywords(const ShaderKeywordSet& keywords, Pallastre::Pass& pass,
+                                                    int32_t stateKey, const ShaderPropertySheet* sheet,
+                                                    PassContext& context, Shader* shader, Pallastre::GrabRecords* grabs,
+                                                    Pallastre::SubProgram* programsOut[kShaderProgramStageCount])
+{
+    struct Restore
+    {
+        PassContext& context;
+        ShaderKeywordSet saved;
+        ~Restore() { context.keywords = saved; }
+    } restore{context, context.keywords};
+    context.keywords.Or(keywords);
+    return pass.Apply(stateKey, sheet, context, shader, grabs, programsOut);
+}
+
+// Most materials have no keywords: then the context is left alone and no frame saves it.
+inline int32_t ApplyWithData(SharedMaterialData& data, Pallastre::Pass& pass, PassContext& context, Shader* shader,
+                             Pallastre::GrabRecords* grabs,
+                             Pallastre::SubProgram* programsOut[kShaderProgramStageCount])
+{
+    if (data.keywords.IsEmpty())
+        return pass.Apply(data.stateKey, &data.properties, context, shader, grabs, programsOut);
+    return ApplyWithKeywords(data.keywords, pass, data.stateKey, &data.properties, context, shader, grabs, programsOut);
+}
+} // namespace
+
+Shader* Material::GetShaderForPassSlow() const
 {
     const int32_t id = m_Shader.GetInstanceID();
-    const uint64_t removals = GetInstanceIDMapRemovalCount();
-    if (m_PassShader != nullptr && m_PassShaderID == id && m_PassShaderRemovals == removals)
-        return m_PassShader;
     Shader* shader = m_Shader.Dereference();
     if (shader == nullptr)
     {
@@ -714,52 +740,26 @@ bool Material::SetPass(int passIndex, PassContext& context, int subShaderIndex, 
     }
     Pallastre::Pass& pass =
         *runtime->subShaders[static_cast<size_t>(subShaderIndex)]->passes[static_cast<size_t>(passIndex)];
-    const int32_t mask = ApplyPass(pass, context, shader, passIndex);
+    const int32_t mask = ApplyWithData(PrepareSharedDataForPass(), pass, context, shader, nullptr, nullptr);
     last.channelMask = mask;
     if (channelMask != nullptr)
         *channelMask = mask;
     return true;
 }
 
-namespace
+SharedMaterialData& Material::PrepareSharedDataForPassSlow()
 {
-// ORs the material's keywords into the context for one application, also when it unwinds.
-class ScopedContextKeywords
-{
-  public:
-    // Most materials have no keywords: then the context is left alone.
-    ScopedContextKeywords(PassContext& context, const ShaderKeywordSet& keywords)
-        : m_Context(context), m_Active(!keywords.IsEmpty())
-    {
-        if (!m_Active)
-            return;
-        m_Saved = context.keywords;
-        context.keywords.Or(keywords);
-    }
-    ~ScopedContextKeywords()
-    {
-        if (m_Active)
-            m_Context.keywords = m_Saved;
-    }
-    ScopedContextKeywords(const ScopedContextKeywords&) = delete;
-    ScopedContextKeywords& operator=(const ScopedContextKeywords&) = delete;
-
-  private:
-    PassContext& m_Context;
-    bool m_Active;
-    ShaderKeywordSet m_Saved;
-};
-} // namespace
+    EnsureBuiltForUse();
+    CreateSharedDataIfNeeded();
+    if (m_SharedData->IsStateDirty())
+        UpdateStateKeys(); // may replace the shared data
+    return *m_SharedData;
+}
 
 int32_t Material::ApplyPass(Pallastre::Pass& pass, PassContext& context, Shader* shader, int passIndex)
 {
     (void)passIndex;
-    EnsureBuiltForUse();
-    CreateSharedDataIfNeeded();
-    if (m_SharedData->IsStateDirty())
-        UpdateStateKeys();
-    ScopedContextKeywords keywords(context, m_SharedData->keywords);
-    return pass.Apply(m_SharedData->stateKey, &m_SharedData->properties, context, shader, nullptr, nullptr);
+    return ApplyWithData(PrepareSharedDataForPass(), pass, context, shader, nullptr, nullptr);
 }
 
 int32_t ApplyPassWithSharedData(SharedMaterialData& data, PassContext& context, Shader* shader, Pallastre::Pass& pass,
@@ -767,8 +767,7 @@ int32_t ApplyPassWithSharedData(SharedMaterialData& data, PassContext& context, 
                                 Pallastre::SubProgram* programsOut[kShaderProgramStageCount])
 {
     (void)passIndex;
-    ScopedContextKeywords keywords(context, data.keywords);
-    return pass.Apply(data.stateKey, &data.properties, context, shader, grabs, programsOut);
+    return ApplyWithData(data, pass, context, shader, grabs, programsOut);
 }
 
 SharedMaterialData* Material::AcquireSharedDataForRender()

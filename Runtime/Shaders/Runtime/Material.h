@@ -168,7 +168,26 @@ class Material : public NamedObject
     void ParseKeywordString();
     void SetKeywordEnabled(const char* name, bool enabled);
     template <typename TransferFunction> void TransferTagsAndPasses(TransferFunction& transfer);
-    Shader* GetShaderForPass() const;
+    // The memo of the shader object, else a look-up that refreshes it.
+    Shader* GetShaderForPass() const
+    {
+        if (m_PassShader != nullptr && m_PassShaderID == m_Shader.GetInstanceID() &&
+            m_PassShaderRemovals == GetInstanceIDMapRemovalCount())
+            return m_PassShader;
+        return GetShaderForPassSlow();
+    }
+    Shader* GetShaderForPassSlow() const;
+    // The shared data built, with current state keys, for applying a pass.
+    SharedMaterialData& PrepareSharedDataForPass()
+    {
+        SharedMaterialData* data = m_SharedData;
+        if (data != nullptr && data->shader != nullptr &&
+            (data->flags & (SharedMaterialData::kBuilt | SharedMaterialData::kStateDirty)) ==
+                SharedMaterialData::kBuilt)
+            return *data;
+        return PrepareSharedDataForPassSlow();
+    }
+    SharedMaterialData& PrepareSharedDataForPassSlow();
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;

@@ -256,7 +256,10 @@ int32_t Pass::ComputeParametersHash(const ShaderKeywordSet& keywords, const Shad
     return static_cast<int32_t>(HashXXH32(buffer.data(), buffer.size(), kPassHashSeed));
 }
 
-void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
+namespace
+{
+// Inlined into every set-pass.
+inline void SetStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
 {
     device.SetBlendState(entry.blend);
     device.SetDepthState(entry.depth);
@@ -265,6 +268,12 @@ void ApplyRenderStates(GfxDevice& device, const PassContext& context, const Pass
         device.SetStencilState(entry.stencil, stencilRef);
     else
         device.SetStencilRef(stencilRef);
+}
+} // namespace
+
+void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
+{
+    SetStates(device, context, entry, stencilRef);
 }
 
 int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassContext& context, Shader* shader,
@@ -287,36 +296,45 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     if (kind == kPassKindUsePass)
         return -1;
 
-    SubProgram* selected[kShaderProgramStageCount];
-    if (!SelectPrograms(shader, selected, context))
-        return -1;
-    if (programsOut != nullptr)
-        for (int s = 0; s < kShaderProgramStageCount; ++s)
-            programsOut[s] = selected[s];
     GpuProgram* programs[kShaderProgramStageCount];
     const GpuProgramParameters* params[kShaderProgramStageCount];
-    for (int s = 0; s < kShaderProgramStageCount; ++s)
+    SubProgram* vertex = nullptr;
+    // Draws repeat one keyword state: the memo's device programs answer without a selection,
+    // unless the caller wants the variants.
+    if (programsOut != nullptr || !RecallBinding(context.keywords, programs, params, vertex))
     {
-        programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
-        params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
+        SubProgram* selected[kShaderProgramStageCount];
+        if (!SelectPrograms(shader, selected, context))
+            return -1;
+        if (programsOut != nullptr)
+            for (int s = 0; s < kShaderProgramStageCount; ++s)
+                programsOut[s] = selected[s];
+        // Stage 0 never holds a program (passes attach none there).
+        programs[0] = nullptr;
+        params[0] = nullptr;
+        for (int s = 1; s < kShaderProgramStageCount; ++s)
+        {
+            programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
+            params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
+        }
+        vertex = selected[1];
     }
     GraphicsHelper::SetShaders(device, programs, params, sheet, &context.properties);
 
-    PassStateCacheEntry built;
-    const PassStateCacheEntry* entry = nullptr;
+    const int stencilRef = ToInt(ResolveValue(state.stencilRef, sheet, &context.properties));
     if (state.dynamicState)
     {
-        built = state.BuildStates(device, sheet, &context.properties);
-        entry = &built;
+        SetStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
     }
     else
     {
         // Passes built before a device existed get their key-0 entry at the first application.
         if (state.stateCache.empty())
             state.AddCacheEntry(0, nullptr, &context.properties);
-        entry = state.FindCacheEntry(stateKey);
+        // Most materials of a fixed pass share the first entry.
+        const PassStateCacheEntry& first = state.stateCache[0];
+        SetStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
     }
-    ApplyRenderStates(device, context, *entry, ToInt(ResolveValue(state.stencilRef, sheet, &context.properties)));
-    return selected[1] != nullptr ? selected[1]->GetSourceChannelMask() : -1;
+    return vertex != nullptr ? vertex->GetSourceChannelMask() : -1;
 }
 } // namespace Pallastre

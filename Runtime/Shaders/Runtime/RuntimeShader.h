@@ -15,6 +15,8 @@
 #include <vector>
 
 class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
 class Shader;
 class ShaderPropertySheet;
 struct PassContext;
@@ -211,8 +213,19 @@ class Pass
         std::atomic<uint64_t> keywords[4] = {};
         std::atomic<uint32_t> generation{0};
         std::atomic<SubProgram*> variants[kShaderProgramStageCount] = {};
+        // The variants' device programs and parameters, when every variant had its program then
+        // (both are final once published); stage 0 never has one.
+        std::atomic<bool> bound{false};
+        std::atomic<GpuProgram*> programs[kShaderProgramStageCount] = {};
+        std::atomic<const GpuProgramParameters*> params[kShaderProgramStageCount] = {};
     };
+    // The remembered device programs and parameters and the vertex variant, when the memo holds
+    // them for these keywords.
+    bool RecallBinding(const ShaderKeywordSet& keywords, GpuProgram* programs[kShaderProgramStageCount],
+                       const GpuProgramParameters* params[kShaderProgramStageCount], SubProgram*& vertex) const;
     bool RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kShaderProgramStageCount]) const;
+    // The selection without the memo's answer (it remembers what stood).
+    bool ChoosePrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context);
     void RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
                            SubProgram* const out[kShaderProgramStageCount]);
 

@@ -93,7 +93,6 @@ GpuProgram* SubProgram::CreateGpuProgram()
     }
     if (program->IsSupported())
         device.SetGpuProgramName(program, m_ProgramName.c_str());
-    m_GpuProgram.store(program, std::memory_order_release);
     if (output.parameters != nullptr)
     {
         TARVO_DELETE(m_Parameters, kMemGfxDevice);
@@ -101,6 +100,8 @@ GpuProgram* SubProgram::CreateGpuProgram()
     }
     if (output.channelMask != 0)
         m_SourceChannelMask = static_cast<int32_t>(output.channelMask);
+    // Published last: whoever sees the program sees its parameters and channels.
+    m_GpuProgram.store(program, std::memory_order_release);
     m_ProgramCode.clear_dealloc();
     m_ProgramName.clear();
     m_ProgramName.shrink_to_fit();

@@ -75,16 +75,42 @@ bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kSh
     // Acquire loads of the fields (release stores below) keep the second sequence read after them:
     // seeing any field a writer stored means seeing its odd sequence too.
     uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
+#pragma GCC unroll 4
     for (int w = 0; w < 4; ++w)
         differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
     if (differs != 0)
         return false;
+#pragma GCC unroll 6
     for (int s = 0; s < kShaderProgramStageCount; ++s)
         out[s] = m_Selection.variants[s].load(std::memory_order_acquire);
     if (m_Selection.sequence.load(std::memory_order_relaxed) == sequence)
         return true;
     ClearOutputs(out);
     return false;
+}
+
+bool Pass::RecallBinding(const ShaderKeywordSet& keywords, GpuProgram* programs[kShaderProgramStageCount],
+                         const GpuProgramParameters* params[kShaderProgramStageCount], SubProgram*& vertex) const
+{
+    const uint32_t sequence = m_Selection.sequence.load(std::memory_order_acquire);
+    if (sequence == 0 || (sequence & 1) != 0)
+        return false;
+    uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
+#pragma GCC unroll 4
+    for (int w = 0; w < 4; ++w)
+        differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
+    if (differs != 0 || !m_Selection.bound.load(std::memory_order_acquire))
+        return false;
+    programs[0] = nullptr;
+    params[0] = nullptr;
+#pragma GCC unroll 5
+    for (int s = 1; s < kShaderProgramStageCount; ++s)
+    {
+        programs[s] = m_Selection.programs[s].load(std::memory_order_acquire);
+        params[s] = m_Selection.params[s].load(std::memory_order_acquire);
+    }
+    vertex = m_Selection.variants[1].load(std::memory_order_acquire);
+    return m_Selection.sequence.load(std::memory_order_relaxed) == sequence;
 }
 
 void Pass::RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
@@ -98,16 +124,28 @@ void Pass::RememberSelection(const ShaderKeywordSet& keywords, uint32_t generati
     for (int w = 0; w < 4; ++w)
         m_Selection.keywords[w].store(keywords.words[w], std::memory_order_release);
     m_Selection.generation.store(generation, std::memory_order_release);
+    bool bound = true;
     for (int s = 0; s < kShaderProgramStageCount; ++s)
+    {
         m_Selection.variants[s].store(out[s], std::memory_order_release);
+        GpuProgram* program = out[s] != nullptr ? out[s]->GetGpuProgram() : nullptr;
+        bound = bound && (out[s] == nullptr || program != nullptr);
+        m_Selection.programs[s].store(program, std::memory_order_release);
+        m_Selection.params[s].store(program != nullptr ? out[s]->GetParametersPtr() : nullptr,
+                                    std::memory_order_release);
+    }
+    m_Selection.bound.store(bound, std::memory_order_release);
     m_Selection.sequence.store(sequence + 2, std::memory_order_release);
 }
 
 bool Pass::SelectPrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context)
 {
+    return RecallSelection(context.keywords, out) || ChoosePrograms(shader, out, context);
+}
+
+bool Pass::ChoosePrograms(Shader* shader, SubProgram* out[kShaderProgramStageCount], const PassContext& context)
+{
     const ShaderKeywordSet& keywords = context.keywords;
-    if (RecallSelection(keywords, out))
-        return true;
     // Read before choosing: a removal while choosing leaves the memo stale, never wrong.
     const uint32_t generation = GetVariantGeneration();
     ShaderKeywordSet fallback;

@@ -79,12 +79,24 @@ class StateRecordingDevice : public GfxDeviceRecording
         GfxDeviceRecording::SetStencilRef(stencilRef);
         lastStencilRef = stencilRef;
     }
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const ShaderPropertySheet* sheet) override
+    {
+        GfxDeviceRecording::SetShadersMainThread(programs, params, sheet);
+        for (int s = 0; s < kShaderProgramStageCount; ++s)
+        {
+            lastPrograms[s] = programs[s];
+            lastParams[s] = params[s];
+        }
+    }
 
     std::vector<GfxBlendDesc> blends;
     std::vector<GfxDepthDesc> depths;
     std::vector<GfxStencilDesc> stencils;
     std::vector<GfxRasterDesc> rasters;
     int lastStencilRef = -1;
+    GpuProgram* lastPrograms[kShaderProgramStageCount] = {};
+    const GpuProgramParameters* lastParams[kShaderProgramStageCount] = {};
 
   private:
     template <typename T> static T* Handle(size_t n) { return reinterpret_cast<T*>(static_cast<uintptr_t>(n * 16)); }

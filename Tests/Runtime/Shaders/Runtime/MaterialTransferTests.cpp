@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 
 #include <algorithm>
@@ -210,6 +211,31 @@ TEST_F(MaterialTransferTest, DuplicateNamesKeepTheFirst)
 }
 
 // Damaged files log one error and load without the damaged data.
+// A stored keyword string naming more keywords than the registry holds loads; names past it get no
+// bit. In a child: the registry is process-wide and keeps what it took.
+TEST_F(MaterialTransferTest, StoredKeywordsPastTheRegistryLoad)
+{
+    EXPECT_EXIT(
+        {
+            ConsoleCapture quiet;
+            std::string text;
+            for (int i = 0; i < 300; ++i)
+                text += (i == 0 ? "" : " ") + ("KW_STORED_" + std::to_string(i));
+            Material* material = Sample();
+            material->SetKeywordString(text.c_str());
+            const std::vector<uint8_t> bytes = WriteStoredForm(*material);
+            CHILD_CHECK(FindText(bytes, "KW_STORED_299") != std::string::npos);
+            Material* read = Blank();
+            ReadStoredForm(bytes, *read, StoredReadKind::Stream);
+            read->OnAfterLoad(0);
+            CHILD_CHECK(ShaderKeywordRegistry::GetCount() == kMaxShaderKeywords);
+            CHILD_CHECK(read->IsKeywordEnabled("KW_STORED_0"));
+            CHILD_CHECK(!read->IsKeywordEnabled("KW_STORED_299"));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MaterialTransferTest, HostileCountsAndCutFilesLogAndLoad)
 {
     Material* material = Sample();

@@ -183,6 +183,56 @@ TEST_F(PassApplicationTest, GrabAndUsePassEntriesSetNoPrograms)
     EXPECT_EQ(0u, m_Recording.CountCalls(kGfxOp_SetShadersMainThread));
 }
 
+// Repeated applications answer from the pass's memo: the device must still get the programs and
+// parameters of the variants the current keywords select, also after a variant is removed.
+TEST_F(PassApplicationTest, RepeatedAppliesHandTheDeviceTheVariantsOfTheCurrentKeywords)
+{
+    Shader* shader = MakeShader("Test/AppliedVariants", [](TestShaderBuilder& builder, SerializedPass& pass)
+                                { builder.AddVariant(pass, 1, kGood, {"VA"}); });
+    Pallastre::Pass* pass = FirstPass(shader);
+    ASSERT_NE(nullptr, pass);
+    PassContext& context = Context();
+    struct RestoreKeywords
+    {
+        PassContext& context;
+        ShaderKeywordSet saved;
+        ~RestoreKeywords() { context.keywords = saved; }
+    } restore{context, context.keywords};
+    auto expectBound = [&](const char* step)
+    {
+        Pallastre::SubProgram* chosen[kShaderProgramStageCount];
+        Pallastre::SubProgram* applied[kShaderProgramStageCount];
+        const int32_t mask = pass->Apply(0, nullptr, context, shader, nullptr, nullptr);
+        ASSERT_TRUE(pass->SelectPrograms(shader, chosen, context)) << step;
+        for (int s = 0; s < kShaderProgramStageCount; ++s)
+        {
+            GpuProgram* program = chosen[s] != nullptr ? chosen[s]->GetGpuProgram() : nullptr;
+            EXPECT_EQ(program, m_Recording.lastPrograms[s]) << step << " stage " << s;
+            EXPECT_EQ(program != nullptr ? chosen[s]->GetParametersPtr() : nullptr, m_Recording.lastParams[s])
+                << step << " stage " << s;
+        }
+        ASSERT_NE(nullptr, chosen[1]) << step;
+        EXPECT_EQ(chosen[1]->GetSourceChannelMask(), mask) << step;
+        // Asking for the variants gives the same answer as the memo.
+        EXPECT_EQ(mask, pass->Apply(0, nullptr, context, shader, nullptr, applied)) << step;
+        EXPECT_EQ(chosen[1], applied[1]) << step;
+        EXPECT_EQ(chosen[2], applied[2]) << step;
+    };
+    const char* const steps[] = {"", "VA", "VA", "", "", "VA"};
+    for (const char* step : steps)
+    {
+        context.keywords = *step != 0 ? Keywords({step}) : ShaderKeywordSet();
+        expectBound(step);
+    }
+    GpuProgram* withVA = m_Recording.lastPrograms[1];
+
+    dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+    removed.push_back(Keywords({"VA"}));
+    pass->state.programs[1]->RemoveSubPrograms(removed);
+    expectBound("VA removed");
+    EXPECT_NE(withVA, m_Recording.lastPrograms[1]);
+}
+
 TEST_F(PassApplicationTest, StateKeyHashesOnlyUsedProperties)
 {
     Shader* shader = StateShader("Test/StateKey", [](SerializedShaderState& s) { s.zTest = FromProperty("_A"); });
