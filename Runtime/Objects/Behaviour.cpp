@@ -116,27 +116,62 @@ template void Behaviour::Transfer<VersionTolerantReader>(VersionTolerantReader&)
 // ---------------------------------------------------------------------------------------------
 // Update lists
 
-BehaviourListEntry* BehaviourListNode::Entry() const
+namespace
+{
+// A hole's function: the walk calls it rather than testing every entry for a hole.
+void SkipHole(void*, void**) {}
+
+BehaviourListEntries& EntriesOf(BehaviourListGroup& g, bool pending)
+{
+    return pending ? g.pending : g.main;
+}
+} // namespace
+
+BehaviourListEntries::BehaviourListEntries() : calls(kMemBaseObject), members(kMemBaseObject) {}
+
+const BehaviourListCall* BehaviourListNode::Call() const
 {
     if (group == nullptr)
         return nullptr;
-    return pending ? &group->pending[index] : &group->main[index];
+    return &EntriesOf(*group, pending).calls[index];
+}
+
+BehaviourListMember* BehaviourListNode::Member() const
+{
+    if (group == nullptr)
+        return nullptr;
+    return &EntriesOf(*group, pending).members[index];
+}
+
+bool BehaviourListNode::SetCall(BehaviourUpdateFunction update, void* target)
+{
+    if (group == nullptr)
+        return false;
+    // The walk makes the list's own call on the target, so that must be the owner.
+    EntriesOf(*group, pending).calls[index] = BehaviourListCall{update, update != nullptr ? target : owner};
+    return true;
+}
+
+bool BehaviourListNode::SetFaultReporter(BehaviourFaultFunction onFault)
+{
+    BehaviourListMember* m = Member();
+    if (m == nullptr)
+        return false;
+    m->onFault = onFault;
+    return true;
 }
 
 void BehaviourListNode::Unlink()
 {
     if (group == nullptr)
         return;
-    BehaviourListEntry& e = *Entry();
-    e.owner = nullptr;
-    e.node = nullptr;
-    ++(pending ? group->pendingHoles : group->mainHoles);
+    BehaviourListEntries& entries = EntriesOf(*group, pending);
+    entries.calls[index] = BehaviourListCall{&SkipHole, nullptr};
+    // The fault reporter stays: a member that left during its own call may still hand back a fault.
+    entries.members[index].owner = nullptr;
+    entries.members[index].node = nullptr;
+    ++entries.holes;
     group = nullptr;
-}
-
-BehaviourListGroup::BehaviourListGroup(int executionOrder)
-    : order(executionOrder), main(kMemBaseObject), pending(kMemBaseObject)
-{
 }
 
 BaseBehaviourManager::BaseBehaviourManager(Method method) : m_Method(method), m_Groups(kMemBaseObject) {}
@@ -147,10 +182,10 @@ BaseBehaviourManager::~BaseBehaviourManager()
     {
         BehaviourListGroup* g = m_Groups[i].group;
         // Members outlive the manager at shutdown: detach them so none points into a freed group.
-        for (dynamic_array<BehaviourListEntry>* entries : {&g->main, &g->pending})
-            for (BehaviourListEntry& e : *entries)
-                if (e.node != nullptr)
-                    e.node->group = nullptr;
+        for (BehaviourListEntries* entries : {&g->main, &g->pending})
+            for (BehaviourListMember& m : entries->members)
+                if (m.node != nullptr)
+                    m.node->group = nullptr;
         TARVO_DELETE(g, kMemBaseObject);
     }
 }
@@ -178,8 +213,9 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
     node.Unlink();
     node.group = g;
     node.pending = true;
-    node.index = static_cast<uint32_t>(g->pending.size());
-    g->pending.push_back(BehaviourListEntry{node.owner, update, node.owner, nullptr, &node});
+    node.index = static_cast<uint32_t>(g->pending.calls.size());
+    g->pending.calls.push_back(BehaviourListCall{update, node.owner});
+    g->pending.members.push_back(BehaviourListMember{node.owner, nullptr, &node});
 }
 
 void BaseBehaviourManager::IntegrateLists()
@@ -187,30 +223,38 @@ void BaseBehaviourManager::IntegrateLists()
     for (size_t i = 0; i < m_Groups.size(); ++i)
     {
         BehaviourListGroup& g = *m_Groups[i].group;
+        BehaviourListEntries& main = g.main;
         // Squeezing out holes moves entries, which a run under way would step over.
-        if (g.mainHoles != 0 && m_RunDepth == 0)
+        if (main.holes != 0 && m_RunDepth == 0)
         {
             size_t live = 0;
-            for (const BehaviourListEntry& e : g.main)
-                if (e.owner != nullptr)
+            for (size_t k = 0; k < main.members.size(); ++k)
+                if (main.members[k].owner != nullptr)
                 {
-                    e.node->index = static_cast<uint32_t>(live);
-                    g.main[live++] = e;
+                    main.members[k].node->index = static_cast<uint32_t>(live);
+                    main.calls[live] = main.calls[k];
+                    main.members[live++] = main.members[k];
                 }
-            g.main.resize_uninitialized(live);
-            g.mainHoles = 0;
+            main.calls.resize_uninitialized(live);
+            main.members.resize_uninitialized(live);
+            main.holes = 0;
         }
-        if (g.pending.empty())
+        BehaviourListEntries& pending = g.pending;
+        if (pending.members.empty())
             continue;
-        for (const BehaviourListEntry& e : g.pending)
-            if (e.owner != nullptr)
-            {
-                e.node->pending = false;
-                e.node->index = static_cast<uint32_t>(g.main.size());
-                g.main.push_back(e);
-            }
-        g.pending.resize_uninitialized(0);
-        g.pendingHoles = 0;
+        for (size_t k = 0; k < pending.members.size(); ++k)
+        {
+            const BehaviourListMember& m = pending.members[k];
+            if (m.owner == nullptr)
+                continue;
+            m.node->pending = false;
+            m.node->index = static_cast<uint32_t>(main.members.size());
+            main.calls.push_back(pending.calls[k]);
+            main.members.push_back(m);
+        }
+        pending.calls.resize_uninitialized(0);
+        pending.members.resize_uninitialized(0);
+        pending.holes = 0;
     }
 }
 
@@ -220,7 +264,7 @@ size_t BaseBehaviourManager::GetMemberCount() const
     for (size_t i = 0; i < m_Groups.size(); ++i)
     {
         const BehaviourListGroup& g = *m_Groups[i].group;
-        n += g.main.size() - g.mainHoles + g.pending.size() - g.pendingHoles;
+        n += g.main.members.size() - g.main.holes + g.pending.members.size() - g.pending.holes;
     }
     return n;
 }
@@ -262,28 +306,27 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::Run()
     for (size_t i = 0; i < m_Groups.size();)
     {
         const int order = m_Groups[i].order;
-        const dynamic_array<BehaviourListEntry>& entries = m_Groups[i].group->main;
-        for (size_t k = 0; k < entries.size(); ++k)
+        const BehaviourListEntries& entries = m_Groups[i].group->main;
+        for (size_t k = 0; k < entries.calls.size(); ++k)
         {
             // Memory, not the calls, bounds the walk: warm what the member four entries ahead
             // is called on (prefetches never fault, so holes need no test).
-            if (k + 4 < entries.size())
-                __builtin_prefetch(entries[k + 4].target);
-            const BehaviourListEntry& e = entries[k];
-            Behaviour* const owner = e.owner;
-            if (owner == nullptr)
-                continue;
-            const BehaviourUpdateFunction update = e.update;
-            if (update == nullptr)
+            if (k + 4 < entries.calls.size())
+                __builtin_prefetch(entries.calls[k + 4].target);
+            const BehaviourListCall c = entries.calls[k];
+            if (c.update == nullptr)
             {
-                (owner->*Call)();
+                (static_cast<Behaviour*>(c.target)->*Call)();
                 continue;
             }
-            const BehaviourFaultFunction onFault = e.onFault;
             void* fault = nullptr;
-            update(e.target, &fault);
-            if (fault != nullptr && onFault != nullptr)
-                onFault(entries[k].owner, fault);
+            c.update(c.target, &fault);
+            if (fault == nullptr)
+                continue;
+            // Read afresh: the call may have moved the arrays or emptied the entry.
+            const BehaviourListMember& m = entries.members[k];
+            if (m.onFault != nullptr)
+                m.onFault(m.owner, fault);
         }
         i = (order == INT32_MAX) ? m_Groups.size() : LowerBound(order + 1);
     }

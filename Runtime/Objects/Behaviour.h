@@ -3,16 +3,19 @@
 // part in the frame only while enabled and on an active game object; each subclass says what
 // "entering its lists" means through AddToManager / RemoveFromManager.
 //
-// The three update lists (Update, FixedUpdate, LateUpdate) are contiguous arrays of {object,
-// function} entries grouped by execution order; a member embeds one BehaviourListNode per list,
-// which knows its entry, so joining and leaving are O(1) and running a list allocates nothing.
+// The three update lists (Update, FixedUpdate, LateUpdate) are contiguous arrays grouped by
+// execution order, split in two parallel arrays: what a run reads for every member ({function,
+// target}, 16 bytes) and what it needs only on a fault or a change of membership (owner, fault
+// reporter, node). A member embeds one BehaviourListNode per list, which knows its entry, so
+// joining and leaving are O(1) and running a list allocates nothing.
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
 
 class Behaviour;
-struct BehaviourListEntry;
+struct BehaviourListCall;
+struct BehaviourListMember;
 struct BehaviourListGroup;
 
 // What a list calls for a member with a function of its own, chosen when the member joins (a member
@@ -41,35 +44,56 @@ struct BehaviourListNode
     ~BehaviourListNode() { Unlink(); }
 
     bool IsLinked() const { return group != nullptr; }
-    // Its entry; null while in no list. Valid until the list changes.
-    BehaviourListEntry* Entry() const;
-    // Leaves the list at once; the entry stays as a hole until the list is next compacted, so a
-    // running walk keeps its place.
+    // What the list calls for this member; null while in no list. Valid until the list changes.
+    const BehaviourListCall* Call() const;
+    // Sets what the list calls from now on (a running walk sees it at its next step of this entry).
+    // A null `update` calls the list's own method on the owner, whatever `target` says. Returns
+    // false (and changes nothing) while in no list.
+    bool SetCall(BehaviourUpdateFunction update, void* target);
+    // Who reports a fault `update` hands back; kept when the call changes.
+    bool SetFaultReporter(BehaviourFaultFunction onFault);
+    // Leaves the list at once; the entry stays as a hole (its function does nothing) until the list
+    // is next compacted, so a running walk keeps its place.
     void Unlink();
+
+  private:
+    BehaviourListMember* Member() const;
 };
 
-// One entry of an update list, contiguous so a run streams through memory. A hole has no owner.
-struct BehaviourListEntry
+// What a run reads for each entry, contiguous so it streams through memory.
+struct BehaviourListCall
 {
-    Behaviour* owner;
-    // Null: the list's own method is called on the owner (a virtual call, made in the walk).
+    // Null: the list's own method is called on `target`, which is then the owner (a virtual call,
+    // made in the walk).
     BehaviourUpdateFunction update;
     // What `update` is given: the owner on joining; a script puts its managed instance here.
     void* target;
+};
+
+// The rest of an entry, at the same index. A hole has no owner.
+struct BehaviourListMember
+{
+    Behaviour* owner;
     BehaviourFaultFunction onFault; // null: `update` never hands back a fault
     BehaviourListNode* node;
 };
 
-// The members of one execution order: the main array a run walks, and the pending array that
-// members join and that is appended to the main one at the start of the next run.
+// The members of one execution order: the main arrays a run walks, and the pending arrays that
+// members join and that are appended to the main ones at the start of the next run. `calls` and
+// `members` always have the same length.
+struct BehaviourListEntries
+{
+    BehaviourListEntries();
+    dynamic_array<BehaviourListCall> calls;
+    dynamic_array<BehaviourListMember> members;
+    uint32_t holes = 0;
+};
 struct BehaviourListGroup
 {
-    explicit BehaviourListGroup(int executionOrder);
+    explicit BehaviourListGroup(int executionOrder) : order(executionOrder) {}
     int order;
-    uint32_t mainHoles = 0;
-    uint32_t pendingHoles = 0;
-    dynamic_array<BehaviourListEntry> main;
-    dynamic_array<BehaviourListEntry> pending;
+    BehaviourListEntries main;
+    BehaviourListEntries pending;
 };
 
 class Behaviour : public Component

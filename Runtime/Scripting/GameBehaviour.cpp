@@ -287,13 +287,9 @@ void GameBehaviour::CallUpdateMethod(int slot, BehaviourListNode* node)
     // Started, alive, active and strongly held: nothing left to check until the behaviour leaves
     // the list or loses its instance (UseCheckedListCalls), so the entry calls the method straight.
     const ScriptingDirectCall direct = GetScriptingMethodDirectCall(m);
-    BehaviourListEntry* entry = node != nullptr ? node->Entry() : nullptr;
-    if (entry != nullptr && direct != nullptr && strong && instance == wrapper.cachedObject)
-    {
-        entry->target = instance;
-        entry->update = direct;
-        entry->onFault = &ReportListFault;
-    }
+    if (node != nullptr && direct != nullptr && strong && instance == wrapper.cachedObject &&
+        node->SetFaultReporter(&ReportListFault))
+        node->SetCall(direct, instance);
     InvokeLogged(instance, m);
 }
 
@@ -314,15 +310,9 @@ void GameBehaviour::ReportListFault(Behaviour* owner, void* exception)
 
 void GameBehaviour::UseCheckedListCalls()
 {
+    // The reporter stays: the direct call this replaces may be under way and still throw.
     const auto checked = [this](BehaviourListNode& node, BehaviourUpdateFunction update)
-    {
-        if (BehaviourListEntry* e = node.Entry())
-        {
-            e->update = update;
-            e->target = static_cast<Behaviour*>(this);
-            e->onFault = nullptr;
-        }
-    };
+    { node.SetCall(update, static_cast<Behaviour*>(this)); };
     checked(m_UpdateNode, &CallFromList<kScriptUpdate>);
     checked(m_FixedUpdateNode, &CallFromList<kScriptFixedUpdate>);
     checked(m_LateUpdateNode, &CallFromList<kScriptLateUpdate>);

@@ -273,11 +273,11 @@ TEST_F(BehaviourLists, OwnFunctionsGetTheirTargetAndHandBackFaults)
     std::string faultyText = "faulty's text";
     const BehaviourFaultFunction report = [](Behaviour* owner, void* fault)
     { g_Faults.emplace_back(owner, *static_cast<std::string*>(fault)); };
-    BehaviourListEntry* e = faulty->updateNode.Entry();
-    ASSERT_NE(e, nullptr);
-    e->target = &faultyText;
-    e->onFault = report;
-    quitter->updateNode.Entry()->onFault = report;
+    const BehaviourListCall* c = faulty->updateNode.Call();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(faulty->updateNode.SetCall(c->update, &faultyText));
+    ASSERT_TRUE(faulty->updateNode.SetFaultReporter(report));
+    ASSERT_TRUE(quitter->updateNode.SetFaultReporter(report));
 
     EXPECT_EQ((Calls{"native", "plain:own", "faulty's text", "quitter:own"}), RunUpdate());
     ASSERT_EQ(2u, g_Faults.size());
@@ -286,6 +286,37 @@ TEST_F(BehaviourLists, OwnFunctionsGetTheirTargetAndHandBackFaults)
     EXPECT_FALSE(quitter->updateNode.IsLinked());
     EXPECT_EQ((Calls{"native", "plain:own", "faulty's text"}), RunUpdate());
     EXPECT_EQ(3u, g_Faults.size());
+    g_Faults.clear();
+}
+
+// A member may change its call during that very call: the change takes effect at its next step,
+// a fault handed back from the call under way still reaches the reporter, and a null function goes
+// back to the list's own method on the owner whatever target it is given.
+TEST_F(BehaviourLists, ACallSwitchedDuringItselfTakesEffectNextRun)
+{
+    g_Faults.clear();
+    ListBehaviour* switcher = Make("switcher", 0, false);
+    GetBehaviourManager().AddBehaviour(switcher->updateNode, 0,
+                                       [](void* target, void** fault)
+                                       {
+                                           auto* b = static_cast<ListBehaviour*>(static_cast<Behaviour*>(target));
+                                           g_Calls.push_back(b->name + ":own");
+                                           b->updateNode.SetCall(nullptr, &g_FaultText);
+                                           *fault = &g_FaultText;
+                                       });
+    GetBehaviourManager().IntegrateLists();
+    ASSERT_TRUE(switcher->updateNode.SetFaultReporter(
+        [](Behaviour* owner, void* fault) { g_Faults.emplace_back(owner, *static_cast<std::string*>(fault)); }));
+    EXPECT_EQ((Calls{"switcher:own"}), RunUpdate());
+    ASSERT_EQ(1u, g_Faults.size());
+    EXPECT_EQ(g_Faults[0].first, switcher);
+    EXPECT_EQ((Calls{"switcher"}), RunUpdate());
+    EXPECT_EQ(switcher->updateNode.Call()->target, static_cast<void*>(static_cast<Behaviour*>(switcher)));
+    switcher->updateNode.Unlink();
+    EXPECT_EQ(nullptr, switcher->updateNode.Call());
+    EXPECT_FALSE(switcher->updateNode.SetCall(nullptr, nullptr));
+    EXPECT_FALSE(switcher->updateNode.SetFaultReporter(nullptr));
+    EXPECT_TRUE(RunUpdate().empty());
     g_Faults.clear();
 }
 
