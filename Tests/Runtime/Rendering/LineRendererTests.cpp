@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/BasicTypeTransfers.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Common/StoredFormTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -377,18 +378,6 @@ TEST_F(LineRendererTest, NodesCarryTheLineTypesWordsAndTheClassRegistersItsPrepa
     EXPECT_EQ(1u, GetRendererTypeCallbacks(LineRenderer::kRendererType).GetCount());
 }
 
-namespace
-{
-class LineJobSystemScope
-{
-  public:
-    explicit LineJobSystemScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~LineJobSystemScope() { DestroyJobSystem(); }
-    LineJobSystemScope(const LineJobSystemScope&) = delete;
-    LineJobSystemScope& operator=(const LineJobSystemScope&) = delete;
-};
-} // namespace
-
 // The line type's transform job over many moving lines (world and local space, in hierarchies) on
 // four workers gives what no worker gives, byte for byte (the ThreadSanitizer preset runs it too).
 TEST_F(LineRendererTest, TransformJobStressOnFourWorkersMatchesNoWorker)
@@ -410,7 +399,7 @@ TEST_F(LineRendererTest, TransformJobStressOnFourWorkersMatchesNoWorker)
     std::vector<uint8_t> results[2];
     for (int run = 0; run < 2; ++run)
     {
-        LineJobSystemScope jobs(run == 0 ? 0u : 4u);
+        ScopedJobWorkers jobs(run == 0 ? 0u : 4u);
         for (int frame = 0; frame < 8; ++frame)
         {
             for (int k = 0; k < kLines / 5; ++k)

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,13 +21,6 @@ void CountingJob(RendererJobData* data, unsigned firstIndex, const TransformAcce
     g_JobTransforms += static_cast<int>(count);
     UpdateRendererTransformsJob(data, firstIndex, transforms, count);
 }
-
-class ScopedJobSystem
-{
-  public:
-    explicit ScopedJobSystem(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~ScopedJobSystem() { DestroyJobSystem(); }
-};
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
@@ -187,7 +181,7 @@ TEST_F(RendererUpdateManagerTest, PrepareCallbacksRunInTypeOrderWithTheFrame)
 std::vector<uint8_t> RunFrames(unsigned workers, int renderers, int frames, const std::function<Renderer*()>& make,
                                RendererUpdateManager& manager, RenderableScene& scene)
 {
-    ScopedJobSystem jobs(workers);
+    ScopedJobWorkers jobs(workers);
     RandomGenerator random(7);
     std::vector<Renderer*> all;
     for (int i = 0; i < renderers; ++i)

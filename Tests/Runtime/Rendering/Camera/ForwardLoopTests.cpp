@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ bool LoopGrabCamera(GrabCameraInfo& out)
     out = g_LoopGrabCamera;
     return true;
 }
-
-class LoopWorkerScope
-{
-  public:
-    explicit LoopWorkerScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~LoopWorkerScope() { DestroyJobSystem(); }
-    LoopWorkerScope(const LoopWorkerScope&) = delete;
-    LoopWorkerScope& operator=(const LoopWorkerScope&) = delete;
-};
 
 // Graphics jobs on for the loop (the global pass state's flag), put back on every exit.
 class GraphicsJobsScope
@@ -196,7 +188,7 @@ TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
     AddRenderers(NewMaterial(MakeShader()), 300);
     const uint32_t oneSlice = OpaqueDraws();
     EXPECT_EQ(300u, oneSlice);
-    LoopWorkerScope workers(4);
+    ScopedJobWorkers workers(4);
     GraphicsJobsScope graphicsJobs;
     EXPECT_EQ(oneSlice, OpaqueDraws()) << "300 entries over 4 jobs: three slices";
 }

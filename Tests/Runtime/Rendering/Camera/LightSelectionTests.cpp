@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,12 +27,6 @@
 
 namespace
 {
-struct LightWorkerScope
-{
-    explicit LightWorkerScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~LightWorkerScope() { DestroyJobSystem(); }
-};
-
 class LightRecordSet
 {
   public:
@@ -229,7 +224,7 @@ TEST(LightCulling, ResultsAreEqualWithAndWithoutWorkers)
     std::vector<float> fades[2];
     for (int run = 0; run < 2; ++run)
     {
-        LightWorkerScope workers(run == 0 ? 0u : 4u);
+        ScopedJobWorkers workers(run == 0 ? 0u : 4u);
         ActiveLights out;
         CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), out);
         order[run] = Order(out);
@@ -314,7 +309,7 @@ TEST(ObjectLights, ListsAreEqualWithAndWithoutWorkersAndMarkOffScreenLights)
     std::vector<int> indices[2];
     for (int run = 0; run < 2; ++run)
     {
-        LightWorkerScope workers(run == 0 ? 0u : 4u);
+        ScopedJobWorkers workers(run == 0 ? 0u : 4u);
         ActiveLights active;
         CullLightRecords(FrontCamera(), r.records.data(), static_cast<int>(r.records.size()), active);
         ObjectLightLists lists;
@@ -592,7 +587,7 @@ TEST(LightSelectionStress, LightsChangeWhileTheirListsAreBuiltOnFourWorkers)
     for (int i = 0; i < 3000; ++i)
         nodes.push_back(BoxNode(Vector3f(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i % 7) - 3.0f,
                                          static_cast<float>(i % 50) - 5.0f)));
-    LightWorkerScope workers(4);
+    ScopedJobWorkers workers(4);
     for (int round = 0; round < 10; ++round)
     {
         std::vector<SharedLightData*> held;

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 
 #include <algorithm>
@@ -32,15 +33,6 @@
 
 namespace
 {
-class ProjectorWorkerScope
-{
-  public:
-    explicit ProjectorWorkerScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~ProjectorWorkerScope() { DestroyJobSystem(); }
-    ProjectorWorkerScope(const ProjectorWorkerScope&) = delete;
-    ProjectorWorkerScope& operator=(const ProjectorWorkerScope&) = delete;
-};
-
 class ProjectorGraphicsJobsScope
 {
   public:
@@ -534,7 +526,7 @@ TEST_F(ProjectorTest, TheForwardLoopDrawsEachProjectorWhenItsListReachesTheKey)
     for (const Case& c : {Case{0, false}, Case{2, true}, Case{4, true}})
     {
         SCOPED_TRACE(testing::Message() << c.workers << " workers");
-        ProjectorWorkerScope workers(c.workers);
+        ScopedJobWorkers workers(c.workers);
         ProjectorGraphicsJobsScope jobs(c.graphicsJobs);
         EXPECT_EQ(opaque, DrawList(true));
         EXPECT_EQ(ExpectedTransparent(), DrawList(false));
@@ -545,7 +537,7 @@ TEST_F(ProjectorTest, TheForwardLoopDrawsEachProjectorWhenItsListReachesTheKey)
 TEST_F(ProjectorTest, ProjectorStartsStressOnFourWorkers)
 {
     MakeInterleaveScene();
-    ProjectorWorkerScope workers(4);
+    ScopedJobWorkers workers(4);
     ProjectorGraphicsJobsScope jobs(true);
     const std::vector<std::string> opaque = ExpectedOpaque();
     for (int round = 0; round < 40; ++round)

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
 #include <cstring>
@@ -16,15 +17,6 @@
 
 namespace
 {
-class WorkerScope
-{
-  public:
-    explicit WorkerScope(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~WorkerScope() { DestroyJobSystem(); }
-    WorkerScope(const WorkerScope&) = delete;
-    WorkerScope& operator=(const WorkerScope&) = delete;
-};
-
 class RenderNodeBuildTest : public ShaderRuntimeTest
 {
   protected:
@@ -106,7 +98,7 @@ TEST_F(RenderNodeBuildTest, JobFilledNodesComeFirstThenMainThreadNodesForAnyWork
     expected.insert(expected.end(), mainThread.begin(), mainThread.end());
     for (unsigned workers : {0u, 4u})
     {
-        WorkerScope jobs(workers);
+        ScopedJobWorkers jobs(workers);
         CullResults results;
         Visible(results);
         RenderNodeQueue queue(kMemTempJobAlloc);
@@ -220,7 +212,7 @@ TEST_F(RenderNodeBuildTest, RecordListsDoNotDependOnTheWorkerCount)
     std::vector<RenderObjectRecord> expected[2];
     for (unsigned workers : {0u, 4u, 7u})
     {
-        WorkerScope jobs(workers);
+        ScopedJobWorkers jobs(workers);
         CullResults results;
         Visible(results);
         for (int round = 0; round < (workers == 4 ? 10 : 1); ++round)
@@ -259,7 +251,7 @@ TEST_F(RenderNodeBuildTest, NodeBuildStressOnFourWorkers)
 {
     for (int i = 0; i < 2000; ++i)
         MakeRenderer(i % 13 == 0 ? 0 : m_Material->GetInstanceID());
-    WorkerScope jobs(4);
+    ScopedJobWorkers jobs(4);
     for (int round = 0; round < 20; ++round)
     {
         CullResults results;

@@ -2,6 +2,7 @@
 // forward comparators' key precedence, each as a table of cases.
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectSort.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -185,15 +186,6 @@ TEST(ForwardSortOrders, OpaqueNearerFirstWithinOneBatchKeyAndDepthBucketsFirstAc
 
 namespace
 {
-class SortWorkers
-{
-  public:
-    explicit SortWorkers(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~SortWorkers() { DestroyJobSystem(); }
-    SortWorkers(const SortWorkers&) = delete;
-    SortWorkers& operator=(const SortWorkers&) = delete;
-};
-
 // Many objects sharing most keys (two layers, three queues, few batch keys and shaders, depths in
 // a few buckets, some static batches), one or two passes each, in random order.
 struct CrowdedScene
@@ -246,7 +238,7 @@ TEST(ForwardSortOrders, SortsOnWorkersGiveTheSerialOrder)
                             });
             for (unsigned workers : {0u, 1u, 4u, 7u})
             {
-                SortWorkers jobs(workers);
+                ScopedJobWorkers jobs(workers);
                 std::vector<ForwardPassEntry> sorted = crowd.entries;
                 if (opaque)
                     SortForwardOpaque(sorted.data(), sorted.size(), context);
@@ -272,7 +264,7 @@ TEST(ForwardSortOrders, SortsOnWorkersStress)
     SortRenderRange(expected.data(), expected.size(),
                     [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
                     { return ForwardOpaqueLess(context, a, b); });
-    SortWorkers jobs(4);
+    ScopedJobWorkers jobs(4);
     struct Nested
     {
         const CrowdedScene* crowd;

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/Camera/SceneCulling.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -8,15 +9,6 @@
 
 namespace
 {
-class ScopedJobSystem
-{
-  public:
-    explicit ScopedJobSystem(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~ScopedJobSystem() { DestroyJobSystem(); }
-    ScopedJobSystem(const ScopedJobSystem&) = delete;
-    ScopedJobSystem& operator=(const ScopedJobSystem&) = delete;
-};
-
 BaseRenderer* const kSomeRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t{0x100});
 
 // Random entries in a 200-unit cube: random layers, some pending removals, some shadows-only, some
@@ -70,7 +62,7 @@ void CameraParameters(CullingParameters& p, int layerMode)
 
 std::vector<int32_t> Cull(RandomScene& scene, unsigned workers, int layerMode)
 {
-    ScopedJobSystem jobs(workers);
+    ScopedJobWorkers jobs(workers);
     CullResults results;
     CameraParameters(results.parameters, layerMode);
     results.parameters.rendererLists[kCullListScene] = {scene.bounds.data(), scene.entries.data(),
@@ -137,7 +129,7 @@ TEST(SceneCulling, LODGroupsCullByTheCamerasActiveMasksOnAnyWorkerCount)
     const uint8_t* collections[1] = {active.data()};
     const auto cull = [&](unsigned workers)
     {
-        ScopedJobSystem jobs(workers);
+        ScopedJobWorkers jobs(workers);
         CullResults results;
         CameraParameters(results.parameters, kLayerCullSpherical);
         results.parameters.lodMasks = collections;

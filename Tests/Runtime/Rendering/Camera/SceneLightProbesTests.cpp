@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Runtime/Material.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
@@ -216,18 +217,6 @@ TEST_F(SceneLightProbesTest, TheRenderCopyFollowsTheCurrentSet)
     DestroySingleObject(settings);
 }
 
-namespace
-{
-class ProbeWorkers
-{
-  public:
-    explicit ProbeWorkers(unsigned workers) { CreateJobSystemWithWorkers(workers); }
-    ~ProbeWorkers() { DestroyJobSystem(); }
-    ProbeWorkers(const ProbeWorkers&) = delete;
-    ProbeWorkers& operator=(const ProbeWorkers&) = delete;
-};
-} // namespace
-
 // Run under the tsan preset: node jobs walk the probe copy on four workers, and a reader thread
 // blends SH from a built scene while the main thread replaces the set's data and builds new scenes.
 TEST_F(SceneLightProbesTest, ProbeCopiesStressOnFourWorkers)
@@ -241,7 +230,7 @@ TEST_F(SceneLightProbesTest, ProbeCopiesStressOnFourWorkers)
         settings->SetLightProbesInstanceID(probes->GetInstanceID());
         for (int i = 0; i < 600; ++i)
             MakeProbeLitRenderer(Vector3f(0.05f + 0.0005f * static_cast<float>(i), 0.2f, 0.1f));
-        const ProbeWorkers jobs(4);
+        const ScopedJobWorkers jobs(4);
         CullResults first;
         Visible(first);
         SharedRendererScene* held = SharedRendererScene::Build(first);
