@@ -300,7 +300,7 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::Run()
     IntegrateLists();
     RunDepthScope running(m_RunDepth);
     // Entries are read afresh each step: an update may add members (a nested run appends them, and
-    // this run then reaches them too, as it would have in list form), leave (a hole, skipped), or
+    // this run then reaches them too, as it would have in list form), leave (a hole, whose function does nothing), or
     // create a group, which shifts indices - so groups are found by order, not index. Nothing of
     // an entry is used after its call except through a fresh read of the array.
     for (size_t i = 0; i < m_Groups.size();)
@@ -309,10 +309,8 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::Run()
         const BehaviourListEntries& entries = m_Groups[i].group->main;
         for (size_t k = 0; k < entries.calls.size(); ++k)
         {
-            // Memory, not the calls, bounds the walk: warm what the member four entries ahead
-            // is called on (prefetches never fault, so holes need no test).
-            if (k + 4 < entries.calls.size())
-                __builtin_prefetch(entries.calls[k + 4].target);
+            // No software prefetch: the 16-byte entries stream well for the hardware, and a prefetch
+            // ahead with its bounds check cost as many instructions as the rest of the step.
             const BehaviourListCall c = entries.calls[k];
             if (c.update == nullptr)
             {
