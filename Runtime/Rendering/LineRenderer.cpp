@@ -8,6 +8,7 @@
 #include "Runtime/Modules/GenericPropertyBinding.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/NodeComponents.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
@@ -492,23 +493,13 @@ void LineRenderer::UpdateTransform(const TransformAccess& transform, const Rende
 void LineRenderer::UpdateTransformJob(RendererJobData* data, unsigned, const TransformAccess* transforms,
                                       unsigned count)
 {
-    const TypeRecord* lineType = TypeOf<LineRenderer>();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Transform* transform = transforms[i].hierarchy->m_Transforms[transforms[i].index];
-        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        for (const ComponentPair& pair : go->GetComponentContainer())
+    ForEachComponentOfNodes<LineRenderer>(
+        transforms, count,
+        [data](LineRenderer& line, const TransformAccess& node)
         {
-            const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
-            if (pair.component == nullptr || typeIndex - lineType->runtimeTypeIndex >= lineType->descendantCount)
-                continue;
-            LineRenderer& line = static_cast<LineRenderer&>(*pair.component);
             if (data->manager == nullptr || data->manager->GetSystemForType(line.GetRendererType()) == data->system)
-                line.UpdateTransform(transforms[i], *data);
-        }
-    }
+                line.UpdateTransform(node, *data);
+        });
 }
 
 namespace

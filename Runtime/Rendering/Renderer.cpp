@@ -9,6 +9,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/Objects/NodeComponents.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
@@ -60,18 +61,8 @@ void SetHierarchyInterest(Transform* transform, bool interested)
 // Reparenting can move a renderer into or out of a sorting group.
 void RenderersHierarchyChanged(const TransformAccess* nodes, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Transform* transform = nodes[i].hierarchy->m_Transforms[nodes[i].index];
-        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        for (const ComponentPair& pair : go->GetComponentContainer())
-        {
-            if (pair.component != nullptr && pair.component->IsDerivedFrom<Renderer>())
-                UpdateRendererSortingGroup(*static_cast<Renderer*>(pair.component));
-        }
-    }
+    ForEachComponentOfNodes<Renderer>(
+        nodes, count, [](Renderer& renderer, const TransformAccess&) { UpdateRendererSortingGroup(renderer); });
 }
 
 void OnRendererLayersChanged(void* receiver, int, MessageData&)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/NodeComponents.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Rendering/RenderableScene.h"
@@ -95,26 +96,17 @@ RendererJobData* BeginSkinnedSingle(RenderableScene& scene, Renderer& renderer, 
 void SkinnedJob(RendererJobData* base, unsigned, const TransformAccess* transforms, unsigned count)
 {
     SkinnedJobData& data = *reinterpret_cast<SkinnedJobData*>(base);
-    const TypeRecord* type = TypeOf<SkinnedMeshRenderer>();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Transform* transform = transforms[i].hierarchy->m_Transforms[transforms[i].index];
-        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        for (const ComponentPair& pair : go->GetComponentContainer())
+    ForEachComponentOfNodes<SkinnedMeshRenderer>(
+        transforms, count,
+        [&](SkinnedMeshRenderer& renderer, const TransformAccess&)
         {
-            if (pair.component == nullptr || !pair.component->IsDerivedFrom(type))
-                continue;
-            SkinnedMeshRenderer& renderer = static_cast<SkinnedMeshRenderer&>(*pair.component);
             if (g_SkinnedManager != nullptr &&
                 g_SkinnedManager->UpdateFromRecordInJob(renderer, base->frame, base->nodeBounds, base->nodeFrames))
-                continue;
+                return;
             const int at = data.mainCount.fetch_add(1);
             if (at < data.capacity)
                 data.mainList[at] = &renderer;
-        }
-    }
+        });
 }
 
 void EndSkinned(RendererJobData* base, MemLabel label)
@@ -518,16 +510,8 @@ void SkinnedMeshRendererManager::SetOwnInterest(int slot, bool interested)
 
 void SkinnedMeshRendererManager::OnOwnTransformChanged(const TransformAccess* nodes, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Transform* t = nodes[i].hierarchy->m_Transforms[nodes[i].index];
-        GameObject* go = t != nullptr ? t->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        for (const ComponentPair& pair : go->GetComponentContainer())
-            if (pair.component != nullptr && pair.component->IsDerivedFrom<SkinnedMeshRenderer>())
-                MarkDirty(static_cast<SkinnedMeshRenderer&>(*pair.component));
-    }
+    ForEachComponentOfNodes<SkinnedMeshRenderer>(
+        nodes, count, [this](SkinnedMeshRenderer& renderer, const TransformAccess&) { MarkDirty(renderer); });
 }
 
 void SkinnedMeshRendererManager::OnRootChanged(const TransformAccess* nodes, unsigned count)
