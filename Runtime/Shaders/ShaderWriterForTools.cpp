@@ -89,6 +89,28 @@ bool WriteShaderAssetForTools(ShaderAssetRecord& record, const std::vector<Shade
 
 namespace
 {
+SerializedProperty ColorProperty(const char* name, const char* description)
+{
+    SerializedProperty color;
+    color.m_Name = name;
+    color.m_Description = description;
+    color.m_Type = kSerializedPropColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    return color;
+}
+
+SerializedProperty TextureProperty2D(const char* name, const char* description, const char* defaultTexture)
+{
+    SerializedProperty texture;
+    texture.m_Name = name;
+    texture.m_Description = description;
+    texture.m_Type = kSerializedPropTexture;
+    texture.m_DefTexture.m_DefaultName = defaultTexture;
+    texture.m_DefTexture.m_TexDim = 2;
+    return texture;
+}
+
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
 // render state of each.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
@@ -100,19 +122,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     SerializedShader& parsed = record.m_ParsedForm;
     parsed.m_Name = shaderName;
 
-    SerializedProperty color;
-    color.m_Name = "_Color";
-    color.m_Description = "Color";
-    color.m_Type = kSerializedPropColor;
-    for (float& v : color.m_DefValue)
-        v = 1.0f;
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Description = "Texture";
-    texture.m_Type = kSerializedPropTexture;
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    parsed.m_PropInfo.m_Props = {color, texture};
+    parsed.m_PropInfo.m_Props = {ColorProperty("_Color", "Color"), TextureProperty2D("_MainTex", "Texture", "white")};
 
     SerializedPass pass;
     pass.m_Type = 0;
@@ -490,23 +500,9 @@ bool WriteSixSidedSkyShaderForTools(const char* shaderName, std::vector<uint8_t>
     record.m_Name = shaderName;
     SerializedShader& parsed = record.m_ParsedForm;
     parsed.m_Name = shaderName;
-    SerializedProperty tint;
-    tint.m_Name = "_Tint";
-    tint.m_Description = "Tint";
-    tint.m_Type = kSerializedPropColor;
-    for (float& v : tint.m_DefValue)
-        v = 1.0f;
-    parsed.m_PropInfo.m_Props.push_back(tint);
+    parsed.m_PropInfo.m_Props.push_back(ColorProperty("_Tint", "Tint"));
     for (const char* name : kSixSidedSkyFaceTextures)
-    {
-        SerializedProperty texture;
-        texture.m_Name = name;
-        texture.m_Description = name;
-        texture.m_Type = kSerializedPropTexture;
-        texture.m_DefTexture.m_DefaultName = "grey";
-        texture.m_DefTexture.m_TexDim = 2;
-        parsed.m_PropInfo.m_Props.push_back(texture);
-    }
+        parsed.m_PropInfo.m_Props.push_back(TextureProperty2D(name, name, "grey"));
     const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
     std::vector<std::vector<uint8_t>> entries;
     SerializedSubShader sub;
