@@ -18,6 +18,16 @@ inline Mesh* NewTestMesh(std::vector<Object*>& owned, const char* name = "Test M
     return mesh;
 }
 
+// One triangle, (0, 0, 0), (1, 0, 0), (0, 1, 0), with 16-bit indices, uploaded.
+inline void MakeUploadedTriangle(Mesh& mesh)
+{
+    const Vector3f triangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.SetVertices(triangle, 3);
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh.SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    mesh.UploadMeshData();
+}
+
 // A cube of side 1 around the origin: 24 vertices (4 per face, each face its own normal) and 36
 // indices wound counter-clockwise seen from outside.
 inline void MakeCube(Mesh& mesh)

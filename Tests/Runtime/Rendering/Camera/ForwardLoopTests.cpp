@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
 #include "Tests/Runtime/Shaders/Runtime/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,7 @@ class ForwardLoopTest : public MaterialTest
     {
         m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Mesh->ResetDefaults();
-        const Vector3f triangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        m_Mesh->SetVertices(triangle, 3);
-        const uint16_t indices[3] = {0, 1, 2};
-        ASSERT_TRUE(m_Mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
-        m_Mesh->UploadMeshData();
+        ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*m_Mesh));
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Meshes/Runtime/MeshTestSupport.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
 #include "Tests/Runtime/Shaders/Runtime/ShaderRuntimeTestSupport.h"
 
@@ -38,11 +39,7 @@ class SceneLightProbesTest : public ShaderRuntimeTest
         m_Material = Material::CreateMaterial(m_Shader, 0);
         m_Mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Mesh->ResetDefaults();
-        const Vector3f triangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        m_Mesh->SetVertices(triangle, 3);
-        const uint16_t indices[3] = {0, 1, 2};
-        ASSERT_TRUE(m_Mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
-        m_Mesh->UploadMeshData();
+        ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*m_Mesh));
     }
     void TearDown() override
     {
