@@ -81,5 +81,11 @@ void SetCallObserver(CallObserver observer, void* userData);
 // Asks the mixer thread of a started on-demand system for `count` blocks and waits until they are
 // in the sink. FMOD_ERR_UNINITIALIZED before init; FMOD_ERR_UNSUPPORTED on a free-running mixer.
 FMOD_RESULT MixBlocks(System* system, unsigned int count);
+
+// Waits until the stream thread has nothing to do and sleeps: every stream's read-ahead is at
+// least half full (the thread tops it up once half of it is free) or holds the stream's end.
+// Streams still opening on the loader thread are not waited for. FMOD_ERR_UNINITIALIZED before
+// init.
+FMOD_RESULT WaitForStreams(System* system);
 } // namespace StandIn
 } // namespace FMOD

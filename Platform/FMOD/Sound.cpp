@@ -304,7 +304,13 @@ void RunStreamer(SystemObject& system)
             continue;
         }
         std::unique_lock<std::mutex> wake(system.streamWakeMutex);
-        system.streamWake.wait(wake, [&] { return system.streamWakeDue; });
+        if (!system.streamWakeDue)
+        {
+            system.streamerIdle = true;
+            system.streamerIdled.notify_all();
+            system.streamWake.wait(wake, [&] { return system.streamWakeDue; });
+            system.streamerIdle = false;
+        }
         system.streamWakeDue = false;
     }
 }

@@ -217,6 +217,19 @@ FMOD_RESULT MixBlocks(System* system, unsigned int count)
     object.controlChanged.wait(lock, [&] { return object.blocksDone >= target || object.stopRequested; });
     return FMOD_OK;
 }
+
+FMOD_RESULT WaitForStreams(System* system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemObject& object = *Impl(system);
+    if (!object.initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    // A wake still due means work the stream thread has not looked at yet.
+    std::unique_lock<std::mutex> lock(object.streamWakeMutex);
+    object.streamerIdled.wait(lock, [&] { return object.streamerIdle && !object.streamWakeDue; });
+    return FMOD_OK;
+}
 } // namespace StandIn
 
 // ---------------------------------------------------------------------------------------------

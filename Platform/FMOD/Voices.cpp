@@ -30,6 +30,24 @@ int VoiceChannels(const ChannelObject& voice)
     return voice.unit != nullptr ? voice.system->mixChannels : voice.sound->channels;
 }
 
+// Gives the frames of its stream chunk the voice has played back to the ring's writer (they are
+// read before they are written over: release), and wakes the stream thread once half the ring is
+// free. Mixer thread, graph lock held.
+void GiveBackPlayed(ChannelObject& voice)
+{
+    const uint32_t played = voice.chunkIndex - voice.chunkGivenBack;
+    if (played == 0)
+        return;
+    voice.chunkGivenBack = voice.chunkIndex;
+    SoundObject& sound = *voice.sound;
+    const uint64_t frames = sound.ringWritten.load(std::memory_order_acquire) & ~kRingEndBit;
+    const uint64_t taken = sound.ringTaken.load(std::memory_order_relaxed);
+    sound.ringTaken.store(taken + played, std::memory_order_release);
+    const uint64_t half = sound.ringFrames / 2;
+    if (frames - taken >= half && frames - taken - played < half)
+        WakeStreamer(*sound.system);
+}
+
 // Refills the voice's chunk from its sound, or with the next block of its played unit.
 Fetch FetchChunk(ChannelObject& voice)
 {
@@ -48,29 +66,21 @@ Fetch FetchChunk(ChannelObject& voice)
     const size_t channels = static_cast<size_t>(sound.channels);
     if (sound.kind == SoundKind::Stream)
     {
+        GiveBackPlayed(voice);
         // The ring's one reader: the frames up to `written` are complete (acquire).
         const uint64_t written = sound.ringWritten.load(std::memory_order_acquire);
         const uint64_t taken = sound.ringTaken.load(std::memory_order_relaxed);
         const uint64_t available = (written & ~kRingEndBit) - taken;
         if (available == 0)
             return (written & kRingEndBit) != 0 ? Fetch::End : Fetch::Starving;
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(available, kVoiceChunkFrames));
-        const uint32_t* indices =
-            reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels);
-        // At most two spans: up to the ring's end, then from its start.
+        // Read in place, up to the ring's end at most (the next chunk starts at its start).
         const uint32_t slot = static_cast<uint32_t>(taken) & (sound.ringFrames - 1);
-        const uint32_t first = std::min(count, sound.ringFrames - slot);
-        std::memcpy(voice.chunk, sound.ring + static_cast<size_t>(slot) * channels, first * channels * sizeof(float));
-        std::memcpy(voice.chunkIndices, indices + slot, first * sizeof(uint32_t));
-        std::memcpy(voice.chunk + first * channels, sound.ring, (count - first) * channels * sizeof(float));
-        std::memcpy(voice.chunkIndices + first, indices, (count - first) * sizeof(uint32_t));
-        // Release: the copies are done before the writer may reuse the frames.
-        sound.ringTaken.store(taken + count, std::memory_order_release);
-        // The stream thread refills once half the ring is free.
-        const uint64_t half = sound.ringFrames / 2;
-        if (available >= half && available - count < half)
-            WakeStreamer(*sound.system);
-        voice.chunkData = voice.chunk;
+        const uint32_t count = static_cast<uint32_t>(
+            std::min<uint64_t>(std::min<uint64_t>(available, kVoiceChunkFrames), sound.ringFrames - slot));
+        voice.chunkData = sound.ring + static_cast<size_t>(slot) * channels;
+        voice.chunkIndices =
+            reinterpret_cast<const uint32_t*>(sound.ring + static_cast<size_t>(sound.ringFrames) * channels) + slot;
+        voice.chunkGivenBack = 0;
         voice.chunkCount = count;
         voice.chunkIndex = 0;
         voice.chunkIndexed = true;
@@ -534,6 +544,7 @@ void Restart(ChannelObject& voice)
     voice.exhausted = false;
     voice.chunkCount = 0;
     voice.chunkIndex = 0;
+    voice.chunkGivenBack = 0;
     voice.fraction = 0.0;
 }
 
@@ -662,7 +673,14 @@ void EndUnitVoices(SystemObject& system, UnitObject& unit)
 void MixVoices(SystemObject& system, GroupObject& group, float* mix)
 {
     for (size_t i = 0; i < group.channels.Size(); ++i)
-        MixVoice(system, *group.channels[i], mix);
+    {
+        ChannelObject& voice = *group.channels[i];
+        MixVoice(system, voice, mix);
+        // What a stream voice played goes back to the stream thread each block, so the buffered
+        // count it reads is never more than is left to play.
+        if (voice.sound != nullptr && voice.sound->kind == SoundKind::Stream)
+            GiveBackPlayed(voice);
+    }
 }
 
 // Orders priority (0-256, lower first) and then audibility (louder first) as one unsigned key:
@@ -872,7 +890,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
     ChannelObject* voice = UnusedVoice(*system);
     if (voice == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
-    const bool needsChunk = object->kind != SoundKind::Sample;
+    const bool needsChunk = object->kind == SoundKind::Compressed;
     if (needsChunk && voice->chunk == nullptr)
     {
         voice->chunk = static_cast<float*>(KitAllocate(

@@ -14,13 +14,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sndfile.h>
 #include <string>
-#include <thread>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +43,21 @@ template <typename Body> void TimeByProcessCpu(benchmark::State& state, Body bod
         body();
         state.SetIterationTime(ProcessCpuSeconds() - start);
     }
+}
+
+// Context switches of the whole process so far (every thread's, voluntary or not).
+long ContextSwitches()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Thread hand-overs per iteration: where a multi-threaded side's time varies, they are the suspect.
+void ReportSwitches(benchmark::State& state, long before)
+{
+    state.counters["switches"] =
+        benchmark::Counter(static_cast<double>(ContextSwitches() - before), benchmark::Counter::kAvgIterations);
 }
 
 constexpr int kVoices = 64;
@@ -214,6 +228,9 @@ const std::string& OggFile()
     return path;
 }
 
+// Frames the kit reads a stream ahead (its ring).
+constexpr unsigned int kStreamAheadFrames = 32768;
+
 void BM_KitOggStream60s(benchmark::State& state)
 {
     const std::string& path = OggFile();
@@ -223,6 +240,7 @@ void BM_KitOggStream60s(benchmark::State& state)
         state.SkipWithError("the kit did not start");
         return;
     }
+    const long switchesBefore = ContextSwitches();
     TimeByProcessCpu(state,
                      [&]
                      {
@@ -234,24 +252,20 @@ void BM_KitOggStream60s(benchmark::State& state)
                          bool playing = true;
                          while (playing)
                          {
-                             // An output mixes in real time, far slower than the decoder: mix only
-                             // what is read ahead, as a real output would find it.
-                             unsigned int buffered = 0;
-                             bool starving = false;
-                             sound->getOpenState(nullptr, &buffered, &starving, nullptr);
-                             if (starving || buffered < 25)
-                             {
-                                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-                                 sound->getOpenState(nullptr, &buffered, &starving, nullptr);
-                                 if (starving)
-                                     continue;
-                             }
-                             FMOD::StandIn::MixBlocks(system, buffered >= 50 ? 12 : 4);
+                             // An output mixes in real time, far slower than the decoder, so it finds
+                             // the stream read ahead as far as it goes: wait for that (no polling),
+                             // then mix what is there in one request.
+                             FMOD::StandIn::WaitForStreams(system);
+                             unsigned int percent = 0;
+                             sound->getOpenState(nullptr, &percent, nullptr, nullptr);
+                             const unsigned int blocks = percent * (kStreamAheadFrames / kBlock) / 100;
+                             FMOD::StandIn::MixBlocks(system, blocks > 0 ? blocks : 1);
                              channel->isPlaying(&playing);
                          }
                          system->update();
                          sound->release();
                      });
+    ReportSwitches(state, switchesBefore);
     StopKit(system);
 }
 BENCHMARK(BM_KitOggStream60s)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -260,6 +274,7 @@ void BM_OggReadLoop60s(benchmark::State& state)
 {
     const std::string& path = OggFile();
     std::vector<char> buffer(16384);
+    const long switchesBefore = ContextSwitches();
     TimeByProcessCpu(
         state,
         [&]
@@ -274,6 +289,7 @@ void BM_OggReadLoop60s(benchmark::State& state)
             benchmark::DoNotOptimize(total);
             ov_clear(&file);
         });
+    ReportSwitches(state, switchesBefore);
 }
 BENCHMARK(BM_OggReadLoop60s)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -183,6 +183,8 @@ struct SystemObject final : System
     std::mutex streamWakeMutex;
     std::condition_variable streamWake;
     bool streamWakeDue = false; // under streamWakeMutex
+    bool streamerIdle = false;  // under streamWakeMutex: asleep with nothing to do
+    std::condition_variable streamerIdled;
     std::thread loader;
     std::thread streamer;
 
@@ -305,13 +307,16 @@ struct ChannelObject final : Channel
     uint64_t nextFrame = 0;
     float current[kMaxSoundChannels] = {};
     float next[kMaxSoundChannels] = {};
-    float* chunk = nullptr; // fetched frames (Compressed, Stream), kVoiceChunkFrames x channels
+    float* chunk = nullptr; // decoded frames (Compressed), kVoiceChunkFrames x channels
     const float* chunkData = nullptr;
     uint32_t chunkCount = 0;
     uint32_t chunkIndex = 0;
     uint64_t chunkFirstFrame = 0;
     bool chunkIndexed = false; // stream chunks carry the source frame of each frame
-    uint32_t chunkIndices[kVoiceChunkFrames] = {};
+    const uint32_t* chunkIndices = nullptr;
+    // A stream chunk is read in place from the ring: the writer may reuse its frames only once
+    // they are played and given back (after each block and at the next fetch).
+    uint32_t chunkGivenBack = 0;
 };
 
 // Sounds and voices (Sound.cpp, Voices.cpp).

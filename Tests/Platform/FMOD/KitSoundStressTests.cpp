@@ -2,6 +2,7 @@
 // run: run these under the tsan preset.
 #include "KitSoundTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -82,6 +83,103 @@ TEST_F(SoundKitTest, StreamRingHandsEveryFrameOverOnceWhileTheStreamThreadRefill
         ASSERT_EQ(output[before + f], expected) << "output frame " << f;
         expected += 1.0f;
     }
+    EXPECT_EQ(sound->release(), FMOD_OK);
+}
+
+TEST_F(SoundKitTest, WaitingForTheStreamThreadFindsTheRingHalfFullAtLeastAndMixingAllOfItNeverStarves)
+{
+    FMOD::System* unstarted = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&unstarted), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::WaitForStreams(unstarted), FMOD_ERR_UNINITIALIZED);
+    EXPECT_EQ(FMOD::StandIn::WaitForStreams(nullptr), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(unstarted->release(), FMOD_OK);
+
+    constexpr unsigned int kBlock = 256;
+    constexpr unsigned int kReadAhead = 32768; // the kit's ring, in frames
+    constexpr uint32_t kLength = 1u << 20;
+    ASSERT_NE(StartVoices(kBlock), nullptr);
+    g_CountingNext = 0;
+    FMOD_CREATESOUNDEXINFO info = Info();
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.length = kLength * sizeof(float);
+    info.pcmreadcallback = &ReadCounting;
+    info.pcmsetposcallback = &SeekCounting;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound("counting", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &sound),
+              FMOD_OK);
+    const size_t before = Output()[0].size();
+    FMOD::Channel* channel = Play(sound);
+    ASSERT_NE(channel, nullptr);
+
+    // A second waiter: every wait ends, whoever else waits.
+    std::atomic<bool> done{false};
+    std::atomic<int> otherWaits{0};
+    std::thread other(
+        [&]
+        {
+            while (!done.load())
+            {
+                EXPECT_EQ(FMOD::StandIn::WaitForStreams(system), FMOD_OK);
+                ++otherWaits;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+
+    std::vector<std::pair<size_t, uint32_t>> seeks; // output frame (after `before`), stream frame
+    size_t mixed = 0;
+    uint32_t played = 0; // stream frames sounded since the last seek's frame
+    uint32_t from = 0;
+    bool playing = true;
+    for (int round = 0; playing && round < 2000; ++round)
+    {
+        ASSERT_EQ(FMOD::StandIn::WaitForStreams(system), FMOD_OK);
+        unsigned int percent = 0;
+        bool starving = true;
+        ASSERT_EQ(sound->getOpenState(nullptr, &percent, &starving, nullptr), FMOD_OK);
+        EXPECT_FALSE(starving) << "round " << round;
+        // The stream thread tops a ring up once half of it is free: at rest it is at least half
+        // full unless the stream's end is in it.
+        const uint32_t left = kLength - (from + played);
+        if (left > kReadAhead)
+        {
+            EXPECT_GE(percent, 50u) << "round " << round;
+        }
+        const unsigned int blocks = std::max(1u, percent * (kReadAhead / kBlock) / 100);
+        Mix(blocks);
+        mixed += static_cast<size_t>(blocks) * kBlock;
+        played += std::min<uint32_t>(left, blocks * kBlock);
+        if (round % 9 == 4)
+        {
+            from = static_cast<uint32_t>((static_cast<uint64_t>(round) * 2654435761u) % (kLength - kReadAhead));
+            played = 0;
+            ASSERT_EQ(channel->setPosition(from, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            seeks.emplace_back(mixed, from);
+        }
+        ASSERT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    }
+    EXPECT_FALSE(playing);
+    done = true;
+    other.join();
+    EXPECT_GT(otherWaits.load(), 0);
+
+    // Frame by frame the stream in order, no silence before its end (no round starved).
+    const std::vector<float> output = Output()[0];
+    ASSERT_EQ(output.size(), before + mixed);
+    float expected = 1.0f;
+    size_t seek = 0;
+    size_t f = 0;
+    for (; f < mixed && expected <= static_cast<float>(kLength); ++f)
+    {
+        if (seek < seeks.size() && seeks[seek].first == f)
+            expected = static_cast<float>(seeks[seek++].second + 1);
+        ASSERT_EQ(output[before + f], expected) << "output frame " << f;
+        expected += 1.0f;
+    }
+    EXPECT_EQ(seek, seeks.size());
+    for (; f < mixed; ++f)
+        ASSERT_EQ(output[before + f], 0.0f) << "after the end, output frame " << f;
     EXPECT_EQ(sound->release(), FMOD_OK);
 }
 
