@@ -3,9 +3,13 @@
 //   blocks of 1024 frames per iteration, against the OpenAL Soft mixer rendering the same voices
 //   on a loopback device (ALC_SOFT_loopback) in as many 1024-frame calls.
 // - A 60 s stereo Ogg Vorbis stream played to its end through the kit (stream thread, voice,
-//   on-demand mixer) against an ov_read loop decoding the same file.
+//   on-demand mixer) against an ov_read loop decoding the same file to its end. Both time the
+//   open, every frame decoded once and the close; the kit also mixes each frame into the output.
+//   ov_read also converts to 16-bit integers, which the kit (decoding to floats) does not: an
+//   ov_read_float loop into interleaved floats is the second peer, the same output the kit needs.
 // Times are the process's CPU time (every kit thread counted): the machine may be shared, and the
-// figure the goal names is output seconds per CPU second. Figures: release preset, `tarvo_fmod_bench`.
+// figure the goal names is output seconds per CPU second. Each benchmark also reports the
+// process's context switches per iteration. Figures: release preset, `tarvo_fmod_bench`.
 #include "Platform/FMOD/FMODChannelGroup.h"
 #include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/FMOD/FMODSystem.h"
@@ -292,4 +296,34 @@ void BM_OggReadLoop60s(benchmark::State& state)
     ReportSwitches(state, switchesBefore);
 }
 BENCHMARK(BM_OggReadLoop60s)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_OggReadFloatLoop60s(benchmark::State& state)
+{
+    const std::string& path = OggFile();
+    std::vector<float> frames(4096 * 2);
+    const long switchesBefore = ContextSwitches();
+    TimeByProcessCpu(state,
+                     [&]
+                     {
+                         OggVorbis_File file;
+                         if (ov_fopen(path.c_str(), &file) != 0)
+                             return;
+                         int section = 0;
+                         long total = 0, got;
+                         float** planes = nullptr;
+                         while ((got = ov_read_float(&file, &planes, 4096, &section)) > 0)
+                         {
+                             for (long i = 0; i < got; ++i)
+                             {
+                                 frames[static_cast<size_t>(i) * 2] = planes[0][i];
+                                 frames[static_cast<size_t>(i) * 2 + 1] = planes[1][i];
+                             }
+                             benchmark::DoNotOptimize(frames.data());
+                             total += got;
+                         }
+                         benchmark::DoNotOptimize(total);
+                         ov_clear(&file);
+                     });
+    ReportSwitches(state, switchesBefore);
+}
+BENCHMARK(BM_OggReadFloatLoop60s)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
