@@ -44,6 +44,13 @@ class Component : public EditorExtension
     // True when the game object this component names lists it (a search of its list, unless a
     // sound-list check saw it there and no list lost or replaced an entry since).
     bool IsListedInGameObject() const;
+    // Registration of a loaded component remembers the instance-ID map's removal count: while it is
+    // unchanged the component is known to be in the map without a look-up.
+    void NoteRegisteredAtRemovalCount(uint64_t removals) { m_RegisteredAtRemoval = static_cast<uint32_t>(removals + 1); }
+    bool IsKnownRegistered() const
+    {
+        return m_RegisteredAtRemoval == static_cast<uint32_t>(GetInstanceIDMapRemovalCount() + 1);
+    }
     bool IsActive() const;
 
     void SendMessage(const MessageDescriptor& message, MessageData& data);
@@ -62,6 +69,7 @@ class Component : public EditorExtension
     // The component-list edit count at which the game object's sound list was seen holding this
     // component; 0 when unknown.
     uint32_t m_ListedAtEdit = 0;
+    uint32_t m_RegisteredAtRemoval = 0; // removal count + 1 at registration; 0 when unknown
 };
 
 // Counts edits that may drop or replace an entry of any game object's component list (appending

@@ -109,7 +109,7 @@ bool GameObject::IsComponentListSound() const
         for (size_t j = 0; j < i; ++j)
             if (m_Component[j].component->GetInstanceID() == id)
                 return false;
-        if (!IsObjectAvailable(id))
+        if (!c->IsKnownRegistered() && !IsObjectAvailable(id))
             return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -330,8 +331,13 @@ void Object::RegisterInstanceIDNoLock(Object* object)
 bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
 {
     const auto inserted = g_IDToObject->try_emplace(object->m_InstanceID, object);
+    if (!inserted.second && inserted.first->second != object)
+        return false;
+    // A loaded game object's sound-list check then needs no look-up of its components.
+    if (object->IsDerivedFrom<Component>())
+        static_cast<Component*>(object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
     if (!inserted.second)
-        return inserted.first->second == object;
+        return true;
     // As in RegisterInstanceIDNoLock: the header is written only when it differs.
     const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
     if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))

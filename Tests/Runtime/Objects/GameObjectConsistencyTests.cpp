@@ -434,3 +434,29 @@ TEST_F(GameObjectRepair, TransformTakenOutAfterASoundCheckIsAdoptedAgainByItsOwn
     EXPECT_EQ(t, &go->GetComponentAtIndex(0));
     EXPECT_EQ(t, go->QueryTransform());
 }
+
+// Registration lets a sound-list check skip looking its components up; a component that left the
+// instance-ID map since must still be found unavailable and dropped.
+TEST_F(GameObjectRepair, ComponentThatLeftTheMapAfterRegistrationIsDropped)
+{
+    GameObject* go = Make("Registered");
+    RecordingComponent* kept = AddComponent<RecordingComponent>(go, "kept");
+    RecordingComponent* gone = AddComponent<RecordingComponent>(go, "gone");
+    LockObjectRegistry();
+    for (Object* o : {static_cast<Object*>(kept), static_cast<Object*>(gone)})
+        EXPECT_TRUE(Object::RegisterInstanceIDIfFreeNoLock(o));
+    UnlockObjectRegistry();
+    {
+        ConsoleCapture quiet;
+        go->CheckConsistency();
+        EXPECT_EQ("", quiet.Text());
+        EXPECT_EQ(3u, go->GetComponentCount());
+    }
+    Object::TearDown(gone); // out of the map, still in the list
+    ConsoleCapture log;
+    go->CheckConsistency();
+    EXPECT_NE(std::string::npos, log.Text().find(kUnavailable));
+    ASSERT_EQ(2u, go->GetComponentCount());
+    EXPECT_EQ(kept, &go->GetComponentAtIndex(1));
+    Object::DeleteAfterTearDown(gone);
+}
