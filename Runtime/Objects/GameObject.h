@@ -46,7 +46,10 @@ class Component : public EditorExtension
     bool IsListedInGameObject() const;
     // Registration of a loaded component remembers the instance-ID map's removal count: while it is
     // unchanged the component is known to be in the map without a look-up.
-    void NoteRegisteredAtRemovalCount(uint64_t removals) { m_RegisteredAtRemoval = static_cast<uint32_t>(removals + 1); }
+    void NoteRegisteredAtRemovalCount(uint64_t removals)
+    {
+        m_RegisteredAtRemoval = static_cast<uint32_t>(removals + 1);
+    }
     bool IsKnownRegistered() const
     {
         return m_RegisteredAtRemoval == static_cast<uint32_t>(GetInstanceIDMapRemovalCount() + 1);
