@@ -7,6 +7,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <atomic>
 #include <cstdio>
 
 class GameBehaviour;
@@ -27,7 +28,22 @@ int (*g_AwakeQueueOverride)(const TypeRecord*) = nullptr;
 int32_t (*g_AwakeExecutionOrderOverride)(int32_t) = nullptr;
 
 constexpr int kAwakeQueueCount = 16;
+
+// Starts at 1: a mark of 0 never matches. Loading threads edit the lists they read.
+std::atomic<uint32_t> g_ComponentListEdits{1};
 } // namespace
+
+uint32_t CurrentComponentListEdit()
+{
+    return g_ComponentListEdits.load(std::memory_order_relaxed);
+}
+
+void NoteComponentListEdit()
+{
+    // Zero is skipped on wrap-around: it stands for "not marked".
+    if (g_ComponentListEdits.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+        g_ComponentListEdits.fetch_add(1, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Awake-queue index and the activation pass's queue
@@ -174,9 +190,16 @@ void GameObjectClassCleanup()
 
 Component::~Component() = default;
 
+bool Component::IsListedInGameObject() const
+{
+    if (m_GameObject == nullptr)
+        return false;
+    return m_ListedAtEdit == CurrentComponentListEdit() || m_GameObject->GetComponentIndex(this) != -1;
+}
+
 void Component::CheckConsistency()
 {
-    if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
+    if (m_GameObject == nullptr || IsListedInGameObject())
         return;
     char text[512];
     snprintf(text, sizeof text, "CheckConsistency: GameObject does not reference component %s. Fixing.",
@@ -506,6 +529,7 @@ void GameObject::RemoveComponentAtIndex(size_t index)
 {
     if (index >= m_Component.size())
         return;
+    NoteComponentListEdit();
     Component* removed = m_Component[index].component;
     for (size_t i = index + 1; i < m_Component.size(); ++i)
         m_Component[i - 1] = m_Component[i];
@@ -522,6 +546,7 @@ void GameObject::ReplaceTransform(Transform* newTransform)
     Transform* old = m_Component.size() > 0 ? static_cast<Transform*>(m_Component[0].component) : nullptr;
     if (old != nullptr)
         newTransform->TakeHierarchyPlaceOf(*old);
+    NoteComponentListEdit();
     if (m_Component.size() == 0)
         m_Component.push_back(ComponentPair::FromComponent(newTransform));
     else

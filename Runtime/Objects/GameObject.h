@@ -36,7 +36,24 @@ class Component : public EditorExtension
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
-    void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
+    void SetGameObjectInternal(GameObject* go)
+    {
+        m_GameObject = go;
+        m_ListedAtEdit = 0;
+    }
+    // True when the game object this component names lists it (a search of its list, unless a
+    // sound-list check saw it there and no list lost or replaced an entry since).
+    bool IsListedInGameObject() const;
+    // Registration of a loaded component remembers the instance-ID map's removal count: while it is
+    // unchanged the component is known to be in the map without a look-up.
+    void NoteRegisteredAtRemovalCount(uint64_t removals)
+    {
+        m_RegisteredAtRemoval = static_cast<uint32_t>(removals + 1);
+    }
+    bool IsKnownRegistered() const
+    {
+        return m_RegisteredAtRemoval == static_cast<uint32_t>(GetInstanceIDMapRemovalCount() + 1);
+    }
     bool IsActive() const;
 
     void SendMessage(const MessageDescriptor& message, MessageData& data);
@@ -50,8 +67,18 @@ class Component : public EditorExtension
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
   private:
+    friend class GameObject;
     GameObject* m_GameObject = nullptr;
+    // The component-list edit count at which the game object's sound list was seen holding this
+    // component; 0 when unknown.
+    uint32_t m_ListedAtEdit = 0;
+    uint32_t m_RegisteredAtRemoval = 0; // removal count + 1 at registration; 0 when unknown
 };
+
+// Counts edits that may drop or replace an entry of any game object's component list (appending
+// does not count). A component marked at the current count is still listed where it was seen.
+uint32_t CurrentComponentListEdit();
+void NoteComponentListEdit();
 
 struct ComponentPair
 {
@@ -206,7 +233,12 @@ class GameObject : public EditorExtension
     void SetLayerFromData(uint32_t layer);
     void SetTagFromData(uint16_t tag) { m_Tag = tag; }
     void SetSelfActiveFromData(bool active) { m_IsActive = active; }
-    dynamic_array<ComponentPair>& GetComponentContainerInternal() { return m_Component; }
+    // Raw write access: any edit may follow, so the components' listed marks are dropped.
+    dynamic_array<ComponentPair>& GetComponentContainerInternal()
+    {
+        NoteComponentListEdit();
+        return m_Component;
+    }
 
   private:
     friend class ActivationPass;

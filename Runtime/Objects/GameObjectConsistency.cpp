@@ -109,7 +109,7 @@ bool GameObject::IsComponentListSound() const
         for (size_t j = 0; j < i; ++j)
             if (m_Component[j].component->GetInstanceID() == id)
                 return false;
-        if (!IsObjectAvailable(id))
+        if (!c->IsKnownRegistered() && !IsObjectAvailable(id))
             return false;
     }
     return true;
@@ -117,9 +117,16 @@ bool GameObject::IsComponentListSound() const
 
 void GameObject::CheckConsistency()
 {
-    // Most loaded game objects are sound: the checks below would neither change nor report anything.
+    // Most loaded game objects are sound: the checks below would neither change nor report anything,
+    // and each component's own check need not search the list for itself.
     if (IsComponentListSound())
+    {
+        const uint32_t edit = CurrentComponentListEdit();
+        for (const ComponentPair& pair : m_Component)
+            pair.component->m_ListedAtEdit = edit;
         return;
+    }
+    NoteComponentListEdit();
     char text[1024];
     dynamic_array<ComponentPair>& list = m_Component;
 
@@ -204,6 +211,7 @@ void GameObject::RelistComponentsAfterReread(const dynamic_array<int32_t>& previ
 
 bool GameObject::EnsureSingleTransform(GameObject& go, bool keepRectTransformOff, bool repairPrefabs)
 {
+    NoteComponentListEdit();
     dynamic_array<ComponentPair>& list = go.m_Component;
     Transform* kept = nullptr;
     int found = 0;

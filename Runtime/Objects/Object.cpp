@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -15,6 +16,16 @@
 
 #include <algorithm>
 #include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Slots not handed out, and slots whose object was freed, stay unreadable.
+#define TARVO_POISON_MEMORY(addr, size) ASAN_POISON_MEMORY_REGION((addr), (size))
+#define TARVO_UNPOISON_MEMORY(addr, size) ASAN_UNPOISON_MEMORY_REGION((addr), (size))
+#else
+#define TARVO_POISON_MEMORY(addr, size) ((void)(addr), (void)(size))
+#define TARVO_UNPOISON_MEMORY(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace
 {
@@ -66,10 +77,132 @@ int32_t NextLowestInstanceID()
 }
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Blocks of one load's objects
+
+struct ObjectBlock
+{
+    // Slots taken and not yet freed, plus one while the scope that reserved the block is open.
+    std::atomic<size_t> refs;
+    MemLabel label;
+    uint32_t objectSize; // only an allocation of exactly the class's size takes a slot
+    uint32_t stride;
+    char* cursor; // the next slot; written by the scope's thread only
+    char* end;
+    size_t carved;
+};
+
+namespace
+{
+// Each slot: 16 bytes whose last 8 hold the block's address, then the object (16-byte aligned).
+constexpr size_t kBlockSlotPrefix = 16;
+constexpr size_t kBlockHeader = 64;
+static_assert(sizeof(ObjectBlock) <= kBlockHeader, "the block header fits before the first slot");
+
+std::atomic<size_t> g_LiveObjectBlocks{0};
+thread_local ObjectBlockScope* t_BlockScope = nullptr;
+// Set by Object::Produce around the factory call: the next allocation of the class's size takes a
+// slot of this block, and t_Carved tells Produce which address it handed out.
+thread_local ObjectBlock* t_CarveFrom = nullptr;
+thread_local void* t_Carved = nullptr;
+
+ObjectBlock*& BlockOfSlot(void* object)
+{
+    return *reinterpret_cast<ObjectBlock**>(static_cast<char*>(object) - sizeof(ObjectBlock*));
+}
+
+void ReleaseBlockRef(ObjectBlock* block)
+{
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemLabel label = block->label;
+    const size_t bytes = static_cast<size_t>(block->end - reinterpret_cast<char*>(block));
+    // The allocator keeps its own records in freed memory.
+    TARVO_UNPOISON_MEMORY(block, bytes);
+    block->~ObjectBlock();
+    FreeWithLabel(block, label);
+    g_LiveObjectBlocks.fetch_sub(1, std::memory_order_relaxed);
+}
+} // namespace
+
 void* TarvoObjectAllocate(size_t size, size_t alignment, MemLabel label)
 {
+    if (ObjectBlock* block = t_CarveFrom)
+    {
+        t_CarveFrom = nullptr;
+        if (size == block->objectSize && alignment <= 16 && label == block->label && block->cursor != block->end)
+        {
+            char* object = block->cursor + kBlockSlotPrefix;
+            block->cursor += block->stride;
+            ++block->carved;
+            block->refs.fetch_add(1, std::memory_order_relaxed);
+            TARVO_UNPOISON_MEMORY(object - sizeof(ObjectBlock*), size + sizeof(ObjectBlock*));
+            BlockOfSlot(object) = block;
+            t_Carved = object;
+            return object;
+        }
+    }
     return MallocWithLabel(size, alignment > kDefaultMemoryAlignment ? alignment : kDefaultMemoryAlignment, label,
                            kAllocateOptionNone, "", __LINE__);
+}
+
+ObjectBlockScope::ObjectBlockScope() : m_Previous(t_BlockScope)
+{
+    t_BlockScope = this;
+}
+
+ObjectBlockScope::~ObjectBlockScope()
+{
+    t_BlockScope = m_Previous;
+    for (size_t i = 0; i < m_Count; ++i)
+    {
+        ObjectBlock* block = m_Entries[i].block;
+        block->cursor = block->end;
+        ReleaseBlockRef(block);
+    }
+}
+
+void ObjectBlockScope::Reserve(const TypeRecord* type, size_t count, MemLabel label)
+{
+    if (type == nullptr || type->factory == nullptr || type->size == 0 || count == 0 || m_Count == kMaxClasses ||
+        Find(type) != nullptr)
+        return;
+    count = std::min(count, kMaxObjectsPerBlock);
+    const size_t stride = (kBlockSlotPrefix + type->size + 15) & ~size_t(15);
+    const size_t bytes = kBlockHeader + count * stride;
+    void* memory = MallocWithLabel(bytes, kBlockHeader, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+    if (memory == nullptr)
+        return;
+    auto* block = new (memory) ObjectBlock();
+    block->refs.store(1, std::memory_order_relaxed);
+    block->label = label;
+    block->objectSize = type->size;
+    block->stride = static_cast<uint32_t>(stride);
+    block->cursor = static_cast<char*>(memory) + kBlockHeader;
+    block->end = block->cursor + count * stride;
+    block->carved = 0;
+    TARVO_POISON_MEMORY(block->cursor, count * stride);
+    m_Entries[m_Count++] = Entry{type, block};
+    g_LiveObjectBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+size_t ObjectBlockScope::LiveBlockCount()
+{
+    return g_LiveObjectBlocks.load(std::memory_order_relaxed);
+}
+
+size_t ObjectBlockScope::CarvedCount(const TypeRecord* type) const
+{
+    const ObjectBlock* block = Find(type);
+    return block != nullptr ? block->carved : 0;
+}
+
+ObjectBlock* ObjectBlockScope::Find(const TypeRecord* type) const
+{
+    for (size_t i = 0; i < m_Count; ++i)
+        if (m_Entries[i].type == type)
+            return m_Entries[i].block;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,8 +331,13 @@ void Object::RegisterInstanceIDNoLock(Object* object)
 bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
 {
     const auto inserted = g_IDToObject->try_emplace(object->m_InstanceID, object);
+    if (!inserted.second && inserted.first->second != object)
+        return false;
+    // A loaded game object's sound-list check then needs no look-up of its components.
+    if (object->IsDerivedFrom<Component>())
+        static_cast<Component*>(object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
     if (!inserted.second)
-        return inserted.first->second == object;
+        return true;
     // As in RegisterInstanceIDNoLock: the header is written only when it differs.
     const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
     if (object->GetRuntimeTypeIndex() != (index < 2047 ? index : 2047u))
@@ -217,7 +355,22 @@ Object* Object::Produce(const TypeRecord* type, int32_t instanceID, MemLabel lab
 {
     if (type == nullptr || type->factory == nullptr)
         return nullptr;
+    // A factory may produce other objects first: the pending slot of this call is kept aside.
+    ObjectBlock* const outerCarve = t_CarveFrom;
+    void* const outerCarved = t_Carved;
+    t_CarveFrom = t_BlockScope != nullptr ? t_BlockScope->Find(type) : nullptr;
+    t_Carved = nullptr;
     Object* object = type->factory(label, mode);
+    void* const carved = t_Carved;
+    t_CarveFrom = outerCarve;
+    t_Carved = outerCarved;
+    if (carved != nullptr)
+    {
+        // The slot belongs to the first allocation of the class's size in the factory: the object.
+        TARVO_ASSERT_MSG(object == carved, "an object factory allocated something else of its class's size first");
+        if (object == carved)
+            object->m_Header |= kBlockSlotBit;
+    }
     if (object == nullptr)
         return nullptr;
     if (instanceID == 0)
@@ -275,8 +428,16 @@ void Object::DeleteAfterTearDown(Object* object)
         return;
     // The label comes from the object itself, read before the destructor runs.
     const MemLabel label = object->GetMemoryLabel();
+    const bool inBlock = (object->m_Header & kBlockSlotBit) != 0;
     object->~Object();
-    FreeWithLabel(object, label);
+    if (!inBlock)
+    {
+        FreeWithLabel(object, label);
+        return;
+    }
+    ObjectBlock* block = BlockOfSlot(object);
+    TARVO_POISON_MEMORY(object, block->objectSize);
+    ReleaseBlockRef(block);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,6 +56,48 @@ template <typename T> Object* ProduceObjectOfClass(MemLabel label, ObjectCreatio
     return new (TarvoObjectAllocate(sizeof(T), alignof(T), label)) T(label);
 }
 
+struct ObjectBlock;
+
+// Objects of one load, carved per class from one block: while a scope is open on a thread, each
+// object of a reserved class that Object::Produce makes there takes the next slot of its class's
+// block (contiguous, no allocation of its own). Each object is still freed on its own, from any
+// thread; a block goes back to its label's allocator when its last object does and its scope has
+// closed (the slots never taken return with it). Scopes nest; the innermost one is used.
+class ObjectBlockScope
+{
+  public:
+    ObjectBlockScope();
+    ~ObjectBlockScope();
+    ObjectBlockScope(const ObjectBlockScope&) = delete;
+    ObjectBlockScope& operator=(const ObjectBlockScope&) = delete;
+
+    // Room for `count` objects of `type` under `label` (capped; once a block is full, or when it
+    // could not be had, objects are allocated one by one as without a scope). A class is reserved
+    // once per scope.
+    void Reserve(const TypeRecord* type, size_t count, MemLabel label);
+    // The slots taken so far from the class's block (tests and statistics).
+    size_t CarvedCount(const TypeRecord* type) const;
+
+    // Blocks not yet given back, of every thread (tests and statistics).
+    static size_t LiveBlockCount();
+
+    static constexpr size_t kMaxClasses = 32;
+    static constexpr size_t kMaxObjectsPerBlock = 1 << 16;
+
+  private:
+    friend class Object;
+    ObjectBlock* Find(const TypeRecord* type) const;
+
+    struct Entry
+    {
+        const TypeRecord* type;
+        ObjectBlock* block;
+    };
+    ObjectBlockScope* m_Previous;
+    size_t m_Count = 0;
+    Entry m_Entries[kMaxClasses];
+};
+
 class Object
 {
   public:
@@ -148,6 +190,8 @@ class Object
     static void InsertIntoInstanceIDMap(Object* object);
 
     static constexpr uint32_t kLabelMask = 0x7ff;
+    // The object sits in a slot of an ObjectBlock rather than in an allocation of its own.
+    static constexpr uint32_t kBlockSlotBit = 1u << 11;
     static constexpr uint32_t kHideFlagsShift = 13;
     static constexpr uint32_t kHideFlagsMask = 0x7fu << kHideFlagsShift;
     static constexpr uint32_t kPersistentBit = 1u << 20;

@@ -81,11 +81,11 @@ template <typename TransferFunction> void Component::Transfer(TransferFunction& 
     PPtr<GameObject> ref(InstanceIDOf(m_GameObject));
     transfer.Transfer(ref, "m_GameObject", kStrongNotEditable);
     if constexpr (TransferFunction::IsReading())
-        m_GameObject = ResolveReadReference<GameObject>(transfer, ref.GetInstanceID());
+        SetGameObjectInternal(ResolveReadReference<GameObject>(transfer, ref.GetInstanceID()));
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         if (transfer.IsWriteBack())
-            m_GameObject = ref.Dereference();
+            SetGameObjectInternal(ref.Dereference());
     }
 }
 
@@ -96,6 +96,8 @@ template <typename TransferFunction> void GameObject::Transfer(TransferFunction&
 {
     transfer.SetVersion(5);
     const bool withComponents = (transfer.GetFlags() & kDontTransferComponentGameObject) == 0;
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+        NoteComponentListEdit(); // the list is replaced or its references rewritten
     bool readOldComponentList = false;
     if constexpr (TransferFunction::IsVersionTolerant())
     {

@@ -1200,7 +1200,7 @@ void Transform::OnAfterLoad(uint32_t mode)
 void Transform::CheckConsistency()
 {
     GameObject* go = GetGameObjectPtr();
-    const bool unlisted = go != nullptr && go->GetComponentIndex(this) == -1;
+    const bool unlisted = go != nullptr && !IsListedInGameObject();
     Component::CheckConsistency();
     if (unlisted && go->GetComponentIndex(this) != -1)
     {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -525,6 +526,11 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     // Each stored type's class, looked up once.
     LabelVector<const TypeRecord*> classes{types.size(), nullptr, LabelAllocator<const TypeRecord*>(kMemTempAlloc)};
     LabelVector<uint8_t> classKnown{types.size(), 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
+    // Each class's objects of the load are carved from one block.
+    std::optional<ObjectBlockScope> blocks(std::in_place);
+    LabelVector<size_t> perType{types.size(), 0, LabelAllocator<size_t>(kMemTempAlloc)};
+    for (const SerializedObjectEntry& entry : entries)
+        ++perType[entry.typeIndex];
     size_t e = 0;
     for (size_t k = 0; k < pathIDs.size(); ++k)
     {
@@ -538,9 +544,11 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         {
             classes[t] = FindClassByID(classID);
             classKnown[t] = 1;
+            blocks->Reserve(classes[t], perType[t], label);
         }
         r.objects[k] = ProduceStoredObject(classID, idOf(pathIDs[k]), label, &classes[t]);
     }
+    blocks.reset();
     // Then enter them into the loaded-object table, a batch per lock.
     // Each object's entry is kept for the read below and checked before use (a reference out of
     // the file may add entries meanwhile and rebuild the table).

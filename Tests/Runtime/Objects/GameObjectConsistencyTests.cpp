@@ -371,3 +371,92 @@ TEST_F(GameObjectRepair, MergeIntoATransformThatAlreadyHasAParentDropsTheOldPlac
     EXPECT_EQ(0u, to->GetChildrenCount());
     EXPECT_EQ(0u, from->GetChildrenCount());
 }
+
+// A sound game object's check spares its components their own search of its list: a component
+// taken out of the list afterwards, by any route, must still be found missing and listed again.
+TEST_F(GameObjectRepair, ComponentTakenOutAfterASoundCheckIsListedAgainByItsOwnCheck)
+{
+    const char* const kNotReferenced = "GameObject does not reference component RecordingComponent. Fixing.";
+    struct Case
+    {
+        const char* name;
+        void (*takeOut)(GameObject* go, Component* c);
+    };
+    const Case cases[] = {
+        {"raw list edit", [](GameObject* go, Component*) { go->GetComponentContainerInternal().pop_back(); }},
+        {"removed, back link restored",
+         [](GameObject* go, Component* c)
+         {
+             go->RemoveComponentAtIndex(1);
+             c->SetGameObjectInternal(go);
+         }},
+        {"replaced by another component",
+         [](GameObject* go, Component*)
+         {
+             auto* other = static_cast<Component*>(
+                 Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+             other->SetGameObjectInternal(go);
+             go->GetComponentContainerInternal()[1] = ComponentPair::FromComponent(other);
+         }},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        GameObject* go = Make("Sound");
+        RecordingComponent* c = AddComponent<RecordingComponent>(go, "c");
+        {
+            ConsoleCapture quiet;
+            go->CheckConsistency();
+            c->CheckConsistency();
+            EXPECT_EQ("", quiet.Text());
+            EXPECT_EQ(2u, go->GetComponentCount());
+        }
+        k.takeOut(go, c);
+        ConsoleCapture log;
+        c->CheckConsistency();
+        EXPECT_NE(std::string::npos, log.Text().find(kNotReferenced));
+        EXPECT_NE(-1, go->GetComponentIndex(c));
+        EXPECT_EQ(go, c->GetGameObjectPtr());
+    }
+}
+
+TEST_F(GameObjectRepair, TransformTakenOutAfterASoundCheckIsAdoptedAgainByItsOwnCheck)
+{
+    GameObject* go = Make("Sound");
+    Transform* t = go->QueryTransform();
+    ASSERT_NE(nullptr, t);
+    go->CheckConsistency();
+    go->GetComponentContainerInternal().erase(go->GetComponentContainerInternal().begin());
+    ConsoleCapture log;
+    t->CheckConsistency();
+    EXPECT_NE(std::string::npos, log.Text().find("GameObject does not reference component"));
+    ASSERT_GE(go->GetComponentCount(), 1u);
+    EXPECT_EQ(t, &go->GetComponentAtIndex(0));
+    EXPECT_EQ(t, go->QueryTransform());
+}
+
+// Registration lets a sound-list check skip looking its components up; a component that left the
+// instance-ID map since must still be found unavailable and dropped.
+TEST_F(GameObjectRepair, ComponentThatLeftTheMapAfterRegistrationIsDropped)
+{
+    GameObject* go = Make("Registered");
+    RecordingComponent* kept = AddComponent<RecordingComponent>(go, "kept");
+    RecordingComponent* gone = AddComponent<RecordingComponent>(go, "gone");
+    LockObjectRegistry();
+    for (Object* o : {static_cast<Object*>(kept), static_cast<Object*>(gone)})
+        EXPECT_TRUE(Object::RegisterInstanceIDIfFreeNoLock(o));
+    UnlockObjectRegistry();
+    {
+        ConsoleCapture quiet;
+        go->CheckConsistency();
+        EXPECT_EQ("", quiet.Text());
+        EXPECT_EQ(3u, go->GetComponentCount());
+    }
+    Object::TearDown(gone); // out of the map, still in the list
+    ConsoleCapture log;
+    go->CheckConsistency();
+    EXPECT_NE(std::string::npos, log.Text().find(kUnavailable));
+    ASSERT_EQ(2u, go->GetComponentCount());
+    EXPECT_EQ(kept, &go->GetComponentAtIndex(1));
+    Object::DeleteAfterTearDown(gone);
+}

@@ -317,6 +317,54 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadGivesBasePlusTwicePathIDAndNonPersiste
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
 }
 
+// Each class's objects of a preallocated load sit side by side in one block; the block goes back
+// with the last of its objects, whatever order they go in.
+TEST_F(ObjectLoadingTest, PreallocatedLoadCarvesEachClassFromOneBlockGivenBackWithItsLastObject)
+{
+    const std::string path = Path("blocks");
+    std::vector<std::pair<Object*, int64_t>> written;
+    for (int i = 0; i < 6; ++i)
+    {
+        LoadTestAsset* a = Make<LoadTestAsset>();
+        a->name = "asset " + std::to_string(i);
+        LoadTestComponent* c = Make<LoadTestComponent>();
+        c->tag = i;
+        written.push_back({a, 2 * i + 1});
+        written.push_back({c, 2 * i + 2});
+    }
+    WriteFileAndDestroy(path, written);
+    const size_t blocksBefore = ObjectBlockScope::LiveBlockCount();
+    {
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        LabelVector<int32_t> ids;
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+        pm.IntegrateAll();
+        ASSERT_EQ(ids.size(), 12u);
+        std::vector<Object*> loaded;
+        for (int32_t id : ids)
+            loaded.push_back(InstanceIDToObjectNoLoad(id));
+        ASSERT_EQ(std::count(loaded.begin(), loaded.end(), nullptr), 0);
+        EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore + 2);
+        for (size_t first : {0u, 1u})
+        {
+            const auto at = [&](size_t k) { return reinterpret_cast<const char*>(loaded[first + 2 * k]); };
+            for (size_t k = 2; k < 6; ++k)
+                EXPECT_EQ(at(k) - at(k - 1), at(1) - at(0));
+        }
+        EXPECT_EQ(static_cast<LoadTestAsset*>(loaded[10])->name, "asset 5");
+        EXPECT_EQ(static_cast<LoadTestComponent*>(loaded[11])->tag, 5);
+        for (size_t i = 0; i < loaded.size(); ++i)
+            std::swap(loaded[i], loaded[(i * 7 + 3) % loaded.size()]);
+        for (size_t i = 0; i + 1 < loaded.size(); ++i)
+            DestroySingleObject(loaded[i]);
+        EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore + 1);
+        DestroySingleObject(loaded.back());
+        pm.UnloadStream(path.c_str(), true);
+    }
+    EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore);
+}
+
 // A preallocated load finds its own objects without the tables, which is sound only while none
 // of them can have been freed: an object the main thread integrated and destroyed in the middle
 // of the load is not handed to a later reference; that reference gets a new object of the ID.
