@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Persistence/LoadedObjectTable.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -26,17 +27,6 @@ class Object;
 class TypeTree;
 struct TypeRecord;
 class AwakeFromLoadQueue;
-
-// An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
-struct LoadedObjectEntry
-{
-    int32_t instanceID = 0;
-    Object* object = nullptr;
-    const TypeTree* storedTree = nullptr;
-    bool readTolerantly = false;
-    bool readDone = false;
-    bool readRequested = false;
-};
 
 // Progress of a loading operation: each loaded object is one step; callbacks see each read object.
 struct LoadProgress
@@ -225,8 +215,7 @@ class PersistentManager : public ObjectPersistenceHooks
     LabelVector<LabelString> m_ExternalStreamNames;
     Mutex m_Mutex;
     Mutex m_ExternalNamesMutex;
-    // Open addressing: an entry pointer stays valid only until the next insertion.
-    core::hash_map<int32_t, LoadedObjectEntry> m_LoadedObjects;
+    LoadedObjectTable m_LoadedObjects;
     Mutex m_LoadedMutex;
 
     // The preallocated load under way (LoadPreallocatedFile, under the manager's lock): its
