@@ -278,7 +278,7 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
     return entry ? entry->object : alive;
 }
 
-Object* PersistentManager::FindRunningLoadObject(int32_t instanceID) const
+Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
 {
     const RunningLoad& r = m_Running;
     if (!r.active || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
@@ -294,6 +294,8 @@ Object* PersistentManager::FindRunningLoadObject(int32_t instanceID) const
         if (at == ids.size() || ids[at] != pathID)
             return nullptr;
     }
+    if (!r.produced[at])
+        ProduceRunningLoadObjects(at, at + 1);
     return r.objects[at];
 }
 
@@ -496,76 +498,92 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     return true;
 }
 
+void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
+{
+    RunningLoad& r = m_Running;
+    const LabelVector<int64_t>& pathIDs = *r.pathIDs;
+    const LabelVector<FileTypeRecord>& types = r.file->GetTypes();
+    size_t made = 0;
+    for (size_t k = first; k < end; ++k)
+    {
+        if (r.produced[k] || r.typeIndex[k] == RunningLoad::kNoType)
+            continue;
+        const uint32_t t = r.typeIndex[k];
+        const int32_t classID = types[t].classID;
+        if (!r.classKnown[t] && classID != -1)
+        {
+            r.classes[t] = FindClassByID(classID);
+            r.classKnown[t] = 1;
+        }
+        r.objects[k] =
+            ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * pathIDs[k]), r.label, &r.classes[t]);
+        ++made;
+    }
+    if (made == 0)
+        return;
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    for (size_t k = first; k < end; ++k)
+    {
+        if (r.produced[k])
+            continue;
+        r.produced[k] = 1;
+        if (r.objects[k] == nullptr)
+            continue;
+        LoadedObjectEntry entry;
+        entry.instanceID = static_cast<int32_t>(r.base + 2 * pathIDs[k]);
+        entry.object = r.objects[k];
+        entry.readRequested = true;
+        if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
+        {
+            // The ID has an object already (never in a fresh range): that one stays, and is
+            // found through the tables.
+            Object::TearDown(r.objects[k]);
+            Object::DeleteAfterTearDown(r.objects[k]);
+            r.objects[k] = nullptr;
+        }
+    }
+}
+
 void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs,
                                              int32_t base, LoadProgress* progress)
 {
-    const MemLabel label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     const auto idOf = [base](int64_t pathID) { return static_cast<int32_t>(base + 2 * pathID); };
     RunningLoad& r = m_Running;
-    r.objects.assign(pathIDs.size(), nullptr);
-
-    // Produce every object first, in table order (the listed path IDs follow the table).
+    const size_t n = pathIDs.size();
+    r.objects.assign(n, nullptr);
+    r.produced.assign(n, 0);
+    r.typeIndex.assign(n, RunningLoad::kNoType);
+    // Each object's stored type (the listed path IDs follow the table).
     const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
-    const LabelVector<FileTypeRecord>& types = file.GetTypes();
-    // Each stored type's class, looked up once.
-    LabelVector<const TypeRecord*> classes{types.size(), nullptr, LabelAllocator<const TypeRecord*>(kMemTempAlloc)};
-    LabelVector<uint8_t> classKnown{types.size(), 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
     size_t e = 0;
-    for (size_t k = 0; k < pathIDs.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
     {
         while (e < entries.size() && entries[e].pathID != pathIDs[k])
             ++e;
         if (e == entries.size())
             break;
-        const uint32_t t = entries[e].typeIndex;
-        const int32_t classID = types[t].classID;
-        if (!classKnown[t] && classID != -1)
-        {
-            classes[t] = FindClassByID(classID);
-            classKnown[t] = 1;
-        }
-        r.objects[k] = ProduceStoredObject(classID, idOf(pathIDs[k]), label, &classes[t]);
+        r.typeIndex[k] = entries[e].typeIndex;
     }
-    // Then enter them into the table's block for this load, a batch per lock. The block stays
-    // while the load holds it, so entry k is still the object's after its read unless the object
-    // was taken out meanwhile (checked below).
-    LoadedObjectTable::Block* block;
+    r.classes.assign(file.GetTypes().size(), nullptr);
+    r.classKnown.assign(file.GetTypes().size(), 0);
+    r.file = &file;
+    r.label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        block = m_LoadedObjects.AddBlock(base, pathIDs);
+        r.block = m_LoadedObjects.AddBlock(base, pathIDs);
     }
-    constexpr size_t kBatch = 1024;
-    for (size_t first = 0; first < pathIDs.size(); first += kBatch)
-    {
-        Mutex::AutoLock loaded(m_LoadedMutex);
-        for (size_t k = first; k < pathIDs.size() && k < first + kBatch; ++k)
-        {
-            if (r.objects[k] != nullptr)
-            {
-                LoadedObjectEntry entry;
-                entry.instanceID = idOf(pathIDs[k]);
-                entry.object = r.objects[k];
-                entry.readRequested = true;
-                if (!m_LoadedObjects.FillBlock(*block, k, entry))
-                {
-                    // The ID has an object already (never in a fresh range): that one stays, and
-                    // is found through the tables.
-                    Object::TearDown(r.objects[k]);
-                    Object::DeleteAfterTearDown(r.objects[k]);
-                    r.objects[k] = nullptr;
-                }
-            }
-        }
-    }
-
     r.pathIDs = &pathIDs;
     r.base = base;
     r.last = idOf(pathIDs.back());
     r.thread = GetCurrentThreadID();
     r.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
-    for (size_t k = 0; k < pathIDs.size(); ++k)
+    // A window small enough that its objects stay in cache while it is read.
+    constexpr size_t kWindow = 64;
+    for (size_t k = 0; k < n; ++k)
     {
+        if (k % kWindow == 0)
+            ProduceRunningLoadObjects(k, std::min(n, k + kWindow));
         if (progress)
             progress->Step();
         Object* object = r.objects[k];
@@ -582,7 +600,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
             object->PrepareLoadedData();
-            LoadedObjectEntry* slot = &block->entries[k];
+            // The entry is still the object's unless the object was taken out meanwhile.
+            LoadedObjectEntry* slot = &r.block->entries[k];
             if (slot->object != object)
                 slot = m_LoadedObjects.Find(idOf(pathIDs[k]));
             if (slot != nullptr && slot->object == object)
@@ -599,8 +618,19 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.pathIDs = nullptr;
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        m_LoadedObjects.Unpin(block);
+        m_LoadedObjects.Unpin(r.block);
     }
+    r.block = nullptr;
+    r.file = nullptr;
+    for (auto* v : {&r.produced, &r.classKnown})
+    {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    r.typeIndex.clear();
+    r.typeIndex.shrink_to_fit();
+    r.classes.clear();
+    r.classes.shrink_to_fit();
     r.objects.clear();
     r.objects.shrink_to_fit();
 }
