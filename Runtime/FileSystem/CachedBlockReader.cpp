@@ -357,19 +357,50 @@ void CachedBlockReader::Park(uint64_t position)
 
 void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size)
 {
+    // SeekBlock from a parked cursor, spelt out: an object's read begins here, so the block and
+    // offset are worked out once and the source's length fetched once.
     m_Cacher = &cacher;
-    m_BlockSize = cacher.GetBlockSize() == 0 ? 1 : cacher.GetBlockSize();
+    const uint64_t blockSize = cacher.GetBlockSize();
+    m_BlockSize = blockSize == 0 ? 1 : blockSize;
     m_MinimumPosition = position;
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
     m_Held = false;
-    Park(position);
-    if (m_MaximumPosition < position)
+    const uint64_t block = position / m_BlockSize;
+    const uint64_t offset = position - block * m_BlockSize;
+    m_Block = static_cast<int64_t>(block);
+    m_ParkOffset = offset;
+    m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
+    const uint64_t length = cacher.GetSourceLength();
+    if (m_MaximumPosition < position || position > length)
     {
         Fail();
         return;
     }
-    SeekBlock(position);
+    // The end of the source or of the range on a block boundary has no block to hold.
+    if (offset == 0 && (position == length || position == m_MaximumPosition))
+        return;
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    if (!cacher.AcquireBlock(block, &start, &end))
+    {
+        Fail();
+        return;
+    }
+    m_Held = true;
+    m_ParkOffset = 0;
+    m_CacheStart = start;
+    // Clipped to the range, as SeekBlock clips.
+    const uint64_t limit = m_MaximumPosition - block * m_BlockSize;
+    m_CacheEnd = limit < static_cast<uint64_t>(end - start) ? start + limit : end;
+    if (offset > static_cast<uint64_t>(m_CacheEnd - m_CacheStart))
+    {
+        // The block is shorter than the source says: its bytes cannot be trusted.
+        Fail();
+        Park(position);
+        return;
+    }
+    m_Cache = m_CacheStart + offset;
 }
 
 void CachedBlockReader::SeekBlock(uint64_t position)
@@ -518,7 +549,12 @@ uint64_t CachedBlockReader::End()
     const uint64_t position = GetPosition();
     if (m_Cacher)
     {
-        CheckBounds(position, 0);
+        // Inside a held block within the range the position is in bounds: the block's bytes are
+        // the source's.
+        const bool inHeldBlock =
+            m_Held && m_Cache <= m_CacheEnd && position >= m_MinimumPosition && position <= m_MaximumPosition;
+        if (!inHeldBlock)
+            CheckBounds(position, 0);
         if (m_Held)
             m_Cacher->ReleaseBlock(static_cast<uint64_t>(m_Block));
     }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Persistence/LoadedObjectTable.h"
 #include "Runtime/Serialization/LabelAllocator.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -26,17 +27,7 @@ class Object;
 class TypeTree;
 struct TypeRecord;
 class AwakeFromLoadQueue;
-
-// An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
-struct LoadedObjectEntry
-{
-    int32_t instanceID = 0;
-    Object* object = nullptr;
-    const TypeTree* storedTree = nullptr;
-    bool readTolerantly = false;
-    bool readDone = false;
-    bool readRequested = false;
-};
+class ObjectBlockScope;
 
 // Progress of a loading operation: each loaded object is one step; callbacks see each read object.
 struct LoadProgress
@@ -207,14 +198,18 @@ class PersistentManager : public ObjectPersistenceHooks
     // `knownType`, when given, is the class already looked up for the ID.
     static Object* ProduceStoredObject(int32_t classID, int32_t instanceID, MemLabel label,
                                        const TypeRecord* const* knownType = nullptr);
-    // A whole file loaded under preallocated IDs: every object is produced up front, entered into
-    // the loaded-object table in batches and read in table order (see m_Running).
+    // A whole file loaded under preallocated IDs: objects are produced a window ahead of the
+    // reader (so that they are still in cache when read and when the objects read next to them
+    // refer to them), entered into the loaded-object table's block a window per lock and read in
+    // table order (see m_Running). A reference further ahead produces its object at once.
     void LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs, int32_t base,
                               LoadProgress* progress);
     // The running preallocated load's object of that ID; null when the ID is not one of its
     // objects, the caller is not the loading thread, or an object has left the instance-ID map
     // since (the look-up then takes the tables).
-    Object* FindRunningLoadObject(int32_t instanceID) const;
+    Object* FindRunningLoadObject(int32_t instanceID);
+    // Produces and enters the running load's objects [first, end) not produced yet.
+    void ProduceRunningLoadObjects(size_t first, size_t end);
 
     LabelVector<StreamEntry> m_Streams;
     LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
@@ -225,20 +220,33 @@ class PersistentManager : public ObjectPersistenceHooks
     LabelVector<LabelString> m_ExternalStreamNames;
     Mutex m_Mutex;
     Mutex m_ExternalNamesMutex;
-    // Open addressing: an entry pointer stays valid only until the next insertion.
-    core::hash_map<int32_t, LoadedObjectEntry> m_LoadedObjects;
+    LoadedObjectTable m_LoadedObjects;
     Mutex m_LoadedMutex;
 
     // The preallocated load under way (LoadPreallocatedFile, under the manager's lock): its
     // objects beside the file's path IDs (object k has ID base + 2 x pathIDs[k]). A reference read
-    // into the same file finds its object here without a lock: the objects were produced before
-    // any was read, and none can have been freed while no object left the instance-ID map (a
-    // load's objects enter the loaded-object table first and the map later; a destroyed object
-    // leaves the map, and one dropped before entering it is dropped from here too).
+    // into the same file finds its object here without a lock (producing it when it is not yet):
+    // none can have been freed while no object left the instance-ID map (a load's objects enter
+    // the loaded-object table when produced and the map later; a destroyed object leaves the map,
+    // and one dropped before entering it is dropped from here too).
     struct RunningLoad
     {
         const LabelVector<int64_t>* pathIDs = nullptr;
         LabelVector<Object*> objects{LabelAllocator<Object*>(kMemTempAlloc)};
+        // Per object: its stored type's index (kNoType: not in the file's table), and whether it
+        // was produced (or dropped) already.
+        static constexpr uint32_t kNoType = ~0u;
+        LabelVector<uint32_t> typeIndex{LabelAllocator<uint32_t>(kMemTempAlloc)};
+        LabelVector<uint8_t> produced{LabelAllocator<uint8_t>(kMemTempAlloc)};
+        // Each stored type's class, looked up once.
+        LabelVector<const TypeRecord*> classes{LabelAllocator<const TypeRecord*>(kMemTempAlloc)};
+        LabelVector<uint8_t> classKnown{LabelAllocator<uint8_t>(kMemTempAlloc)};
+        // Each stored type's object count in the load, and the blocks its classes are carved from.
+        LabelVector<size_t> perType{LabelAllocator<size_t>(kMemTempAlloc)};
+        ObjectBlockScope* blocks = nullptr;
+        SerializedFile* file = nullptr;
+        LoadedObjectTable::Block* block = nullptr;
+        MemLabel label = kMemBaseObject;
         int32_t base = 0;
         int32_t last = 0;
         ThreadID thread{};

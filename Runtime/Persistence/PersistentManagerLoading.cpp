@@ -31,7 +31,7 @@ const TypeRecord* FindClassByID(int32_t classID)
 size_t PersistentManager::GetLoadedObjectCount()
 {
     Mutex::AutoLock lock(m_LoadedMutex);
-    return m_LoadedObjects.size();
+    return m_LoadedObjects.Size();
 }
 
 SerializedFile* PersistentManager::GetFileHolding(int stream, int64_t pathID)
@@ -72,12 +72,11 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     if (stream >= 0 && static_cast<size_t>(stream) < m_Streams.size())
         label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     Mutex::AutoLock lock(m_LoadedMutex);
-    auto it = m_LoadedObjects.find(instanceID);
-    if (it != m_LoadedObjects.end())
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID))
     {
         if (requested)
-            it->second.readRequested = true;
-        return &it->second;
+            found->readRequested = true;
+        return found;
     }
     // The main thread integrates a read object (LoadObject) by moving it from this table into the
     // instance-ID map under this lock; an object that has made that move must not be produced again.
@@ -98,7 +97,7 @@ LoadedObjectEntry* PersistentManager::FindOrProduceEntry(SerializedFile* file, i
     entry.instanceID = instanceID;
     entry.object = object;
     entry.readRequested = requested;
-    return &(m_LoadedObjects[instanceID] = entry);
+    return m_LoadedObjects.Insert(entry).first;
 }
 
 Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pathID, SerializedFile* file,
@@ -125,12 +124,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
     object->SetIsPersistent(persistent);
     Mutex::AutoLock lock(m_LoadedMutex);
     object->PrepareLoadedData();
-    auto it = m_LoadedObjects.find(instanceID);
-    if (it != m_LoadedObjects.end())
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID))
     {
-        it->second.storedTree = tree;
-        it->second.readTolerantly = tolerant;
-        it->second.readDone = true;
+        found->storedTree = tree;
+        found->readTolerantly = tolerant;
+        found->readDone = true;
     }
     return object;
 }
@@ -145,9 +143,8 @@ void PersistentManager::BindScriptBeforeRead(Object& object, SerializedFile& fil
     Object* scriptObject = nullptr;
     {
         Mutex::AutoLock lock(m_LoadedMutex);
-        auto it = m_LoadedObjects.find(scriptID);
-        if (it != m_LoadedObjects.end())
-            scriptObject = it->second.object;
+        if (const LoadedObjectEntry* found = m_LoadedObjects.Find(scriptID))
+            scriptObject = found->object;
     }
     if (scriptObject == nullptr && scriptID != 0)
         scriptObject = InstanceIDToObjectNoLoad(scriptID);
@@ -159,9 +156,9 @@ Object* PersistentManager::LoadObjectInternal(int32_t instanceID)
     Mutex::AutoLock lock(m_Mutex);
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        auto it = m_LoadedObjects.find(instanceID);
-        if (it != m_LoadedObjects.end() && it->second.readRequested)
-            return it->second.object;
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID);
+        if (found != nullptr && found->readRequested)
+            return found->object;
     }
     int stream;
     int64_t pathID;
@@ -175,10 +172,10 @@ bool PersistentManager::TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& qu
     // Under the loaded-object lock. A game object and its components are repaired together, so
     // they are integrated together, and only once every one of them is read: the repair reads and
     // fixes both sides of their links, which the loading thread may still be writing.
-    auto it = m_LoadedObjects.find(instanceID);
-    if (it == m_LoadedObjects.end() || !it->second.readDone)
+    const LoadedObjectEntry* taken = m_LoadedObjects.Find(instanceID);
+    if (taken == nullptr || !taken->readDone)
         return false;
-    Object* object = it->second.object;
+    Object* object = taken->object;
     GameObject* go = nullptr;
     if (object->IsDerivedFrom<GameObject>())
         go = static_cast<GameObject*>(object);
@@ -198,8 +195,8 @@ bool PersistentManager::TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& qu
             const int32_t id = member->GetInstanceID();
             if (InstanceIDToObjectNoLoad(id) == member || std::find(group.begin(), group.end(), id) != group.end())
                 return true;
-            auto found = m_LoadedObjects.find(id);
-            if (found == m_LoadedObjects.end() || !found->second.readDone || found->second.object != member)
+            const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+            if (found == nullptr || !found->readDone || found->object != member)
                 return false;
             group.push_back(id);
             return true;
@@ -214,9 +211,8 @@ bool PersistentManager::TakeReadGroup(int32_t instanceID, AwakeFromLoadQueue& qu
     }
     for (int32_t id : group)
     {
-        auto found = m_LoadedObjects.find(id);
-        queue.Add(*found->second.object);
-        m_LoadedObjects.erase(found);
+        queue.Add(*m_LoadedObjects.Find(id)->object);
+        m_LoadedObjects.Erase(id);
     }
     queue.RegisterObjects();
     return true;
@@ -267,9 +263,8 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
     // FindOrProduceEntry looks again under that lock before producing.
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        auto it = m_LoadedObjects.find(instanceID);
-        if (it != m_LoadedObjects.end())
-            return it->second.object;
+        if (const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID))
+            return found->object;
     }
     Mutex::AutoLock lock(m_Mutex);
     int stream;
@@ -284,7 +279,7 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
     return entry ? entry->object : alive;
 }
 
-Object* PersistentManager::FindRunningLoadObject(int32_t instanceID) const
+Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
 {
     const RunningLoad& r = m_Running;
     if (!r.active || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
@@ -300,14 +295,16 @@ Object* PersistentManager::FindRunningLoadObject(int32_t instanceID) const
         if (at == ids.size() || ids[at] != pathID)
             return nullptr;
     }
+    if (!r.produced[at])
+        ProduceRunningLoadObjects(at, at + 1);
     return r.objects[at];
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
 {
     Mutex::AutoLock loaded(m_LoadedMutex);
-    auto it = m_LoadedObjects.find(instanceID);
-    return it != m_LoadedObjects.end() && it->second.readDone ? it->second.object : nullptr;
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID);
+    return found != nullptr && found->readDone ? found->object : nullptr;
 }
 
 void PersistentManager::ReadPendingObjects()
@@ -324,13 +321,15 @@ void PersistentManager::ReadPendingObjects()
         LabelVector<Pending> pending{LabelAllocator<Pending>(kMemTempAlloc)};
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            for (const auto& kv : m_LoadedObjects)
-                if (!kv.second.readRequested)
+            m_LoadedObjects.ForEach(
+                [&](const LoadedObjectEntry& e)
                 {
-                    Pending p{-1, 0, kv.first};
-                    m_Remapper.Lookup(kv.first, p.stream, p.pathID);
+                    if (e.readRequested)
+                        return;
+                    Pending p{-1, 0, e.instanceID};
+                    m_Remapper.Lookup(e.instanceID, p.stream, p.pathID);
                     pending.push_back(p);
-                }
+                });
         }
         if (pending.empty())
             return;
@@ -343,11 +342,11 @@ void PersistentManager::ReadPendingObjects()
             {
                 // A produced object whose data cannot be read is dropped instead of read forever.
                 Mutex::AutoLock loaded(m_LoadedMutex);
-                auto it = m_LoadedObjects.find(p.instanceID);
-                if (it != m_LoadedObjects.end() && !it->second.readDone)
+                const LoadedObjectEntry* found = m_LoadedObjects.Find(p.instanceID);
+                if (found != nullptr && !found->readDone)
                 {
-                    Object* o = it->second.object;
-                    m_LoadedObjects.erase(it);
+                    Object* o = found->object;
+                    m_LoadedObjects.Erase(p.instanceID);
                     Object::TearDown(o);
                     Object::DeleteAfterTearDown(o);
                 }
@@ -368,20 +367,8 @@ void PersistentManager::IntegrateAll()
     AwakeFromLoadQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        // Adding reads each object's class: fetch a few objects ahead.
-        auto ahead = m_LoadedObjects.begin();
-        for (int i = 0; i < 8 && ahead != m_LoadedObjects.end(); ++i)
-            ++ahead;
-        for (auto& kv : m_LoadedObjects)
-        {
-            if (ahead != m_LoadedObjects.end())
-            {
-                __builtin_prefetch(ahead->second.object);
-                ++ahead;
-            }
-            queue.Add(*kv.second.object);
-        }
-        m_LoadedObjects = core::hash_map<int32_t, LoadedObjectEntry>(kMemSerialization, kLoadedObjectsInitialBuckets);
+        m_LoadedObjects.ForEach([&](const LoadedObjectEntry& e) { queue.Add(*e.object); });
+        m_LoadedObjects.Clear();
     }
     queue.RegisterObjects();
     // Loaded data is repaired (duplicate components, missing transforms, broken links...) before
@@ -395,7 +382,7 @@ void PersistentManager::IntegratePending()
     {
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            if (m_LoadedObjects.empty())
+            if (m_LoadedObjects.Empty())
                 return;
         }
         ReadPendingObjects();
@@ -418,7 +405,7 @@ void PersistentManager::LoadObjects(int32_t* instanceIDs, int count, bool sort, 
         Item item{-1, 0, instanceIDs[i]};
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            if (m_LoadedObjects.count(item.instanceID) || InstanceIDToObjectNoLoad(item.instanceID))
+            if (m_LoadedObjects.Find(item.instanceID) || InstanceIDToObjectNoLoad(item.instanceID))
                 item.instanceID = 0;
         }
         if (item.instanceID != 0 && !m_Remapper.Lookup(item.instanceID, item.stream, item.pathID))
@@ -469,11 +456,6 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
             WarningString(
                 "Path IDs of the file are too large for preallocated instance IDs; loading it without preallocation.");
     }
-    {
-        // The whole file enters the table: grow it once.
-        Mutex::AutoLock loaded(m_LoadedMutex);
-        m_LoadedObjects.reserve(m_LoadedObjects.size() + pathIDs.size());
-    }
     if (preallocated && !m_Running.active && !pathIDs.empty() && pathIDs.front() >= 0)
     {
         if (outIDs)
@@ -484,6 +466,11 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
         m_Remapper.ClearPreallocation();
         return true;
     }
+    {
+        // The whole file enters the table: grow it once.
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        m_LoadedObjects.Reserve(pathIDs.size());
+    }
     LabelVector<int32_t> ids{LabelAllocator<int32_t>(kMemTempAlloc)};
     for (int64_t pathID : pathIDs)
     {
@@ -492,7 +479,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
         if (outIDs)
             outIDs->push_back(id);
         Mutex::AutoLock loaded(m_LoadedMutex);
-        if (!preallocated && (m_LoadedObjects.count(id) || InstanceIDToObjectNoLoad(id)))
+        if (!preallocated && (m_LoadedObjects.Find(id) || InstanceIDToObjectNoLoad(id)))
             id = 0;
         ids.push_back(id);
     }
@@ -512,84 +499,102 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     return true;
 }
 
+void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
+{
+    RunningLoad& r = m_Running;
+    const LabelVector<int64_t>& pathIDs = *r.pathIDs;
+    const LabelVector<FileTypeRecord>& types = r.file->GetTypes();
+    size_t made = 0;
+    for (size_t k = first; k < end; ++k)
+    {
+        if (r.produced[k] || r.typeIndex[k] == RunningLoad::kNoType)
+            continue;
+        const uint32_t t = r.typeIndex[k];
+        const int32_t classID = types[t].classID;
+        if (!r.classKnown[t] && classID != -1)
+        {
+            r.classes[t] = FindClassByID(classID);
+            r.classKnown[t] = 1;
+            if (r.blocks != nullptr)
+                r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
+        }
+        r.objects[k] =
+            ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * pathIDs[k]), r.label, &r.classes[t]);
+        ++made;
+    }
+    if (made == 0)
+        return;
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    for (size_t k = first; k < end; ++k)
+    {
+        if (r.produced[k])
+            continue;
+        r.produced[k] = 1;
+        if (r.objects[k] == nullptr)
+            continue;
+        LoadedObjectEntry entry;
+        entry.instanceID = static_cast<int32_t>(r.base + 2 * pathIDs[k]);
+        entry.object = r.objects[k];
+        entry.readRequested = true;
+        if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
+        {
+            // The ID has an object already (never in a fresh range): that one stays, and is
+            // found through the tables.
+            Object::TearDown(r.objects[k]);
+            Object::DeleteAfterTearDown(r.objects[k]);
+            r.objects[k] = nullptr;
+        }
+    }
+}
+
 void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs,
                                              int32_t base, LoadProgress* progress)
 {
-    const MemLabel label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     const auto idOf = [base](int64_t pathID) { return static_cast<int32_t>(base + 2 * pathID); };
     RunningLoad& r = m_Running;
-    r.objects.assign(pathIDs.size(), nullptr);
-
-    // Produce every object first, in table order (the listed path IDs follow the table).
+    const size_t n = pathIDs.size();
+    r.objects.assign(n, nullptr);
+    r.produced.assign(n, 0);
+    r.typeIndex.assign(n, RunningLoad::kNoType);
+    // Each object's stored type (the listed path IDs follow the table).
     const LabelVector<SerializedObjectEntry>& entries = file.GetObjects();
-    const LabelVector<FileTypeRecord>& types = file.GetTypes();
-    // Each stored type's class, looked up once.
-    LabelVector<const TypeRecord*> classes{types.size(), nullptr, LabelAllocator<const TypeRecord*>(kMemTempAlloc)};
-    LabelVector<uint8_t> classKnown{types.size(), 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
-    // Each class's objects of the load are carved from one block.
-    std::optional<ObjectBlockScope> blocks(std::in_place);
-    LabelVector<size_t> perType{types.size(), 0, LabelAllocator<size_t>(kMemTempAlloc)};
-    for (const SerializedObjectEntry& entry : entries)
-        ++perType[entry.typeIndex];
     size_t e = 0;
-    for (size_t k = 0; k < pathIDs.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
     {
         while (e < entries.size() && entries[e].pathID != pathIDs[k])
             ++e;
         if (e == entries.size())
             break;
-        const uint32_t t = entries[e].typeIndex;
-        const int32_t classID = types[t].classID;
-        if (!classKnown[t] && classID != -1)
-        {
-            classes[t] = FindClassByID(classID);
-            classKnown[t] = 1;
-            blocks->Reserve(classes[t], perType[t], label);
-        }
-        r.objects[k] = ProduceStoredObject(classID, idOf(pathIDs[k]), label, &classes[t]);
+        r.typeIndex[k] = entries[e].typeIndex;
     }
-    blocks.reset();
-    // Then enter them into the loaded-object table, a batch per lock.
-    // Each object's entry is kept for the read below and checked before use (a reference out of
-    // the file may add entries meanwhile and rebuild the table).
-    using Slot = decltype(m_LoadedObjects)::value_type;
-    LabelVector<Slot*> slots{pathIDs.size(), nullptr, LabelAllocator<Slot*>(kMemTempAlloc)};
-    constexpr size_t kBatch = 1024;
-    for (size_t first = 0; first < pathIDs.size(); first += kBatch)
+    r.classes.assign(file.GetTypes().size(), nullptr);
+    r.classKnown.assign(file.GetTypes().size(), 0);
+    // Each class's objects of the load are carved from one block, reserved when the class is first
+    // produced (production runs on this thread only, a window ahead of the reader).
+    r.perType.assign(file.GetTypes().size(), 0);
+    for (const uint32_t t : r.typeIndex)
+        if (t != RunningLoad::kNoType)
+            ++r.perType[t];
+    std::optional<ObjectBlockScope> blocks(std::in_place);
+    r.blocks = &*blocks;
+    r.file = &file;
+    r.label = m_Streams[static_cast<size_t>(stream)].memoryLabel;
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        for (size_t k = first; k < pathIDs.size() && k < first + kBatch; ++k)
-        {
-            if (k + 8 < pathIDs.size())
-                m_LoadedObjects.prefetch(idOf(pathIDs[k + 8]));
-            if (r.objects[k] != nullptr)
-            {
-                LoadedObjectEntry entry;
-                entry.instanceID = idOf(pathIDs[k]);
-                entry.object = r.objects[k];
-                entry.readRequested = true;
-                const auto inserted = m_LoadedObjects.emplace(entry.instanceID, entry);
-                slots[k] = &*inserted.first;
-                if (!inserted.second)
-                {
-                    // The ID has an object already (never in a fresh range): that one stays, and
-                    // is found through the tables.
-                    Object::TearDown(r.objects[k]);
-                    Object::DeleteAfterTearDown(r.objects[k]);
-                    r.objects[k] = nullptr;
-                }
-            }
-        }
+        r.block = m_LoadedObjects.AddBlock(base, pathIDs);
     }
-
     r.pathIDs = &pathIDs;
     r.base = base;
     r.last = idOf(pathIDs.back());
     r.thread = GetCurrentThreadID();
     r.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
-    for (size_t k = 0; k < pathIDs.size(); ++k)
+    // A window small enough that its objects stay in cache while it is read.
+    constexpr size_t kWindow = 64;
+    for (size_t k = 0; k < n; ++k)
     {
+        if (k % kWindow == 0)
+            ProduceRunningLoadObjects(k, std::min(n, k + kWindow));
         if (progress)
             progress->Step();
         Object* object = r.objects[k];
@@ -606,26 +611,41 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
             object->PrepareLoadedData();
-            LoadedObjectEntry* slot = nullptr;
-            if (m_LoadedObjects.holds(slots[k]) && slots[k]->first == idOf(pathIDs[k]))
-                slot = &slots[k]->second;
-            else if (auto it = m_LoadedObjects.find(idOf(pathIDs[k])); it != m_LoadedObjects.end())
-                slot = &it->second;
-            if (slot != nullptr)
+            // The entry is still the object's unless the object was taken out meanwhile.
+            LoadedObjectEntry* slot = &r.block->entries[k];
+            if (slot->object != object)
+                slot = m_LoadedObjects.Find(idOf(pathIDs[k]));
+            if (slot != nullptr && slot->object == object)
             {
                 slot->storedTree = tree;
                 slot->readTolerantly = tolerant;
                 slot->readDone = true;
             }
-            // The next object's entry arrives while that object is read.
-            if (k + 1 < pathIDs.size())
-                __builtin_prefetch(slots[k + 1]);
         }
         if (progress)
             progress->Notify(object);
     }
     r.active = false;
     r.pathIDs = nullptr;
+    r.blocks = nullptr;
+    blocks.reset();
+    {
+        Mutex::AutoLock loaded(m_LoadedMutex);
+        m_LoadedObjects.Unpin(r.block);
+    }
+    r.block = nullptr;
+    r.file = nullptr;
+    for (auto* v : {&r.produced, &r.classKnown})
+    {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    r.typeIndex.clear();
+    r.typeIndex.shrink_to_fit();
+    r.classes.clear();
+    r.classes.shrink_to_fit();
+    r.perType.clear();
+    r.perType.shrink_to_fit();
     r.objects.clear();
     r.objects.shrink_to_fit();
 }
@@ -729,11 +749,11 @@ void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count,
     Mutex::AutoLock loaded(m_LoadedMutex);
     for (int i = 0; i < count; ++i)
     {
-        auto it = m_LoadedObjects.find(instanceIDs[i]);
-        if (it == m_LoadedObjects.end())
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceIDs[i]);
+        if (found == nullptr)
             continue;
-        queue.Add(*it->second.object);
-        m_LoadedObjects.erase(it);
+        queue.Add(*found->object);
+        m_LoadedObjects.Erase(instanceIDs[i]);
     }
     // Objects from a file are repaired when the caller awakens the queue, whatever it asks for.
     queue.RequireConsistencyCheck();
@@ -750,7 +770,10 @@ void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
 {
     Mutex::AutoLock loaded(m_LoadedMutex);
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
-        for (const auto& kv : m_LoadedObjects)
-            if (AwakeFromLoadQueue::GetQueueIndex(kv.second.object->GetTypeRecord()) == q)
-                list.push_back(kv.first);
+        m_LoadedObjects.ForEach(
+            [&](const LoadedObjectEntry& e)
+            {
+                if (AwakeFromLoadQueue::GetQueueIndex(e.object->GetTypeRecord()) == q)
+                    list.push_back(e.instanceID);
+            });
 }

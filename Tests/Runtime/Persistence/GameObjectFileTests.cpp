@@ -138,3 +138,61 @@ TEST_F(GameObjectFile, RepairedTransformsStaySingleThroughReloadsAndLateTransfor
         EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(transformID));
     }
 }
+
+// A preallocated load produces objects a little ahead of the reader; a reference further ahead
+// (here every game object is stored before all of the components it lists) gets its object at
+// once, and that object is the one later read and integrated: one object per stored ID.
+TEST_F(GameObjectFile, PreallocatedLoadGivesReferencesFarAheadTheObjectsItReads)
+{
+    constexpr int kCount = 150;
+    std::vector<std::pair<Object*, int64_t>> stored;
+    std::vector<GameObject*> originals;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* go =
+            static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->ResetDefaults();
+        auto* t =
+            static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        t->SetLocalPosition(Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+        auto* c = static_cast<RecordingComponent*>(
+            Object::Produce(TypeOf<RecordingComponent>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->AppendComponentPair(t);
+        go->AppendComponentPair(c);
+        stored.insert(stored.end(), {{go, 1 + i}, {t, 1001 + i}, {c, 2001 + i}});
+        originals.push_back(go);
+    }
+    WriteFile(stored);
+    for (GameObject* go : originals)
+        DestroyGameObjectTree(go);
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    ConsoleCapture log;
+    LabelVector<int32_t> ids;
+    ASSERT_TRUE(pm.LoadFileCompletely(m_Path.c_str(), true, &ids));
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 3u * kCount);
+    pm.IntegrateAll();
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    ASSERT_EQ(ids.size(), 3u * kCount);
+    for (int i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* go = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)]));
+        auto* t = dynamic_cast<Transform*>(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(kCount + i)]));
+        Object* c = InstanceIDToObjectNoLoad(ids[static_cast<size_t>(2 * kCount + i)]);
+        ASSERT_NE(go, nullptr);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(go->GetComponentCount(), 2u);
+        EXPECT_EQ(&go->GetComponentAtIndex(0), t);
+        EXPECT_EQ(&go->GetComponentAtIndex(1), c);
+        EXPECT_EQ(t->GetGameObjectPtr(), go);
+        EXPECT_EQ(t->GetLocalPosition().x, static_cast<float>(i)); // read, not a fresh object
+    }
+    // Nothing was repaired or failed to be produced.
+    EXPECT_EQ(log.Text().find("component"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Could not produce"), std::string::npos) << log.Text();
+    for (int i = 0; i < kCount; ++i)
+        DestroyGameObjectTree(static_cast<GameObject*>(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)])));
+}

@@ -12,6 +12,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,11 +25,11 @@ namespace
 {
 constexpr int kObjectsPerFile = 48;
 
-// Writes kObjectsPerFile game objects at path IDs 1, 2, ... and destroys the originals.
-bool WriteGameObjects(const std::string& path)
+// Writes `count` game objects at path IDs 1, 2, ... and destroys the originals.
+bool WriteGameObjects(const std::string& path, int count = kObjectsPerFile)
 {
     std::vector<GameObject*> objects;
-    for (int i = 0; i < kObjectsPerFile; ++i)
+    for (int i = 0; i < count; ++i)
     {
         auto* go =
             static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -43,7 +44,7 @@ bool WriteGameObjects(const std::string& path)
         SerializedFileWriter writer;
         AddExternalStream(writer, pm, stream, stream);
         pm.SetActiveStream(stream);
-        for (int i = 0; i < kObjectsPerFile; ++i)
+        for (int i = 0; i < count; ++i)
             ok = ok && pm.BindForWrite(objects[i]->GetInstanceID(), stream, i + 1) &&
                  WriteObject(writer, i + 1, *objects[i]);
         pm.SetActiveStream(-1);
@@ -114,6 +115,64 @@ TEST_P(LoadingThreadLocksBothForms, LoadingThreadAndMainThreadDestructionTakeLoc
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadingThreadLocks, LoadingThreadLocksBothForms, ::testing::Bool());
+
+// The main thread integrates (and destroys) objects a preallocated load on the loading thread has
+// read, while that load still produces, enters and marks the rest of the file in its block.
+TEST(LoadingThreadLocks, MainThreadTakesObjectsOutOfARunningPreallocatedLoad)
+{
+    constexpr int kCount = 600;
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("scene.assets");
+    ASSERT_TRUE(WriteGameObjects(path, kCount));
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    ASSERT_NE(pm.GetSerializedFile(path.c_str()), nullptr);
+    // A fresh manager preallocates from 2: path ID p gets 2 + 2 p.
+    std::vector<int32_t> expected;
+    for (int p = 1; p <= kCount; ++p)
+        expected.push_back(2 + 2 * p);
+
+    LabelVector<int32_t> ids;
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    std::thread loader(
+        [&]
+        {
+            loaded = pm.LoadFileCompletely(path.c_str(), true, &ids);
+            done.store(true, std::memory_order_release);
+        });
+    int taken = 0;
+    while (!done.load(std::memory_order_acquire))
+        for (int32_t id : expected)
+        {
+            if (pm.GetReadObject(id) == nullptr)
+                continue;
+            // Integrated at once; every other one destroyed, which sends the load to the tables.
+            Object* o = LoadObjectByInstanceID(id);
+            EXPECT_NE(o, nullptr);
+            if (o == nullptr)
+                continue;
+            ++taken;
+            if (taken % 2 == 0)
+                DestroySingleObject(o);
+        }
+    loader.join();
+    RecordProperty("taken", taken);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), expected);
+    pm.IntegrateAll();
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    int alive = 0;
+    for (int32_t id : expected)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+        {
+            ++alive;
+            EXPECT_TRUE(o->IsDerivedFrom<GameObject>());
+            DestroySingleObject(o);
+        }
+    EXPECT_EQ(alive, kCount - taken / 2);
+}
 
 // Objects read but not integrated stay in the loaded-object table; it grows past its starting
 // size, hands every entry over once, and is reused empty for the next file.

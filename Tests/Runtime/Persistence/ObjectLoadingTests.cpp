@@ -407,6 +407,70 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadNeverHandsOutAnObjectDestroyedDuringTh
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
 }
 
+// The same after an object left the map: a reference then takes the tables, which produce an
+// object stored beyond the objects produced so far; when the load reaches that object, the one
+// the tables hold stays (read once, every reference to it sees it) and no second one is made.
+TEST_F(ObjectLoadingTest, PreallocatedLoadKeepsTheObjectTheTablesProducedAheadAfterAnObjectLeftTheMap)
+{
+    const std::string path = Path("scene-ahead");
+    GameObject* victim = Make<GameObject>();
+    LoadTestAsset* reader = Make<LoadTestAsset>();
+    reader->ref = PPtr<Object>(victim);
+    // Names a game object stored far ahead, which lists it.
+    GameObject* far = Make<GameObject>();
+    far->SetName("far");
+    auto* component = Make<Transform>();
+    far->AppendComponentPair(component);
+    std::vector<std::pair<Object*, int64_t>> stored = {{victim, 1}, {reader, 2}, {component, 3}};
+    for (int i = 0; i < 100; ++i)
+    {
+        LoadTestAsset* filler = Make<LoadTestAsset>();
+        filler->value = i;
+        stored.push_back({filler, 10 + i});
+    }
+    stored.push_back({far, 500});
+    WriteFileAndDestroy(path, stored);
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    LoadTestAsset::dereferenceWhileReading = true;
+    static bool s_Destroyed;
+    s_Destroyed = false;
+    LoadTestAsset::onDereferenced = [](Object* target)
+    {
+        if (GameObject* go = dynamic_cast<GameObject*>(target))
+        {
+            DestroyGameObjectHierarchy(*go);
+            s_Destroyed = true;
+        }
+    };
+    LabelVector<int32_t> ids;
+    ConsoleCapture console;
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    LoadTestAsset::dereferenceWhileReading = false;
+    pm.IntegrateAll();
+    ASSERT_TRUE(s_Destroyed) << console.Text();
+    ASSERT_EQ(ids.size(), stored.size());
+    auto* loadedFar = dynamic_cast<GameObject*>(InstanceIDToObjectNoLoad(ids.back()));
+    auto* loadedComponent = dynamic_cast<Transform*>(InstanceIDToObjectNoLoad(ids[2]));
+    ASSERT_NE(loadedFar, nullptr);
+    ASSERT_NE(loadedComponent, nullptr);
+    EXPECT_STREQ(loadedFar->GetName(), "far");
+    EXPECT_EQ(loadedComponent->GetGameObjectPtr(), loadedFar);
+    ASSERT_EQ(loadedFar->GetComponentCount(), 1u) << console.Text();
+    EXPECT_EQ(&loadedFar->GetComponentAtIndex(0), loadedComponent);
+    EXPECT_EQ(pm.GetLoadedObjectCount(), 0u);
+    for (size_t k = 3; k + 1 < ids.size(); ++k)
+    {
+        auto* filler = dynamic_cast<LoadTestAsset*>(InstanceIDToObjectNoLoad(ids[k]));
+        ASSERT_NE(filler, nullptr);
+        EXPECT_EQ(filler->value, static_cast<int32_t>(k - 3));
+        DestroySingleObject(filler);
+    }
+    DestroyGameObjectHierarchy(*loadedFar);
+    DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+}
+
 // Awakening goes by ascending instance ID within each queue, whatever order the objects were
 // queued in (a long queue, negative and positive IDs); an object destroyed by an earlier after-load
 // call is skipped, and one whose ID another object holds leaves the call to that object.
