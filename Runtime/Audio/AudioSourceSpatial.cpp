@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 class Rigidbody;
 
@@ -259,11 +260,17 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
     bool any = false;
     Spatial3DFrame frame;
     bool placed = false;
+    // The roll-off the kit would ask for at this distance, worked out with the frame.
+    float rolloffGain = std::numeric_limits<float>::quiet_NaN();
     ForEachLiveChannel(
         [&](SoundChannelInstance& channel, bool)
         {
+            // A live voice answers the kit's query; a gone one is asked through the channel, which
+            // logs it.
+            FMOD::Channel* voice = channel.GetFMODChannel();
             bool playing = false;
-            if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+            if (voice != nullptr && voice->isPlaying(&playing) != FMOD_OK &&
+                channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
             {
                 any = true;
                 return;
@@ -274,8 +281,13 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
                 any = true;
                 return;
             }
+            if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
+                rolloffGain = CalculateRolloff(frame.distance,
+                                               context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
             placed = true;
-            ApplyChannel3D(channel, frame);
+            // Only the roll-off callback answers the source's own channels.
+            ApplyChannel3D(channel, frame, context.voiceFrames,
+                           channel.m_Source == this ? rolloffGain : std::numeric_limits<float>::quiet_NaN());
             any = true;
         });
     // Once for the source, so that every channel sees the same velocity.
@@ -364,6 +376,7 @@ bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpda
     frame.listener = listener;
     const Vector3f offset = listener != nullptr ? frame.position - listener->GetLastPosition() : Vector3f(0, 0, 0);
     const float distance = listener != nullptr ? Magnitude(offset) : 0.0f;
+    frame.distance = distance;
     frame.blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     frame.spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     frame.pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
@@ -386,7 +399,8 @@ bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpda
     return true;
 }
 
-void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame)
+void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+                                 dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
@@ -425,11 +439,20 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
         }
     }
 
+    float frequency = std::numeric_limits<float>::quiet_NaN();
     if (!incremental || channel.m_DopplerPitch != frame.doppler)
     {
         channel.m_DopplerPitch = frame.doppler;
-        channel.UpdatePitch();
+        frequency = channel.GetKitFrequency();
+        // A value the kit refuses goes the single way, which logs the refusal.
+        if (!incremental || frames == nullptr || !std::isfinite(frequency))
+        {
+            frequency = std::numeric_limits<float>::quiet_NaN();
+            channel.UpdatePitch();
+        }
     }
+    if (frames != nullptr && incremental && (!std::isnan(frequency) || !std::isnan(rolloffGain)))
+        frames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
     channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
@@ -444,13 +467,19 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
 
 float AudioSource::CalculateRolloff(float distance) const
 {
+    if (m_RolloffMode != kRolloffLogarithmic)
+        return CalculateRolloff(distance, 1.0f);
+    const AudioManager* manager = GetAudioManagerPtr();
+    return CalculateRolloff(distance, manager != nullptr ? manager->m_RolloffScale : 1.0f);
+}
+
+float AudioSource::CalculateRolloff(float distance, float scale) const
+{
     float result = 1.0f;
     switch (m_RolloffMode)
     {
     case kRolloffLogarithmic:
     {
-        const AudioManager* manager = GetAudioManagerPtr();
-        const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
         if (scale != 1.0f && m_MinDistance < distance)
             distance = m_MinDistance + scale * (distance - m_MinDistance);
         result = m_MinDistance / std::max(distance, 0.000001f);

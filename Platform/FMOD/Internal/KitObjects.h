@@ -147,6 +147,7 @@ struct SystemObject final : System
         ChannelObject* voice;
         FMOD_VECTOR offset; // from the listener
         float spread;
+        float distance;
         float gain;
         float pan;
     };
@@ -288,6 +289,10 @@ struct ChannelObject final : Channel
     float panLevel = 1.0f;
     float spread = 0.0f;
     float gain3D = 1.0f; // from the last update
+    // The host's roll-off answer for the update numbered `rolloffHintUpdate` (StandIn::ApplyVoiceFrames).
+    float rolloffHintDistance = 0.0f;
+    float rolloffHintGain = 1.0f;
+    uint64_t rolloffHintUpdate = 0;
     float pan3D = 0.0f;
     bool isVirtual = false;
     bool rankedVirtual = false; // the update's choice, before it is told

@@ -105,6 +105,8 @@ class SoundChannelInstance
     void ApplyBufferedParameters();
     void UpdateVolume();
     void UpdatePitch();
+    // The rate the kit plays the channel at.
+    float GetKitFrequency() const { return m_Pitch * m_DopplerPitch * m_BaseFrequency; }
     void UpdatePauseState();
     void Stop();
     void Update();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -320,11 +321,13 @@ TEST_F(KitVoiceTest, TheUpdateRanksAndFinishesEveryVoiceInUseWhateverItsSlot)
 
 float g_RolloffGain = 0.25f;
 float g_RolloffDistance = -1.0f;
+int g_RolloffCalls = 0;
 float TestRolloff(FMOD::Channel*, float distance)
 {
     if (std::this_thread::get_id() != g_Log->thread)
         g_Log->offThread = true;
     g_RolloffDistance = distance;
+    ++g_RolloffCalls;
     return g_RolloffGain;
 }
 
@@ -368,6 +371,86 @@ TEST_F(KitVoiceTest, ThreeDimensionalVoicesTakeTheRolloffGainAndPanFromTheUpdate
     ASSERT_EQ(system->update(), FMOD_OK);
     ASSERT_EQ(channel->getAudibility(&audibility), FMOD_OK);
     EXPECT_FLOAT_EQ(audibility, 0.5f);
+}
+
+// A host's answer stands for the roll-off callback in the next update only, and only at the
+// distance the kit finds; voices that need the callback in the same update still get it.
+TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOneUpdate)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    ASSERT_EQ(system->set3DRolloffCallback(&TestRolloff), FMOD_OK);
+    FMOD::Sound* sound = RampSound(48000, 48000, FMOD_CREATESAMPLE | FMOD_3D | FMOD_LOOP_NORMAL);
+    const FMOD_VECTOR listener = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
+    FMOD::Channel* near = Play(sound);
+    FMOD::Channel* far = Play(sound);
+    const FMOD_VECTOR at5 = {5, 0, 0}, at3 = {0, 0, 3};
+    ASSERT_EQ(near->set3DAttributes(&at5, nullptr), FMOD_OK);
+    ASSERT_EQ(far->set3DAttributes(&at3, nullptr), FMOD_OK);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float distance, gain, frequency;
+        int calls;        // roll-off callbacks of the update (the far voice always needs one)
+        float audibility; // of the near voice
+        float nearFrequency;
+    };
+    const Case cases[] = {
+        {5.0f, 0.5f, 24000.0f, 1, 0.5f, 24000.0f},  // taken: only the far voice calls back
+        {5.0f, -2.0f, nan, 1, 0.0f, 24000.0f},      // kept as the callback's would be; NaN keeps the rate
+        {5.0f, inf, -10.0f, 1, 0.0f, 0.0f},         // a rate below 0 is 0
+        {4.0f, 0.5f, 44100.0f, 2, 0.25f, 44100.0f}, // another distance: the callback answers
+        {5.0f, nan, nan, 2, 0.25f, 44100.0f},       // no answer
+    };
+    for (const Case& c : cases)
+    {
+        const FMOD::StandIn::VoiceFrame frame = {near, c.frequency, c.distance, c.gain};
+        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+        g_RolloffCalls = 0;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, c.calls) << c.distance << " " << c.gain;
+        float audibility = -1.0f, frequency = -1.0f;
+        ASSERT_EQ(near->getAudibility(&audibility), FMOD_OK);
+        ASSERT_EQ(near->getFrequency(&frequency), FMOD_OK);
+        EXPECT_EQ(audibility, c.audibility) << c.distance << " " << c.gain;
+        EXPECT_EQ(frequency, c.nearFrequency) << c.frequency;
+        ASSERT_EQ(far->getAudibility(&audibility), FMOD_OK);
+        EXPECT_EQ(audibility, 0.25f);
+        // The next update has no answer: both call back.
+        g_RolloffCalls = 0;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, 2);
+        ASSERT_EQ(near->getAudibility(&audibility), FMOD_OK);
+        EXPECT_EQ(audibility, 0.25f);
+    }
+
+    // An answer for a voice that ends before the update does not reach the voice started on its slot.
+    const FMOD::StandIn::VoiceFrame frame = {near, nan, 5.0f, 0.5f};
+    ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+    ASSERT_EQ(near->stop(), FMOD_OK);
+    FMOD::Channel* again = Play(sound);
+    ASSERT_EQ(again, near) << "the slot is reused";
+    ASSERT_EQ(again->set3DAttributes(&at5, nullptr), FMOD_OK);
+    g_RolloffCalls = 0;
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(g_RolloffCalls, 2);
+    float audibility = -1.0f;
+    ASSERT_EQ(again->getAudibility(&audibility), FMOD_OK);
+    EXPECT_EQ(audibility, 0.25f);
+
+    // Gone voices are skipped; a system that has not started refuses.
+    ASSERT_EQ(again->stop(), FMOD_OK);
+    const FMOD::StandIn::VoiceFrame gone = {again, 1000.0f, 5.0f, 0.5f};
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &gone, 1), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, nullptr, 0), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(nullptr, &gone, 1), FMOD_ERR_INVALID_PARAM);
+    FMOD::System* idle = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&idle), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(idle, &gone, 1), FMOD_ERR_UNINITIALIZED);
+    idle->release();
+    ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
+    EXPECT_FALSE(m_Log.offThread);
 }
 
 TEST_F(KitVoiceTest, GroupsCarryTheirVoices)
