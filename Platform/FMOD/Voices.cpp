@@ -558,7 +558,7 @@ bool Audible(const ChannelObject& voice)
     return voice.inUse && !voice.ended;
 }
 
-// How loud a voice is, with the groups' levels of this update (each group's chain is walked once).
+// How loud a voice is, with the groups' levels of this version (each group's chain is walked once).
 float GroupLevelOf(GroupObject& group, uint64_t mark);
 inline float GroupLevel(GroupObject* group, uint64_t mark)
 {
@@ -754,7 +754,7 @@ bool WalkVoices(SystemObject& system, uint64_t mark, const ListenerFrame* listen
             voice->pan3D = Pan3D(offset, distance, voice->spread, listener->right, listener->rightLength);
         }
         if (placed == 0)
-            rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, mark)),
+            rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, system.groupLevelsVersion)),
                               static_cast<uint32_t>(i)};
     }
     ranks.Grow(ranked);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -279,6 +280,55 @@ TEST_F(KitVoiceTest, VoicesBeyondTheRealCountGoVirtualAndStillAdvance)
         Play(sound);
     FMOD::Channel* extra = nullptr;
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &extra), FMOD_ERR_CHANNEL_ALLOC);
+}
+
+// The ranks weigh each voice by its groups' levels up to the master; the update keeps them from one
+// update to the next, so every change of a volume, a mute or a parent must reach the next ranking.
+TEST_F(KitVoiceTest, EveryGroupLevelChangeReachesTheNextRanking)
+{
+    ASSERT_NE(StartVoices(64, 8, 1), nullptr);
+    FMOD::Sound* sound = RampSound(48000, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL);
+    FMOD::ChannelGroup *a = nullptr, *b = nullptr, *outer = nullptr;
+    ASSERT_EQ(system->createChannelGroup("a", &a), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("b", &b), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), FMOD_OK);
+    FMOD::Channel* inA = Play(sound, true);
+    FMOD::Channel* inB = Play(sound, true);
+    ASSERT_EQ(inA->setChannelGroup(a), FMOD_OK);
+    ASSERT_EQ(inB->setChannelGroup(b), FMOD_OK);
+    ASSERT_EQ(inA->setPaused(false), FMOD_OK);
+    ASSERT_EQ(inB->setPaused(false), FMOD_OK);
+    const std::function<void()> steps[] = {
+        [&] { a->setVolume(0.2f); },
+        [&] { b->setVolume(0.1f); },
+        [&] { b->setMute(true); },
+        [&]
+        {
+            b->setMute(false);
+            a->setMute(true);
+        },
+        [&]
+        {
+            a->setMute(false);
+            outer->setVolume(0.05f);
+            outer->addGroup(a);
+        },
+        [&] { outer->setVolume(1.0f); },
+        [&] { b->addGroup(a); },
+    };
+    const bool aVirtual[] = {true, false, false, true, true, false, true};
+    ASSERT_EQ(system->update(), FMOD_OK);
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        steps[i]();
+        ASSERT_EQ(system->update(), FMOD_OK);
+        ASSERT_EQ(system->update(), FMOD_OK) << "a second update keeps the choice";
+        bool isVirtual = false;
+        ASSERT_EQ(inA->isVirtual(&isVirtual), FMOD_OK);
+        EXPECT_EQ(isVirtual, aVirtual[i]) << "step " << i;
+        ASSERT_EQ(inB->isVirtual(&isVirtual), FMOD_OK);
+        EXPECT_EQ(isVirtual, !aVirtual[i]) << "step " << i;
+    }
 }
 
 // The update walks the voices only up to the last one in use: a voice left in the last slot, and
