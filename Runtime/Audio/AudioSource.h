@@ -141,11 +141,13 @@ class AudioSource : public AudioBehaviour
     // The curve's value at a distance (the one value of a single-key curve).
     float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
     {
-        if (curve.GetKeyCount() == 0)
+        // One key, the usual case, first.
+        const int keys = curve.GetKeyCount();
+        if (keys == 1)
+            return curve.GetKey(0).value;
+        if (keys == 0)
             return 0.0f;
-        if (m_MaxDistance > 0.0f && curve.GetKeyCount() != 1)
-            return curve.Evaluate(distance / m_MaxDistance);
-        return curve.GetKey(0).value;
+        return m_MaxDistance > 0.0f ? curve.Evaluate(distance / m_MaxDistance) : curve.GetKey(0).value;
     }
     // The reverb send of a mix level, in millibels.
     static int ComputeReverbRoom(float mix);

@@ -335,8 +335,9 @@ float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f&
     return DopplerPitchFromOffset(dp, Magnitude(dp), velocity, blend, *manager, *listener);
 }
 
-float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
-                                          const AudioManager& manager, const AudioListener& listener) const
+inline float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity,
+                                                 float blend, const AudioManager& manager,
+                                                 const AudioListener& listener) const
 {
     if (!(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
         return 1.0f;
@@ -408,7 +409,8 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     const FMOD_VECTOR kitPosition = Kit(frame.position);
     const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
-    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+    { return static_cast<bool>((a.x == b.x) & (a.y == b.y) & (a.z == b.z)); };
     if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
         channel.set3DAttributes(&kitPosition, &kitVelocity);
 
