@@ -60,6 +60,33 @@ struct Version1Rolloff
     }
 };
 
+// The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
+inline float RolloffGain(const AudioSource& source, float distance, float scale)
+{
+    float result = 1.0f;
+    switch (source.m_RolloffMode)
+    {
+    case AudioSource::kRolloffLogarithmic:
+    {
+        if (scale != 1.0f && source.m_MinDistance < distance)
+            distance = source.m_MinDistance + scale * (distance - source.m_MinDistance);
+        result = source.m_MinDistance / std::max(distance, 0.000001f);
+        break;
+    }
+    case AudioSource::kRolloffLinear:
+        if (source.m_MaxDistance - source.m_MinDistance > 0.0f)
+            result = (source.m_MaxDistance - distance) / (source.m_MaxDistance - source.m_MinDistance);
+        break;
+    case AudioSource::kRolloffCustom:
+        if (source.m_MaxDistance > 0.0f)
+            result = source.m_RolloffCustomCurve.Evaluate(distance / source.m_MaxDistance);
+        break;
+    default:
+        break;
+    }
+    return std::clamp(result, 0.0f, 1.0f);
+}
+
 FMOD_VECTOR Kit(const Vector3f& v)
 {
     return {v.x, v.y, v.z};
@@ -282,8 +309,8 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
                 return;
             }
             if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
-                rolloffGain = CalculateRolloff(frame.distance,
-                                               context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
+                rolloffGain = RolloffGain(*this, frame.distance,
+                                          context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
             placed = true;
             // Only the roll-off callback answers the source's own channels.
             ApplyChannel3D(channel, frame, context.voiceFrames,
@@ -477,28 +504,7 @@ float AudioSource::CalculateRolloff(float distance) const
 
 float AudioSource::CalculateRolloff(float distance, float scale) const
 {
-    float result = 1.0f;
-    switch (m_RolloffMode)
-    {
-    case kRolloffLogarithmic:
-    {
-        if (scale != 1.0f && m_MinDistance < distance)
-            distance = m_MinDistance + scale * (distance - m_MinDistance);
-        result = m_MinDistance / std::max(distance, 0.000001f);
-        break;
-    }
-    case kRolloffLinear:
-        if (m_MaxDistance - m_MinDistance > 0.0f)
-            result = (m_MaxDistance - distance) / (m_MaxDistance - m_MinDistance);
-        break;
-    case kRolloffCustom:
-        if (m_MaxDistance > 0.0f)
-            result = m_RolloffCustomCurve.Evaluate(distance / m_MaxDistance);
-        break;
-    default:
-        break;
-    }
-    return std::clamp(result, 0.0f, 1.0f);
+    return RolloffGain(*this, distance, scale);
 }
 
 float AudioSource::GetAttenuation() const
