@@ -3,6 +3,8 @@
 // a way to drive the mixer block by block, and injected failures of named kit calls. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
 
+#include <cstddef>
+
 namespace FMOD
 {
 namespace StandIn
@@ -87,5 +89,19 @@ FMOD_RESULT MixBlocks(System* system, unsigned int count);
 // Streams still opening on the loader thread are not waited for. FMOD_ERR_UNINITIALIZED before
 // init.
 FMOD_RESULT WaitForStreams(System* system);
+
+// What a host's per-frame 3D pass has for one voice, handed over for all voices at once (one lock
+// instead of a call per value).
+struct VoiceFrame
+{
+    Channel* channel;
+    float frequency; // as Channel::setFrequency; NaN keeps the voice's
+    // The host's roll-off callback answer at `distance`: the next System::update uses `gain` instead
+    // of calling back when its own distance for the voice is exactly this one. NaN gain: none.
+    float distance;
+    float gain;
+};
+// Gone voices are skipped. FMOD_ERR_UNINITIALIZED before init.
+FMOD_RESULT ApplyVoiceFrames(System* system, const VoiceFrame* frames, size_t count);
 } // namespace StandIn
 } // namespace FMOD

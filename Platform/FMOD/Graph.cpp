@@ -187,6 +187,7 @@ bool AttachGroup(GroupObject& group, GroupObject* parent)
     if (group.parent != nullptr)
         group.parent->children.Remove(&group);
     group.parent = nullptr;
+    ++group.system->groupLevelsVersion;
     DisconnectUnit(*group.Head(), false, true);
     if (parent == nullptr)
         return true;
@@ -584,6 +585,8 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
         return FMOD_ERR_INVALID_PARAM;
     GroupObject* group = Impl(this);
     std::lock_guard<std::recursive_mutex> lock(group->system->graphMutex);
+    if (group->volume != volume)
+        ++group->system->groupLevelsVersion;
     group->volume = volume;
     return FMOD_OK;
 }
@@ -620,6 +623,8 @@ FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
     GroupObject* group = Impl(this);
     std::lock_guard<std::recursive_mutex> lock(group->system->graphMutex);
+    if (group->mute != mute)
+        ++group->system->groupLevelsVersion;
     group->mute = mute;
     return FMOD_OK;
 }

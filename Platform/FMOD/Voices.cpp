@@ -1,5 +1,6 @@
 // Voices: starting them, mixing them (linear resampling, gains, pan, DSP-clock delays), the 3D
 // gains and virtual voices of each update, and the channel calls.
+#include "Platform/FMOD/FMODStandIn.h"
 #include "Platform/FMOD/Internal/KitObjects.h"
 
 #include <algorithm>
@@ -568,20 +569,23 @@ bool Audible(const ChannelObject& voice)
     return voice.inUse && !voice.ended;
 }
 
-// How loud a voice is, with the groups' levels of this update (each group's chain is walked once).
-float GroupLevel(GroupObject* group, uint64_t mark)
+// How loud a voice is, with the groups' levels of this version (each group's chain is walked once).
+float GroupLevelOf(GroupObject& group, uint64_t mark);
+inline float GroupLevel(GroupObject* group, uint64_t mark)
 {
     if (group == nullptr)
         return 1.0f;
-    if (group->updateLevelMark != mark)
-    {
-        group->updateLevel = (group->mute ? 0.0f : group->volume) * GroupLevel(group->parent, mark);
-        group->updateLevelMark = mark;
-    }
-    return group->updateLevel;
+    return group->updateLevelMark == mark ? group->updateLevel : GroupLevelOf(*group, mark);
 }
 
-float UpdateAudibility(ChannelObject& voice, uint64_t mark)
+float GroupLevelOf(GroupObject& group, uint64_t mark)
+{
+    group.updateLevel = (group.mute ? 0.0f : group.volume) * GroupLevel(group.parent, mark);
+    group.updateLevelMark = mark;
+    return group.updateLevel;
+}
+
+inline float UpdateAudibility(ChannelObject& voice, uint64_t mark)
 {
     if (voice.mute)
         return 0.0f;
@@ -693,115 +697,147 @@ inline uint64_t RankKey(int priority, float audibility)
     return (static_cast<uint64_t>(static_cast<uint32_t>(priority) ^ 0x80000000u) << 32) | (~bits & 0xFFFFFFFFu);
 }
 
+// A 3D voice's pan from its offset to the listener.
+inline float Pan3D(const FMOD_VECTOR& offset, float distance, float spread, const FMOD_VECTOR& right, float rightLength)
+{
+    float pan = 0.0f;
+    if (distance > 0.0f && rightLength > 0.0f)
+        pan = (offset.x * right.x + offset.y * right.y + offset.z * right.z) / (distance * rightLength);
+    // Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
+    if (spread != 0.0f)
+        pan *= std::cos(spread * 0.5f * 3.14159265f / 180.0f);
+    return std::max(-1.0f, std::min(1.0f, pan));
+}
+
+inline float SanitizedGain(float gain)
+{
+    return std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
+}
+
+struct ListenerFrame
+{
+    FMOD_VECTOR position;
+    FMOD_VECTOR right;
+    float rightLength;
+    FMOD_3D_ROLLOFFCALLBACK rolloff;
+};
+
+// One walk over the voices in use (graph lock held): the ended ones listed, every other one ranked
+// and, with `listener`, the 3D gains and pans that need no callback set and the rest left in
+// `placements`. False when it left any there (its ranks then miss their gains).
+bool WalkVoices(SystemObject& system, uint64_t mark, const ListenerFrame* listener)
+{
+    KitArray<SystemObject::VoicePlacement>& placements = system.placements;
+    KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
+    KitArray<ChannelObject*>& ended = system.updateEnded;
+    placements.Clear();
+    ranks.Clear();
+    ended.Clear();
+    const size_t count = system.voicesInUseEnd;
+    ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
+    // Written in place (room for every voice made first).
+    const bool room = ranks.Reserve(count) && placements.Reserve(count);
+    SystemObject::VoiceRank* rank = ranks.End();
+    SystemObject::VoicePlacement* place = placements.End();
+    size_t ranked = 0, placed = 0, inUseEnd = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ChannelObject* voice = voices[i];
+        if (!voice->inUse)
+            continue;
+        inUseEnd = i + 1;
+        if (voice->ended)
+        {
+            ended.PushBack(voice);
+            continue;
+        }
+        if (!room)
+            continue;
+        if (listener != nullptr && (voice->mode & FMOD_3D) != 0)
+        {
+            const FMOD_VECTOR offset = {voice->position.x - listener->position.x,
+                                        voice->position.y - listener->position.y,
+                                        voice->position.z - listener->position.z};
+            const float distance = Length(offset);
+            if (listener->rolloff == nullptr)
+                voice->gain3D = SanitizedGain(DefaultRolloff(system, *voice, distance));
+            // The host's answer for this very distance stands for its callback.
+            else if (voice->rolloffHintUpdate == mark && distance == voice->rolloffHintDistance)
+                voice->gain3D = SanitizedGain(voice->rolloffHintGain);
+            else
+            {
+                place[placed++] = {voice, offset, voice->spread, distance, 0.0f, 0.0f};
+                continue;
+            }
+            voice->pan3D = Pan3D(offset, distance, voice->spread, listener->right, listener->rightLength);
+        }
+        if (placed == 0)
+            rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, system.groupLevelsVersion)),
+                              static_cast<uint32_t>(i)};
+    }
+    ranks.Grow(ranked);
+    placements.Grow(placed);
+    system.voicesInUseEnd = inUseEnd;
+    return placed == 0;
+}
+
 void UpdateVoices(SystemObject& system)
 {
-    // Distances and pans of the 3D voices: their places copied under one lock, the roll-off
-    // callback outside it (it may call back into the kit), the results written under one lock.
+    // One walk under the lock places and ranks the voices. The 3D voices whose gain needs the
+    // roll-off callback are left for it, outside the lock (it may call back into the kit); their
+    // results are then written and the voices ranked in a second walk under one lock.
     KitArray<SystemObject::VoicePlacement>& placements = system.placements;
     KitArray<ChannelObject*>& changed = system.updateChanged;
     KitArray<ChannelObject*>& ended = system.updateEnded;
-    placements.Clear();
     changed.Clear();
-    ended.Clear();
-    FMOD_3D_ROLLOFFCALLBACK rolloff;
-    FMOD_VECTOR forward, up;
+    ListenerFrame listener;
+    std::unique_lock<std::recursive_mutex> lock(system.graphMutex);
+    listener.rolloff = system.rolloffCallback;
+    listener.position = system.listenerPosition;
+    const FMOD_VECTOR forward = system.listenerForward;
+    const FMOD_VECTOR up = system.listenerUp;
+    listener.right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                      up.x * forward.y - up.y * forward.x};
+    listener.rightLength = Length(listener.right);
+    if (!WalkVoices(system, ++system.updateCount, &listener))
     {
-        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
-        rolloff = system.rolloffCallback;
-        forward = system.listenerForward;
-        up = system.listenerUp;
-        const FMOD_VECTOR listener = system.listenerPosition;
-        const size_t count = system.voicesInUseEnd;
-        ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
-        if (placements.Reserve(count))
+        lock.unlock();
+        for (size_t i = 0; i < placements.Size(); ++i)
         {
-            // Written in place (room for every voice was made above).
-            SystemObject::VoicePlacement* place = placements.End();
-            size_t placed = 0;
-            for (size_t i = 0; i < count; ++i)
-            {
-                ChannelObject* voice = voices[i];
-                if (Audible(*voice) && (voice->mode & FMOD_3D) != 0)
-                    place[placed++] = {voice,
-                                       {voice->position.x - listener.x, voice->position.y - listener.y,
-                                        voice->position.z - listener.z},
-                                       voice->spread,
-                                       0.0f,
-                                       0.0f};
-            }
-            placements.Grow(placed);
+            SystemObject::VoicePlacement& place = placements[i];
+            place.gain = SanitizedGain(listener.rolloff(place.voice, place.distance));
+            place.pan = Pan3D(place.offset, place.distance, place.spread, listener.right, listener.rightLength);
         }
-    }
-    const FMOD_VECTOR right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
-                               up.x * forward.y - up.y * forward.x};
-    const float rightLength = Length(right);
-    for (size_t i = 0; i < placements.Size(); ++i)
-    {
-        SystemObject::VoicePlacement& place = placements[i];
-        const FMOD_VECTOR& offset = place.offset;
-        const float distance = Length(offset);
-        const float gain =
-            rolloff != nullptr ? rolloff(place.voice, distance) : DefaultRolloff(system, *place.voice, distance);
-        place.gain = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
-        float pan = 0.0f;
-        if (distance > 0.0f && rightLength > 0.0f)
-            pan = (offset.x * right.x + offset.y * right.y + offset.z * right.z) / (distance * rightLength);
-        // Spread widens the image: 0 degrees a point, 180 both sides alike, 360 mirrored.
-        if (place.spread != 0.0f)
-            pan *= std::cos(place.spread * 0.5f * 3.14159265f / 180.0f);
-        place.pan = std::max(-1.0f, std::min(1.0f, pan));
-    }
-
-    {
-        std::lock_guard<std::recursive_mutex> lock(system.graphMutex);
+        lock.lock();
         for (size_t i = 0; i < placements.Size(); ++i)
         {
             placements[i].voice->gain3D = placements[i].gain;
             placements[i].voice->pan3D = placements[i].pan;
         }
-        // The most important and loudest voices are real; the rest go virtual. Only the split
-        // matters, so each voice is ranked once and the first `real` are picked, not sorted.
-        KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
-        ranks.Clear();
-        const uint64_t mark = ++system.updateCount;
-        const size_t count = system.voicesInUseEnd;
-        ChannelObject* const* voices = count != 0 ? &system.voices[0] : nullptr;
-        size_t inUseEnd = 0;
-        const bool roomForRanks = ranks.Reserve(count);
-        SystemObject::VoiceRank* rank = ranks.End();
-        size_t ranked = 0;
-        for (size_t i = 0; i < count; ++i)
-        {
-            ChannelObject* voice = voices[i];
-            if (!voice->inUse)
-                continue;
-            inUseEnd = i + 1;
-            if (voice->ended)
-                ended.PushBack(voice);
-            else if (roomForRanks)
-                rank[ranked++] = {voice, RankKey(voice->priority, UpdateAudibility(*voice, mark)),
-                                  static_cast<uint32_t>(i)};
-        }
-        ranks.Grow(ranked);
-        const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
-        if (ranks.Size() > real)
-            std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
-                             [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
-                             { return a.key != b.key ? a.key < b.key : a.order < b.order; });
-        for (size_t i = 0; i < ranks.Size(); ++i)
-            ranks[i].voice->rankedVirtual = i >= real;
-        // Changes are told in the voices' order.
-        for (size_t i = 0; i < count; ++i)
-        {
-            ChannelObject* voice = voices[i];
-            if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
-            {
-                voice->isVirtual = voice->rankedVirtual;
-                changed.PushBack(voice);
-            }
-        }
-        system.voicesInUseEnd = inUseEnd;
+        WalkVoices(system, ++system.updateCount, nullptr);
     }
+    // The most important and loudest voices are real; the rest go virtual. Only the split matters,
+    // so each voice is ranked once and the first `real` are picked, not sorted.
+    KitArray<SystemObject::VoiceRank>& ranks = system.ranks;
+    const size_t real = static_cast<size_t>(std::max(0, system.softwareChannels));
+    if (ranks.Size() > real)
+        std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
+                         [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
+                         { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+    for (size_t i = 0; i < ranks.Size(); ++i)
+        ranks[i].voice->rankedVirtual = i >= real;
+    // Changes are told in the voices' order.
+    const size_t count = system.voicesInUseEnd;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ChannelObject* voice = system.voices[i];
+        if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
+        {
+            voice->isVirtual = voice->rankedVirtual;
+            changed.PushBack(voice);
+        }
+    }
+    lock.unlock();
     for (size_t i = 0; i < changed.Size(); ++i)
     {
         ChannelObject& voice = *changed[i];
@@ -862,6 +898,7 @@ void StartVoice(ChannelObject& voice, GroupObject* group, FMOD_MODE mode, float 
     voice.panLevel = fresh.panLevel;
     voice.spread = 0.0f;
     voice.gain3D = 1.0f;
+    voice.rolloffHintUpdate = 0;
     voice.pan3D = 0.0f;
     voice.isVirtual = false;
     voice.callback = nullptr;
@@ -1489,6 +1526,33 @@ FMOD_RESULT Channel::setUserData(void* userData)
 }
 
 // Without the lock: the roll-off callback asks for it for every voice each update.
+FMOD_RESULT StandIn::ApplyVoiceFrames(System* system, const VoiceFrame* frames, size_t count)
+{
+    if (system == nullptr || (frames == nullptr && count != 0))
+        return FMOD_ERR_INVALID_PARAM;
+    SystemObject& object = *Impl(system);
+    if (!object.initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    std::lock_guard<std::recursive_mutex> lock(object.graphMutex);
+    const uint64_t nextUpdate = object.updateCount + 1; // the number UpdateVoices gives its walk
+    for (size_t i = 0; i < count; ++i)
+    {
+        const VoiceFrame& frame = frames[i];
+        ChannelObject* voice = Impl(frame.channel);
+        if (voice == nullptr || voice->system != &object || !voice->inUse)
+            continue;
+        if (Finite(frame.frequency))
+            voice->frequency.store(std::max(0.0f, frame.frequency), std::memory_order_relaxed);
+        if (!std::isnan(frame.gain))
+        {
+            voice->rolloffHintDistance = frame.distance;
+            voice->rolloffHintGain = frame.gain;
+            voice->rolloffHintUpdate = nextUpdate;
+        }
+    }
+    return FMOD_OK;
+}
+
 FMOD_RESULT Channel::getUserData(void** userData)
 {
     ChannelObject* voice = Impl(this);

@@ -773,13 +773,18 @@ void AudioManager::Update()
         node = next;
     }
     // Manager, listener, physics and frame time are the same for every source of the frame.
-    const AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
+    AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
+    m_VoiceFrames.clear();
+    context.voiceFrames = &m_VoiceFrames;
     for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
     {
         SoundListNode<AudioSource>* next = m_Sources.After(*node);
         node->GetData()->Update(context);
         node = next;
     }
+    if (!m_VoiceFrames.empty())
+        TARVO_AUDIO_KIT_CALL(kAudioManagerSource,
+                             FMOD::StandIn::ApplyVoiceFrames(m_FMODSystem, m_VoiceFrames.data(), m_VoiceFrames.size()));
     AudioHostInformation& host = GetAudioHostInformation();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);

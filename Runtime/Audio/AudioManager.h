@@ -3,6 +3,7 @@
 // the process with its fixed channel-group tree and master clock unit, the kit's start-up and
 // shut-down, and the registry of plug-in effects. Main thread.
 #include "Platform/FMOD/FMODCommon.h"
+#include "Platform/FMOD/FMODStandIn.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -173,6 +174,8 @@ class AudioManager : public GlobalGameManager
     int m_DefaultDSPBufferLength = 0;
     SoundManager* m_SoundManager = nullptr;
     dynamic_array<EffectDefinitionHandle*> m_EffectHandles{kMemDynamicArray};
+    // The sources' retunes and roll-off answers of one update, for the kit in one call.
+    dynamic_array<FMOD::StandIn::VoiceFrame> m_VoiceFrames{kMemDynamicArray};
     SoundList<AudioSource> m_Sources;
     SoundList<AudioListener> m_Listeners;
     SoundList<AudioSource> m_ScheduledSources;

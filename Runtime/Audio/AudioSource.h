@@ -4,9 +4,11 @@
 // "ASrcWetGroup", which carries the script filters of its game object). Starts go through the
 // audio manager's scheduled list; every frame (or fixed step) the spatial update places each
 // channel (AudioSourceSpatial.cpp). Main thread, except the video outputs' read callback.
+#include "Platform/FMOD/FMODStandIn.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundList.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -123,6 +125,9 @@ class AudioSource : public AudioBehaviour
         AudioListener* listener; // the first one, or null
         IPhysics* physics;
         float inverseDeltaTime;
+        // Where the manager's pass collects the retunes and roll-off answers of bound voices to
+        // hand them to the kit at once; null: each goes to the kit at once.
+        dynamic_array<FMOD::StandIn::VoiceFrame>* voiceFrames = nullptr;
     };
     static SpatialUpdateContext CurrentSpatialContext();
     void Update(const SpatialUpdateContext& context);
@@ -130,15 +135,19 @@ class AudioSource : public AudioBehaviour
     void UpdateAllChannels3D(const SpatialUpdateContext& context);
     void UpdateChannel3D(SoundChannelInstance& channel);
     float CalculateRolloff(float distance) const;
+    // The same with the manager's roll-off scale known.
+    float CalculateRolloff(float distance, float rolloffScale) const;
     float GetAttenuation() const;
     // The curve's value at a distance (the one value of a single-key curve).
     float EvaluateCurveAtDistance(const AnimationCurve& curve, float distance) const
     {
-        if (curve.GetKeyCount() == 0)
+        // One key, the usual case, first.
+        const int keys = curve.GetKeyCount();
+        if (keys == 1)
+            return curve.GetKey(0).value;
+        if (keys == 0)
             return 0.0f;
-        if (m_MaxDistance > 0.0f && curve.GetKeyCount() != 1)
-            return curve.Evaluate(distance / m_MaxDistance);
-        return curve.GetKey(0).value;
+        return m_MaxDistance > 0.0f ? curve.Evaluate(distance / m_MaxDistance) : curve.GetKey(0).value;
     }
     // The reverb send of a mix level, in millibels.
     static int ComputeReverbRoom(float mix);
@@ -211,11 +220,15 @@ class AudioSource : public AudioBehaviour
         Vector3f position;
         Vector3f velocity;
         float blend, spread, pan, panLevel, stereoPan, doppler;
+        float distance; // to the first listener
         int room;
     };
     // False without a transform (nothing to place).
     bool ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context);
-    void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame);
+    // With `frames`, a bound channel's retune and `rolloffGain` (the roll-off callback's answer at
+    // the frame's distance; NaN: none) go there instead of to the kit.
+    void ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+                        dynamic_array<FMOD::StandIn::VoiceFrame>* frames = nullptr, float rolloffGain = 0.0f);
     // The Doppler factor from the offset to the listener and its length.
     float DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
                                  const AudioManager& manager, const AudioListener& listener) const;

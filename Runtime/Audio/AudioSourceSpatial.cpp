@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 class Rigidbody;
 
@@ -58,6 +59,33 @@ struct Version1Rolloff
         return std::max(minVolume, std::min(maxVolume, volume * w));
     }
 };
+
+// The source's roll-off at a distance with the manager's scale (inlined into the per-frame update).
+inline float RolloffGain(const AudioSource& source, float distance, float scale)
+{
+    float result = 1.0f;
+    switch (source.m_RolloffMode)
+    {
+    case AudioSource::kRolloffLogarithmic:
+    {
+        if (scale != 1.0f && source.m_MinDistance < distance)
+            distance = source.m_MinDistance + scale * (distance - source.m_MinDistance);
+        result = source.m_MinDistance / std::max(distance, 0.000001f);
+        break;
+    }
+    case AudioSource::kRolloffLinear:
+        if (source.m_MaxDistance - source.m_MinDistance > 0.0f)
+            result = (source.m_MaxDistance - distance) / (source.m_MaxDistance - source.m_MinDistance);
+        break;
+    case AudioSource::kRolloffCustom:
+        if (source.m_MaxDistance > 0.0f)
+            result = source.m_RolloffCustomCurve.Evaluate(distance / source.m_MaxDistance);
+        break;
+    default:
+        break;
+    }
+    return std::clamp(result, 0.0f, 1.0f);
+}
 
 FMOD_VECTOR Kit(const Vector3f& v)
 {
@@ -259,11 +287,17 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
     bool any = false;
     Spatial3DFrame frame;
     bool placed = false;
+    // The roll-off the kit would ask for at this distance, worked out with the frame.
+    float rolloffGain = std::numeric_limits<float>::quiet_NaN();
     ForEachLiveChannel(
         [&](SoundChannelInstance& channel, bool)
         {
+            // A live voice answers the kit's query; a gone one is asked through the channel, which
+            // logs it.
+            FMOD::Channel* voice = channel.GetFMODChannel();
             bool playing = false;
-            if (channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+            if (voice != nullptr && voice->isPlaying(&playing) != FMOD_OK &&
+                channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
             {
                 any = true;
                 return;
@@ -274,8 +308,13 @@ void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
                 any = true;
                 return;
             }
+            if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
+                rolloffGain = RolloffGain(*this, frame.distance,
+                                          context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
             placed = true;
-            ApplyChannel3D(channel, frame);
+            // Only the roll-off callback answers the source's own channels.
+            ApplyChannel3D(channel, frame, context.voiceFrames,
+                           channel.m_Source == this ? rolloffGain : std::numeric_limits<float>::quiet_NaN());
             any = true;
         });
     // Once for the source, so that every channel sees the same velocity.
@@ -323,8 +362,9 @@ float AudioSource::ComputeDopplerPitch(const Vector3f& position, const Vector3f&
     return DopplerPitchFromOffset(dp, Magnitude(dp), velocity, blend, *manager, *listener);
 }
 
-float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity, float blend,
-                                          const AudioManager& manager, const AudioListener& listener) const
+inline float AudioSource::DopplerPitchFromOffset(const Vector3f& dp, float length, const Vector3f& velocity,
+                                                 float blend, const AudioManager& manager,
+                                                 const AudioListener& listener) const
 {
     if (!(blend > 0.0f) || !(m_DopplerLevel > 0.0f))
         return 1.0f;
@@ -364,6 +404,7 @@ bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpda
     frame.listener = listener;
     const Vector3f offset = listener != nullptr ? frame.position - listener->GetLastPosition() : Vector3f(0, 0, 0);
     const float distance = listener != nullptr ? Magnitude(offset) : 0.0f;
+    frame.distance = distance;
     frame.blend = std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     frame.spread = std::clamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     frame.pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
@@ -386,7 +427,8 @@ bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpda
     return true;
 }
 
-void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame)
+void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+                                 dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
     // takes the kit's lock).
@@ -394,7 +436,8 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
     const FMOD_VECTOR kitPosition = Kit(frame.position);
     const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
-    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+    { return static_cast<bool>((a.x == b.x) & (a.y == b.y) & (a.z == b.z)); };
     if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
         channel.set3DAttributes(&kitPosition, &kitVelocity);
 
@@ -425,11 +468,20 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
         }
     }
 
+    float frequency = std::numeric_limits<float>::quiet_NaN();
     if (!incremental || channel.m_DopplerPitch != frame.doppler)
     {
         channel.m_DopplerPitch = frame.doppler;
-        channel.UpdatePitch();
+        frequency = channel.GetKitFrequency();
+        // A value the kit refuses goes the single way, which logs the refusal.
+        if (!incremental || frames == nullptr || !std::isfinite(frequency))
+        {
+            frequency = std::numeric_limits<float>::quiet_NaN();
+            channel.UpdatePitch();
+        }
     }
+    if (frames != nullptr && incremental && (!std::isnan(frequency) || !std::isnan(rolloffGain)))
+        frames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
     channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
 
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
@@ -444,30 +496,15 @@ void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DF
 
 float AudioSource::CalculateRolloff(float distance) const
 {
-    float result = 1.0f;
-    switch (m_RolloffMode)
-    {
-    case kRolloffLogarithmic:
-    {
-        const AudioManager* manager = GetAudioManagerPtr();
-        const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
-        if (scale != 1.0f && m_MinDistance < distance)
-            distance = m_MinDistance + scale * (distance - m_MinDistance);
-        result = m_MinDistance / std::max(distance, 0.000001f);
-        break;
-    }
-    case kRolloffLinear:
-        if (m_MaxDistance - m_MinDistance > 0.0f)
-            result = (m_MaxDistance - distance) / (m_MaxDistance - m_MinDistance);
-        break;
-    case kRolloffCustom:
-        if (m_MaxDistance > 0.0f)
-            result = m_RolloffCustomCurve.Evaluate(distance / m_MaxDistance);
-        break;
-    default:
-        break;
-    }
-    return std::clamp(result, 0.0f, 1.0f);
+    if (m_RolloffMode != kRolloffLogarithmic)
+        return CalculateRolloff(distance, 1.0f);
+    const AudioManager* manager = GetAudioManagerPtr();
+    return CalculateRolloff(distance, manager != nullptr ? manager->m_RolloffScale : 1.0f);
+}
+
+float AudioSource::CalculateRolloff(float distance, float scale) const
+{
+    return RolloffGain(*this, distance, scale);
 }
 
 float AudioSource::GetAttenuation() const

@@ -81,7 +81,8 @@ struct GroupObject final : ChannelGroup
     bool isMaster = false;
     void* userData = nullptr;
     KitArray<ChannelObject*> channels; // voices mixed into the last unit of the chain
-    // The product of the levels up to the master, worked out once per update (main thread).
+    // The product of the levels up to the master, worked out once per version of the levels (main
+    // thread).
     float updateLevel = 1.0f;
     uint64_t updateLevelMark = 0;
 
@@ -147,6 +148,7 @@ struct SystemObject final : System
         ChannelObject* voice;
         FMOD_VECTOR offset; // from the listener
         float spread;
+        float distance;
         float gain;
         float pan;
     };
@@ -158,7 +160,10 @@ struct SystemObject final : System
         uint32_t order; // the voice's place in `voices`: ties keep it
     };
     KitArray<VoiceRank> ranks;
-    uint64_t updateCount = 0; // marks the groups' levels of this update
+    uint64_t updateCount = 0; // numbers the updates
+    // Changed with any group's volume, mute or parent (graph lock): marks the groups' levels worked
+    // out for it, which the updates reuse until then.
+    uint64_t groupLevelsVersion = 1;
     KitArray<ChannelObject*> updateChanged;
     KitArray<ChannelObject*> updateEnded;
     uint64_t blockStartClock = 0; // DSP clock of the block being mixed (mixer thread)
@@ -290,6 +295,10 @@ struct ChannelObject final : Channel
     float panLevel = 1.0f;
     float spread = 0.0f;
     float gain3D = 1.0f; // from the last update
+    // The host's roll-off answer for the update numbered `rolloffHintUpdate` (StandIn::ApplyVoiceFrames).
+    float rolloffHintDistance = 0.0f;
+    float rolloffHintGain = 1.0f;
+    uint64_t rolloffHintUpdate = 0;
     float pan3D = 0.0f;
     bool isVirtual = false;
     bool rankedVirtual = false; // the update's choice, before it is told

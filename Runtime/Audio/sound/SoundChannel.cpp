@@ -281,10 +281,8 @@ void SoundChannelInstance::Stop()
         CHANNEL_CALL(m_FMODChannel->stop());
 }
 
-void SoundChannelInstance::Update()
+void SoundChannelInstance::ApplyPendingPosition()
 {
-    if (m_FMODChannel == nullptr || (m_Parameters.dirtyOther & ParameterBuffer::kPositionPCM) == 0)
-        return;
     if (m_FMODChannel->setPosition(m_Parameters.positionPCM, FMOD_TIMEUNIT_PCM) == FMOD_OK)
         m_Parameters.dirtyOther &= static_cast<uint16_t>(~ParameterBuffer::kPositionPCM);
 }

@@ -105,9 +105,16 @@ class SoundChannelInstance
     void ApplyBufferedParameters();
     void UpdateVolume();
     void UpdatePitch();
+    // The rate the kit plays the channel at.
+    float GetKitFrequency() const { return m_Pitch * m_DopplerPitch * m_BaseFrequency; }
     void UpdatePauseState();
     void Stop();
-    void Update();
+    // Each frame: a position set before the voice could take it is passed on.
+    void Update()
+    {
+        if (m_FMODChannel != nullptr && (m_Parameters.dirtyOther & ParameterBuffer::kPositionPCM) != 0)
+            ApplyPendingPosition();
+    }
     static FMOD_RESULT FMODChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1,
                                            void* data2);
 
@@ -163,4 +170,5 @@ class SoundChannelInstance
     // Stores a buffered value; without a channel marks it (and the pending bit) dirty.
     bool Buffer(uint16_t ParameterBuffer::*word, uint16_t bits);
     void ForgetSource();
+    void ApplyPendingPosition();
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
 
 namespace
@@ -280,6 +282,55 @@ TEST_F(KitVoiceTest, VoicesBeyondTheRealCountGoVirtualAndStillAdvance)
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &extra), FMOD_ERR_CHANNEL_ALLOC);
 }
 
+// The ranks weigh each voice by its groups' levels up to the master; the update keeps them from one
+// update to the next, so every change of a volume, a mute or a parent must reach the next ranking.
+TEST_F(KitVoiceTest, EveryGroupLevelChangeReachesTheNextRanking)
+{
+    ASSERT_NE(StartVoices(64, 8, 1), nullptr);
+    FMOD::Sound* sound = RampSound(48000, 48000, FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL);
+    FMOD::ChannelGroup *a = nullptr, *b = nullptr, *outer = nullptr;
+    ASSERT_EQ(system->createChannelGroup("a", &a), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("b", &b), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), FMOD_OK);
+    FMOD::Channel* inA = Play(sound, true);
+    FMOD::Channel* inB = Play(sound, true);
+    ASSERT_EQ(inA->setChannelGroup(a), FMOD_OK);
+    ASSERT_EQ(inB->setChannelGroup(b), FMOD_OK);
+    ASSERT_EQ(inA->setPaused(false), FMOD_OK);
+    ASSERT_EQ(inB->setPaused(false), FMOD_OK);
+    const std::function<void()> steps[] = {
+        [&] { a->setVolume(0.2f); },
+        [&] { b->setVolume(0.1f); },
+        [&] { b->setMute(true); },
+        [&]
+        {
+            b->setMute(false);
+            a->setMute(true);
+        },
+        [&]
+        {
+            a->setMute(false);
+            outer->setVolume(0.05f);
+            outer->addGroup(a);
+        },
+        [&] { outer->setVolume(1.0f); },
+        [&] { b->addGroup(a); },
+    };
+    const bool aVirtual[] = {true, false, false, true, true, false, true};
+    ASSERT_EQ(system->update(), FMOD_OK);
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        steps[i]();
+        ASSERT_EQ(system->update(), FMOD_OK);
+        ASSERT_EQ(system->update(), FMOD_OK) << "a second update keeps the choice";
+        bool isVirtual = false;
+        ASSERT_EQ(inA->isVirtual(&isVirtual), FMOD_OK);
+        EXPECT_EQ(isVirtual, aVirtual[i]) << "step " << i;
+        ASSERT_EQ(inB->isVirtual(&isVirtual), FMOD_OK);
+        EXPECT_EQ(isVirtual, !aVirtual[i]) << "step " << i;
+    }
+}
+
 // The update walks the voices only up to the last one in use: a voice left in the last slot, and
 // one taken after every voice went, are still ranked and finished.
 TEST_F(KitVoiceTest, TheUpdateRanksAndFinishesEveryVoiceInUseWhateverItsSlot)
@@ -320,11 +371,13 @@ TEST_F(KitVoiceTest, TheUpdateRanksAndFinishesEveryVoiceInUseWhateverItsSlot)
 
 float g_RolloffGain = 0.25f;
 float g_RolloffDistance = -1.0f;
+int g_RolloffCalls = 0;
 float TestRolloff(FMOD::Channel*, float distance)
 {
     if (std::this_thread::get_id() != g_Log->thread)
         g_Log->offThread = true;
     g_RolloffDistance = distance;
+    ++g_RolloffCalls;
     return g_RolloffGain;
 }
 
@@ -368,6 +421,86 @@ TEST_F(KitVoiceTest, ThreeDimensionalVoicesTakeTheRolloffGainAndPanFromTheUpdate
     ASSERT_EQ(system->update(), FMOD_OK);
     ASSERT_EQ(channel->getAudibility(&audibility), FMOD_OK);
     EXPECT_FLOAT_EQ(audibility, 0.5f);
+}
+
+// A host's answer stands for the roll-off callback in the next update only, and only at the
+// distance the kit finds; voices that need the callback in the same update still get it.
+TEST_F(KitVoiceTest, HandedRolloffAnswersStandForTheCallbackAtTheirDistanceForOneUpdate)
+{
+    ASSERT_NE(StartVoices(64), nullptr);
+    ASSERT_EQ(system->set3DRolloffCallback(&TestRolloff), FMOD_OK);
+    FMOD::Sound* sound = RampSound(48000, 48000, FMOD_CREATESAMPLE | FMOD_3D | FMOD_LOOP_NORMAL);
+    const FMOD_VECTOR listener = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up), FMOD_OK);
+    FMOD::Channel* near = Play(sound);
+    FMOD::Channel* far = Play(sound);
+    const FMOD_VECTOR at5 = {5, 0, 0}, at3 = {0, 0, 3};
+    ASSERT_EQ(near->set3DAttributes(&at5, nullptr), FMOD_OK);
+    ASSERT_EQ(far->set3DAttributes(&at3, nullptr), FMOD_OK);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float distance, gain, frequency;
+        int calls;        // roll-off callbacks of the update (the far voice always needs one)
+        float audibility; // of the near voice
+        float nearFrequency;
+    };
+    const Case cases[] = {
+        {5.0f, 0.5f, 24000.0f, 1, 0.5f, 24000.0f},  // taken: only the far voice calls back
+        {5.0f, -2.0f, nan, 1, 0.0f, 24000.0f},      // kept as the callback's would be; NaN keeps the rate
+        {5.0f, inf, -10.0f, 1, 0.0f, 0.0f},         // a rate below 0 is 0
+        {4.0f, 0.5f, 44100.0f, 2, 0.25f, 44100.0f}, // another distance: the callback answers
+        {5.0f, nan, nan, 2, 0.25f, 44100.0f},       // no answer
+    };
+    for (const Case& c : cases)
+    {
+        const FMOD::StandIn::VoiceFrame frame = {near, c.frequency, c.distance, c.gain};
+        ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+        g_RolloffCalls = 0;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, c.calls) << c.distance << " " << c.gain;
+        float audibility = -1.0f, frequency = -1.0f;
+        ASSERT_EQ(near->getAudibility(&audibility), FMOD_OK);
+        ASSERT_EQ(near->getFrequency(&frequency), FMOD_OK);
+        EXPECT_EQ(audibility, c.audibility) << c.distance << " " << c.gain;
+        EXPECT_EQ(frequency, c.nearFrequency) << c.frequency;
+        ASSERT_EQ(far->getAudibility(&audibility), FMOD_OK);
+        EXPECT_EQ(audibility, 0.25f);
+        // The next update has no answer: both call back.
+        g_RolloffCalls = 0;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        EXPECT_EQ(g_RolloffCalls, 2);
+        ASSERT_EQ(near->getAudibility(&audibility), FMOD_OK);
+        EXPECT_EQ(audibility, 0.25f);
+    }
+
+    // An answer for a voice that ends before the update does not reach the voice started on its slot.
+    const FMOD::StandIn::VoiceFrame frame = {near, nan, 5.0f, 0.5f};
+    ASSERT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &frame, 1), FMOD_OK);
+    ASSERT_EQ(near->stop(), FMOD_OK);
+    FMOD::Channel* again = Play(sound);
+    ASSERT_EQ(again, near) << "the slot is reused";
+    ASSERT_EQ(again->set3DAttributes(&at5, nullptr), FMOD_OK);
+    g_RolloffCalls = 0;
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(g_RolloffCalls, 2);
+    float audibility = -1.0f;
+    ASSERT_EQ(again->getAudibility(&audibility), FMOD_OK);
+    EXPECT_EQ(audibility, 0.25f);
+
+    // Gone voices are skipped; a system that has not started refuses.
+    ASSERT_EQ(again->stop(), FMOD_OK);
+    const FMOD::StandIn::VoiceFrame gone = {again, 1000.0f, 5.0f, 0.5f};
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, &gone, 1), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(system, nullptr, 0), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(nullptr, &gone, 1), FMOD_ERR_INVALID_PARAM);
+    FMOD::System* idle = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&idle), FMOD_OK);
+    EXPECT_EQ(FMOD::StandIn::ApplyVoiceFrames(idle, &gone, 1), FMOD_ERR_UNINITIALIZED);
+    idle->release();
+    ASSERT_EQ(system->set3DRolloffCallback(nullptr), FMOD_OK);
+    EXPECT_FALSE(m_Log.offThread);
 }
 
 TEST_F(KitVoiceTest, GroupsCarryTheirVoices)

@@ -161,6 +161,76 @@ TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
     DestroySingleObject(time);
 }
 
+// The manager's update hands the sources' retunes and roll-off gains to the kit at once: frame after
+// frame every channel has the roll-off of its distance (whatever the mode and scale of that frame)
+// and the Doppler rate of the frame's motion.
+TEST_F(AudioSourceTest, EachFrameGivesEveryChannelItsRolloffAndDopplerRate)
+{
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    g_SpatialClockNow = 0.0;
+    time->SetPlatformClock(&SpatialTestClock);
+    time->ResetTime(true);
+    ScopedManager installed(kTimeManager, time);
+    AudioListener* listener = MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    AudioSource* sources[] = {MakeSource(clip, Vector3f(3, 0, 4), 1.0f), MakeSource(clip, Vector3f(-2, 1, 8), 1.0f)};
+    for (AudioSource* source : sources)
+    {
+        source->SetLoop(true);
+        source->Play();
+        source->m_RolloffCustomCurve.EraseKeys(0, source->m_RolloffCustomCurve.GetKeyCount());
+        source->m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+        source->m_RolloffCustomCurve.AddKey(Keyframe(0.1f, 0.0f));
+        source->m_MaxDistance = 100.0f;
+    }
+    const struct
+    {
+        float listenerX, rolloffScale;
+        int mode;
+        float sourceZ; // of the second source
+    } frames[] = {
+        {0.0f, 1.0f, AudioSource::kRolloffLogarithmic, 8.0f},  {0.5f, 1.0f, AudioSource::kRolloffLogarithmic, 8.5f},
+        {1.5f, 2.0f, AudioSource::kRolloffLogarithmic, 8.5f},  {1.5f, 2.0f, AudioSource::kRolloffLinear, 9.0f},
+        {-1.0f, 1.0f, AudioSource::kRolloffCustom, 7.0f},      {-1.0f, 1.0f, AudioSource::kRolloffCustom, 7.0f},
+        {2.0f, 0.5f, AudioSource::kRolloffLogarithmic, 12.0f},
+    };
+    int frameIndex = 0;
+    bool dopplerMoved = false;
+    for (const auto& frame : frames)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.listenerX, 0, 0));
+        sources[1]->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(-2, 1, frame.sourceZ));
+        manager->m_RolloffScale = frame.rolloffScale;
+        for (AudioSource* source : sources)
+            source->SetRolloffMode(frame.mode);
+        Step();
+        for (AudioSource* source : sources)
+        {
+            const Vector3f position = source->GetGameObject().QueryTransform()->GetPosition();
+            const float distance = Magnitude(position - Vector3f(frame.listenerX, 0, 0));
+            const float gain = source->CalculateRolloff(distance);
+            SoundChannelInstance* channel = source->GetMainChannel().Get();
+            ASSERT_NE(channel, nullptr);
+            ASSERT_NE(channel->GetFMODChannel(), nullptr);
+            float audibility = -1.0f, frequency = -1.0f;
+            ASSERT_EQ(channel->GetFMODChannel()->getAudibility(&audibility), FMOD_OK);
+            ASSERT_EQ(channel->GetFMODChannel()->getFrequency(&frequency), FMOD_OK);
+            EXPECT_FLOAT_EQ(audibility, gain) << "frame " << frameIndex << " mode " << frame.mode;
+            EXPECT_EQ(frequency, channel->GetKitFrequency()) << "frame " << frameIndex;
+            dopplerMoved = dopplerMoved || channel->m_DopplerPitch != 1.0f;
+        }
+        ++frameIndex;
+    }
+    EXPECT_TRUE(dopplerMoved);
+    manager->m_RolloffScale = 1.0f;
+    for (AudioSource* source : sources)
+        source->Stop(true);
+    DestroySingleObject(time);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();
