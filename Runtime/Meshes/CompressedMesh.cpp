@@ -100,6 +100,29 @@ bool DecodeSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint
     return true;
 }
 
+// Every index < n.
+bool AllBelow(const uint16_t* indices, size_t count, uint32_t n)
+{
+    if (n > 0xFFFF)
+        return true;
+    if (n == 0)
+        return count == 0;
+    const uint16_t last = static_cast<uint16_t>(n - 1);
+    size_t i = 0;
+    uint32_t over = 0;
+#if defined(__SSE2__)
+    // Saturating index - (n - 1) is non-zero exactly for the indices past it.
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(last));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8)
+        any = _mm_or_si128(any, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), limit));
+    over = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128()))) ^ 0xFFFFu;
+#endif
+    for (; i < count; ++i)
+        over |= indices[i] > last ? 1u : 0u;
+    return over == 0;
+}
+
 template <typename T> T* ChannelPointer(VertexData& data, int channel, int& stride)
 {
     uint32_t s = 0;
@@ -130,8 +153,9 @@ void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
     out[2] = positiveZ ? z : -z;
 }
 
-// The z signs (and for tangents the w signs) of a block of vertices: item k non-zero is positive.
-// One-bit vectors, as stored, are read in place; others are unpacked first.
+// The z signs (and for tangents the w signs) of a block of vertices as bits, item k of the block
+// in bit k: non-zero is positive. One-bit vectors, as stored, are copied 32 bits at a time; others
+// are unpacked first.
 class SignBlock
 {
   public:
@@ -139,21 +163,26 @@ class SignBlock
     // Vertices [v0, v0 + count); count at most kMaxVertices.
     void Load(uint32_t v0, uint32_t count)
     {
-        m_FirstItem = uint64_t(v0) * m_PerVertex;
-        if (m_Vector.m_BitSize != 1)
-            m_Vector.UnpackInts(m_Values, m_FirstItem, uint64_t(count) * m_PerVertex);
+        const uint64_t first = uint64_t(v0) * m_PerVertex;
+        const uint32_t items = count * m_PerVertex;
+        if (m_Vector.m_BitSize == 1)
+        {
+            for (uint32_t w = 0; w * 32 < items; ++w)
+                m_Bits[w] = static_cast<uint32_t>(
+                    LoadPackedBits(m_Vector.m_Data.data(), m_Vector.m_Data.size(), first + uint64_t(w) * 32));
+            return;
+        }
+        std::fill(std::begin(m_Bits), std::end(m_Bits), 0u);
+        uint32_t values[kMaxVertices * 2];
+        if (m_Vector.UnpackInts(values, first, items))
+            for (uint32_t k = 0; k < items; ++k)
+                m_Bits[k >> 5] |= (values[k] != 0 ? 1u : 0u) << (k & 31);
     }
-    // Bit k: item k from vertex v's first on is non-zero (k < 4 * signs per vertex).
+    // From bit 0 on: the items of block vertex v on; whole for four vertices when v is a multiple of 4.
     uint32_t Raw(uint32_t v) const
     {
-        const uint64_t item = uint64_t(v) * m_PerVertex;
-        if (m_Vector.m_BitSize == 1)
-            return static_cast<uint32_t>(
-                LoadPackedBits(m_Vector.m_Data.data(), m_Vector.m_Data.size(), m_FirstItem + item));
-        uint32_t mask = 0;
-        for (int k = 0; k < 4 * m_PerVertex; ++k)
-            mask |= (m_Values[item + k] != 0 ? 1u : 0u) << k;
-        return mask;
+        const uint32_t bit = v * m_PerVertex;
+        return m_Bits[bit >> 5] >> (bit & 31);
     }
     bool One(uint32_t v, int which) const { return (Raw(v) >> which & 1u) != 0; }
 
@@ -162,9 +191,7 @@ class SignBlock
   private:
     const PackedIntVector& m_Vector;
     int m_PerVertex;
-    uint64_t m_FirstItem = 0;
-    // Four past the block: Four reads whole groups of four.
-    uint32_t m_Values[(kMaxVertices + 4) * 2] = {};
+    uint32_t m_Bits[kMaxVertices * 2 / 32] = {};
 };
 
 inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, bool positive)
@@ -174,20 +201,23 @@ inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, bool positive
 }
 
 // RebuildUnitVector over n vertices: (x, y) pairs from xy, the z sign (sign 0 of `signs`), three
-// floats written at out + v * stride; withW (tangents) adds a fourth, +1 or -1 by sign 1. Four
+// floats written at out + v * stride; WithW (tangents) adds a fourth, +1 or -1 by sign 1. Four
 // vertices per SSE2 step, the same float operations in the same order (sqrt and division are exact
 // in both forms).
-void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride, bool withW)
+template <bool WithW>
+void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride)
 {
     uint32_t v = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 signBit = _mm_set1_ps(-0.0f);
-    // The z sign of lane j is bit j * (withW ? 2 : 1) of the raw signs, w's the bit after it.
-    const __m128i zLanes = withW ? _mm_set_epi32(64, 16, 4, 1) : _mm_set_epi32(8, 4, 2, 1);
+    // The z sign of lane j is bit j * (WithW ? 2 : 1) of the raw signs, w's the bit after it.
+    const __m128i zLanes = WithW ? _mm_set_epi32(64, 16, 4, 1) : _mm_set_epi32(8, 4, 2, 1);
     const __m128i wLanes = _mm_set_epi32(128, 32, 8, 2);
-    for (; v + 4 <= n; v += 4)
+    const size_t stride1 = static_cast<size_t>(stride);
+    uint8_t* o = out;
+    for (; v + 4 <= n; v += 4, o += 4 * stride1)
     {
         const __m128 a = _mm_loadu_ps(xy + v * 2);     // x0 y0 x1 y1
         const __m128 b = _mm_loadu_ps(xy + v * 2 + 4); // x2 y2 x3 y3
@@ -198,7 +228,7 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
         const __m128 z2 = _mm_sub_ps(_mm_sub_ps(one, xx), yy);
         const __m128 inside = _mm_cmpge_ps(z2, zero);
         __m128 z = _mm_and_ps(inside, _mm_sqrt_ps(z2));
-        if (_mm_movemask_ps(inside) != 0xF)
+        if (_mm_movemask_ps(inside) != 0xF) [[unlikely]]
         {
             // Too long: (x, y) divided by its length where that is positive.
             const __m128 length = _mm_sqrt_ps(_mm_add_ps(xx, yy));
@@ -211,8 +241,7 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
         z = _mm_xor_ps(z, _mm_and_ps(negative, signBit));
         const __m128 xy01 = _mm_unpacklo_ps(x, y);
         const __m128 xy23 = _mm_unpackhi_ps(x, y);
-        uint8_t* o = out + static_cast<size_t>(stride) * v;
-        if (withW)
+        if constexpr (WithW)
         {
             const __m128 negativeW = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(raw, wLanes), _mm_setzero_si128()));
             const __m128 w = _mm_or_ps(one, _mm_and_ps(negativeW, signBit));
@@ -220,35 +249,31 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
             const __m128 zw23 = _mm_unpackhi_ps(z, w);
             _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
             _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw01);
-            o += stride;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw01);
-            o += stride;
-            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
-            _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw23);
-            o += stride;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw23);
-            continue;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1), xy01);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1 + 8), zw01);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1), xy23);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1 + 8), zw23);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1), xy23);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1 + 8), zw23);
         }
-        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
-        o += stride;
-        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
-        o += stride;
-        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)));
-        o += stride;
-        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        else
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
+            _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1), xy01);
+            _mm_store_ss(reinterpret_cast<float*>(o + stride1 + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1), xy23);
+            _mm_store_ss(reinterpret_cast<float*>(o + 2 * stride1 + 8), _mm_movehl_ps(z, z));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1), xy23);
+            _mm_store_ss(reinterpret_cast<float*>(o + 3 * stride1 + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
     }
 #endif
     for (; v < n; ++v)
     {
         RebuildUnitVector(xy[v * 2], xy[v * 2 + 1], signs.One(v, 0),
                           reinterpret_cast<float*>(out + static_cast<size_t>(stride) * v));
-        if (withW)
+        if constexpr (WithW)
             WriteTangentSign(out, stride, v, signs.One(v, 1));
     }
 }
@@ -424,11 +449,7 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
     {
         indexBytes.resize_uninitialized(size_t(m.m_Triangles.m_NumItems) * 2);
         uint16_t* indices = reinterpret_cast<uint16_t*>(indexBytes.data());
-        valid = m.m_Triangles.UnpackInts(indices);
-        uint16_t largest = 0;
-        for (uint32_t i = 0; i < m.m_Triangles.m_NumItems; ++i)
-            largest = std::max(largest, indices[i]);
-        valid = valid && (m.m_Triangles.m_NumItems == 0 || largest < n);
+        valid = m.m_Triangles.UnpackInts(indices) && AllBelow(indices, m.m_Triangles.m_NumItems, n);
     }
     if (!valid)
     {
@@ -554,13 +575,13 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
         {
             normalDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             normalSigns.Load(v0, count);
-            RebuildUnitVectors(xy, normalSigns, count, at(normals), normals.stride, false);
+            RebuildUnitVectors<false>(xy, normalSigns, count, at(normals), normals.stride);
         }
         if (tangents.data)
         {
             tangentDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             tangentSigns.Load(v0, count);
-            RebuildUnitVectors(xy, tangentSigns, count, at(tangents), tangents.stride, true);
+            RebuildUnitVectors<true>(xy, tangentSigns, count, at(tangents), tangents.stride);
         }
         if (colorBytes)
             colorDecoder.DecodeBytes(at(colors), colors.stride, uint64_t(v0) * 4, count);

@@ -320,6 +320,49 @@ void DequantizeBlock(const uint32_t* q, size_t count, double scale, double start
         values[i] = static_cast<float>(scale * static_cast<double>(static_cast<int32_t>(q[i])) + start);
 }
 
+// DequantizeBlock for items of 8 or 16 bits, which start on a byte: the stored bytes are widened
+// in place of an extraction, then converted the same way (same bits).
+template <int B> void DequantizeAligned(const uint8_t* bytes, size_t count, double scale, double start, float* values)
+{
+    static_assert(B == 8 || B == 16);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d scale2 = _mm_set1_pd(scale);
+    const __m128d start2 = _mm_set1_pd(start);
+    const __m128i zero = _mm_setzero_si128();
+    const auto four = [&](__m128i q, float* out)
+    {
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale2), start2);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale2), start2);
+        _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    };
+    constexpr size_t kPerLoad = 128 / B;
+    for (; i + kPerLoad <= count; i += kPerLoad)
+    {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * (B / 8)));
+        if constexpr (B == 8)
+        {
+            const __m128i lo = _mm_unpacklo_epi8(raw, zero);
+            const __m128i hi = _mm_unpackhi_epi8(raw, zero);
+            four(_mm_unpacklo_epi16(lo, zero), values + i);
+            four(_mm_unpackhi_epi16(lo, zero), values + i + 4);
+            four(_mm_unpacklo_epi16(hi, zero), values + i + 8);
+            four(_mm_unpackhi_epi16(hi, zero), values + i + 12);
+        }
+        else
+        {
+            four(_mm_unpacklo_epi16(raw, zero), values + i);
+            four(_mm_unpackhi_epi16(raw, zero), values + i + 4);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const int32_t q = B == 8 ? bytes[i] : bytes[2 * i] | bytes[2 * i + 1] << 8;
+        values[i] = static_cast<float>(scale * static_cast<double>(q) + start);
+    }
+}
+
 // Writes `chunks` chunks of N floats (N 0: itemsPerChunk) from consecutive values.
 template <int N> void ScatterChunks(const void* values, int itemsPerChunk, size_t chunks, char* out, int chunkStride)
 {
@@ -388,26 +431,47 @@ PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsT
 {
     m_Scale = v.m_BitSize == 0 ? v.m_Range : v.m_Range / static_cast<double>(MaxValue(v.m_BitSize));
     m_Start = v.m_Start;
-    // Few bits and many items: every possible value is converted once, into a table.
+    // Whole bytes convert faster than a table is read; few bits and many items: every possible value
+    // is converted once, into a table.
+    m_Aligned = v.m_BitSize == 8 || v.m_BitSize == 16;
     const size_t tableSize = size_t(1) << std::min<int>(v.m_BitSize, 31);
-    if (v.m_BitSize <= kMaxTableBits && tableSize * 2 <= itemsToDecode)
+    m_TablePays = v.m_BitSize <= kMaxTableBits && tableSize * 2 <= itemsToDecode;
+    if (m_TablePays && !m_Aligned)
+        BuildTable();
+}
+
+void PackedFloatDecoder::BuildTable()
+{
+    const size_t tableSize = size_t(1) << m_Vector.m_BitSize;
+    m_Table.resize_uninitialized(tableSize);
+    uint32_t q[kBlockItems];
+    for (size_t done = 0; done < tableSize; done += kBlockItems)
     {
-        m_Table.resize_uninitialized(tableSize);
-        uint32_t q[kBlockItems];
-        for (size_t done = 0; done < tableSize; done += kBlockItems)
-        {
-            const size_t count = std::min(kBlockItems, tableSize - done);
-            for (size_t i = 0; i < count; ++i)
-                q[i] = static_cast<uint32_t>(done + i);
-            DequantizeBlock(q, count, m_Scale, m_Start, m_Table.data() + done);
-        }
+        const size_t count = std::min(kBlockItems, tableSize - done);
+        for (size_t i = 0; i < count; ++i)
+            q[i] = static_cast<uint32_t>(done + i);
+        DequantizeBlock(q, count, m_Scale, m_Start, m_Table.data() + done);
     }
+}
+
+void PackedFloatDecoder::DecodeItems(float* out, uint64_t first, size_t count) const
+{
+    const PackedFloatVector& v = m_Vector;
+    if (v.m_BitSize == 8)
+        DequantizeAligned<8>(v.m_Data.data() + first, count, m_Scale, m_Start, out);
+    else
+        DequantizeAligned<16>(v.m_Data.data() + first * 2, count, m_Scale, m_Start, out);
 }
 
 void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const
 {
     const PackedFloatVector& v = m_Vector;
     const size_t chunkBytes = sizeof(float) * static_cast<size_t>(itemsPerChunk);
+    if (m_Aligned && static_cast<size_t>(chunkStride) == chunkBytes)
+    {
+        DecodeItems(out, first, chunkCount * static_cast<size_t>(itemsPerChunk));
+        return;
+    }
     if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)
     {
         // Contiguous chunks: the table's values go straight to the output.
@@ -447,7 +511,9 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     {
         const size_t chunks = std::min(chunksPerBlock, chunkCount - done);
         const size_t count = chunks * static_cast<size_t>(itemsPerChunk);
-        if (m_Table.empty())
+        if (m_Aligned)
+            DecodeItems(values, item, count);
+        else if (m_Table.empty())
         {
             kExtract[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, nullptr, block);
             DequantizeBlock(block, count, m_Scale, m_Start, values);
@@ -464,7 +530,11 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
 
 bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
 {
-    if (m_Table.empty() || kMappedBytes[m_Vector.m_BitSize] == nullptr)
+    if (kMappedBytes[m_Vector.m_BitSize] == nullptr)
+        return false;
+    if (m_TablePays && m_Table.empty())
+        BuildTable();
+    if (m_Table.empty())
         return false;
     const size_t values = m_Table.size();
     if (m_Vector.m_BitSize * 2 <= 12)

@@ -48,9 +48,10 @@ struct PackedFloatVector
     bool IsValid() const;
 };
 
-// Decodes a valid vector range by range (a vector of few bits that decodes many items converts each
-// possible value once, into a table). UnpackFloats is one Decode; callers that decode a vector in
-// pieces keep one decoder. The caller checks validity and that the items lie inside the vector.
+// Decodes a valid vector range by range (items of 8 or 16 bits convert straight from their bytes; a
+// vector of few other bits that decodes many items converts each possible value once, into a
+// table). UnpackFloats is one Decode; callers that decode a vector in pieces keep one decoder. The
+// caller checks validity and that the items lie inside the vector.
 class PackedFloatDecoder
 {
   public:
@@ -59,14 +60,20 @@ class PackedFloatDecoder
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
     // Bytes of four-item chunks: each possible value converted once to a float and then by
-    // `convert`. False (nothing prepared) when the vector is not decoded through a table or a
-    // chunk does not fit one load; the caller then decodes floats.
+    // `convert`. False (nothing prepared) when too few items are decoded for a table to pay or
+    // a chunk does not fit one load; the caller then decodes floats.
     bool PrepareBytes(uint8_t (*convert)(float));
     // After PrepareBytes: chunk i's four bytes at out + i * chunkStride, item `first` on.
     void DecodeBytes(uint8_t* out, int chunkStride, uint64_t first, size_t chunkCount) const;
 
   private:
+    void BuildTable();
+    // Items of 8 or 16 bits, converted straight from their bytes.
+    void DecodeItems(float* out, uint64_t first, size_t count) const;
+
     const PackedFloatVector& m_Vector;
+    bool m_Aligned = false;
+    bool m_TablePays = false;
     double m_Scale = 0.0;
     double m_Start = 0.0;
     dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);

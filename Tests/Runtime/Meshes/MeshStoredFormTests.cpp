@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -250,6 +251,32 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
         EXPECT_EQ(12u, target.GetIndexCount()) << c.what;
         EXPECT_TRUE(target.GetSharedData().skin.empty()) << c.what;
     }
+}
+
+TEST(MeshStoredForm, CompressedIndicesPastTheVerticesAreFoundAtEveryPosition)
+{
+    // Runs of indices long and short enough for both the eight-at-a-time check and its tail, one
+    // index equal to the vertex count (or none) at the start, middle or end; the largest valid
+    // index is always there. Past 65,535 vertices every 16-bit index is valid.
+    for (const uint32_t n : {1u, 5u, 300u, 65535u, 65536u})
+        for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 17u, 40u})
+            for (const int bad : {-1, 0, static_cast<int>(count / 2), static_cast<int>(count) - 1})
+            {
+                std::vector<uint32_t> indices(count);
+                for (uint32_t k = 0; k < count; ++k)
+                    indices[k] = k == 0 ? n - 1 : (k * 7919u) % n;
+                if (bad >= 0)
+                    indices[static_cast<size_t>(bad)] = std::min(n, 65535u);
+                const bool valid = bad < 0 || n > 65535;
+                CompressedMesh m;
+                m.m_Vertices.m_NumItems = n * 3; // all at 0: no bits stored
+                m.m_Triangles.PackInts(indices.data(), count);
+                NamedGeometry mesh;
+                ConsoleCapture log;
+                EXPECT_EQ(valid, mesh.Decompress(m)) << n << " vertices, " << count << " indices, bad at " << bad;
+                EXPECT_EQ(valid ? 0u : 1u, log.Count("Corrupt compressed mesh"));
+                EXPECT_EQ(valid ? n : 0u, mesh.GetVertexCount());
+            }
 }
 
 namespace
