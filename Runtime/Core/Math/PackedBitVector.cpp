@@ -145,7 +145,7 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
                 uint64_t v;
                 std::memcpy(&v, data + (bit >> 3), 8);
                 v >>= (bit & 7);
-                SplitLoad<B, Out>(v, out + k, table, std::make_integer_sequence<int, kPerLoad>());
+                SplitLoad<B, Out>(v, out + k, table, std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
                 k += kPerLoad;
                 bit += static_cast<uint64_t>(kPerLoad) * B;
             }
@@ -172,29 +172,35 @@ inline size_t ChunksLoadedWhole(size_t size, uint64_t bit, uint64_t step, size_t
     return static_cast<size_t>(std::min<uint64_t>(count, (room + step - 1) / step));
 }
 
-// Chunks of N items of B bits, N * B <= 57: one 8-byte load per chunk (byte by byte at the data's
-// end), each item replaced by its table entry, the chunk written at out + c * stride.
+// Chunks of N items of B bits, N * B <= 57: one 8-byte load serves as many chunks as fit in its 57
+// usable bits (byte by byte at the data's end), each item replaced by its table entry, the chunk
+// written at out + c * stride.
 template <int B, int N>
 void DecodeMappedChunks(const uint8_t* data, size_t size, uint64_t bit, size_t count, const float* table, char* out,
                         int stride)
 {
     constexpr uint64_t kStep = uint64_t(N) * B;
     constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
+    constexpr size_t kPerLoad = std::min<size_t>(4, 57 / kStep);
     // Entries are copied as bits, straight to the output.
-    const auto write = [ table, &out ]<int... J>(uint64_t v, std::integer_sequence<int, J...>)
+    const auto write = [table]<int... J>(uint64_t v, char* to, std::integer_sequence<int, J...>)
     {
-        (std::memcpy(out + 4 * J, table + ((v >> (J * B)) & kMask), 4), ...);
+        (std::memcpy(to + 4 * J, table + ((v >> (J * B)) & kMask), 4), ...);
+    };
+    const auto writeLoad = [&]<int... K>(uint64_t v, std::integer_sequence<int, K...>)
+    {
+        (write(v >> (K * kStep), out + K * stride, std::make_integer_sequence<int, N>()), ...);
     };
     const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
     size_t c = 0;
-    for (; c < whole; ++c, bit += kStep, out += stride)
+    for (; c + kPerLoad <= whole; c += kPerLoad, bit += kPerLoad * kStep, out += kPerLoad * stride)
     {
         uint64_t v;
         std::memcpy(&v, data + (bit >> 3), 8);
-        write(v >> (bit & 7), std::make_integer_sequence<int, N>());
+        writeLoad(v >> (bit & 7), std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
     }
     for (; c < count; ++c, bit += kStep, out += stride)
-        write(LoadPackedBits(data, size, bit), std::make_integer_sequence<int, N>());
+        write(LoadPackedBits(data, size, bit), out, std::make_integer_sequence<int, N>());
 }
 
 // The same for bytes: four items per chunk, packed into four bytes. With 2 * B <= 12 the table is
@@ -221,14 +227,20 @@ void DecodeMappedBytes(const uint8_t* data, size_t size, uint64_t bit, size_t co
                    uint32_t(table[(v >> (2 * B)) & kMask]) << 16 | uint32_t(table[(v >> (3 * B)) & kMask]) << 24;
         }
     };
+    // As many chunks per load as fit in its 57 usable bits.
+    constexpr size_t kPerLoad = std::min<size_t>(4, 57 / kStep);
+    const auto put = [](char* to, uint32_t packed) { std::memcpy(to, &packed, 4); };
+    const auto packLoad = [&]<int... K>(uint64_t v, std::integer_sequence<int, K...>)
+    {
+        (put(out + K * stride, pack(v >> (K * kStep))), ...);
+    };
     const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
     size_t c = 0;
-    for (; c < whole; ++c, bit += kStep, out += stride)
+    for (; c + kPerLoad <= whole; c += kPerLoad, bit += kPerLoad * kStep, out += kPerLoad * stride)
     {
         uint64_t v;
         std::memcpy(&v, data + (bit >> 3), 8);
-        const uint32_t packed = pack(v >> (bit & 7));
-        std::memcpy(out, &packed, 4);
+        packLoad(v >> (bit & 7), std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
     }
     for (; c < count; ++c, bit += kStep, out += stride)
     {
@@ -244,12 +256,12 @@ constexpr int kMaxTableBits = 16;
 template <int N, size_t... B> constexpr auto MakeChunkTable(std::index_sequence<B...>)
 {
     return std::array<MappedChunkFunction, sizeof...(B)>{
-        (B == 0 || N * B > 57) ? nullptr : &DecodeMappedChunks<(N * B > 57 ? 1 : static_cast<int>(B)), N>...};
+        (B == 0 || N * B > 57) ? nullptr : &DecodeMappedChunks<(B == 0 || N * B > 57 ? 1 : static_cast<int>(B)), N>...};
 }
 template <size_t... B> constexpr auto MakeByteTable(std::index_sequence<B...>)
 {
     return std::array<MappedByteFunction, sizeof...(B)>{
-        (B == 0 || 4 * B > 57) ? nullptr : &DecodeMappedBytes<(4 * B > 57 ? 1 : static_cast<int>(B))>...};
+        (B == 0 || 4 * B > 57) ? nullptr : &DecodeMappedBytes<(B == 0 || 4 * B > 57 ? 1 : static_cast<int>(B))>...};
 }
 using TableBits = std::make_index_sequence<kMaxTableBits + 1>;
 // [items per chunk - 1][bits]; null where the chunk does not fit one load.
@@ -363,6 +375,76 @@ template <int B> void DequantizeAligned(const uint8_t* bytes, size_t count, doub
     }
 }
 
+// Chunks of N (2 or 3) items of 8 or 16 bits written at out + c * stride, converted as
+// DequantizeAligned does, four chunks per SSE2 step straight to the output.
+template <int B, int N>
+void DequantizeAlignedChunks(const uint8_t* bytes, size_t chunks, double scale, double start, char* out, int stride)
+{
+    static_assert((B == 8 || B == 16) && (N == 2 || N == 3));
+    size_t c = 0;
+    const size_t step = static_cast<size_t>(stride);
+#if defined(__SSE2__)
+    const __m128d scale2 = _mm_set1_pd(scale);
+    const __m128d start2 = _mm_set1_pd(start);
+    const __m128i zero = _mm_setzero_si128();
+    // Items k .. k + 3, reading their bytes alone.
+    const auto four = [&](size_t k)
+    {
+        __m128i q;
+        if constexpr (B == 8)
+        {
+            int32_t raw;
+            std::memcpy(&raw, bytes + k, 4);
+            q = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), zero), zero);
+        }
+        else
+            q = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 2 * k)), zero);
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale2), start2);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale2), start2);
+        return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    };
+    const auto pair = [](char* to, __m128 v, bool high)
+    {
+        if (high)
+            _mm_storeh_pi(reinterpret_cast<__m64*>(to), v);
+        else
+            _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
+    };
+    for (; c + 4 <= chunks; c += 4, out += 4 * step)
+    {
+        const size_t k = c * N;
+        const __m128 a = four(k);
+        const __m128 b = four(k + 4);
+        if constexpr (N == 2)
+        {
+            pair(out, a, false);
+            pair(out + step, a, true);
+            pair(out + 2 * step, b, false);
+            pair(out + 3 * step, b, true);
+        }
+        else
+        {
+            // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
+            const __m128 d = four(k + 8);
+            pair(out, a, false);
+            _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+            _mm_store_ss(reinterpret_cast<float*>(out + step), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+            pair(out + step + 4, b, false);
+            pair(out + 2 * step, b, true);
+            _mm_store_ss(reinterpret_cast<float*>(out + 2 * step + 8), d);
+            _mm_store_ss(reinterpret_cast<float*>(out + 3 * step), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
+            pair(out + 3 * step + 4, d, true);
+        }
+    }
+#endif
+    for (; c < chunks; ++c, out += step)
+    {
+        float values[N];
+        DequantizeAligned<B>(bytes + c * N * (B / 8), N, scale, start, values);
+        std::memcpy(out, values, sizeof(values));
+    }
+}
+
 // Writes `chunks` chunks of N floats (N 0: itemsPerChunk) from consecutive values.
 template <int N> void ScatterChunks(const void* values, int itemsPerChunk, size_t chunks, char* out, int chunkStride)
 {
@@ -470,6 +552,17 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     if (m_Aligned && static_cast<size_t>(chunkStride) == chunkBytes)
     {
         DecodeItems(out, first, chunkCount * static_cast<size_t>(itemsPerChunk));
+        return;
+    }
+    if (m_Aligned && (itemsPerChunk == 2 || itemsPerChunk == 3))
+    {
+        // Strided chunks straight to the output.
+        const uint8_t* bytes = v.m_Data.data() + first * (v.m_BitSize / 8);
+        char* to = reinterpret_cast<char*>(out);
+        const auto chunks =
+            v.m_BitSize == 8 ? (itemsPerChunk == 2 ? &DequantizeAlignedChunks<8, 2> : &DequantizeAlignedChunks<8, 3>)
+                             : (itemsPerChunk == 2 ? &DequantizeAlignedChunks<16, 2> : &DequantizeAlignedChunks<16, 3>);
+        chunks(bytes, chunkCount, m_Scale, m_Start, to, chunkStride);
         return;
     }
     if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)
