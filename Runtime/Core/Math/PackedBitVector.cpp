@@ -630,21 +630,22 @@ bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
     if (m_Table.empty())
         return false;
     const size_t values = m_Table.size();
-    if (m_Vector.m_BitSize * 2 <= 12)
-    {
-        // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
-        m_Bytes.resize_uninitialized(values * values * 2);
-        for (size_t hi = 0; hi < values; ++hi)
-            for (size_t lo = 0; lo < values; ++lo)
-            {
-                m_Bytes[(hi * values + lo) * 2] = convert(m_Table[lo]);
-                m_Bytes[(hi * values + lo) * 2 + 1] = convert(m_Table[hi]);
-            }
-        return true;
-    }
     m_Bytes.resize_uninitialized(values);
     for (size_t q = 0; q < values; ++q)
         m_Bytes[q] = convert(m_Table[q]);
+    if (m_Vector.m_BitSize * 2 <= 12)
+    {
+        // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
+        dynamic_array<uint8_t> pairs(kMemTempAlloc);
+        pairs.resize_uninitialized(values * values * 2);
+        for (size_t hi = 0; hi < values; ++hi)
+            for (size_t lo = 0; lo < values; ++lo)
+            {
+                pairs[(hi * values + lo) * 2] = m_Bytes[lo];
+                pairs[(hi * values + lo) * 2 + 1] = m_Bytes[hi];
+            }
+        m_Bytes.swap(pairs);
+    }
     return true;
 }
 
