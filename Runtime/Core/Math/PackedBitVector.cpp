@@ -9,7 +9,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -332,23 +332,60 @@ void DequantizeBlock(const uint32_t* q, size_t count, double scale, double start
         values[i] = static_cast<float>(scale * static_cast<double>(static_cast<int32_t>(q[i])) + start);
 }
 
-// DequantizeBlock for items of 8 or 16 bits, which start on a byte: the stored bytes are widened
-// in place of an extraction, then converted the same way (same bits).
-template <int B> void DequantizeAligned(const uint8_t* bytes, size_t count, double scale, double start, float* values)
-{
-    static_assert(B == 8 || B == 16);
-    size_t i = 0;
+// Items of 8 or 16 bits start on a byte: they are widened from the stored bytes in place of an
+// extraction, then converted as DequantizeBlock does (same bits), four per step. The conversion of
+// four items comes in two widths: two doubles per SSE2 operation, or four per AVX operation where
+// the processor has it (DequantizeWidth).
 #if defined(__SSE2__)
-    const __m128d scale2 = _mm_set1_pd(scale);
-    const __m128d start2 = _mm_set1_pd(start);
-    const __m128i zero = _mm_setzero_si128();
-    const auto four = [&](__m128i q, float* out)
+#define TARVO_PACKED_SSE2 1
+struct ConvertFourSse2
+{
+    __m128d scale, start;
+    ConvertFourSse2(double s, double t) : scale(_mm_set1_pd(s)), start(_mm_set1_pd(t)) {}
+    __m128 operator()(__m128i q) const
     {
-        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale2), start2);
-        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale2), start2);
-        _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
-    };
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale), start);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale), start);
+        return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    }
+};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+#define TARVO_PACKED_AVX_DISPATCH 1
+struct ConvertFourAvx
+{
+    __m256d scale, start;
+    __attribute__((target("avx"))) ConvertFourAvx(double s, double t)
+        : scale(_mm256_set1_pd(s)), start(_mm256_set1_pd(t))
+    {
+    }
+    __attribute__((target("avx"))) __m128 operator()(__m128i q) const
+    {
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(q), scale), start));
+    }
+};
+#endif
+
+// Items k .. k + 3 as 32-bit integers, reading their bytes alone.
+template <int B> inline __attribute__((always_inline)) __m128i LoadFourItems(const uint8_t* bytes, size_t k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (B == 8)
+    {
+        int32_t raw;
+        std::memcpy(&raw, bytes + k, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), zero), zero);
+    }
+    else
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 2 * k)), zero);
+}
+
+template <int B, class Convert>
+inline __attribute__((always_inline)) size_t DequantizeAlignedSteps(const uint8_t* bytes, size_t count,
+                                                                    const Convert& convert, float* values)
+{
+    const __m128i zero = _mm_setzero_si128();
     constexpr size_t kPerLoad = 128 / B;
+    size_t i = 0;
     for (; i + kPerLoad <= count; i += kPerLoad)
     {
         const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * (B / 8)));
@@ -356,18 +393,97 @@ template <int B> void DequantizeAligned(const uint8_t* bytes, size_t count, doub
         {
             const __m128i lo = _mm_unpacklo_epi8(raw, zero);
             const __m128i hi = _mm_unpackhi_epi8(raw, zero);
-            four(_mm_unpacklo_epi16(lo, zero), values + i);
-            four(_mm_unpackhi_epi16(lo, zero), values + i + 4);
-            four(_mm_unpacklo_epi16(hi, zero), values + i + 8);
-            four(_mm_unpackhi_epi16(hi, zero), values + i + 12);
+            _mm_storeu_ps(values + i, convert(_mm_unpacklo_epi16(lo, zero)));
+            _mm_storeu_ps(values + i + 4, convert(_mm_unpackhi_epi16(lo, zero)));
+            _mm_storeu_ps(values + i + 8, convert(_mm_unpacklo_epi16(hi, zero)));
+            _mm_storeu_ps(values + i + 12, convert(_mm_unpackhi_epi16(hi, zero)));
         }
         else
         {
-            four(_mm_unpacklo_epi16(raw, zero), values + i);
-            four(_mm_unpackhi_epi16(raw, zero), values + i + 4);
+            _mm_storeu_ps(values + i, convert(_mm_unpacklo_epi16(raw, zero)));
+            _mm_storeu_ps(values + i + 4, convert(_mm_unpackhi_epi16(raw, zero)));
         }
     }
+    return i;
+}
+
+// Four chunks of N (2 or 3) items per step, written at out + c * stride; the chunks done.
+template <int B, int N, class Convert>
+inline __attribute__((always_inline)) size_t DequantizeChunkSteps(const uint8_t* bytes, size_t chunks,
+                                                                  const Convert& convert, char* out, size_t stride)
+{
+    size_t c = 0;
+    for (; c + 4 <= chunks; c += 4, out += 4 * stride)
+    {
+        const size_t k = c * N;
+        const __m128 a = convert(LoadFourItems<B>(bytes, k));
+        const __m128 b = convert(LoadFourItems<B>(bytes, k + 4));
+        if constexpr (N == 2)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
+        }
+        else
+        {
+            // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
+            const __m128 d = convert(LoadFourItems<B>(bytes, k + 8));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+            _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+            _mm_store_ss(reinterpret_cast<float*>(out + stride), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + stride + 4), b);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), d);
+            _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride + 4), d);
+        }
+    }
+    return c;
+}
+
+#if TARVO_PACKED_AVX_DISPATCH
+template <int B>
+__attribute__((target("avx"))) size_t DequantizeAlignedAvx(const uint8_t* bytes, size_t count, double scale,
+                                                           double start, float* values)
+{
+    return DequantizeAlignedSteps<B>(bytes, count, ConvertFourAvx(scale, start), values);
+}
+template <int B, int N>
+__attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, size_t chunks, double scale,
+                                                          double start, char* out, size_t stride)
+{
+    return DequantizeChunkSteps<B, N>(bytes, chunks, ConvertFourAvx(scale, start), out, stride);
+}
 #endif
+#endif
+
+bool CpuHasAvx()
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+#else
+    return false;
+#endif
+}
+
+template <int B>
+void DequantizeAligned(const uint8_t* bytes, size_t count, double scale, double start, float* values, bool wide)
+{
+    static_assert(B == 8 || B == 16);
+    size_t i = 0;
+#if TARVO_PACKED_AVX_DISPATCH
+    if (wide)
+        i = DequantizeAlignedAvx<B>(bytes, count, scale, start, values);
+    else
+#endif
+    {
+        (void)wide;
+#if TARVO_PACKED_SSE2
+        i = DequantizeAlignedSteps<B>(bytes, count, ConvertFourSse2(scale, start), values);
+#endif
+    }
     for (; i < count; ++i)
     {
         const int32_t q = B == 8 ? bytes[i] : bytes[2 * i] | bytes[2 * i + 1] << 8;
@@ -376,71 +492,29 @@ template <int B> void DequantizeAligned(const uint8_t* bytes, size_t count, doub
 }
 
 // Chunks of N (2 or 3) items of 8 or 16 bits written at out + c * stride, converted as
-// DequantizeAligned does, four chunks per SSE2 step straight to the output.
+// DequantizeAligned does, four chunks per step straight to the output.
 template <int B, int N>
-void DequantizeAlignedChunks(const uint8_t* bytes, size_t chunks, double scale, double start, char* out, int stride)
+void DequantizeAlignedChunks(const uint8_t* bytes, size_t chunks, double scale, double start, char* out, int stride,
+                             bool wide)
 {
     static_assert((B == 8 || B == 16) && (N == 2 || N == 3));
     size_t c = 0;
     const size_t step = static_cast<size_t>(stride);
-#if defined(__SSE2__)
-    const __m128d scale2 = _mm_set1_pd(scale);
-    const __m128d start2 = _mm_set1_pd(start);
-    const __m128i zero = _mm_setzero_si128();
-    // Items k .. k + 3, reading their bytes alone.
-    const auto four = [&](size_t k)
-    {
-        __m128i q;
-        if constexpr (B == 8)
-        {
-            int32_t raw;
-            std::memcpy(&raw, bytes + k, 4);
-            q = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), zero), zero);
-        }
-        else
-            q = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 2 * k)), zero);
-        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale2), start2);
-        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale2), start2);
-        return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-    };
-    const auto pair = [](char* to, __m128 v, bool high)
-    {
-        if (high)
-            _mm_storeh_pi(reinterpret_cast<__m64*>(to), v);
-        else
-            _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
-    };
-    for (; c + 4 <= chunks; c += 4, out += 4 * step)
-    {
-        const size_t k = c * N;
-        const __m128 a = four(k);
-        const __m128 b = four(k + 4);
-        if constexpr (N == 2)
-        {
-            pair(out, a, false);
-            pair(out + step, a, true);
-            pair(out + 2 * step, b, false);
-            pair(out + 3 * step, b, true);
-        }
-        else
-        {
-            // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
-            const __m128 d = four(k + 8);
-            pair(out, a, false);
-            _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
-            _mm_store_ss(reinterpret_cast<float*>(out + step), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
-            pair(out + step + 4, b, false);
-            pair(out + 2 * step, b, true);
-            _mm_store_ss(reinterpret_cast<float*>(out + 2 * step + 8), d);
-            _mm_store_ss(reinterpret_cast<float*>(out + 3 * step), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
-            pair(out + 3 * step + 4, d, true);
-        }
-    }
+#if TARVO_PACKED_AVX_DISPATCH
+    if (wide)
+        c = DequantizeChunksAvx<B, N>(bytes, chunks, scale, start, out, step);
+    else
 #endif
-    for (; c < chunks; ++c, out += step)
+    {
+        (void)wide;
+#if TARVO_PACKED_SSE2
+        c = DequantizeChunkSteps<B, N>(bytes, chunks, ConvertFourSse2(scale, start), out, step);
+#endif
+    }
+    for (out += c * step; c < chunks; ++c, out += step)
     {
         float values[N];
-        DequantizeAligned<B>(bytes + c * N * (B / 8), N, scale, start, values);
+        DequantizeAligned<B>(bytes + c * N * (B / 8), N, scale, start, values, false);
         std::memcpy(out, values, sizeof(values));
     }
 }
@@ -509,7 +583,8 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int chunkStr
     return true;
 }
 
-PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsToDecode) : m_Vector(v)
+PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsToDecode, Width width)
+    : m_Vector(v), m_Wide(width == Width::kWidest && CpuHasAvx())
 {
     m_Scale = v.m_BitSize == 0 ? v.m_Range : v.m_Range / static_cast<double>(MaxValue(v.m_BitSize));
     m_Start = v.m_Start;
@@ -540,9 +615,9 @@ void PackedFloatDecoder::DecodeItems(float* out, uint64_t first, size_t count) c
 {
     const PackedFloatVector& v = m_Vector;
     if (v.m_BitSize == 8)
-        DequantizeAligned<8>(v.m_Data.data() + first, count, m_Scale, m_Start, out);
+        DequantizeAligned<8>(v.m_Data.data() + first, count, m_Scale, m_Start, out, m_Wide);
     else
-        DequantizeAligned<16>(v.m_Data.data() + first * 2, count, m_Scale, m_Start, out);
+        DequantizeAligned<16>(v.m_Data.data() + first * 2, count, m_Scale, m_Start, out, m_Wide);
 }
 
 void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const
@@ -562,7 +637,7 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
         const auto chunks =
             v.m_BitSize == 8 ? (itemsPerChunk == 2 ? &DequantizeAlignedChunks<8, 2> : &DequantizeAlignedChunks<8, 3>)
                              : (itemsPerChunk == 2 ? &DequantizeAlignedChunks<16, 2> : &DequantizeAlignedChunks<16, 3>);
-        chunks(bytes, chunkCount, m_Scale, m_Start, to, chunkStride);
+        chunks(bytes, chunkCount, m_Scale, m_Start, to, chunkStride, m_Wide);
         return;
     }
     if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)

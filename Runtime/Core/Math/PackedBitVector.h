@@ -55,7 +55,15 @@ struct PackedFloatVector
 class PackedFloatDecoder
 {
   public:
-    PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode);
+    // kWidest converts with the widest vector operations the processor has (AVX), kBaseline with
+    // those of every x86-64 processor; both give the same bits.
+    enum class Width
+    {
+        kWidest,
+        kBaseline
+    };
+    PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode, Width width = Width::kWidest);
+    bool UsesWideVectors() const { return m_Wide; }
     // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
@@ -72,6 +80,7 @@ class PackedFloatDecoder
     void DecodeItems(float* out, uint64_t first, size_t count) const;
 
     const PackedFloatVector& m_Vector;
+    bool m_Wide = false;
     bool m_Aligned = false;
     bool m_TablePays = false;
     double m_Scale = 0.0;
