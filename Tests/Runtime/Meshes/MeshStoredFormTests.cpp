@@ -365,12 +365,6 @@ TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
         m.m_Triangles.PackInts(triangles.data(), triangles.size());
         ASSERT_TRUE(m.IsValid()) << c.what;
 
-        NamedGeometry mesh;
-        ASSERT_TRUE(mesh.Decompress(m)) << c.what;
-        ASSERT_EQ(n, mesh.GetVertexCount());
-        const VertexData& data = mesh.GetVertexData();
-        ASSERT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format) << "colours stay bytes";
-
         std::vector<float> positions(n * 3), uv(n * 5), normals(n * 2), tangents(n * 2), colors(n * 4);
         std::vector<uint32_t> normalSigns(n), tangentSigns(n * 2);
         ASSERT_TRUE(m.m_Vertices.UnpackFloats(positions.data(), 3, 12));
@@ -381,28 +375,39 @@ TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
         ASSERT_TRUE(m.m_NormalSigns.UnpackInts(normalSigns.data()));
         ASSERT_TRUE(m.m_TangentSigns.UnpackInts(tangentSigns.data()));
 
-        const auto at = [&](int channel, uint32_t v)
+        // The widest vector operations of this processor, and the baseline ones.
+        for (const bool wide : {true, false})
         {
-            uint32_t stride = 0;
-            return data.GetChannelDataPointer(channel, v, stride);
-        };
-        SCOPED_TRACE(c.what);
-        for (uint32_t v = 0; v < n; ++v)
-        {
-            ExpectSameBits(&positions[v * 3], at(kShaderChannelVertex, v), 12, "position", v);
-            ExpectSameBits(&uv[v * 2], at(kShaderChannelTexCoord0, v), 8, "first texture coordinates", v);
-            ExpectSameBits(&uv[n * 2 + v * 3], at(kShaderChannelTexCoord1, v), 12, "second texture coordinates", v);
-            float normal[3];
-            ExpectedUnitVector(normals[v * 2], normals[v * 2 + 1], normalSigns[v] != 0, normal);
-            ExpectSameBits(normal, at(kShaderChannelNormal, v), 12, "normal", v);
-            float tangent[4];
-            ExpectedUnitVector(tangents[v * 2], tangents[v * 2 + 1], tangentSigns[v * 2] != 0, tangent);
-            tangent[3] = tangentSigns[v * 2 + 1] != 0 ? 1.0f : -1.0f;
-            ExpectSameBits(tangent, at(kShaderChannelTangent, v), 16, "tangent", v);
-            uint8_t color[4];
-            for (int k = 0; k < 4; ++k)
-                color[k] = NormalizedFloatToByte(colors[v * 4 + k]);
-            ExpectSameBits(color, at(kShaderChannelColor, v), 4, "colour", v);
+            SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
+            NamedGeometry mesh;
+            ASSERT_TRUE(mesh.Decompress(m, wide)) << c.what;
+            ASSERT_EQ(n, mesh.GetVertexCount());
+            const VertexData& data = mesh.GetVertexData();
+            ASSERT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format) << "colours stay bytes";
+
+            const auto at = [&](int channel, uint32_t v)
+            {
+                uint32_t stride = 0;
+                return data.GetChannelDataPointer(channel, v, stride);
+            };
+            SCOPED_TRACE(c.what);
+            for (uint32_t v = 0; v < n; ++v)
+            {
+                ExpectSameBits(&positions[v * 3], at(kShaderChannelVertex, v), 12, "position", v);
+                ExpectSameBits(&uv[v * 2], at(kShaderChannelTexCoord0, v), 8, "first texture coordinates", v);
+                ExpectSameBits(&uv[n * 2 + v * 3], at(kShaderChannelTexCoord1, v), 12, "second texture coordinates", v);
+                float normal[3];
+                ExpectedUnitVector(normals[v * 2], normals[v * 2 + 1], normalSigns[v] != 0, normal);
+                ExpectSameBits(normal, at(kShaderChannelNormal, v), 12, "normal", v);
+                float tangent[4];
+                ExpectedUnitVector(tangents[v * 2], tangents[v * 2 + 1], tangentSigns[v * 2] != 0, tangent);
+                tangent[3] = tangentSigns[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+                ExpectSameBits(tangent, at(kShaderChannelTangent, v), 16, "tangent", v);
+                uint8_t color[4];
+                for (int k = 0; k < 4; ++k)
+                    color[k] = NormalizedFloatToByte(colors[v * 4 + k]);
+                ExpectSameBits(color, at(kShaderChannelColor, v), 4, "colour", v);
+            }
         }
     }
 }
