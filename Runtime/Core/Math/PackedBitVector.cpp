@@ -365,11 +365,26 @@ struct ConvertFourAvx
 };
 #endif
 
-// Items k .. k + 3 as 32-bit integers, reading their bytes alone.
-template <int B> inline __attribute__((always_inline)) __m128i LoadFourItems(const uint8_t* bytes, size_t k)
+// Items k .. k + 3 as 32-bit integers: of 8 or 16 bits reading their bytes alone, of up to 14 bits
+// from one 8-byte load at item k's byte (the caller keeps it inside the data).
+template <int B> inline __attribute__((always_inline)) __m128i LoadFourItems(const uint8_t* bytes, uint64_t k)
 {
     const __m128i zero = _mm_setzero_si128();
-    if constexpr (B == 8)
+    if constexpr (B != 8 && B != 16)
+    {
+        static_assert(B >= 1 && 4 * B <= 57);
+        const uint64_t bit = k * B;
+        uint64_t v;
+        std::memcpy(&v, bytes + (bit >> 3), 8);
+        v >>= (bit & 7);
+        // Lanes v, v >> B, v >> 2B, v >> 3B as 64-bit pairs; their low halves, masked.
+        const __m128i near = _mm_set_epi64x(static_cast<long long>(v >> B), static_cast<long long>(v));
+        const __m128i far = _mm_srli_epi64(near, 2 * B);
+        const __m128i q =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(near), _mm_castsi128_ps(far), _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm_and_si128(q, _mm_set1_epi32((1 << B) - 1));
+    }
+    else if constexpr (B == 8)
     {
         int32_t raw;
         std::memcpy(&raw, bytes + k, 4);
@@ -407,15 +422,22 @@ inline __attribute__((always_inline)) size_t DequantizeAlignedSteps(const uint8_
     return i;
 }
 
-// Four chunks of N (2 or 3) items per step, written at out + c * stride; the chunks done.
+// Four chunks of N (2 or 3) items per step, written at out + c * stride; the chunks done. Items of
+// 8 or 16 bits: `bytes` holds the first item, firstItem and loadLimit are unused. Others: item
+// firstItem + i of the vector at `bytes`, and a step runs while its last load starts below bit
+// loadLimit.
 template <int B, int N, class Convert>
-inline __attribute__((always_inline)) size_t DequantizeChunkSteps(const uint8_t* bytes, size_t chunks,
+inline __attribute__((always_inline)) size_t DequantizeChunkSteps(const uint8_t* bytes, uint64_t firstItem,
+                                                                  uint64_t loadLimit, size_t chunks,
                                                                   const Convert& convert, char* out, size_t stride)
 {
     size_t c = 0;
     for (; c + 4 <= chunks; c += 4, out += 4 * stride)
     {
-        const size_t k = c * N;
+        const uint64_t k = firstItem + c * N;
+        if constexpr (B != 8 && B != 16)
+            if ((k + 4 * (N - 1)) * B >= loadLimit)
+                break;
         const __m128 a = convert(LoadFourItems<B>(bytes, k));
         const __m128 b = convert(LoadFourItems<B>(bytes, k + 4));
         if constexpr (N == 2)
@@ -450,12 +472,38 @@ __attribute__((target("avx"))) size_t DequantizeAlignedAvx(const uint8_t* bytes,
     return DequantizeAlignedSteps<B>(bytes, count, ConvertFourAvx(scale, start), values);
 }
 template <int B, int N>
-__attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, size_t chunks, double scale,
-                                                          double start, char* out, size_t stride)
+__attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit,
+                                                          size_t chunks, double scale, double start, char* out,
+                                                          size_t stride)
 {
-    return DequantizeChunkSteps<B, N>(bytes, chunks, ConvertFourAvx(scale, start), out, stride);
+    return DequantizeChunkSteps<B, N>(bytes, firstItem, loadLimit, chunks, ConvertFourAvx(scale, start), out, stride);
 }
 #endif
+template <int B, int N>
+size_t DequantizeChunksSse2(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit, size_t chunks, double scale,
+                            double start, char* out, size_t stride)
+{
+    return DequantizeChunkSteps<B, N>(bytes, firstItem, loadLimit, chunks, ConvertFourSse2(scale, start), out, stride);
+}
+
+// Strided chunks of 2 or 3 items of 1-14 bits: [items per chunk - 2][bits], baseline and wide.
+using ChunkStepFunction = size_t (*)(const uint8_t*, uint64_t, uint64_t, size_t, double, double, char*, size_t);
+constexpr int kMaxSplitBits = 14;
+template <int N, bool Wide, size_t... B> constexpr auto MakeChunkStepTable(std::index_sequence<B...>)
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    if constexpr (Wide)
+        return std::array<ChunkStepFunction, sizeof...(B)>{
+            B == 0 ? nullptr : &DequantizeChunksAvx<(B == 0 ? 1 : static_cast<int>(B)), N>...};
+    else
+#endif
+        return std::array<ChunkStepFunction, sizeof...(B)>{
+            B == 0 ? nullptr : &DequantizeChunksSse2<(B == 0 ? 1 : static_cast<int>(B)), N>...};
+}
+using SplitBits = std::make_index_sequence<kMaxSplitBits + 1>;
+const std::array<ChunkStepFunction, kMaxSplitBits + 1> kChunkSteps[2][2] = {
+    {MakeChunkStepTable<2, false>(SplitBits()), MakeChunkStepTable<3, false>(SplitBits())},
+    {MakeChunkStepTable<2, true>(SplitBits()), MakeChunkStepTable<3, true>(SplitBits())}};
 #endif
 
 bool CpuHasAvx()
@@ -502,13 +550,13 @@ void DequantizeAlignedChunks(const uint8_t* bytes, size_t chunks, double scale, 
     const size_t step = static_cast<size_t>(stride);
 #if TARVO_PACKED_AVX_DISPATCH
     if (wide)
-        c = DequantizeChunksAvx<B, N>(bytes, chunks, scale, start, out, step);
+        c = DequantizeChunksAvx<B, N>(bytes, 0, 0, chunks, scale, start, out, step);
     else
 #endif
     {
         (void)wide;
 #if TARVO_PACKED_SSE2
-        c = DequantizeChunkSteps<B, N>(bytes, chunks, ConvertFourSse2(scale, start), out, step);
+        c = DequantizeChunksSse2<B, N>(bytes, 0, 0, chunks, scale, start, out, step);
 #endif
     }
     for (out += c * step; c < chunks; ++c, out += step)
@@ -640,6 +688,22 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
         chunks(bytes, chunkCount, m_Scale, m_Start, to, chunkStride, m_Wide);
         return;
     }
+#if TARVO_PACKED_SSE2
+    if ((itemsPerChunk == 2 || itemsPerChunk == 3) && v.m_BitSize <= kMaxSplitBits && v.m_BitSize != 0 &&
+        v.m_Data.size() >= 8 && static_cast<size_t>(chunkStride) != chunkBytes)
+    {
+        // Strided chunks four at a time straight to the output; the chunks near the data's end (an
+        // 8-byte load would pass it) go on below.
+        const ChunkStepFunction steps = kChunkSteps[m_Wide ? 1 : 0][itemsPerChunk - 2][v.m_BitSize];
+        const size_t done = steps(v.m_Data.data(), first, (v.m_Data.size() - 7) * 8, chunkCount, m_Scale, m_Start,
+                                  reinterpret_cast<char*>(out), static_cast<size_t>(chunkStride));
+        out = reinterpret_cast<float*>(reinterpret_cast<char*>(out) + done * static_cast<size_t>(chunkStride));
+        first += done * static_cast<size_t>(itemsPerChunk);
+        chunkCount -= done;
+        if (chunkCount == 0)
+            return;
+    }
+#endif
     if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)
     {
         // Contiguous chunks: the table's values go straight to the output.

@@ -357,18 +357,20 @@ TEST(PackedBitVector, TableDecodingOfStridedChunksAndBytesMatchesTheFormula)
             }
 }
 
-TEST(PackedBitVector, ByteAlignedItemsDecodeTheSameBitsAtEveryVectorWidth)
+TEST(PackedBitVector, ConvertedItemsDecodeTheSameBitsAtEveryVectorWidth)
 {
-    // Items of 8 and 16 bits convert straight from their bytes, with AVX where the processor has it
-    // and with the baseline operations otherwise: both against the double formula, contiguous and
-    // strided, from several first chunks, with counts around the four-chunk steps.
+    // Items of 8 and 16 bits convert straight from their bytes, strided chunks of 2 or 3 items of up
+    // to 14 bits four chunks at a time; with AVX where the processor has it and with the baseline
+    // operations: both against the double formula, contiguous and strided, from several first
+    // chunks, with counts around the four-chunk steps and enough for a table (its chunks at the
+    // data's end decode through it).
     const float inf = std::numeric_limits<float>::infinity();
     const float ranges[][2] = {
         {-1.25f, 2.5f}, {0.1f, 1e-7f}, {-inf, inf}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
     bool wideSeen = false;
-    for (const int bits : {8, 16})
+    for (const int bits : {1, 3, 8, 10, 14, 16})
         for (int itemsPerChunk = 1; itemsPerChunk <= 4; ++itemsPerChunk)
-            for (const uint32_t chunks : {1u, 4u, 7u, 37u, 300u})
+            for (const uint32_t chunks : {1u, 4u, 7u, 37u, 1100u})
                 for (const auto& r : ranges)
                 {
                     PackedFloatVector v;
