@@ -10,7 +10,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 const MeshCompressionBits kMeshCompressionBits[4] = {{0, 0, 0, 0}, {20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
@@ -100,6 +100,29 @@ bool DecodeSkin(const dynamic_array<uint32_t>& weights, const dynamic_array<uint
     return true;
 }
 
+// Every index < n.
+bool AllBelow(const uint16_t* indices, size_t count, uint32_t n)
+{
+    if (n > 0xFFFF)
+        return true;
+    if (n == 0)
+        return count == 0;
+    const uint16_t last = static_cast<uint16_t>(n - 1);
+    size_t i = 0;
+    uint32_t over = 0;
+#if defined(__SSE2__)
+    // Saturating index - (n - 1) is non-zero exactly for the indices past it.
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(last));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8)
+        any = _mm_or_si128(any, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), limit));
+    over = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128()))) ^ 0xFFFFu;
+#endif
+    for (; i < count; ++i)
+        over |= indices[i] > last ? 1u : 0u;
+    return over == 0;
+}
+
 template <typename T> T* ChannelPointer(VertexData& data, int channel, int& stride)
 {
     uint32_t s = 0;
@@ -130,8 +153,9 @@ void RebuildUnitVector(float x, float y, bool positiveZ, float* out)
     out[2] = positiveZ ? z : -z;
 }
 
-// The z signs (and for tangents the w signs) of a block of vertices: item k non-zero is positive.
-// One-bit vectors, as stored, are read in place; others are unpacked first.
+// The z signs (and for tangents the w signs) of a block of vertices as bits, item k of the block
+// in bit k: non-zero is positive. One-bit vectors, as stored, are copied 32 bits at a time; others
+// are unpacked first.
 class SignBlock
 {
   public:
@@ -139,21 +163,26 @@ class SignBlock
     // Vertices [v0, v0 + count); count at most kMaxVertices.
     void Load(uint32_t v0, uint32_t count)
     {
-        m_FirstItem = uint64_t(v0) * m_PerVertex;
-        if (m_Vector.m_BitSize != 1)
-            m_Vector.UnpackInts(m_Values, m_FirstItem, uint64_t(count) * m_PerVertex);
+        const uint64_t first = uint64_t(v0) * m_PerVertex;
+        const uint32_t items = count * m_PerVertex;
+        if (m_Vector.m_BitSize == 1)
+        {
+            for (uint32_t w = 0; w * 32 < items; ++w)
+                m_Bits[w] = static_cast<uint32_t>(
+                    LoadPackedBits(m_Vector.m_Data.data(), m_Vector.m_Data.size(), first + uint64_t(w) * 32));
+            return;
+        }
+        std::fill(std::begin(m_Bits), std::end(m_Bits), 0u);
+        uint32_t values[kMaxVertices * 2];
+        if (m_Vector.UnpackInts(values, first, items))
+            for (uint32_t k = 0; k < items; ++k)
+                m_Bits[k >> 5] |= (values[k] != 0 ? 1u : 0u) << (k & 31);
     }
-    // Bit k: item k from vertex v's first on is non-zero (k < 4 * signs per vertex).
+    // From bit 0 on: the items of block vertex v on; whole for four vertices when v is a multiple of 4.
     uint32_t Raw(uint32_t v) const
     {
-        const uint64_t item = uint64_t(v) * m_PerVertex;
-        if (m_Vector.m_BitSize == 1)
-            return static_cast<uint32_t>(
-                LoadPackedBits(m_Vector.m_Data.data(), m_Vector.m_Data.size(), m_FirstItem + item));
-        uint32_t mask = 0;
-        for (int k = 0; k < 4 * m_PerVertex; ++k)
-            mask |= (m_Values[item + k] != 0 ? 1u : 0u) << k;
-        return mask;
+        const uint32_t bit = v * m_PerVertex;
+        return m_Bits[bit >> 5] >> (bit & 31);
     }
     bool One(uint32_t v, int which) const { return (Raw(v) >> which & 1u) != 0; }
 
@@ -162,9 +191,7 @@ class SignBlock
   private:
     const PackedIntVector& m_Vector;
     int m_PerVertex;
-    uint64_t m_FirstItem = 0;
-    // Four past the block: Four reads whole groups of four.
-    uint32_t m_Values[(kMaxVertices + 4) * 2] = {};
+    uint32_t m_Bits[kMaxVertices * 2 / 32] = {};
 };
 
 inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, bool positive)
@@ -173,21 +200,24 @@ inline void WriteTangentSign(uint8_t* out, int stride, uint32_t v, bool positive
     std::memcpy(out + static_cast<size_t>(stride) * v + 12, &w, sizeof(w));
 }
 
-// RebuildUnitVector over n vertices: (x, y) pairs from xy, the z sign (sign 0 of `signs`), three
-// floats written at out + v * stride; withW (tangents) adds a fourth, +1 or -1 by sign 1. Four
-// vertices per SSE2 step, the same float operations in the same order (sqrt and division are exact
-// in both forms).
-void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride, bool withW)
+// RebuildUnitVector over vertices [first, n): (x, y) pairs from xy, the z sign (sign 0 of `signs`),
+// three floats written at out + v * stride; WithW (tangents) adds a fourth, +1 or -1 by sign 1.
+// Four vertices per SSE2 step, the same float operations in the same order (sqrt and division are
+// exact in every form).
+template <bool WithW>
+void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t first, uint32_t n, uint8_t* out, int stride)
 {
-    uint32_t v = 0;
+    uint32_t v = first; // a multiple of 4
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 signBit = _mm_set1_ps(-0.0f);
-    // The z sign of lane j is bit j * (withW ? 2 : 1) of the raw signs, w's the bit after it.
-    const __m128i zLanes = withW ? _mm_set_epi32(64, 16, 4, 1) : _mm_set_epi32(8, 4, 2, 1);
+    // The z sign of lane j is bit j * (WithW ? 2 : 1) of the raw signs, w's the bit after it.
+    const __m128i zLanes = WithW ? _mm_set_epi32(64, 16, 4, 1) : _mm_set_epi32(8, 4, 2, 1);
     const __m128i wLanes = _mm_set_epi32(128, 32, 8, 2);
-    for (; v + 4 <= n; v += 4)
+    const size_t stride1 = static_cast<size_t>(stride);
+    uint8_t* o = out + stride1 * v;
+    for (; v + 4 <= n; v += 4, o += 4 * stride1)
     {
         const __m128 a = _mm_loadu_ps(xy + v * 2);     // x0 y0 x1 y1
         const __m128 b = _mm_loadu_ps(xy + v * 2 + 4); // x2 y2 x3 y3
@@ -198,7 +228,7 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
         const __m128 z2 = _mm_sub_ps(_mm_sub_ps(one, xx), yy);
         const __m128 inside = _mm_cmpge_ps(z2, zero);
         __m128 z = _mm_and_ps(inside, _mm_sqrt_ps(z2));
-        if (_mm_movemask_ps(inside) != 0xF)
+        if (_mm_movemask_ps(inside) != 0xF) [[unlikely]]
         {
             // Too long: (x, y) divided by its length where that is positive.
             const __m128 length = _mm_sqrt_ps(_mm_add_ps(xx, yy));
@@ -211,8 +241,7 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
         z = _mm_xor_ps(z, _mm_and_ps(negative, signBit));
         const __m128 xy01 = _mm_unpacklo_ps(x, y);
         const __m128 xy23 = _mm_unpackhi_ps(x, y);
-        uint8_t* o = out + static_cast<size_t>(stride) * v;
-        if (withW)
+        if constexpr (WithW)
         {
             const __m128 negativeW = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(raw, wLanes), _mm_setzero_si128()));
             const __m128 w = _mm_or_ps(one, _mm_and_ps(negativeW, signBit));
@@ -220,37 +249,156 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t n, uin
             const __m128 zw23 = _mm_unpackhi_ps(z, w);
             _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
             _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw01);
-            o += stride;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw01);
-            o += stride;
-            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
-            _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), zw23);
-            o += stride;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 8), zw23);
-            continue;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1), xy01);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1 + 8), zw01);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1), xy23);
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1 + 8), zw23);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1), xy23);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1 + 8), zw23);
         }
-        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
-        o += stride;
-        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy01);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
-        o += stride;
-        _mm_storel_pi(reinterpret_cast<__m64*>(o), xy23);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)));
-        o += stride;
-        _mm_storeh_pi(reinterpret_cast<__m64*>(o), xy23);
-        _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        else
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), xy01);
+            _mm_store_ss(reinterpret_cast<float*>(o + 8), z);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + stride1), xy01);
+            _mm_store_ss(reinterpret_cast<float*>(o + stride1 + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * stride1), xy23);
+            _mm_store_ss(reinterpret_cast<float*>(o + 2 * stride1 + 8), _mm_movehl_ps(z, z));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3 * stride1), xy23);
+            _mm_store_ss(reinterpret_cast<float*>(o + 3 * stride1 + 8), _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
     }
 #endif
     for (; v < n; ++v)
     {
         RebuildUnitVector(xy[v * 2], xy[v * 2 + 1], signs.One(v, 0),
                           reinterpret_cast<float*>(out + static_cast<size_t>(stride) * v));
-        if (withW)
+        if constexpr (WithW)
             WriteTangentSign(out, stride, v, signs.One(v, 1));
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__) && !defined(__AVX__)
+#define TARVO_REBUILD_AVX 1
+// RebuildUnitVectors eight vertices per AVX step, for the processors that have it; the vertices
+// done (a multiple of 8). The lanes hold vertices 0 1 4 5 | 2 3 6 7 (the order of in-lane shuffles).
+template <bool WithW>
+__attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, const SignBlock& signs, uint32_t n,
+                                                              uint8_t* out, int stride)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    // Sign bit of each lane's vertex k: k (normals), 2k for z and 2k + 1 for w (tangents).
+    constexpr int kVertex[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    int32_t zBits[8], wBits[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        zBits[j] = 1 << (kVertex[j] * (WithW ? 2 : 1));
+        wBits[j] = 1 << (kVertex[j] * 2 + 1);
+    }
+    const __m256 zLanes = _mm256_loadu_ps(reinterpret_cast<const float*>(zBits));
+    const __m256 wLanes = _mm256_loadu_ps(reinterpret_cast<const float*>(wBits));
+    // All-ones in the lanes whose bit is clear: the masked bits, as exact small integers, equal 0.
+    const auto clear = [&](__m256 raw, __m256 mask) __attribute__((target("avx")))
+    {
+        return _mm256_cmp_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(_mm256_and_ps(raw, mask))), zero, _CMP_EQ_OQ);
+    };
+    const size_t s = static_cast<size_t>(stride);
+    uint32_t v = 0;
+    for (uint8_t* o = out; v + 8 <= n; v += 8, o += 8 * s)
+    {
+        const __m256 a = _mm256_loadu_ps(xy + v * 2);     // x0 y0 x1 y1 | x2 y2 x3 y3
+        const __m256 b = _mm256_loadu_ps(xy + v * 2 + 8); // x4 y4 x5 y5 | x6 y6 x7 y7
+        __m256 x = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        __m256 y = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 xx = _mm256_mul_ps(x, x);
+        const __m256 yy = _mm256_mul_ps(y, y);
+        const __m256 z2 = _mm256_sub_ps(_mm256_sub_ps(one, xx), yy);
+        const __m256 inside = _mm256_cmp_ps(z2, zero, _CMP_GE_OQ);
+        __m256 z = _mm256_and_ps(inside, _mm256_sqrt_ps(z2));
+        if (_mm256_movemask_ps(inside) != 0xFF) [[unlikely]]
+        {
+            const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(xx, yy));
+            const __m256 scale = _mm256_andnot_ps(inside, _mm256_cmp_ps(length, zero, _CMP_GT_OQ));
+            x = _mm256_or_ps(_mm256_andnot_ps(scale, x), _mm256_and_ps(scale, _mm256_div_ps(x, length)));
+            y = _mm256_or_ps(_mm256_andnot_ps(scale, y), _mm256_and_ps(scale, _mm256_div_ps(y, length)));
+        }
+        const __m256 raw = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(signs.Raw(v))));
+        z = _mm256_xor_ps(z, _mm256_and_ps(clear(raw, zLanes), signBit));
+        const __m256 xyA = _mm256_unpacklo_ps(x, y); // vertices 0 1 | 2 3
+        const __m256 xyB = _mm256_unpackhi_ps(x, y); // vertices 4 5 | 6 7
+        const __m128 xy01 = _mm256_castps256_ps128(xyA), xy23 = _mm256_extractf128_ps(xyA, 1);
+        const __m128 xy45 = _mm256_castps256_ps128(xyB), xy67 = _mm256_extractf128_ps(xyB, 1);
+        const auto low = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(to), q);
+        };
+        const auto high = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+        {
+            _mm_storeh_pi(reinterpret_cast<__m64*>(to), q);
+        };
+        low(o, xy01);
+        high(o + s, xy01);
+        low(o + 2 * s, xy23);
+        high(o + 3 * s, xy23);
+        low(o + 4 * s, xy45);
+        high(o + 5 * s, xy45);
+        low(o + 6 * s, xy67);
+        high(o + 7 * s, xy67);
+        if constexpr (WithW)
+        {
+            const __m256 w = _mm256_or_ps(one, _mm256_and_ps(clear(raw, wLanes), signBit));
+            const __m256 zwA = _mm256_unpacklo_ps(z, w);
+            const __m256 zwB = _mm256_unpackhi_ps(z, w);
+            const __m128 zw01 = _mm256_castps256_ps128(zwA), zw23 = _mm256_extractf128_ps(zwA, 1);
+            const __m128 zw45 = _mm256_castps256_ps128(zwB), zw67 = _mm256_extractf128_ps(zwB, 1);
+            low(o + 8, zw01);
+            high(o + s + 8, zw01);
+            low(o + 2 * s + 8, zw23);
+            high(o + 3 * s + 8, zw23);
+            low(o + 4 * s + 8, zw45);
+            high(o + 5 * s + 8, zw45);
+            low(o + 6 * s + 8, zw67);
+            high(o + 7 * s + 8, zw67);
+        }
+        else
+        {
+            const __m128 z0145 = _mm256_castps256_ps128(z), z2367 = _mm256_extractf128_ps(z, 1);
+            const auto lane = [](uint8_t * to, __m128 q, int k) __attribute__((target("avx")))
+            {
+                const int bits = k == 0   ? _mm_extract_ps(q, 0)
+                                 : k == 1 ? _mm_extract_ps(q, 1)
+                                 : k == 2 ? _mm_extract_ps(q, 2)
+                                          : _mm_extract_ps(q, 3);
+                std::memcpy(to, &bits, 4);
+            };
+            lane(o + 8, z0145, 0);
+            lane(o + s + 8, z0145, 1);
+            lane(o + 4 * s + 8, z0145, 2);
+            lane(o + 5 * s + 8, z0145, 3);
+            lane(o + 2 * s + 8, z2367, 0);
+            lane(o + 3 * s + 8, z2367, 1);
+            lane(o + 6 * s + 8, z2367, 2);
+            lane(o + 7 * s + 8, z2367, 3);
+        }
+    }
+    return v;
+}
+#endif
+
+// Normals (WithW false) or tangents, eight at a time with AVX when `wide`.
+template <bool WithW>
+void RebuildBlock(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride, bool wide)
+{
+    uint32_t first = 0;
+#if TARVO_REBUILD_AVX
+    if (wide)
+        first = RebuildUnitVectorsAvx<WithW>(xy, signs, n, out, stride);
+#else
+    (void)wide;
+#endif
+    RebuildUnitVectors<WithW>(xy, signs, first, n, out, stride);
 }
 
 // NormalizedFloatToByte on four components per vertex. SSE2: max with 0 first (NaN and negatives
@@ -413,7 +561,7 @@ void CompressMesh(CompressedMesh& out, const SharedMeshData& data, int level)
 
 // ---- Decoding ----
 
-bool MeshGeometry::Decompress(const CompressedMesh& m)
+bool MeshGeometry::Decompress(const CompressedMesh& m, bool wideVectors)
 {
     // The indices are decoded once, here, and checked against the vertex count.
     const uint32_t n = m.m_Vertices.m_NumItems / 3;
@@ -424,11 +572,7 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
     {
         indexBytes.resize_uninitialized(size_t(m.m_Triangles.m_NumItems) * 2);
         uint16_t* indices = reinterpret_cast<uint16_t*>(indexBytes.data());
-        valid = m.m_Triangles.UnpackInts(indices);
-        uint16_t largest = 0;
-        for (uint32_t i = 0; i < m.m_Triangles.m_NumItems; ++i)
-            largest = std::max(largest, indices[i]);
-        valid = valid && (m.m_Triangles.m_NumItems == 0 || largest < n);
+        valid = m.m_Triangles.UnpackInts(indices) && AllBelow(indices, m.m_Triangles.m_NumItems, n);
     }
     if (!valid)
     {
@@ -527,11 +671,13 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
             texCoordFirst[set] = uvItem;
             uvItem += static_cast<uint64_t>(uvDimension[set]) * n;
         }
-    const PackedFloatDecoder positionDecoder(m.m_Vertices, positions.data ? size_t(n) * 3 : 0);
-    const PackedFloatDecoder uvDecoder(m.m_UV, static_cast<size_t>(uvItem));
-    const PackedFloatDecoder normalDecoder(m.m_Normals, normals.data ? size_t(n) * 2 : 0);
-    const PackedFloatDecoder tangentDecoder(m.m_Tangents, tangents.data ? size_t(n) * 2 : 0);
-    PackedFloatDecoder colorDecoder(m.m_FloatColors, colors.data ? size_t(n) * 4 : 0);
+    const PackedFloatDecoder::Width width =
+        wideVectors ? PackedFloatDecoder::Width::kWidest : PackedFloatDecoder::Width::kBaseline;
+    const PackedFloatDecoder positionDecoder(m.m_Vertices, positions.data ? size_t(n) * 3 : 0, width);
+    const PackedFloatDecoder uvDecoder(m.m_UV, static_cast<size_t>(uvItem), width);
+    const PackedFloatDecoder normalDecoder(m.m_Normals, normals.data ? size_t(n) * 2 : 0, width);
+    const PackedFloatDecoder tangentDecoder(m.m_Tangents, tangents.data ? size_t(n) * 2 : 0, width);
+    PackedFloatDecoder colorDecoder(m.m_FloatColors, colors.data ? size_t(n) * 4 : 0, width);
     const bool colorBytes = colors.data && !floatColors && colorDecoder.PrepareBytes(&NormalizedFloatToByte);
     SignBlock normalSigns(m.m_NormalSigns, 1);
     SignBlock tangentSigns(m.m_TangentSigns, 2);
@@ -554,13 +700,14 @@ bool MeshGeometry::Decompress(const CompressedMesh& m)
         {
             normalDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             normalSigns.Load(v0, count);
-            RebuildUnitVectors(xy, normalSigns, count, at(normals), normals.stride, false);
+            RebuildBlock<false>(xy, normalSigns, count, at(normals), normals.stride, normalDecoder.UsesWideVectors());
         }
         if (tangents.data)
         {
             tangentDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             tangentSigns.Load(v0, count);
-            RebuildUnitVectors(xy, tangentSigns, count, at(tangents), tangents.stride, true);
+            RebuildBlock<true>(xy, tangentSigns, count, at(tangents), tangents.stride,
+                               tangentDecoder.UsesWideVectors());
         }
         if (colorBytes)
             colorDecoder.DecodeBytes(at(colors), colors.stride, uint64_t(v0) * 4, count);

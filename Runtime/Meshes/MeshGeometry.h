@@ -173,7 +173,8 @@ class MeshGeometry
     // skinned or blend-shaped data outside the skinning layout is re-laid. False when cleared.
     bool CheckLoadedGeometry();
     // Replaces the geometry with the record's; false (mesh unchanged) when the record is corrupt.
-    bool Decompress(const CompressedMesh& compressed);
+    // Without wideVectors only the operations of every x86-64 processor are used (same results).
+    bool Decompress(const CompressedMesh& compressed, bool wideVectors = true);
 
   protected:
     // Hooks for the object that owns the geometry.

@@ -9,7 +9,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -145,7 +145,7 @@ void ExtractItems(const uint8_t* data, size_t size, uint64_t bit, size_t count, 
                 uint64_t v;
                 std::memcpy(&v, data + (bit >> 3), 8);
                 v >>= (bit & 7);
-                SplitLoad<B, Out>(v, out + k, table, std::make_integer_sequence<int, kPerLoad>());
+                SplitLoad<B, Out>(v, out + k, table, std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
                 k += kPerLoad;
                 bit += static_cast<uint64_t>(kPerLoad) * B;
             }
@@ -172,29 +172,35 @@ inline size_t ChunksLoadedWhole(size_t size, uint64_t bit, uint64_t step, size_t
     return static_cast<size_t>(std::min<uint64_t>(count, (room + step - 1) / step));
 }
 
-// Chunks of N items of B bits, N * B <= 57: one 8-byte load per chunk (byte by byte at the data's
-// end), each item replaced by its table entry, the chunk written at out + c * stride.
+// Chunks of N items of B bits, N * B <= 57: one 8-byte load serves as many chunks as fit in its 57
+// usable bits (byte by byte at the data's end), each item replaced by its table entry, the chunk
+// written at out + c * stride.
 template <int B, int N>
 void DecodeMappedChunks(const uint8_t* data, size_t size, uint64_t bit, size_t count, const float* table, char* out,
                         int stride)
 {
     constexpr uint64_t kStep = uint64_t(N) * B;
     constexpr uint64_t kMask = (uint64_t(1) << B) - 1;
+    constexpr size_t kPerLoad = std::min<size_t>(4, 57 / kStep);
     // Entries are copied as bits, straight to the output.
-    const auto write = [ table, &out ]<int... J>(uint64_t v, std::integer_sequence<int, J...>)
+    const auto write = [table]<int... J>(uint64_t v, char* to, std::integer_sequence<int, J...>)
     {
-        (std::memcpy(out + 4 * J, table + ((v >> (J * B)) & kMask), 4), ...);
+        (std::memcpy(to + 4 * J, table + ((v >> (J * B)) & kMask), 4), ...);
+    };
+    const auto writeLoad = [&]<int... K>(uint64_t v, std::integer_sequence<int, K...>)
+    {
+        (write(v >> (K * kStep), out + K * stride, std::make_integer_sequence<int, N>()), ...);
     };
     const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
     size_t c = 0;
-    for (; c < whole; ++c, bit += kStep, out += stride)
+    for (; c + kPerLoad <= whole; c += kPerLoad, bit += kPerLoad * kStep, out += kPerLoad * stride)
     {
         uint64_t v;
         std::memcpy(&v, data + (bit >> 3), 8);
-        write(v >> (bit & 7), std::make_integer_sequence<int, N>());
+        writeLoad(v >> (bit & 7), std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
     }
     for (; c < count; ++c, bit += kStep, out += stride)
-        write(LoadPackedBits(data, size, bit), std::make_integer_sequence<int, N>());
+        write(LoadPackedBits(data, size, bit), out, std::make_integer_sequence<int, N>());
 }
 
 // The same for bytes: four items per chunk, packed into four bytes. With 2 * B <= 12 the table is
@@ -221,14 +227,20 @@ void DecodeMappedBytes(const uint8_t* data, size_t size, uint64_t bit, size_t co
                    uint32_t(table[(v >> (2 * B)) & kMask]) << 16 | uint32_t(table[(v >> (3 * B)) & kMask]) << 24;
         }
     };
+    // As many chunks per load as fit in its 57 usable bits.
+    constexpr size_t kPerLoad = std::min<size_t>(4, 57 / kStep);
+    const auto put = [](char* to, uint32_t packed) { std::memcpy(to, &packed, 4); };
+    const auto packLoad = [&]<int... K>(uint64_t v, std::integer_sequence<int, K...>)
+    {
+        (put(out + K * stride, pack(v >> (K * kStep))), ...);
+    };
     const size_t whole = ChunksLoadedWhole(size, bit, kStep, count);
     size_t c = 0;
-    for (; c < whole; ++c, bit += kStep, out += stride)
+    for (; c + kPerLoad <= whole; c += kPerLoad, bit += kPerLoad * kStep, out += kPerLoad * stride)
     {
         uint64_t v;
         std::memcpy(&v, data + (bit >> 3), 8);
-        const uint32_t packed = pack(v >> (bit & 7));
-        std::memcpy(out, &packed, 4);
+        packLoad(v >> (bit & 7), std::make_integer_sequence<int, static_cast<int>(kPerLoad)>());
     }
     for (; c < count; ++c, bit += kStep, out += stride)
     {
@@ -244,12 +256,12 @@ constexpr int kMaxTableBits = 16;
 template <int N, size_t... B> constexpr auto MakeChunkTable(std::index_sequence<B...>)
 {
     return std::array<MappedChunkFunction, sizeof...(B)>{
-        (B == 0 || N * B > 57) ? nullptr : &DecodeMappedChunks<(N * B > 57 ? 1 : static_cast<int>(B)), N>...};
+        (B == 0 || N * B > 57) ? nullptr : &DecodeMappedChunks<(B == 0 || N * B > 57 ? 1 : static_cast<int>(B)), N>...};
 }
 template <size_t... B> constexpr auto MakeByteTable(std::index_sequence<B...>)
 {
     return std::array<MappedByteFunction, sizeof...(B)>{
-        (B == 0 || 4 * B > 57) ? nullptr : &DecodeMappedBytes<(4 * B > 57 ? 1 : static_cast<int>(B))>...};
+        (B == 0 || 4 * B > 57) ? nullptr : &DecodeMappedBytes<(B == 0 || 4 * B > 57 ? 1 : static_cast<int>(B))>...};
 }
 using TableBits = std::make_index_sequence<kMaxTableBits + 1>;
 // [items per chunk - 1][bits]; null where the chunk does not fit one load.
@@ -320,6 +332,241 @@ void DequantizeBlock(const uint32_t* q, size_t count, double scale, double start
         values[i] = static_cast<float>(scale * static_cast<double>(static_cast<int32_t>(q[i])) + start);
 }
 
+// Items of 8 or 16 bits start on a byte: they are widened from the stored bytes in place of an
+// extraction, then converted as DequantizeBlock does (same bits), four per step. The conversion of
+// four items comes in two widths: two doubles per SSE2 operation, or four per AVX operation where
+// the processor has it (DequantizeWidth).
+#if defined(__SSE2__)
+#define TARVO_PACKED_SSE2 1
+struct ConvertFourSse2
+{
+    __m128d scale, start;
+    ConvertFourSse2(double s, double t) : scale(_mm_set1_pd(s)), start(_mm_set1_pd(t)) {}
+    __m128 operator()(__m128i q) const
+    {
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(q), scale), start);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(q, 0xEE)), scale), start);
+        return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    }
+};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+#define TARVO_PACKED_AVX_DISPATCH 1
+struct ConvertFourAvx
+{
+    __m256d scale, start;
+    __attribute__((target("avx"))) ConvertFourAvx(double s, double t)
+        : scale(_mm256_set1_pd(s)), start(_mm256_set1_pd(t))
+    {
+    }
+    __attribute__((target("avx"))) __m128 operator()(__m128i q) const
+    {
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(q), scale), start));
+    }
+};
+#endif
+
+// Items k .. k + 3 as 32-bit integers: of 8 or 16 bits reading their bytes alone, of up to 14 bits
+// from one 8-byte load at item k's byte (the caller keeps it inside the data).
+template <int B> inline __attribute__((always_inline)) __m128i LoadFourItems(const uint8_t* bytes, uint64_t k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (B != 8 && B != 16)
+    {
+        static_assert(B >= 1 && 4 * B <= 57);
+        const uint64_t bit = k * B;
+        uint64_t v;
+        std::memcpy(&v, bytes + (bit >> 3), 8);
+        v >>= (bit & 7);
+        // Lanes v, v >> B, v >> 2B, v >> 3B as 64-bit pairs; their low halves, masked.
+        const __m128i near = _mm_set_epi64x(static_cast<long long>(v >> B), static_cast<long long>(v));
+        const __m128i far = _mm_srli_epi64(near, 2 * B);
+        const __m128i q =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(near), _mm_castsi128_ps(far), _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm_and_si128(q, _mm_set1_epi32((1 << B) - 1));
+    }
+    else if constexpr (B == 8)
+    {
+        int32_t raw;
+        std::memcpy(&raw, bytes + k, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), zero), zero);
+    }
+    else
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 2 * k)), zero);
+}
+
+template <int B, class Convert>
+inline __attribute__((always_inline)) size_t DequantizeAlignedSteps(const uint8_t* bytes, size_t count,
+                                                                    const Convert& convert, float* values)
+{
+    const __m128i zero = _mm_setzero_si128();
+    constexpr size_t kPerLoad = 128 / B;
+    size_t i = 0;
+    for (; i + kPerLoad <= count; i += kPerLoad)
+    {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * (B / 8)));
+        if constexpr (B == 8)
+        {
+            const __m128i lo = _mm_unpacklo_epi8(raw, zero);
+            const __m128i hi = _mm_unpackhi_epi8(raw, zero);
+            _mm_storeu_ps(values + i, convert(_mm_unpacklo_epi16(lo, zero)));
+            _mm_storeu_ps(values + i + 4, convert(_mm_unpackhi_epi16(lo, zero)));
+            _mm_storeu_ps(values + i + 8, convert(_mm_unpacklo_epi16(hi, zero)));
+            _mm_storeu_ps(values + i + 12, convert(_mm_unpackhi_epi16(hi, zero)));
+        }
+        else
+        {
+            _mm_storeu_ps(values + i, convert(_mm_unpacklo_epi16(raw, zero)));
+            _mm_storeu_ps(values + i + 4, convert(_mm_unpackhi_epi16(raw, zero)));
+        }
+    }
+    return i;
+}
+
+// Four chunks of N (2 or 3) items per step, written at out + c * stride; the chunks done. Items of
+// 8 or 16 bits: `bytes` holds the first item, firstItem and loadLimit are unused. Others: item
+// firstItem + i of the vector at `bytes`, and a step runs while its last load starts below bit
+// loadLimit.
+template <int B, int N, class Convert>
+inline __attribute__((always_inline)) size_t DequantizeChunkSteps(const uint8_t* bytes, uint64_t firstItem,
+                                                                  uint64_t loadLimit, size_t chunks,
+                                                                  const Convert& convert, char* out, size_t stride)
+{
+    size_t c = 0;
+    for (; c + 4 <= chunks; c += 4, out += 4 * stride)
+    {
+        const uint64_t k = firstItem + c * N;
+        if constexpr (B != 8 && B != 16)
+            if ((k + 4 * (N - 1)) * B >= loadLimit)
+                break;
+        const __m128 a = convert(LoadFourItems<B>(bytes, k));
+        const __m128 b = convert(LoadFourItems<B>(bytes, k + 4));
+        if constexpr (N == 2)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
+        }
+        else
+        {
+            // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
+            const __m128 d = convert(LoadFourItems<B>(bytes, k + 8));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+            _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+            _mm_store_ss(reinterpret_cast<float*>(out + stride), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + stride + 4), b);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+            _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), d);
+            _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride + 4), d);
+        }
+    }
+    return c;
+}
+
+#if TARVO_PACKED_AVX_DISPATCH
+template <int B>
+__attribute__((target("avx"))) size_t DequantizeAlignedAvx(const uint8_t* bytes, size_t count, double scale,
+                                                           double start, float* values)
+{
+    return DequantizeAlignedSteps<B>(bytes, count, ConvertFourAvx(scale, start), values);
+}
+template <int B, int N>
+__attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit,
+                                                          size_t chunks, double scale, double start, char* out,
+                                                          size_t stride)
+{
+    return DequantizeChunkSteps<B, N>(bytes, firstItem, loadLimit, chunks, ConvertFourAvx(scale, start), out, stride);
+}
+#endif
+template <int B, int N>
+size_t DequantizeChunksSse2(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit, size_t chunks, double scale,
+                            double start, char* out, size_t stride)
+{
+    return DequantizeChunkSteps<B, N>(bytes, firstItem, loadLimit, chunks, ConvertFourSse2(scale, start), out, stride);
+}
+
+// Strided chunks of 2 or 3 items of 1-14 bits: [items per chunk - 2][bits], baseline and wide.
+using ChunkStepFunction = size_t (*)(const uint8_t*, uint64_t, uint64_t, size_t, double, double, char*, size_t);
+constexpr int kMaxSplitBits = 14;
+template <int N, bool Wide, size_t... B> constexpr auto MakeChunkStepTable(std::index_sequence<B...>)
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    if constexpr (Wide)
+        return std::array<ChunkStepFunction, sizeof...(B)>{
+            B == 0 ? nullptr : &DequantizeChunksAvx<(B == 0 ? 1 : static_cast<int>(B)), N>...};
+    else
+#endif
+        return std::array<ChunkStepFunction, sizeof...(B)>{
+            B == 0 ? nullptr : &DequantizeChunksSse2<(B == 0 ? 1 : static_cast<int>(B)), N>...};
+}
+using SplitBits = std::make_index_sequence<kMaxSplitBits + 1>;
+const std::array<ChunkStepFunction, kMaxSplitBits + 1> kChunkSteps[2][2] = {
+    {MakeChunkStepTable<2, false>(SplitBits()), MakeChunkStepTable<3, false>(SplitBits())},
+    {MakeChunkStepTable<2, true>(SplitBits()), MakeChunkStepTable<3, true>(SplitBits())}};
+#endif
+
+bool CpuHasAvx()
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+#else
+    return false;
+#endif
+}
+
+template <int B>
+void DequantizeAligned(const uint8_t* bytes, size_t count, double scale, double start, float* values, bool wide)
+{
+    static_assert(B == 8 || B == 16);
+    size_t i = 0;
+#if TARVO_PACKED_AVX_DISPATCH
+    if (wide)
+        i = DequantizeAlignedAvx<B>(bytes, count, scale, start, values);
+    else
+#endif
+    {
+        (void)wide;
+#if TARVO_PACKED_SSE2
+        i = DequantizeAlignedSteps<B>(bytes, count, ConvertFourSse2(scale, start), values);
+#endif
+    }
+    for (; i < count; ++i)
+    {
+        const int32_t q = B == 8 ? bytes[i] : bytes[2 * i] | bytes[2 * i + 1] << 8;
+        values[i] = static_cast<float>(scale * static_cast<double>(q) + start);
+    }
+}
+
+// Chunks of N (2 or 3) items of 8 or 16 bits written at out + c * stride, converted as
+// DequantizeAligned does, four chunks per step straight to the output.
+template <int B, int N>
+void DequantizeAlignedChunks(const uint8_t* bytes, size_t chunks, double scale, double start, char* out, int stride,
+                             bool wide)
+{
+    static_assert((B == 8 || B == 16) && (N == 2 || N == 3));
+    size_t c = 0;
+    const size_t step = static_cast<size_t>(stride);
+#if TARVO_PACKED_AVX_DISPATCH
+    if (wide)
+        c = DequantizeChunksAvx<B, N>(bytes, 0, 0, chunks, scale, start, out, step);
+    else
+#endif
+    {
+        (void)wide;
+#if TARVO_PACKED_SSE2
+        c = DequantizeChunksSse2<B, N>(bytes, 0, 0, chunks, scale, start, out, step);
+#endif
+    }
+    for (out += c * step; c < chunks; ++c, out += step)
+    {
+        float values[N];
+        DequantizeAligned<B>(bytes + c * N * (B / 8), N, scale, start, values, false);
+        std::memcpy(out, values, sizeof(values));
+    }
+}
+
 // Writes `chunks` chunks of N floats (N 0: itemsPerChunk) from consecutive values.
 template <int N> void ScatterChunks(const void* values, int itemsPerChunk, size_t chunks, char* out, int chunkStride)
 {
@@ -384,30 +631,79 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int chunkStr
     return true;
 }
 
-PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsToDecode) : m_Vector(v)
+PackedFloatDecoder::PackedFloatDecoder(const PackedFloatVector& v, size_t itemsToDecode, Width width)
+    : m_Vector(v), m_Wide(width == Width::kWidest && CpuHasAvx())
 {
     m_Scale = v.m_BitSize == 0 ? v.m_Range : v.m_Range / static_cast<double>(MaxValue(v.m_BitSize));
     m_Start = v.m_Start;
-    // Few bits and many items: every possible value is converted once, into a table.
+    // Whole bytes convert faster than a table is read; few bits and many items: every possible value
+    // is converted once, into a table.
+    m_Aligned = v.m_BitSize == 8 || v.m_BitSize == 16;
     const size_t tableSize = size_t(1) << std::min<int>(v.m_BitSize, 31);
-    if (v.m_BitSize <= kMaxTableBits && tableSize * 2 <= itemsToDecode)
+    m_TablePays = v.m_BitSize <= kMaxTableBits && tableSize * 2 <= itemsToDecode;
+    if (m_TablePays && !m_Aligned)
+        BuildTable();
+}
+
+void PackedFloatDecoder::BuildTable()
+{
+    const size_t tableSize = size_t(1) << m_Vector.m_BitSize;
+    m_Table.resize_uninitialized(tableSize);
+    uint32_t q[kBlockItems];
+    for (size_t done = 0; done < tableSize; done += kBlockItems)
     {
-        m_Table.resize_uninitialized(tableSize);
-        uint32_t q[kBlockItems];
-        for (size_t done = 0; done < tableSize; done += kBlockItems)
-        {
-            const size_t count = std::min(kBlockItems, tableSize - done);
-            for (size_t i = 0; i < count; ++i)
-                q[i] = static_cast<uint32_t>(done + i);
-            DequantizeBlock(q, count, m_Scale, m_Start, m_Table.data() + done);
-        }
+        const size_t count = std::min(kBlockItems, tableSize - done);
+        for (size_t i = 0; i < count; ++i)
+            q[i] = static_cast<uint32_t>(done + i);
+        DequantizeBlock(q, count, m_Scale, m_Start, m_Table.data() + done);
     }
+}
+
+void PackedFloatDecoder::DecodeItems(float* out, uint64_t first, size_t count) const
+{
+    const PackedFloatVector& v = m_Vector;
+    if (v.m_BitSize == 8)
+        DequantizeAligned<8>(v.m_Data.data() + first, count, m_Scale, m_Start, out, m_Wide);
+    else
+        DequantizeAligned<16>(v.m_Data.data() + first * 2, count, m_Scale, m_Start, out, m_Wide);
 }
 
 void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const
 {
     const PackedFloatVector& v = m_Vector;
     const size_t chunkBytes = sizeof(float) * static_cast<size_t>(itemsPerChunk);
+    if (m_Aligned && static_cast<size_t>(chunkStride) == chunkBytes)
+    {
+        DecodeItems(out, first, chunkCount * static_cast<size_t>(itemsPerChunk));
+        return;
+    }
+    if (m_Aligned && (itemsPerChunk == 2 || itemsPerChunk == 3))
+    {
+        // Strided chunks straight to the output.
+        const uint8_t* bytes = v.m_Data.data() + first * (v.m_BitSize / 8);
+        char* to = reinterpret_cast<char*>(out);
+        const auto chunks =
+            v.m_BitSize == 8 ? (itemsPerChunk == 2 ? &DequantizeAlignedChunks<8, 2> : &DequantizeAlignedChunks<8, 3>)
+                             : (itemsPerChunk == 2 ? &DequantizeAlignedChunks<16, 2> : &DequantizeAlignedChunks<16, 3>);
+        chunks(bytes, chunkCount, m_Scale, m_Start, to, chunkStride, m_Wide);
+        return;
+    }
+#if TARVO_PACKED_SSE2
+    if ((itemsPerChunk == 2 || itemsPerChunk == 3) && v.m_BitSize <= kMaxSplitBits && v.m_BitSize != 0 &&
+        v.m_Data.size() >= 8 && static_cast<size_t>(chunkStride) != chunkBytes)
+    {
+        // Strided chunks four at a time straight to the output; the chunks near the data's end (an
+        // 8-byte load would pass it) go on below.
+        const ChunkStepFunction steps = kChunkSteps[m_Wide ? 1 : 0][itemsPerChunk - 2][v.m_BitSize];
+        const size_t done = steps(v.m_Data.data(), first, (v.m_Data.size() - 7) * 8, chunkCount, m_Scale, m_Start,
+                                  reinterpret_cast<char*>(out), static_cast<size_t>(chunkStride));
+        out = reinterpret_cast<float*>(reinterpret_cast<char*>(out) + done * static_cast<size_t>(chunkStride));
+        first += done * static_cast<size_t>(itemsPerChunk);
+        chunkCount -= done;
+        if (chunkCount == 0)
+            return;
+    }
+#endif
     if (!m_Table.empty() && static_cast<size_t>(chunkStride) == chunkBytes)
     {
         // Contiguous chunks: the table's values go straight to the output.
@@ -447,7 +743,9 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     {
         const size_t chunks = std::min(chunksPerBlock, chunkCount - done);
         const size_t count = chunks * static_cast<size_t>(itemsPerChunk);
-        if (m_Table.empty())
+        if (m_Aligned)
+            DecodeItems(values, item, count);
+        else if (m_Table.empty())
         {
             kExtract[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), item * v.m_BitSize, count, nullptr, block);
             DequantizeBlock(block, count, m_Scale, m_Start, values);
@@ -464,24 +762,29 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
 
 bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
 {
-    if (m_Table.empty() || kMappedBytes[m_Vector.m_BitSize] == nullptr)
+    if (kMappedBytes[m_Vector.m_BitSize] == nullptr)
+        return false;
+    if (m_TablePays && m_Table.empty())
+        BuildTable();
+    if (m_Table.empty())
         return false;
     const size_t values = m_Table.size();
-    if (m_Vector.m_BitSize * 2 <= 12)
-    {
-        // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
-        m_Bytes.resize_uninitialized(values * values * 2);
-        for (size_t hi = 0; hi < values; ++hi)
-            for (size_t lo = 0; lo < values; ++lo)
-            {
-                m_Bytes[(hi * values + lo) * 2] = convert(m_Table[lo]);
-                m_Bytes[(hi * values + lo) * 2 + 1] = convert(m_Table[hi]);
-            }
-        return true;
-    }
     m_Bytes.resize_uninitialized(values);
     for (size_t q = 0; q < values; ++q)
         m_Bytes[q] = convert(m_Table[q]);
+    if (m_Vector.m_BitSize * 2 <= 12)
+    {
+        // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
+        dynamic_array<uint8_t> pairs(kMemTempAlloc);
+        pairs.resize_uninitialized(values * values * 2);
+        for (size_t hi = 0; hi < values; ++hi)
+            for (size_t lo = 0; lo < values; ++lo)
+            {
+                pairs[(hi * values + lo) * 2] = m_Bytes[lo];
+                pairs[(hi * values + lo) * 2 + 1] = m_Bytes[hi];
+            }
+        m_Bytes.swap(pairs);
+    }
     return true;
 }
 

@@ -48,25 +48,41 @@ struct PackedFloatVector
     bool IsValid() const;
 };
 
-// Decodes a valid vector range by range (a vector of few bits that decodes many items converts each
-// possible value once, into a table). UnpackFloats is one Decode; callers that decode a vector in
-// pieces keep one decoder. The caller checks validity and that the items lie inside the vector.
+// Decodes a valid vector range by range (items of 8 or 16 bits convert straight from their bytes; a
+// vector of few other bits that decodes many items converts each possible value once, into a
+// table). UnpackFloats is one Decode; callers that decode a vector in pieces keep one decoder. The
+// caller checks validity and that the items lie inside the vector.
 class PackedFloatDecoder
 {
   public:
-    PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode);
+    // kWidest converts with the widest vector operations the processor has (AVX), kBaseline with
+    // those of every x86-64 processor; both give the same bits.
+    enum class Width
+    {
+        kWidest,
+        kBaseline
+    };
+    PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode, Width width = Width::kWidest);
+    bool UsesWideVectors() const { return m_Wide; }
     // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
     // Bytes of four-item chunks: each possible value converted once to a float and then by
-    // `convert`. False (nothing prepared) when the vector is not decoded through a table or a
-    // chunk does not fit one load; the caller then decodes floats.
+    // `convert`. False (nothing prepared) when too few items are decoded for a table to pay or
+    // a chunk does not fit one load; the caller then decodes floats.
     bool PrepareBytes(uint8_t (*convert)(float));
     // After PrepareBytes: chunk i's four bytes at out + i * chunkStride, item `first` on.
     void DecodeBytes(uint8_t* out, int chunkStride, uint64_t first, size_t chunkCount) const;
 
   private:
+    void BuildTable();
+    // Items of 8 or 16 bits, converted straight from their bytes.
+    void DecodeItems(float* out, uint64_t first, size_t count) const;
+
     const PackedFloatVector& m_Vector;
+    bool m_Wide = false;
+    bool m_Aligned = false;
+    bool m_TablePays = false;
     double m_Scale = 0.0;
     double m_Start = 0.0;
     dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -252,6 +253,32 @@ TEST(MeshStoredForm, CorruptCompressedRecordsLeaveTheMeshUnchanged)
     }
 }
 
+TEST(MeshStoredForm, CompressedIndicesPastTheVerticesAreFoundAtEveryPosition)
+{
+    // Runs of indices long and short enough for both the eight-at-a-time check and its tail, one
+    // index equal to the vertex count (or none) at the start, middle or end; the largest valid
+    // index is always there. Past 65,535 vertices every 16-bit index is valid.
+    for (const uint32_t n : {1u, 5u, 300u, 65535u, 65536u})
+        for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 17u, 40u})
+            for (const int bad : {-1, 0, static_cast<int>(count / 2), static_cast<int>(count) - 1})
+            {
+                std::vector<uint32_t> indices(count);
+                for (uint32_t k = 0; k < count; ++k)
+                    indices[k] = k == 0 ? n - 1 : (k * 7919u) % n;
+                if (bad >= 0)
+                    indices[static_cast<size_t>(bad)] = std::min(n, 65535u);
+                const bool valid = bad < 0 || n > 65535;
+                CompressedMesh m;
+                m.m_Vertices.m_NumItems = n * 3; // all at 0: no bits stored
+                m.m_Triangles.PackInts(indices.data(), count);
+                NamedGeometry mesh;
+                ConsoleCapture log;
+                EXPECT_EQ(valid, mesh.Decompress(m)) << n << " vertices, " << count << " indices, bad at " << bad;
+                EXPECT_EQ(valid ? 0u : 1u, log.Count("Corrupt compressed mesh"));
+                EXPECT_EQ(valid ? n : 0u, mesh.GetVertexCount());
+            }
+}
+
 namespace
 {
 void FillPacked(PackedFloatVector& v, uint32_t items, int bits, float start, float range, uint32_t seed)
@@ -338,12 +365,6 @@ TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
         m.m_Triangles.PackInts(triangles.data(), triangles.size());
         ASSERT_TRUE(m.IsValid()) << c.what;
 
-        NamedGeometry mesh;
-        ASSERT_TRUE(mesh.Decompress(m)) << c.what;
-        ASSERT_EQ(n, mesh.GetVertexCount());
-        const VertexData& data = mesh.GetVertexData();
-        ASSERT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format) << "colours stay bytes";
-
         std::vector<float> positions(n * 3), uv(n * 5), normals(n * 2), tangents(n * 2), colors(n * 4);
         std::vector<uint32_t> normalSigns(n), tangentSigns(n * 2);
         ASSERT_TRUE(m.m_Vertices.UnpackFloats(positions.data(), 3, 12));
@@ -354,28 +375,39 @@ TEST(MeshStoredForm, DecodedChannelsFollowTheStoredRecordOnEveryVertex)
         ASSERT_TRUE(m.m_NormalSigns.UnpackInts(normalSigns.data()));
         ASSERT_TRUE(m.m_TangentSigns.UnpackInts(tangentSigns.data()));
 
-        const auto at = [&](int channel, uint32_t v)
+        // The widest vector operations of this processor, and the baseline ones.
+        for (const bool wide : {true, false})
         {
-            uint32_t stride = 0;
-            return data.GetChannelDataPointer(channel, v, stride);
-        };
-        SCOPED_TRACE(c.what);
-        for (uint32_t v = 0; v < n; ++v)
-        {
-            ExpectSameBits(&positions[v * 3], at(kShaderChannelVertex, v), 12, "position", v);
-            ExpectSameBits(&uv[v * 2], at(kShaderChannelTexCoord0, v), 8, "first texture coordinates", v);
-            ExpectSameBits(&uv[n * 2 + v * 3], at(kShaderChannelTexCoord1, v), 12, "second texture coordinates", v);
-            float normal[3];
-            ExpectedUnitVector(normals[v * 2], normals[v * 2 + 1], normalSigns[v] != 0, normal);
-            ExpectSameBits(normal, at(kShaderChannelNormal, v), 12, "normal", v);
-            float tangent[4];
-            ExpectedUnitVector(tangents[v * 2], tangents[v * 2 + 1], tangentSigns[v * 2] != 0, tangent);
-            tangent[3] = tangentSigns[v * 2 + 1] != 0 ? 1.0f : -1.0f;
-            ExpectSameBits(tangent, at(kShaderChannelTangent, v), 16, "tangent", v);
-            uint8_t color[4];
-            for (int k = 0; k < 4; ++k)
-                color[k] = NormalizedFloatToByte(colors[v * 4 + k]);
-            ExpectSameBits(color, at(kShaderChannelColor, v), 4, "colour", v);
+            SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
+            NamedGeometry mesh;
+            ASSERT_TRUE(mesh.Decompress(m, wide)) << c.what;
+            ASSERT_EQ(n, mesh.GetVertexCount());
+            const VertexData& data = mesh.GetVertexData();
+            ASSERT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format) << "colours stay bytes";
+
+            const auto at = [&](int channel, uint32_t v)
+            {
+                uint32_t stride = 0;
+                return data.GetChannelDataPointer(channel, v, stride);
+            };
+            SCOPED_TRACE(c.what);
+            for (uint32_t v = 0; v < n; ++v)
+            {
+                ExpectSameBits(&positions[v * 3], at(kShaderChannelVertex, v), 12, "position", v);
+                ExpectSameBits(&uv[v * 2], at(kShaderChannelTexCoord0, v), 8, "first texture coordinates", v);
+                ExpectSameBits(&uv[n * 2 + v * 3], at(kShaderChannelTexCoord1, v), 12, "second texture coordinates", v);
+                float normal[3];
+                ExpectedUnitVector(normals[v * 2], normals[v * 2 + 1], normalSigns[v] != 0, normal);
+                ExpectSameBits(normal, at(kShaderChannelNormal, v), 12, "normal", v);
+                float tangent[4];
+                ExpectedUnitVector(tangents[v * 2], tangents[v * 2 + 1], tangentSigns[v * 2] != 0, tangent);
+                tangent[3] = tangentSigns[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+                ExpectSameBits(tangent, at(kShaderChannelTangent, v), 16, "tangent", v);
+                uint8_t color[4];
+                for (int k = 0; k < 4; ++k)
+                    color[k] = NormalizedFloatToByte(colors[v * 4 + k]);
+                ExpectSameBits(color, at(kShaderChannelColor, v), 4, "colour", v);
+            }
         }
     }
 }

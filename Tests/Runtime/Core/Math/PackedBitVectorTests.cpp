@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/PackedBitVector.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -354,4 +355,67 @@ TEST(PackedBitVector, TableDecodingOfStridedChunksAndBytesMatchesTheFormula)
                         ASSERT_EQ(expected, bytes[c * 8 + i]) << bits << " bits, chunk " << c << " byte " << i;
                     }
             }
+}
+
+TEST(PackedBitVector, ConvertedItemsDecodeTheSameBitsAtEveryVectorWidth)
+{
+    // Items of 8 and 16 bits convert straight from their bytes, strided chunks of 2 or 3 items of up
+    // to 14 bits four chunks at a time; with AVX where the processor has it and with the baseline
+    // operations: both against the double formula, contiguous and strided, from several first
+    // chunks, with counts around the four-chunk steps and enough for a table (its chunks at the
+    // data's end decode through it).
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ranges[][2] = {
+        {-1.25f, 2.5f}, {0.1f, 1e-7f}, {-inf, inf}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
+    bool wideSeen = false;
+    for (const int bits : {1, 3, 8, 10, 14, 16})
+        for (int itemsPerChunk = 1; itemsPerChunk <= 4; ++itemsPerChunk)
+            for (const uint32_t chunks : {1u, 4u, 7u, 37u, 1100u})
+                for (const auto& r : ranges)
+                {
+                    PackedFloatVector v;
+                    v.m_NumItems = chunks * itemsPerChunk;
+                    v.m_BitSize = static_cast<uint8_t>(bits);
+                    v.m_Start = r[0];
+                    v.m_Range = r[1];
+                    FillRandom(v.m_Data, v.m_NumItems, bits, bits * 17u + chunks + itemsPerChunk);
+                    for (const auto width : {PackedFloatDecoder::Width::kWidest, PackedFloatDecoder::Width::kBaseline})
+                    {
+                        const PackedFloatDecoder decoder(v, v.m_NumItems, width);
+                        wideSeen = wideSeen || decoder.UsesWideVectors();
+                        if (width == PackedFloatDecoder::Width::kBaseline)
+                        {
+                            ASSERT_FALSE(decoder.UsesWideVectors());
+                        }
+                        for (const int gap : {0, 1})
+                            for (const uint32_t firstChunk : {0u, 1u})
+                            {
+                                if (firstChunk >= chunks)
+                                    continue;
+                                const int step = itemsPerChunk + gap;
+                                const uint32_t count = chunks - firstChunk;
+                                std::vector<float> out(static_cast<size_t>(count) * step + 1, -7.0f);
+                                decoder.Decode(out.data(), itemsPerChunk, step * 4,
+                                               static_cast<uint64_t>(firstChunk) * itemsPerChunk, count);
+                                for (uint32_t c = 0; c < count; ++c)
+                                {
+                                    for (int i = 0; i < itemsPerChunk; ++i)
+                                    {
+                                        const float expected = ReferenceFloat(
+                                            v, static_cast<uint64_t>(firstChunk + c) * itemsPerChunk + i);
+                                        ASSERT_EQ(0, std::memcmp(&expected, &out[c * step + i], 4))
+                                            << bits << " bits, " << itemsPerChunk << " per chunk, gap " << gap
+                                            << ", wide " << decoder.UsesWideVectors() << ", chunk " << firstChunk + c;
+                                    }
+                                    if (gap != 0)
+                                    {
+                                        ASSERT_EQ(out[c * step + itemsPerChunk], -7.0f) << "the gap stays";
+                                    }
+                                }
+                                ASSERT_EQ(out.back(), -7.0f) << "nothing past the last chunk";
+                            }
+                    }
+                }
+    if (!wideSeen)
+        std::printf("note: no AVX on this processor; only the baseline conversion ran\n");
 }
