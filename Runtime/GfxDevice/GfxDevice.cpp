@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -240,11 +241,6 @@ int GfxDevice::GetRenderJobCount()
     return g_RenderJobsEnabled ? static_cast<int>(GetJobWorkerCount()) : 1;
 }
 
-void GfxDevice::SetStencilRef(int stencilRef)
-{
-    m_StencilRef = stencilRef;
-}
-
 void GfxDevice::SetGlobalStencilRefBits(int bits)
 {
     m_GlobalStencilRefBits = bits;
@@ -280,9 +276,12 @@ void GfxDevice::SyncPendingJobs()
         CommitVertexDeclarations();
 }
 
-void GfxDevice::CountSetPassCall()
+void GfxDevice::ApplyPass(const GfxPassApplication& pass)
 {
-    m_Stats.renderThread.setPassCalls++;
+    CountSetPassCall();
+    GraphicsHelper::SetShaders(*this, pass.programs, pass.params, pass.sheet, pass.globalSheet);
+    GraphicsHelper::SetRenderStates(*this, pass.blend, pass.depth, pass.raster, pass.stencil, pass.stencilRef,
+                                    pass.applyStencilState);
 }
 
 void GfxDevice::ReleaseSharedObject(ThreadSharedObject* object, MemLabel label)

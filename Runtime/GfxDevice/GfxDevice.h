@@ -187,6 +187,17 @@ class GfxDevice
     DynamicVBOChunk* m_DynamicBatchChunk = nullptr;
 };
 
+// Inline: the null device's ApplyPass does what these do without a call.
+inline void GfxDevice::SetStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+inline void GfxDevice::CountSetPassCall()
+{
+    m_Stats.renderThread.setPassCalls++;
+}
+
 // Process-wide device access.
 GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();

@@ -21,6 +21,15 @@ class NullGfxBuffer : public GfxBuffer
 };
 } // namespace
 
+void GfxDeviceRecording::RecordPassParts(const GfxPassApplication& pass)
+{
+    static const GfxOperationId kParts[] = {kGfxOp_CountSetPassCall, kGfxOp_SetShadersMainThread, kGfxOp_SetBlendState,
+                                            kGfxOp_SetDepthState, kGfxOp_SetRasterState};
+    for (GfxOperationId id : kParts)
+        m_Calls.push_back(id);
+    m_Calls.push_back(pass.applyStencilState ? kGfxOp_SetStencilState : kGfxOp_SetStencilRef);
+}
+
 const char* GetGfxOperationName(GfxOperationId id)
 {
     if (id < 0 || id >= kGfxOperationCount)

@@ -76,6 +76,19 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
         return m_ShaderActive && (stage == kShaderVertex || stage == kShaderFragment);
     }
     void SetShaderActiveForTests(bool active) { m_ShaderActive = active; }
+    // What GfxDevice::ApplyPass's parts do here, without a virtual call each: the programs and the
+    // render states set nothing on this device. A subclass that watches one of the parts
+    // (SetShadersMainThread, a state setter, SetStencilRef, CountSetPassCall) applies passes part by
+    // part: it overrides this with GfxDevice::ApplyPass.
+    void ApplyPass(const GfxPassApplication& pass) override
+    {
+        GfxDevice::CountSetPassCall();
+        // GraphicsHelper::SetShaders on a device without parameter blocks: SetShadersMainThread, then
+        // the matrices count as sent.
+        ClearTransformDirtyFlags();
+        if (!pass.applyStencilState)
+            GfxDevice::SetStencilRef(pass.stencilRef);
+    }
 
   private:
     RectInt m_Viewport;
@@ -91,7 +104,7 @@ const uint8_t* GetNullBufferData(const GfxBuffer* buffer);
 #define TARVO_GFX_RECORD_OP(kind, ret, name, params, args, fallback)                                                   \
     ret name params override                                                                                           \
     {                                                                                                                  \
-        Record(kGfxOp_##name);                                                                                         \
+        RecordCall<kGfxOp_##name> args;                                                                                \
         return GfxDeviceNull::name args;                                                                               \
     }
 
@@ -112,6 +125,21 @@ class GfxDeviceRecording : public GfxDeviceNull
         if (m_Recording)
             m_Calls.push_back(id);
     }
+    // ApplyPass is logged as the calls GfxDevice::ApplyPass makes, so a log reads the same whichever
+    // way a pass was applied.
+    template <GfxOperationId id, class... A> void RecordCall([[maybe_unused]] const A&... args)
+    {
+        if constexpr (id == kGfxOp_ApplyPass)
+        {
+            if (m_Recording)
+                RecordPassParts(args...);
+        }
+        else
+        {
+            Record(id);
+        }
+    }
+    void RecordPassParts(const GfxPassApplication& pass);
     dynamic_array<GfxOperationId> m_Calls{kMemGfxDevice};
     bool m_Recording = true;
 };

@@ -60,6 +60,7 @@
     OP(BASE, GpuProgram*, CreateGpuProgram, (int programType, const char* source, GpuProgramOutput* output), (programType, source, output), nullptr) \
     OP(BACKEND, void, SetShadersMainThread, (GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* sheet), (programs, params, sheet), ) \
     OP(BACKEND, bool, IsShaderActive, (int stage), (stage), false) \
+    OP(BASE, void, ApplyPass, (const GfxPassApplication& pass), (pass), ) \
     OP(BACKEND, void, DestroySubProgram, (Pallastre::SubProgram* subProgram), (subProgram), ) \
     OP(BASE, void, DestroyGpuProgram, (GpuProgram* program), (program), ) \
     OP(NOOP, void, UpdateConstantBuffer, (int id, size_t size, const void* data), (id, size, data), ) \

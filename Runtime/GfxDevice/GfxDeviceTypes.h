@@ -161,6 +161,23 @@ struct GeometryJobData;
 struct DynamicGeometryJobData;
 struct DynamicVBOChunk;
 
+// A whole pass for ApplyPass: what CountSetPassCall, GraphicsHelper::SetShaders and the render-state
+// setters take, one entry per shader stage for the programs and their parameters.
+struct GfxPassApplication
+{
+    GpuProgram* programs[kShaderTypeCount];
+    const GpuProgramParameters* params[kShaderTypeCount];
+    const ShaderPropertySheet* sheet;
+    const ShaderPropertySheet* globalSheet;
+    const GfxBlendState* blend;
+    const GfxDepthState* depth;
+    const GfxRasterState* raster;
+    const GfxStencilState* stencil;
+    int stencilRef;
+    // Without it only the stencil reference is set (SetStencilRef, not SetStencilState).
+    bool applyStencilState;
+};
+
 // One draw of DrawBuffers: the device's draw record (32 bytes, crosses the command stream as is).
 struct DrawBuffersRange
 {

@@ -3,13 +3,9 @@
 // blocks get the prepared values of each stage (SetShadersOnRenderThread); others (the null and
 // recording devices, a client) take the sheet through SetShadersMainThread.
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <cstdint>
-
-class GfxDevice;
-class GpuProgram;
-class GpuProgramParameters;
-class ShaderPropertySheet;
 
 namespace GraphicsHelper
 {
@@ -25,4 +21,19 @@ bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t*
 // matrices travel in the prepared values.
 void SetShaders(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params,
                 const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet = nullptr);
+
+// The blend, depth and raster states; with applyStencilState the stencil state and its reference,
+// else only the reference (the stencil state stays as the caller set it).
+inline void SetRenderStates(GfxDevice& device, const GfxBlendState* blend, const GfxDepthState* depth,
+                            const GfxRasterState* raster, const GfxStencilState* stencil, int stencilRef,
+                            bool applyStencilState)
+{
+    device.SetBlendState(blend);
+    device.SetDepthState(depth);
+    device.SetRasterState(raster);
+    if (applyStencilState)
+        device.SetStencilState(stencil, stencilRef);
+    else
+        device.SetStencilRef(stencilRef);
+}
 } // namespace GraphicsHelper

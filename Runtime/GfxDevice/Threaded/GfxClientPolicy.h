@@ -51,6 +51,7 @@ enum GfxClientMode
     P(CalculateDeviceProjection, kClientLocal) \
     P(SetNegativeScaleWinding, kClientRecord) \
     P(SetTextureParams, kClientPublish) \
+    P(ApplyPass, kClientLocal) \
     P(DestroyGpuProgram, kClientRecord) \
     P(GetVertexDeclaration, kClientForward) \
     P(ScheduleGeometryJobs, kClientLocal) \

@@ -258,28 +258,49 @@ int32_t Pass::ComputeParametersHash(const ShaderKeywordSet& keywords, const Shad
 
 namespace
 {
-// Inlined into every set-pass.
-inline void SetStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
+// The entry's states; the stencil state too when the context applies stencil, else the reference.
+inline void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry,
+                              int stencilRef)
 {
-    device.SetBlendState(entry.blend);
-    device.SetDepthState(entry.depth);
-    device.SetRasterState(entry.raster);
-    if (context.applyStencilState)
-        device.SetStencilState(entry.stencil, stencilRef);
-    else
-        device.SetStencilRef(stencilRef);
+    GraphicsHelper::SetRenderStates(device, entry.blend, entry.depth, entry.raster, entry.stencil, stencilRef,
+                                    context.applyStencilState);
+}
+
+// Most materials of a fixed pass share the first entry.
+inline const PassStateCacheEntry& CachedStates(const PassState& state, int32_t stateKey)
+{
+    const PassStateCacheEntry& first = state.stateCache[0];
+    return first.key == stateKey ? first : *state.FindCacheEntry(stateKey);
 }
 } // namespace
-
-void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef)
-{
-    SetStates(device, context, entry, stencilRef);
-}
 
 int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassContext& context, Shader* shader,
                     GrabRecords* grabs, SubProgram* programsOut[kShaderProgramStageCount])
 {
+    static_assert(int(kShaderProgramStageCount) == int(kShaderTypeCount), "one device program per stage");
     GfxDevice& device = GetGfxDevice();
+    GfxPassApplication application;
+    SubProgram* vertex = nullptr;
+    // Draws repeat one keyword state: the memo's device programs answer without a selection, unless
+    // the caller wants the variants. With the cached states of a fixed pass, all of it reaches the
+    // device in one call.
+    const bool recalled = kind == kPassKindNormal && programsOut == nullptr &&
+                          RecallBinding(context.keywords, application.programs, application.params, vertex);
+    if (recalled && !state.dynamicState && !state.stateCache.empty())
+    {
+        const PassStateCacheEntry& entry = CachedStates(state, stateKey);
+        application.sheet = sheet;
+        application.globalSheet = &context.properties;
+        application.blend = entry.blend;
+        application.depth = entry.depth;
+        application.raster = entry.raster;
+        application.stencil = entry.stencil;
+        application.stencilRef = ToInt(ResolveValue(state.stencilRef, sheet, &context.properties));
+        application.applyStencilState = context.applyStencilState;
+        device.ApplyPass(application);
+        return vertex != nullptr ? vertex->GetSourceChannelMask() : -1;
+    }
+
     device.CountSetPassCall();
     if (programsOut != nullptr)
         for (int s = 0; s < kShaderProgramStageCount; ++s)
@@ -296,12 +317,7 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
     if (kind == kPassKindUsePass)
         return -1;
 
-    GpuProgram* programs[kShaderProgramStageCount];
-    const GpuProgramParameters* params[kShaderProgramStageCount];
-    SubProgram* vertex = nullptr;
-    // Draws repeat one keyword state: the memo's device programs answer without a selection,
-    // unless the caller wants the variants.
-    if (programsOut != nullptr || !RecallBinding(context.keywords, programs, params, vertex))
+    if (!recalled)
     {
         SubProgram* selected[kShaderProgramStageCount];
         if (!SelectPrograms(shader, selected, context))
@@ -310,30 +326,29 @@ int32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* sheet, PassCont
             for (int s = 0; s < kShaderProgramStageCount; ++s)
                 programsOut[s] = selected[s];
         // Stage 0 never holds a program (passes attach none there).
-        programs[0] = nullptr;
-        params[0] = nullptr;
+        application.programs[0] = nullptr;
+        application.params[0] = nullptr;
         for (int s = 1; s < kShaderProgramStageCount; ++s)
         {
-            programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
-            params[s] = programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
+            application.programs[s] = selected[s] != nullptr ? selected[s]->GetGpuProgram() : nullptr;
+            application.params[s] = application.programs[s] != nullptr ? selected[s]->GetParametersPtr() : nullptr;
         }
         vertex = selected[1];
     }
-    GraphicsHelper::SetShaders(device, programs, params, sheet, &context.properties);
+    GraphicsHelper::SetShaders(device, application.programs, application.params, sheet, &context.properties);
 
+    // States a pass builds are created after its programs are set.
     const int stencilRef = ToInt(ResolveValue(state.stencilRef, sheet, &context.properties));
     if (state.dynamicState)
     {
-        SetStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
+        ApplyRenderStates(device, context, state.BuildStates(device, sheet, &context.properties), stencilRef);
     }
     else
     {
         // Passes built before a device existed get their key-0 entry at the first application.
         if (state.stateCache.empty())
             state.AddCacheEntry(0, nullptr, &context.properties);
-        // Most materials of a fixed pass share the first entry.
-        const PassStateCacheEntry& first = state.stateCache[0];
-        SetStates(device, context, first.key == stateKey ? first : *state.FindCacheEntry(stateKey), stencilRef);
+        ApplyRenderStates(device, context, CachedStates(state, stateKey), stencilRef);
     }
     return vertex != nullptr ? vertex->GetSourceChannelMask() : -1;
 }

@@ -318,10 +318,6 @@ class RuntimeShader
 // no queue name or a sign has no digits. An offset beyond the int range is clamped.
 bool ParseRenderQueue(const char* text, int32_t& out);
 
-// Sets the entry's blend, depth and raster states; the stencil state too when the context applies
-// stencil, otherwise only the reference.
-void ApplyRenderStates(GfxDevice& device, const PassContext& context, const PassStateCacheEntry& entry, int stencilRef);
-
 // The LOD limit of every shader whose own maximum is -1 (INT_MAX at start).
 int32_t GetGlobalMaximumLOD();
 void SetGlobalMaximumLODValue(int32_t value);

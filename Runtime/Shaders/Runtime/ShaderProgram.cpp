@@ -362,15 +362,6 @@ void InstallSubProgramDeleter()
 {
     SetSubProgramDeleter(&DeleteSubProgramObject);
 }
-namespace
-{
-std::atomic<uint32_t> g_VariantGeneration{0};
-}
-
-uint32_t GetVariantGeneration()
-{
-    return g_VariantGeneration.load(std::memory_order_acquire);
-}
 
 void AdvanceVariantGeneration()
 {

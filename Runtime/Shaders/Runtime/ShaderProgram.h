@@ -153,7 +153,12 @@ void DestroySubProgram(SubProgram* subProgram);
 void InstallSubProgramDeleter();
 // Moves on whenever a cached variant choice may no longer hold (variants removed, programs
 // attached); a remembered selection made in an older generation is not used.
-uint32_t GetVariantGeneration();
+// Inline: every set-pass reads it, and a call would cost the memo's look-up its leaf frame.
+inline std::atomic<uint32_t> g_VariantGeneration{0};
+inline uint32_t GetVariantGeneration()
+{
+    return g_VariantGeneration.load(std::memory_order_acquire);
+}
 void AdvanceVariantGeneration();
 
 } // namespace Pallastre

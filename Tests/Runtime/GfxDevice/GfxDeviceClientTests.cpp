@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Meshes/VertexChannelLayout.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -332,6 +333,49 @@ TEST(GfxDeviceClient, IdenticalStateDescriptionsMakeOneRecordAndOneCommand)
     EXPECT_NE(first, f.client->CreateBlendState(c));
     f.client->FinishRendering();
     EXPECT_EQ(2u, f.log->Count("CreateBlendState"));
+}
+
+// A whole pass applied through the client reaches the back end as its parts, in their order, as
+// if the engine had called them one by one.
+TEST(GfxDeviceClient, ApplyPassReachesTheBackEndAsItsParts)
+{
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        std::vector<std::string> runs[2];
+        for (int oneCall = 0; oneCall < 2; ++oneCall)
+        {
+            ClientFixture f(threaded, GfxDeviceClient::kDefaultRingSize);
+            GfxDeviceClient& client = *f.client;
+            GfxPassApplication pass = {};
+            pass.blend = client.CreateBlendState(MakeOpaqueBlendDesc());
+            pass.depth = client.CreateDepthState(GfxDepthDesc{});
+            pass.raster = client.CreateRasterState(GfxRasterDesc{});
+            pass.stencil = client.CreateStencilState(GfxStencilDesc{});
+            pass.stencilRef = 5;
+            pass.applyStencilState = true;
+            client.FinishRendering();
+            f.log->ClearLines();
+            if (oneCall == 1)
+            {
+                client.ApplyPass(pass);
+            }
+            else
+            {
+                client.CountSetPassCall();
+                GraphicsHelper::SetShaders(client, pass.programs, pass.params, pass.sheet, pass.globalSheet);
+                GraphicsHelper::SetRenderStates(client, pass.blend, pass.depth, pass.raster, pass.stencil,
+                                                pass.stencilRef, pass.applyStencilState);
+            }
+            client.FinishRendering();
+            runs[oneCall] = Commands(f.log->Lines());
+            EXPECT_EQ(0u, f.log->Count("ApplyPass"));
+            for (const char* part : {"CountSetPassCall", "SetShadersMainThread", "SetBlendState", "SetDepthState",
+                                     "SetRasterState", "SetStencilState"})
+                EXPECT_EQ(1u, f.log->Count(part)) << part;
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
 }
 
 TEST(GfxDeviceClient, BufferWritesPastTheBufferAreRefusedOnReplay)

@@ -53,6 +53,55 @@ TEST(GfxDeviceInterface, RecordingDeviceLogsEachCallThenBehavesAsNullDevice)
     EXPECT_EQ(nullptr, record);
 }
 
+namespace
+{
+// A recording device that applies passes as every other device does: one call per part.
+class PartByPartDevice : public GfxDeviceRecording
+{
+  public:
+    void ApplyPass(const GfxPassApplication& pass) override { GfxDevice::ApplyPass(pass); }
+};
+} // namespace
+
+// The null and recording devices apply a pass in one call; their log and their state must read as
+// if the parts had been called one by one.
+TEST(GfxDeviceInterface, ApplyPassLogsAndSetsWhatItsPartsDo)
+{
+    const GfxOperationId parts[] = {kGfxOp_CountSetPassCall, kGfxOp_SetShadersMainThread, kGfxOp_SetBlendState,
+                                    kGfxOp_SetDepthState, kGfxOp_SetRasterState};
+    for (bool applyStencilState : {true, false})
+    {
+        SCOPED_TRACE(applyStencilState);
+        GfxPassApplication pass = {};
+        pass.stencilRef = 7;
+        pass.applyStencilState = applyStencilState;
+        std::vector<GfxOperationId> expected(std::begin(parts), std::end(parts));
+        expected.push_back(applyStencilState ? kGfxOp_SetStencilState : kGfxOp_SetStencilRef);
+
+        GfxDeviceRecording oneCall;
+        PartByPartDevice byParts;
+        GfxDeviceRecording silent;
+        silent.SetRecording(false);
+        for (GfxDeviceRecording* device : {&oneCall, static_cast<GfxDeviceRecording*>(&byParts), &silent})
+        {
+            device->SetStencilRef(3);
+            device->SetViewMatrix(Matrix4x4f::identity);
+            ASSERT_NE(0u, device->GetTransformDirtyFlags());
+            device->ClearCalls();
+            device->ApplyPass(pass);
+            // Without the stencil flag the reference is set; with it the state carries it.
+            EXPECT_EQ(applyStencilState ? 3 : 7, device->GetStencilRef());
+            EXPECT_EQ(1u, device->GetFrameStats().renderThread.setPassCalls);
+            EXPECT_EQ(0u, device->GetTransformDirtyFlags());
+        }
+        const dynamic_array<GfxOperationId>& logged = oneCall.GetCalls();
+        EXPECT_EQ(expected, std::vector<GfxOperationId>(logged.begin(), logged.end()));
+        const dynamic_array<GfxOperationId>& loggedByParts = byParts.GetCalls();
+        EXPECT_EQ(expected, std::vector<GfxOperationId>(loggedByParts.begin(), loggedByParts.end()));
+        EXPECT_TRUE(silent.GetCalls().empty());
+    }
+}
+
 TEST(GfxDeviceBase, TextureIdsStartAtElevenInAFreshProcess)
 {
     // A re-executed child: the counter is process-wide and never reset.

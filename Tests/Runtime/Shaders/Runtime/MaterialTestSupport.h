@@ -79,6 +79,8 @@ class StateRecordingDevice : public GfxDeviceRecording
         GfxDeviceRecording::SetStencilRef(stencilRef);
         lastStencilRef = stencilRef;
     }
+    // Part by part, so that the overrides above see every pass.
+    void ApplyPass(const GfxPassApplication& pass) override { GfxDevice::ApplyPass(pass); }
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const ShaderPropertySheet* sheet) override
     {

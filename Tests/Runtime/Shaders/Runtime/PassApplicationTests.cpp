@@ -167,6 +167,46 @@ TEST_F(PassApplicationTest, WithoutTheStencilFlagOnlyTheReferenceIsSet)
     EXPECT_EQ(9, m_Recording.lastStencilRef);
 }
 
+// Repeated set-passes of a fixed pass reach the device in one call. The plain recording device
+// takes it whole; its log, stencil reference and count must read as those of a device that is
+// handed the parts one by one (the fixture's).
+TEST_F(PassApplicationTest, RepeatedSetPassesLogWhatAnApplicationPartByPartDoes)
+{
+    Material* material =
+        NewMaterial(StateShader("Test/Repeated", [](SerializedShaderState& s) { s.stencilRef = Constant(9); }));
+    GfxDeviceRecording oneCall;
+    oneCall.SetRenderer(11);
+    struct RestoreStencilFlag
+    {
+        PassContext& context;
+        ~RestoreStencilFlag() { context.applyStencilState = true; }
+    } restore{Context()};
+    auto logOf = [&](GfxDeviceRecording& device)
+    {
+        ScopedGlobal<GfxDevice*> deviceScope(&SetGfxDevice, &device, GetGfxDevicePtr());
+        device.SetStencilRef(0);
+        device.ClearCalls();
+        EXPECT_TRUE(material->SetPass(0, Context(), 0));
+        return std::vector<GfxOperationId>(device.GetCalls().begin(), device.GetCalls().end());
+    };
+    ASSERT_TRUE(material->SetPass(0, Context(), 0)); // the selection fills the pass's memo
+    for (bool applyStencilState : {true, false})
+    {
+        SCOPED_TRACE(applyStencilState);
+        Context().applyStencilState = applyStencilState;
+        const std::vector<GfxOperationId> expected = {
+            kGfxOp_CountSetPassCall, kGfxOp_SetShadersMainThread,
+            kGfxOp_SetBlendState,    kGfxOp_SetDepthState,
+            kGfxOp_SetRasterState,   applyStencilState ? kGfxOp_SetStencilState : kGfxOp_SetStencilRef};
+        EXPECT_EQ(expected, logOf(m_Recording));
+        EXPECT_EQ(applyStencilState ? 0 : 9, m_Recording.GetStencilRef());
+        const uint32_t counted = oneCall.GetFrameStats().renderThread.setPassCalls;
+        EXPECT_EQ(expected, logOf(oneCall));
+        EXPECT_EQ(applyStencilState ? 0 : 9, oneCall.GetStencilRef());
+        EXPECT_EQ(counted + 1, oneCall.GetFrameStats().renderThread.setPassCalls);
+    }
+}
+
 TEST_F(PassApplicationTest, GrabAndUsePassEntriesSetNoPrograms)
 {
     Pallastre::Pass* usePass = TARVO_NEW(Pallastre::Pass, kMemShader)(Pallastre::kPassKindUsePass);
