@@ -222,6 +222,61 @@ TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DestroyRenderSurface)) << "released when the loop ends";
 }
 
+// Objects are prepared on jobs above a size: the entries (passes, flags, order) and the records'
+// sub-shaders do not depend on the worker count, and every grab entry is still marked. Run under
+// the tsan preset too.
+TEST_F(ForwardLoopTest, PassEntriesDoNotDependOnTheWorkerCount)
+{
+    Material* plain = NewMaterial(MakeShader());
+    Material* grab = NewMaterial(GrabShader());
+    for (int i = 0; i < 2500; ++i)
+        AddRenderers(i % 3 == 1 ? grab : plain, 1);
+    std::vector<ForwardPassEntry> expected;
+    std::vector<uint16_t> expectedSubShaders;
+    for (unsigned workers : {0u, 1u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+        {
+            WithContext(
+                [&](RenderLoopContext& context, CullResults&)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+                    ASSERT_EQ(2500u, objects.size());
+                    std::vector<uint16_t> subShaders;
+                    for (const RenderObjectRecord& r : objects)
+                        subShaders.push_back(r.subShaderIndex);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        expectedSubShaders = subShaders;
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].objectIndex, entries[e].objectIndex) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                    EXPECT_EQ(expectedSubShaders, subShaders) << workers << " workers";
+                });
+            ReleaseGrabTextures();
+        }
+    }
+    ASSERT_EQ(2500u + 833u, expected.size());
+    size_t grabs = 0;
+    for (const ForwardPassEntry& entry : expected)
+        if (entry.pass->kind == Pallastre::kPassKindGrab)
+        {
+            ++grabs;
+            EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
+        }
+    EXPECT_EQ(833u, grabs);
+}
+
 TEST_F(ForwardLoopTest, WithoutACameraAGrabPassIsNotMarkedAvailable)
 {
     ScopedGlobal<GrabCameraSource> noCamera(&SetGrabCameraSource, nullptr, GetGrabCameraSource());
