@@ -41,6 +41,11 @@ void RenderNodeQueue::Resize(int count)
         m_Nodes.resize_uninitialized(static_cast<size_t>(count));
 }
 
+void RenderNodeQueue::ResizeUninitialized(int count)
+{
+    m_Nodes.resize_unconstructed(static_cast<size_t>(count < 0 ? 0 : count));
+}
+
 LinearFrameAllocator& RenderNodeQueue::GetMainAllocator()
 {
     if (!m_MainAllocatorReady)

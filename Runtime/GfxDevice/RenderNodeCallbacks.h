@@ -34,6 +34,9 @@ class RenderNodeQueue
     // Sizes the array (new nodes empty, surplus nodes dropped without their cleanup: the build
     // packs nodes it has already moved).
     void Resize(int count);
+    // The same without constructing new nodes: the caller constructs each before it is read, and
+    // sizes the queue down past any it left unconstructed before anything else reads or resets it.
+    void ResizeUninitialized(int count);
 
     int GetSize() const { return static_cast<int>(m_Nodes.size()); }
     RenderNode& GetNode(int index) { return m_Nodes[static_cast<size_t>(index)]; }

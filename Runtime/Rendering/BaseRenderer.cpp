@@ -96,6 +96,22 @@ RenderNodeMaterial* AllocateSlots(LinearFrameAllocator& allocator, int count)
     return static_cast<RenderNodeMaterial*>(memory);
 }
 
+Material* ResolveMaterialOnJob(int32_t id, MaterialLookupCache* cache)
+{
+    // Fibonacci hashing: nearby instance IDs land in different slots.
+    const uint32_t at = (static_cast<uint32_t>(id) * 0x9E3779B9u) >> (32 - MaterialLookupCache::kBits);
+    if (cache != nullptr && cache->ids[at] == id)
+        return cache->materials[at];
+    Object* object = InstanceIDToObjectThreadSafe(id, kInstanceIDResolveThreadSafe);
+    Material* material = object != nullptr ? dynamic_cast<Material*>(object) : nullptr;
+    if (cache != nullptr && material != nullptr)
+    {
+        cache->ids[at] = id;
+        cache->materials[at] = material;
+    }
+    return material;
+}
+
 SharedMaterialData* DefaultMaterialData()
 {
     Material* fallback = GetDefaultMaterial();
@@ -123,7 +139,7 @@ void BaseRenderer::FillMaterials(LinearFrameAllocator& allocator, RenderNode& no
     node.materialCount = count;
 }
 
-bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const
+bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node, MaterialLookupCache* cache) const
 {
     const int count = GetMaterialCount();
     node.materialCount = 0;
@@ -138,11 +154,10 @@ bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode&
         int32_t queue = -1;
         // An empty slot takes the default material, which only the main thread may make.
         if (id != 0)
-            if (Object* object = InstanceIDToObjectThreadSafe(id, kInstanceIDResolveThreadSafe))
+            if (Material* material = ResolveMaterialOnJob(id, cache))
             {
-                Material* material = dynamic_cast<Material*>(object);
-                data = material != nullptr ? material->TryAcquireSharedData() : nullptr;
-                queue = material != nullptr ? material->GetCustomRenderQueue() : -1;
+                data = material->TryAcquireSharedData();
+                queue = material->GetCustomRenderQueue();
             }
         if (data == nullptr)
         {

@@ -15,9 +15,21 @@ class BaseRenderer;
 class Camera;
 class GameObject;
 class LinearFrameAllocator;
+class Material;
 class ShaderPropertySheet;
 class Transform;
 struct RenderNode;
+
+// The materials one filling job has resolved. The registry's look-up takes a process-wide lock,
+// which every job would otherwise take once per slot; a job resolves each material once. Valid for
+// one build only: nothing destroys objects while the fill jobs run.
+struct MaterialLookupCache
+{
+    static constexpr int kBits = 6;
+    static constexpr int kSize = 1 << kBits;
+    int32_t ids[kSize] = {};
+    Material* materials[kSize] = {};
+};
 
 // The 24 bits of TransformInfo::rendererFlags.
 enum RendererFlags : uint32_t
@@ -131,8 +143,9 @@ class BaseRenderer
     void FillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const;
     // The job-safe form: materials only from the instance-ID map and shared data only when already
     // built and current. False, with nothing held, when one is not ready (the main thread fills
-    // the renderer instead).
-    bool TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const;
+    // the renderer instead). With a cache, materials found there skip the registry.
+    bool TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node,
+                          MaterialLookupCache* cache = nullptr) const;
     // Drops what a filled node holds (material references, custom property block).
     static void ReleaseNodeReferences(RenderNode& node);
 

@@ -142,6 +142,15 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
         m_size = n;
     }
 
+    // Grows without constructing the new elements, for callers that construct them in place (on
+    // several threads); only for trivially copyable, trivially destructible elements.
+    void resize_unconstructed(size_t n, bool exact = false)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        grow_to(n, exact);
+        m_size = n;
+    }
+
     void resize_initialized(size_t n, const T& value = T(), bool exact = false)
     {
         if (n > m_size && !(&value >= m_data && &value < m_data + m_size))

@@ -130,12 +130,10 @@ BENCHMARK(BM_RenderLoopPrepare)->Arg(0)->Arg(4)->UseRealTime()->Unit(benchmark::
 struct SortBenchData
 {
     std::vector<RenderObjectRecord> objects;
-    std::vector<RenderNode> nodes;
     std::vector<ForwardPassEntry> entries;
     SortBenchData()
     {
         std::mt19937 random(9);
-        nodes.resize(1);
         for (size_t i = 0; i < kSortEntryCount; ++i)
         {
             RenderObjectRecord r;
@@ -149,7 +147,7 @@ struct SortBenchData
             entries.push_back(ForwardPassEntry{nullptr, static_cast<int32_t>(i), kPassEntryFirstPass});
         }
     }
-    RenderObjectSortContext Context() const { return RenderObjectSortContext{objects.data(), nodes.data(), true}; }
+    RenderObjectSortContext Context() const { return RenderObjectSortContext{objects.data(), true}; }
 };
 
 const SortBenchData& SortData()

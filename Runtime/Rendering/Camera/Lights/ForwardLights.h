@@ -35,6 +35,9 @@ struct ForwardLightSettings
 
 struct ObjectLightBlock
 {
+    // Blocks freed on another thread than the one that fills them take kMemTempJobAlloc.
+    explicit ObjectLightBlock(MemLabel label = kMemTempAlloc) : lights(label), factors(label) {}
+
     SphericalHarmonicsL2 sh;
     const ActiveLight* mainLight = nullptr;
     float mainLightFactor = 1.0f;
@@ -43,8 +46,8 @@ struct ObjectLightBlock
     float lastPixelFade = 1.0f;
     float lastVertexFade = 1.0f;
     // Per-pixel lights, then vertex lights, with their factors.
-    dynamic_array<const ActiveLight*> lights{kMemTempAlloc};
-    dynamic_array<float> factors{kMemTempAlloc};
+    dynamic_array<const ActiveLight*> lights;
+    dynamic_array<float> factors;
 
     const ActiveLight* PixelLight(int i) const { return lights[static_cast<size_t>(i)]; }
     const ActiveLight* VertexLight(int i) const { return lights[static_cast<size_t>(pixelCount + i)]; }

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
+#include <new>
 
 namespace
 {
@@ -39,6 +39,38 @@ enum : uint8_t
     kObjectLightProbes = 4,
 };
 
+// One light block per object, constructed by the thread that prepares the object.
+class LightBlockArray
+{
+  public:
+    LightBlockArray() = default;
+    LightBlockArray(const LightBlockArray&) = delete;
+    LightBlockArray& operator=(const LightBlockArray&) = delete;
+    ~LightBlockArray() { Reset(0); }
+
+    // Room for `count` blocks, each to be constructed with Construct before anything reads it or
+    // the array is reset.
+    void Reset(size_t count)
+    {
+        for (size_t i = 0; i < m_Count; ++i)
+            m_Blocks[i].~ObjectLightBlock();
+        if (m_Blocks != nullptr)
+            TARVO_FREE(kMemTempJobAlloc, m_Blocks);
+        m_Blocks =
+            count != 0
+                ? static_cast<ObjectLightBlock*>(TARVO_MALLOC(kMemTempJobAlloc, sizeof(ObjectLightBlock) * count))
+                : nullptr;
+        m_Count = count;
+    }
+    ObjectLightBlock& Construct(size_t i, MemLabel label) { return *new (&m_Blocks[i]) ObjectLightBlock(label); }
+    ObjectLightBlock& operator[](size_t i) { return m_Blocks[i]; }
+    const ObjectLightBlock& operator[](size_t i) const { return m_Blocks[i]; }
+
+  private:
+    ObjectLightBlock* m_Blocks = nullptr;
+    size_t m_Count = 0;
+};
+
 struct ForwardShaderRenderLoop : ThreadSharedObject
 {
     RenderLoopContext* context = nullptr;
@@ -49,7 +81,7 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     bool depthBuckets = false;
     Pallastre::GrabRecords grabs{kMemTempJobAlloc};
     // Per object: its lights (empty blocks for objects without lit passes).
-    std::vector<ObjectLightBlock> lightBlocks;
+    LightBlockArray lightBlocks;
     // The default spot cookie and the attenuation ramp, read before the draws.
     LightTextures lightTextures;
 };
@@ -64,7 +96,6 @@ void SortJob(void* data)
     ForwardShaderRenderLoop& loop = *static_cast<SortJobData*>(data)->loop;
     RenderObjectSortContext sort;
     sort.objects = loop.objects.data();
-    sort.nodes = loop.context->nodeQueue->GetNodes();
     sort.depthBuckets = loop.depthBuckets;
     if (loop.opaque)
         SortForwardOpaque(loop.passEntries.data(), loop.passEntries.size(), sort);
@@ -171,64 +202,142 @@ bool PrepareGrabPass(ForwardShaderRenderLoop& loop, const Pallastre::Pass& pass)
     return PrepareGrab(loop.grabs, pass, camera, *global);
 }
 
-void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
+// One object's pass entries, appended to `out`. Touches only the object's record and light block:
+// ranges of objects are prepared on jobs. Grab passes are only noted (`grabs`); their textures are
+// prepared in entry order afterwards.
+void PrepareObject(ForwardShaderRenderLoop& loop, size_t i, bool vertexLit, dynamic_array<ForwardPassEntry>& out,
+                   bool& grabs)
 {
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    RenderObjectRecord& object = loop.objects[i];
+    const RenderNode& node = queue.GetNode(static_cast<int>(object.nodeIndex));
+    Pallastre::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+    if (runtime == nullptr || runtime->subShaders.empty())
+        return;
+    const bool lightmapped = IsLightmapped(node);
+    uint8_t objectFlags = lightmapped ? kObjectLightmapped : 0;
+    int sub = object.subShaderIndex == 0xFFFF ? runtime->activeSubShader : object.subShaderIndex;
+    if (vertexLit)
+    {
+        // Slot 1 holds the vertex-lit lightmapped sub-shader, slot 0 the plain one.
+        sub = runtime->pathSubShader[lightmapped ? 1 : 0];
+        objectFlags |= kObjectVertexLitFallback;
+    }
+    if (sub < 0 || static_cast<size_t>(sub) >= runtime->subShaders.size())
+        return;
+    object.subShaderIndex = static_cast<uint16_t>(sub);
+    const uint32_t usage = (node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift;
+    if (!lightmapped && usage != 0)
+        objectFlags |= kObjectLightProbes;
+    const Pallastre::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(sub)];
+    const SharedMaterialData& material = *node.materials[object.materialIndex].data;
+    const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
+    const bool hasPixelLights = CollectLights(loop, i, node, subShader, objectFlags);
+    int usable = 0;
+    for (const Pallastre::Pass* pass : subShader.passes)
+        if (IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material) && ++usable == 2)
+            break;
+    bool first = true;
+    for (size_t p = 0; p < subShader.passes.size(); ++p)
+    {
+        Pallastre::Pass* pass = subShader.passes[p];
+        if (!IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material))
+            continue;
+        ForwardPassEntry entry;
+        entry.pass = pass;
+        entry.objectIndex = static_cast<int32_t>(i);
+        entry.flags =
+            static_cast<uint32_t>(p & kPassEntryIndexMask) |
+            (static_cast<uint32_t>(pass->passType & 0xFF) << kPassEntryTypeShift) | (first ? kPassEntryFirstPass : 0u) |
+            (usable >= 2 ? kPassEntryMultiPass : 0u) |
+            ((objectFlags & (kObjectLightmapped | kObjectLightProbes)) != 0 ? kPassEntryLightmappedOrProbes : 0u);
+        grabs = grabs || pass->kind == Pallastre::kPassKindGrab;
+        out.push_back(entry);
+        first = false;
+    }
+}
+
+// Fewer objects than this are prepared on the calling thread.
+constexpr int kMinimumObjectsPerPrepareJob = 512;
+
+// Ranges of objects prepared on jobs, each into entries of its own; joined in range order (the
+// order of the serial walk).
+struct PrepareJobData
+{
+    struct alignas(64) Range
+    {
+        size_t start = 0, count = 0;
+        dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
+        bool grabs = false;
+    };
+    ForwardShaderRenderLoop* loop = nullptr;
+    bool vertexLit = false;
+    int rangeCount = 0;
+    Range ranges[kMaxJobsForBlocks];
+};
+
+void PrepareRangeJob(void* data, unsigned index)
+{
+    PrepareJobData& job = *static_cast<PrepareJobData*>(data);
+    PrepareJobData::Range& range = job.ranges[index];
+    range.entries.reserve(range.count);
+    for (size_t i = range.start; i < range.start + range.count; ++i)
+    {
+        // The main thread frees these blocks' lights.
+        job.loop->lightBlocks.Construct(i, kMemTempJobAlloc);
+        PrepareObject(*job.loop, i, job.vertexLit, range.entries, range.grabs);
+    }
+}
+
+void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
+{
     if (loop.context->sharedScene != nullptr)
         WaitForJobFence(loop.context->sharedScene->objectLightsFence);
-    loop.lightBlocks.clear();
-    loop.lightBlocks.resize(loop.objects.size());
+    const size_t count = loop.objects.size();
+    loop.lightBlocks.Reset(count);
+    loop.passEntries.clear();
     const bool vertexLit = renderingPath == 0;
-    for (size_t i = 0; i < loop.objects.size(); ++i)
+    bool grabs = false;
+    if (GetJobWorkerCount() == 0 || count < 2 * static_cast<size_t>(kMinimumObjectsPerPrepareJob))
     {
-        RenderObjectRecord& object = loop.objects[i];
-        const RenderNode& node = queue.GetNode(static_cast<int>(object.nodeIndex));
-        Pallastre::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
-        if (runtime == nullptr || runtime->subShaders.empty())
-            continue;
-        const bool lightmapped = IsLightmapped(node);
-        uint8_t objectFlags = lightmapped ? kObjectLightmapped : 0;
-        int sub = object.subShaderIndex == 0xFFFF ? runtime->activeSubShader : object.subShaderIndex;
-        if (vertexLit)
+        for (size_t i = 0; i < count; ++i)
         {
-            // Slot 1 holds the vertex-lit lightmapped sub-shader, slot 0 the plain one.
-            sub = runtime->pathSubShader[lightmapped ? 1 : 0];
-            objectFlags |= kObjectVertexLitFallback;
-        }
-        if (sub < 0 || static_cast<size_t>(sub) >= runtime->subShaders.size())
-            continue;
-        object.subShaderIndex = static_cast<uint16_t>(sub);
-        const uint32_t usage = (node.rendererFlags & kLightProbeUsageField) >> kLightProbeUsageShift;
-        if (!lightmapped && usage != 0)
-            objectFlags |= kObjectLightProbes;
-        const Pallastre::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(sub)];
-        const SharedMaterialData& material = *node.materials[object.materialIndex].data;
-        const bool fallback = (objectFlags & kObjectVertexLitFallback) != 0;
-        const bool hasPixelLights = CollectLights(loop, i, node, subShader, objectFlags);
-        int usable = 0;
-        for (const Pallastre::Pass* pass : subShader.passes)
-            if (IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material) && ++usable == 2)
-                break;
-        bool first = true;
-        for (size_t p = 0; p < subShader.passes.size(); ++p)
-        {
-            Pallastre::Pass* pass = subShader.passes[p];
-            if (!IsForwardPassUsable(*pass, lightmapped, fallback, hasPixelLights, material))
-                continue;
-            ForwardPassEntry entry;
-            entry.pass = pass;
-            entry.objectIndex = static_cast<int32_t>(i);
-            entry.flags =
-                static_cast<uint32_t>(p & kPassEntryIndexMask) |
-                (static_cast<uint32_t>(pass->passType & 0xFF) << kPassEntryTypeShift) |
-                (first ? kPassEntryFirstPass : 0u) | (usable >= 2 ? kPassEntryMultiPass : 0u) |
-                ((objectFlags & (kObjectLightmapped | kObjectLightProbes)) != 0 ? kPassEntryLightmappedOrProbes : 0u);
-            if (pass->kind == Pallastre::kPassKindGrab && PrepareGrabPass(loop, *pass))
-                entry.flags |= kPassEntryGrabAvailable;
-            loop.passEntries.push_back(entry);
-            first = false;
+            loop.lightBlocks.Construct(i, kMemTempAlloc);
+            PrepareObject(loop, i, vertexLit, loop.passEntries, grabs);
         }
     }
+    else
+    {
+        PrepareJobData* job = TARVO_NEW(PrepareJobData, kMemTempJobAlloc)();
+        job->loop = &loop;
+        job->vertexLit = vertexLit;
+        BlockRange blocks[kMaxJobsForBlocks];
+        job->rangeCount = ConfigureBlockRanges(blocks, static_cast<int>(count), kMinimumObjectsPerPrepareJob);
+        for (int r = 0; r < job->rangeCount; ++r)
+        {
+            job->ranges[r].start = static_cast<size_t>(blocks[r].start);
+            job->ranges[r].count = static_cast<size_t>(blocks[r].count);
+        }
+        JobFence prepared;
+        ScheduleJobForEach(prepared, &PrepareRangeJob, job, static_cast<unsigned>(job->rangeCount), nullptr);
+        WaitForJobFence(prepared);
+        size_t total = 0;
+        for (int r = 0; r < job->rangeCount; ++r)
+            total += job->ranges[r].entries.size();
+        loop.passEntries.reserve(total);
+        for (int r = 0; r < job->rangeCount; ++r)
+        {
+            const dynamic_array<ForwardPassEntry>& entries = job->ranges[r].entries;
+            loop.passEntries.insert(loop.passEntries.end(), entries.begin(), entries.end());
+            grabs = grabs || job->ranges[r].grabs;
+        }
+        TARVO_DELETE(job, kMemTempJobAlloc);
+    }
+    if (!grabs)
+        return;
+    for (ForwardPassEntry& entry : loop.passEntries)
+        if (entry.pass->kind == Pallastre::kPassKindGrab && PrepareGrabPass(loop, *entry.pass))
+            entry.flags |= kPassEntryGrabAvailable;
 }
 
 // Whether two objects' base passes take the same lights (so they may share a setup).
@@ -474,14 +583,14 @@ void PrepareAndSortForwardPassEntries(RenderLoopContext& context, dynamic_array<
 {
     ForwardShaderRenderLoop loop;
     loop.context = &context;
-    loop.objects = objects;
+    loop.objects.swap(objects); // the caller gets them back with the sub-shaders chosen
     loop.opaque = opaque;
     loop.depthBuckets = context.opaqueSortMode == 1 || context.opaqueSortMode == 0;
     Prepare(loop, renderingPath);
     SortJobData data{&loop};
     SortJob(&data);
-    entries = loop.passEntries;
-    objects = loop.objects;
+    entries.swap(loop.passEntries);
+    objects.swap(loop.objects);
 }
 
 void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& objects,

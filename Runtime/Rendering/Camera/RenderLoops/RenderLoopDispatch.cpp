@@ -183,6 +183,7 @@ void AppendNodeRecords(const RecordSource& source, int i, dynamic_array<RenderOb
         r.meshAndSubMesh = ((node.meshID & 0xFFFFu) << 16) | r.subMeshIndex;
         r.sortingValue = sortingValue;
         r.sortingGroupWord = node.sortingGroupWord;
+        CopyNodeSortKeys(node, r);
         (queueValue <= 2500 ? opaque : transparent).push_back(r);
     }
 }

@@ -14,6 +14,10 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+// Nodes are moved with memmove and the queue grows without constructing them.
+static_assert(std::is_trivially_copyable_v<RenderNode>);
 
 namespace
 {
@@ -35,6 +39,7 @@ struct RenderNodeBuildHeader
         uint32_t written = 0; // nodes this job wrote there
         dynamic_array<Deferred> deferred{kMemTempJobAlloc};
         LinearFrameAllocator allocator;
+        MaterialLookupCache materials;
     };
 
     RenderNodeQueue* queue = nullptr;
@@ -124,7 +129,7 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
     if (mesh == nullptr || mesh->GetCachedMesh() == nullptr || mesh->GetTransformInfo().customProperties != nullptr)
         return false;
     MeshRenderer& renderer = *mesh;
-    if (!renderer.TryFillMaterials(a.allocator, a.node))
+    if (!renderer.TryFillMaterials(a.allocator, a.node, a.materials))
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
@@ -205,7 +210,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
     if (line == nullptr || line->GetPositionCount() < 2 || line->GetTransformInfo().customProperties != nullptr)
         return false;
     LineNodeData* record = AllocateLineRecord(a.allocator);
-    if (record == nullptr || !line->TryFillMaterials(a.allocator, a.node))
+    if (record == nullptr || !line->TryFillMaterials(a.allocator, a.node, a.materials))
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
@@ -315,7 +320,7 @@ int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& q
     header.queue = &queue;
     RenderNode& node = queue.GetNode(nodeIndex);
     RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
-    const bool filled = fill({*renderer, node, queue.GetMainAllocator(), header, typeData, 0.0f});
+    const bool filled = fill({*renderer, node, queue.GetMainAllocator(), header, typeData, 0.0f, nullptr});
     if (type.perJobCleanup != nullptr)
         type.perJobCleanup(typeData);
     if (!filled)
@@ -355,11 +360,11 @@ void FillJob(void* data, unsigned jobIndex)
         const TypeCallbacks& type = TypeOfRenderer(*entry.renderer);
         if (type.jobFill != nullptr)
         {
-            RenderNode& node = nodes[written];
-            node = RenderNode();
+            // The queue left this job's range unconstructed.
+            RenderNode& node = *new (&nodes[written]) RenderNode();
             const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
-            if (type.jobFill(
-                    {*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex], NodeLODFade(entry, h.lods)}))
+            if (type.jobFill({*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex],
+                              NodeLODFade(entry, h.lods), &slot.materials}))
             {
                 ++written;
                 continue;
@@ -412,7 +417,8 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
             h->typeData[t] = g_Types[t].perJobInit();
     // Projector nodes are appended after the renderer nodes once those are final.
     const uint32_t first = static_cast<uint32_t>(queue.GetSize());
-    queue.Resize(static_cast<int>(first + static_cast<uint32_t>(total)));
+    // Each job constructs the nodes it writes; the rest are never read (finishing drops them).
+    queue.ResizeUninitialized(static_cast<int>(first + static_cast<uint32_t>(total)));
     h->jobCount = ConfigureBlockRanges(h->ranges, static_cast<int>(total), kMinimumPerJob);
     for (int j = 0; j < h->jobCount; ++j)
     {
@@ -438,11 +444,10 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
             BaseRenderer& renderer = *entry.renderer;
             const TypeCallbacks& type = TypeOfRenderer(renderer);
             RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
-            RenderNode& node = queue.GetNode(static_cast<int>(end));
-            node = RenderNode();
+            RenderNode& node = *new (&queue.GetNode(static_cast<int>(end))) RenderNode();
             const int typeIndex = renderer.GetRendererType() & (kTypeCount - 1);
             LinearFrameAllocator& allocator = h->slots[j].allocator;
-            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods)}))
+            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods), nullptr}))
                 ++end;
             else
                 node = RenderNode();

@@ -22,6 +22,7 @@ class Matrix4x4f;
 class RenderNodeQueue;
 struct CullResults;
 struct LODSelection;
+struct MaterialLookupCache;
 struct SceneEntry;
 struct RenderNode;
 struct RenderNodeBuildHeader;
@@ -39,8 +40,9 @@ struct RenderNodeFillArgs
     RenderNode& node;
     LinearFrameAllocator& allocator;
     const RenderNodeBuildHeader& header;
-    void* typeData; // what the type's perJobInit returned
-    float lodFade;  // the renderer's share of its LOD group's fade (0 without a group)
+    void* typeData;                 // what the type's perJobInit returned
+    float lodFade;                  // the renderer's share of its LOD group's fade (0 without a group)
+    MaterialLookupCache* materials; // the job's resolved materials (null on the main thread)
 };
 // True when the node is complete. A job fill answering false leaves nothing held: the renderer is
 // filled on the main thread instead. A main-thread fill answering false makes no node.

@@ -9,33 +9,33 @@ uint32_t DepthBucket(float sortDistance)
     return bits >> 24;
 }
 
+void CopyNodeSortKeys(const RenderNode& node, RenderObjectRecord& record)
+{
+    record.lightmapWord =
+        static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
+    record.meshID = node.meshID;
+    record.subMeshStart = node.subMeshStart;
+    record.canvasOrder = node.canvasOrder;
+    record.staticBatched = node.subMeshCount > 0 ? 1 : 0;
+}
+
 namespace
 {
-uint32_t LightmapWord(const RenderNode& node)
-{
-    return static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.dynamicLightmapIndex) << 16);
-}
-
-bool IsStaticBatched(const RenderNode& node)
-{
-    return node.subMeshCount > 0;
-}
-
 // The shared static-batching rule. Answers -1 (A first), 1 (B first), 0 (neither is statically
 // batched: the comparator's own keys decide) or 2 (both batched and equal under the rule).
-int StaticRule(const RenderObjectRecord& a, const RenderObjectRecord& b, const RenderNode& na, const RenderNode& nb)
+int StaticRule(const RenderObjectRecord& a, const RenderObjectRecord& b)
 {
-    const bool sa = IsStaticBatched(na), sb = IsStaticBatched(nb);
+    const bool sa = a.staticBatched != 0, sb = b.staticBatched != 0;
     if (sa != sb)
         return sa ? -1 : 1;
     if (!sa)
         return 0;
     if (a.batchKey != b.batchKey)
         return a.batchKey < b.batchKey ? -1 : 1;
-    if (na.meshID != nb.meshID)
-        return na.meshID < nb.meshID ? -1 : 1;
-    if (na.subMeshStart != nb.subMeshStart)
-        return na.subMeshStart < nb.subMeshStart ? -1 : 1;
+    if (a.meshID != b.meshID)
+        return a.meshID < b.meshID ? -1 : 1;
+    if (a.subMeshStart != b.subMeshStart)
+        return a.subMeshStart < b.subMeshStart ? -1 : 1;
     return 2;
 }
 
@@ -66,17 +66,15 @@ bool ForwardOpaqueLess(const RenderObjectSortContext& context, const ForwardPass
     const bool fa = (ea.flags & kPassEntryFirstPass) != 0, fb = (eb.flags & kPassEntryFirstPass) != 0;
     if (fa != fb)
         return fa;
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    const int rule = StaticRule(a, b, na, nb);
+    const int rule = StaticRule(a, b);
     if (rule == -1 || rule == 1)
         return rule == -1;
     if (rule == 0)
     {
         if (context.depthBuckets && DepthBucket(a.sortDistance) != DepthBucket(b.sortDistance))
             return DepthBucket(a.sortDistance) < DepthBucket(b.sortDistance);
-        if (LightmapWord(na) != LightmapWord(nb))
-            return LightmapWord(na) < LightmapWord(nb);
+        if (a.lightmapWord != b.lightmapWord)
+            return a.lightmapWord < b.lightmapWord;
         if (a.shader != b.shader)
             return a.shaderInstanceID < b.shaderInstanceID;
     }
@@ -88,8 +86,8 @@ bool ForwardOpaqueLess(const RenderObjectSortContext& context, const ForwardPass
         return a.meshAndSubMesh > b.meshAndSubMesh;
     if (a.sortDistance != b.sortDistance)
         return a.sortDistance > b.sortDistance;
-    if (na.canvasOrder != nb.canvasOrder)
-        return na.canvasOrder > nb.canvasOrder;
+    if (a.canvasOrder != b.canvasOrder)
+        return a.canvasOrder > b.canvasOrder;
     return ea.objectIndex < eb.objectIndex;
 }
 
@@ -107,22 +105,20 @@ bool ForwardTransparentLess(const RenderObjectSortContext& context, const Forwar
     if (a.sortingGroupWord != b.sortingGroupWord &&
         !(WithoutGroup(a.sortingGroupWord) && WithoutGroup(b.sortingGroupWord)))
         return a.sortingGroupWord < b.sortingGroupWord;
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    if (na.canvasOrder != nb.canvasOrder)
-        return na.canvasOrder < nb.canvasOrder;
+    if (a.canvasOrder != b.canvasOrder)
+        return a.canvasOrder < b.canvasOrder;
     if (a.nodeIndex == b.nodeIndex && a.batchKey != b.batchKey)
         return a.materialIndex < b.materialIndex;
     const bool fa = (ea.flags & kPassEntryFirstPass) != 0, fb = (eb.flags & kPassEntryFirstPass) != 0;
     if (fa != fb)
         return fa;
-    const int rule = StaticRule(a, b, na, nb);
+    const int rule = StaticRule(a, b);
     if (rule == -1 || rule == 1)
         return rule == -1;
     if (rule == 0)
     {
-        if (LightmapWord(na) != LightmapWord(nb))
-            return LightmapWord(na) < LightmapWord(nb);
+        if (a.lightmapWord != b.lightmapWord)
+            return a.lightmapWord < b.lightmapWord;
         if (a.shader != b.shader)
             return a.shaderInstanceID < b.shaderInstanceID;
     }
@@ -138,13 +134,13 @@ bool ForwardTransparentLess(const RenderObjectSortContext& context, const Forwar
 void SortForwardOpaque(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context)
 {
     SortRenderRangeOnJobs(entries, count,
-                    [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                    { return ForwardOpaqueLess(context, a, b); });
+                          [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                          { return ForwardOpaqueLess(context, a, b); });
 }
 
 void SortForwardTransparent(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context)
 {
     SortRenderRangeOnJobs(entries, count,
-                    [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                    { return ForwardTransparentLess(context, a, b); });
+                          [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                          { return ForwardTransparentLess(context, a, b); });
 }

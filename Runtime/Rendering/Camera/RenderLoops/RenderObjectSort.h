@@ -33,7 +33,18 @@ struct RenderObjectRecord
     uint32_t sortingValue = 0x80008000u;
     uint32_t sortingGroupWord = 0xFFFFF000u;
     int32_t shaderInstanceID = 0; // of shader, for the comparators
+    // The node's keys, copied so that the comparators read no node (nodes are large and scattered
+    // in memory: reading them made the sorts wait on memory).
+    uint32_t lightmapWord = 0xFFFFFFFFu; // lightmap index, dynamic lightmap index in the high half
+    uint32_t meshID = 0;
+    int32_t subMeshStart = 0;
+    uint16_t canvasOrder = 0;
+    uint16_t staticBatched = 0; // 1: the node's sub-mesh count is not 0
 };
+static_assert(sizeof(RenderObjectRecord) == 64, "one cache line, no padding (records are compared as bytes)");
+
+// Copies the node's keys the comparators read into its record.
+void CopyNodeSortKeys(const RenderNode& node, RenderObjectRecord& record);
 
 // ForwardPassEntry::flags
 enum ForwardPassFlags : uint32_t
@@ -57,7 +68,6 @@ struct ForwardPassEntry
 struct RenderObjectSortContext
 {
     const RenderObjectRecord* objects = nullptr;
-    const RenderNode* nodes = nullptr;
     bool depthBuckets = false;
 };
 

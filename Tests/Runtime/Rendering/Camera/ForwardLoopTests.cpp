@@ -2,7 +2,9 @@
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
 // the entries marked, the textures released after the loop), records of a replacement shader.
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Rendering/Camera/Lights/LightCulling.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -86,10 +88,18 @@ class ForwardLoopTest : public MaterialTest
         }
     }
 
-    // Runs `body` with a context over every renderer (records built, opaque list first).
-    template <typename Body> void WithContext(Body&& body)
+    // Runs `body` with a context over every renderer (records built, opaque list first), lit by
+    // `lights` (seen by an identity camera).
+    template <typename Body> void WithContext(Body&& body, SharedLightData* const* lights = nullptr, int lightCount = 0)
     {
         CullResults results;
+        if (lightCount > 0)
+        {
+            LightCullingSetup setup; // no planes: nothing is culled
+            // Clip space spans x in [-2000, 2000], z in [-100, 100]: every light is on screen.
+            setup.worldToClip.SetScale(Vector3f(0.0005f, 0.0005f, 0.01f));
+            CullLightRecords(setup, lights, lightCount, results.activeLights);
+        }
         results.parameters.rendererLists[kCullListScene] = {m_Bounds.data(), m_Entries.data(), m_Entries.size()};
         results.AllocateVisibleLists();
         for (size_t i = 0; i < m_Entries.size(); ++i)
@@ -130,6 +140,19 @@ class ForwardLoopTest : public MaterialTest
         SerializedPass pass = MakeTestPass("P", nullptr);
         builder.AddProgramPair(pass, kGood);
         builder.AddSubShader({grab, pass});
+        return Load(builder);
+    }
+
+    // A forward base pass and an additive pass (drawn once per per-pixel light).
+    Shader* LitShader()
+    {
+        TestShaderBuilder builder("Test/Lit");
+        AddMaterialTestProperties(builder);
+        SerializedPass base = MakeTestPass("B", "ForwardBase");
+        builder.AddProgramPair(base, kGood);
+        SerializedPass add = MakeTestPass("A", "ForwardAdd");
+        builder.AddProgramPair(add, kGood);
+        builder.AddSubShader({base, add});
         return Load(builder);
     }
 
@@ -220,6 +243,136 @@ TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_CreateRenderColorSurface)) << "one texture for the name";
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_GrabIntoRenderTexture)) << "copied at the first application only";
     EXPECT_EQ(1u, m_Recording.CountCalls(kGfxOp_DestroyRenderSurface)) << "released when the loop ends";
+}
+
+// Objects are prepared on jobs above a size: the entries (passes, flags, order) and the records'
+// sub-shaders do not depend on the worker count, and every grab entry is still marked. Run under
+// the tsan preset too.
+TEST_F(ForwardLoopTest, PassEntriesDoNotDependOnTheWorkerCount)
+{
+    Material* plain = NewMaterial(MakeShader());
+    Material* grab = NewMaterial(GrabShader());
+    for (int i = 0; i < 2500; ++i)
+        AddRenderers(i % 3 == 1 ? grab : plain, 1);
+    std::vector<ForwardPassEntry> expected;
+    std::vector<uint16_t> expectedSubShaders;
+    for (unsigned workers : {0u, 1u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+        {
+            WithContext(
+                [&](RenderLoopContext& context, CullResults&)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+                    ASSERT_EQ(2500u, objects.size());
+                    std::vector<uint16_t> subShaders;
+                    for (const RenderObjectRecord& r : objects)
+                        subShaders.push_back(r.subShaderIndex);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        expectedSubShaders = subShaders;
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].objectIndex, entries[e].objectIndex) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                    EXPECT_EQ(expectedSubShaders, subShaders) << workers << " workers";
+                });
+            ReleaseGrabTextures();
+        }
+    }
+    ASSERT_EQ(2500u + 833u, expected.size());
+    size_t grabs = 0;
+    for (const ForwardPassEntry& entry : expected)
+        if (entry.pass->kind == Pallastre::kPassKindGrab)
+        {
+            ++grabs;
+            EXPECT_NE(0u, entry.flags & kPassEntryGrabAvailable);
+        }
+    EXPECT_EQ(833u, grabs);
+}
+
+namespace
+{
+SharedLightData* MakePointLight(const Vector3f& position, float range)
+{
+    SharedLightData* d = TARVO_NEW(SharedLightData, kMemRenderer)();
+    d->m_Type = kLightPoint;
+    d->m_Range = range;
+    d->m_Color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    Matrix4x4f toWorld, toLight;
+    toWorld.SetTranslate(position);
+    toLight.SetTranslate(-position);
+    d->UpdateMatrices(toWorld, toLight);
+    d->Precalc(false, 1);
+    return d;
+}
+} // namespace
+
+// Lit objects prepared on jobs: each object's lights (which decide its additive passes) are those
+// of the serial walk, and the light blocks filled on workers are freed on the main thread (ASan).
+// Run under the tsan preset too.
+TEST_F(ForwardLoopTest, LitObjectsPreparedOnJobsGetTheLightsOfTheSerialWalk)
+{
+    Material* lit = NewMaterial(LitShader());
+    AddRenderers(lit, 2000);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        // A row along x; the lights reach some stretches of it.
+        const Vector3f at(static_cast<float>(i), 0.0f, 5.0f);
+        TransformInfo& info = m_Entries[i].renderer->GetTransformInfo();
+        info.worldMatrix.SetTranslate(at);
+        info.transformType = 1;
+        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        info.worldAABB = AABB(at, Vector3f(0.5f, 0.5f, 0.5f));
+        m_Bounds[i] = info.worldAABB;
+    }
+    SharedLightData* lights[3] = {MakePointLight(Vector3f(100.0f, 0.0f, 5.0f), 20.0f),
+                                  MakePointLight(Vector3f(900.0f, 0.0f, 5.0f), 40.0f),
+                                  MakePointLight(Vector3f(1700.0f, 0.0f, 5.0f), 10.0f)};
+    std::vector<ForwardPassEntry> expected;
+    for (unsigned workers : {0u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        for (int round = 0; round < (workers == 4 ? 5 : 1); ++round)
+            WithContext(
+                [&](RenderLoopContext& context, CullResults&)
+                {
+                    dynamic_array<ForwardPassEntry> entries(kMemTempAlloc);
+                    dynamic_array<RenderObjectRecord> objects = context.opaqueObjects;
+                    PrepareAndSortForwardPassEntries(context, objects, true, 1, entries);
+                    if (workers == 0)
+                    {
+                        expected.assign(entries.begin(), entries.end());
+                        return;
+                    }
+                    ASSERT_EQ(expected.size(), entries.size()) << workers << " workers";
+                    for (size_t e = 0; e < entries.size(); ++e)
+                    {
+                        ASSERT_EQ(expected[e].pass, entries[e].pass) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].objectIndex, entries[e].objectIndex) << "entry " << e << ", " << workers;
+                        ASSERT_EQ(expected[e].flags, entries[e].flags) << "entry " << e << ", " << workers;
+                    }
+                },
+                lights, 3);
+    }
+    // Every object has its base pass; those the lights reach also their additive pass.
+    size_t additive = 0;
+    for (const ForwardPassEntry& entry : expected)
+        additive += ((entry.flags >> kPassEntryTypeShift) & 0xFF) == Pallastre::kPassTypeForwardAdd ? 1 : 0;
+    EXPECT_EQ(2000u, expected.size() - additive);
+    EXPECT_GT(additive, 50u);
+    EXPECT_LT(additive, 200u);
+    for (SharedLightData* light : lights)
+        light->Release();
 }
 
 TEST_F(ForwardLoopTest, WithoutACameraAGrabPassIsNotMarkedAvailable)

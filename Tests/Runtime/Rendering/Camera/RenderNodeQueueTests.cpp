@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 namespace
@@ -118,6 +119,86 @@ TEST_F(RenderNodeBuildTest, JobFilledNodesComeFirstThenMainThreadNodesForAnyWork
         // Clearing releases what the nodes hold (ASan and the material's count tell).
     }
     EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount());
+}
+
+// Jobs resolve each material once and reuse it: with more materials than a job keeps and
+// renderers that share them, every node still holds its own renderer's material, and a slot that
+// names something other than a material goes to the main thread (the default material).
+TEST_F(RenderNodeBuildTest, EveryNodeHoldsItsOwnRenderersMaterialForAnyWorkerCount)
+{
+    std::vector<Material*> materials;
+    for (int m = 0; m < 150; ++m)
+    {
+        materials.push_back(Material::CreateMaterial(m_Shader, 0));
+        materials.back()->SetRenderQueue(1000 + m);
+    }
+    std::map<const BaseRenderer*, int32_t> wanted; // its material's queue, -1 the default material
+    for (int i = 0; i < 1200; ++i)
+    {
+        // Neighbours alternate between near and far materials; every 97th names the mesh.
+        const bool notAMaterial = i % 97 == 5;
+        const int m = (i % 2 == 0 ? i : i * 7 + 3) % 150;
+        const MeshRenderer* r =
+            MakeRenderer(notAMaterial ? m_Mesh->GetInstanceID() : materials[static_cast<size_t>(m)]->GetInstanceID());
+        wanted[r] = notAMaterial ? -1 : 1000 + m;
+    }
+    for (unsigned workers : {0u, 1u, 4u, 7u})
+    {
+        ScopedJobWorkers jobs(workers);
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+        ASSERT_EQ(1200, queue.GetSize());
+        for (int n = 0; n < queue.GetSize(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            ASSERT_EQ(1u, wanted.count(node.renderer));
+            const int32_t queueValue = wanted[node.renderer];
+            ASSERT_EQ(1, node.materialCount);
+            if (queueValue < 0)
+                EXPECT_EQ(GetDefaultMaterial()->GetSharedData(), node.materials[0].data) << "node " << n;
+            else
+            {
+                const Material* material = materials[static_cast<size_t>(queueValue - 1000)];
+                EXPECT_EQ(material->GetSharedData(), node.materials[0].data) << "node " << n << ", " << workers;
+                EXPECT_EQ(queueValue, node.materials[0].customRenderQueue) << "node " << n << ", " << workers;
+            }
+        }
+    }
+    for (Material* material : materials)
+    {
+        EXPECT_EQ(1, material->GetSharedData()->GetRefCount());
+        DestroySingleObject(material);
+    }
+}
+
+// A build appends to the nodes already in the queue and leaves them as they were.
+TEST_F(RenderNodeBuildTest, NodesAlreadyInTheQueueStayInFront)
+{
+    for (int i = 0; i < 700; ++i)
+        MakeRenderer(i % 11 == 0 ? 0 : m_Material->GetInstanceID());
+    for (unsigned workers : {0u, 4u})
+    {
+        ScopedJobWorkers jobs(workers);
+        CullResults results;
+        Visible(results);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        for (int k = 0; k < 3; ++k)
+            queue.GetNode(queue.Grow(1)).layer = 0xBEEF0000u + static_cast<uint32_t>(k);
+        ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+        ASSERT_EQ(703, queue.GetSize());
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(0xBEEF0000u + static_cast<uint32_t>(k), queue.GetNode(k).layer) << workers << " workers";
+            EXPECT_EQ(nullptr, queue.GetNode(k).renderer);
+        }
+        for (int n = 3; n < queue.GetSize(); ++n)
+        {
+            ASSERT_NE(nullptr, queue.GetNode(n).renderer) << "node " << n << ", " << workers << " workers";
+            EXPECT_EQ(1, queue.GetNode(n).materialCount);
+        }
+    }
 }
 
 TEST_F(RenderNodeBuildTest, AnEmptyCullingResultSchedulesNothing)

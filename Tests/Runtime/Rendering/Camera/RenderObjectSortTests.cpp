@@ -92,9 +92,15 @@ struct Scene
         objects.push_back(r);
         return static_cast<int>(objects.size()) - 1;
     }
+    // The records take their nodes' keys, as the record build does.
+    void CopyKeys()
+    {
+        for (RenderObjectRecord& r : objects)
+            CopyNodeSortKeys(nodes[r.nodeIndex], r);
+    }
     RenderObjectSortContext Context(bool depthBuckets = false) const
     {
-        return RenderObjectSortContext{objects.data(), nodes.data(), depthBuckets};
+        return RenderObjectSortContext{objects.data(), depthBuckets};
     }
 };
 
@@ -103,8 +109,9 @@ ForwardPassEntry Entry(int object, uint32_t passIndex = 0, bool first = true)
     return ForwardPassEntry{nullptr, object, passIndex | (first ? kPassEntryFirstPass : 0u)};
 }
 
-std::vector<int> Order(std::vector<ForwardPassEntry> entries, const Scene& scene, bool opaque)
+std::vector<int> Order(std::vector<ForwardPassEntry> entries, Scene scene, bool opaque)
 {
+    scene.CopyKeys();
     const RenderObjectSortContext context = scene.Context(true);
     if (opaque)
         SortForwardOpaque(entries.data(), entries.size(), context);
@@ -215,6 +222,7 @@ struct CrowdedScene
             if (random() % 3 == 0)
                 entries.push_back(Entry(o, 1, false));
         }
+        scene.CopyKeys();
         std::shuffle(entries.begin(), entries.end(), random);
     }
 };
