@@ -49,45 +49,18 @@ requires std::is_enum_v<E> std::underlying_type_t<E> ToNative(E value)
 {
     return static_cast<std::underlying_type_t<E>>(value);
 }
-inline Vector3f ToNative(const TarvoEngine::Vector3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-inline Quaternionf ToNative(const TarvoEngine::Quaternion& q)
-{
-    return Quaternionf(q.x, q.y, q.z, q.w);
-}
-
+// The value conversions are compiled once (BindingAdaptors.cpp), not inlined into every generated
+// adaptor: under the sanitizers each inlined field copy carries its own checks.
+Vector3f ToNative(const TarvoEngine::Vector3& v);
+Quaternionf ToNative(const TarvoEngine::Quaternion& q);
 static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matrices are sixteen floats in column order");
-inline Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m)
-{
-    Matrix4x4f native;
-    std::memcpy(native.GetPtr(), &m, sizeof m);
-    return native;
-}
-inline ColorRGBAf ToNative(const TarvoEngine::Color& c)
-{
-    return ColorRGBAf(c.r, c.g, c.b, c.a);
-}
+Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m);
+ColorRGBAf ToNative(const TarvoEngine::Color& c);
 
-inline TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
-{
-    TarvoEngine::Matrix4x4 m;
-    std::memcpy(&m, native.GetPtr(), sizeof m);
-    return m;
-}
-inline TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
-{
-    return TarvoEngine::Color{c.r, c.g, c.b, c.a};
-}
-inline TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
-{
-    return TarvoEngine::Vector3{v.x, v.y, v.z};
-}
-inline TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
-{
-    return TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
-}
+TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native);
+TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c);
+TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v);
+TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q);
 
 template <typename T> struct BindingRefElement;
 template <typename T> struct BindingRefElement<qv::Ref<T>>
@@ -154,14 +127,24 @@ template <typename R, typename M, typename... A, auto Member> struct BindingCall
     static void CallOut(qv::Ref<M> self, A... args)
     {
         Native& native = BindingReceiverOf<Native>(self);
-        auto all = std::forward_as_tuple(args...);
-        constexpr size_t kInputs = sizeof...(A) - 1;
-        [&]<size_t... I>(std::index_sequence<I...>)
+        if constexpr (sizeof...(A) == 1)
         {
-            auto& out = std::get<kInputs>(all);
-            out = ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)(ToNative(std::get<I>(all))...));
+            // A getter (the common case): no tuple to unpack, so no per-element checks under UBSan.
+            auto& out = (args, ...);
+            out = ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)());
         }
-        (std::make_index_sequence<kInputs>{});
+        else
+        {
+            auto all = std::forward_as_tuple(args...);
+            constexpr size_t kInputs = sizeof...(A) - 1;
+            [&]<size_t... I>(std::index_sequence<I...>)
+            {
+                auto& out = std::get<kInputs>(all);
+                out =
+                    ToManaged<std::remove_reference_t<decltype(out)>>((native.*Member)(ToNative(std::get<I>(all))...));
+            }
+            (std::make_index_sequence<kInputs>{});
+        }
     }
 };
 

@@ -1,0 +1,39 @@
+#include "Runtime/Bindings/BindingAdaptors.h"
+
+Vector3f ToNative(const TarvoEngine::Vector3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+Quaternionf ToNative(const TarvoEngine::Quaternion& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m)
+{
+    Matrix4x4f native;
+    std::memcpy(native.GetPtr(), &m, sizeof m);
+    return native;
+}
+ColorRGBAf ToNative(const TarvoEngine::Color& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
+}
+
+TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native)
+{
+    TarvoEngine::Matrix4x4 m;
+    std::memcpy(&m, native.GetPtr(), sizeof m);
+    return m;
+}
+TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c)
+{
+    return TarvoEngine::Color{c.r, c.g, c.b, c.a};
+}
+TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v)
+{
+    return TarvoEngine::Vector3{v.x, v.y, v.z};
+}
+TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q)
+{
+    return TarvoEngine::Quaternion{q.x, q.y, q.z, q.w};
+}
