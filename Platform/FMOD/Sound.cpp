@@ -291,7 +291,13 @@ void RunStreamer(SystemObject& system)
         {
             std::lock_guard<std::mutex> lock(system.soundsMutex);
             if (system.soundThreadsStop)
+            {
+                // Nothing more is read ahead: a wait for this thread ends too.
+                std::lock_guard<std::mutex> wake(system.streamWakeMutex);
+                system.streamerStopped = true;
+                system.streamerIdled.notify_all();
                 return;
+            }
             for (size_t i = 0; i < system.streams.Size(); ++i)
                 if (!system.streams[i]->abandon.load(std::memory_order_relaxed))
                     worked |= FillStream(*system.streams[i]);
@@ -369,6 +375,9 @@ bool StartSoundThreads(SystemObject& system)
     {
         std::unique_lock<std::mutex> lock = LockSounds(system);
         system.soundThreadsStop = false;
+        std::lock_guard<std::mutex> wake(system.streamWakeMutex);
+        system.streamerIdle = false;
+        system.streamerStopped = false;
     }
     try
     {

@@ -227,7 +227,8 @@ FMOD_RESULT WaitForStreams(System* system)
         return FMOD_ERR_UNINITIALIZED;
     // A wake still due means work the stream thread has not looked at yet.
     std::unique_lock<std::mutex> lock(object.streamWakeMutex);
-    object.streamerIdled.wait(lock, [&] { return object.streamerIdle && !object.streamWakeDue; });
+    object.streamerIdled.wait(lock,
+                              [&] { return object.streamerStopped || (object.streamerIdle && !object.streamWakeDue); });
     return FMOD_OK;
 }
 } // namespace StandIn

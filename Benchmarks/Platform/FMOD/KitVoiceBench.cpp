@@ -203,13 +203,28 @@ void BM_OpenALVoices64(benchmark::State& state)
 }
 BENCHMARK(BM_OpenALVoices64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A 60 s stereo Ogg Vorbis file, made once per process.
+// A 60 s stereo Ogg Vorbis file, made once per process and removed with it (the figures run one
+// process per benchmark and round).
+struct OggFolder
+{
+    std::string folder;
+    std::string file;
+    ~OggFolder()
+    {
+        std::remove(file.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
 const std::string& OggFile()
 {
-    static const std::string path = []
+    static OggFolder made;
+    if (made.file.empty())
     {
         char folder[] = "/tmp/tarvo-kit-bench-XXXXXX";
-        const std::string file = std::string(mkdtemp(folder)) + "/minute.ogg";
+        made.folder = mkdtemp(folder);
+        made.file = made.folder + "/minute.ogg";
+        const std::string& file = made.file;
         SF_INFO info = {};
         info.samplerate = kMixRate;
         info.channels = 2;
@@ -227,9 +242,8 @@ const std::string& OggFile()
             sf_writef_float(out, frames.data(), kMixRate);
         }
         sf_close(out);
-        return file;
-    }();
-    return path;
+    }
+    return made.file;
 }
 
 // Frames the kit reads a stream ahead (its ring).

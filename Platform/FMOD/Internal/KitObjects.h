@@ -187,8 +187,9 @@ struct SystemObject final : System
     // added or the threads stop; the flag keeps a wake that comes while it works.
     std::mutex streamWakeMutex;
     std::condition_variable streamWake;
-    bool streamWakeDue = false; // under streamWakeMutex
-    bool streamerIdle = false;  // under streamWakeMutex: asleep with nothing to do
+    bool streamWakeDue = false;   // under streamWakeMutex
+    bool streamerIdle = false;    // under streamWakeMutex: asleep with nothing to do
+    bool streamerStopped = false; // under streamWakeMutex
     std::condition_variable streamerIdled;
     std::thread loader;
     std::thread streamer;
