@@ -231,14 +231,22 @@ void Transform::JoinSceneRootList(SceneRootList* scene)
 
 void Transform::BuildHierarchy()
 {
-    // The data may come from a damaged file: walks are bounded by a visited set, and a cycle is
-    // broken by detaching the transform that closes it.
+    // The data may come from a damaged file: a cycle on the way up is broken by detaching the
+    // transform that closes it (found with a visited set once two walkers show there is one).
+    bool cycleAbove = false;
+    for (const Transform *slow = this, *fast = this; fast != nullptr && fast->m_Father != nullptr && !cycleAbove;)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        cycleAbove = slow == fast;
+    }
     core::hash_set<Transform*> visited;
     Transform* root = this;
-    visited.insert(root);
+    if (cycleAbove)
+        visited.insert(root);
     while (root->m_Father != nullptr)
     {
-        if (!visited.insert(root->m_Father).second)
+        if (cycleAbove && !visited.insert(root->m_Father).second)
         {
             ErrorStringObject("Transform hierarchy has a parent/child cycle; the transform was detached to the root",
                               root->GetInstanceID());
@@ -253,15 +261,16 @@ void Transform::BuildHierarchy()
     }
 
     // Pre-order list of the tree; children that do not name this parent or were met already are
-    // dropped from the list (they belong elsewhere, or close a cycle).
-    visited.clear();
+    // dropped from the list (they belong elsewhere, or close a cycle). A child is taken only from
+    // the father it names and every father's chain ends at the root, so a child is met again only
+    // through a repeated entry of the same list: each list is checked for those alone.
     dynamic_array<Transform*> order(kMemTempAlloc);
     dynamic_array<int32_t> parents(kMemTempAlloc);
     dynamic_array<Transform*> stack(kMemTempAlloc);
     dynamic_array<int32_t> stackParents(kMemTempAlloc);
     stack.push_back(root);
     stackParents.push_back(-1);
-    visited.insert(root);
+    constexpr size_t kShortList = 32;
     while (!stack.empty())
     {
         Transform* t = stack.back();
@@ -272,18 +281,28 @@ void Transform::BuildHierarchy()
         order.push_back(t);
         parents.push_back(parent);
         dynamic_array<Transform*>& children = t->m_Children;
+        const bool longList = children.size() > kShortList;
+        if (longList)
+            visited.clear();
         for (size_t i = 0; i < children.size();)
         {
             Transform* child = children[i];
-            if (child == nullptr || child->m_Father != t || !visited.insert(child).second)
+            bool repeated = false;
+            if (child != nullptr && child->m_Father == t)
             {
-                if (child != nullptr && child->m_Father == t)
-                {
+                if (longList)
+                    repeated = !visited.insert(child).second;
+                else
+                    for (size_t j = 0; j < i && !repeated; ++j)
+                        repeated = children[j] == child;
+            }
+            if (child == nullptr || child->m_Father != t || repeated)
+            {
+                // A repeated entry only goes from the list: the child stays in the tree once.
+                if (repeated)
                     ErrorStringObject(
-                        "Transform hierarchy has a parent/child cycle; the transform was detached to the root",
+                        "Transform child is linked multiple times to parent; removed extraneous links from parent",
                         child->GetInstanceID());
-                    child->m_Father = nullptr;
-                }
                 children.erase(children.begin() + i);
                 continue;
             }

@@ -185,6 +185,48 @@ TEST_F(TransformLoading, ParentChildCyclesAreBrokenAndLogged)
     EXPECT_EQ(2u, d->GetRoot().CountSubtree());
 }
 
+// Without the repair pass, building the tree still takes each child once: a repeated entry, in a
+// short list or a long one, goes from the list (the child stays, under its father), and an entry
+// naming another father goes.
+TEST_F(TransformLoading, RepeatedEntriesAreDroppedWhenTheTreeIsBuiltFromShortAndLongLists)
+{
+    for (int count : {3, 40})
+    {
+        SCOPED_TRACE(count);
+        Transform* parent = Make("parent");
+        Transform* other = Make("other");
+        std::vector<Transform*> children;
+        StoredTransform stored;
+        for (int i = 0; i < count; ++i)
+        {
+            children.push_back(Make("child"));
+            stored.children.push_back(Ref(children.back()));
+        }
+        stored.children.push_back(Ref(children[1]));         // repeated
+        stored.children.push_back(Ref(other));               // names no father
+        stored.children.push_back(Ref(children[count - 1])); // repeated, at the end
+        Load(*parent, stored);
+        Load(*other, {});
+        for (Transform* child : children)
+            Load(*child, {{}, {}, {}, {1, 1, 1}, {}, Ref(parent)});
+        // A grandchild that lists itself: the entry names another father and goes.
+        Transform* grandchild = Make("grandchild");
+        Load(*grandchild, {{}, {}, {}, {1, 1, 1}, {Ref(grandchild)}, Ref(children[0])});
+        Load(*children[0], {{}, {}, {}, {1, 1, 1}, {Ref(grandchild)}, Ref(parent)});
+        ConsoleCapture log;
+        parent->OnAfterLoad(0);
+        EXPECT_EQ(2, log.Count("linked multiple times to parent"));
+        EXPECT_EQ(0, log.Count("parent/child cycle"));
+        CheckHierarchyInvariants(*parent);
+        EXPECT_EQ(parent, children[1]->GetParent());
+        EXPECT_EQ(static_cast<size_t>(count) + 2, parent->CountSubtree());
+        ASSERT_EQ(static_cast<size_t>(count), parent->GetChildrenCount());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(children[static_cast<size_t>(i)], &parent->GetChild(static_cast<size_t>(i)));
+        EXPECT_EQ(0u, grandchild->GetChildrenCount());
+    }
+}
+
 TEST_F(TransformLoading, AChildItsFatherDoesNotListIsAdoptedWhenTheTreeIsBuilt)
 {
     Transform* father = Make("father");
