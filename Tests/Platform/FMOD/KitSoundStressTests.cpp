@@ -27,21 +27,26 @@ FMOD_RESULT SeekCounting(FMOD::Sound*, int, unsigned int position, FMOD_TIMEUNIT
     return FMOD_OK;
 }
 
+// A mono 48 kHz float stream of `frames` counting frames (`info`: the fixture's defaults).
+FMOD_RESULT CreateCountingStream(FMOD::System* system, FMOD_CREATESOUNDEXINFO info, uint32_t frames,
+                                 FMOD::Sound** sound)
+{
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.length = frames * sizeof(float);
+    info.pcmreadcallback = &ReadCounting;
+    info.pcmsetposcallback = &SeekCounting;
+    return system->createSound("counting", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, sound);
+}
+
 TEST_F(SoundKitTest, StreamRingHandsEveryFrameOverOnceWhileTheStreamThreadRefillsIt)
 {
     constexpr unsigned int kBlock = 256;
     ASSERT_NE(StartVoices(kBlock), nullptr);
     g_CountingNext = 0;
-    FMOD_CREATESOUNDEXINFO info = Info();
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.length = (1u << 22) * sizeof(float);
-    info.pcmreadcallback = &ReadCounting;
-    info.pcmsetposcallback = &SeekCounting;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound("counting", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &sound),
-              FMOD_OK);
+    ASSERT_EQ(CreateCountingStream(system, Info(), 1u << 22, &sound), FMOD_OK);
     const size_t before = Output()[0].size();
     FMOD::Channel* channel = Play(sound);
     ASSERT_NE(channel, nullptr);
@@ -99,16 +104,8 @@ TEST_F(SoundKitTest, WaitingForTheStreamThreadFindsTheRingHalfFullAtLeastAndMixi
     constexpr uint32_t kLength = 1u << 20;
     ASSERT_NE(StartVoices(kBlock), nullptr);
     g_CountingNext = 0;
-    FMOD_CREATESOUNDEXINFO info = Info();
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.length = kLength * sizeof(float);
-    info.pcmreadcallback = &ReadCounting;
-    info.pcmsetposcallback = &SeekCounting;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound("counting", FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &sound),
-              FMOD_OK);
+    ASSERT_EQ(CreateCountingStream(system, Info(), kLength, &sound), FMOD_OK);
     const size_t before = Output()[0].size();
     FMOD::Channel* channel = Play(sound);
     ASSERT_NE(channel, nullptr);

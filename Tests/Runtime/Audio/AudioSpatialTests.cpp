@@ -17,6 +17,17 @@ double SpatialTestClock()
 {
     return g_SpatialClockNow;
 }
+
+// A time manager reading the test clock, reset at 0.
+TimeManager* MakeTimeOnTestClock()
+{
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    g_SpatialClockNow = 0.0;
+    time->SetPlatformClock(&SpatialTestClock);
+    time->ResetTime(true);
+    return time;
+}
 } // namespace
 
 TEST_F(AudioSourceTest, RolloffModesGiveTheirGains)
@@ -126,11 +137,7 @@ TEST_F(AudioSourceTest, DopplerFollowsTheApproachSpeedAndTheBlend)
 
 TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
 {
-    TimeManager* time =
-        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    g_SpatialClockNow = 0.0;
-    time->SetPlatformClock(&SpatialTestClock);
-    time->ResetTime(true);
+    TimeManager* time = MakeTimeOnTestClock();
     ScopedManager installed(kTimeManager, time);
     time->Update();
     g_SpatialClockNow = 0.02;
@@ -166,11 +173,7 @@ TEST_F(AudioSourceTest, VelocitiesComeFromTheFrameDelta)
 // and the Doppler rate of the frame's motion.
 TEST_F(AudioSourceTest, EachFrameGivesEveryChannelItsRolloffAndDopplerRate)
 {
-    TimeManager* time =
-        static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    g_SpatialClockNow = 0.0;
-    time->SetPlatformClock(&SpatialTestClock);
-    time->ResetTime(true);
+    TimeManager* time = MakeTimeOnTestClock();
     ScopedManager installed(kTimeManager, time);
     AudioListener* listener = MakeListener();
     AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
