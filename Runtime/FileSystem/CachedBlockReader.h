@@ -172,7 +172,8 @@ class CachedBlockReader
 
     // Slow path: reads across block boundaries.
     void Read(void* destination, uint64_t size);
-    // Any size; whole blocks bypass the cache.
+    // Any size; whole blocks bypass the cache. Every one of the `size` bytes is written: zero from
+    // where the range or the source fails (array reads size their storage without zeroing it).
     void ReadLarge(void* destination, uint64_t size);
     void Skip(uint64_t count);
     void Align();

@@ -286,7 +286,10 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
             data.resize(0);
             return;
         }
-        data.resize(static_cast<size_t>(count));
+        if constexpr (IsBasicElementArray<C>() || IsWordRecordArray<C>())
+            ResizeForOverwrite(data, static_cast<size_t>(count));
+        else
+            data.resize(static_cast<size_t>(count));
         if constexpr (IsBasicElementArray<C>())
         {
             if (count > 0)
@@ -365,6 +368,16 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
     void Align() { m_Cursor.Align(); }
 
   protected:
+    // The whole block is then copied over the elements, so zeroing them first is wasted (a
+    // megabyte-sized vertex or index array costs as much again). ReadLarge writes every byte it is
+    // given, zeros where the source fails, so a cut-short read leaves no stale bytes behind.
+    template <typename C> static void ResizeForOverwrite(C& data, size_t n)
+    {
+        if constexpr (requires { data.resize_uninitialized(n); })
+            data.resize_uninitialized(n);
+        else
+            data.resize(n);
+    }
     Derived& Self() { return static_cast<Derived&>(*this); }
     uint64_t Remaining() const { return m_Cursor.RemainingFrom(m_Cursor.GetPosition()); }
     CachedBlockReader m_Cursor;

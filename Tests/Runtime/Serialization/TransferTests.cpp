@@ -1036,3 +1036,125 @@ TEST(GradientTransfer, VersionOneKeysAreBytesOver255)
     EXPECT_EQ(now.g.colorTimes[1], 65535);
     EXPECT_EQ(now.g.numColorKeys, 2);
 }
+
+namespace
+{
+struct WordPair
+{
+    int32_t a;
+    float b;
+    static const char* GetTypeString() { return "WordPair"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+    }
+};
+} // namespace
+template <> struct StoredAsWords<WordPair> : std::true_type
+{
+};
+
+namespace
+{
+struct BlockArrays
+{
+    dynamic_array<uint8_t> bytes;
+    dynamic_array<int32_t> words;
+    dynamic_array<WordPair> pairs;
+    static const char* GetTypeString() { return "BlockArrays"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(bytes, "bytes");
+        t.Transfer(words, "words");
+        t.Transfer(pairs, "pairs");
+    }
+};
+
+// Storage that already held other bytes: an array sized without zeroing would show them.
+template <typename T> void FillWithStaleBytes(dynamic_array<T>& a)
+{
+    a.resize_initialized(4096);
+    memset(static_cast<void*>(a.data()), 0xEE, a.size() * sizeof(T));
+    a.clear();
+}
+} // namespace
+
+// The range promises the whole object but the source ends part way (a truncated or failing
+// file): whatever count was read, every element is either the stored value or zero.
+TEST(TransferStream, ArrayReadCutShortLeavesStoredValuesOrZerosNeverStaleBytes)
+{
+    BlockArrays in;
+    for (int i = 0; i < 700; ++i)
+        in.bytes.push_back(static_cast<uint8_t>(i % 251 + 1));
+    for (int i = 0; i < 300; ++i)
+        in.words.push_back(i * 1000 + 1);
+    for (int i = 0; i < 200; ++i)
+        in.pairs.push_back(WordPair{i + 1, 0.5f + static_cast<float>(i)});
+    const LabelVector<uint8_t> full = WriteObject(in);
+    LabelVector<uint8_t> swapped = full;
+    const TypeTree tree = TreeOf(in);
+    ASSERT_TRUE(SwapObjectBytes(tree, swapped.data(), swapped.size()));
+    const size_t wordsAt = 4 + 700 + 4, pairsAt = wordsAt + 4 * 300 + 4;
+    ASSERT_EQ(full.size(), pairsAt + 8 * 200);
+
+    // Cuts inside the first block, on and beside block boundaries, mid-element and in each array.
+    for (const size_t cut : {size_t(5), size_t(255), size_t(256), size_t(257), size_t(600), size_t(710), size_t(1023),
+                             size_t(1500), pairsAt + 3, pairsAt + 801})
+    {
+        for (const bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "cut " << cut << (swap ? " swapped" : ""));
+            const LabelVector<uint8_t>& whole = swap ? swapped : full;
+            dynamic_array<uint8_t> source;
+            source.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            MemoryCacheReader cacher(source);
+            BlockArrays back;
+            FillWithStaleBytes(back.bytes);
+            FillWithStaleBytes(back.words);
+            FillWithStaleBytes(back.pairs);
+            ConsoleCapture console;
+            if (swap)
+            {
+                SwappedBinaryStreamReader reader(kSwapEndianess);
+                reader.GetCursor().Begin(cacher, 0, whole.size());
+                reader.TransferRoot(back, "BlockArrays");
+                EXPECT_TRUE(reader.GetCursor().IsOutOfBounds());
+                reader.GetCursor().End();
+            }
+            else
+            {
+                BinaryStreamReader reader(0);
+                reader.GetCursor().Begin(cacher, 0, whole.size());
+                reader.TransferRoot(back, "BlockArrays");
+                EXPECT_TRUE(reader.GetCursor().IsOutOfBounds());
+                reader.GetCursor().End();
+            }
+            EXPECT_NE(console.Text().find("is corrupted"), std::string::npos);
+
+            // The counts come from the bytes that arrived; a lost count reads as zero.
+            EXPECT_EQ(back.bytes.size(), 700u);
+            EXPECT_EQ(back.words.size(), cut >= wordsAt ? 300u : 0u);
+            EXPECT_EQ(back.pairs.size(), cut >= pairsAt ? 200u : 0u);
+            // An element wholly before the cut is its stored value or zero (the reader may drop
+            // the rest of a block it finds short), one wholly past it zero; the element the cut
+            // falls in may be either in part.
+            size_t bad = 0;
+            const auto check = [&](size_t at, size_t size, bool stored, bool zero)
+            {
+                if (at + size <= cut)
+                    bad += !stored && !zero;
+                else if (at >= cut)
+                    bad += !zero;
+            };
+            for (size_t i = 0; i < back.bytes.size(); ++i)
+                check(4 + i, 1, back.bytes[i] == in.bytes[i], back.bytes[i] == 0);
+            for (size_t i = 0; i < back.words.size(); ++i)
+                check(wordsAt + 4 * i, 4, back.words[i] == in.words[i], back.words[i] == 0);
+            for (size_t i = 0; i < back.pairs.size(); ++i)
+                check(pairsAt + 8 * i, 8, back.pairs[i].a == in.pairs[i].a && back.pairs[i].b == in.pairs[i].b,
+                      back.pairs[i].a == 0 && back.pairs[i].b == 0.0f);
+            EXPECT_EQ(bad, 0u);
+        }
+    }
+}
