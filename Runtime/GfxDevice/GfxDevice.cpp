@@ -22,6 +22,8 @@
 #include <cstring>
 #include <pthread.h>
 
+GfxDevice* g_GfxDevice = nullptr;
+
 namespace
 {
 // Identifiers are never reused: the first texture identifier handed out is 11, compute 1.
@@ -29,7 +31,6 @@ int32_t g_TextureIDCounter = 10;
 uint32_t g_ComputeBufferIDCounter = 0;
 AsyncTextureUploadHooks* g_AsyncTextureUploadHooks = nullptr;
 Mutex g_DynamicVBOCreationMutex;
-GfxDevice* g_GfxDevice = nullptr;
 GfxDevice* g_RealGfxDevice = nullptr;
 uint64_t g_RealGfxDeviceOwner = 0;
 bool g_RenderJobsEnabled = false;
@@ -459,11 +460,6 @@ void GfxDevice::RestoreFrameStats()
 }
 
 // ---- Global access ----
-
-GfxDevice& GetGfxDevice()
-{
-    return *g_GfxDevice;
-}
 
 GfxDevice* GetGfxDevicePtr()
 {

@@ -198,8 +198,13 @@ inline void GfxDevice::CountSetPassCall()
     m_Stats.renderThread.setPassCalls++;
 }
 
-// Process-wide device access.
-GfxDevice& GetGfxDevice();
+// Process-wide device access. The current device is read inline (every set-pass asks for it); only
+// SetGfxDevice writes it.
+extern GfxDevice* g_GfxDevice;
+inline GfxDevice& GetGfxDevice()
+{
+    return *g_GfxDevice;
+}
 GfxDevice* GetGfxDevicePtr();
 bool IsGfxDeviceCreated();
 GfxDevice& GetRealGfxDevice();

@@ -101,11 +101,27 @@ class GfxDeviceNull : public GfxDeviceNullGenerated
 // Bytes of a null-device buffer.
 const uint8_t* GetNullBufferData(const GfxBuffer* buffer);
 
+// The recording device records, then forwards. ApplyPass forwards first (the null device's parts
+// record nothing), so the log's out-of-line append is its last call and it needs no frame.
+template <GfxOperationId id, class R, class F> inline decltype(auto) RecordThenForward(const R& record, const F& call)
+{
+    if constexpr (id == kGfxOp_ApplyPass)
+    {
+        call();
+        record();
+    }
+    else
+    {
+        record();
+        return call();
+    }
+}
+
 #define TARVO_GFX_RECORD_OP(kind, ret, name, params, args, fallback)                                                   \
     ret name params override                                                                                           \
     {                                                                                                                  \
-        RecordCall<kGfxOp_##name> args;                                                                                \
-        return GfxDeviceNull::name args;                                                                               \
+        return RecordThenForward<kGfxOp_##name>([&] { RecordCall<kGfxOp_##name> args; },                               \
+                                                [&]() -> ret { return GfxDeviceNull::name args; });                    \
     }
 
 class GfxDeviceRecording : public GfxDeviceNull

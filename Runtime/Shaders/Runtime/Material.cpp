@@ -664,12 +664,6 @@ void Material::ParseKeywordString()
 
 // Rendering
 
-LastSetPassRecord& GetLastSetPass()
-{
-    static LastSetPassRecord record;
-    return record;
-}
-
 void ForgetLastSetPassOf(int32_t shaderInstanceID)
 {
     LastSetPassRecord& record = GetLastSetPass();

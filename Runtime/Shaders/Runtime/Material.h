@@ -219,7 +219,12 @@ struct LastSetPassRecord
     int32_t shaderInstanceID = 0;
     int32_t channelMask = -1;
 };
-LastSetPassRecord& GetLastSetPass();
+// Inline: every set-pass writes it; constant-initialised, so no guard.
+inline LastSetPassRecord& GetLastSetPass()
+{
+    static constinit LastSetPassRecord record;
+    return record;
+}
 // The shader goes away: a pass it applied can no longer be drawn with.
 void ForgetLastSetPassOf(int32_t shaderInstanceID);
 

@@ -89,30 +89,6 @@ bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kSh
     return false;
 }
 
-bool Pass::RecallBinding(const ShaderKeywordSet& keywords, GpuProgram* programs[kShaderProgramStageCount],
-                         const GpuProgramParameters* params[kShaderProgramStageCount], SubProgram*& vertex) const
-{
-    const uint32_t sequence = m_Selection.sequence.load(std::memory_order_acquire);
-    if (sequence == 0 || (sequence & 1) != 0)
-        return false;
-    uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
-#pragma GCC unroll 4
-    for (int w = 0; w < 4; ++w)
-        differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
-    if (differs != 0 || !m_Selection.bound.load(std::memory_order_acquire))
-        return false;
-    programs[0] = nullptr;
-    params[0] = nullptr;
-#pragma GCC unroll 5
-    for (int s = 1; s < kShaderProgramStageCount; ++s)
-    {
-        programs[s] = m_Selection.programs[s].load(std::memory_order_acquire);
-        params[s] = m_Selection.params[s].load(std::memory_order_acquire);
-    }
-    vertex = m_Selection.variants[1].load(std::memory_order_acquire);
-    return m_Selection.sequence.load(std::memory_order_relaxed) == sequence;
-}
-
 void Pass::RememberSelection(const ShaderKeywordSet& keywords, uint32_t generation,
                              SubProgram* const out[kShaderProgramStageCount])
 {
