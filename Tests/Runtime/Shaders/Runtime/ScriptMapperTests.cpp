@@ -32,7 +32,7 @@ std::vector<uint8_t> WriteMapper(ScriptMapper& mapper, uint32_t flags)
 {
     LabelVector<uint8_t> out{LabelAllocator<uint8_t>(kMemDefault)};
     BinaryStreamWriter writer(flags, out);
-    writer.TransferRoot(mapper, "ScriptMapper");
+    mapper.TransferBinaryStreamWriter(writer);
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
