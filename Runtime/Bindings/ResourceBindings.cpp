@@ -83,24 +83,6 @@ void AsyncOperation_set_priority(qv::Ref<TarvoEngine::AsyncOperation> self, int3
     NativeRecordOf<AsyncOperation>(self).SetPriority(value);
 }
 
-// ---- TarvoEngine.SceneManagement.SceneManager -----------------------------------------------------------
-
-qv::Ref<TarvoEngine::AsyncOperation> SceneManager_LoadSceneAsyncNameIndexInternal(qv::Ref<System::String> sceneName,
-                                                                                  int32_t sceneBuildIndex,
-                                                                                  bool isAdditive,
-                                                                                  bool mustCompleteNextFrame)
-{
-    RuntimeSceneManager* scenes = GetSceneManagerPtr();
-    if (scenes == nullptr)
-        return nullptr;
-    return OperationHandle(
-        [&]
-        {
-            return scenes->LoadScene(ScriptingStringObjectToCoreString(sceneName.get()), sceneBuildIndex,
-                                     isAdditive ? kSceneLoadAdditive : kSceneLoadSingle, mustCompleteNextFrame);
-        });
-}
-
 void InstallSceneScriptingHooks()
 {
     SceneManagerHooks hooks = GetSceneManagerHooks();

@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/ObjectQueries.h"
 
+#include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -177,6 +179,16 @@ ScriptingObjectPtr GetBuiltinResourceOfType(ScriptingObjectPtr systemType, Scrip
     if (wrapper == nullptr || !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), klass))
         return nullptr;
     return wrapper;
+}
+
+AsyncOperation* LoadSceneFromScripting(ScriptingStringPtr sceneName, int32_t buildIndex, bool additive,
+                                       bool mustCompleteNextFrame)
+{
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    if (scenes == nullptr)
+        return nullptr;
+    return scenes->LoadScene(ScriptingStringObjectToCoreString(sceneName), buildIndex,
+                             additive ? kSceneLoadAdditive : kSceneLoadSingle, mustCompleteNextFrame);
 }
 
 GameScript* FindBuildScriptByClassName(const char* name)

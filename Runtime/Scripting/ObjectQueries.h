@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class AsyncOperation;
 class GameObject;
 class GameScript;
 struct TypeRecord;
@@ -36,6 +37,11 @@ ScriptingObjectPtr LoadResourceOfType(ScriptingStringPtr path, ScriptingObjectPt
 // name, when its wrapper is of the type; else null. A null type raises NullReferenceException
 // "(null)", an empty name ArgumentException "Invalid path".
 ScriptingObjectPtr GetBuiltinResourceOfType(ScriptingObjectPtr systemType, ScriptingStringPtr path);
+
+// SceneManager's loads: by name, or by build index when the name is null. The operation (its
+// reference is the caller's), or null without a scene manager or when the load is refused (logged).
+AsyncOperation* LoadSceneFromScripting(ScriptingStringPtr sceneName, int32_t buildIndex, bool additive,
+                                       bool mustCompleteNextFrame);
 
 // The first script asset of the script manager's list whose class name matches: "Namespace.Class",
 // or a bare class name. Null when none.
