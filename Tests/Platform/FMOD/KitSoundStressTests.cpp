@@ -147,14 +147,16 @@ TEST_F(SoundKitTest, WaitingForTheStreamThreadFindsTheRingHalfFullAtLeastAndMixi
         Mix(blocks);
         mixed += static_cast<size_t>(blocks) * kBlock;
         played += std::min<uint32_t>(left, blocks * kBlock);
-        if (round % 9 == 4)
+        // How many frames a round mixes follows the stream thread's timing, so the stream may end
+        // in any round: only a channel still playing is sought.
+        ASSERT_EQ(channel->isPlaying(&playing), FMOD_OK);
+        if (playing && round % 9 == 4)
         {
             from = static_cast<uint32_t>((static_cast<uint64_t>(round) * 2654435761u) % (kLength - kReadAhead));
             played = 0;
             ASSERT_EQ(channel->setPosition(from, FMOD_TIMEUNIT_PCM), FMOD_OK);
             seeks.emplace_back(mixed, from);
         }
-        ASSERT_EQ(channel->isPlaying(&playing), FMOD_OK);
     }
     EXPECT_FALSE(playing);
     done = true;
