@@ -259,84 +259,10 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
             time != nullptr ? time->GetInverseDeltaTime() : 0.0f};
 }
 
-void AudioSource::Update()
-{
-    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
-        UpdateAllChannels3D();
-}
-
-void AudioSource::Update(const SpatialUpdateContext& context)
-{
-    // The mode, once decided, is read here (the manager's pass asks every source each frame).
-    const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
-    if (mode == 2 && IsInUpdateLists())
-        UpdateAllChannels3D(context);
-}
-
-void AudioSource::FixedUpdate()
-{
-    if (DecideUpdateMode(m_VelocityUpdateMode) == 1 && IsInUpdateLists())
-        UpdateAllChannels3D();
-}
-
-void AudioSource::UpdateAllChannels3D()
-{
-    UpdateAllChannels3D(CurrentSpatialContext());
-}
-
-void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
-{
-    if (context.voiceFrames != nullptr && m_OneShots.Empty() && m_VideoOutputs.Empty() && m_SpatializerDSP == nullptr &&
-        m_SpatializerData == nullptr)
-        if (SoundChannelInstance* channel = m_Channel.Get())
-            if (UpdateMainChannel3D(*channel, context))
-                return;
-    bool any = false;
-    Spatial3DFrame frame;
-    bool placed = false;
-    // The roll-off the kit would ask for at this distance, worked out with the frame.
-    float rolloffGain = std::numeric_limits<float>::quiet_NaN();
-    ForEachLiveChannel(
-        [&](SoundChannelInstance& channel, bool)
-        {
-            // A live voice answers the kit's query; a gone one is asked through the channel, which
-            // logs it.
-            FMOD::Channel* voice = channel.GetFMODChannel();
-            bool playing = false;
-            if (voice != nullptr && voice->isPlaying(&playing) != FMOD_OK &&
-                channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
-            {
-                any = true;
-                return;
-            }
-            // Every channel of the source sees the same place, motion and gains.
-            if (!placed && !ComputeSpatial3DFrame(frame, context))
-            {
-                any = true;
-                return;
-            }
-            if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
-                rolloffGain = RolloffGain(*this, frame.distance,
-                                          context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
-            placed = true;
-            // Only the roll-off callback answers the source's own channels.
-            ApplyChannel3D(channel, frame, context.voiceFrames,
-                           channel.m_Source == this ? rolloffGain : std::numeric_limits<float>::quiet_NaN());
-            any = true;
-        });
-    // Once for the source, so that every channel sees the same velocity.
-    if (any && GetGameObjectPtr() != nullptr)
-        if (Transform* transform = placed ? frame.transform : GetGameObject().QueryTransform())
-            m_LastPosition = placed ? frame.position : transform->GetPosition();
-    // Only the spatializer's attenuation changes the volume from frame to frame.
-    if (any && m_SpatializerDSP != nullptr)
-        SetVolume(m_Volume);
-}
-
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
 // before, no spatializer. The same steps as the general pass with what they test known; false,
 // having changed nothing, when the source is not such a one.
-bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context)
+[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context)
 {
     FMOD::Channel* voice = channel.GetFMODChannel();
     bool playing = false;
@@ -385,6 +311,81 @@ bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel, const Spati
     channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
     m_LastPosition = frame.position;
     return true;
+}
+
+void AudioSource::Update()
+{
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
+        UpdateAllChannels3D();
+}
+
+void AudioSource::Update(const SpatialUpdateContext& context)
+{
+    // The mode, once decided, is read here (the manager's pass asks every source each frame).
+    const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
+    if (mode != 2 || !IsInUpdateLists())
+        return;
+    // The usual source first, before the general pass sets up its walk.
+    if (IsMainChannelOnly(context))
+        if (SoundChannelInstance* channel = m_Channel.Get())
+            if (UpdateMainChannel3D(*channel, context))
+                return;
+    UpdateAllChannels3D(context);
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (DecideUpdateMode(m_VelocityUpdateMode) == 1 && IsInUpdateLists())
+        UpdateAllChannels3D();
+}
+
+void AudioSource::UpdateAllChannels3D()
+{
+    UpdateAllChannels3D(CurrentSpatialContext());
+}
+
+void AudioSource::UpdateAllChannels3D(const SpatialUpdateContext& context)
+{
+    bool any = false;
+    Spatial3DFrame frame;
+    bool placed = false;
+    // The roll-off the kit would ask for at this distance, worked out with the frame.
+    float rolloffGain = std::numeric_limits<float>::quiet_NaN();
+    ForEachLiveChannel(
+        [&](SoundChannelInstance& channel, bool)
+        {
+            // A live voice answers the kit's query; a gone one is asked through the channel, which
+            // logs it.
+            FMOD::Channel* voice = channel.GetFMODChannel();
+            bool playing = false;
+            if (voice != nullptr && voice->isPlaying(&playing) != FMOD_OK &&
+                channel.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+            {
+                any = true;
+                return;
+            }
+            // Every channel of the source sees the same place, motion and gains.
+            if (!placed && !ComputeSpatial3DFrame(frame, context))
+            {
+                any = true;
+                return;
+            }
+            if (!placed && context.voiceFrames != nullptr && m_SpatializerDSP == nullptr)
+                rolloffGain = RolloffGain(*this, frame.distance,
+                                          context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
+            placed = true;
+            // Only the roll-off callback answers the source's own channels.
+            ApplyChannel3D(channel, frame, context.voiceFrames,
+                           channel.m_Source == this ? rolloffGain : std::numeric_limits<float>::quiet_NaN());
+            any = true;
+        });
+    // Once for the source, so that every channel sees the same velocity.
+    if (any && GetGameObjectPtr() != nullptr)
+        if (Transform* transform = placed ? frame.transform : GetGameObject().QueryTransform())
+            m_LastPosition = placed ? frame.position : transform->GetPosition();
+    // Only the spatializer's attenuation changes the volume from frame to frame.
+    if (any && m_SpatializerDSP != nullptr)
+        SetVolume(m_Volume);
 }
 
 float AudioSource::GetDistanceToListener(const Vector3f& position) const
