@@ -262,7 +262,8 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
 // before, no spatializer. The same steps as the general pass with what they test known; false,
 // having changed nothing, when the source is not such a one.
-[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context)
+[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
+                                                                    const SpatialUpdateContext& context)
 {
     FMOD::Channel* voice = channel.GetFMODChannel();
     bool playing = false;
