@@ -787,7 +787,7 @@ void UpdateVoices(SystemObject& system)
     // roll-off callback are left for it, outside the lock (it may call back into the kit); their
     // results are then written and the voices ranked in a second walk under one lock.
     KitArray<SystemObject::VoicePlacement>& placements = system.placements;
-    KitArray<ChannelObject*>& changed = system.updateChanged;
+    KitArray<SystemObject::VoiceRank>& changed = system.updateChanged;
     KitArray<ChannelObject*>& ended = system.updateEnded;
     changed.Clear();
     ListenerFrame listener;
@@ -824,23 +824,25 @@ void UpdateVoices(SystemObject& system)
         std::nth_element(&ranks[0], &ranks[0] + real, &ranks[0] + ranks.Size(),
                          [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b)
                          { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+    // The ranked voices are the audible ones (the lock was held since the walk).
     for (size_t i = 0; i < ranks.Size(); ++i)
-        ranks[i].voice->rankedVirtual = i >= real;
-    // Changes are told in the voices' order.
-    const size_t count = system.voicesInUseEnd;
-    for (size_t i = 0; i < count; ++i)
     {
-        ChannelObject* voice = system.voices[i];
-        if (Audible(*voice) && voice->isVirtual != voice->rankedVirtual)
+        ChannelObject* voice = ranks[i].voice;
+        const bool isVirtual = i >= real;
+        if (voice->isVirtual != isVirtual)
         {
-            voice->isVirtual = voice->rankedVirtual;
-            changed.PushBack(voice);
+            voice->isVirtual = isVirtual;
+            changed.PushBack(ranks[i]);
         }
     }
+    // Changes are told in the voices' order.
+    if (changed.Size() > 1)
+        std::sort(&changed[0], &changed[0] + changed.Size(),
+                  [](const SystemObject::VoiceRank& a, const SystemObject::VoiceRank& b) { return a.order < b.order; });
     lock.unlock();
     for (size_t i = 0; i < changed.Size(); ++i)
     {
-        ChannelObject& voice = *changed[i];
+        ChannelObject& voice = *changed[i].voice;
         if (Audible(voice))
             DeliverCallback(voice, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
                             reinterpret_cast<void*>(static_cast<intptr_t>(voice.isVirtual ? 1 : 0)));

@@ -223,6 +223,14 @@ class AudioSource : public AudioBehaviour
         float distance; // to the first listener
         int room;
     };
+    // In the manager's pass (frames collected), no one-shots, video outputs or spatializer.
+    bool IsMainChannelOnly(const SpatialUpdateContext& context) const
+    {
+        return context.voiceFrames != nullptr && m_OneShots.Empty() && m_VideoOutputs.Empty() &&
+               m_SpatializerDSP == nullptr && m_SpatializerData == nullptr;
+    }
+    // The manager's pass over a source with only its bound main channel; false when it is not one.
+    bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context);
     // False without a transform (nothing to place).
     bool ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context);
     // With `frames`, a bound channel's retune and `rolloffGain` (the roll-off callback's answer at

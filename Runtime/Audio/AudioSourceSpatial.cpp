@@ -259,6 +259,61 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
             time != nullptr ? time->GetInverseDeltaTime() : 0.0f};
 }
 
+// The usual source in the manager's pass: its main channel alone, bound and given every 3D value
+// before, no spatializer. The same steps as the general pass with what they test known; false,
+// having changed nothing, when the source is not such a one.
+[[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
+                                                                    const SpatialUpdateContext& context)
+{
+    FMOD::Channel* voice = channel.GetFMODChannel();
+    bool playing = false;
+    if (voice == nullptr || !channel.m_3DApplied || channel.m_Source != this || voice->isPlaying(&playing) != FMOD_OK)
+        return false;
+    Spatial3DFrame frame;
+    if (!ComputeSpatial3DFrame(frame, context))
+        return false;
+    const float rolloffGain =
+        RolloffGain(*this, frame.distance, context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
+
+    const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
+    const FMOD_VECTOR kitPosition = Kit(frame.position);
+    const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
+    if (!(current.position.x == kitPosition.x && current.position.y == kitPosition.y &&
+          current.position.z == kitPosition.z && current.velocity.x == kitVelocity.x &&
+          current.velocity.y == kitVelocity.y && current.velocity.z == kitVelocity.z))
+        channel.set3DAttributes(&kitPosition, &kitVelocity);
+    const float spreadAngle = frame.spread * 360.0f;
+    if (current.panLevel != frame.blend)
+        channel.set3DPanLevel(frame.blend);
+    if (current.spread != spreadAngle)
+        channel.set3DSpread(spreadAngle);
+    if (current.pan != frame.pan)
+        channel.setPan(frame.pan);
+    if (current.reverb.Room != frame.room)
+    {
+        FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
+        props.Room = frame.room;
+        channel.setReverbProperties(&props);
+    }
+    float frequency = std::numeric_limits<float>::quiet_NaN();
+    if (channel.m_DopplerPitch != frame.doppler)
+    {
+        channel.m_DopplerPitch = frame.doppler;
+        frequency = channel.GetKitFrequency();
+        // A value the kit refuses goes the single way, which logs the refusal.
+        if (!std::isfinite(frequency))
+        {
+            frequency = std::numeric_limits<float>::quiet_NaN();
+            channel.UpdatePitch();
+        }
+    }
+    if (!std::isnan(frequency) || !std::isnan(rolloffGain))
+        context.voiceFrames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
+    channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
+    m_LastPosition = frame.position;
+    return true;
+}
+
 void AudioSource::Update()
 {
     if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
@@ -267,8 +322,16 @@ void AudioSource::Update()
 
 void AudioSource::Update(const SpatialUpdateContext& context)
 {
-    if (DecideUpdateMode(m_VelocityUpdateMode) == 2 && IsInUpdateLists())
-        UpdateAllChannels3D(context);
+    // The mode, once decided, is read here (the manager's pass asks every source each frame).
+    const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
+    if (mode != 2 || !IsInUpdateLists())
+        return;
+    // The usual source first, before the general pass sets up its walk.
+    if (IsMainChannelOnly(context))
+        if (SoundChannelInstance* channel = m_Channel.Get())
+            if (UpdateMainChannel3D(*channel, context))
+                return;
+    UpdateAllChannels3D(context);
 }
 
 void AudioSource::FixedUpdate()
@@ -384,7 +447,8 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
         ApplyChannel3D(channel, frame);
 }
 
-bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context)
+[[gnu::always_inline]] inline bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame,
+                                                                      const SpatialUpdateContext& context)
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
     if (transform == nullptr)

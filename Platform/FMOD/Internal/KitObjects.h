@@ -164,7 +164,7 @@ struct SystemObject final : System
     // Changed with any group's volume, mute or parent (graph lock): marks the groups' levels worked
     // out for it, which the updates reuse until then.
     uint64_t groupLevelsVersion = 1;
-    KitArray<ChannelObject*> updateChanged;
+    KitArray<VoiceRank> updateChanged; // the voices whose real/virtual state changed, with their places
     KitArray<ChannelObject*> updateEnded;
     uint64_t blockStartClock = 0; // DSP clock of the block being mixed (mixer thread)
     FMOD_VECTOR listenerPosition = {0, 0, 0};
@@ -302,7 +302,6 @@ struct ChannelObject final : Channel
     uint64_t rolloffHintUpdate = 0;
     float pan3D = 0.0f;
     bool isVirtual = false;
-    bool rankedVirtual = false; // the update's choice, before it is told
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     std::atomic<void*> userData{nullptr}; // as inUse
 

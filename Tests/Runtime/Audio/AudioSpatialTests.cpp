@@ -234,6 +234,84 @@ TEST_F(AudioSourceTest, EachFrameGivesEveryChannelItsRolloffAndDopplerRate)
     DestroySingleObject(time);
 }
 
+// The manager's pass takes a shorter way for a source playing only its main channel; a source that
+// also plays a one-shot goes the general way. Frame after frame both main channels must end up
+// with the same kit values.
+TEST_F(AudioSourceTest, TheMainChannelGetsTheSameValuesWithOrWithoutOneShots)
+{
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    AudioListener* listener = MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    AudioSource* sources[] = {MakeSource(clip, Vector3f(3, 0, 4), 1.0f), MakeSource(clip, Vector3f(3, 0, 4), 1.0f)};
+    for (AudioSource* source : sources)
+    {
+        source->SetLoop(true);
+        source->Play();
+    }
+    sources[1]->PlayOneShot(*clip, 1.0f);
+    const struct
+    {
+        float listenerX, sourceZ, blend, spread, reverbMix, pan;
+    } frames[] = {
+        {0.0f, 4.0f, 1.0f, 0.0f, 1.0f, 0.0f},  {0.5f, 4.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+        {0.5f, 5.0f, 0.5f, 0.25f, 0.5f, 0.3f}, {1.0f, 5.0f, 0.5f, 0.25f, 1.05f, -0.5f},
+        {1.0f, 5.0f, 0.0f, 1.0f, 0.0f, 1.0f},  {-2.0f, 3.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    };
+    int frameIndex = 0;
+    for (const auto& frame : frames)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        listener->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(frame.listenerX, 0, 0));
+        for (AudioSource* source : sources)
+        {
+            source->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(3, 0, frame.sourceZ));
+            source->m_PanLevelCustomCurve.GetKeys()[0].value = frame.blend;
+            source->m_SpreadCustomCurve.GetKeys()[0].value = frame.spread;
+            source->m_ReverbZoneMixCustomCurve.GetKeys()[0].value = frame.reverbMix;
+            source->SetPan(frame.pan);
+        }
+        Step();
+        struct Values
+        {
+            FMOD_VECTOR position, velocity;
+            float panLevel = -1, spread = -1, pan = -2, frequency = -1, audibility = -1;
+            FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+        } values[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            SoundChannelInstance* channel = sources[i]->GetMainChannel().Get();
+            ASSERT_NE(channel, nullptr);
+            FMOD::Channel* voice = channel->GetFMODChannel();
+            ASSERT_NE(voice, nullptr);
+            Values& v = values[i];
+            ASSERT_EQ(voice->get3DAttributes(&v.position, &v.velocity), FMOD_OK);
+            ASSERT_EQ(voice->get3DPanLevel(&v.panLevel), FMOD_OK);
+            ASSERT_EQ(voice->get3DSpread(&v.spread), FMOD_OK);
+            ASSERT_EQ(voice->getPan(&v.pan), FMOD_OK);
+            ASSERT_EQ(voice->getFrequency(&v.frequency), FMOD_OK);
+            ASSERT_EQ(voice->getAudibility(&v.audibility), FMOD_OK);
+            ASSERT_EQ(voice->getReverbProperties(&v.reverb), FMOD_OK);
+        }
+        EXPECT_EQ(values[0].position.z, values[1].position.z) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].velocity.z, values[1].velocity.z) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].panLevel, values[1].panLevel) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].spread, values[1].spread) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].pan, values[1].pan) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].frequency, values[1].frequency) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].audibility, values[1].audibility) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].reverb.Room, values[1].reverb.Room) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].panLevel, frame.blend) << "frame " << frameIndex;
+        EXPECT_EQ(sources[0]->GetLastPosition(), sources[1]->GetLastPosition()) << "frame " << frameIndex;
+        ++frameIndex;
+    }
+    EXPECT_EQ(sources[1]->GetOneShotCount(), 1) << "the second source went the general way throughout";
+    for (AudioSource* source : sources)
+        source->Stop(true);
+    DestroySingleObject(time);
+}
+
 TEST_F(AudioSourceTest, AListenerUnderARigidBodyIsUpdatedInTheFixedStepOnly)
 {
     AudioListener* listener = MakeListener();
