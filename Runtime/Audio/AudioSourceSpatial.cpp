@@ -260,7 +260,7 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 }
 
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
-// before, no spatializer. The same steps as the general pass with what they test known; false,
+// before, no spatializer: the general pass's steps without its walk over the channels; false,
 // having changed nothing, when the source is not such a one.
 [[gnu::always_inline]] inline bool AudioSource::UpdateMainChannel3D(SoundChannelInstance& channel,
                                                                     const SpatialUpdateContext& context)
@@ -275,41 +275,7 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
     const float rolloffGain =
         RolloffGain(*this, frame.distance, context.manager != nullptr ? context.manager->m_RolloffScale : 1.0f);
 
-    const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
-    const FMOD_VECTOR kitPosition = Kit(frame.position);
-    const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
-    if (!(current.position.x == kitPosition.x && current.position.y == kitPosition.y &&
-          current.position.z == kitPosition.z && current.velocity.x == kitVelocity.x &&
-          current.velocity.y == kitVelocity.y && current.velocity.z == kitVelocity.z))
-        channel.set3DAttributes(&kitPosition, &kitVelocity);
-    const float spreadAngle = frame.spread * 360.0f;
-    if (current.panLevel != frame.blend)
-        channel.set3DPanLevel(frame.blend);
-    if (current.spread != spreadAngle)
-        channel.set3DSpread(spreadAngle);
-    if (current.pan != frame.pan)
-        channel.setPan(frame.pan);
-    if (current.reverb.Room != frame.room)
-    {
-        FMOD_REVERB_CHANNELPROPERTIES props = current.reverb;
-        props.Room = frame.room;
-        channel.setReverbProperties(&props);
-    }
-    float frequency = std::numeric_limits<float>::quiet_NaN();
-    if (channel.m_DopplerPitch != frame.doppler)
-    {
-        channel.m_DopplerPitch = frame.doppler;
-        frequency = channel.GetKitFrequency();
-        // A value the kit refuses goes the single way, which logs the refusal.
-        if (!std::isfinite(frequency))
-        {
-            frequency = std::numeric_limits<float>::quiet_NaN();
-            channel.UpdatePitch();
-        }
-    }
-    if (!std::isnan(frequency) || !std::isnan(rolloffGain))
-        context.voiceFrames->push_back({channel.GetFMODChannel(), frequency, frame.distance, rolloffGain});
-    channel.m_3DApplied = channel.GetFMODChannel() != nullptr;
+    ApplyChannel3D(channel, frame, context.voiceFrames, rolloffGain);
     m_LastPosition = frame.position;
     return true;
 }
