@@ -457,7 +457,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     return true;
 }
 
-void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
+[[gnu::always_inline]] inline void AudioSource::ApplyChannel3D(SoundChannelInstance& channel, const Spatial3DFrame& frame,
                                  dynamic_array<FMOD::StandIn::VoiceFrame>* frames, float rolloffGain)
 {
     // A bound channel that has had every value gets only the ones that changed (each kit call
