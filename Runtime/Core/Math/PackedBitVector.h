@@ -87,6 +87,8 @@ class PackedFloatDecoder
     double m_Start = 0.0;
     dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);
     dynamic_array<uint8_t> m_Bytes = dynamic_array<uint8_t>(kMemTempAlloc);
+    // The single items' bytes of a table of up to 64 entries (the rest zero), for in-register lookups.
+    uint8_t m_ItemBytes[64] = {};
 };
 
 // Unsigned integers of up to 32 bits.
