@@ -534,10 +534,15 @@ __attribute__((target("avx"))) size_t DequantizeSpreadChunksAvx(const uint8_t* b
         lo = convert(_mm_unpacklo_epi16(q, zero));
         hi = convert(_mm_unpackhi_epi16(q, zero));
     };
+    // Step i's last load starts at bit + i * kStepBits + (kLoads - 1) * 8B.
+    constexpr uint64_t kStepBits = kLoads * 8 * B;
+    const uint64_t lastLoad = bit + (kLoads - 1) * 8 * B + 64;
+    const size_t steps = lastLoad >= loadLimit
+                             ? 0
+                             : std::min<size_t>(chunks / kChunks, (loadLimit - lastLoad + kStepBits - 1) / kStepBits);
     const uint8_t* at = bytes + (bit >> 3);
-    size_t c = 0;
-    for (; c + kChunks <= chunks && bit + ((kLoads - 1) * 8 * B + 64) < loadLimit;
-         c += kChunks, bit += kLoads * 8 * B, at += kLoads * B, out += kChunks * stride)
+    const uint8_t* const end = at + steps * kLoads * B;
+    for (; at != end; at += kLoads * B, out += kChunks * stride)
     {
         __m128 a, b;
         eight(at, a, b);
@@ -552,7 +557,7 @@ __attribute__((target("avx"))) size_t DequantizeSpreadChunksAvx(const uint8_t* b
             StoreFourChunks<3>(e, f, g, out + 4 * stride, stride);
         }
     }
-    return c;
+    return steps * kChunks;
 }
 
 template <int B, int N>
@@ -589,9 +594,11 @@ __attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, 
     const __m128i t0 = load(table), t1 = load(table + 16), t2 = load(table + 32), t3 = load(table + 48);
     const __m128i lowFour = _mm_set1_epi8(15);
     const size_t step = static_cast<size_t>(stride);
+    // Step i loads at bit + i * 16B.
+    const size_t steps = bit >= limit ? 0 : std::min<size_t>(count / 4, (limit - bit + 16 * B - 1) / (16 * B));
     const uint8_t* at = data + (bit >> 3);
-    size_t c = 0;
-    for (; c + 4 <= count && bit < limit; c += 4, bit += 16 * B, at += 2 * B, out += 4 * step)
+    const uint8_t* const end = at + steps * 2 * B;
+    for (; at != end; at += 2 * B, out += 4 * step)
     {
         const __m128i raw = load(at);
         const __m128i q =
@@ -617,7 +624,7 @@ __attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, 
         std::memcpy(out + 2 * step, &b2, 4);
         std::memcpy(out + 3 * step, &b3, 4);
     }
-    return c;
+    return steps * 4;
 }
 using SpreadByteFunction = size_t (*)(const uint8_t*, size_t, uint64_t, size_t, const uint8_t*, char*, int);
 constexpr int kMaxSpreadByteBits = 6;
