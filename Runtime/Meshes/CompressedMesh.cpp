@@ -328,42 +328,42 @@ __attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, c
         z = _mm256_xor_ps(z, _mm256_and_ps(clear(raw, zLanes), signBit));
         const __m256 xyA = _mm256_unpacklo_ps(x, y); // vertices 0 1 | 2 3
         const __m256 xyB = _mm256_unpackhi_ps(x, y); // vertices 4 5 | 6 7
-        const __m128 xy01 = _mm256_castps256_ps128(xyA), xy23 = _mm256_extractf128_ps(xyA, 1);
-        const __m128 xy45 = _mm256_castps256_ps128(xyB), xy67 = _mm256_extractf128_ps(xyB, 1);
-        const auto low = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
-        {
-            _mm_storel_pi(reinterpret_cast<__m64*>(to), q);
-        };
-        const auto high = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
-        {
-            _mm_storeh_pi(reinterpret_cast<__m64*>(to), q);
-        };
-        low(o, xy01);
-        high(o + s, xy01);
-        low(o + 2 * s, xy23);
-        high(o + 3 * s, xy23);
-        low(o + 4 * s, xy45);
-        high(o + 5 * s, xy45);
-        low(o + 6 * s, xy67);
-        high(o + 7 * s, xy67);
         if constexpr (WithW)
         {
+            // Whole tangents, 16 bytes each: x y z w of vertices 0 | 2, 1 | 3, 4 | 6 and 5 | 7.
             const __m256 w = _mm256_or_ps(one, _mm256_and_ps(clear(raw, wLanes), signBit));
             const __m256 zwA = _mm256_unpacklo_ps(z, w);
             const __m256 zwB = _mm256_unpackhi_ps(z, w);
-            const __m128 zw01 = _mm256_castps256_ps128(zwA), zw23 = _mm256_extractf128_ps(zwA, 1);
-            const __m128 zw45 = _mm256_castps256_ps128(zwB), zw67 = _mm256_extractf128_ps(zwB, 1);
-            low(o + 8, zw01);
-            high(o + s + 8, zw01);
-            low(o + 2 * s + 8, zw23);
-            high(o + 3 * s + 8, zw23);
-            low(o + 4 * s + 8, zw45);
-            high(o + 5 * s + 8, zw45);
-            low(o + 6 * s + 8, zw67);
-            high(o + 7 * s + 8, zw67);
+            const auto put = [](uint8_t * to, uint8_t * toHigh, __m256 q) __attribute__((target("avx")))
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(to), _mm256_castps256_ps128(q));
+                _mm_storeu_ps(reinterpret_cast<float*>(toHigh), _mm256_extractf128_ps(q, 1));
+            };
+            put(o, o + 2 * s, _mm256_shuffle_ps(xyA, zwA, _MM_SHUFFLE(1, 0, 1, 0)));
+            put(o + s, o + 3 * s, _mm256_shuffle_ps(xyA, zwA, _MM_SHUFFLE(3, 2, 3, 2)));
+            put(o + 4 * s, o + 6 * s, _mm256_shuffle_ps(xyB, zwB, _MM_SHUFFLE(1, 0, 1, 0)));
+            put(o + 5 * s, o + 7 * s, _mm256_shuffle_ps(xyB, zwB, _MM_SHUFFLE(3, 2, 3, 2)));
         }
         else
         {
+            const __m128 xy01 = _mm256_castps256_ps128(xyA), xy23 = _mm256_extractf128_ps(xyA, 1);
+            const __m128 xy45 = _mm256_castps256_ps128(xyB), xy67 = _mm256_extractf128_ps(xyB, 1);
+            const auto low = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(to), q);
+            };
+            const auto high = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+            {
+                _mm_storeh_pi(reinterpret_cast<__m64*>(to), q);
+            };
+            low(o, xy01);
+            high(o + s, xy01);
+            low(o + 2 * s, xy23);
+            high(o + 3 * s, xy23);
+            low(o + 4 * s, xy45);
+            high(o + 5 * s, xy45);
+            low(o + 6 * s, xy67);
+            high(o + 7 * s, xy67);
             const __m128 z0145 = _mm256_castps256_ps128(z), z2367 = _mm256_extractf128_ps(z, 1);
             const auto lane = [](uint8_t * to, __m128 q, int k) __attribute__((target("avx")))
             {
