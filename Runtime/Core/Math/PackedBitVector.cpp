@@ -918,6 +918,21 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     }
 }
 
+namespace
+{
+// DecodeBytes looks the items up in registers (m_ItemBytes) and needs no table of pairs.
+bool SpreadsBytes(bool wide, int bits)
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    return wide && bits >= 1 && bits <= kMaxSpreadByteBits;
+#else
+    (void)wide;
+    (void)bits;
+    return false;
+#endif
+}
+} // namespace
+
 bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
 {
     if (kMappedBytes[m_Vector.m_BitSize] == nullptr)
@@ -932,7 +947,7 @@ bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
         m_Bytes[q] = convert(m_Table[q]);
     if (values <= sizeof(m_ItemBytes))
         std::memcpy(m_ItemBytes, m_Bytes.data(), values);
-    if (m_Vector.m_BitSize * 2 <= 12)
+    if (m_Vector.m_BitSize * 2 <= 12 && !SpreadsBytes(m_Wide, m_Vector.m_BitSize))
     {
         // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
         dynamic_array<uint8_t> pairs(kMemTempAlloc);
@@ -953,16 +968,22 @@ void PackedFloatDecoder::DecodeBytes(uint8_t* out, int chunkStride, uint64_t fir
     const PackedFloatVector& v = m_Vector;
     uint64_t bit = first * v.m_BitSize;
 #if TARVO_PACKED_AVX_DISPATCH
-    if (m_Wide && v.m_BitSize != 0 && v.m_BitSize <= kMaxSpreadByteBits)
+    if (SpreadsBytes(m_Wide, v.m_BitSize))
     {
-        // Four chunks per load through the item table; the chunks near the data's end go on below.
+        // Four chunks per load through the item table.
         const size_t done = kSpreadBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), bit, chunkCount, m_ItemBytes,
                                                       reinterpret_cast<char*>(out), chunkStride);
         out += done * static_cast<size_t>(chunkStride);
         bit += done * 4 * v.m_BitSize;
-        chunkCount -= done;
-        if (chunkCount == 0)
-            return;
+        // The chunks near the data's end (or of a short vector) item by item through the same table.
+        const uint64_t mask = (uint64_t(1) << v.m_BitSize) - 1;
+        for (size_t c = done; c < chunkCount; ++c, bit += 4 * v.m_BitSize, out += chunkStride)
+        {
+            const uint64_t items = LoadPackedBits(v.m_Data.data(), v.m_Data.size(), bit);
+            for (int i = 0; i < 4; ++i)
+                out[i] = m_ItemBytes[(items >> (i * v.m_BitSize)) & mask];
+        }
+        return;
     }
 #endif
     kMappedBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), bit, chunkCount, m_Bytes.data(),
