@@ -64,6 +64,9 @@ class PackedFloatDecoder
     };
     PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode, Width width = Width::kWidest);
     bool UsesWideVectors() const { return m_Wide; }
+    // Item q decodes to float(Scale() * q + Start()), computed in doubles.
+    double Scale() const { return m_Scale; }
+    double Start() const { return m_Start; }
     // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
