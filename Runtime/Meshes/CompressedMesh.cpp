@@ -280,11 +280,41 @@ void RebuildUnitVectors(const float* xy, const SignBlock& signs, uint32_t first,
 
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__) && !defined(__AVX__)
 #define TARVO_REBUILD_AVX 1
-// RebuildUnitVectors eight vertices per AVX step, for the processors that have it; the vertices
-// done (a multiple of 8). The lanes hold vertices 0 1 4 5 | 2 3 6 7 (the order of in-lane shuffles).
-template <bool WithW>
-__attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, const SignBlock& signs, uint32_t n,
-                                                              uint8_t* out, int stride)
+// The x and y of eight vertices from v on, in the lanes RebuildUnitVectorsAvx works in: vertices
+// 0 1 4 5 | 2 3 6 7 (the order of in-lane shuffles). From decoded floats, (x, y) pairs:
+struct FloatPairs
+{
+    const float* xy;
+    __attribute__((target("avx"), always_inline)) inline void operator()(uint32_t v, __m256& x, __m256& y) const
+    {
+        const __m256 a = _mm256_loadu_ps(xy + v * 2);     // x0 y0 x1 y1 | x2 y2 x3 y3
+        const __m256 b = _mm256_loadu_ps(xy + v * 2 + 8); // x4 y4 x5 y5 | x6 y6 x7 y7
+        x = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        y = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+// From stored 8-bit items, converted as the decoder does (float(scale * q + start) in doubles).
+struct BytePairs
+{
+    const uint8_t* bytes; // item 2v is vertex v's x, 2v + 1 its y
+    double scale, start;
+    __attribute__((target("avx"), always_inline)) inline void operator()(uint32_t v, __m256& x, __m256& y) const
+    {
+        const __m128i lanes = _mm_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 3, 9, 11, 5, 7, 13, 15);
+        const __m128i q = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + v * 2)), lanes);
+        const __m256d s = _mm256_set1_pd(scale), t = _mm256_set1_pd(start);
+        const auto convert = [s, t](__m128i four) __attribute__((target("avx")))
+        { return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(four)), s), t)); };
+        x = _mm256_set_m128(convert(_mm_srli_si128(q, 4)), convert(q));
+        y = _mm256_set_m128(convert(_mm_srli_si128(q, 12)), convert(_mm_srli_si128(q, 8)));
+    }
+};
+
+// RebuildUnitVectors eight vertices per AVX step from vertex `first` (a multiple of 8), for the
+// processors that have it; the vertices done then (a multiple of 8).
+template <bool WithW, class Pairs>
+__attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(Pairs pairs, const SignBlock& signs, uint32_t first,
+                                                              uint32_t n, uint8_t* out, int stride)
 {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -305,13 +335,11 @@ __attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, c
         return _mm256_cmp_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(_mm256_and_ps(raw, mask))), zero, _CMP_EQ_OQ);
     };
     const size_t s = static_cast<size_t>(stride);
-    uint32_t v = 0;
-    for (uint8_t* o = out; v + 8 <= n; v += 8, o += 8 * s)
+    uint32_t v = first;
+    for (uint8_t* o = out + s * v; v + 8 <= n; v += 8, o += 8 * s)
     {
-        const __m256 a = _mm256_loadu_ps(xy + v * 2);     // x0 y0 x1 y1 | x2 y2 x3 y3
-        const __m256 b = _mm256_loadu_ps(xy + v * 2 + 8); // x4 y4 x5 y5 | x6 y6 x7 y7
-        __m256 x = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        __m256 y = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        __m256 x, y;
+        pairs(v, x, y);
         const __m256 xx = _mm256_mul_ps(x, x);
         const __m256 yy = _mm256_mul_ps(y, y);
         const __m256 z2 = _mm256_sub_ps(_mm256_sub_ps(one, xx), yy);
@@ -328,42 +356,42 @@ __attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, c
         z = _mm256_xor_ps(z, _mm256_and_ps(clear(raw, zLanes), signBit));
         const __m256 xyA = _mm256_unpacklo_ps(x, y); // vertices 0 1 | 2 3
         const __m256 xyB = _mm256_unpackhi_ps(x, y); // vertices 4 5 | 6 7
-        const __m128 xy01 = _mm256_castps256_ps128(xyA), xy23 = _mm256_extractf128_ps(xyA, 1);
-        const __m128 xy45 = _mm256_castps256_ps128(xyB), xy67 = _mm256_extractf128_ps(xyB, 1);
-        const auto low = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
-        {
-            _mm_storel_pi(reinterpret_cast<__m64*>(to), q);
-        };
-        const auto high = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
-        {
-            _mm_storeh_pi(reinterpret_cast<__m64*>(to), q);
-        };
-        low(o, xy01);
-        high(o + s, xy01);
-        low(o + 2 * s, xy23);
-        high(o + 3 * s, xy23);
-        low(o + 4 * s, xy45);
-        high(o + 5 * s, xy45);
-        low(o + 6 * s, xy67);
-        high(o + 7 * s, xy67);
         if constexpr (WithW)
         {
+            // Whole tangents, 16 bytes each: x y z w of vertices 0 | 2, 1 | 3, 4 | 6 and 5 | 7.
             const __m256 w = _mm256_or_ps(one, _mm256_and_ps(clear(raw, wLanes), signBit));
             const __m256 zwA = _mm256_unpacklo_ps(z, w);
             const __m256 zwB = _mm256_unpackhi_ps(z, w);
-            const __m128 zw01 = _mm256_castps256_ps128(zwA), zw23 = _mm256_extractf128_ps(zwA, 1);
-            const __m128 zw45 = _mm256_castps256_ps128(zwB), zw67 = _mm256_extractf128_ps(zwB, 1);
-            low(o + 8, zw01);
-            high(o + s + 8, zw01);
-            low(o + 2 * s + 8, zw23);
-            high(o + 3 * s + 8, zw23);
-            low(o + 4 * s + 8, zw45);
-            high(o + 5 * s + 8, zw45);
-            low(o + 6 * s + 8, zw67);
-            high(o + 7 * s + 8, zw67);
+            const auto put = [](uint8_t * to, uint8_t * toHigh, __m256 q) __attribute__((target("avx")))
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(to), _mm256_castps256_ps128(q));
+                _mm_storeu_ps(reinterpret_cast<float*>(toHigh), _mm256_extractf128_ps(q, 1));
+            };
+            put(o, o + 2 * s, _mm256_shuffle_ps(xyA, zwA, _MM_SHUFFLE(1, 0, 1, 0)));
+            put(o + s, o + 3 * s, _mm256_shuffle_ps(xyA, zwA, _MM_SHUFFLE(3, 2, 3, 2)));
+            put(o + 4 * s, o + 6 * s, _mm256_shuffle_ps(xyB, zwB, _MM_SHUFFLE(1, 0, 1, 0)));
+            put(o + 5 * s, o + 7 * s, _mm256_shuffle_ps(xyB, zwB, _MM_SHUFFLE(3, 2, 3, 2)));
         }
         else
         {
+            const __m128 xy01 = _mm256_castps256_ps128(xyA), xy23 = _mm256_extractf128_ps(xyA, 1);
+            const __m128 xy45 = _mm256_castps256_ps128(xyB), xy67 = _mm256_extractf128_ps(xyB, 1);
+            const auto low = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(to), q);
+            };
+            const auto high = [](uint8_t * to, __m128 q) __attribute__((target("avx")))
+            {
+                _mm_storeh_pi(reinterpret_cast<__m64*>(to), q);
+            };
+            low(o, xy01);
+            high(o + s, xy01);
+            low(o + 2 * s, xy23);
+            high(o + 3 * s, xy23);
+            low(o + 4 * s, xy45);
+            high(o + 5 * s, xy45);
+            low(o + 6 * s, xy67);
+            high(o + 7 * s, xy67);
             const __m128 z0145 = _mm256_castps256_ps128(z), z2367 = _mm256_extractf128_ps(z, 1);
             const auto lane = [](uint8_t * to, __m128 q, int k) __attribute__((target("avx")))
             {
@@ -387,16 +415,26 @@ __attribute__((target("avx"))) uint32_t RebuildUnitVectorsAvx(const float* xy, c
 }
 #endif
 
-// Normals (WithW false) or tangents, eight at a time with AVX when `wide`.
+// Normals (WithW false) or tangents of the block's vertices [v0, v0 + n), their (x, y) from
+// `vector`: eight at a time with AVX where the decoder uses it, 8-bit items straight from their
+// bytes; the rest decoded into xy (2n floats) first.
 template <bool WithW>
-void RebuildBlock(const float* xy, const SignBlock& signs, uint32_t n, uint8_t* out, int stride, bool wide)
+void RebuildBlock(const PackedFloatDecoder& decoder, const PackedFloatVector& vector, uint32_t v0, uint32_t n,
+                  float* xy, const SignBlock& signs, uint8_t* out, int stride)
 {
     uint32_t first = 0;
 #if TARVO_REBUILD_AVX
-    if (wide)
-        first = RebuildUnitVectorsAvx<WithW>(xy, signs, n, out, stride);
-#else
-    (void)wide;
+    if (decoder.UsesWideVectors() && vector.m_BitSize == 8)
+        first = RebuildUnitVectorsAvx<WithW>(
+            BytePairs{vector.m_Data.data() + size_t(v0) * 2, decoder.Scale(), decoder.Start()}, signs, 0, n, out,
+            stride);
+#endif
+    if (first == n)
+        return;
+    decoder.Decode(xy + size_t(first) * 2, 2, 8, (uint64_t(v0) + first) * 2, n - first);
+#if TARVO_REBUILD_AVX
+    if (decoder.UsesWideVectors())
+        first = RebuildUnitVectorsAvx<WithW>(FloatPairs{xy}, signs, first, n, out, stride);
 #endif
     RebuildUnitVectors<WithW>(xy, signs, first, n, out, stride);
 }
@@ -698,16 +736,14 @@ bool MeshGeometry::Decompress(const CompressedMesh& m, bool wideVectors)
                                  texCoordFirst[set] + uint64_t(v0) * uvDimension[set], count);
         if (normals.data)
         {
-            normalDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             normalSigns.Load(v0, count);
-            RebuildBlock<false>(xy, normalSigns, count, at(normals), normals.stride, normalDecoder.UsesWideVectors());
+            RebuildBlock<false>(normalDecoder, m.m_Normals, v0, count, xy, normalSigns, at(normals), normals.stride);
         }
         if (tangents.data)
         {
-            tangentDecoder.Decode(xy, 2, 8, uint64_t(v0) * 2, count);
             tangentSigns.Load(v0, count);
-            RebuildBlock<true>(xy, tangentSigns, count, at(tangents), tangents.stride,
-                               tangentDecoder.UsesWideVectors());
+            RebuildBlock<true>(tangentDecoder, m.m_Tangents, v0, count, xy, tangentSigns, at(tangents),
+                               tangents.stride);
         }
         if (colorBytes)
             colorDecoder.DecodeBytes(at(colors), colors.stride, uint64_t(v0) * 4, count);

@@ -422,6 +422,31 @@ inline __attribute__((always_inline)) size_t DequantizeAlignedSteps(const uint8_
     return i;
 }
 
+// Four chunks of N (2 or 3) items from their items in order (a, b and for N 3 d) to out + c * stride.
+template <int N>
+inline __attribute__((always_inline)) void StoreFourChunks(__m128 a, __m128 b, __m128 d, char* out, size_t stride)
+{
+    if constexpr (N == 2)
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
+    }
+    else
+    {
+        // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+        _mm_store_ss(reinterpret_cast<float*>(out + stride), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + stride + 4), b);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+        _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), d);
+        _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride + 4), d);
+    }
+}
+
 // Four chunks of N (2 or 3) items per step, written at out + c * stride; the chunks done. Items of
 // 8 or 16 bits: `bytes` holds the first item, firstItem and loadLimit are unused. Others: item
 // firstItem + i of the vector at `bytes`, and a step runs while its last load starts below bit
@@ -440,26 +465,7 @@ inline __attribute__((always_inline)) size_t DequantizeChunkSteps(const uint8_t*
                 break;
         const __m128 a = convert(LoadFourItems<B>(bytes, k));
         const __m128 b = convert(LoadFourItems<B>(bytes, k + 4));
-        if constexpr (N == 2)
-        {
-            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
-        }
-        else
-        {
-            // a = x0 y0 z0 x1, b = y1 z1 x2 y2, d = z2 x3 y3 z3
-            const __m128 d = convert(LoadFourItems<B>(bytes, k + 8));
-            _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
-            _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
-            _mm_store_ss(reinterpret_cast<float*>(out + stride), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + stride + 4), b);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
-            _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), d);
-            _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride), _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
-            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride + 4), d);
-        }
+        StoreFourChunks<N>(a, b, N == 3 ? convert(LoadFourItems<B>(bytes, k + 8)) : a, out, stride);
     }
     return c;
 }
@@ -471,13 +477,165 @@ __attribute__((target("avx"))) size_t DequantizeAlignedAvx(const uint8_t* bytes,
 {
     return DequantizeAlignedSteps<B>(bytes, count, ConvertFourAvx(scale, start), values);
 }
+
+// Items of B bits spread into 16-bit lanes from one 16-byte load: lane j takes the two bytes that
+// hold item j (an item of up to 10 bits, or of 12, lies within two bytes wherever the stream puts
+// it), a multiply moves the item to the lane's top bits and a shift brings it down. By the bit the
+// first item starts at in the load's first byte; lanes 8-15 (items 8-15) serve items of up to 7 bits.
+struct SpreadMasks
+{
+    uint8_t shuffle[32];
+    uint16_t multiply[16];
+};
+template <int B> constexpr std::array<SpreadMasks, 8> MakeSpreadMasks()
+{
+    std::array<SpreadMasks, 8> all{};
+    for (int offset = 0; offset < 8; ++offset)
+        for (int j = 0; j < 16; ++j)
+        {
+            const int bit = offset + j * B;
+            const int byte = bit >> 3;
+            const int shift = 16 - B - (bit & 7);
+            const bool fits = byte + 1 < 16 && shift >= 0;
+            all[offset].shuffle[2 * j] = static_cast<uint8_t>(fits ? byte : 0x80);
+            all[offset].shuffle[2 * j + 1] = static_cast<uint8_t>(fits ? byte + 1 : 0x80);
+            all[offset].multiply[j] = static_cast<uint16_t>(fits ? 1u << shift : 0u);
+        }
+    return all;
+}
+template <int B> constexpr std::array<SpreadMasks, 8> kSpreadMasks = MakeSpreadMasks<B>();
+template <int B> constexpr bool kSpreads = B != 8 && (B <= 10 || B == 12);
+
+template <int B>
+__attribute__((target("avx"), always_inline)) inline __m128i SpreadItems(__m128i raw, __m128i shuffle, __m128i multiply)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(raw, shuffle), multiply), 16 - B);
+}
+
+// Strided chunks of N (2 or 3) items of B bits (kSpreads) eight items per load: four chunks a step
+// for N 2, eight for 3. Eight items span whole bytes, so every load starts at the same bit of its
+// byte. The chunks done; a step runs while its last 16-byte load starts below bit loadLimit - 64.
+template <int B, int N>
+__attribute__((target("avx"))) size_t DequantizeSpreadChunksAvx(const uint8_t* bytes, uint64_t firstItem,
+                                                                uint64_t loadLimit, size_t chunks,
+                                                                const ConvertFourAvx& convert, char* out,
+                                                                size_t stride)
+{
+    constexpr uint64_t kLoads = N == 2 ? 1 : 3;
+    constexpr size_t kChunks = kLoads * 8 / N;
+    uint64_t bit = firstItem * B;
+    const SpreadMasks& masks = kSpreadMasks<B>[bit & 7];
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.shuffle));
+    const __m128i multiply = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.multiply));
+    const __m128i zero = _mm_setzero_si128();
+    const auto eight = [&](const uint8_t* at, __m128& lo, __m128& hi) __attribute__((target("avx")))
+    {
+        const __m128i q = SpreadItems<B>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), shuffle, multiply);
+        lo = convert(_mm_unpacklo_epi16(q, zero));
+        hi = convert(_mm_unpackhi_epi16(q, zero));
+    };
+    // Step i's last load starts at bit + i * kStepBits + (kLoads - 1) * 8B.
+    constexpr uint64_t kStepBits = kLoads * 8 * B;
+    const uint64_t lastLoad = bit + (kLoads - 1) * 8 * B + 64;
+    const size_t steps = lastLoad >= loadLimit
+                             ? 0
+                             : std::min<size_t>(chunks / kChunks, (loadLimit - lastLoad + kStepBits - 1) / kStepBits);
+    const uint8_t* at = bytes + (bit >> 3);
+    const uint8_t* const end = at + steps * kLoads * B;
+    for (; at != end; at += kLoads * B, out += kChunks * stride)
+    {
+        __m128 a, b;
+        eight(at, a, b);
+        if constexpr (N == 2)
+            StoreFourChunks<2>(a, b, a, out, stride);
+        else
+        {
+            __m128 d, e, f, g;
+            eight(at + B, d, e);
+            eight(at + 2 * B, f, g);
+            StoreFourChunks<3>(a, b, d, out, stride);
+            StoreFourChunks<3>(e, f, g, out + 4 * stride, stride);
+        }
+    }
+    return steps * kChunks;
+}
+
 template <int B, int N>
 __attribute__((target("avx"))) size_t DequantizeChunksAvx(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit,
                                                           size_t chunks, double scale, double start, char* out,
                                                           size_t stride)
 {
-    return DequantizeChunkSteps<B, N>(bytes, firstItem, loadLimit, chunks, ConvertFourAvx(scale, start), out, stride);
+    const ConvertFourAvx convert(scale, start);
+    size_t c = 0;
+    if constexpr (kSpreads<B>)
+        c = DequantizeSpreadChunksAvx<B, N>(bytes, firstItem, loadLimit, chunks, convert, out, stride);
+    // The chunks past the last 16-byte load, by 8-byte loads.
+    return c + DequantizeChunkSteps<B, N>(bytes, firstItem + c * N, loadLimit, chunks - c, convert, out + c * stride,
+                                          stride);
 }
+
+// Bytes of four-item chunks of B (1-6) bits, four chunks (16 items, 2B bytes) per 16-byte load,
+// each item through `table` (64 entries) by in-register lookups: on its low four bits, then blends
+// by the fifth and sixth. The chunks done; loads stay inside the data.
+template <int B>
+__attribute__((target("avx"))) size_t DecodeSpreadBytesAvx(const uint8_t* data, size_t size, uint64_t bit,
+                                                           size_t count, const uint8_t* table, char* out, int stride)
+{
+    static_assert(B >= 1 && B <= 6);
+    if (size < 16)
+        return 0;
+    // A 16-byte load at bit b stays inside while b < limit.
+    const uint64_t limit = (static_cast<uint64_t>(size) - 15) * 8;
+    const SpreadMasks& masks = kSpreadMasks<B>[bit & 7];
+    const auto load = [](const void* p) __attribute__((target("avx")))
+    { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i shuffleLo = load(masks.shuffle), shuffleHi = load(masks.shuffle + 16);
+    const __m128i multiplyLo = load(masks.multiply), multiplyHi = load(masks.multiply + 8);
+    const __m128i t0 = load(table), t1 = load(table + 16), t2 = load(table + 32), t3 = load(table + 48);
+    const __m128i lowFour = _mm_set1_epi8(15);
+    const size_t step = static_cast<size_t>(stride);
+    // Step i loads at bit + i * 16B.
+    const size_t steps = bit >= limit ? 0 : std::min<size_t>(count / 4, (limit - bit + 16 * B - 1) / (16 * B));
+    const uint8_t* at = data + (bit >> 3);
+    const uint8_t* const end = at + steps * 2 * B;
+    for (; at != end; at += 2 * B, out += 4 * step)
+    {
+        const __m128i raw = load(at);
+        const __m128i q =
+            _mm_packus_epi16(SpreadItems<B>(raw, shuffleLo, multiplyLo), SpreadItems<B>(raw, shuffleHi, multiplyHi));
+        __m128i bytes;
+        if constexpr (B <= 4)
+            bytes = _mm_shuffle_epi8(t0, q);
+        else
+        {
+            // Blends take each byte's top bit: bit 4 (and 5) of the item shifted there.
+            const __m128i i = _mm_and_si128(q, lowFour);
+            const __m128i fifth = _mm_slli_epi16(q, 3);
+            bytes = _mm_blendv_epi8(_mm_shuffle_epi8(t0, i), _mm_shuffle_epi8(t1, i), fifth);
+            if constexpr (B == 6)
+                bytes = _mm_blendv_epi8(bytes,
+                                        _mm_blendv_epi8(_mm_shuffle_epi8(t2, i), _mm_shuffle_epi8(t3, i), fifth),
+                                        _mm_slli_epi16(q, 2));
+        }
+        const int b0 = _mm_cvtsi128_si32(bytes), b1 = _mm_extract_epi32(bytes, 1), b2 = _mm_extract_epi32(bytes, 2),
+                  b3 = _mm_extract_epi32(bytes, 3);
+        std::memcpy(out, &b0, 4);
+        std::memcpy(out + step, &b1, 4);
+        std::memcpy(out + 2 * step, &b2, 4);
+        std::memcpy(out + 3 * step, &b3, 4);
+    }
+    return steps * 4;
+}
+using SpreadByteFunction = size_t (*)(const uint8_t*, size_t, uint64_t, size_t, const uint8_t*, char*, int);
+constexpr int kMaxSpreadByteBits = 6;
+constexpr SpreadByteFunction kSpreadBytes[kMaxSpreadByteBits + 1] = {
+    nullptr,
+    &DecodeSpreadBytesAvx<1>,
+    &DecodeSpreadBytesAvx<2>,
+    &DecodeSpreadBytesAvx<3>,
+    &DecodeSpreadBytesAvx<4>,
+    &DecodeSpreadBytesAvx<5>,
+    &DecodeSpreadBytesAvx<6>};
 #endif
 template <int B, int N>
 size_t DequantizeChunksSse2(const uint8_t* bytes, uint64_t firstItem, uint64_t loadLimit, size_t chunks, double scale,
@@ -760,6 +918,21 @@ void PackedFloatDecoder::Decode(float* out, int itemsPerChunk, int chunkStride, 
     }
 }
 
+namespace
+{
+// DecodeBytes looks the items up in registers (m_ItemBytes) and needs no table of pairs.
+bool SpreadsBytes(bool wide, int bits)
+{
+#if TARVO_PACKED_AVX_DISPATCH
+    return wide && bits >= 1 && bits <= kMaxSpreadByteBits;
+#else
+    (void)wide;
+    (void)bits;
+    return false;
+#endif
+}
+} // namespace
+
 bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
 {
     if (kMappedBytes[m_Vector.m_BitSize] == nullptr)
@@ -772,7 +945,9 @@ bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
     m_Bytes.resize_uninitialized(values);
     for (size_t q = 0; q < values; ++q)
         m_Bytes[q] = convert(m_Table[q]);
-    if (m_Vector.m_BitSize * 2 <= 12)
+    if (values <= sizeof(m_ItemBytes))
+        std::memcpy(m_ItemBytes, m_Bytes.data(), values);
+    if (m_Vector.m_BitSize * 2 <= 12 && !SpreadsBytes(m_Wide, m_Vector.m_BitSize))
     {
         // Pairs of items: entry (hi << bits | lo) holds lo's byte, then hi's.
         dynamic_array<uint8_t> pairs(kMemTempAlloc);
@@ -791,7 +966,27 @@ bool PackedFloatDecoder::PrepareBytes(uint8_t (*convert)(float))
 void PackedFloatDecoder::DecodeBytes(uint8_t* out, int chunkStride, uint64_t first, size_t chunkCount) const
 {
     const PackedFloatVector& v = m_Vector;
-    kMappedBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), first * v.m_BitSize, chunkCount, m_Bytes.data(),
+    uint64_t bit = first * v.m_BitSize;
+#if TARVO_PACKED_AVX_DISPATCH
+    if (SpreadsBytes(m_Wide, v.m_BitSize))
+    {
+        // Four chunks per load through the item table.
+        const size_t done = kSpreadBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), bit, chunkCount, m_ItemBytes,
+                                                      reinterpret_cast<char*>(out), chunkStride);
+        out += done * static_cast<size_t>(chunkStride);
+        bit += done * 4 * v.m_BitSize;
+        // The chunks near the data's end (or of a short vector) item by item through the same table.
+        const uint64_t mask = (uint64_t(1) << v.m_BitSize) - 1;
+        for (size_t c = done; c < chunkCount; ++c, bit += 4 * v.m_BitSize, out += chunkStride)
+        {
+            const uint64_t items = LoadPackedBits(v.m_Data.data(), v.m_Data.size(), bit);
+            for (int i = 0; i < 4; ++i)
+                out[i] = m_ItemBytes[(items >> (i * v.m_BitSize)) & mask];
+        }
+        return;
+    }
+#endif
+    kMappedBytes[v.m_BitSize](v.m_Data.data(), v.m_Data.size(), bit, chunkCount, m_Bytes.data(),
                               reinterpret_cast<char*>(out), chunkStride);
 }
 

@@ -64,6 +64,9 @@ class PackedFloatDecoder
     };
     PackedFloatDecoder(const PackedFloatVector& vector, size_t itemsToDecode, Width width = Width::kWidest);
     bool UsesWideVectors() const { return m_Wide; }
+    // Item q decodes to float(Scale() * q + Start()), computed in doubles.
+    double Scale() const { return m_Scale; }
+    double Start() const { return m_Start; }
     // chunkCount chunks of itemsPerChunk items from item `first`, chunk i at out + i * chunkStride bytes.
     void Decode(float* out, int itemsPerChunk, int chunkStride, uint64_t first, size_t chunkCount) const;
 
@@ -87,6 +90,8 @@ class PackedFloatDecoder
     double m_Start = 0.0;
     dynamic_array<float> m_Table = dynamic_array<float>(kMemTempAlloc);
     dynamic_array<uint8_t> m_Bytes = dynamic_array<uint8_t>(kMemTempAlloc);
+    // The single items' bytes of a table of up to 64 entries (the rest zero), for in-register lookups.
+    uint8_t m_ItemBytes[64] = {};
 };
 
 // Unsigned integers of up to 32 bits.

@@ -368,9 +368,9 @@ TEST(PackedBitVector, ConvertedItemsDecodeTheSameBitsAtEveryVectorWidth)
     const float ranges[][2] = {
         {-1.25f, 2.5f}, {0.1f, 1e-7f}, {-inf, inf}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
     bool wideSeen = false;
-    for (const int bits : {1, 3, 8, 10, 14, 16})
+    for (const int bits : {1, 3, 5, 8, 9, 10, 12, 14, 16})
         for (int itemsPerChunk = 1; itemsPerChunk <= 4; ++itemsPerChunk)
-            for (const uint32_t chunks : {1u, 4u, 7u, 37u, 1100u})
+            for (const uint32_t chunks : {1u, 4u, 7u, 9u, 37u, 1100u})
                 for (const auto& r : ranges)
                 {
                     PackedFloatVector v;
@@ -388,7 +388,7 @@ TEST(PackedBitVector, ConvertedItemsDecodeTheSameBitsAtEveryVectorWidth)
                             ASSERT_FALSE(decoder.UsesWideVectors());
                         }
                         for (const int gap : {0, 1})
-                            for (const uint32_t firstChunk : {0u, 1u})
+                            for (const uint32_t firstChunk : {0u, 1u, 3u})
                             {
                                 if (firstChunk >= chunks)
                                     continue;
@@ -418,4 +418,49 @@ TEST(PackedBitVector, ConvertedItemsDecodeTheSameBitsAtEveryVectorWidth)
                 }
     if (!wideSeen)
         std::printf("note: no AVX on this processor; only the baseline conversion ran\n");
+}
+
+TEST(PackedBitVector, ChunkBytesDecodeTheSameAtEveryVectorWidth)
+{
+    // Four-item chunks to bytes through the table: four chunks per load with AVX where the
+    // processor has it (up to 6 bits), and the baseline form. Counts around the four-chunk steps
+    // and past a 16-byte load, from several first chunks (odd bit sizes start mid-byte); the last
+    // chunks end at the data's last byte; the bytes between chunks stay.
+    const auto toByte = [](float f) -> uint8_t { return f > 0.0f ? (f < 1.0f ? uint8_t(f * 255.0f + 0.5f) : 255) : 0; };
+    const float ranges[][2] = {{0.1f, 0.8f}, {-0.25f, 1.5f}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
+    for (int bits = 1; bits <= 8; ++bits)
+        for (const uint32_t chunks : {1u, 3u, 4u, 5u, 9u, 37u, 301u})
+            for (const auto& r : ranges)
+            {
+                PackedFloatVector v;
+                v.m_NumItems = chunks * 4;
+                v.m_BitSize = static_cast<uint8_t>(bits);
+                v.m_Start = r[0];
+                v.m_Range = r[1];
+                FillRandom(v.m_Data, v.m_NumItems, bits, bits * 41u + chunks);
+                for (const auto width : {PackedFloatDecoder::Width::kWidest, PackedFloatDecoder::Width::kBaseline})
+                {
+                    // Told of enough items for the table to pay whatever the count.
+                    PackedFloatDecoder decoder(v, size_t(4) << bits, width);
+                    ASSERT_TRUE(decoder.PrepareBytes(toByte)) << bits << " bits";
+                    for (const uint32_t firstChunk : {0u, 1u, 2u, 3u})
+                    {
+                        if (firstChunk >= chunks)
+                            continue;
+                        const uint32_t count = chunks - firstChunk;
+                        std::vector<uint8_t> out(static_cast<size_t>(count) * 6 + 1, 0xA5);
+                        decoder.DecodeBytes(out.data(), 6, uint64_t(firstChunk) * 4, count);
+                        for (uint32_t c = 0; c < count; ++c)
+                        {
+                            for (int i = 0; i < 4; ++i)
+                                ASSERT_EQ(toByte(ReferenceFloat(v, uint64_t(firstChunk + c) * 4 + i)), out[c * 6 + i])
+                                    << bits << " bits, " << chunks << " chunks from " << firstChunk << ", wide "
+                                    << decoder.UsesWideVectors() << ", chunk " << firstChunk + c << " item " << i;
+                            ASSERT_EQ(0xA5, out[c * 6 + 4]);
+                            ASSERT_EQ(0xA5, out[c * 6 + 5]);
+                        }
+                        ASSERT_EQ(0xA5, out.back()) << "nothing past the last chunk";
+                    }
+                }
+            }
 }
