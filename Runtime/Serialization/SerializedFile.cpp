@@ -600,29 +600,49 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
 
 void SerializedFile::RemapObsoleteTypes()
 {
+    // Whether a type's entries keep it depends on the type alone: asked once per type (1: kept,
+    // 2: remapped per entry). Types added below come after every type an entry starts with.
+    const size_t typeCount = m_Types.size();
+    LabelVector<uint8_t> verdict{LabelAllocator<uint8_t>(kMemTempAlloc)};
+    verdict.resize(typeCount, 0);
     for (SerializedObjectEntry& e : m_Objects)
     {
+        if (e.typeIndex < typeCount && verdict[e.typeIndex] == 1)
+            continue;
         const FileTypeRecord t = m_Types[e.typeIndex];
+        uint32_t remapped = e.typeIndex;
+        bool asked = false;
         if (t.classID == kGameBehaviourClassID)
         {
-            if (t.scriptIndex < 0)
-                continue;
-            const SerializedScriptReference& s = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
-            if (s.fileIndex < 1 || static_cast<size_t>(s.fileIndex) > m_Externals.size() || s.pathID != 12000)
-                continue;
-            const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
-            const bool defaultResources =
-                (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
-                ext.path == "library/tarvo default resources";
-            if (defaultResources)
-                e.typeIndex = FindOrAddType(218, t.stripped, -1, e.typeIndex);
+            if (t.scriptIndex >= 0)
+            {
+                const SerializedScriptReference& s = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
+                if (s.fileIndex >= 1 && static_cast<size_t>(s.fileIndex) <= m_Externals.size() && s.pathID == 12000)
+                {
+                    const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
+                    const bool defaultResources =
+                        (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
+                        ext.path == "library/tarvo default resources";
+                    if (defaultResources)
+                    {
+                        remapped = FindOrAddType(218, t.stripped, -1, e.typeIndex);
+                        asked = true;
+                    }
+                }
+            }
         }
         else if (t.classID != -1)
         {
             const int32_t mapped = RemapObsoleteClassID(t.classID);
             if (mapped != t.classID)
-                e.typeIndex = FindOrAddType(mapped, t.stripped, -1, e.typeIndex);
+            {
+                remapped = FindOrAddType(mapped, t.stripped, -1, e.typeIndex);
+                asked = true;
+            }
         }
+        if (e.typeIndex < typeCount)
+            verdict[e.typeIndex] = asked ? 2 : 1;
+        e.typeIndex = remapped;
     }
 }
 
