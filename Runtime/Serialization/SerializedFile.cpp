@@ -454,21 +454,44 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry e;
-        if (!ReadPathID(c, v, e.pathID))
-            return false;
         uint32_t type;
         int16_t entryClass = -1, scriptIndex = -1;
         uint8_t stripped = 0;
-        if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
-            return false;
-        if (v <= 15 && !c.Read(entryClass))
-            return false;
-        if (v <= 10 && !c.Skip(2))
-            return false;
-        if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
-            return false;
-        if ((v == 15 || v == 16) && !c.Read(stripped))
-            return false;
+        // From version 17 on an entry is an aligned path ID, its start, size and type: one bounds
+        // check when the table holds the entry whole (else the reads below fail as they do).
+        constexpr size_t kEntryBytes = 20;
+        const size_t pad = (4 - (c.Position() & 3)) & 3;
+        if (v >= 17 && !c.failed && c.Remaining() >= pad + kEntryBytes)
+        {
+            const uint8_t* at = c.p + pad;
+            memcpy(&e.pathID, at, sizeof e.pathID);
+            memcpy(&e.byteStart, at + 8, sizeof e.byteStart);
+            memcpy(&e.byteSize, at + 12, sizeof e.byteSize);
+            memcpy(&type, at + 16, sizeof type);
+            if (c.swap)
+            {
+                SwapEndianBytes(e.pathID);
+                SwapEndianBytes(e.byteStart);
+                SwapEndianBytes(e.byteSize);
+                SwapEndianBytes(type);
+            }
+            c.p = at + kEntryBytes;
+        }
+        else
+        {
+            if (!ReadPathID(c, v, e.pathID))
+                return false;
+            if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
+                return false;
+            if (v <= 15 && !c.Read(entryClass))
+                return false;
+            if (v <= 10 && !c.Skip(2))
+                return false;
+            if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
+                return false;
+            if ((v == 15 || v == 16) && !c.Read(stripped))
+                return false;
+        }
 
         uint32_t typeIndex;
         if (v >= 16)
