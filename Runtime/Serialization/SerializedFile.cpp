@@ -3,6 +3,7 @@
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/FileEntry.h"
@@ -270,8 +271,9 @@ int SerializedFile::ReadHeader()
         return kSerializedFileInvalid;
     m_BigEndian = endianness == 1;
 
-    LabelVector<uint8_t> metadata{LabelAllocator<uint8_t>(kMemSerialization)};
-    metadata.resize(static_cast<size_t>(metadataLength));
+    // Filled by the read below (its bytes are used only when the read succeeds): not zeroed first.
+    dynamic_array<uint8_t> metadata(kMemSerialization);
+    metadata.resize_uninitialized(static_cast<size_t>(metadataLength));
     if (!ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size()))
         return kSerializedFileInvalid;
     ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
