@@ -172,16 +172,10 @@ InstanceIDRemapper::InstanceIDRemapper()
 {
 }
 
-int32_t InstanceIDRemapper::GetOrCreate(int stream, int64_t pathID)
+int32_t InstanceIDRemapper::GetOrCreateMapped(int stream, int64_t pathID)
 {
     if (stream == -1)
         return 0;
-    if (stream == m_PreallocatedStream)
-    {
-        if (pathID < 0 || pathID > (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2)
-            return 0;
-        return static_cast<int32_t>(m_PreallocatedBase + 2 * pathID);
-    }
     auto it = m_ByLocation.find({stream, pathID});
     if (it != m_ByLocation.end())
         return it->second;

@@ -62,7 +62,16 @@ class InstanceIDRemapper
   public:
     InstanceIDRemapper();
     // 0 for stream -1, and 0 (with an error) when no instance ID is left.
-    int32_t GetOrCreate(int stream, int64_t pathID);
+    int32_t GetOrCreate(int stream, int64_t pathID)
+    {
+        // A preallocated stream's IDs are computed: kept inline, since every reference read from a
+        // scene takes this path.
+        if (stream == m_PreallocatedStream && stream != -1)
+            return pathID < 0 || pathID > (int64_t(m_PreallocatedEnd) - m_PreallocatedBase) / 2
+                       ? 0
+                       : static_cast<int32_t>(m_PreallocatedBase + 2 * pathID);
+        return GetOrCreateMapped(stream, pathID);
+    }
     bool Lookup(int32_t instanceID, int& stream, int64_t& pathID) const;
     void Remove(int32_t instanceID);
     void RemoveStream(int stream, LabelVector<int32_t>& removed);
@@ -77,6 +86,8 @@ class InstanceIDRemapper
     int32_t GetLastAllocated() const { return m_LastAllocated; }
 
   private:
+    int32_t GetOrCreateMapped(int stream, int64_t pathID);
+
     LabelMap<std::pair<int, int64_t>, int32_t> m_ByLocation;
     LabelMap<int32_t, std::pair<int, int64_t>> m_ByInstanceID;
     int32_t m_LastAllocated;
@@ -97,7 +108,12 @@ class PersistentManager : public ObjectPersistenceHooks
     // Object-model hooks: loading on dereference, loading-thread lookups, availability.
     Object* LoadObject(int32_t instanceID) override;
     Object* FindLoadingThreadObject(int32_t instanceID) override { return GetReadObject(instanceID); }
-    Object* PreallocateObjectThreaded(int32_t instanceID) override { return FindOrProduceObject(instanceID); }
+    Object* PreallocateObjectThreaded(int32_t instanceID) override
+    {
+        if (Object* running = FindRunningLoadObject(instanceID))
+            return running;
+        return instanceID != 0 ? FindOrProduceObjectOutsideRunningLoad(instanceID) : nullptr;
+    }
     bool IsObjectAvailable(int32_t instanceID) override;
     bool InstanceIDToFileAndPathID(int32_t instanceID, int32_t* fileID, int64_t* pathID) override;
     bool FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID, int32_t* instanceID) override;
@@ -208,8 +224,16 @@ class PersistentManager : public ObjectPersistenceHooks
     // objects, the caller is not the loading thread, or an object has left the instance-ID map
     // since (the look-up then takes the tables).
     Object* FindRunningLoadObject(int32_t instanceID);
+    // FindOrProduceObject after the running load's look-up.
+    Object* FindOrProduceObjectOutsideRunningLoad(int32_t instanceID);
     // Produces and enters the running load's objects [first, end) not produced yet.
     void ProduceRunningLoadObjects(size_t first, size_t end);
+    // Marks the running load's objects read since the last call as read in the loaded-object
+    // table (one lock for the lot).
+    void MarkRunningLoadReads();
+    // The same when called on the running load's thread: anything that looks at the table there
+    // sees every object read so far marked, as each was marked at once.
+    void MarkRunningLoadReadsOnLoadingThread();
 
     LabelVector<StreamEntry> m_Streams;
     LabelVector<LabelMap<int, int32_t>> m_GlobalToLocal;
@@ -243,13 +267,22 @@ class PersistentManager : public ObjectPersistenceHooks
         LabelVector<uint8_t> classKnown{LabelAllocator<uint8_t>(kMemTempAlloc)};
         // Each stored type's object count in the load, and the blocks its classes are carved from.
         LabelVector<size_t> perType{LabelAllocator<size_t>(kMemTempAlloc)};
+        // Objects read and not yet marked in the table: marked a window per lock. Other threads
+        // see them read a little later; the loading thread marks them before it looks (GetReadObject).
+        struct ReadMark
+        {
+            size_t index;
+            Object* object;
+            const TypeTree* tree;
+            bool tolerant;
+        };
+        LabelVector<ReadMark> unmarked{LabelAllocator<ReadMark>(kMemTempAlloc)};
         ObjectBlockScope* blocks = nullptr;
         SerializedFile* file = nullptr;
         LoadedObjectTable::Block* block = nullptr;
         MemLabel label = kMemBaseObject;
         int32_t base = 0;
         int32_t last = 0;
-        ThreadID thread{};
         uint64_t removals = 0;
         bool active = false;
     };

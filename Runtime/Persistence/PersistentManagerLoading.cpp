@@ -18,6 +18,9 @@ namespace
 {
 constexpr uint32_t kAwakeFromLoadMode = 3;
 
+// The running preallocated load of the calling thread (its manager's m_Running), if any.
+thread_local const void* t_RunningLoad = nullptr;
+
 // The registered class of a stored class ID. An unknown ID would get a placeholder record that
 // cannot produce anything; not creating one keeps hostile files from growing the registry.
 const TypeRecord* FindClassByID(int32_t classID)
@@ -30,6 +33,7 @@ const TypeRecord* FindClassByID(int32_t classID)
 
 size_t PersistentManager::GetLoadedObjectCount()
 {
+    MarkRunningLoadReadsOnLoadingThread();
     Mutex::AutoLock lock(m_LoadedMutex);
     return m_LoadedObjects.Size();
 }
@@ -107,6 +111,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID, int stream, int64_t pa
         file = GetFileHolding(stream, pathID);
     if (file == nullptr)
         return nullptr;
+    MarkRunningLoadReadsOnLoadingThread();
     Object* alive = nullptr;
     LoadedObjectEntry* entry = FindOrProduceEntry(file, stream, pathID, instanceID, true, &alive);
     if (entry == nullptr)
@@ -223,6 +228,8 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
     // An object the loading thread has read already is integrated at once (with its game object
     // or components), without waiting for the loading thread's file. Only the main thread enters
     // objects into the instance-ID map.
+    // The loading thread itself (an object's read following a reference) sees its reads marked.
+    MarkRunningLoadReadsOnLoadingThread();
     if (IsMainThread())
     {
         AwakeFromLoadQueue queue(kMemTempAlloc);
@@ -257,6 +264,11 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
         return nullptr;
     if (Object* running = FindRunningLoadObject(instanceID))
         return running;
+    return FindOrProduceObjectOutsideRunningLoad(instanceID);
+}
+
+Object* PersistentManager::FindOrProduceObjectOutsideRunningLoad(int32_t instanceID)
+{
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
     // Most look-ups during a load find an object of the load: they need only the table's lock.
@@ -281,9 +293,10 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
 
 Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
 {
+    // Only the loading thread reads m_Running: other threads stop at their own marker.
     const RunningLoad& r = m_Running;
-    if (!r.active || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
-        !pthread_equal(r.thread, GetCurrentThreadID()) || GetInstanceIDMapRemovalCount() != r.removals)
+    if (t_RunningLoad != &r || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
+        GetInstanceIDMapRemovalCount() != r.removals)
         return nullptr;
     const int64_t pathID = (int64_t(instanceID) - r.base) / 2;
     const LabelVector<int64_t>& ids = *r.pathIDs;
@@ -302,6 +315,7 @@ Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
 {
+    MarkRunningLoadReadsOnLoadingThread();
     Mutex::AutoLock loaded(m_LoadedMutex);
     const LoadedObjectEntry* found = m_LoadedObjects.Find(instanceID);
     return found != nullptr && found->readDone ? found->object : nullptr;
@@ -357,6 +371,7 @@ void PersistentManager::ReadPendingObjects()
 
 void PersistentManager::IntegrateAll()
 {
+    MarkRunningLoadReadsOnLoadingThread();
     // The main thread reads the instance-ID map without its lock, which is safe only while no
     // other thread inserts: loaded objects enter the map on the main thread alone.
     if (!IsMainThread())
@@ -547,6 +562,34 @@ void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
     }
 }
 
+void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
+{
+    if (t_RunningLoad == &m_Running)
+        MarkRunningLoadReads();
+}
+
+void PersistentManager::MarkRunningLoadReads()
+{
+    RunningLoad& r = m_Running;
+    if (r.unmarked.empty())
+        return;
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    for (const RunningLoad::ReadMark& m : r.unmarked)
+    {
+        // The entry is still the object's unless the object was taken out meanwhile.
+        LoadedObjectEntry* slot = &r.block->entries[m.index];
+        if (slot->object != m.object)
+            slot = m_LoadedObjects.Find(static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[m.index]));
+        if (slot != nullptr && slot->object == m.object)
+        {
+            slot->storedTree = m.tree;
+            slot->readTolerantly = m.tolerant;
+            slot->readDone = true;
+        }
+    }
+    r.unmarked.clear();
+}
+
 void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, const LabelVector<int64_t>& pathIDs,
                                              int32_t base, LoadProgress* progress)
 {
@@ -586,11 +629,13 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.pathIDs = &pathIDs;
     r.base = base;
     r.last = idOf(pathIDs.back());
-    r.thread = GetCurrentThreadID();
     r.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
     // A window small enough that its objects stay in cache while it is read.
     constexpr size_t kWindow = 64;
+    r.unmarked.reserve(kWindow);
+    const void* const outerRunningLoad = t_RunningLoad;
+    t_RunningLoad = &r;
     for (size_t k = 0; k < n; ++k)
     {
         if (k % kWindow == 0)
@@ -608,23 +653,17 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
         m_ActiveStream = -1;
         object->SetIsPersistent(false);
-        {
-            Mutex::AutoLock loaded(m_LoadedMutex);
-            object->PrepareLoadedData();
-            // The entry is still the object's unless the object was taken out meanwhile.
-            LoadedObjectEntry* slot = &r.block->entries[k];
-            if (slot->object != object)
-                slot = m_LoadedObjects.Find(idOf(pathIDs[k]));
-            if (slot != nullptr && slot->object == object)
-            {
-                slot->storedTree = tree;
-                slot->readTolerantly = tolerant;
-                slot->readDone = true;
-            }
-        }
+        // Prepared before it is marked read, which hands it to other threads.
+        object->PrepareLoadedData();
+        r.unmarked.push_back(RunningLoad::ReadMark{k, object, tree, tolerant});
+        // A progress callback may look at the table: it sees each object marked.
+        if (r.unmarked.size() >= kWindow || (progress != nullptr && !progress->callbacks.empty()))
+            MarkRunningLoadReads();
         if (progress)
             progress->Notify(object);
     }
+    MarkRunningLoadReads();
+    t_RunningLoad = outerRunningLoad;
     r.active = false;
     r.pathIDs = nullptr;
     r.blocks = nullptr;
@@ -648,6 +687,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.perType.shrink_to_fit();
     r.objects.clear();
     r.objects.shrink_to_fit();
+    r.unmarked.clear();
+    r.unmarked.shrink_to_fit();
 }
 
 bool PersistentManager::LoadFileCompletely(const char* path)
@@ -746,6 +787,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
 
 void PersistentManager::TakeLoadedObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue)
 {
+    MarkRunningLoadReadsOnLoadingThread();
     Mutex::AutoLock loaded(m_LoadedMutex);
     for (int i = 0; i < count; ++i)
     {
@@ -768,6 +810,7 @@ void PersistentManager::TakeAllLoadedObjects(AwakeFromLoadQueue& queue)
 
 void PersistentManager::ListLoadedObjects(LabelVector<int32_t>& list)
 {
+    MarkRunningLoadReadsOnLoadingThread();
     Mutex::AutoLock loaded(m_LoadedMutex);
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         m_LoadedObjects.ForEach(

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/FileEntry.h"
@@ -270,8 +271,9 @@ int SerializedFile::ReadHeader()
         return kSerializedFileInvalid;
     m_BigEndian = endianness == 1;
 
-    LabelVector<uint8_t> metadata{LabelAllocator<uint8_t>(kMemSerialization)};
-    metadata.resize(static_cast<size_t>(metadataLength));
+    // Filled by the read below (its bytes are used only when the read succeeds): not zeroed first.
+    dynamic_array<uint8_t> metadata(kMemSerialization);
+    metadata.resize_uninitialized(static_cast<size_t>(metadataLength));
     if (!ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size()))
         return kSerializedFileInvalid;
     ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
@@ -454,21 +456,44 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry e;
-        if (!ReadPathID(c, v, e.pathID))
-            return false;
         uint32_t type;
         int16_t entryClass = -1, scriptIndex = -1;
         uint8_t stripped = 0;
-        if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
-            return false;
-        if (v <= 15 && !c.Read(entryClass))
-            return false;
-        if (v <= 10 && !c.Skip(2))
-            return false;
-        if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
-            return false;
-        if ((v == 15 || v == 16) && !c.Read(stripped))
-            return false;
+        // From version 17 on an entry is an aligned path ID, its start, size and type: one bounds
+        // check when the table holds the entry whole (else the reads below fail as they do).
+        constexpr size_t kEntryBytes = 20;
+        const size_t pad = (4 - (c.Position() & 3)) & 3;
+        if (v >= 17 && !c.failed && c.Remaining() >= pad + kEntryBytes)
+        {
+            const uint8_t* at = c.p + pad;
+            memcpy(&e.pathID, at, sizeof e.pathID);
+            memcpy(&e.byteStart, at + 8, sizeof e.byteStart);
+            memcpy(&e.byteSize, at + 12, sizeof e.byteSize);
+            memcpy(&type, at + 16, sizeof type);
+            if (c.swap)
+            {
+                SwapEndianBytes(e.pathID);
+                SwapEndianBytes(e.byteStart);
+                SwapEndianBytes(e.byteSize);
+                SwapEndianBytes(type);
+            }
+            c.p = at + kEntryBytes;
+        }
+        else
+        {
+            if (!ReadPathID(c, v, e.pathID))
+                return false;
+            if (!c.Read(e.byteStart) || !c.Read(e.byteSize) || !c.Read(type))
+                return false;
+            if (v <= 15 && !c.Read(entryClass))
+                return false;
+            if (v <= 10 && !c.Skip(2))
+                return false;
+            if (v >= 11 && v <= 16 && !c.Read(scriptIndex))
+                return false;
+            if ((v == 15 || v == 16) && !c.Read(stripped))
+                return false;
+        }
 
         uint32_t typeIndex;
         if (v >= 16)
@@ -600,29 +625,49 @@ bool SerializedFile::ReadMetadata(ByteCursor& c, uint32_t dataOffset, uint64_t o
 
 void SerializedFile::RemapObsoleteTypes()
 {
+    // Whether a type's entries keep it depends on the type alone: asked once per type (1: kept,
+    // 2: remapped per entry). Types added below come after every type an entry starts with.
+    const size_t typeCount = m_Types.size();
+    LabelVector<uint8_t> verdict{LabelAllocator<uint8_t>(kMemTempAlloc)};
+    verdict.resize(typeCount, 0);
     for (SerializedObjectEntry& e : m_Objects)
     {
+        if (e.typeIndex < typeCount && verdict[e.typeIndex] == 1)
+            continue;
         const FileTypeRecord t = m_Types[e.typeIndex];
+        uint32_t remapped = e.typeIndex;
+        bool asked = false;
         if (t.classID == kGameBehaviourClassID)
         {
-            if (t.scriptIndex < 0)
-                continue;
-            const SerializedScriptReference& s = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
-            if (s.fileIndex < 1 || static_cast<size_t>(s.fileIndex) > m_Externals.size() || s.pathID != 12000)
-                continue;
-            const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
-            const bool defaultResources =
-                (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
-                ext.path == "library/tarvo default resources";
-            if (defaultResources)
-                e.typeIndex = FindOrAddType(218, t.stripped, -1, e.typeIndex);
+            if (t.scriptIndex >= 0)
+            {
+                const SerializedScriptReference& s = m_ScriptReferences[static_cast<size_t>(t.scriptIndex)];
+                if (s.fileIndex >= 1 && static_cast<size_t>(s.fileIndex) <= m_Externals.size() && s.pathID == 12000)
+                {
+                    const FileIdentifier& ext = m_Externals[static_cast<size_t>(s.fileIndex - 1)];
+                    const bool defaultResources =
+                        (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
+                        ext.path == "library/tarvo default resources";
+                    if (defaultResources)
+                    {
+                        remapped = FindOrAddType(218, t.stripped, -1, e.typeIndex);
+                        asked = true;
+                    }
+                }
+            }
         }
         else if (t.classID != -1)
         {
             const int32_t mapped = RemapObsoleteClassID(t.classID);
             if (mapped != t.classID)
-                e.typeIndex = FindOrAddType(mapped, t.stripped, -1, e.typeIndex);
+            {
+                remapped = FindOrAddType(mapped, t.stripped, -1, e.typeIndex);
+                asked = true;
+            }
         }
+        if (e.typeIndex < typeCount)
+            verdict[e.typeIndex] = asked ? 2 : 1;
+        e.typeIndex = remapped;
     }
 }
 

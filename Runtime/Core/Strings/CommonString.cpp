@@ -14,9 +14,18 @@ struct PoolEntry
     const char* name;
 };
 
+// One bit per (length, first character) pair some built-in name has: most other names (object
+// names read from files) are turned away by it before they are hashed.
+constexpr uint32_t kFilterBits = 4096;
+inline uint32_t FilterBit(size_t length, char first)
+{
+    return static_cast<uint32_t>(length * 131 + static_cast<unsigned char>(first)) % kFilterBits;
+}
+
 struct CommonStringPool
 {
     MemLabel label;
+    uint64_t filter[kFilterBits / 64] = {};
     dynamic_array<PoolEntry, 8> buckets[kCommonStringBucketCount];
 
     CommonStringPool() : label(kMemString)
@@ -66,6 +75,8 @@ void CreateCommonStringPool()
     {
         const uint32_t hash = HashStringFNV1a(p);
         pool->buckets[hash % kCommonStringBucketCount].push_back(PoolEntry{hash, p});
+        const uint32_t bit = FilterBit(strlen(p), p[0]);
+        pool->filter[bit / 64] |= uint64_t(1) << (bit % 64);
     }
     for (auto& b : pool->buckets)
         b.shrink_to_fit();
@@ -85,6 +96,9 @@ const char* FindCommonString(const char* name)
     const CommonStringPool* pool = GetPool();
     if (pool == nullptr)
         return FindInBlockLinear(name);
+    const uint32_t bit = FilterBit(strlen(name), name[0]);
+    if ((pool->filter[bit / 64] >> (bit % 64) & 1) == 0)
+        return nullptr;
     const uint32_t hash = HashStringFNV1a(name);
     for (const PoolEntry& e : pool->buckets[hash % kCommonStringBucketCount])
         if (e.hash == hash && strcmp(e.name, name) == 0)

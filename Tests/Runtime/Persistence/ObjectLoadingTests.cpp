@@ -66,7 +66,14 @@ class LoadTestAsset : public EditorExtension
             if (onDereferenced && target != nullptr)
                 onDereferenced(target);
         }
+        // The look-up a loading thread may make of an object read before this one.
+        if (TF::IsReading() && lookUpReadWhileReading)
+            foundWhileReading = ref.GetInstanceID() != 0
+                                    ? InstanceIDToObjectThreadSafe(ref.GetInstanceID(), kInstanceIDResolveThreadSafe)
+                                    : nullptr;
     }
+    Object* foundWhileReading = nullptr;
+    static bool lookUpReadWhileReading;
     std::string name;
     int32_t value = 0;
     PPtr<Object> ref;
@@ -81,6 +88,7 @@ class LoadTestAsset : public EditorExtension
 LoadTestAsset* LoadTestAsset::killer = nullptr;
 Object* LoadTestAsset::victim = nullptr;
 bool LoadTestAsset::dereferenceWhileReading = false;
+bool LoadTestAsset::lookUpReadWhileReading = false;
 void (*LoadTestAsset::onDereferenced)(Object*) = nullptr;
 TARVO_IMPLEMENT_TRANSFERS(LoadTestAsset)
 
@@ -185,6 +193,7 @@ class ObjectLoadingTest : public ::testing::Test
     void TearDown() override
     {
         LoadTestAsset::dereferenceWhileReading = false;
+        LoadTestAsset::lookUpReadWhileReading = false;
         LoadTestAsset::onDereferenced = nullptr;
     }
     std::string Path(const char* name) const { return m_Folder.Path(name); }
@@ -363,6 +372,44 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadCarvesEachClassFromOneBlockGivenBackWi
         pm.UnloadStream(path.c_str(), true);
     }
     EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore);
+}
+
+// A preallocated load marks its reads in the loaded-object table a window at a time; the loading
+// thread's own look-ups still find every object read before (a chain of references backwards, the
+// first ones past a window, the others inside one).
+TEST_F(ObjectLoadingTest, PreallocatedLoadFindsEachObjectReadBeforeOnTheLoadingThread)
+{
+    constexpr int kCount = 150;
+    const std::string path = Path("chain.assets");
+    std::vector<LoadTestAsset*> written;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    for (int i = 0; i < kCount; ++i)
+    {
+        written.push_back(Make<LoadTestAsset>());
+        written.back()->name = "link " + std::to_string(i);
+        objects.push_back({written.back(), i + 1});
+    }
+    for (int i = 1; i < kCount; ++i)
+        written[static_cast<size_t>(i)]->ref = PPtr<Object>(written[static_cast<size_t>(i < 70 ? i - 1 : i - 66)]);
+    WriteFileAndDestroy(path, objects);
+
+    PathNamePersistentManager pm;
+    const ScopedPersistentManager installed(pm);
+    LoadTestAsset::lookUpReadWhileReading = true;
+    LabelVector<int32_t> ids;
+    ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kCount));
+    for (int i = 1; i < kCount; ++i)
+    {
+        const auto* read = static_cast<LoadTestAsset*>(pm.GetReadObject(ids[static_cast<size_t>(i)]));
+        ASSERT_NE(read, nullptr);
+        const int32_t target = ids[static_cast<size_t>(i < 70 ? i - 1 : i - 66)];
+        EXPECT_EQ(read->foundWhileReading, pm.GetReadObject(target)) << "object " << i;
+        EXPECT_NE(read->foundWhileReading, nullptr) << "object " << i;
+    }
+    pm.IntegrateAll();
+    for (int32_t id : ids)
+        DestroySingleObject(InstanceIDToObjectNoLoad(id));
 }
 
 // A preallocated load finds its own objects without the tables, which is sound only while none

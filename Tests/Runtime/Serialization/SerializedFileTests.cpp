@@ -303,6 +303,16 @@ TEST(SerializedFile, DamagedObjectTablesAreRefused)
         Open(f, bytes);
         EXPECT_EQ(f.result, -1) << c.what;
     }
+    // Metadata that ends at any byte of the two entries (their padding included) leaves an
+    // entry that is not whole.
+    for (size_t end = countAt + 4; end < firstEntry + 2 * 24; ++end)
+    {
+        LabelVector<uint8_t> bytes = good;
+        SetBE32(bytes, 0, static_cast<uint32_t>(end - 20));
+        OpenedFile f;
+        Open(f, bytes);
+        EXPECT_EQ(f.result, -1) << "metadata ending at " << end;
+    }
 }
 
 TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)

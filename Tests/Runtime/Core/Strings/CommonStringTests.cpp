@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -46,6 +47,17 @@ TEST(CommonString, Lookup)
     EXPECT_EQ(nullptr, FindCommonString("vector3f"));
     EXPECT_EQ(nullptr, FindCommonString(nullptr));
     EXPECT_EQ(kCommonStringEmpty, FindCommonString(""));
+    // Every built-in name is found from a copy of its text (no pre-check turns one away), and a
+    // name that differs from one only after its first character is not.
+    for (const char* p = kCommonStringBegin; p < kCommonStringEnd; p += strlen(p) + 1)
+    {
+        const std::string copy(p);
+        EXPECT_EQ(p, FindCommonString(copy.c_str())) << copy;
+        if (!copy.empty())
+        {
+            EXPECT_EQ(nullptr, FindCommonString((copy + "~").c_str())) << copy;
+        }
+    }
     EXPECT_EQ(0x95E97E5Eu, HashStringFNV1a("int"));
     EXPECT_EQ(2u, HashStringFNV1a("int") % 20);
     EXPECT_EQ(0x71B2E6BFu, HashStringFNV1a("Vector3f"));
