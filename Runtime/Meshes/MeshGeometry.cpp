@@ -96,6 +96,12 @@ SharedMeshData* MeshGeometry::AcquireSharedMeshData()
     return m_Shared;
 }
 
+SharedMeshData* MeshGeometry::AcquireSharedMeshData(DeferredRetains& retains)
+{
+    retains.Take(m_Shared, m_Shared->GetMemLabel());
+    return m_Shared;
+}
+
 // ---- Layout ----
 
 VertexStreamsLayout MeshGeometry::GetStreamLayout() const

@@ -62,8 +62,10 @@ class MeshGeometry
     SharedMeshData& GetWritableSharedData() { return *m_Shared; }
     // Copies the record when someone else holds it.
     void UnshareMeshData();
-    // One more reference for a reader on another thread.
+    // One more reference for a reader on another thread (the second through a job's deferred
+    // references).
     SharedMeshData* AcquireSharedMeshData();
+    SharedMeshData* AcquireSharedMeshData(DeferredRetains& retains);
 
     const VertexData& GetVertexData() const { return m_Shared->vertexData; }
     uint32_t GetVertexCount() const { return m_Shared->GetVertexCount(); }

@@ -139,7 +139,8 @@ void BaseRenderer::FillMaterials(LinearFrameAllocator& allocator, RenderNode& no
     node.materialCount = count;
 }
 
-bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node, MaterialLookupCache* cache) const
+bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node, MaterialLookupCache* cache,
+                                    DeferredRetains* retains) const
 {
     const int count = GetMaterialCount();
     node.materialCount = 0;
@@ -156,13 +157,15 @@ bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode&
         if (id != 0)
             if (Material* material = ResolveMaterialOnJob(id, cache))
             {
-                data = material->TryAcquireSharedData();
+                data = retains != nullptr ? material->TryAcquireSharedData(*retains) : material->TryAcquireSharedData();
                 queue = material->GetCustomRenderQueue();
             }
         if (data == nullptr)
         {
             for (int k = 0; k < i; ++k)
-                if (slots[k].data != nullptr)
+                if (retains != nullptr)
+                    retains->Drop(slots[k].data, kMemMaterial);
+                else if (slots[k].data != nullptr)
                     slots[k].data->Release(kMemMaterial);
             return false;
         }
@@ -173,10 +176,12 @@ bool BaseRenderer::TryFillMaterials(LinearFrameAllocator& allocator, RenderNode&
     return true;
 }
 
-void BaseRenderer::ReleaseNodeReferences(RenderNode& node)
+void BaseRenderer::ReleaseNodeReferences(RenderNode& node, DeferredRetains* retains)
 {
     for (int i = 0; i < node.materialCount; ++i)
-        if (node.materials[i].data != nullptr)
+        if (retains != nullptr)
+            retains->Drop(node.materials[i].data, kMemMaterial);
+        else if (node.materials[i].data != nullptr)
             node.materials[i].data->Release(kMemMaterial);
     node.materialCount = 0;
     node.materials = nullptr;

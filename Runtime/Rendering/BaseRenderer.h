@@ -13,6 +13,7 @@
 
 class BaseRenderer;
 class Camera;
+class DeferredRetains;
 class GameObject;
 class LinearFrameAllocator;
 class Material;
@@ -143,11 +144,13 @@ class BaseRenderer
     void FillMaterials(LinearFrameAllocator& allocator, RenderNode& node) const;
     // The job-safe form: materials only from the instance-ID map and shared data only when already
     // built and current. False, with nothing held, when one is not ready (the main thread fills
-    // the renderer instead). With a cache, materials found there skip the registry.
-    bool TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node,
-                          MaterialLookupCache* cache = nullptr) const;
-    // Drops what a filled node holds (material references, custom property block).
-    static void ReleaseNodeReferences(RenderNode& node);
+    // the renderer instead). With a cache, materials found there skip the registry; with
+    // `retains` (a fill job's), the references are taken through it.
+    bool TryFillMaterials(LinearFrameAllocator& allocator, RenderNode& node, MaterialLookupCache* cache = nullptr,
+                          DeferredRetains* retains = nullptr) const;
+    // Drops what a filled node holds (material references, custom property block); the material
+    // references go back to `retains` when they were taken through it.
+    static void ReleaseNodeReferences(RenderNode& node, DeferredRetains* retains = nullptr);
 
   protected:
     void SetFlagField(uint32_t field, uint32_t shift, uint32_t value)

@@ -114,10 +114,10 @@ void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, 
 
 // ---- Node data ----
 
-void MeshRenderNodeData::Acquire(Mesh& mesh)
+void MeshRenderNodeData::Acquire(Mesh& mesh, DeferredRetains* retains)
 {
-    meshData = mesh.AcquireSharedMeshData();
-    rendering = mesh.AcquireRenderingData();
+    meshData = retains != nullptr ? mesh.AcquireSharedMeshData(*retains) : mesh.AcquireSharedMeshData();
+    rendering = retains != nullptr ? mesh.AcquireRenderingData(*retains) : mesh.AcquireRenderingData();
     batch.subMeshes = rendering->subMeshes.data();
     batch.subMeshCount = static_cast<int>(rendering->subMeshes.size());
     batch.vertexCount = rendering->vertexCount;
@@ -356,7 +356,8 @@ int MeshRenderer::AddAsRenderNode(dynamic_array<RenderNode>& nodes)
     return static_cast<int>(nodes.size()) - 1;
 }
 
-bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame)
+bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame,
+                                    DeferredRetains* retains)
 {
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
@@ -375,11 +376,13 @@ bool MeshRenderer::FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFram
     MeshRenderNodeData* data = MeshRenderNodeData::Create(frame);
     if (data == nullptr)
         return false;
-    data->Acquire(*mesh);
+    data->Acquire(*mesh, retains);
     if (additional != nullptr)
     {
-        data->additionalMeshData = additional->AcquireSharedMeshData();
-        data->additionalRendering = additional->AcquireRenderingData();
+        data->additionalMeshData =
+            retains != nullptr ? additional->AcquireSharedMeshData(*retains) : additional->AcquireSharedMeshData();
+        data->additionalRendering =
+            retains != nullptr ? additional->AcquireRenderingData(*retains) : additional->AcquireRenderingData();
     }
     data->rendererInstanceID = GetInstanceID();
     MeshBatchData& batch = data->batch;

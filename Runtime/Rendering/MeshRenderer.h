@@ -36,8 +36,9 @@ struct MeshRenderNodeData
     // from the heap; null when neither can give one.
     static MeshRenderNodeData* Create(LinearFrameAllocator* frame);
 
-    // Holds the mesh's current shared data and fills the batch from it (the mesh is uploaded).
-    void Acquire(Mesh& mesh);
+    // Holds the mesh's current shared data and fills the batch from it (the mesh is uploaded); the
+    // references go through `retains` when given.
+    void Acquire(Mesh& mesh, DeferredRetains* retains = nullptr);
     void Release();
     static const MeshRenderNodeData& FromBatch(const MeshBatchData& batch)
     {
@@ -90,8 +91,10 @@ class MeshRenderer : public Renderer
     // The mesh part of a node: references on the meshes' shared records, the draw callback, the
     // batch flags (the node queue's clean-up releases them through ReleaseMeshRenderNode). False,
     // and nothing taken, without a mesh, or when a mesh needs its upload and `mayUpload` is false
-    // (job threads never upload). The record comes from `frame` when given (the node queue's pages).
-    bool FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame = nullptr);
+    // (job threads never upload). The record comes from `frame` when given (the node queue's pages),
+    // the references through `retains` when given (a fill job's).
+    bool FillMeshNodeData(RenderNode& node, bool mayUpload, LinearFrameAllocator* frame = nullptr,
+                          DeferredRetains* retains = nullptr);
     int32_t GetStaticBatchMeshID() const;
 
     static void InitializeClass();

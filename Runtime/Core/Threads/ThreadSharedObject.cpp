@@ -1,6 +1,7 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 #include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 void ThreadSharedObject::Release(MemLabel label)
@@ -18,6 +19,72 @@ void ThreadSharedObject::ReleaseVirtual()
 {
     if (__atomic_sub_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST) == 0)
         delete this;
+}
+
+DeferredRetains::Entry* DeferredRetains::Find(ThreadSharedObject* object, Entry*& empty)
+{
+    // Entries are never removed before Flush, so a probe run ends at the first empty slot.
+    for (uint32_t at = Home(object);; at = (at + 1) & (kSize - 1))
+    {
+        Entry& entry = m_Entries[at];
+        if (entry.object == object)
+            return &entry;
+        if (entry.object == nullptr)
+        {
+            empty = &entry;
+            return nullptr;
+        }
+    }
+}
+
+void DeferredRetains::TakeSlow(ThreadSharedObject* object, MemLabel label)
+{
+    if (object == nullptr)
+        return;
+    Entry* empty = nullptr;
+    if (Entry* entry = Find(object, empty))
+    {
+        ++entry->count;
+        return;
+    }
+    // The first take retains: with room, for the thread (Flush hands it to a holder), else for
+    // the holder.
+    object->Retain();
+    if (m_Used == kMaxUsed)
+        return;
+    *empty = {object, 1, label};
+    ++m_Used;
+}
+
+void DeferredRetains::Drop(ThreadSharedObject* object, MemLabel label)
+{
+    if (object == nullptr)
+        return;
+    Entry* empty = nullptr;
+    if (Entry* entry = Find(object, empty))
+    {
+        TARVO_ASSERT(entry->count > 0);
+        --entry->count;
+    }
+    else
+        object->Release(label);
+}
+
+void DeferredRetains::Flush()
+{
+    if (m_Used == 0)
+        return;
+    for (Entry& entry : m_Entries)
+    {
+        if (entry.object == nullptr)
+            continue;
+        if (entry.count > 1)
+            entry.object->Retain(entry.count - 1);
+        else if (entry.count == 0)
+            entry.object->Release(entry.label);
+        entry = {};
+    }
+    m_Used = 0;
 }
 
 namespace

@@ -12,6 +12,7 @@ class ThreadSharedObject
     virtual ~ThreadSharedObject() {}
 
     void Retain() { __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST); }
+    void Retain(int count) { __atomic_add_fetch(&m_RefCount, count, __ATOMIC_SEQ_CST); }
     // For objects made with TARVO_NEW under the given label.
     void Release(MemLabel label);
     // Deleting destructor: for objects made with a plain new-expression.
@@ -20,6 +21,59 @@ class ThreadSharedObject
 
   private:
     int m_RefCount;
+};
+
+// References one thread takes on a few shared objects for many holders (the render nodes a job
+// fills, which share a handful of meshes and materials). The first take of an object retains it
+// for the thread, later takes are only counted, and Flush adds the count with one atomic add: the
+// counts' cache lines no longer move between threads per holder. From its first take an object
+// stays alive whatever its owner does; after Flush each holder owns one reference, as if it had
+// retained it itself, so holders must not release before Flush. With the table full an object is
+// retained per take. One thread only.
+class DeferredRetains
+{
+  public:
+    DeferredRetains() = default;
+    ~DeferredRetains() { Flush(); }
+    DeferredRetains(const DeferredRetains&) = delete;
+    DeferredRetains& operator=(const DeferredRetains&) = delete;
+
+    // One reference on `object` (null: nothing) for a holder; `label` is the object's release label.
+    void Take(ThreadSharedObject* object, MemLabel label)
+    {
+        Entry& home = m_Entries[Home(object)];
+        if (home.object == object && object != nullptr)
+            ++home.count;
+        else
+            TakeSlow(object, label);
+    }
+    // Gives back a reference Take gave to a holder that is not kept.
+    void Drop(ThreadSharedObject* object, MemLabel label);
+    // Hands the counted references to their holders; an object whose takes were all dropped loses
+    // the thread's reference (and may be destroyed here).
+    void Flush();
+    int GetObjectCount() const { return m_Used; }
+
+  private:
+    static constexpr int kBits = 5;
+    static constexpr int kSize = 1 << kBits;
+    static constexpr int kMaxUsed = kSize * 3 / 4; // short probe runs
+    struct Entry
+    {
+        ThreadSharedObject* object;
+        int32_t count;
+        MemLabel label;
+    };
+    static uint32_t Home(const ThreadSharedObject* object)
+    {
+        const uint64_t key = reinterpret_cast<uintptr_t>(object) >> 4;
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+    }
+    Entry* Find(ThreadSharedObject* object, Entry*& empty);
+    void TakeSlow(ThreadSharedObject* object, MemLabel label);
+
+    Entry m_Entries[kSize] = {};
+    int m_Used = 0;
 };
 
 class Object;

@@ -200,6 +200,12 @@ SharedMeshRenderingData* Mesh::AcquireRenderingData()
     return m_RenderingData;
 }
 
+SharedMeshRenderingData* Mesh::AcquireRenderingData(DeferredRetains& retains)
+{
+    retains.Take(m_RenderingData, m_RenderingData->GetMemLabel());
+    return m_RenderingData;
+}
+
 void Mesh::UnshareRenderingData()
 {
     if (m_RenderingData->GetRefCount() == 1)

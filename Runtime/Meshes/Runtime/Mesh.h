@@ -47,8 +47,9 @@ class Mesh : public NamedObject, public MeshGeometry
 
     // ---- GPU side ----
     const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
-    // One more reference for a render node.
+    // One more reference for a render node (the second through a job's deferred references).
     SharedMeshRenderingData* AcquireRenderingData();
+    SharedMeshRenderingData* AcquireRenderingData(DeferredRetains& retains);
     void UnshareRenderingData();
     // Makes the GPU buffers match the geometry (called before drawing when a state bit is set).
     void UploadMeshData();

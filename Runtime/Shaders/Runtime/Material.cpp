@@ -782,6 +782,14 @@ SharedMaterialData* Material::TryAcquireSharedData()
     return m_SharedData;
 }
 
+SharedMaterialData* Material::TryAcquireSharedData(DeferredRetains& retains)
+{
+    if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->IsStateDirty())
+        return nullptr;
+    retains.Take(m_SharedData, kMemMaterial);
+    return m_SharedData;
+}
+
 void Material::CollectDependencies(dynamic_array<int32_t>& instanceIDs) const
 {
     instanceIDs.push_back(m_Shader.GetInstanceID());

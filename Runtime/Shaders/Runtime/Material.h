@@ -144,8 +144,10 @@ class Material : public NamedObject
     int32_t ApplyPass(Pallastre::Pass& pass, PassContext& context, Shader* shader, int passIndex);
     // A reference for a render command (built, keys current); release with label Material.
     SharedMaterialData* AcquireSharedDataForRender();
-    // Only when built with current keys; else null.
+    // Only when built with current keys; else null. The second takes the reference through a
+    // job's deferred references.
     SharedMaterialData* TryAcquireSharedData();
+    SharedMaterialData* TryAcquireSharedData(DeferredRetains& retains);
     SharedMaterialData* GetSharedData() const { return m_SharedData; }
 
     // The shader and every saved texture.

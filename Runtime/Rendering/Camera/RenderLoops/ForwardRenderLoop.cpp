@@ -52,8 +52,12 @@ class LightBlockArray
     // the array is reset.
     void Reset(size_t count)
     {
-        for (size_t i = 0; i < m_Count; ++i)
-            m_Blocks[i].~ObjectLightBlock();
+        // A block without memory of its own has nothing to destroy; reading thousands of them
+        // again on one thread is what destroying them would cost.
+        if (__atomic_load_n(&m_HeldMemory, __ATOMIC_RELAXED))
+            for (size_t i = 0; i < m_Count; ++i)
+                m_Blocks[i].~ObjectLightBlock();
+        __atomic_store_n(&m_HeldMemory, false, __ATOMIC_RELAXED);
         if (m_Blocks != nullptr)
             TARVO_FREE(kMemTempJobAlloc, m_Blocks);
         m_Blocks =
@@ -63,12 +67,19 @@ class LightBlockArray
         m_Count = count;
     }
     ObjectLightBlock& Construct(size_t i, MemLabel label) { return *new (&m_Blocks[i]) ObjectLightBlock(label); }
+    // After a block was filled (any thread): notes whether it took memory of its own.
+    void NoteFilled(size_t i)
+    {
+        if (m_Blocks[i].lights.data() != nullptr || m_Blocks[i].factors.data() != nullptr)
+            __atomic_store_n(&m_HeldMemory, true, __ATOMIC_RELAXED);
+    }
     ObjectLightBlock& operator[](size_t i) { return m_Blocks[i]; }
     const ObjectLightBlock& operator[](size_t i) const { return m_Blocks[i]; }
 
   private:
     ObjectLightBlock* m_Blocks = nullptr;
     size_t m_Count = 0;
+    bool m_HeldMemory = false;
 };
 
 struct ForwardShaderRenderLoop : ThreadSharedObject
@@ -185,6 +196,7 @@ bool CollectLights(ForwardShaderRenderLoop& loop, size_t objectIndex, const Rend
     const uint32_t end = lists.End(static_cast<int>(nodeIndex));
     CollectObjectLights(block, lists.pairs.data() + begin, static_cast<int>(end - begin), scene.activeLights, object,
                         false, settings);
+    loop.lightBlocks.NoteFilled(objectIndex);
     return block.pixelCount > 0;
 }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 // ---- Shared renderer scene ----
 
@@ -228,17 +229,19 @@ void PlaceRecordRanges(void* data)
         opaque += job.ranges[r].opaque.size();
         transparent += job.ranges[r].transparent.size();
     }
-    job.context->opaqueObjects.resize_uninitialized(opaque);
-    job.context->transparentObjects.resize_uninitialized(transparent);
+    // Each copy job constructs the records it writes.
+    job.context->opaqueObjects.resize_unconstructed(opaque);
+    job.context->transparentObjects.resize_unconstructed(transparent);
 }
 
 void CopyRecordRange(void* data, unsigned index)
 {
     RecordBuildJob& job = *static_cast<RecordBuildJob*>(data);
     const RecordBuildJob::Range& range = job.ranges[index];
-    std::copy(range.opaque.begin(), range.opaque.end(), job.context->opaqueObjects.begin() + range.opaqueAt);
-    std::copy(range.transparent.begin(), range.transparent.end(),
-              job.context->transparentObjects.begin() + range.transparentAt);
+    std::uninitialized_copy(range.opaque.begin(), range.opaque.end(),
+                            job.context->opaqueObjects.begin() + range.opaqueAt);
+    std::uninitialized_copy(range.transparent.begin(), range.transparent.end(),
+                            job.context->transparentObjects.begin() + range.transparentAt);
 }
 } // namespace
 

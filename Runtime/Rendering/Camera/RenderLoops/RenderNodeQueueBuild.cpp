@@ -40,6 +40,7 @@ struct RenderNodeBuildHeader
         dynamic_array<Deferred> deferred{kMemTempJobAlloc};
         LinearFrameAllocator allocator;
         MaterialLookupCache materials;
+        DeferredRetains retains; // flushed at the end of the job
     };
 
     RenderNodeQueue* queue = nullptr;
@@ -129,16 +130,16 @@ bool MeshJobFill(const RenderNodeFillArgs& a)
     if (mesh == nullptr || mesh->GetCachedMesh() == nullptr || mesh->GetTransformInfo().customProperties != nullptr)
         return false;
     MeshRenderer& renderer = *mesh;
-    if (!renderer.TryFillMaterials(a.allocator, a.node, a.materials))
+    if (!renderer.TryFillMaterials(a.allocator, a.node, a.materials, a.retains))
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
     renderer.FillRenderNode(a.node, a.lodFade, renderer.GetInstanceID());
     a.node.materials = materials;
     a.node.materialCount = count;
-    if (!renderer.FillMeshNodeData(a.node, false, &a.allocator))
+    if (!renderer.FillMeshNodeData(a.node, false, &a.allocator, a.retains))
     {
-        BaseRenderer::ReleaseNodeReferences(a.node);
+        BaseRenderer::ReleaseNodeReferences(a.node, a.retains);
         return false;
     }
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
@@ -210,7 +211,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
     if (line == nullptr || line->GetPositionCount() < 2 || line->GetTransformInfo().customProperties != nullptr)
         return false;
     LineNodeData* record = AllocateLineRecord(a.allocator);
-    if (record == nullptr || !line->TryFillMaterials(a.allocator, a.node, a.materials))
+    if (record == nullptr || !line->TryFillMaterials(a.allocator, a.node, a.materials, a.retains))
         return false;
     RenderNodeMaterial* materials = a.node.materials;
     const int32_t count = a.node.materialCount;
@@ -219,7 +220,7 @@ bool LineJobFill(const RenderNodeFillArgs& a)
     a.node.materialCount = count;
     if (!line->FillRenderNode(a.node, record))
     {
-        BaseRenderer::ReleaseNodeReferences(a.node);
+        BaseRenderer::ReleaseNodeReferences(a.node, a.retains);
         return false;
     }
     if ((a.header.flags & kRenderNodeBuildProbes) != 0)
@@ -320,7 +321,7 @@ int FillCommandBufferRendererNode(int32_t rendererInstanceID, RenderNodeQueue& q
     header.queue = &queue;
     RenderNode& node = queue.GetNode(nodeIndex);
     RenderNodeFillFunc fill = type.mainThreadFill != nullptr ? type.mainThreadFill : &DefaultMainThreadFill;
-    const bool filled = fill({*renderer, node, queue.GetMainAllocator(), header, typeData, 0.0f, nullptr});
+    const bool filled = fill({*renderer, node, queue.GetMainAllocator(), header, typeData, 0.0f, nullptr, nullptr});
     if (type.perJobCleanup != nullptr)
         type.perJobCleanup(typeData);
     if (!filled)
@@ -364,7 +365,7 @@ void FillJob(void* data, unsigned jobIndex)
             RenderNode& node = *new (&nodes[written]) RenderNode();
             const int typeIndex = entry.renderer->GetRendererType() & (kTypeCount - 1);
             if (type.jobFill({*entry.renderer, node, slot.allocator, h, h.typeData[typeIndex],
-                              NodeLODFade(entry, h.lods), &slot.materials}))
+                              NodeLODFade(entry, h.lods), &slot.materials, &slot.retains}))
             {
                 ++written;
                 continue;
@@ -373,6 +374,7 @@ void FillJob(void* data, unsigned jobIndex)
         }
         slot.deferred.push_back({list, position});
     }
+    slot.retains.Flush();
     slot.written = written;
 }
 
@@ -447,7 +449,8 @@ bool FinishRenderNodeQueueBuild(RenderNodeBuildHeader* h)
             RenderNode& node = *new (&queue.GetNode(static_cast<int>(end))) RenderNode();
             const int typeIndex = renderer.GetRendererType() & (kTypeCount - 1);
             LinearFrameAllocator& allocator = h->slots[j].allocator;
-            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods), nullptr}))
+            if (fill({renderer, node, allocator, *h, h->typeData[typeIndex], NodeLODFade(entry, h->lods), nullptr,
+                      nullptr}))
                 ++end;
             else
                 node = RenderNode();

@@ -18,6 +18,7 @@
 
 class BaseRenderer;
 class Camera;
+class DeferredRetains;
 class Matrix4x4f;
 class RenderNodeQueue;
 struct CullResults;
@@ -43,6 +44,9 @@ struct RenderNodeFillArgs
     void* typeData;                 // what the type's perJobInit returned
     float lodFade;                  // the renderer's share of its LOD group's fade (0 without a group)
     MaterialLookupCache* materials; // the job's resolved materials (null on the main thread)
+    // The job's references on shared data (null on the main thread): nodes of one job share a few
+    // meshes and materials, so a job fill takes their references through it.
+    DeferredRetains* retains;
 };
 // True when the node is complete. A job fill answering false leaves nothing held: the renderer is
 // filled on the main thread instead. A main-thread fill answering false makes no node.

@@ -332,6 +332,108 @@ TEST(ThreadSharedObject, TheLastOfSeveralHoldersDestroysOnce)
     EXPECT_EQ(owner->GetAllocationCount(), count - 1);
 }
 
+// After Flush every take not given back is one reference, however many objects share the table
+// (more than it holds retain per take), and an object whose takes were all given back loses the
+// thread's reference there.
+TEST(DeferredRetains, EveryTakeKeptIsOneReferenceAfterFlush)
+{
+    struct Case
+    {
+        int objects, takes, drops;
+    };
+    const Case cases[] = {{1, 1, 0}, {3, 50, 7}, {8, 2, 2}, {40, 5, 1}, {40, 3, 3}, {100, 1, 0}};
+    for (const Case& c : cases)
+    {
+        g_Destroyed = 0;
+        std::vector<Shared*> objects;
+        for (int o = 0; o < c.objects; ++o)
+            objects.push_back(TARVO_NEW(Shared, kMemDefault)());
+        DeferredRetains retains;
+        for (int t = 0; t < c.takes; ++t)
+            for (Shared* object : objects)
+                retains.Take(object, kMemDefault);
+        retains.Take(nullptr, kMemDefault);
+        for (int d = 0; d < c.drops; ++d)
+            for (Shared* object : objects)
+                retains.Drop(object, kMemDefault);
+        retains.Flush();
+        EXPECT_EQ(0, retains.GetObjectCount());
+        for (Shared* object : objects)
+            ASSERT_EQ(1 + c.takes - c.drops, object->GetRefCount()) << c.objects << " objects, " << c.takes;
+        for (Shared* object : objects)
+            for (int r = 0; r < 1 + c.takes - c.drops; ++r)
+                object->Release(kMemDefault);
+        EXPECT_EQ(c.objects, g_Destroyed.load());
+    }
+}
+
+// From its first take an object outlives its owner's release; Flush hands it on or, when every
+// take was given back, destroys it.
+TEST(DeferredRetains, AnObjectOutlivesItsOwnerUntilFlush)
+{
+    for (const int kept : {0, 1, 3})
+    {
+        g_Destroyed = 0;
+        Shared* object = TARVO_NEW(Shared, kMemDefault)();
+        DeferredRetains retains;
+        for (int t = 0; t < 3; ++t)
+            retains.Take(object, kMemDefault);
+        object->Release(kMemDefault); // the owner lets go mid-use
+        for (int d = kept; d < 3; ++d)
+            retains.Drop(object, kMemDefault);
+        EXPECT_EQ(0, g_Destroyed.load());
+        EXPECT_EQ(1, object->GetRefCount());
+        retains.Flush();
+        EXPECT_EQ(kept == 0 ? 1 : 0, g_Destroyed.load()) << kept;
+        for (int r = 0; r < kept; ++r)
+            object->Release(kMemDefault);
+        EXPECT_EQ(1, g_Destroyed.load()) << kept;
+    }
+}
+
+// Run under the tsan preset: threads take and give back references on the same objects through
+// tables of their own while the owner retains and releases; the counts come out exact.
+TEST(DeferredRetains, ThreadsSharingObjectsStress)
+{
+    g_Destroyed = 0;
+    std::vector<Shared*> objects;
+    for (int o = 0; o < 6; ++o)
+        objects.push_back(TARVO_NEW(Shared, kMemDefault)());
+    constexpr int kThreads = 4, kRounds = 50, kTakes = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&objects, t]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    DeferredRetains retains;
+                    for (int i = 0; i < kTakes; ++i)
+                        retains.Take(objects[static_cast<size_t>((i + t) % 6)], kMemDefault);
+                    for (int i = 0; i < kTakes / 2; ++i)
+                        retains.Drop(objects[static_cast<size_t>((i + t) % 6)], kMemDefault);
+                    retains.Flush();
+                    // What the holders kept, released the plain way.
+                    for (int i = kTakes / 2; i < kTakes; ++i)
+                        objects[static_cast<size_t>((i + t) % 6)]->Release(kMemDefault);
+                }
+            });
+    for (int i = 0; i < 20000; ++i)
+    {
+        Shared* object = objects[static_cast<size_t>(i % 6)];
+        object->Retain();
+        object->Release(kMemDefault);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Shared* object : objects)
+        EXPECT_EQ(1, object->GetRefCount());
+    EXPECT_EQ(0, g_Destroyed.load());
+    for (Shared* object : objects)
+        object->Release(kMemDefault);
+    EXPECT_EQ(6, g_Destroyed.load());
+}
+
 TEST(ThreadSharedObject, AsyncOperationDefaults)
 {
     g_Destroyed = 0;

@@ -3,6 +3,7 @@
 // statically batched renderer with two materials.
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Meshes/Runtime/Mesh.h"
+#include "Runtime/Meshes/Runtime/SharedMeshRenderingData.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -171,6 +172,74 @@ TEST_F(RenderNodeBuildTest, EveryNodeHoldsItsOwnRenderersMaterialForAnyWorkerCou
         EXPECT_EQ(1, material->GetSharedData()->GetRefCount());
         DestroySingleObject(material);
     }
+}
+
+// Jobs take their nodes' references through per-job counts and add them once per object at the
+// end; renderers a job gives back (an empty second slot, a mesh that needs its upload) return
+// what the job took for them. Each node still owns one reference on its material's and its mesh's
+// shared data, whatever the worker count, and the queue's reset drops them all.
+TEST_F(RenderNodeBuildTest, EveryNodeOwnsOneReferenceOnWhatItSharesForAnyWorkerCount)
+{
+    Mesh* dirty = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    dirty->ResetDefaults();
+    ASSERT_NO_FATAL_FAILURE(MakeUploadedTriangle(*dirty));
+    int onDirty = 0;
+    for (int i = 0; i < 1500; ++i)
+    {
+        MeshRenderer* r = MakeRenderer(m_Material->GetInstanceID());
+        if (i % 11 == 4)
+        {
+            r->SetMaterialCount(2); // the second slot empty: the main thread gives it the default
+            r->SetMaterial(1, 0);
+        }
+        if (i % 17 == 6)
+        {
+            r->SetSharedMesh(dirty->GetInstanceID());
+            ++onDirty;
+        }
+    }
+    const SharedMeshData& meshData = m_Mesh->GetSharedData();
+    const SharedMeshRenderingData& rendering = m_Mesh->GetRenderingData();
+    const int meshBefore = meshData.GetRefCount(), renderingBefore = rendering.GetRefCount();
+    for (unsigned workers : {0u, 1u, 4u, 7u})
+    {
+        // Jobs never upload: these renderers go to the main thread after their materials were taken.
+        const Vector3f triangle[3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+        dirty->SetVertices(triangle, 3);
+        ScopedJobWorkers jobs(workers);
+        CullResults results;
+        Visible(results);
+        {
+            RenderNodeQueue queue(kMemTempJobAlloc);
+            ASSERT_TRUE(BuildRenderNodeQueue(results, 0, queue, LightProbeSetup()));
+            ASSERT_EQ(1500, queue.GetSize());
+            int materialSlots = 0, meshNodes = 0;
+            for (int n = 0; n < queue.GetSize(); ++n)
+            {
+                const RenderNode& node = queue.GetNode(n);
+                for (int m = 0; m < node.materialCount; ++m)
+                    materialSlots += node.materials[m].data == m_Material->GetSharedData() ? 1 : 0;
+                const MeshRenderNodeData& data = MeshRenderNodeData::FromBatch(*node.rendererData.mesh);
+                meshNodes += data.meshData == &meshData ? 1 : 0;
+                if (data.meshData == &meshData)
+                {
+                    ASSERT_EQ(&rendering, data.rendering) << "node " << n << ", " << workers << " workers";
+                }
+            }
+            EXPECT_EQ(1500, materialSlots) << workers << " workers";
+            EXPECT_EQ(1500 - onDirty, meshNodes) << workers << " workers";
+            EXPECT_EQ(1 + materialSlots, m_Material->GetSharedData()->GetRefCount()) << workers << " workers";
+            EXPECT_EQ(meshBefore + meshNodes, meshData.GetRefCount()) << workers << " workers";
+            EXPECT_EQ(renderingBefore + meshNodes, rendering.GetRefCount()) << workers << " workers";
+        }
+        EXPECT_EQ(1, m_Material->GetSharedData()->GetRefCount()) << workers << " workers";
+        EXPECT_EQ(meshBefore, meshData.GetRefCount()) << workers << " workers";
+        EXPECT_EQ(renderingBefore, rendering.GetRefCount()) << workers << " workers";
+    }
+    for (GameObject* go : m_Objects)
+        DestroyGameObjectTree(go);
+    m_Objects.clear();
+    DestroySingleObject(dirty);
 }
 
 // A build appends to the nodes already in the queue and leaves them as they were.
