@@ -468,16 +468,20 @@ def generate(root, out, paths):
                                f"{ident}{{\"{icall}\"}};")
                     stub = f"{cls.ns_cxx}::icall::{ident}"
                     kind, member = native
+                    # An entry is a constant (no function per entry, no code to fill the table): the stub's
+                    # state and signature, and the native converted to the stub's exact function type (the
+                    # declared one of a hand-written native; another signature does not convert).
                     if m.native_expr is not None:
                         nat.insert(-1, m.native_definition(ident, ret, params))
-                        entries.append(f"BindingEntry<{stub}>(&{ident})")
+                        function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     elif member is None:
                         nat.insert(-1, f"decltype({stub})::Function {ident};")
-                        entries.append(f"BindingEntry<{stub}>(&{ident})")
-                    elif kind == "out":
-                        entries.append(f"BindingCallOutEntry<{stub}, &::{member_owner(m, member)}>()")
+                        function = f"static_cast<decltype({stub})::Function*>(&{ident})"
                     else:
-                        entries.append(f"BindingCallEntry<{stub}, &::{member_owner(m, member)}>()")
+                        call = "CallOut" if kind == "out" else "Call"
+                        function = (f"&BindingCall<decltype({stub})::Function, "
+                                    f"&::{member_owner(m, member)}>::{call}")
+                    entries.append(f"{{{stub}.State(), {stub}.Signature(), reinterpret_cast<const void*>({function})}}")
             hdr.append("} // namespace icall")
             hdr.append(f"}} // namespace {cls.ns_cxx}")
             public = [d for m, ids in zip(cls.members, stubs) if not m.private for d in m.declarations(ids)]

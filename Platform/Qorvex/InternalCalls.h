@@ -158,8 +158,8 @@ template <class Self, IcallForm Form, class R, class... A> class InternalCallStu
             fn = ResolveInternalCallStub(m_State, kSignature);
         return reinterpret_cast<R (*)(A...)>(const_cast<void*>(fn))(args...);
     }
-    // What a table entry needs to make the text later.
-    InternalCallStubState* State() { return &m_State; }
+    // What a table entry needs to make the text later (constant: the tables are initialized statically).
+    constexpr InternalCallStubState* State() { return &m_State; }
     static constexpr const InternalCallSignature* Signature() { return &kSignature; }
     // Drops the resolved function (tests that put a stand-in in place of a native).
     void Forget() { m_State.slot.store(nullptr, std::memory_order_release); }

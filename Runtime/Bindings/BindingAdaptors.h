@@ -2,7 +2,7 @@
 // The native adaptors the member lists' generated tables use (tools/gen-managed-api.py): a call
 // forwarded to a member function of the receiver's engine class, with the arguments converted to
 // native values and the result back to managed form. A member whose native needs more than that is
-// written by hand as `Class_Name` and named by BindingEntry.
+// written by hand as `Class_Name`.
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -147,22 +147,3 @@ template <typename R, typename M, typename... A, auto Member> struct BindingCall
         }
     }
 };
-
-template <auto& Stub> using BindingFunctionOf = typename std::remove_reference_t<decltype(Stub)>::Function;
-
-// A hand-written native: its type is the stub's, exactly. The entry's text is made when the table
-// is first asked for (qv::FillInternalCallTable), in one shared function.
-template <auto& Stub> qv::InternalCallSource BindingEntry(BindingFunctionOf<Stub>* native)
-{
-    return {Stub.State(), Stub.Signature(), reinterpret_cast<const void*>(native)};
-}
-template <auto& Stub, auto Member> qv::InternalCallSource BindingCallEntry()
-{
-    return {Stub.State(), Stub.Signature(),
-            reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::Call)};
-}
-template <auto& Stub, auto Member> qv::InternalCallSource BindingCallOutEntry()
-{
-    return {Stub.State(), Stub.Signature(),
-            reinterpret_cast<const void*>(&BindingCall<BindingFunctionOf<Stub>, Member>::CallOut)};
-}
