@@ -279,14 +279,8 @@ __attribute__((always_inline)) inline bool
 Pass::RecallBinding(const ShaderKeywordSet& keywords, GpuProgram* programs[kShaderProgramStageCount],
                     const GpuProgramParameters* params[kShaderProgramStageCount], SubProgram*& vertex) const
 {
-    const uint32_t sequence = m_Selection.sequence.load(std::memory_order_acquire);
-    if (sequence == 0 || (sequence & 1) != 0)
-        return false;
-    uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
-#pragma GCC unroll 4
-    for (int w = 0; w < 4; ++w)
-        differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
-    if (differs != 0 || !m_Selection.bound.load(std::memory_order_acquire))
+    const uint32_t sequence = m_Selection.StandingSequence(keywords, GetVariantGeneration);
+    if (sequence == 0 || !m_Selection.bound.load(std::memory_order_acquire))
         return false;
     programs[0] = nullptr;
     params[0] = nullptr;

@@ -218,6 +218,24 @@ class Pass
         std::atomic<bool> bound{false};
         std::atomic<GpuProgram*> programs[kShaderProgramStageCount] = {};
         std::atomic<const GpuProgramParameters*> params[kShaderProgramStageCount] = {};
+
+        // The sequence to check again after reading the memo, when it stands (written, no writer
+        // in it) for these keywords at the generation `current()` answers then; else 0. Acquire
+        // loads of the fields (release stores when remembered) keep that second read after them:
+        // seeing any field a writer stored means seeing its odd sequence too.
+        template <class Generation>
+        __attribute__((always_inline)) uint32_t StandingSequence(const ShaderKeywordSet& wanted,
+                                                                 Generation current) const
+        {
+            const uint32_t standing = sequence.load(std::memory_order_acquire);
+            if (standing == 0 || (standing & 1) != 0)
+                return 0;
+            uint64_t differs = generation.load(std::memory_order_acquire) ^ current();
+#pragma GCC unroll 4
+            for (int w = 0; w < 4; ++w)
+                differs |= keywords[w].load(std::memory_order_acquire) ^ wanted.words[w];
+            return differs == 0 ? standing : 0;
+        }
     };
     // The remembered device programs and parameters and the vertex variant, when the memo holds
     // them for these keywords.

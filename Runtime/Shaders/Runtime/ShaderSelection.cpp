@@ -69,16 +69,8 @@ bool FinalCheck(Shader* shader, SubProgram* out[kShaderProgramStageCount], Shade
 
 bool Pass::RecallSelection(const ShaderKeywordSet& keywords, SubProgram* out[kShaderProgramStageCount]) const
 {
-    const uint32_t sequence = m_Selection.sequence.load(std::memory_order_acquire);
-    if (sequence == 0 || (sequence & 1) != 0)
-        return false;
-    // Acquire loads of the fields (release stores below) keep the second sequence read after them:
-    // seeing any field a writer stored means seeing its odd sequence too.
-    uint64_t differs = m_Selection.generation.load(std::memory_order_acquire) ^ GetVariantGeneration();
-#pragma GCC unroll 4
-    for (int w = 0; w < 4; ++w)
-        differs |= m_Selection.keywords[w].load(std::memory_order_acquire) ^ keywords.words[w];
-    if (differs != 0)
+    const uint32_t sequence = m_Selection.StandingSequence(keywords, GetVariantGeneration);
+    if (sequence == 0)
         return false;
 #pragma GCC unroll 6
     for (int s = 0; s < kShaderProgramStageCount; ++s)
