@@ -473,7 +473,7 @@ void Animation::BlendActiveStates()
 {
     const int n = m_ActiveStateCount;
     float weights[kMaxActiveStates];
-    bool selected[kMaxActiveStates];
+    bool selected[kMaxActiveStates] = {};
     // The selected states' curves, times and weights side by side: position and scale targets,
     // most of them, are blended from these without asking the states.
     struct Contributor

@@ -368,17 +368,17 @@ void RecordCollect(bool includeScripts)
 TEST_F(PreloadManagerTest, UnloadUnusedAssetsRunsTheInstalledCollectorOnTheMainThread)
 {
     g_CollectCalls.clear();
-    std::optional<ScopedGlobal<UnusedAssetCollector>> collector(std::in_place, &SetUnusedAssetCollector, &RecordCollect,
-                                                                nullptr);
-    UnloadUnusedAssetsOperation* op = CreateUnloadUnusedAssetsOperation(true);
-    EXPECT_FALSE(op->AllowsParallelLoading());
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    EXPECT_TRUE(op->IsDone());
-    EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
-    EXPECT_EQ(g_CollectCalls, std::vector<bool>{true});
-    op->Release();
-    ReleasePreloadManager();
-    collector.reset();
+    {
+        ScopedGlobal<UnusedAssetCollector> collector(&SetUnusedAssetCollector, &RecordCollect, nullptr);
+        UnloadUnusedAssetsOperation* op = CreateUnloadUnusedAssetsOperation(true);
+        EXPECT_FALSE(op->AllowsParallelLoading());
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(op->IsDone());
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        EXPECT_EQ(g_CollectCalls, std::vector<bool>{true});
+        op->Release();
+        ReleasePreloadManager();
+    }
     g_CollectCalls.clear();
 }
 

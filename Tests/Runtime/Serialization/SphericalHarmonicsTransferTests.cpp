@@ -55,7 +55,7 @@ TEST(SphericalHarmonicsTransfer, NamesOrderAndTheLastFieldsFlag)
     int index = 0;
     for (TypeTreeIterator field = probe.Children(); !field.IsNull(); field = field.Next(), ++index)
     {
-        char expected[8];
+        char expected[16];
         std::snprintf(expected, sizeof expected, "sh[%2d]", index);
         EXPECT_STREQ(field.Name(), expected);
         EXPECT_STREQ(field.Type(), "float");

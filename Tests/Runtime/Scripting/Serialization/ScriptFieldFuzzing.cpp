@@ -3,6 +3,8 @@
 #include "Runtime/Serialization/TransferBase.h"
 #include "Tests/Runtime/Scripting/Serialization/SerializationTestTypes.h"
 
+#include <algorithm>
+
 namespace SerTest
 {
 namespace
@@ -80,8 +82,9 @@ std::vector<std::vector<uint8_t>> ScriptFieldFuzzSeeds()
                                            ? NewInstanceOf(&VtOld::s_Type)
                                            : FilledInstanceOf(kFuzzClasses[c]));
             const LabelVector<uint8_t> bytes = WriteManaged(source.get(), kSkipSerializationCallbacks);
-            std::vector<uint8_t> seed(1, uint8_t(c * 3 + size_t(kind)));
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            std::vector<uint8_t> seed(bytes.size() + 1);
+            seed[0] = uint8_t(c * 3 + size_t(kind));
+            std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
             seeds.push_back(std::move(seed));
         }
     return seeds;
