@@ -2,7 +2,6 @@
 
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
-#include "Runtime/Assets/LoadSceneOperation.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/RuntimeSceneManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
