@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -91,6 +92,24 @@ inline float RolloffGain(const AudioSource& source, float distance, float scale)
 FMOD_VECTOR Kit(const Vector3f& v)
 {
     return {v.x, v.y, v.z};
+}
+
+// Float equality (NaN never equal) of the channel's held position and velocity with the given
+// ones: the first four values in one vector compare (they follow each other in the buffer).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, velocity) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, position) + sizeof(FMOD_VECTOR));
+inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, const Vector3f& position,
+                           const Vector3f& velocity)
+{
+    Float4 first;
+    std::memcpy(&first, &held.position, sizeof first);
+    const Float4 given = {position.x, position.y, position.z, velocity.x};
+    Int4 equal = first == given;
+    equal &= __builtin_shuffle(equal, Int4{2, 3, 0, 1});
+    equal &= __builtin_shuffle(equal, Int4{1, 0, 3, 2});
+    return static_cast<bool>((equal[0] != 0) & (held.velocity.y == velocity.y) & (held.velocity.z == velocity.z));
 }
 
 // The audio system of the transform change dispatch, registered once per dispatch (a registration
@@ -560,12 +579,12 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     // takes the kit's lock).
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
-    const FMOD_VECTOR kitPosition = Kit(frame.position);
-    const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
-    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b)
-    { return static_cast<bool>((a.x == b.x) & (a.y == b.y) & (a.z == b.z)); };
-    if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
+    if (!incremental || !SameAttributes(current, frame.position, frame.velocity))
+    {
+        const FMOD_VECTOR kitPosition = Kit(frame.position);
+        const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
         channel.set3DAttributes(&kitPosition, &kitVelocity);
+    }
 
     const float spreadAngle = frame.spread * 360.0f;
     if (!incremental || current.panLevel != frame.panLevel)
