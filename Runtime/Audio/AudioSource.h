@@ -141,6 +141,8 @@ class AudioSource : public AudioBehaviour
     };
     static SpatialUpdateContext CurrentSpatialContext();
     void Update(const SpatialUpdateContext& context);
+    // Update(context) of every source of the list, in its order.
+    static void UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context);
     void UpdateAllChannels3D();
     void UpdateAllChannels3D(const SpatialUpdateContext& context);
     void UpdateChannel3D(SoundChannelInstance& channel);
@@ -233,6 +235,7 @@ class AudioSource : public AudioBehaviour
         float distance; // to the first listener
         int room;
     };
+    void UpdateInPass(const SpatialUpdateContext& context);
     // In the manager's pass (frames collected), no one-shots, video outputs or spatializer.
     bool IsMainChannelOnly(const SpatialUpdateContext& context) const
     {

@@ -401,7 +401,7 @@ void AudioSource::Update()
         UpdateAllChannels3D();
 }
 
-void AudioSource::Update(const SpatialUpdateContext& context)
+[[gnu::always_inline]] inline void AudioSource::UpdateInPass(const SpatialUpdateContext& context)
 {
     // The mode, once decided, is read here (the manager's pass asks every source each frame).
     const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
@@ -413,6 +413,22 @@ void AudioSource::Update(const SpatialUpdateContext& context)
             if (UpdateMainChannel3D(*channel, context))
                 return;
     UpdateAllChannels3D(context);
+}
+
+void AudioSource::Update(const SpatialUpdateContext& context)
+{
+    UpdateInPass(context);
+}
+
+void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context)
+{
+    // The update inlined into the walk: no call per source. A source may leave the list meanwhile.
+    for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
+    {
+        SoundListNode<AudioSource>* next = sources.After(*node);
+        node->GetData()->UpdateInPass(context);
+        node = next;
+    }
 }
 
 void AudioSource::FixedUpdate()
