@@ -363,9 +363,9 @@ Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpda
                 return transform.GetPosition();
         }
     // From now on every move of the world position marks the node: its own, a parent's, a
-    // restructure.
-    if ((hierarchy->m_SystemInterested[node] & context.transformBit) == 0)
-        GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
+    // restructure. Also when the node already has the bit (carried into a block made before the
+    // system registered): this sets the block's interest masks too.
+    GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
     hierarchy->m_SystemChanged[node] &= ~context.transformBit;
     m_PlacedHierarchy = hierarchy;
     m_PlacedNode = node;

@@ -3,6 +3,7 @@
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Tests/Common/ObjectScopes.h"
 
@@ -319,12 +320,19 @@ TEST_F(AudioSourceTest, TheMainChannelGetsTheSameValuesWithOrWithoutOneShots)
 // up every frame.
 TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryFrame)
 {
+    // A dispatch of its own: the objects' hierarchies are made before the audio system registers
+    // with it (their interest masks lack its bit until a source asks).
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
     TimeManager* time = MakeTimeOnTestClock();
     ScopedManager installed(kTimeManager, time);
     AudioListener* listener = MakeListener();
     AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
     GameObject* parents[] = {MakeObject("Parent"), MakeObject("Parent")};
     GameObject* others[] = {MakeObject("Other", Vector3f(5, 0, 0)), MakeObject("Other", Vector3f(5, 0, 0))};
+    // Room for the source, made before any source asks: reparented there, it joins this very block.
+    for (GameObject* other : others)
+        other->QueryTransform()->SetHierarchyCapacity(8);
     AudioSource* sources[] = {MakeSource(clip, Vector3f(3, 0, 4), 1.0f), MakeSource(clip, Vector3f(3, 0, 4), 1.0f)};
     // The second game object's extra source makes its first one look the position up each frame.
     AudioSource* silent = AddComponent<AudioSource>(&sources[1]->GetGameObject());
@@ -355,6 +363,7 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
         kRotateParent,
         kScaleParent,
         kReparent,
+        kMoveNewParent,
         kUnparent,
         kMoveListener,
         kStopMovePlay,
@@ -379,6 +388,8 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
         {kScaleParent, {2, 2, 2}},
         {kReparent, {}},
         {kMoveParent, {-4, 0, 0}}, // the old parent: no longer the source's
+        {kMoveNewParent, {6, 0, 1}},
+        {kMoveSource, {1, 0, 2}},
         {kMoveListener, {0.5f, 0, 1}},
         {kUnparent, {}},
         {kStopMovePlay, {2, 1, 3}},
@@ -420,6 +431,9 @@ TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryF
                 break;
             case kReparent:
                 ASSERT_TRUE(transform.SetParent(others[i]->QueryTransform(), Transform::kLocalPositionStays));
+                break;
+            case kMoveNewParent:
+                others[i]->QueryTransform()->SetLocalPosition(frame.value);
                 break;
             case kUnparent:
                 ASSERT_TRUE(transform.SetParent(nullptr, Transform::kLocalPositionStays));
