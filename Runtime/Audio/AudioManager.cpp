@@ -776,12 +776,7 @@ void AudioManager::Update()
     AudioSource::SpatialUpdateContext context = AudioSource::CurrentSpatialContext();
     m_VoiceFrames.clear();
     context.voiceFrames = &m_VoiceFrames;
-    for (SoundListNode<AudioSource>* node = m_Sources.First(); node != nullptr;)
-    {
-        SoundListNode<AudioSource>* next = m_Sources.After(*node);
-        node->GetData()->Update(context);
-        node = next;
-    }
+    AudioSource::UpdateAll(m_Sources, context);
     if (!m_VoiceFrames.empty())
         TARVO_AUDIO_KIT_CALL(kAudioManagerSource,
                              FMOD::StandIn::ApplyVoiceFrames(m_FMODSystem, m_VoiceFrames.data(), m_VoiceFrames.size()));

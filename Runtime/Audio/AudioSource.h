@@ -23,6 +23,8 @@ class AudioManager;
 class AudioMixerGroup;
 struct AudioEffectSpatialData;
 class IPhysics;
+class Transform;
+class TransformHierarchy;
 namespace FMOD
 {
 class ChannelGroup;
@@ -128,9 +130,19 @@ class AudioSource : public AudioBehaviour
         // Where the manager's pass collects the retunes and roll-off answers of bound voices to
         // hand them to the kit at once; null: each goes to the kit at once.
         dynamic_array<FMOD::StandIn::VoiceFrame>* voiceFrames = nullptr;
+        // The audio system of the transform change dispatch (-1: none) and the number of its
+        // registration, which a source's cached world position must carry to be used.
+        int transformSystem = -1;
+        uint32_t transformEpoch = 0;
+        uint32_t transformBit = 0;
+        // Transform's range of type indices.
+        uint32_t transformTypeIndex = 0;
+        uint32_t transformTypeCount = 0;
     };
     static SpatialUpdateContext CurrentSpatialContext();
     void Update(const SpatialUpdateContext& context);
+    // Update(context) of every source of the list, in its order.
+    static void UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context);
     void UpdateAllChannels3D();
     void UpdateAllChannels3D(const SpatialUpdateContext& context);
     void UpdateChannel3D(SoundChannelInstance& channel);
@@ -223,6 +235,7 @@ class AudioSource : public AudioBehaviour
         float distance; // to the first listener
         int room;
     };
+    void UpdateInPass(const SpatialUpdateContext& context);
     // In the manager's pass (frames collected), no one-shots, video outputs or spatializer.
     bool IsMainChannelOnly(const SpatialUpdateContext& context) const
     {
@@ -231,6 +244,10 @@ class AudioSource : public AudioBehaviour
     }
     // The manager's pass over a source with only its bound main channel; false when it is not one.
     bool UpdateMainChannel3D(SoundChannelInstance& channel, const SpatialUpdateContext& context);
+    // The transform's world position, kept while its bit of the audio change system stays clear.
+    Vector3f WorldPosition(Transform& transform, const SpatialUpdateContext& context);
+    Vector3f PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context);
+    Transform* SpatialTransform(const SpatialUpdateContext& context) const;
     // False without a transform (nothing to place).
     bool ComputeSpatial3DFrame(Spatial3DFrame& frame, const SpatialUpdateContext& context);
     // With `frames`, a bound channel's retune and `rolloffGain` (the roll-off callback's answer at
@@ -261,6 +278,13 @@ class AudioSource : public AudioBehaviour
     bool m_HasScheduledStart = false;
     int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // The transform last placed, and WorldPosition's cache: its world position at this place of
+    // its hierarchy under the registration `m_PlacedEpoch` (no hierarchy: nothing kept).
+    Transform* m_PlacedTransform = nullptr;
+    TransformHierarchy* m_PlacedHierarchy = nullptr;
+    uint32_t m_PlacedNode = 0;
+    uint32_t m_PlacedEpoch = 0;
+    Vector3f m_PlacedPosition = Vector3f(0.0f, 0.0f, 0.0f);
     // A pause of the manager in progress and the DSP clock when it began (a flag, so that a pause
     // from clock 0 counts).
     bool m_PauseActive = false;

@@ -13,10 +13,12 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -90,6 +92,55 @@ inline float RolloffGain(const AudioSource& source, float distance, float scale)
 FMOD_VECTOR Kit(const Vector3f& v)
 {
     return {v.x, v.y, v.z};
+}
+
+// Float equality (NaN never equal) of the channel's held position and velocity with the given
+// ones: the first four values in one vector compare (they follow each other in the buffer).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+static_assert(offsetof(SoundChannelInstance::ParameterBuffer, velocity) ==
+              offsetof(SoundChannelInstance::ParameterBuffer, position) + sizeof(FMOD_VECTOR));
+inline bool SameAttributes(const SoundChannelInstance::ParameterBuffer& held, const Vector3f& position,
+                           const Vector3f& velocity)
+{
+    Float4 first;
+    std::memcpy(&first, &held.position, sizeof first);
+    const Float4 given = {position.x, position.y, position.z, velocity.x};
+    Int4 equal = first == given;
+    equal &= __builtin_shuffle(equal, Int4{2, 3, 0, 1});
+    equal &= __builtin_shuffle(equal, Int4{1, 0, 3, 2});
+    return static_cast<bool>((equal[0] != 0) & (held.velocity.y == velocity.y) & (held.velocity.z == velocity.z));
+}
+
+// The audio system of the transform change dispatch, registered once per dispatch (a registration
+// cannot be taken back); each has its own epoch, so no source's cache outlives its dispatch.
+struct AudioTransformSystem
+{
+    uint64_t serial = 0;
+    int system = -1;
+    uint32_t epoch = 0;
+};
+AudioTransformSystem g_AudioTransformSystem;
+
+void CurrentAudioTransformSystem(int& system, uint32_t& epoch)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    AudioTransformSystem& current = g_AudioTransformSystem;
+    if (dispatch == nullptr)
+    {
+        system = -1;
+        epoch = 0;
+        return;
+    }
+    if (current.serial != dispatch->GetSerial())
+    {
+        current.serial = dispatch->GetSerial();
+        current.system = dispatch->RegisterSystem(kChangeAll);
+        if (++current.epoch == 0)
+            current.epoch = 1;
+    }
+    system = current.system;
+    epoch = current.system >= 0 ? current.epoch : 0;
 }
 } // namespace
 
@@ -255,8 +306,72 @@ AudioSource::SpatialUpdateContext AudioSource::CurrentSpatialContext()
 {
     AudioManager* manager = GetAudioManagerPtr();
     const TimeManager* time = GetTimeManagerPtr();
-    return {manager, manager != nullptr ? manager->GetFirstAudioListener() : nullptr, GetPhysicsModule(),
-            time != nullptr ? time->GetInverseDeltaTime() : 0.0f};
+    SpatialUpdateContext context{manager, manager != nullptr ? manager->GetFirstAudioListener() : nullptr,
+                                 GetPhysicsModule(), time != nullptr ? time->GetInverseDeltaTime() : 0.0f};
+    CurrentAudioTransformSystem(context.transformSystem, context.transformEpoch);
+    context.transformBit = context.transformSystem >= 0 ? 1u << context.transformSystem : 0u;
+    context.transformTypeIndex = TypeOf<Transform>()->runtimeTypeIndex;
+    context.transformTypeCount = TypeOf<Transform>()->descendantCount;
+    return context;
+}
+
+// The game object's transform: the one placed before while it is still the first component (the
+// first transform QueryTransform finds), else looked up.
+[[gnu::always_inline]] inline Transform* AudioSource::SpatialTransform(const SpatialUpdateContext& context) const
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return nullptr;
+    const dynamic_array<ComponentPair>& components = go->GetComponentContainer();
+    // The type guards against another component taking a destroyed transform's address.
+    if (m_PlacedTransform != nullptr && !components.empty() && components[0].component == m_PlacedTransform &&
+        static_cast<uint32_t>(components[0].typeIndex) - context.transformTypeIndex < context.transformTypeCount)
+        return m_PlacedTransform;
+    return go->QueryTransform();
+}
+
+[[gnu::always_inline]] inline Vector3f AudioSource::WorldPosition(Transform& transform,
+                                                                  const SpatialUpdateContext& context)
+{
+    // Kept by an owner for this transform at this place under this registration, while the node is
+    // unmarked and still interested (a block built anew may not be).
+    const TransformAccess access = transform.GetTransformAccess();
+    TransformHierarchy* hierarchy = access.hierarchy;
+    const uint32_t node = access.index;
+    if (hierarchy == m_PlacedHierarchy && node == m_PlacedNode && &transform == m_PlacedTransform &&
+        m_PlacedEpoch == context.transformEpoch && hierarchy != nullptr &&
+        ((hierarchy->m_SystemChanged[node] | ~hierarchy->m_SystemInterested[node]) & context.transformBit) == 0)
+        return m_PlacedPosition;
+    return PlaceWorldPosition(transform, context);
+}
+
+Vector3f AudioSource::PlaceWorldPosition(Transform& transform, const SpatialUpdateContext& context)
+{
+    TransformHierarchy* hierarchy = transform.GetHierarchy();
+    m_PlacedTransform = &transform;
+    m_PlacedHierarchy = nullptr;
+    if (context.transformSystem < 0 || hierarchy == nullptr)
+        return transform.GetPosition();
+    const uint32_t node = transform.GetTransformAccess().index;
+    // Only the game object's only audio source reads and clears the node's bit, so that no other
+    // source misses a change it cleared; the rest look the position up each time.
+    if (GameObject* go = GetGameObjectPtr())
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Component& component = go->GetComponentAtIndex(i);
+            if (&component != this && component.IsDerivedFrom<AudioSource>())
+                return transform.GetPosition();
+        }
+    // From now on every move of the world position marks the node: its own, a parent's, a
+    // restructure. Also when the node already has the bit (carried into a block made before the
+    // system registered): this sets the block's interest masks too.
+    GetTransformChangeDispatch()->SetSystemInterested(*hierarchy, node, context.transformSystem, true);
+    hierarchy->m_SystemChanged[node] &= ~context.transformBit;
+    m_PlacedHierarchy = hierarchy;
+    m_PlacedNode = node;
+    m_PlacedEpoch = context.transformEpoch;
+    m_PlacedPosition = transform.GetPosition();
+    return m_PlacedPosition;
 }
 
 // The usual source in the manager's pass: its main channel alone, bound and given every 3D value
@@ -286,7 +401,7 @@ void AudioSource::Update()
         UpdateAllChannels3D();
 }
 
-void AudioSource::Update(const SpatialUpdateContext& context)
+[[gnu::always_inline]] inline void AudioSource::UpdateInPass(const SpatialUpdateContext& context)
 {
     // The mode, once decided, is read here (the manager's pass asks every source each frame).
     const int mode = m_VelocityUpdateMode != 0 ? m_VelocityUpdateMode : DecideUpdateMode(m_VelocityUpdateMode);
@@ -298,6 +413,22 @@ void AudioSource::Update(const SpatialUpdateContext& context)
             if (UpdateMainChannel3D(*channel, context))
                 return;
     UpdateAllChannels3D(context);
+}
+
+void AudioSource::Update(const SpatialUpdateContext& context)
+{
+    UpdateInPass(context);
+}
+
+void AudioSource::UpdateAll(const SoundList<AudioSource>& sources, const SpatialUpdateContext& context)
+{
+    // The update inlined into the walk: no call per source. A source may leave the list meanwhile.
+    for (SoundListNode<AudioSource>* node = sources.First(); node != nullptr;)
+    {
+        SoundListNode<AudioSource>* next = sources.After(*node);
+        node->GetData()->UpdateInPass(context);
+        node = next;
+    }
 }
 
 void AudioSource::FixedUpdate()
@@ -416,11 +547,11 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
 [[gnu::always_inline]] inline bool AudioSource::ComputeSpatial3DFrame(Spatial3DFrame& frame,
                                                                       const SpatialUpdateContext& context)
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    Transform* transform = SpatialTransform(context);
     if (transform == nullptr)
         return false;
     frame.transform = transform;
-    frame.position = transform->GetPosition();
+    frame.position = WorldPosition(*transform, context);
     // Without the physics module no component is a rigid body.
     IPhysics* physics = context.physics;
     Component* body = physics != nullptr ? GetGameObject().QueryComponentByType(TypeOf<Rigidbody>()) : nullptr;
@@ -464,12 +595,12 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     // takes the kit's lock).
     const SoundChannelInstance::ParameterBuffer& current = channel.GetParameters();
     const bool incremental = channel.m_3DApplied && channel.GetFMODChannel() != nullptr;
-    const FMOD_VECTOR kitPosition = Kit(frame.position);
-    const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
-    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b)
-    { return static_cast<bool>((a.x == b.x) & (a.y == b.y) & (a.z == b.z)); };
-    if (!incremental || !same(current.position, kitPosition) || !same(current.velocity, kitVelocity))
+    if (!incremental || !SameAttributes(current, frame.position, frame.velocity))
+    {
+        const FMOD_VECTOR kitPosition = Kit(frame.position);
+        const FMOD_VECTOR kitVelocity = Kit(frame.velocity);
         channel.set3DAttributes(&kitPosition, &kitVelocity);
+    }
 
     const float spreadAngle = frame.spread * 360.0f;
     if (!incremental || current.panLevel != frame.panLevel)

@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 
+#include <atomic>
 #include <new>
 
 namespace
@@ -119,6 +120,8 @@ struct TransformGatherJobs
 TransformChangeDispatch::TransformChangeDispatch()
     : m_ChangedList(kMemDynamicArray), m_KindMasks{0, 0, 0, 0}, m_RegisteredSystems(0), m_PersistentSystems(0)
 {
+    static std::atomic<uint64_t> serials{0};
+    m_Serial = ++serials;
 }
 
 int TransformChangeDispatch::RegisterSystem(uint32_t kinds)

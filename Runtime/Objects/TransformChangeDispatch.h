@@ -37,6 +37,8 @@ class TransformChangeDispatch
     static constexpr unsigned kBatchSize = 32;
 
     TransformChangeDispatch();
+    // Distinct for every dispatch of the process: a system index learnt from one is void in another.
+    uint64_t GetSerial() const { return m_Serial; }
 
     // The lowest free system index, or -1 (logged) when all 32 are taken.
     int RegisterSystem(uint32_t kinds);
@@ -62,6 +64,7 @@ class TransformChangeDispatch
     uint32_t m_KindMasks[4];
     uint32_t m_RegisteredSystems;
     uint32_t m_PersistentSystems;
+    uint64_t m_Serial;
 };
 
 class TransformHierarchyChangeDispatch

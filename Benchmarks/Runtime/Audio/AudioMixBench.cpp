@@ -27,6 +27,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -114,6 +115,8 @@ struct AudioMixModel
         AssignRuntimeTypeIndices(*GetTypeRegistry());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         InitializeManagerContextTypes();
+        // The classes' own set-up, as at engine start (the transform change dispatch among it).
+        CallTypeInitCallbacks(*GetTypeRegistry());
         FMOD::StandIn::SetConfiguration(&m_Configuration);
 
         manager = static_cast<AudioManager*>(

@@ -92,11 +92,6 @@ SoundChannelInstance* SoundChannel::operator->() const
     return Get();
 }
 
-SoundChannelInstance* SoundChannel::Get() const
-{
-    return m_Shared != nullptr ? m_Shared->m_Target : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The parameter buffer
 

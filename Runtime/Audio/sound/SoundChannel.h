@@ -34,7 +34,7 @@ class SoundChannel
     static SoundChannel Create(const SoundHandle& handle, bool paused);
     // The instance, or null when the handle is empty or the channel is gone.
     SoundChannelInstance* operator->() const;
-    SoundChannelInstance* Get() const;
+    SoundChannelInstance* Get() const { return m_Shared != nullptr ? m_Shared->m_Target : nullptr; }
     bool IsAlive() const { return Get() != nullptr; }
 
   private:

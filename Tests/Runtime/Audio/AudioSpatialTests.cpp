@@ -3,6 +3,7 @@
 #include "AudioSourceTestSupport.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Serialization/AnimationCurveTransfers.h"
 #include "Tests/Common/ObjectScopes.h"
 
@@ -307,6 +308,229 @@ TEST_F(AudioSourceTest, TheMainChannelGetsTheSameValuesWithOrWithoutOneShots)
         ++frameIndex;
     }
     EXPECT_EQ(sources[1]->GetOneShotCount(), 1) << "the second source went the general way throughout";
+    for (AudioSource* source : sources)
+        source->Stop(true);
+    DestroySingleObject(time);
+}
+
+// A source keeps its world position while its transform's change bit stays clear. Frame after
+// frame, whatever moved (the source, its parent, the listener, a reparenting, a move while stopped
+// or paused) and whatever settings changed, its channel must get exactly what the same source
+// gets without the cache: one sharing its game object with a second source looks the position
+// up every frame.
+TEST_F(AudioSourceTest, TheKeptWorldPositionGivesTheSameKitValuesAsALookUpEveryFrame)
+{
+    // A dispatch of its own: the objects' hierarchies are made before the audio system registers
+    // with it (their interest masks lack its bit until a source asks).
+    DestroyTransformDispatches();
+    CreateTransformDispatches();
+    TimeManager* time = MakeTimeOnTestClock();
+    ScopedManager installed(kTimeManager, time);
+    AudioListener* listener = MakeListener();
+    AudioClip* clip = MakeLevelClip("level.wav", kTestLevel, 48000);
+    GameObject* parents[] = {MakeObject("Parent"), MakeObject("Parent")};
+    GameObject* others[] = {MakeObject("Other", Vector3f(5, 0, 0)), MakeObject("Other", Vector3f(5, 0, 0))};
+    // Room for the source, made before any source asks: reparented there, it joins this very block.
+    for (GameObject* other : others)
+        other->QueryTransform()->SetHierarchyCapacity(8);
+    AudioSource* sources[] = {MakeSource(clip, Vector3f(3, 0, 4), 1.0f), MakeSource(clip, Vector3f(3, 0, 4), 1.0f)};
+    // The second game object's extra source makes its first one look the position up each frame.
+    AudioSource* silent = AddComponent<AudioSource>(&sources[1]->GetGameObject());
+    silent->ResetDefaults();
+    // The sources are roots again before the fixture destroys each object's tree.
+    struct Unparent
+    {
+        AudioSource** sources;
+        ~Unparent()
+        {
+            for (int i = 0; i < 2; ++i)
+                sources[i]->GetGameObject().QueryTransform()->SetParent(nullptr);
+        }
+    } unparent{sources};
+    for (int i = 0; i < 2; ++i)
+    {
+        parents[i]->Activate();
+        others[i]->Activate();
+        ASSERT_TRUE(sources[i]->GetGameObject().QueryTransform()->SetParent(parents[i]->QueryTransform()));
+        sources[i]->SetLoop(true);
+        sources[i]->Play();
+    }
+    enum Change
+    {
+        kNothing,
+        kMoveSource,
+        kMoveParent,
+        kRotateParent,
+        kScaleParent,
+        kReparent,
+        kMoveNewParent,
+        kUnparent,
+        kMoveListener,
+        kStopMovePlay,
+        kPauseMovePlay,
+        kMoveWithoutNotification,
+        kRolloffAndDistances,
+        kCurves,
+        kSecondSourceThenMove,
+    };
+    const struct
+    {
+        Change change;
+        Vector3f value;
+    } frames[] = {
+        {kNothing, {}},
+        {kNothing, {}},
+        {kMoveSource, {3, 0, 6}},
+        {kNothing, {}},
+        {kMoveParent, {1, 0, 0}},
+        {kRotateParent, {0, 1.2f, 0}},
+        {kNothing, {}},
+        {kScaleParent, {2, 2, 2}},
+        {kReparent, {}},
+        {kMoveParent, {-4, 0, 0}}, // the old parent: no longer the source's
+        {kMoveNewParent, {6, 0, 1}},
+        {kMoveSource, {1, 0, 2}},
+        {kMoveListener, {0.5f, 0, 1}},
+        {kUnparent, {}},
+        {kStopMovePlay, {2, 1, 3}},
+        {kNothing, {}},
+        {kPauseMovePlay, {-2, 0, 7}},
+        {kMoveWithoutNotification, {1, 1, 1}},
+        {kRolloffAndDistances, {}},
+        {kCurves, {}},
+        {kSecondSourceThenMove, {4, 0, 2}},
+        {kMoveSource, {-1, 0, 5}},
+        {kNothing, {}},
+    };
+    AudioSource* second = nullptr; // a second source playing beside the first, added on the way
+    int frameIndex = 0;
+    for (const auto& frame : frames)
+    {
+        g_SpatialClockNow += 0.02;
+        time->Update();
+        for (int i = 0; i < 2; ++i)
+        {
+            AudioSource& source = *sources[i];
+            Transform& transform = *source.GetGameObject().QueryTransform();
+            Transform& parent = *parents[i]->QueryTransform();
+            switch (frame.change)
+            {
+            case kNothing:
+                break;
+            case kMoveSource:
+                transform.SetLocalPosition(frame.value);
+                break;
+            case kMoveParent:
+                parent.SetLocalPosition(frame.value);
+                break;
+            case kRotateParent:
+                parent.SetLocalRotation(EulerToQuaternion(frame.value));
+                break;
+            case kScaleParent:
+                parent.SetLocalScale(frame.value);
+                break;
+            case kReparent:
+                ASSERT_TRUE(transform.SetParent(others[i]->QueryTransform(), Transform::kLocalPositionStays));
+                break;
+            case kMoveNewParent:
+                others[i]->QueryTransform()->SetLocalPosition(frame.value);
+                break;
+            case kUnparent:
+                ASSERT_TRUE(transform.SetParent(nullptr, Transform::kLocalPositionStays));
+                break;
+            case kMoveListener:
+                if (i == 0)
+                    listener->GetGameObject().QueryTransform()->SetLocalPosition(frame.value);
+                break;
+            case kStopMovePlay:
+                source.Stop(true);
+                break;
+            case kPauseMovePlay:
+                source.Pause();
+                break;
+            case kMoveWithoutNotification:
+                transform.SetPositionWithoutNotification(frame.value);
+                break;
+            case kRolloffAndDistances:
+                source.SetRolloffMode(AudioSource::kRolloffLinear);
+                source.m_MinDistance = 2.0f;
+                source.m_MaxDistance = 40.0f;
+                break;
+            case kCurves:
+                source.m_PanLevelCustomCurve.EraseKeys(0, source.m_PanLevelCustomCurve.GetKeyCount());
+                source.m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+                source.m_PanLevelCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
+                source.m_ReverbZoneMixCustomCurve.GetKeys()[0].value = 0.5f;
+                break;
+            case kSecondSourceThenMove:
+                if (i == 0)
+                {
+                    second = AddComponent<AudioSource>(&source.GetGameObject());
+                    second->ResetDefaults();
+                    second->m_AudioClip = clip;
+                    second->SetSpatialBlend(1.0f);
+                    second->SetLoop(true);
+                    second->Play();
+                }
+                transform.SetLocalPosition(frame.value);
+                break;
+            }
+        }
+        // Moved while out of the manager's pass (stopped) or paused, then played on.
+        if (frame.change == kStopMovePlay || frame.change == kPauseMovePlay)
+        {
+            Step();
+            for (AudioSource* source : sources)
+                source->GetGameObject().QueryTransform()->SetLocalPosition(frame.value);
+            Step();
+            for (AudioSource* source : sources)
+                source->Play();
+        }
+        Step();
+        struct Values
+        {
+            FMOD_VECTOR position, velocity;
+            float panLevel = -1, frequency = -1, audibility = -1;
+            FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+        } values[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            SoundChannelInstance* channel = sources[i]->GetMainChannel().Get();
+            ASSERT_NE(channel, nullptr) << "frame " << frameIndex;
+            FMOD::Channel* voice = channel->GetFMODChannel();
+            ASSERT_NE(voice, nullptr);
+            Values& v = values[i];
+            ASSERT_EQ(voice->get3DAttributes(&v.position, &v.velocity), FMOD_OK);
+            ASSERT_EQ(voice->get3DPanLevel(&v.panLevel), FMOD_OK);
+            ASSERT_EQ(voice->getFrequency(&v.frequency), FMOD_OK);
+            ASSERT_EQ(voice->getAudibility(&v.audibility), FMOD_OK);
+            ASSERT_EQ(voice->getReverbProperties(&v.reverb), FMOD_OK);
+            const Vector3f world = sources[i]->GetGameObject().QueryTransform()->GetPosition();
+            EXPECT_EQ(Vector3f(v.position.x, v.position.y, v.position.z), world) << "frame " << frameIndex;
+            EXPECT_EQ(sources[i]->GetLastPosition(), world) << "frame " << frameIndex;
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ((&values[0].position.x)[axis], (&values[1].position.x)[axis]) << "frame " << frameIndex;
+            EXPECT_EQ((&values[0].velocity.x)[axis], (&values[1].velocity.x)[axis]) << "frame " << frameIndex;
+        }
+        EXPECT_EQ(values[0].panLevel, values[1].panLevel) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].frequency, values[1].frequency) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].audibility, values[1].audibility) << "frame " << frameIndex;
+        EXPECT_EQ(values[0].reverb.Room, values[1].reverb.Room) << "frame " << frameIndex;
+        if (second != nullptr)
+        {
+            SoundChannelInstance* channel = second->GetMainChannel().Get();
+            ASSERT_NE(channel, nullptr);
+            FMOD_VECTOR position, velocity;
+            ASSERT_EQ(channel->GetFMODChannel()->get3DAttributes(&position, &velocity), FMOD_OK);
+            EXPECT_EQ(position.x, values[0].position.x) << "frame " << frameIndex;
+            EXPECT_EQ(position.z, values[0].position.z) << "frame " << frameIndex;
+        }
+        ++frameIndex;
+    }
+    ASSERT_NE(second, nullptr);
+    second->Stop(true);
     for (AudioSource* source : sources)
         source->Stop(true);
     DestroySingleObject(time);
