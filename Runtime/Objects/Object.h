@@ -244,6 +244,11 @@ uint64_t GetInstanceIDMapRemovalCount();
 size_t GetInstanceIDMapSize();
 // Makes room for `count` more objects in the instance-ID map (a loader registering a batch).
 void ReserveInstanceIDMap(size_t count);
+// Gives the IDs first, first + 2, ..., last a flat array of slots in place of hash entries, for a
+// batch of `objects` objects about to be registered under them (a preallocated load). Refused
+// (false) off the main thread, for a sparse or small batch, and when an ID of the range is
+// registered already. The caller holds the registry lock.
+bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects);
 // Starts fetching the map's bucket of the ID (main thread, or under the registry lock): batch
 // walks ask a few objects ahead.
 void PrefetchInstanceIDMapEntry(int32_t instanceID);
