@@ -775,14 +775,13 @@ size_t GetInstanceIDMapSize()
 
 bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects)
 {
-    if (g_IDToObject == nullptr || first <= 0 || last < first || ((last - first) & 1) != 0 ||
-        !OnObjectRegistryMainThread())
-        return false;
-    const size_t slots = static_cast<size_t>(static_cast<uint32_t>(last - first) >> 1) + 1;
-    if (objects < kMinInstanceIDSegmentObjects || slots > 2 * objects)
+    if (g_IDToObject == nullptr || !OnObjectRegistryMainThread())
         return false;
     ReleaseEmptySegments();
-    if (g_SegmentCount == kMaxInstanceIDSegments)
+    if (first <= 0 || last < first || ((last - first) & 1) != 0)
+        return false;
+    const size_t slots = static_cast<size_t>(static_cast<uint32_t>(last - first) >> 1) + 1;
+    if (objects < kMinInstanceIDSegmentObjects || slots > 2 * objects || g_SegmentCount == kMaxInstanceIDSegments)
         return false;
     for (int i = 0; i < g_SegmentCount; ++i)
         if (first <= g_Segments[i]->last && last >= g_Segments[i]->first)
@@ -792,7 +791,9 @@ bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects)
     if (g_MapPositiveCount != 0 && first <= g_MapPositiveHigh && last >= g_MapPositiveLow)
     {
         const InstanceIDToObjectMap& map = *g_IDToObject;
-        for (int64_t id = std::max(first, g_MapPositiveLow); id <= std::min(last, g_MapPositiveHigh); id += 2)
+        int64_t id = std::max(first, g_MapPositiveLow);
+        id += (id - first) & 1;
+        for (; id <= std::min(last, g_MapPositiveHigh); id += 2)
             if (map.find(static_cast<int32_t>(id)) != map.end())
                 return false;
     }
