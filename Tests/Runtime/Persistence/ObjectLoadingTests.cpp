@@ -374,6 +374,44 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadCarvesEachClassFromOneBlockGivenBackWi
     EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore);
 }
 
+// A large preallocated load registers its dense ID range as a flat segment of the registry: every
+// object is found, counted and removed, and the same range loads again once the first objects are
+// gone.
+TEST_F(ObjectLoadingTest, LargePreallocatedLoadRegistersEveryObjectOfItsRange)
+{
+    const std::string path = Path("large");
+    constexpr int kObjects = 1100;
+    std::vector<std::pair<Object*, int64_t>> written;
+    for (int i = 0; i < kObjects; ++i)
+    {
+        LoadTestComponent* c = Make<LoadTestComponent>();
+        c->tag = i;
+        written.push_back({c, i + 1});
+    }
+    WriteFileAndDestroy(path, written);
+    const size_t sizeBefore = GetInstanceIDMapSize();
+    for (int round = 0; round < 2; ++round)
+    {
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        LabelVector<int32_t> ids;
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kObjects));
+        pm.IntegrateAll();
+        EXPECT_EQ(GetInstanceIDMapSize(), sizeBefore + kObjects);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            auto* c = static_cast<LoadTestComponent*>(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)]));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->tag, i);
+            DestroySingleObject(c);
+            EXPECT_EQ(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)]), nullptr);
+        }
+        EXPECT_EQ(GetInstanceIDMapSize(), sizeBefore);
+        pm.UnloadStream(path.c_str(), true);
+    }
+}
+
 // A preallocated load marks its reads in the loaded-object table a window at a time; the loading
 // thread's own look-ups still find every object read before (a chain of references backwards, the
 // first ones past a window, the others inside one).
