@@ -99,6 +99,42 @@ void AwakeFromLoadQueue::Add(Object& object)
     ++m_AddedSinceRegistration;
 }
 
+void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
+{
+    // A load interleaves a few classes: their queues are remembered in a small round-robin cache.
+    constexpr int kCached = 8;
+    const TypeRecord* cachedType[kCached] = {};
+    uint8_t cachedQueue[kCached] = {};
+    int nextCached = 0;
+    LabelVector<uint8_t> queueOf{count, 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
+    size_t counts[kQueueCount] = {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        const TypeRecord* type = objects[k]->GetTypeRecord();
+        int c = 0;
+        while (c < kCached && (cachedType[c] != type || type == nullptr))
+            ++c;
+        if (c == kCached)
+        {
+            c = nextCached;
+            nextCached = (nextCached + 1) % kCached;
+            cachedType[c] = type;
+            cachedQueue[c] = static_cast<uint8_t>(GetQueueIndex(type));
+        }
+        queueOf[k] = cachedQueue[c];
+        ++counts[cachedQueue[c]];
+    }
+    for (int i = 0; i < kQueueCount; ++i)
+        if (counts[i] != 0)
+            m_Queues[i].reserve(m_Queues[i].size() + counts[i]);
+    for (size_t k = 0; k < count; ++k)
+    {
+        Object& object = *objects[k];
+        m_Queues[queueOf[k]].push_back(Item{&object, object.GetInstanceID(), false, object.GetTypeRecord()});
+    }
+    m_AddedSinceRegistration += count;
+}
+
 void AwakeFromLoadQueue::RegisterObjects()
 {
     LockObjectRegistry();
