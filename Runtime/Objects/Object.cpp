@@ -153,6 +153,17 @@ void ReleaseEmptySegments()
     RecomputeSegmentBounds();
 }
 
+// The map's part of RegisterInstanceIDIfFreeNoLock, kept out of line (a preallocated load's
+// objects take their segment's slots): 1 entered, 0 entered already, -1 held by another object.
+[[gnu::noinline]] int InsertIntoMapIfFree(Object* object)
+{
+    const auto entry = g_IDToObject->try_emplace(object->GetInstanceID(), object);
+    if (!entry.second)
+        return entry.first->second == object ? 0 : -1;
+    NoteMapInsert(object->GetInstanceID());
+    return 1;
+}
+
 Object* LookupNoLock(int32_t instanceID)
 {
     if (InstanceIDSegment* segment = FindSegment(instanceID))
@@ -459,12 +470,10 @@ bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
     }
     else
     {
-        const auto entry = g_IDToObject->try_emplace(object->m_InstanceID, object);
-        if (!entry.second && entry.first->second != object)
+        const int result = InsertIntoMapIfFree(object);
+        if (result < 0)
             return false;
-        inserted = entry.second;
-        if (inserted)
-            NoteMapInsert(object->m_InstanceID);
+        inserted = result > 0;
     }
     // A loaded game object's sound-list check then needs no look-up of its components.
     if (object->IsDerivedFrom<Component>())
