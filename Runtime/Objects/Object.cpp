@@ -806,15 +806,14 @@ bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects)
             if (map.find(static_cast<int32_t>(id)) != map.end())
                 return false;
     }
-    void* memory = MallocWithLabel(sizeof(InstanceIDSegment), alignof(InstanceIDSegment), kMemBaseObject, 0,
-                                   __FILE__, __LINE__);
+    void* memory =
+        MallocWithLabel(sizeof(InstanceIDSegment), alignof(InstanceIDSegment), kMemBaseObject, 0, __FILE__, __LINE__);
     auto* s = new (memory) InstanceIDSegment;
     s->first = first;
     s->last = last;
     s->live.store(0, std::memory_order_relaxed);
-    s->slots = static_cast<std::atomic<Object*>*>(
-        MallocWithLabel(slots * sizeof(std::atomic<Object*>), alignof(std::atomic<Object*>), kMemBaseObject, 0,
-                        __FILE__, __LINE__));
+    s->slots = static_cast<std::atomic<Object*>*>(MallocWithLabel(
+        slots * sizeof(std::atomic<Object*>), alignof(std::atomic<Object*>), kMemBaseObject, 0, __FILE__, __LINE__));
     for (size_t k = 0; k < slots; ++k)
         new (&s->slots[k]) std::atomic<Object*>(nullptr);
     g_Segments[g_SegmentCount++] = s;

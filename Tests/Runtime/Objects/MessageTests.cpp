@@ -164,8 +164,8 @@ TEST_F(MessageDelivery, WillHandleMessageFollowsListAndHandlerChanges)
         {"receiver added", [&] { receiver = AddComponent<RecordingComponent>(go, "r"); }, true},
         {"class switched off", [&] { h.SetMessageEnabled(recording, kOnTransformChanged, false); }, false},
         {"class switched on", [&] { h.SetMessageEnabled(recording, kOnTransformChanged, true); }, true},
-        {"receiver removed",
-         [&] { go->RemoveComponentAtIndex(static_cast<size_t>(go->GetComponentIndex(receiver))); }, false},
+        {"receiver removed", [&] { go->RemoveComponentAtIndex(static_cast<size_t>(go->GetComponentIndex(receiver))); },
+         false},
         {"receiver appended raw", [&] { go->AppendComponentPair(receiver); }, true},
         {"receiver edited out raw", [&] { go->GetComponentContainerInternal().pop_back(); }, false},
     };

@@ -481,12 +481,10 @@ TEST(InstanceIDRange, ObjectsOfAReservedRangeAreFoundCountedAndRemoved)
     std::vector<Object*> transforms;
     FindObjectsOfType(TypeOf<Transform>(), transforms, true);
     for (const std::vector<Object*>* found : {&visited, &transforms})
-        EXPECT_EQ(static_cast<ptrdiff_t>(kCount), std::count_if(found->begin(), found->end(),
-                                                                [](Object* o)
-                                                                {
-                                                                    return o->GetInstanceID() >= kFirst &&
-                                                                           o->GetInstanceID() < kFirst + 2 * kCount;
-                                                                }));
+        EXPECT_EQ(static_cast<ptrdiff_t>(kCount),
+                  std::count_if(found->begin(), found->end(),
+                                [](Object* o)
+                                { return o->GetInstanceID() >= kFirst && o->GetInstanceID() < kFirst + 2 * kCount; }));
 
     // An odd ID inside the range is not one of its slots: it goes to the map.
     Object* odd = Object::Produce(TypeOf<Transform>(), kFirst + 1, kMemBaseObject, kCreateObjectDefault);
@@ -527,10 +525,8 @@ TEST(InstanceIDRange, RangesThatCannotBeFlatAreRefused)
         size_t objects;
     };
     const Case cases[] = {
-        {"holds a registered ID", kFirst, kFirst + 4000, 2001},
-        {"sparse", kFirst + 10000, kFirst + 20000, 2000},
-        {"small", kFirst + 10000, kFirst + 10100, 51},
-        {"not positive", -4000, -2, 2000},
+        {"holds a registered ID", kFirst, kFirst + 4000, 2001}, {"sparse", kFirst + 10000, kFirst + 20000, 2000},
+        {"small", kFirst + 10000, kFirst + 10100, 51},          {"not positive", -4000, -2, 2000},
         {"odd span", kFirst + 10000, kFirst + 14001, 2001},
     };
     for (const Case& c : cases)

@@ -561,12 +561,18 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadKeepsTheObjectTheTablesProducedAheadAf
 // classes of several queues, interleaved (more classes than the batch remembers at once).
 TEST(AwakeFromLoadQueue, ABatchIsQueuedAsItsObjectsOneByOne)
 {
-    const TypeRecord* types[] = {TypeOf<GameObject>(),          TypeOf<Transform>(),
-                                 TypeOf<LoadTestAsset>(),       TypeOf<LoadTestComponent>(),
-                                 TypeOf<LoadTestScripted>(),    TypeOf<LoadTestFieldless>(),
-                                 TypeOf<RecordingComponent>(),  TypeOf<InheritingComponent>(),
-                                 TypeOf<OverridingComponent>(), TypeOf<WrongParameterComponent>(),
-                                 TypeOf<ScriptedComponent>(),   TypeOf<ReferencingBehaviour>(),
+    const TypeRecord* types[] = {TypeOf<GameObject>(),
+                                 TypeOf<Transform>(),
+                                 TypeOf<LoadTestAsset>(),
+                                 TypeOf<LoadTestComponent>(),
+                                 TypeOf<LoadTestScripted>(),
+                                 TypeOf<LoadTestFieldless>(),
+                                 TypeOf<RecordingComponent>(),
+                                 TypeOf<InheritingComponent>(),
+                                 TypeOf<OverridingComponent>(),
+                                 TypeOf<WrongParameterComponent>(),
+                                 TypeOf<ScriptedComponent>(),
+                                 TypeOf<ReferencingBehaviour>(),
                                  TypeOf<TestAsset>()};
     std::vector<Object*> objects;
     for (int i = 0; i < 200; ++i)
