@@ -257,7 +257,7 @@ size_t GetInstanceIDMapBucketCount();
 // Objects of a class and its subclasses (main thread, no lock). Sorted by instance ID on request.
 template <typename Array> void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort);
 template <typename Array> void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort);
-// Visits every live object of the map in bucket order.
+// Visits every live object of the map: the hashed ones in bucket order, then each flat range in ID order.
 void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), void* user);
 
 // Destruction; every form ignores null.
