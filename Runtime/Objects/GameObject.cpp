@@ -40,6 +40,7 @@ uint32_t CurrentComponentListEdit()
 
 void NoteComponentListEdit()
 {
+    NoteMessageReceiverChange();
     // Zero is skipped on wrap-around: it stands for "not marked".
     if (g_ComponentListEdits.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
         g_ComponentListEdits.fetch_add(1, std::memory_order_relaxed);
@@ -482,6 +483,7 @@ void GameObject::UpdateActiveList()
 
 void GameObject::InsertComponentPair(size_t index, Component* component)
 {
+    NoteMessageReceiverChange();
     m_Component.push_back(ComponentPair());
     for (size_t i = m_Component.size() - 1; i > index; --i)
         m_Component[i] = m_Component[i - 1];
@@ -490,6 +492,7 @@ void GameObject::InsertComponentPair(size_t index, Component* component)
 
 void GameObject::AddComponentInternal(Component* component)
 {
+    NoteMessageReceiverChange();
     m_Component.push_back(ComponentPair::FromComponent(component));
     FinalizeAddedComponent(component);
 }
@@ -502,12 +505,14 @@ void GameObject::AddComponentAtFront(Component* component)
 
 void GameObject::AppendComponentPair(Component* component)
 {
+    NoteMessageReceiverChange();
     m_Component.push_back(ComponentPair::FromComponent(component));
     component->SetGameObjectInternal(this);
 }
 
 void GameObject::AttachComponentWithoutAwake(Component* component, bool atFront)
 {
+    NoteMessageReceiverChange();
     if (atFront)
         InsertComponentPair(0, component);
     else
@@ -606,15 +611,31 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
 
 bool GameObject::WillHandleMessage(const MessageDescriptor& message)
 {
+    // Without scripts the answer follows from the list's classes and the handler's tables alone:
+    // it is remembered for one message until either changes (a game object's message mask and
+    // its transform tree each ask for the transform-change message).
+    const bool memo = (message.options & kSendToScripts) == 0;
+    const uint64_t change = memo ? CurrentMessageReceiverChange() : 0;
+    if (memo && m_ReceiverAnswerAt == change && m_ReceiverAnswerMessage == message.messageID)
+        return m_ReceiverAnswer;
     const MessageHandler& handler = GetMessageHandler();
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    bool handles = false;
+    for (const ComponentPair& pair : m_Component)
     {
-        const uint32_t t = static_cast<uint32_t>(m_Component[i].typeIndex);
-        if (handler.HasMessageCallback(t, message.messageID) &&
-            handler.CanHandleMessage(m_Component[i].component, t, message))
-            return true;
+        const uint32_t t = static_cast<uint32_t>(pair.typeIndex);
+        if (handler.HasMessageCallback(t, message.messageID) && handler.CanHandleMessage(pair.component, t, message))
+        {
+            handles = true;
+            break;
+        }
     }
-    return false;
+    if (memo)
+    {
+        m_ReceiverAnswerAt = change;
+        m_ReceiverAnswerMessage = message.messageID;
+        m_ReceiverAnswer = handles;
+    }
+    return handles;
 }
 
 void GameObject::UpdateMessageMask()

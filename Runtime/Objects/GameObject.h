@@ -261,6 +261,11 @@ class GameObject : public EditorExtension
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_ActivationState = kGameObjectIdle;
     uint32_t m_MessageMask = 0;
+    // WillHandleMessage's last answer for a message without scripts, and the receiver-change
+    // count it holds for (0: none).
+    int32_t m_ReceiverAnswerMessage = -1;
+    bool m_ReceiverAnswer = false;
+    uint64_t m_ReceiverAnswerAt = 0;
     InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -170,6 +171,7 @@ void GameObject::CheckConsistency()
         list[kept++] = list[i];
     }
     list.resize_uninitialized(kept);
+    NoteMessageReceiverChange();
 
     KeepSingleTransform(*this);
 }
@@ -205,7 +207,10 @@ void GameObject::RelistComponentsAfterReread(const dynamic_array<int32_t>& previ
             continue;
         Component* c = static_cast<Component*>(o);
         if (c->GetGameObjectPtr() == this && GetComponentIndex(c) == -1)
+        {
+            NoteMessageReceiverChange();
             m_Component.push_back(ComponentPair::FromComponent(c));
+        }
     }
 }
 

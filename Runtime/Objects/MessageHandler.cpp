@@ -115,6 +115,7 @@ MessageHandler& GetMessageHandler()
 
 void MessageHandler::Initialize(TypeRegistry* registry, const TypeRecord* rootClass)
 {
+    NoteMessageReceiverChange();
     m_Registry = registry;
     m_RootClass = rootClass;
     BuildMessageList();
@@ -122,6 +123,7 @@ void MessageHandler::Initialize(TypeRegistry* registry, const TypeRecord* rootCl
 
 void MessageHandler::BuildMessageList()
 {
+    NoteMessageReceiverChange();
     if (g_MessageList == nullptr)
         return;
     MessageList& list = *g_MessageList;
@@ -208,6 +210,7 @@ MessageHandler::ClassEntry& MessageHandler::GrowTo(const TypeRecord* type)
 void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message,
                                              MessageCallback handler, const TypeRecord* parameterType)
 {
+    NoteMessageReceiverChange();
     if (type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned || message.messageID < 0)
         return;
     ClassEntry& entry = GrowTo(type);
@@ -219,6 +222,7 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord* type, const Messa
 void MessageHandler::SetScriptCallbacks(const TypeRecord* type, MessageCallback dispatch,
                                         MessageCanHandleCallback canHandle)
 {
+    NoteMessageReceiverChange();
     NoteSeamInstalled("MessageHandler::SetScriptCallbacks", dispatch != nullptr);
     if (type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
         return;
@@ -255,6 +259,7 @@ bool MessageHandler::HasHandler(const ClassEntry& entry, const MessageDescriptor
 
 void MessageHandler::Build()
 {
+    NoteMessageReceiverChange();
     // Ensure the table covers Object's whole range even when no class registered anything.
     if (m_RootClass != nullptr && m_RootClass->runtimeTypeIndex != kRuntimeTypeIndexUnassigned)
         GrowTo(m_RootClass);
@@ -309,6 +314,7 @@ void MessageHandler::Build()
 
 void MessageHandler::SetMessageEnabled(uint32_t classIndex, const MessageDescriptor& message, bool enabled)
 {
+    NoteMessageReceiverChange();
     const int id = message.messageID;
     if (classIndex >= static_cast<uint32_t>(m_ClassCount) || id < 0 || id >= m_MessageCount)
         return;
@@ -349,6 +355,7 @@ void MessageHandler::HandleMessage(const ClassEntry& entry, void* receiver, int 
 
 void MessageHandler::Cleanup()
 {
+    NoteMessageReceiverChange();
     m_Registry = nullptr;
     m_RootClass = nullptr;
     TARVO_FREE(kMemPermanent, m_Matrix);

@@ -4,6 +4,7 @@
 // class-by-message bit matrix that answers "does this class handle it" with one bit test.
 #include "Runtime/Objects/TypeRecord.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -141,3 +142,16 @@ class MessageHandler
 };
 
 MessageHandler& GetMessageHandler();
+
+// Counts changes that may change a game object's answer to WillHandleMessage: any component list
+// changed (appends too) and any change of a message handler's tables. A remembered answer holds
+// while the count is the one it was taken at.
+inline std::atomic<uint64_t> g_MessageReceiverChanges{1}; // from 1: a stamp of 0 never matches
+inline uint64_t CurrentMessageReceiverChange()
+{
+    return g_MessageReceiverChanges.load(std::memory_order_relaxed);
+}
+inline void NoteMessageReceiverChange()
+{
+    g_MessageReceiverChanges.fetch_add(1, std::memory_order_relaxed);
+}

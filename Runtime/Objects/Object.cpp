@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -54,8 +56,118 @@ bool OnObjectRegistryMainThread()
     return t_IsMainThread != 0;
 }
 
+// A preallocated load's IDs (first, first + 2, ...) in a flat array of slots instead of the hash
+// map: an ID of a segment's range lives only in its slot, never in the map. Segments are added
+// and freed on the main thread under the registry lock (the main thread reads without it); a slot
+// may be written by any thread holding the lock, hence the atomics.
+struct InstanceIDSegment
+{
+    int32_t first;
+    int32_t last;
+    std::atomic<uint32_t> live; // slots holding an object
+    std::atomic<Object*>* slots;
+};
+constexpr int kMaxInstanceIDSegments = 8;
+// A range is only worth a segment when the batch fills at least half of it.
+constexpr size_t kMinInstanceIDSegmentObjects = 1024;
+InstanceIDSegment* g_Segments[kMaxInstanceIDSegments] = {};
+int g_SegmentCount = 0;
+// The bounds of all segments' ranges: IDs outside cost two compares.
+int32_t g_SegmentLow = INT32_MAX;
+int32_t g_SegmentHigh = INT32_MIN;
+// Positive IDs in the hash map and their bounds (reset when none is left): a new segment's range
+// must hold none of them.
+size_t g_MapPositiveCount = 0;
+int32_t g_MapPositiveLow = INT32_MAX;
+int32_t g_MapPositiveHigh = INT32_MIN;
+
+// The segment whose range holds the ID, else null.
+inline InstanceIDSegment* FindSegment(int32_t instanceID)
+{
+    if (instanceID < g_SegmentLow || instanceID > g_SegmentHigh)
+        return nullptr;
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        InstanceIDSegment* s = g_Segments[i];
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(s->first);
+        if (offset <= static_cast<uint32_t>(s->last) - static_cast<uint32_t>(s->first) && (offset & 1) == 0)
+            return s;
+    }
+    return nullptr;
+}
+
+inline std::atomic<Object*>& SlotOf(InstanceIDSegment& s, int32_t instanceID)
+{
+    return s.slots[(static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(s.first)) >> 1];
+}
+
+void NoteMapInsert(int32_t instanceID)
+{
+    if (instanceID <= 0)
+        return;
+    ++g_MapPositiveCount;
+    g_MapPositiveLow = std::min(g_MapPositiveLow, instanceID);
+    g_MapPositiveHigh = std::max(g_MapPositiveHigh, instanceID);
+}
+
+void NoteMapErase(int32_t instanceID)
+{
+    if (instanceID <= 0 || --g_MapPositiveCount != 0)
+        return;
+    g_MapPositiveLow = INT32_MAX;
+    g_MapPositiveHigh = INT32_MIN;
+}
+
+void RecomputeSegmentBounds()
+{
+    g_SegmentLow = INT32_MAX;
+    g_SegmentHigh = INT32_MIN;
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        g_SegmentLow = std::min(g_SegmentLow, g_Segments[i]->first);
+        g_SegmentHigh = std::max(g_SegmentHigh, g_Segments[i]->last);
+    }
+}
+
+void FreeSegment(InstanceIDSegment* s)
+{
+    FreeWithLabel(s->slots, kMemBaseObject);
+    s->~InstanceIDSegment();
+    FreeWithLabel(s, kMemBaseObject);
+}
+
+// Main thread, lock held: segments whose objects are all gone give their range back to the map.
+void ReleaseEmptySegments()
+{
+    int kept = 0;
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        if (g_Segments[i]->live.load(std::memory_order_relaxed) == 0)
+            FreeSegment(g_Segments[i]);
+        else
+            g_Segments[kept++] = g_Segments[i];
+    }
+    for (int i = kept; i < g_SegmentCount; ++i)
+        g_Segments[i] = nullptr;
+    g_SegmentCount = kept;
+    RecomputeSegmentBounds();
+}
+
+// The map's part of RegisterInstanceIDIfFreeNoLock, kept out of line (a preallocated load's
+// objects take their segment's slots): 1 entered, 0 entered already, -1 held by another object.
+[[gnu::noinline]] int InsertIntoMapIfFree(Object* object)
+{
+    const auto entry = g_IDToObject->try_emplace(object->GetInstanceID(), object);
+    if (!entry.second)
+        return entry.first->second == object ? 0 : -1;
+    NoteMapInsert(object->GetInstanceID());
+    return 1;
+}
+
 Object* LookupNoLock(int32_t instanceID)
 {
+    if (InstanceIDSegment* segment = FindSegment(instanceID))
+        return SlotOf(*segment, instanceID).load(std::memory_order_acquire);
     if (g_IDToObject == nullptr)
         return nullptr;
     const InstanceIDToObjectMap& map = *g_IDToObject;
@@ -301,7 +413,19 @@ void Object::InvokeEvent(int eventKind)
 
 void Object::InsertIntoInstanceIDMap(Object* object)
 {
-    g_IDToObject->emplace(object->m_InstanceID, object); // a second registration keeps the first object
+    // A second registration keeps the first object.
+    if (InstanceIDSegment* segment = FindSegment(object->m_InstanceID))
+    {
+        std::atomic<Object*>& slot = SlotOf(*segment, object->m_InstanceID);
+        if (slot.load(std::memory_order_relaxed) == nullptr)
+        {
+            slot.store(object, std::memory_order_release);
+            segment->live.fetch_add(1, std::memory_order_relaxed);
+        }
+        return;
+    }
+    if (g_IDToObject->emplace(object->m_InstanceID, object).second)
+        NoteMapInsert(object->m_InstanceID);
 }
 
 Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
@@ -330,13 +454,31 @@ void Object::RegisterInstanceIDNoLock(Object* object)
 
 bool Object::RegisterInstanceIDIfFreeNoLock(Object* object)
 {
-    const auto inserted = g_IDToObject->try_emplace(object->m_InstanceID, object);
-    if (!inserted.second && inserted.first->second != object)
-        return false;
+    bool inserted;
+    if (InstanceIDSegment* segment = FindSegment(object->m_InstanceID))
+    {
+        std::atomic<Object*>& slot = SlotOf(*segment, object->m_InstanceID);
+        Object* held = slot.load(std::memory_order_relaxed);
+        if (held != nullptr && held != object)
+            return false;
+        inserted = held == nullptr;
+        if (inserted)
+        {
+            slot.store(object, std::memory_order_release);
+            segment->live.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    else
+    {
+        const int result = InsertIntoMapIfFree(object);
+        if (result < 0)
+            return false;
+        inserted = result > 0;
+    }
     // A loaded game object's sound-list check then needs no look-up of its components.
     if (object->IsDerivedFrom<Component>())
         static_cast<Component*>(object)->NoteRegisteredAtRemovalCount(GetInstanceIDMapRemovalCount());
-    if (!inserted.second)
+    if (!inserted)
         return true;
     // As in RegisterInstanceIDNoLock: the header is written only when it differs.
     const uint32_t index = object->GetTypeRecord()->runtimeTypeIndex;
@@ -409,11 +551,27 @@ void Object::TearDown(Object* object)
         // dropped before integration) must not remove another object of the same ID. Writers hold
         // the registry lock (recursive: callers that hold it already are fine).
         Mutex::AutoLock lock(g_ObjectRegistryLock);
-        auto it = g_IDToObject->find(object->m_InstanceID);
-        if (it != g_IDToObject->end() && it->second == object)
+        if (InstanceIDSegment* segment = FindSegment(object->m_InstanceID))
         {
-            g_IDToObject->erase(it);
-            g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+            // An empty segment stays until the main thread registers the next batch (a main-thread
+            // reader may be walking the segments).
+            std::atomic<Object*>& slot = SlotOf(*segment, object->m_InstanceID);
+            if (slot.load(std::memory_order_relaxed) == object)
+            {
+                slot.store(nullptr, std::memory_order_release);
+                segment->live.fetch_sub(1, std::memory_order_relaxed);
+                g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        else
+        {
+            auto it = g_IDToObject->find(object->m_InstanceID);
+            if (it != g_IDToObject->end() && it->second == object)
+            {
+                g_IDToObject->erase(it);
+                NoteMapErase(object->m_InstanceID);
+                g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+            }
         }
     }
     object->ReleaseBeforeDestroy();
@@ -492,6 +650,16 @@ void InitializeObjectRegistry()
 
 void CleanupObjectRegistry()
 {
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        FreeSegment(g_Segments[i]);
+        g_Segments[i] = nullptr;
+    }
+    g_SegmentCount = 0;
+    RecomputeSegmentBounds();
+    g_MapPositiveCount = 0;
+    g_MapPositiveLow = INT32_MAX;
+    g_MapPositiveHigh = INT32_MIN;
     if (g_IDToObject != nullptr)
     {
         TARVO_DELETE(g_IDToObject, kMemBaseObject);
@@ -608,7 +776,49 @@ uint64_t GetInstanceIDMapRemovalCount()
 
 size_t GetInstanceIDMapSize()
 {
-    return g_IDToObject ? g_IDToObject->size() : 0;
+    size_t n = g_IDToObject ? g_IDToObject->size() : 0;
+    for (int i = 0; i < g_SegmentCount; ++i)
+        n += g_Segments[i]->live.load(std::memory_order_relaxed);
+    return n;
+}
+
+bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects)
+{
+    if (g_IDToObject == nullptr || !OnObjectRegistryMainThread())
+        return false;
+    ReleaseEmptySegments();
+    if (first <= 0 || last < first || ((last - first) & 1) != 0)
+        return false;
+    const size_t slots = static_cast<size_t>(static_cast<uint32_t>(last - first) >> 1) + 1;
+    if (objects < kMinInstanceIDSegmentObjects || slots > 2 * objects || g_SegmentCount == kMaxInstanceIDSegments)
+        return false;
+    for (int i = 0; i < g_SegmentCount; ++i)
+        if (first <= g_Segments[i]->last && last >= g_Segments[i]->first)
+            return false;
+    // No ID of the range may be in the map: asked one by one only when the map's positive IDs
+    // reach into the range.
+    if (g_MapPositiveCount != 0 && first <= g_MapPositiveHigh && last >= g_MapPositiveLow)
+    {
+        const InstanceIDToObjectMap& map = *g_IDToObject;
+        int64_t id = std::max(first, g_MapPositiveLow);
+        id += (id - first) & 1;
+        for (; id <= std::min(last, g_MapPositiveHigh); id += 2)
+            if (map.find(static_cast<int32_t>(id)) != map.end())
+                return false;
+    }
+    void* memory =
+        MallocWithLabel(sizeof(InstanceIDSegment), alignof(InstanceIDSegment), kMemBaseObject, 0, __FILE__, __LINE__);
+    auto* s = new (memory) InstanceIDSegment;
+    s->first = first;
+    s->last = last;
+    s->live.store(0, std::memory_order_relaxed);
+    s->slots = static_cast<std::atomic<Object*>*>(MallocWithLabel(
+        slots * sizeof(std::atomic<Object*>), alignof(std::atomic<Object*>), kMemBaseObject, 0, __FILE__, __LINE__));
+    for (size_t k = 0; k < slots; ++k)
+        new (&s->slots[k]) std::atomic<Object*>(nullptr);
+    g_Segments[g_SegmentCount++] = s;
+    RecomputeSegmentBounds();
+    return true;
 }
 
 void ReserveInstanceIDMap(size_t count)
@@ -637,6 +847,14 @@ void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), voi
     for (const auto& entry : *g_IDToObject)
         if (entry.second != nullptr)
             visit(entry.second, user);
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        const InstanceIDSegment& s = *g_Segments[i];
+        const size_t slots = (static_cast<uint32_t>(s.last - s.first) >> 1) + 1;
+        for (size_t k = 0; k < slots; ++k)
+            if (Object* o = s.slots[k].load(std::memory_order_acquire))
+                visit(o, user);
+    }
 }
 
 namespace objects_internal
@@ -654,6 +872,17 @@ void CollectObjectsOfType(const TypeRecord* type, void (*append)(Object*, void*)
         Object* o = entry.second;
         if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
             append(o, user);
+    }
+    for (int i = 0; i < g_SegmentCount; ++i)
+    {
+        const InstanceIDSegment& s = *g_Segments[i];
+        const size_t slots = (static_cast<uint32_t>(s.last - s.first) >> 1) + 1;
+        for (size_t k = 0; k < slots; ++k)
+        {
+            Object* o = s.slots[k].load(std::memory_order_acquire);
+            if (o != nullptr && o->GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount)
+                append(o, user);
+        }
     }
     if (lock)
         g_ObjectRegistryLock.Unlock();

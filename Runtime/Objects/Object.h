@@ -244,6 +244,11 @@ uint64_t GetInstanceIDMapRemovalCount();
 size_t GetInstanceIDMapSize();
 // Makes room for `count` more objects in the instance-ID map (a loader registering a batch).
 void ReserveInstanceIDMap(size_t count);
+// Gives the IDs first, first + 2, ..., last a flat array of slots in place of hash entries, for a
+// batch of `objects` objects about to be registered under them (a preallocated load). Refused
+// (false) off the main thread, for a sparse or small batch, and when an ID of the range is
+// registered already. The caller holds the registry lock.
+bool ReserveInstanceIDRangeNoLock(int32_t first, int32_t last, size_t objects);
 // Starts fetching the map's bucket of the ID (main thread, or under the registry lock): batch
 // walks ask a few objects ahead.
 void PrefetchInstanceIDMapEntry(int32_t instanceID);
@@ -252,7 +257,7 @@ size_t GetInstanceIDMapBucketCount();
 // Objects of a class and its subclasses (main thread, no lock). Sorted by instance ID on request.
 template <typename Array> void FindObjectsOfType(const TypeRecord* type, Array& result, bool sort);
 template <typename Array> void FindObjectIDsOfType(const TypeRecord* type, Array& result, bool sort);
-// Visits every live object of the map in bucket order.
+// Visits every live object of the map: the hashed ones in bucket order, then each flat range in ID order.
 void ForEachObjectInInstanceIDMap(void (*visit)(Object* object, void* user), void* user);
 
 // Destruction; every form ignores null.

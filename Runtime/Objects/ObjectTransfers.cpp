@@ -4,6 +4,7 @@
 // their own routines without seeing these bodies.
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PPtr.h"
@@ -115,6 +116,8 @@ template <typename TransferFunction> void GameObject::Transfer(TransferFunction&
     }
     if (withComponents && !readOldComponentList)
         transfer.Transfer(m_Component, "m_Component", kStrongNotEditable);
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+        NoteMessageReceiverChange(); // answers remembered while the list was read are not kept
 
     uint32_t layer = m_Layer;
     transfer.Transfer(layer, "m_Layer");

@@ -268,6 +268,13 @@ void Transform::BuildHierarchy()
     dynamic_array<int32_t> parents(kMemTempAlloc);
     dynamic_array<Transform*> stack(kMemTempAlloc);
     dynamic_array<int32_t> stackParents(kMemTempAlloc);
+    // Trees of a loaded scene run to hundreds of nodes: room for the usual ones at once instead of
+    // a series of regrowths per array (temporary memory, cheap to ask for).
+    constexpr size_t kUsualTree = 128;
+    order.reserve(kUsualTree);
+    parents.reserve(kUsualTree);
+    stack.reserve(kUsualTree);
+    stackParents.reserve(kUsualTree);
     stack.push_back(root);
     stackParents.push_back(-1);
     constexpr size_t kShortList = 32;

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -98,10 +99,63 @@ void AwakeFromLoadQueue::Add(Object& object)
     ++m_AddedSinceRegistration;
 }
 
+void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
+{
+    // A load interleaves a few classes: their queues are remembered in a small round-robin cache.
+    constexpr int kCached = 8;
+    const TypeRecord* cachedType[kCached] = {};
+    uint8_t cachedQueue[kCached] = {};
+    int nextCached = 0;
+    LabelVector<uint8_t> queueOf{count, 0, LabelAllocator<uint8_t>(kMemTempAlloc)};
+    size_t counts[kQueueCount] = {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        const TypeRecord* type = objects[k]->GetTypeRecord();
+        int c = 0;
+        while (c < kCached && (cachedType[c] != type || type == nullptr))
+            ++c;
+        if (c == kCached)
+        {
+            c = nextCached;
+            nextCached = (nextCached + 1) % kCached;
+            cachedType[c] = type;
+            cachedQueue[c] = static_cast<uint8_t>(GetQueueIndex(type));
+        }
+        queueOf[k] = cachedQueue[c];
+        ++counts[cachedQueue[c]];
+    }
+    for (int i = 0; i < kQueueCount; ++i)
+        if (counts[i] != 0)
+            m_Queues[i].reserve(m_Queues[i].size() + counts[i]);
+    for (size_t k = 0; k < count; ++k)
+    {
+        Object& object = *objects[k];
+        m_Queues[queueOf[k]].push_back(Item{&object, object.GetInstanceID(), false, object.GetTypeRecord()});
+    }
+    m_AddedSinceRegistration += count;
+}
+
 void AwakeFromLoadQueue::RegisterObjects()
 {
     LockObjectRegistry();
-    ReserveInstanceIDMap(m_AddedSinceRegistration);
+    // A preallocated load's IDs are one dense range of positive, even-spaced IDs: it gets a flat
+    // array in the registry instead of a hash entry each.
+    int32_t first = INT32_MAX, last = INT32_MIN;
+    size_t positive = 0;
+    int32_t parities = 0; // bit 0 or 1 set for each parity seen
+    for (const auto& q : m_Queues)
+        for (const Item& item : q)
+            if (item.instanceID > 0)
+            {
+                ++positive;
+                first = std::min(first, item.instanceID);
+                last = std::max(last, item.instanceID);
+                parities |= 1 << (item.instanceID & 1);
+            }
+    const bool flat = positive != 0 && parities != 3 && ReserveInstanceIDRangeNoLock(first, last, positive);
+    const size_t hashed = flat ? (m_AddedSinceRegistration > positive ? m_AddedSinceRegistration - positive : 0)
+                               : m_AddedSinceRegistration;
+    ReserveInstanceIDMap(hashed);
     m_AddedSinceRegistration = 0;
     // An ID some other object holds already keeps that object (the queue's object is not entered).
     constexpr size_t kAhead = 8;
@@ -110,7 +164,8 @@ void AwakeFromLoadQueue::RegisterObjects()
         {
             if (k + kAhead < q.size())
             {
-                PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
+                if (!flat)
+                    PrefetchInstanceIDMapEntry(q[k + kAhead].instanceID);
                 __builtin_prefetch(q[k + kAhead].object);
             }
             q[k].registered = Object::RegisterInstanceIDIfFreeNoLock(q[k].object);

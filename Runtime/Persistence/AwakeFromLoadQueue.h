@@ -25,6 +25,8 @@ class AwakeFromLoadQueue
     explicit AwakeFromLoadQueue(MemLabel label);
     void Reserve(size_t n);
     void Add(Object& object);
+    // Adds a batch: each class's queue is asked once per batch (nearly), and each queue grows once.
+    void AddAll(Object* const* objects, size_t count);
     // Enters every queued object into the instance-ID map under the registry lock.
     void RegisterObjects();
     // Queue by queue, sorted by instance ID; game objects run with SendMessage forbidden. With the

@@ -382,7 +382,10 @@ void PersistentManager::IntegrateAll()
     AwakeFromLoadQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock loaded(m_LoadedMutex);
-        m_LoadedObjects.ForEach([&](const LoadedObjectEntry& e) { queue.Add(*e.object); });
+        LabelVector<Object*> objects{LabelAllocator<Object*>(kMemTempAlloc)};
+        objects.reserve(m_LoadedObjects.Size());
+        m_LoadedObjects.ForEach([&](const LoadedObjectEntry& e) { objects.push_back(e.object); });
+        queue.AddAll(objects.data(), objects.size());
         m_LoadedObjects.Clear();
     }
     queue.RegisterObjects();

@@ -5,6 +5,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(MessageRegistry, MaskMessagesComeFirstInNameOrder)
@@ -142,6 +143,40 @@ TEST_F(MessageDelivery, AClassCanBeSwitchedOffForOneMessageAndBackOnOnlyWhereItH
     EXPECT_FALSE(h.IsMessageEnabled(wrong, kOnTransformChanged));
     EXPECT_FALSE(h.IsMessageEnabled(transform, kOnTransformChanged));
     EXPECT_FALSE(h.IsMessageEnabled(5000, kOnTransformChanged));
+}
+
+// The game object remembers its answer for a message without scripts: every change of its list
+// (added, appended raw, removed, edited raw) or of the handler's tables gives the new answer, asked
+// twice each time.
+TEST_F(MessageDelivery, WillHandleMessageFollowsListAndHandlerChanges)
+{
+    MessageHandler& h = GetMessageHandler();
+    const uint32_t recording = TypeOf<RecordingComponent>()->runtimeTypeIndex;
+    RecordingComponent* receiver = nullptr;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool handles;
+    };
+    const Step steps[] = {
+        {"transform only", [] {}, false},
+        {"receiver added", [&] { receiver = AddComponent<RecordingComponent>(go, "r"); }, true},
+        {"class switched off", [&] { h.SetMessageEnabled(recording, kOnTransformChanged, false); }, false},
+        {"class switched on", [&] { h.SetMessageEnabled(recording, kOnTransformChanged, true); }, true},
+        {"receiver removed", [&] { go->RemoveComponentAtIndex(static_cast<size_t>(go->GetComponentIndex(receiver))); },
+         false},
+        {"receiver appended raw", [&] { go->AppendComponentPair(receiver); }, true},
+        {"receiver edited out raw", [&] { go->GetComponentContainerInternal().pop_back(); }, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_EQ(step.handles, go->WillHandleMessage(kOnTransformChanged)) << step.what;
+        EXPECT_EQ(step.handles, go->WillHandleMessage(kOnTransformChanged)) << step.what << ", asked again";
+    }
+    receiver->SetGameObjectInternal(nullptr);
+    DestroySingleObject(receiver);
 }
 
 TEST_F(MessageDelivery, ClassesWithoutHandlersReceiveNothing)

@@ -5,6 +5,7 @@
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
@@ -419,3 +420,203 @@ TEST(ObjectDeathTest, ProducingAnObjectWithoutAnIDOffTheMainThreadIsStopped)
         "made on the main thread");
 }
 #endif
+
+namespace
+{
+// Objects with the IDs first, first + 2, ... produced unregistered, as a loader produces them.
+std::vector<Object*> ProduceUnregistered(int32_t first, int count)
+{
+    std::vector<Object*> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(
+            Object::Produce(TypeOf<Transform>(), first + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread));
+    return objects;
+}
+
+bool RegisterAllIfFree(const std::vector<Object*>& objects)
+{
+    LockObjectRegistry();
+    bool all = true;
+    for (Object* o : objects)
+        all &= Object::RegisterInstanceIDIfFreeNoLock(o);
+    UnlockObjectRegistry();
+    return all;
+}
+
+bool ReserveRange(int32_t first, int32_t last, size_t objects)
+{
+    LockObjectRegistry();
+    const bool reserved = ReserveInstanceIDRangeNoLock(first, last, objects);
+    UnlockObjectRegistry();
+    return reserved;
+}
+} // namespace
+
+// A reserved range behaves as the map: look-ups, counting, visits, a second object of an ID, the
+// removal count, slots freed and taken again, and an ID of the other parity inside the range.
+TEST(InstanceIDRange, ObjectsOfAReservedRangeAreFoundCountedAndRemoved)
+{
+    constexpr int32_t kFirst = 3000000;
+    constexpr int kCount = 2000;
+    std::vector<Object*> objects = ProduceUnregistered(kFirst, kCount);
+    const size_t sizeBefore = GetInstanceIDMapSize();
+    ASSERT_TRUE(ReserveRange(kFirst, kFirst + 2 * (kCount - 1), kCount));
+    ASSERT_TRUE(RegisterAllIfFree(objects));
+    EXPECT_EQ(sizeBefore + kCount, GetInstanceIDMapSize());
+    for (int i : {0, 1, kCount / 2, kCount - 1})
+        EXPECT_EQ(objects[static_cast<size_t>(i)], InstanceIDToObjectNoLoad(kFirst + 2 * i));
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(kFirst - 2));
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(kFirst + 2 * kCount));
+
+    // Another object of a taken ID is refused; the same object again is accepted.
+    std::vector<Object*> twin = ProduceUnregistered(kFirst + 10, 1);
+    EXPECT_FALSE(RegisterAllIfFree(twin));
+    EXPECT_TRUE(RegisterAllIfFree({objects[5]}));
+    EXPECT_EQ(objects[5], InstanceIDToObjectNoLoad(kFirst + 10));
+    DestroySingleObject(twin[0]);
+
+    std::vector<Object*> visited;
+    ForEachObjectInInstanceIDMap([](Object* o, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(o); },
+                                 &visited);
+    std::vector<Object*> transforms;
+    FindObjectsOfType(TypeOf<Transform>(), transforms, true);
+    for (const std::vector<Object*>* found : {&visited, &transforms})
+        EXPECT_EQ(static_cast<ptrdiff_t>(kCount),
+                  std::count_if(found->begin(), found->end(),
+                                [](Object* o)
+                                { return o->GetInstanceID() >= kFirst && o->GetInstanceID() < kFirst + 2 * kCount; }));
+
+    // An odd ID inside the range is not one of its slots: it goes to the map.
+    Object* odd = Object::Produce(TypeOf<Transform>(), kFirst + 1, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(odd, InstanceIDToObjectNoLoad(kFirst + 1));
+    DestroySingleObject(odd);
+
+    const uint64_t removals = GetInstanceIDMapRemovalCount();
+    DestroySingleObject(objects[7]);
+    EXPECT_EQ(removals + 1, GetInstanceIDMapRemovalCount());
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(kFirst + 14));
+    Object* again = Object::Produce(TypeOf<Transform>(), kFirst + 14, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(again, InstanceIDToObjectNoLoad(kFirst + 14));
+    objects[7] = again;
+    for (Object* o : objects)
+        DestroySingleObject(o);
+    EXPECT_EQ(sizeBefore, GetInstanceIDMapSize());
+    for (int i : {0, 7, kCount - 1})
+        EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(kFirst + 2 * i));
+
+    // Once empty the range goes back to the map (with the next reservation).
+    EXPECT_FALSE(ReserveRange(kFirst, kFirst + 2, 2));
+    Object* later = Object::Produce(TypeOf<Transform>(), kFirst, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(later, InstanceIDToObjectNoLoad(kFirst));
+    DestroySingleObject(later);
+}
+
+// A range is refused when it would hide a registered object, overlap another range, be mostly
+// empty or small, or be reserved off the main thread.
+TEST(InstanceIDRange, RangesThatCannotBeFlatAreRefused)
+{
+    constexpr int32_t kFirst = 4000000;
+    Object* held = Object::Produce(TypeOf<Transform>(), kFirst + 3000, kMemBaseObject, kCreateObjectDefault);
+    struct Case
+    {
+        const char* what;
+        int32_t first;
+        int32_t last;
+        size_t objects;
+    };
+    const Case cases[] = {
+        {"holds a registered ID", kFirst, kFirst + 4000, 2001}, {"sparse", kFirst + 10000, kFirst + 20000, 2000},
+        {"small", kFirst + 10000, kFirst + 10100, 51},          {"not positive", -4000, -2, 2000},
+        {"odd span", kFirst + 10000, kFirst + 14001, 2001},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(ReserveRange(c.first, c.last, c.objects)) << c.what;
+    DestroySingleObject(held);
+
+    std::vector<Object*> objects = ProduceUnregistered(kFirst, 1024);
+    ASSERT_TRUE(ReserveRange(kFirst, kFirst + 2046, 1024));
+    ASSERT_TRUE(RegisterAllIfFree(objects));
+    EXPECT_FALSE(ReserveRange(kFirst + 2000, kFirst + 4046, 1024)) << "overlaps a range";
+    bool offMain = true;
+    std::thread other([&] { offMain = ReserveRange(kFirst + 10000, kFirst + 12046, 1024); });
+    other.join();
+    EXPECT_FALSE(offMain) << "off the main thread";
+    for (Object* o : objects)
+        DestroySingleObject(o);
+}
+
+// While the main thread registers a range and reads it without the lock, two threads look its
+// IDs up and a third destroys a third of its objects, all under the registry lock; the main
+// thread destroys the rest, and the next round reserves the range again.
+TEST(InstanceIDRange, StressOtherThreadsUseARangeWhileTheMainThreadRegistersIt)
+{
+    constexpr int32_t kFirst = 5000000;
+    constexpr int kCount = 1500;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> ready{0};
+    std::atomic<int> destroyed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (uint32_t n = 0; !stop.load(); ++n)
+                {
+                    const int32_t id = kFirst + 2 * static_cast<int32_t>((n * 7919u + static_cast<uint32_t>(t)) %
+                                                                         static_cast<uint32_t>(kCount));
+                    // The lock keeps the object alive while it is looked at.
+                    LockObjectRegistry();
+                    Object* o = InstanceIDToObjectThreadSafe(id, kInstanceIDResolveThreadSafe);
+                    if (o != nullptr && o->GetInstanceID() != id)
+                        wrong.fetch_add(1);
+                    UnlockObjectRegistry();
+                }
+            });
+    threads.emplace_back(
+        [&]
+        {
+            for (int round = 1; !stop.load();)
+            {
+                if (ready.load() != round)
+                    continue;
+                for (int i = 1; i < kCount; i += 3)
+                {
+                    LockObjectRegistry();
+                    DestroySingleObject(InstanceIDToObjectThreadSafe(kFirst + 2 * i, kInstanceIDResolveThreadSafe));
+                    UnlockObjectRegistry();
+                }
+                destroyed.store(round++);
+            }
+        });
+    for (int round = 1; round <= 6; ++round)
+    {
+        std::vector<Object*> objects;
+        for (int i = 0; i < kCount; ++i)
+            objects.push_back(
+                Object::Produce(TypeOf<TestAsset>(), kFirst + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread));
+        LockObjectRegistry();
+        if (!ReserveInstanceIDRangeNoLock(kFirst, kFirst + 2 * (kCount - 1), kCount))
+            wrong.fetch_add(1);
+        for (Object* o : objects)
+            Object::RegisterInstanceIDIfFreeNoLock(o);
+        UnlockObjectRegistry();
+        ready.store(round);
+        for (int pass = 0; pass < 20; ++pass)
+            for (int i = 0; i < kCount; i += 3)
+                if (InstanceIDToObjectNoLoad(kFirst + 2 * i) != objects[static_cast<size_t>(i)])
+                    wrong.fetch_add(1);
+        while (destroyed.load() != round)
+            std::this_thread::yield();
+        for (int i = 0; i < kCount; ++i)
+        {
+            EXPECT_EQ(i % 3 == 1 ? nullptr : objects[static_cast<size_t>(i)], InstanceIDToObjectNoLoad(kFirst + 2 * i));
+            if (i % 3 != 1)
+                DestroySingleObject(objects[static_cast<size_t>(i)]);
+        }
+    }
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
+}

@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Persistence/WriteObjectsToFile.h"
@@ -374,6 +375,44 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadCarvesEachClassFromOneBlockGivenBackWi
     EXPECT_EQ(ObjectBlockScope::LiveBlockCount(), blocksBefore);
 }
 
+// A large preallocated load registers its dense ID range as a flat segment of the registry: every
+// object is found, counted and removed, and the same range loads again once the first objects are
+// gone.
+TEST_F(ObjectLoadingTest, LargePreallocatedLoadRegistersEveryObjectOfItsRange)
+{
+    const std::string path = Path("large");
+    constexpr int kObjects = 1100;
+    std::vector<std::pair<Object*, int64_t>> written;
+    for (int i = 0; i < kObjects; ++i)
+    {
+        LoadTestComponent* c = Make<LoadTestComponent>();
+        c->tag = i;
+        written.push_back({c, i + 1});
+    }
+    WriteFileAndDestroy(path, written);
+    const size_t sizeBefore = GetInstanceIDMapSize();
+    for (int round = 0; round < 2; ++round)
+    {
+        PathNamePersistentManager pm;
+        const ScopedPersistentManager installed(pm);
+        LabelVector<int32_t> ids;
+        ASSERT_TRUE(pm.LoadFileCompletely(path.c_str(), true, &ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kObjects));
+        pm.IntegrateAll();
+        EXPECT_EQ(GetInstanceIDMapSize(), sizeBefore + kObjects);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            auto* c = static_cast<LoadTestComponent*>(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)]));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->tag, i);
+            DestroySingleObject(c);
+            EXPECT_EQ(InstanceIDToObjectNoLoad(ids[static_cast<size_t>(i)]), nullptr);
+        }
+        EXPECT_EQ(GetInstanceIDMapSize(), sizeBefore);
+        pm.UnloadStream(path.c_str(), true);
+    }
+}
+
 // A preallocated load marks its reads in the loaded-object table a window at a time; the loading
 // thread's own look-ups still find every object read before (a chain of references backwards, the
 // first ones past a window, the others inside one).
@@ -516,6 +555,55 @@ TEST_F(ObjectLoadingTest, PreallocatedLoadKeepsTheObjectTheTablesProducedAheadAf
     }
     DestroyGameObjectHierarchy(*loadedFar);
     DestroySingleObject(InstanceIDToObjectNoLoad(ids[1]));
+}
+
+// A batch lands in the same queues, in the same order, as objects added one by one: thirteen
+// classes of several queues, interleaved (more classes than the batch remembers at once).
+TEST(AwakeFromLoadQueue, ABatchIsQueuedAsItsObjectsOneByOne)
+{
+    const TypeRecord* types[] = {TypeOf<GameObject>(),
+                                 TypeOf<Transform>(),
+                                 TypeOf<LoadTestAsset>(),
+                                 TypeOf<LoadTestComponent>(),
+                                 TypeOf<LoadTestScripted>(),
+                                 TypeOf<LoadTestFieldless>(),
+                                 TypeOf<RecordingComponent>(),
+                                 TypeOf<InheritingComponent>(),
+                                 TypeOf<OverridingComponent>(),
+                                 TypeOf<WrongParameterComponent>(),
+                                 TypeOf<ScriptedComponent>(),
+                                 TypeOf<ReferencingBehaviour>(),
+                                 TypeOf<TestAsset>()};
+    std::vector<Object*> objects;
+    for (int i = 0; i < 200; ++i)
+    {
+        const TypeRecord* type = types[(i * 5 + i / 13) % 13];
+        objects.push_back(Object::Produce(type, 6000000 + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread));
+        ASSERT_NE(objects.back(), nullptr) << type->className;
+    }
+    AwakeFromLoadQueue single(kMemTempAlloc);
+    for (Object* o : objects)
+        single.Add(*o);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
+    batch.AddAll(objects.data(), 150);
+    batch.AddAll(objects.data() + 150, objects.size() - 150);
+    int usedQueues = 0;
+    for (int i = 0; i < AwakeFromLoadQueue::kQueueCount; ++i)
+    {
+        const auto& a = single.GetQueue(i);
+        const auto& b = batch.GetQueue(i);
+        usedQueues += a.empty() ? 0 : 1;
+        ASSERT_EQ(a.size(), b.size()) << "queue " << i;
+        for (size_t k = 0; k < a.size(); ++k)
+        {
+            EXPECT_EQ(a[k].object, b[k].object);
+            EXPECT_EQ(a[k].instanceID, b[k].instanceID);
+            EXPECT_EQ(a[k].type, b[k].type);
+        }
+    }
+    EXPECT_GE(usedQueues, 4);
+    for (Object* o : objects)
+        DestroySingleObject(o);
 }
 
 // Awakening goes by ascending instance ID within each queue, whatever order the objects were
