@@ -141,10 +141,33 @@ class CachedBlockReader
     CachedBlockReader(const CachedBlockReader&) = delete;
     CachedBlockReader& operator=(const CachedBlockReader&) = delete;
 
+    // A block kept locked between the reads of consecutive ranges (objects read in file order):
+    // the next range that starts in it is begun without asking the cacher for it again. Its owner
+    // releases it before anything else reuses the cacher's memory, and before the cacher goes.
+    struct KeptBlock
+    {
+        CacheReaderBase* cacher = nullptr;
+        int64_t block = -1;
+        uint64_t blockStart = 0;
+        uint64_t blockSize = 1;
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        void Release()
+        {
+            if (block >= 0)
+                cacher->ReleaseBlock(static_cast<uint64_t>(block));
+            block = -1;
+        }
+    };
+
     // Starts reading the range [position, position + size) of the cacher.
     void Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    // The same, taking over the kept block when the range starts in it (else it is released).
+    void Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept);
     // Ends reading and answers the final absolute position.
     uint64_t End();
+    // The same, keeping the block held at the end (the kept block must be empty).
+    uint64_t End(KeptBlock& kept);
 
     template <typename T> inline void Read(T& value)
     {
@@ -220,6 +243,8 @@ class CachedBlockReader
     uint8_t* m_Cache = nullptr;
     uint8_t* m_CacheStart = nullptr;
     uint8_t* m_CacheEnd = nullptr;
+    // The held block's own end (m_CacheEnd is clipped to the range).
+    uint8_t* m_BlockEnd = nullptr;
     CacheReaderBase* m_Cacher = nullptr;
     int64_t m_Block = -1;
     uint64_t m_BlockSize = 1;

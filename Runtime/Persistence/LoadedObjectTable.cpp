@@ -68,6 +68,7 @@ std::pair<LoadedObjectEntry*, bool> LoadedObjectTable::Insert(const LoadedObject
         e = entry;
         ++b->live;
         ++m_BlockLive;
+        m_BlockUnrequested += entry.readRequested ? 0 : 1;
         return {&e, true};
     }
     auto inserted = m_Map.emplace(entry.instanceID, entry);
@@ -107,6 +108,7 @@ void LoadedObjectTable::Clear()
         else
             FreeBlock(at);
     }
+    m_BlockUnrequested = 0;
 }
 
 LoadedObjectTable::Block* LoadedObjectTable::AddBlock(int32_t base, const LabelVector<int64_t>& pathIDs)
@@ -141,6 +143,7 @@ bool LoadedObjectTable::FillBlock(Block& block, size_t k, const LoadedObjectEntr
     e = entry;
     ++block.live;
     ++m_BlockLive;
+    m_BlockUnrequested += entry.readRequested ? 0 : 1;
     return true;
 }
 

@@ -103,6 +103,21 @@ class LoadedObjectTable
         }
     }
 
+    // Calls f(LoadedObjectEntry&) for each entry not yet requested for reading, without fetching
+    // any object. A block is walked only when an entry entered it unrequested: a preallocated
+    // load enters every object requested, and its table is far larger than the cache.
+    template <typename F> void ForEachUnrequested(F&& f)
+    {
+        if (m_BlockUnrequested != 0)
+            for (Block* b : m_Blocks)
+                for (LoadedObjectEntry& e : b->entries)
+                    if (e.object != nullptr && !e.readRequested)
+                        f(e);
+        for (auto& kv : m_Map)
+            if (!kv.second.readRequested)
+                f(kv.second);
+    }
+
   private:
     Block* BlockOf(int32_t instanceID, ptrdiff_t& index) const;
     void FreeBlock(size_t at);
@@ -112,4 +127,6 @@ class LoadedObjectTable
     core::hash_map<int32_t, LoadedObjectEntry> m_Map;
     LabelVector<Block*> m_Blocks;
     size_t m_BlockLive = 0;
+    // Block entries ever entered unrequested since the blocks were last emptied (an upper bound).
+    size_t m_BlockUnrequested = 0;
 };

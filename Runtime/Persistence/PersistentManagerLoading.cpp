@@ -335,11 +335,9 @@ void PersistentManager::ReadPendingObjects()
         LabelVector<Pending> pending{LabelAllocator<Pending>(kMemTempAlloc)};
         {
             Mutex::AutoLock loaded(m_LoadedMutex);
-            m_LoadedObjects.ForEach(
+            m_LoadedObjects.ForEachUnrequested(
                 [&](const LoadedObjectEntry& e)
                 {
-                    if (e.readRequested)
-                        return;
                     Pending p{-1, 0, e.instanceID};
                     m_Remapper.Lookup(e.instanceID, p.stream, p.pathID);
                     pending.push_back(p);
@@ -636,6 +634,14 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.unmarked.reserve(kWindow);
     const void* const outerRunningLoad = t_RunningLoad;
     t_RunningLoad = &r;
+    // The objects are read in file order: each starts in the block the one before ended in.
+    struct ReadRun
+    {
+        SerializedFile& file;
+        explicit ReadRun(SerializedFile& f) : file(f) { file.BeginReadRun(); }
+        ~ReadRun() { file.EndReadRun(); }
+    };
+    std::optional<ReadRun> run(std::in_place, file);
     for (size_t k = 0; k < n; ++k)
     {
         if (k % kWindow == 0)
@@ -662,6 +668,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         if (progress)
             progress->Notify(object);
     }
+    run.reset();
     MarkRunningLoadReads();
     t_RunningLoad = outerRunningLoad;
     r.active = false;
