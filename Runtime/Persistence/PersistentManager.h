@@ -283,6 +283,11 @@ class PersistentManager : public ObjectPersistenceHooks
         MemLabel label = kMemBaseObject;
         int32_t base = 0;
         int32_t last = 0;
+        // The ID of object 0, and last - first; dense: the path IDs have no gaps (object k has
+        // path ID pathIDs[0] + k), so a reference's place needs no look at them.
+        int32_t first = 0;
+        uint32_t span = 0;
+        bool dense = false;
         uint64_t removals = 0;
         bool active = false;
     };

@@ -295,18 +295,24 @@ Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
 {
     // Only the loading thread reads m_Running: other threads stop at their own marker.
     const RunningLoad& r = m_Running;
-    if (t_RunningLoad != &r || instanceID < r.base || instanceID > r.last || ((instanceID - r.base) & 1) != 0 ||
-        GetInstanceIDMapRemovalCount() != r.removals)
+    if (t_RunningLoad != &r)
         return nullptr;
-    const int64_t pathID = (int64_t(instanceID) - r.base) / 2;
-    const LabelVector<int64_t>& ids = *r.pathIDs;
-    // Path IDs are usually dense: the first guess is the table position they would have.
-    size_t at = static_cast<size_t>(pathID - ids.front());
-    if (pathID < ids.front() || at >= ids.size() || ids[at] != pathID)
+    // IDs below the first wrap around to large offsets.
+    const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r.first);
+    if (offset > r.span || (offset & 1) != 0 || GetInstanceIDMapRemovalCount() != r.removals)
+        return nullptr;
+    size_t at = offset / 2;
+    if (!r.dense)
     {
-        at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
-        if (at == ids.size() || ids[at] != pathID)
-            return nullptr;
+        const LabelVector<int64_t>& ids = *r.pathIDs;
+        const int64_t pathID = ids.front() + static_cast<int64_t>(at);
+        // Mostly dense: the first guess is the table position it would have.
+        if (at >= ids.size() || ids[at] != pathID)
+        {
+            at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
+            if (at == ids.size() || ids[at] != pathID)
+                return nullptr;
+        }
     }
     if (!r.produced[at])
         ProduceRunningLoadObjects(at, at + 1);
@@ -627,6 +633,10 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.pathIDs = &pathIDs;
     r.base = base;
     r.last = idOf(pathIDs.back());
+    r.first = idOf(pathIDs.front());
+    r.span = static_cast<uint32_t>(r.last) - static_cast<uint32_t>(r.first);
+    // Path IDs ascend strictly (the file's table is refused otherwise).
+    r.dense = pathIDs.back() - pathIDs.front() == static_cast<int64_t>(n - 1);
     r.removals = GetInstanceIDMapRemovalCount();
     r.active = true;
     // A window small enough that its objects stay in cache while it is read.
