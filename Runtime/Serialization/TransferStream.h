@@ -344,6 +344,29 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
         }
     }
     template <typename P> void TransferPPtrContents(P& pptr) { ReadPPtrContents(*this, pptr); }
+    // A stored string read in place (a name that needs no copy of its own): its characters when
+    // the held block has its count and all of them inside the range, the cursor then past them
+    // and aligned as a string transfer leaves it; else null with nothing read, for the checked path.
+    const char* ReadStringInPlace(uint32_t& length)
+    {
+        const uint8_t* head = m_Cursor.PeekSpan(sizeof(int32_t));
+        if (head == nullptr)
+            return nullptr;
+        int32_t count;
+        memcpy(&count, head, sizeof count);
+        if constexpr (kSwap)
+            SwapEndianBytes(count);
+        if (count < 0)
+            return nullptr;
+        const size_t bytes = sizeof(int32_t) + static_cast<size_t>(count);
+        const uint8_t* span = m_Cursor.PeekSpan(bytes);
+        if (span == nullptr)
+            return nullptr;
+        m_Cursor.Advance(bytes);
+        Align();
+        length = static_cast<uint32_t>(count);
+        return reinterpret_cast<const char*>(span + sizeof(int32_t));
+    }
     void TransferTypeless(uint32_t* byteSize, const char*, uint32_t = 0)
     {
         TransferBasicData(*byteSize);
