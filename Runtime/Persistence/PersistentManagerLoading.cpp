@@ -18,9 +18,6 @@ namespace
 {
 constexpr uint32_t kAwakeFromLoadMode = 3;
 
-// The running preallocated load of the calling thread (its manager's m_Running), if any.
-thread_local const void* t_RunningLoad = nullptr;
-
 // The registered class of a stored class ID. An unknown ID would get a placeholder record that
 // cannot produce anything; not creating one keeps hostile files from growing the registry.
 const TypeRecord* FindClassByID(int32_t classID)
@@ -291,32 +288,28 @@ Object* PersistentManager::FindOrProduceObjectOutsideRunningLoad(int32_t instanc
     return entry ? entry->object : alive;
 }
 
-Object* PersistentManager::FindRunningLoadObject(int32_t instanceID)
+constinit thread_local const PersistentManager::RunningLoad* PersistentManager::t_RunningLoad = nullptr;
+
+Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 {
-    // Only the loading thread reads m_Running: other threads stop at their own marker.
     const RunningLoad& r = m_Running;
-    if (t_RunningLoad != &r)
-        return nullptr;
-    // IDs below the first wrap around to large offsets.
-    const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(r.first);
-    if (offset > r.span || (offset & 1) != 0 || GetInstanceIDMapRemovalCount() != r.removals)
-        return nullptr;
-    size_t at = offset / 2;
-    if (!r.dense)
+    const LabelVector<int64_t>& ids = *r.pathIDs;
+    const int64_t pathID = ids.front() + static_cast<int64_t>(guess);
+    // Mostly dense: the first guess is the table position it would have.
+    size_t at = guess;
+    if (at >= ids.size() || ids[at] != pathID)
     {
-        const LabelVector<int64_t>& ids = *r.pathIDs;
-        const int64_t pathID = ids.front() + static_cast<int64_t>(at);
-        // Mostly dense: the first guess is the table position it would have.
-        if (at >= ids.size() || ids[at] != pathID)
-        {
-            at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
-            if (at == ids.size() || ids[at] != pathID)
-                return nullptr;
-        }
+        at = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), pathID) - ids.begin());
+        if (at == ids.size() || ids[at] != pathID)
+            return nullptr;
     }
-    if (!r.produced[at])
-        ProduceRunningLoadObjects(at, at + 1);
-    return r.objects[at];
+    return r.produced[at] ? r.objects[at] : ProduceRunningLoadObject(at);
+}
+
+Object* PersistentManager::ProduceRunningLoadObject(size_t k)
+{
+    ProduceRunningLoadObjects(k, k + 1);
+    return m_Running.objects[k];
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -642,7 +635,7 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     // A window small enough that its objects stay in cache while it is read.
     constexpr size_t kWindow = 64;
     r.unmarked.reserve(kWindow);
-    const void* const outerRunningLoad = t_RunningLoad;
+    const RunningLoad* const outerRunningLoad = t_RunningLoad;
     t_RunningLoad = &r;
     // The objects are read in file order: each starts in the block the one before ended in.
     struct ReadRun
