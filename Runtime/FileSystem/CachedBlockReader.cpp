@@ -404,56 +404,19 @@ void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64
     m_Cache = m_CacheStart + offset;
 }
 
-void CachedBlockReader::Begin(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept)
+void CachedBlockReader::BeginElsewhere(CacheReaderBase& cacher, uint64_t position, uint64_t size, KeptBlock& kept)
 {
-    if (kept.block >= 0)
-    {
-        // The kept block's bytes are the source's: a range starting in them starts in bounds, and
-        // it is clipped to the range as Begin clips.
-        const uint64_t bytes = static_cast<uint64_t>(kept.end - kept.start);
-        const uint64_t offset = position - kept.blockStart;
-        if (kept.cacher == &cacher && position >= kept.blockStart && offset < bytes && position + size >= position)
-        {
-            m_Cacher = &cacher;
-            m_BlockSize = kept.blockSize;
-            m_MinimumPosition = position;
-            m_MaximumPosition = position + size;
-            m_OutOfBounds = false;
-            m_Held = true;
-            m_Block = kept.block;
-            m_ParkOffset = 0;
-            m_CacheStart = kept.start;
-            m_BlockEnd = kept.end;
-            const uint64_t limit = m_MaximumPosition - kept.blockStart;
-            m_CacheEnd = limit < bytes ? kept.start + limit : kept.end;
-            m_Cache = kept.start + offset;
-            kept.block = -1;
-            return;
-        }
-        kept.Release();
-    }
+    kept.Release();
     Begin(cacher, position, size);
 }
 
-uint64_t CachedBlockReader::End(KeptBlock& kept)
+uint64_t CachedBlockReader::EndChecked(KeptBlock& kept)
 {
+    const uint64_t position = GetPosition();
     if (!m_Held || m_Cacher == nullptr)
         return End();
-    kept.Release();
-    const uint64_t position = GetPosition();
-    const bool inHeldBlock = m_Cache <= m_CacheEnd && position >= m_MinimumPosition && position <= m_MaximumPosition;
-    if (!inHeldBlock)
-        CheckBounds(position, 0);
-    kept.cacher = m_Cacher;
-    kept.block = m_Block;
-    kept.blockSize = m_BlockSize;
-    kept.blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
-    kept.start = m_CacheStart;
-    kept.end = m_BlockEnd;
-    m_Held = false;
-    m_Block = -1;
-    m_ParkOffset = 0;
-    m_Cache = m_CacheStart = m_CacheEnd = &m_Empty;
+    CheckBounds(position, 0);
+    KeepHeldBlock(kept);
     return position;
 }
 
