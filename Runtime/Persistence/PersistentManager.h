@@ -253,6 +253,10 @@ class PersistentManager : public ObjectPersistenceHooks
     Object* FindOrProduceObjectOutsideRunningLoad(int32_t instanceID);
     // Produces and enters the running load's objects [first, end) not produced yet.
     void ProduceRunningLoadObjects(size_t first, size_t end);
+    // Produces the running load's object k (not produced yet, of a stored type).
+    Object* ProduceForRunningLoad(size_t k);
+    // Marks object k produced and enters it into the table's block (under the table's lock).
+    void EnterRunningLoadObject(size_t k);
     // Marks the running load's objects read since the last call as read in the loaded-object
     // table (one lock for the lot).
     void MarkRunningLoadReads();

@@ -308,8 +308,13 @@ Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 
 Object* PersistentManager::ProduceRunningLoadObject(size_t k)
 {
-    ProduceRunningLoadObjects(k, k + 1);
-    return m_Running.objects[k];
+    RunningLoad& r = m_Running;
+    if (r.typeIndex[k] == RunningLoad::kNoType)
+        return nullptr;
+    r.objects[k] = ProduceForRunningLoad(k);
+    Mutex::AutoLock loaded(m_LoadedMutex);
+    EnterRunningLoadObject(k);
+    return r.objects[k];
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -511,52 +516,58 @@ bool PersistentManager::LoadFileCompletely(const char* path, bool preallocate, L
     return true;
 }
 
+inline Object* PersistentManager::ProduceForRunningLoad(size_t k)
+{
+    RunningLoad& r = m_Running;
+    const uint32_t t = r.typeIndex[k];
+    const int32_t classID = r.file->GetTypes()[t].classID;
+    if (!r.classKnown[t] && classID != -1)
+    {
+        r.classes[t] = FindClassByID(classID);
+        r.classKnown[t] = 1;
+        if (r.blocks != nullptr)
+            r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
+    }
+    return ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]), r.label, &r.classes[t]);
+}
+
+inline void PersistentManager::EnterRunningLoadObject(size_t k)
+{
+    RunningLoad& r = m_Running;
+    r.produced[k] = 1;
+    if (r.objects[k] == nullptr)
+        return;
+    LoadedObjectEntry entry;
+    entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+    entry.object = r.objects[k];
+    entry.readRequested = true;
+    if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
+    {
+        // The ID has an object already (never in a fresh range): that one stays, and is
+        // found through the tables.
+        Object::TearDown(r.objects[k]);
+        Object::DeleteAfterTearDown(r.objects[k]);
+        r.objects[k] = nullptr;
+    }
+}
+
 void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
 {
     RunningLoad& r = m_Running;
-    const LabelVector<int64_t>& pathIDs = *r.pathIDs;
-    const LabelVector<FileTypeRecord>& types = r.file->GetTypes();
     size_t made = 0;
     for (size_t k = first; k < end; ++k)
     {
         if (r.produced[k] || r.typeIndex[k] == RunningLoad::kNoType)
             continue;
-        const uint32_t t = r.typeIndex[k];
-        const int32_t classID = types[t].classID;
-        if (!r.classKnown[t] && classID != -1)
-        {
-            r.classes[t] = FindClassByID(classID);
-            r.classKnown[t] = 1;
-            if (r.blocks != nullptr)
-                r.blocks->Reserve(r.classes[t], r.perType[t], r.label);
-        }
-        r.objects[k] =
-            ProduceStoredObject(classID, static_cast<int32_t>(r.base + 2 * pathIDs[k]), r.label, &r.classes[t]);
+        r.objects[k] = ProduceForRunningLoad(k);
         ++made;
     }
     if (made == 0)
         return;
     Mutex::AutoLock loaded(m_LoadedMutex);
     for (size_t k = first; k < end; ++k)
-    {
-        if (r.produced[k])
-            continue;
-        r.produced[k] = 1;
-        if (r.objects[k] == nullptr)
-            continue;
-        LoadedObjectEntry entry;
-        entry.instanceID = static_cast<int32_t>(r.base + 2 * pathIDs[k]);
-        entry.object = r.objects[k];
-        entry.readRequested = true;
-        if (!m_LoadedObjects.FillBlock(*r.block, k, entry))
-        {
-            // The ID has an object already (never in a fresh range): that one stays, and is
-            // found through the tables.
-            Object::TearDown(r.objects[k]);
-            Object::DeleteAfterTearDown(r.objects[k]);
-            r.objects[k] = nullptr;
-        }
-    }
+        if (!r.produced[k])
+            EnterRunningLoadObject(k);
 }
 
 void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
