@@ -132,20 +132,23 @@ class BinaryStreamWriter : public TransferBase
 // Stored byte size of a class-category value whose layout is fixed (its type tree has a byte
 // size and no aligned field), else 0; taken from the type tree once per type. The stream readers
 // ask it for plain values only (trivially copyable: no containers, no owned resources).
-template <typename T> uint32_t FixedStoredSize()
+template <typename T> [[gnu::noinline]] uint32_t ComputeFixedStoredSize()
+{
+    TypeTree tree(kMemTempAlloc);
+    T value{};
+    TypeTreeBuilder builder(tree, 0);
+    builder.Transfer(value, "value");
+    const TypeTreeNode& root = tree.m_Nodes[0];
+    const bool aligned = (root.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0;
+    return root.m_ByteSize > 0 && !aligned ? static_cast<uint32_t>(root.m_ByteSize) : 0u;
+}
+
+// Small enough to inline: every record read asks it.
+template <typename T> inline uint32_t FixedStoredSize()
 {
     if constexpr (std::is_default_constructible_v<T>)
     {
-        static const uint32_t size = []
-        {
-            TypeTree tree(kMemTempAlloc);
-            T value{};
-            TypeTreeBuilder builder(tree, 0);
-            builder.Transfer(value, "value");
-            const TypeTreeNode& root = tree.m_Nodes[0];
-            const bool aligned = (root.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0;
-            return root.m_ByteSize > 0 && !aligned ? static_cast<uint32_t>(root.m_ByteSize) : 0u;
-        }();
+        static const uint32_t size = ComputeFixedStoredSize<T>();
         return size;
     }
     else
