@@ -257,6 +257,8 @@ class PersistentManager : public ObjectPersistenceHooks
     Object* ProduceForRunningLoad(size_t k);
     // Marks object k produced and enters it into the table's block (under the table's lock).
     void EnterRunningLoadObject(size_t k);
+    // Enters the objects produced ahead of the window since the last call (under the table's lock).
+    void EnterRunningLoadObjectsProducedAhead();
     // Marks the running load's objects read since the last call as read in the loaded-object
     // table (one lock for the lot).
     void MarkRunningLoadReads();
@@ -306,6 +308,9 @@ class PersistentManager : public ObjectPersistenceHooks
             bool tolerant;
         };
         LabelVector<ReadMark> unmarked{LabelAllocator<ReadMark>(kMemTempAlloc)};
+        // Objects produced ahead of the window (a reference read far ahead) and not yet entered
+        // into the table: entered with the next lock the load takes.
+        LabelVector<size_t> producedAhead{LabelAllocator<size_t>(kMemTempAlloc)};
         ObjectBlockScope* blocks = nullptr;
         SerializedFile* file = nullptr;
         LoadedObjectTable::Block* block = nullptr;

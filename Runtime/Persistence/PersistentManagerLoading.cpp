@@ -1,6 +1,7 @@
 // The persistent manager's loading pipeline: objects are produced (empty, with the instance ID the
 // remapper gave them), read by their serialized file, and integrated (entered into the
 // instance-ID map and awakened in class order).
+#include "Runtime/Core/Diagnostics/Assert.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObject.h"
@@ -266,6 +267,8 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID)
 
 Object* PersistentManager::FindOrProduceObjectOutsideRunningLoad(int32_t instanceID)
 {
+    // The running load's thread may enter an ID below: its pending objects go first.
+    MarkRunningLoadReadsOnLoadingThread();
     if (Object* alive = InstanceIDToObjectNoLoad(instanceID))
         return alive;
     // Most look-ups during a load find an object of the load: they need only the table's lock.
@@ -308,13 +311,35 @@ Object* PersistentManager::FindSparseRunningLoadObject(size_t guess)
 
 Object* PersistentManager::ProduceRunningLoadObject(size_t k)
 {
+    // Entered into the table with the next lock the load takes (its window's production or
+    // marks): until then other threads see it as not produced yet, and the loading thread enters
+    // the pending ones before anything it does there could enter the ID itself.
     RunningLoad& r = m_Running;
     if (r.typeIndex[k] == RunningLoad::kNoType)
         return nullptr;
     r.objects[k] = ProduceForRunningLoad(k);
-    Mutex::AutoLock loaded(m_LoadedMutex);
-    EnterRunningLoadObject(k);
+    r.produced[k] = 1;
+    if (r.objects[k] != nullptr)
+        r.producedAhead.push_back(k);
     return r.objects[k];
+}
+
+void PersistentManager::EnterRunningLoadObjectsProducedAhead()
+{
+    RunningLoad& r = m_Running;
+    for (const size_t k : r.producedAhead)
+    {
+        LoadedObjectEntry entry;
+        entry.instanceID = static_cast<int32_t>(r.base + 2 * (*r.pathIDs)[k]);
+        entry.object = r.objects[k];
+        entry.readRequested = true;
+        // Nothing can have entered a fresh range's ID meanwhile (see above). Were it so, the
+        // object, which a reference holds already, would stay out of the table rather than go.
+        const bool entered = m_LoadedObjects.FillBlock(*r.block, k, entry);
+        TARVO_ASSERT_MSG(entered, "an object produced ahead of its load's window found its ID taken");
+        (void)entered;
+    }
+    r.producedAhead.clear();
 }
 
 Object* PersistentManager::GetReadObject(int32_t instanceID)
@@ -565,6 +590,7 @@ void PersistentManager::ProduceRunningLoadObjects(size_t first, size_t end)
     if (made == 0)
         return;
     Mutex::AutoLock loaded(m_LoadedMutex);
+    EnterRunningLoadObjectsProducedAhead();
     for (size_t k = first; k < end; ++k)
         if (!r.produced[k])
             EnterRunningLoadObject(k);
@@ -579,9 +605,10 @@ void PersistentManager::MarkRunningLoadReadsOnLoadingThread()
 void PersistentManager::MarkRunningLoadReads()
 {
     RunningLoad& r = m_Running;
-    if (r.unmarked.empty())
+    if (r.unmarked.empty() && r.producedAhead.empty())
         return;
     Mutex::AutoLock loaded(m_LoadedMutex);
+    EnterRunningLoadObjectsProducedAhead();
     for (const RunningLoad::ReadMark& m : r.unmarked)
     {
         // The entry is still the object's unless the object was taken out meanwhile.
@@ -710,6 +737,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
     r.objects.shrink_to_fit();
     r.unmarked.clear();
     r.unmarked.shrink_to_fit();
+    r.producedAhead.clear();
+    r.producedAhead.shrink_to_fit();
 }
 
 bool PersistentManager::LoadFileCompletely(const char* path)
