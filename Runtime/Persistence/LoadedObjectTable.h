@@ -70,7 +70,18 @@ class LoadedObjectTable
     // entry already keeps it, and its block place stays free.
     Block* AddBlock(int32_t base, const LabelVector<int64_t>& pathIDs);
     // Enters entry k of a pinned block; false (nothing entered) when its ID has an entry already.
-    bool FillBlock(Block& block, size_t k, const LoadedObjectEntry& entry);
+    bool FillBlock(Block& block, size_t k, const LoadedObjectEntry& entry)
+    {
+        LoadedObjectEntry& e = block.entries[k];
+        // The range is fresh: only a table that holds anything else needs the look-ups.
+        if (e.object != nullptr || ((!m_Map.empty() || m_Blocks.size() > 1) && IsEnteredBesideBlock(block, entry)))
+            return false;
+        e = entry;
+        ++block.live;
+        ++m_BlockLive;
+        m_BlockUnrequested += entry.readRequested ? 0 : 1;
+        return true;
+    }
     // Ends the load's hold on the block; an empty block is freed.
     void Unpin(Block* block);
 
@@ -120,6 +131,8 @@ class LoadedObjectTable
 
   private:
     Block* BlockOf(int32_t instanceID, ptrdiff_t& index) const;
+    // Whether the entry's ID has an entry in the hash map or in another block.
+    bool IsEnteredBesideBlock(const Block& block, const LoadedObjectEntry& entry) const;
     void FreeBlock(size_t at);
 
     MemLabel m_Label;
