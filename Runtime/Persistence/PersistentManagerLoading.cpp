@@ -695,7 +695,9 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         const TypeTree* tree = nullptr;
         bool tolerant = false;
         m_ActiveStream = stream;
-        BindScriptBeforeRead(*object, file, pathIDs[k]);
+        // Only an object whose stored type names a script has one to bind.
+        if (file.GetTypes()[r.typeIndex[k]].scriptIndex >= 0)
+            BindScriptBeforeRead(*object, file, pathIDs[k]);
         ObjectTransferTarget target(*object);
         file.ReadObject(pathIDs[k], target, kLoadForPersistentManager, &tree, &tolerant);
         m_ActiveStream = -1;
