@@ -43,7 +43,7 @@ constexpr uint32_t kStrongNotEditable = kNotEditableMetaFlag | kStrongPPtrMetaFl
 template <typename TransferFunction>
 void TransferInternedName(TransferFunction& transfer, InternedString& name, uint32_t metaFlags)
 {
-    if constexpr (requires(uint32_t& n) { transfer.ReadStringInPlace(n); })
+    if constexpr (requires(uint32_t & n) { transfer.ReadStringInPlace(n); })
     {
         // A stream reader hands out the stored characters in place: no string of its own.
         uint32_t stored = 0;

@@ -76,8 +76,7 @@ bool CountFits(int32_t count, uint64_t minRecordSize, const ByteCursor& c)
 // kept for the next.
 template <class Reader>
 void ReadExactLayout(uint32_t flags, SerializedObjectTarget& target, ResourceImage* const* resourceImages,
-                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize,
-                     CachedBlockReader::KeptBlock* kept)
+                     CacheReaderBase& cacher, uint64_t position, uint32_t byteSize, CachedBlockReader::KeptBlock* kept)
 {
     Reader reader(flags, target.GetMemoryLabel());
     for (int i = 0; i < kResourceImageCount; ++i)

@@ -1231,8 +1231,8 @@ TEST(TransferStream, StringsReadInPlaceOrTheCheckedWay)
                         bytes.resize(bytes.size() - cut);
                     const auto checked = readBoth(bytes, prefix, false, swap);
                     const auto fast = readBoth(bytes, prefix, true, swap);
-                    SCOPED_TRACE(testing::Message() << "swap " << swap << " count " << count << " prefix " << prefix
-                                                    << " cut " << cut);
+                    SCOPED_TRACE(testing::Message()
+                                 << "swap " << swap << " count " << count << " prefix " << prefix << " cut " << cut);
                     EXPECT_EQ(fast.text, checked.text);
                     EXPECT_EQ(fast.marker, checked.marker);
                     EXPECT_EQ(fast.end, checked.end);
